@@ -1,0 +1,12 @@
+# Use ccache when it is installed. One JUCE file expands __TIME__, hence the sloppiness; the base
+# folder and NOHASHDIR let separate checkouts and build folders share one cache.
+find_program(OLVANE_CCACHE ccache)
+if(OLVANE_CCACHE)
+    set(launcher ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+        CCACHE_NOHASHDIR=true
+        ${OLVANE_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()

@@ -1,0 +1,34 @@
+# Helpers for our own targets: one static library per src/ folder, one test binary per folder.
+
+function(olvane_apply_flags target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+        ${OLVANE_ASAN_FLAGS} ${OLVANE_UBSAN_FLAGS})
+endfunction()
+
+# olvane_add_library(<name> SOURCES ... [DEPENDS ...])
+# Creates the static library olvane_<name> with src/ on its include path.
+function(olvane_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(olvane_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(olvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(olvane_${name} PUBLIC juce_all ${ARG_DEPENDS})
+    olvane_apply_flags(olvane_${name})
+endfunction()
+
+# olvane_add_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...])
+# Creates the GoogleTest binary <name>_tests; every test it holds is registered with ctest.
+function(olvane_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    add_executable(${name}_tests ${ARG_SOURCES})
+    target_link_libraries(${name}_tests PRIVATE olvane_test_support ${ARG_DEPENDS})
+    olvane_apply_flags(${name}_tests)
+    set(props TIMEOUT 300)
+    if(ARG_LABELS)
+        list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${name}."
+        PROPERTIES ${props})
+endfunction()

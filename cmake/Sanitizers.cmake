@@ -1,0 +1,10 @@
+# Sanitizer flags. Our own code gets AddressSanitizer and UndefinedBehaviorSanitizer with no
+# recovery, so any report fails the test that caused it. JUCE itself is built with AddressSanitizer
+# only: its undefined-behaviour findings are not ours to fix, and they would drown ours.
+set(OLVANE_ASAN_FLAGS "")
+set(OLVANE_UBSAN_FLAGS "")
+if(OLVANE_SANITIZE)
+    set(OLVANE_ASAN_FLAGS -fsanitize=address -fno-omit-frame-pointer)
+    set(OLVANE_UBSAN_FLAGS -fsanitize=undefined -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address -fsanitize=undefined)
+endif()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace olvane::platform
+{
+/** Replaces a file's content all at once: the bytes go to a temporary file in the same folder,
+    which is flushed and then renamed over the target. A failed or interrupted write leaves the old
+    file as it was. Returns false, and leaves no temporary file behind, when anything fails.
+
+    The writer gets the stream of the temporary file and returns false to abandon the write.
+    With ownerOnly the file is readable and writable by its owner alone (mode 0600) from the moment
+    it is created, so a secret never sits in a world-readable file, not even briefly.
+*/
+bool writeFileAtomically (const juce::File& target,
+                          const std::function<bool (juce::OutputStream&)>& writer,
+                          bool ownerOnly = false);
+
+/** The same for a text, written as UTF-8 without a byte-order mark. */
+bool writeFileAtomically (const juce::File& target, const juce::String& text, bool ownerOnly = false);
+
+} // namespace olvane::platform

@@ -1,0 +1,41 @@
+#include "platform/AtomicFile.h"
+#include "support/TemporarySystemRoot.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using olvane::platform::writeFileAtomically;
+
+TEST (AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    olvane::test::TemporarySystemRoot root;
+    auto file = root.makeFile ("data/settings.xml", "old content");
+
+    auto ok = writeFileAtomically (file, [] (juce::OutputStream& out)
+    {
+        out.writeText ("half of the new", false, false, nullptr);
+        return false;   // the writer gives up half-way
+    });
+
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (file.loadFileAsString(), "old content");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                                | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+
+    EXPECT_TRUE (writeFileAtomically (file, juce::String ("new content")));
+    EXPECT_EQ (file.loadFileAsString(), "new content");
+}
+
+TEST (AtomicFile, OwnerOnlyFilesAreMode0600)
+{
+    olvane::test::TemporarySystemRoot root;
+    auto file = root.root().getChildFile ("secret/prefs.settings");
+
+    ASSERT_TRUE (writeFileAtomically (file, juce::String ("token"), true));
+
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_EQ (file.loadFileAsString(), "token");
+}

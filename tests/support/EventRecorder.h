@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <mutex>
+
+namespace olvane::test
+{
+/** Keeps every event a broadcaster delivers, and pumps the message loop until a given one
+    arrives. Register it with addActionListener; it removes nothing by itself. */
+class EventRecorder : public juce::ActionListener
+{
+public:
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** Every message received so far, in order. */
+    juce::StringArray getMessages() const;
+
+    /** Forgets what was received. */
+    void clear();
+
+    /** Pumps the message loop until a message equal to `message` has arrived (also one that came
+        before the call), or the time runs out. */
+    bool waitFor (const juce::String& message, int timeoutMs = 5000);
+
+    /** The same for the first message that starts with a prefix. */
+    bool waitForPrefix (const juce::String& prefix, int timeoutMs = 5000);
+
+    /** Pumps the message loop until the predicate holds or the time runs out. */
+    static bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+    /** Pumps the message loop for a while, delivering whatever is queued. */
+    static void pump (int milliseconds = 50);
+
+    /** How often a message equal to `message` arrived. */
+    int count (const juce::String& message) const;
+
+private:
+    mutable std::mutex lock;
+    juce::StringArray messages;
+};
+
+} // namespace olvane::test
