@@ -1,6 +1,7 @@
 #include "services/PrivatePropertiesFile.h"
 
 #include "platform/AtomicFile.h"
+#include "services/VerifiedWrite.h"
 
 #include <sys/stat.h>
 
@@ -69,10 +70,12 @@ bool PrivatePropertiesFile::writeXml()
             e->setAttribute ("val", props.getAllValues()[i]);
     }
 
-    return olvane::platform::writeFileAtomically (getFile(), [&doc] (juce::OutputStream& out)
+    juce::MemoryOutputStream text;
+    doc.writeTo (text, {});
+
+    return olvane::platform::writeFileAtomically (getFile(), [&text] (juce::OutputStream& out)
     {
-        doc.writeTo (out, {});
-        return true;
+        return olvane::writeAllBytes (out, text.getData(), text.getDataSize());
     }, true);
 }
 

@@ -1,6 +1,7 @@
 #include "services/SettingsFile.h"
 
 #include "platform/AtomicFile.h"
+#include "services/VerifiedWrite.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -82,5 +83,10 @@ bool SaveSettingsFile (const DMSettings& settings, const juce::File& file)
     if (file == juce::File())
         return false;
 
-    return olvane::platform::writeFileAtomically (file, FormatSettingsFile (settings));
+    auto text = FormatSettingsFile (settings);
+
+    return olvane::platform::writeFileAtomically (file, [&text] (juce::OutputStream& out)
+    {
+        return olvane::writeAllBytes (out, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    });
 }
