@@ -497,7 +497,7 @@ void ZTPrefs::stopLogFile()
     if (auto* logger = dynamic_cast<TimeStampLogger*> (juce::Logger::getCurrentLogger()))
     {
         juce::Logger::setCurrentLogger (nullptr);
-        delete logger;
+        retiredLoggers.add (logger);
     }
 }
 

@@ -110,8 +110,9 @@ public:
 
     //==============================================================================
     /** Turns the dated log file on or off. Turning it on while any logger is installed changes
-        nothing; turning it off deletes the program's log file logger (never a logger someone
-        else installed). With remember, the "LoggingOn" option becomes enable. */
+        nothing; turning it off takes the program's log file logger out (never a logger someone
+        else installed), to be deleted with the preferences. With remember, the "LoggingOn"
+        option becomes enable. */
     void SetLogging (bool enable, bool remember);
 
     /** Re-reads "LoggingOn" from the file, when it is open, and returns the option. */
@@ -149,6 +150,11 @@ private:
 
     FrameworkSwitches switches;
     AccountLinkProvider accountLinkProvider;
+
+    // Loggers taken out of JUCE's current-logger pointer. Another thread may have read that
+    // pointer just before and still be writing through it, so they live as long as the
+    // preferences, which go only after every other thread has stopped.
+    juce::OwnedArray<juce::Logger> retiredLoggers;
 
     JUCE_DECLARE_NON_COPYABLE (ZTPrefs)
 };

@@ -6,7 +6,9 @@
 #include "services/TimeStampLogger.h"
 #include "support/CapturingLogger.h"
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 using olvane::test::PrefsFixture;
 
@@ -216,6 +218,32 @@ TEST_F (LoggerTest, ALoggerInstalledBySomeoneElseIsLeftAlone)
     prefs().SetLogging (false, true);
     EXPECT_EQ (juce::Logger::getCurrentLogger(), &capture);
     EXPECT_FALSE (options().loggingOn);
+}
+
+TEST_F (LoggerTest, OtherThreadsMayLogWhileLoggingIsSwitched)
+{
+    std::atomic<bool> running { true };
+    std::atomic<int> written { 0 };
+
+    std::thread writer ([&]
+    {
+        while (running)
+        {
+            juce::Logger::writeToLog ("Internet Monitor - a line");
+            ++written;
+        }
+    });
+
+    // A logger taken out while the thread writes through it must still be there.
+    for (int i = 0; i < 30 || written < 100; ++i)
+    {
+        prefs().SetLogging (true, false);
+        prefs().SetLogging (false, false);
+    }
+
+    running = false;
+    writer.join();
+    EXPECT_LE (logs().size(), 20);
 }
 
 TEST (LogFiles, LinesAndDisplaysAreFormattedAsTheHeaderNeedsThem)
