@@ -1,7 +1,6 @@
 #include "services/PrivatePropertiesFile.h"
 
 #include "platform/AtomicFile.h"
-#include "services/VerifiedWrite.h"
 
 #include <sys/stat.h>
 
@@ -75,7 +74,7 @@ bool PrivatePropertiesFile::writeXml()
 
     return olvane::platform::writeFileAtomically (getFile(), [&text] (juce::OutputStream& out)
     {
-        return olvane::writeAllBytes (out, text.getData(), text.getDataSize());
+        return out.write (text.getData(), text.getDataSize());
     }, true);
 }
 

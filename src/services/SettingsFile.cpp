@@ -1,7 +1,6 @@
 #include "services/SettingsFile.h"
 
 #include "platform/AtomicFile.h"
-#include "services/VerifiedWrite.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -87,6 +86,6 @@ bool SaveSettingsFile (const DMSettings& settings, const juce::File& file)
 
     return olvane::platform::writeFileAtomically (file, [&text] (juce::OutputStream& out)
     {
-        return olvane::writeAllBytes (out, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
     });
 }
