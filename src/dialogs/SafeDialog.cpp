@@ -67,7 +67,7 @@ SafeDialog::SafeDialog (bool isModal, bool shouldFollowContentSize, bool isResiz
     using olvane::DialogImages::createCloseButtonImage;
 
     closeButton = std::make_unique<juce::ImageButton> ("Go Away");
-    closeButton->setImages (false, true, true,
+    closeButton->setImages (true, true, true,
                             createCloseButtonImage (CloseButtonState::normal), 1.0f, juce::Colours::transparentBlack,
                             createCloseButtonImage (CloseButtonState::over), 1.0f, juce::Colours::transparentBlack,
                             createCloseButtonImage (CloseButtonState::down), 1.0f, juce::Colours::transparentBlack);
@@ -463,6 +463,16 @@ bool SafeDialog::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+juce::Colour SafeDialog::colourOf (int colourId, juce::Colour fallback)
+{
+    // Under a look and feel that does not know the frame (a plug-in host's, a test's), the
+    // default theme's colours.
+    if (isColourSpecified (colourId) || getLookAndFeel().isColourSpecified (colourId))
+        return findColour (colourId);
+
+    return fallback;
+}
+
 void SafeDialog::paint (juce::Graphics& g)
 {
     const int b = border();
@@ -470,15 +480,15 @@ void SafeDialog::paint (juce::Graphics& g)
     const int h = juce::jmax (0, getHeight() - b);
     const int t = juce::jmin (h, titleBarHeight);
 
-    g.setColour (findColour (titleBarColourId));
+    g.setColour (colourOf (titleBarColourId, juce::Colour (0xff896aa8)));
     g.fillRect (b, 0, w, t);
 
-    g.setColour (findColour (titleTextColourId));
+    g.setColour (colourOf (titleTextColourId, juce::Colour (0xff010101)));
     g.setFont (juce::Font (14.0f));
     g.drawText (title, b + 5, 1, juce::jmax (0, w - 10), juce::jmax (0, t - 2),
                 juce::Justification::centredLeft, true);
 
-    g.setColour (findColour (backgroundColourId));
+    g.setColour (colourOf (backgroundColourId, juce::Colour (0xff282828)));
     g.fillRect (b, t, w, h - t);
 
     g.setColour (juce::Colour (0xff808080));

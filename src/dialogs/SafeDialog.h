@@ -117,6 +117,7 @@ private:
     juce::Point<int> constrainedInHost (juce::Point<int> positionInHost, int margin) const;
     juce::Point<int> positionInHost() const;
     void setPositionInHost (juce::Point<int>);
+    juce::Colour colourOf (int colourId, juce::Colour fallback);
     void updateCursor();
     void moveTo (juce::Point<int> delta);
     void resizeBy (juce::Point<int> delta);
