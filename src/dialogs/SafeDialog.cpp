@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogImages.h"
+#include "dialogs/SafeBackground.h"
 #include "dialogs/SafeDialogManager.h"
 
 namespace
@@ -141,8 +142,15 @@ void SafeDialog::ShowDialog (juce::Component* parent, juce::Component* newConten
 
     attachHost (olvane::findDialogHost (parent));
 
+    // A modal dialog shown again while open stays on the veil; taken off it, it would sit under it.
+    juce::Component* veil = SafeDialogManager::getInstance()->GetBackdrop();
+    const bool stayOnVeil = shown && modal && veil != nullptr && getParentComponent() == veil;
+
     setVisible (true);
-    parent->addAndMakeVisible (this);
+
+    if (! stayOnVeil)
+        parent->addAndMakeVisible (this);
+
     shown = true;
 
     if (followContentSize && content.getComponent() != newContent)
@@ -180,7 +188,8 @@ void SafeDialog::ShowDialog (juce::Component* parent, juce::Component* newConten
         }
     }
 
-    auto position = hostComponent != nullptr ? parent->getLocalPoint (hostComponent, bounds.getPosition())
+    auto* placedIn = getParentComponent();
+    auto position = hostComponent != nullptr ? placedIn->getLocalPoint (hostComponent, bounds.getPosition())
                                              : bounds.getPosition();
     setBounds (position.x, position.y, width, height);
 

@@ -52,13 +52,12 @@ void SafeDialogManager::RegisterDialog (SafeDialog* dialog)
         return;
 
     auto& stack = dialog->IsModal() ? modalDialogs : nonModalDialogs;
-    const bool wasRegistered = stack.contains (dialog);
+    const bool wasInFront = stack.indexOf (dialog) == 0;
     stack.removeAllInstancesOf (dialog);
     stack.insert (0, dialog);
 
-    // A click on a modal dialog's frame re-announces it but must not restack: only the front
-    // modal dialog can be clicked, and it is in front already.
-    if (backdropEnabled && ! (dialog->IsModal() && wasRegistered))
+    // A click on the front modal dialog's frame re-announces it without restacking anything.
+    if (backdropEnabled && ! (dialog->IsModal() && wasInFront))
         UpdateBackdrop (dialog->getParentComponent());
 
     if (dialog->IsModal())

@@ -315,3 +315,26 @@ TEST_F (SafeDialogTest, AWindowThatGoesFirstLeavesTheDialogClosable)
     EXPECT_EQ (manager().GetNumModalDialogs(), 0);
     EXPECT_EQ (content->getParentComponent(), nullptr);
 }
+
+TEST_F (SafeDialogTest, AModalDialogShownAgainWhileOpenStaysOnTheVeilInFront)
+{
+    SafeDialog older (true, false, false), newer (true, false, false);
+    auto c1 = makeContent (300, 150), c2 = makeContent (300, 150), c3 = makeContent (200, 100);
+    older.ShowCentred (&main, c1.get(), "Older", "older");
+    newer.ShowCentred (&main, c2.get(), "Newer", "newer");
+
+    older.ShowCentred (&main, c3.get(), "Older again", "older_again");
+    auto* veil = manager().GetBackdrop();
+
+    EXPECT_EQ (older.getParentComponent(), veil);
+    EXPECT_EQ (veil->getChildren().getLast(), &older);
+    EXPECT_TRUE (older.isEnabled());
+    EXPECT_FALSE (newer.isEnabled());
+    EXPECT_EQ (c1->getParentComponent(), nullptr) << "the earlier content is let go";
+    EXPECT_EQ (older.getPosition(), centredPosition (host.getBounds(), 202, 131));
+
+    newer.ShowCentred (&main, c2.get(), "Newer", "newer");
+    EXPECT_EQ (newer.getParentComponent(), veil);
+    EXPECT_EQ (veil->getChildren().getLast(), &newer);
+    EXPECT_EQ (manager().GetNumModalDialogs(), 2);
+}

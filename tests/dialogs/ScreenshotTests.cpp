@@ -74,3 +74,17 @@ TEST_F (DialogScreenshot, AQuestionOverTheWindow)
     EXPECT_TRUE (coloursMatch (veiled, juce::Colour (0xff282828).interpolatedWith (juce::Colour (0xff555555), 0.6f)))
         << veiled.toDisplayString (true);
 }
+
+TEST_F (DialogScreenshot, ATextPromptOverTheWindow)
+{
+    FakeWindowContent window;
+    window.setBounds (main.getLocalBounds());
+    main.addAndMakeVisible (window);
+
+    RecordingOwner owner;
+    SafeMsgDialog dialog (&owner, &main);
+    dialog.AskForText ("preset_name", 1, "Save Preset", "Name of the new preset:", "Warm Pad 2", {});
+
+    const auto file = juce::File (OLVANE_TEST_OUTPUT_DIR).getChildFile ("screenshots/text-prompt.png");
+    ASSERT_TRUE (savePng (paintToImage (host), file)) << file.getFullPathName();
+}
