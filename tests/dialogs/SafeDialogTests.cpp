@@ -292,9 +292,12 @@ TEST_F (SafeDialogTest, ADialogDeletedWhileShownLeavesTheRegistry)
     auto content = makeContent (300, 200);
     auto dialog = std::make_unique<SafeDialog> (true, false, false);
     dialog->ShowCentred (&main, content.get(), "Gone", "gone");
+    juce::WeakReference<SafeDialog> weak (dialog.get());
 
     content.reset();   // the owner deletes its content first
     dialog.reset();
+
+    EXPECT_EQ (weak.get(), nullptr);
 
     EXPECT_EQ (manager().GetNumModalDialogs(), 0);
     EXPECT_EQ (manager().GetBackdrop()->getParentComponent(), nullptr);
