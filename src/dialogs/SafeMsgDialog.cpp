@@ -255,12 +255,12 @@ void SafeMsgDialog::LayoutContent()
     setSize (width, juce::jmax (80, height));
 }
 
-void SafeMsgDialog::configureButtons (std::initializer_list<ButtonSpec> specsLeftToRight, bool centreSingle)
+void SafeMsgDialog::configureButtons (std::initializer_list<AnswerButton> buttonsLeftToRight, bool centreSingle)
 {
-    const int count = (int) specsLeftToRight.size();
+    const int count = (int) buttonsLeftToRight.size();
     int index = 0;
 
-    for (auto& spec : specsLeftToRight)
+    for (auto& answer : buttonsLeftToRight)
     {
         auto& button = *buttons[(size_t) index];
         const int fromRight = count - 1 - index;
@@ -268,9 +268,9 @@ void SafeMsgDialog::configureButtons (std::initializer_list<ButtonSpec> specsLef
                                    : getWidth() - margin - buttonWidth - fromRight * (buttonWidth + margin);
 
         button.setBounds (x, buttonsTop + margin, buttonWidth, buttonHeight);
-        button.setButtonText (spec.text.isNotEmpty() ? spec.text : juce::translate (spec.defaultText));
-        buttonKeys[(size_t) index] = spec.key;
-        button.setComponentID (juce::String (spec.result));
+        button.setButtonText (answer.text.isNotEmpty() ? answer.text : juce::translate (answer.defaultText));
+        buttonKeys[(size_t) index] = answer.key;
+        button.setComponentID (juce::String (answer.result));
         button.setVisible (true);
         ++index;
     }

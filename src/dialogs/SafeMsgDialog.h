@@ -111,7 +111,7 @@ public:
     void handleAsyncUpdate() override;
 
 private:
-    struct ButtonSpec
+    struct AnswerButton
     {
         juce::String text, defaultText;
         int result;
@@ -122,7 +122,7 @@ private:
     void setIcon (int iconKind);
     void hideButtons();
     void LayoutContent();
-    void configureButtons (std::initializer_list<ButtonSpec> specsLeftToRight, bool centreSingle);
+    void configureButtons (std::initializer_list<AnswerButton> buttonsLeftToRight, bool centreSingle);
     void ShowFrame (const juce::String& title, const juce::String& dialogId);
     void createTextEditor();
 
