@@ -2,7 +2,9 @@
 
 #include "Multipart.h"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace olvane::storeserver
@@ -15,7 +17,8 @@ const std::string segment = "([^/]+)";
 
 int pageOf (const httplib::Request& request)
 {
-    return (int) std::max (1LL, parseInteger (queryValue (request, "page").value_or ("1")).value_or (1));
+    auto page = parseInteger (queryValue (request, "page").value_or ("1")).value_or (1);
+    return (int) std::clamp (page, 1LL, 1000000000LL);
 }
 
 std::vector<std::string> typesOf (const httplib::Request& request)

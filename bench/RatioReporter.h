@@ -1,0 +1,67 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace olvane::bench
+{
+/** Runs the registered benchmarks with the console output, then prints each measured benchmark's
+    time as a ratio of its baseline's time at the same argument ("Name/arg"), measured in the same
+    run. A ratio of 1.10 means 10 % slower than the baseline. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    /** pairs: (benchmark name, baseline name), without the "/arg" suffix. */
+    explicit RatioReporter (std::vector<std::pair<std::string, std::string>> pairsToCompare)
+        : pairs (std::move (pairsToCompare)) {}
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (auto& run : runs)
+            if (! run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        printf ("\nRatios against the baseline (CPU time, same run):\n");
+
+        for (auto& [name, baseline] : pairs)
+        {
+            for (auto& [full, time] : times)
+            {
+                if (full.rfind (name, 0) != 0 || (full.size() > name.size() && full[name.size()] != '/'))
+                    continue;
+
+                auto suffix = full.substr (name.size());
+                auto base = times.find (baseline + suffix);
+
+                if (base != times.end() && base->second > 0)
+                    printf ("  %-45s / %-35s = %.2f\n", full.c_str(), (baseline + suffix).c_str(), time / base->second);
+            }
+        }
+    }
+
+    /** A main function body: parses the benchmark flags, runs everything, prints the ratios. */
+    static int run (int argc, char** argv, std::vector<std::pair<std::string, std::string>> pairsToCompare)
+    {
+        benchmark::Initialize (&argc, argv);
+        RatioReporter reporter (std::move (pairsToCompare));
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+        benchmark::Shutdown();
+        return 0;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::map<std::string, double> times;
+};
+
+} // namespace olvane::bench
