@@ -21,14 +21,11 @@ const char* const usage =
     "  --exit-on-stdin-eof      stop when standard input closes (for test harnesses)\n"
     "The first line on standard output is \"listening on ADDRESS:PORT\".\n";
 
-std::optional<int> count (const char* text)
+/** A count given on the command line; -1 when the text is not one. */
+int count (const char* text)
 {
     auto value = parseInteger (text);
-
-    if (! value || *value < 0 || *value > 1000000000)
-        return std::nullopt;
-
-    return (int) *value;
+    return value && *value >= 0 && *value <= 1000000000 ? (int) *value : -1;
 }
 } // namespace
 
@@ -44,7 +41,7 @@ int main (int argc, char** argv)
     {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        std::optional<int> number = value != nullptr ? count (value) : std::nullopt;
+        const int number = value != nullptr ? count (value) : -1;
 
         if (option == "--exit-on-stdin-eof")
         {
@@ -70,12 +67,12 @@ int main (int argc, char** argv)
             options.dataFolder = value;
         else if (option == "--host")
             host = value;
-        else if (option == "--port" && number && *number <= 65535)
-            port = *number;
-        else if (option == "--synthetic-products" && number)
-            options.syntheticProducts = *number;
-        else if (option == "--page-size" && number && *number > 0)
-            options.pageSize = *number;
+        else if (option == "--port" && number >= 0 && number <= 65535)
+            port = number;
+        else if (option == "--synthetic-products" && number >= 0)
+            options.syntheticProducts = number;
+        else if (option == "--page-size" && number > 0)
+            options.pageSize = number;
         else
         {
             std::cerr << "olvane-store-server: bad option " << option << " " << value << "\n" << usage;
