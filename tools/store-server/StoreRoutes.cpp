@@ -65,13 +65,13 @@ ByteRange parseRange (const std::string& header, std::uint64_t size)
     if (! startsWith (header, "bytes=") || header.find (',') != std::string::npos)
         return {};
 
-    auto spec = header.substr (6);
-    auto dash = spec.find ('-');
+    auto byteSpan = header.substr (6);
+    auto dash = byteSpan.find ('-');
 
     if (dash == std::string::npos)
         return {};
 
-    auto first = spec.substr (0, dash), last = spec.substr (dash + 1);
+    auto first = byteSpan.substr (0, dash), last = byteSpan.substr (dash + 1);
 
     if (first.empty())
     {
