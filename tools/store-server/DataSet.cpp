@@ -87,6 +87,7 @@ void loadAccounts (DataSet& data, const fs::path& file, const std::set<std::stri
         for (auto& [id, price] : prices.items())
         {
             requireProduct (id, account.email + " prices");
+            require (price.is_object(), file, account.email + " prices of \"" + id + "\" must be an object");
             account.prices[id] = price;
         }
 
