@@ -88,6 +88,12 @@ void StoreServer::stop()
     while (! http.is_running() && ! listenerEnded)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
+    {
+        std::lock_guard<std::mutex> guard (stopLock);
+        stopping = true;
+    }
+
+    stopSignal.notify_all();
     http.stop();
     thread.join();
 }
@@ -102,7 +108,10 @@ void StoreServer::dispatch (const httplib::Request& request, httplib::Response& 
     if (auto rule = controls.takeRule (request.method, request.path))
     {
         if (rule->delayMs > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (rule->delayMs));
+        {
+            std::unique_lock<std::mutex> guard (stopLock);
+            stopSignal.wait_for (guard, std::chrono::milliseconds (rule->delayMs), [this] { return stopping; });
+        }
 
         if (rule->status != 0)
         {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+
 #include "ControlRoutes.h"
 #include "StoreRoutes.h"
 
@@ -55,6 +58,11 @@ private:
     httplib::Server http;
     std::thread thread;
     std::atomic<bool> listenerEnded { false };
+
+    // Forced delays wait on this, so that stopping the server never waits for them to run out.
+    std::mutex stopLock;
+    std::condition_variable stopSignal;
+    bool stopping = false;
     int boundPort = 0;
 
     void dispatch (const httplib::Request&, httplib::Response&);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** One request of the store client: a starter fills it on any thread and marks it asked; the
+    client's thread opens it on one pass and handles the reply on a later one. Everything in it is
+    guarded by the client's lock, except the stream, which only the client's thread touches. */
+struct ServerRequest
+{
+    enum State : juce::int32
+    {
+        idle = 0,     ///< nothing to do
+        asked = 1,    ///< filled by a starter, not yet opened
+        running = 2   ///< opened; the reply is not yet handled
+    };
+
+    juce::int32 state = idle;
+    juce::int32 statusCode = 0;
+    juce::URL url;
+    juce::String headers;
+    std::unique_ptr<juce::WebInputStream> stream;
+    juce::StringPairArray responseHeaders { false };
+    juce::String errorText;
+    juce::int32 currentPage = 0, lastPage = 0;
+    juce::var reply;
+    bool usePost = true;
+    juce::Component::SafePointer<juce::Component> parent;
+
+    /** Counts the starts, so that the client's thread notices a request that was asked anew while
+        it was opening the previous one. */
+    juce::uint32 generation = 0;
+
+    bool isIdle() const noexcept { return state == idle; }
+
+    /** Marks the request asked with a fresh address and headers, dropping whatever it held. */
+    void prepare (const juce::URL& address, bool post, const juce::String& headerText,
+                  juce::Component* parentComponent)
+    {
+        ++generation;
+        parent = parentComponent;
+        stream.reset();
+        state = asked;
+        statusCode = 0;
+        responseHeaders.clear();
+        errorText.clear();
+        usePost = post;
+        url = address;
+        headers = headerText;
+    }
+
+    /** "Error code: <status>. <message>" from the parsed reply. */
+    void setErrorFromReply()
+    {
+        errorText = "Error code: " + juce::String (statusCode) + ". " + reply.getProperty ("message", {}).toString();
+    }
+};

@@ -1,0 +1,428 @@
+#include "store/ZTInternet.h"
+
+#include "platform/ConnectionLimit.h"
+#include "services/Events.h"
+#include "store/StoreConfig.h"
+
+namespace
+{
+std::mutex instanceLock;
+ZTInternet* instance = nullptr;
+std::atomic<int> referenceCount { 0 };
+
+constexpr int idlePauseMs = 50;
+} // namespace
+
+//==============================================================================
+//==============================================================================
+ZTInternet* ZTInternet::getInstance()
+{
+    std::lock_guard<std::mutex> guard (instanceLock);
+
+    if (instance == nullptr)
+        instance = new ZTInternet();
+
+    return instance;
+}
+
+void ZTInternet::addReference()
+{
+    ++referenceCount;
+}
+
+void ZTInternet::releaseReference()
+{
+    if (--referenceCount < 1)
+    {
+        std::unique_ptr<ZTInternet> doomed;
+
+        {
+            std::lock_guard<std::mutex> guard (instanceLock);
+            doomed.reset (instance);
+            instance = nullptr;
+        }
+    }
+}
+
+int ZTInternet::getReferenceCount()
+{
+    return referenceCount.load();
+}
+
+//==============================================================================
+ZTInternet::ZTInternet()
+    : juce::Thread ("Internet Monitor"),
+      storeServerUrl (StoreConfig::GetStoreServerUrl()),
+      testServerUrl (StoreConfig::GetTestServerUrl())
+{
+    formHeaders = "Accept: application/json\r\n"
+                  "Content-Type: multipart/form-data; boundary=\"" + formBoundary + "\"\r\n"
+                  "Authorization: Basic " + authCodePlaceholder + "\r\n"
+                  "Cache-Control: no-cache\r\n";
+
+    jsonHeaders = "Authorization: Bearer " + accessTokenPlaceholder + "\r\n"
+                  "Content-Type: application/json\r\n"
+                  "Accept: application/json\r\n";
+
+    // The HTTP layer has no per-server connection limit of its own; ask for 8 all the same, as the
+    // side-by-side requests and the download workers need that many.
+    auto connections = olvane::platform::getMaxConnectionsPerServer();
+
+    if (connections <= 0)
+        juce::Logger::writeToLog ("Failed on InternetQueryOption( INTERNET_OPTION_MAX_CONNS_PER_SERVER )!");
+    else if (connections < 8 && ! olvane::platform::setMaxConnectionsPerServer (8))
+        juce::Logger::writeToLog ("Failed to set InternetSetOption( INTERNET_OPTION_MAX_CONNS_PER_SERVER )!");
+
+    auto* prefs = ZTPrefs::getInstance();
+    clientSecret = prefs->GetClientSecret();
+    clientId = prefs->GetClientID();
+    basicAuthCode = prefs->GetBasicAuthCode();
+    prefs->SetAccountLink ([] { return static_cast<StoreAccountLink*> (ZTInternet::getInstance()); });
+
+    addActionListener (&catalog);
+    startThread();
+}
+
+ZTInternet::~ZTInternet()
+{
+    // Abort whatever is open or about to open, then wait for the thread however long its current
+    // step takes to notice: killing it could leave the client's lock held for ever.
+    signalThreadShouldExit();
+    streams.cancelAll();
+    notify();
+    waitForThreadToExit (-1);
+
+    CancelDownloads();
+    cancelPendingUpdate();
+    removeActionListener (&catalog);
+
+    // The preferences must not bring a client back to life once this one is gone.
+    if (ZTPrefs::GetUserCount() > 0)
+        ZTPrefs::getInstance()->SetAccountLink (nullptr);
+}
+
+//==============================================================================
+juce::String ZTInternet::getServerUrl() const
+{
+    const juce::ScopedLock sl (lock);
+    return useTestServer ? testServerUrl : storeServerUrl;
+}
+
+bool ZTInternet::SetServerUrls (const juce::String& store, const juce::String& test)
+{
+    if (! StoreConfig::IsAllowedServerUrl (store) || ! StoreConfig::IsAllowedServerUrl (test))
+    {
+        juce::Logger::writeToLog ("Refused store address: it must use https unless it is on this machine");
+        return false;
+    }
+
+    const juce::ScopedLock sl (lock);
+    storeServerUrl = store;
+    testServerUrl = test;
+    return true;
+}
+
+void ZTInternet::SetAccount (const AccountRecord& record)
+{
+    const juce::ScopedLock sl (lock);
+    account = record;
+    accountDisplayName = account.userName;
+}
+
+AccountRecord ZTInternet::GetAccount()
+{
+    const juce::ScopedLock sl (lock);
+    return account;
+}
+
+juce::String ZTInternet::GetAccessToken() const
+{
+    const juce::ScopedLock sl (lock);
+    return account.accessToken;
+}
+
+juce::StringArray ZTInternet::GetQueuedActions() const
+{
+    const juce::ScopedLock sl (lock);
+    return actions;
+}
+
+juce::String ZTInternet::jsonHeadersWithToken() const
+{
+    const juce::ScopedLock sl (lock);
+    return jsonHeaders.replace (accessTokenPlaceholder, account.accessToken);
+}
+
+juce::Component::SafePointer<juce::Component> ZTInternet::resolveParent (juce::Component::SafePointer<juce::Component> given)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (given == nullptr)
+        return parent;
+
+    parent = given;
+    return given;
+}
+
+void ZTInternet::queueEvent (const juce::String& event, bool oncePerPass)
+{
+    if (! oncePerPass || ! pendingMessages.contains (event))
+        pendingMessages.add (event);
+}
+
+//==============================================================================
+void ZTInternet::Start (juce::Component::SafePointer<juce::Component> newParent,
+                        bool shouldFetchLibrary, bool shouldFetchCatalog, bool shouldVerifyToken)
+{
+    juce::Logger::writeToLog ("ZTInternet::Start - enter");
+
+    const juce::ScopedLock sl (lock);
+    fetchLibrary = shouldFetchLibrary;
+    fetchCatalog = shouldFetchCatalog;
+    verifyToken = shouldVerifyToken;
+
+    auto kept = resolveParent (newParent);
+    loginRequest.parent = kept;
+
+    actions.clearQuick();
+    actions.add ("getUserInfo");
+
+    if (! allProductTypes)
+    {
+        if (catalog.GetNumProducts() > 0 && ! (fetchLibrary && fetchCatalog))
+        {
+            if (fetchCatalog)
+                actions.addArray ({ "getCatalog", "getUserStoreView" });
+            else if (fetchLibrary)
+                actions.add ("getUserProducts");
+        }
+        else
+        {
+            actions.addArray ({ "getCatalogAndUserProductAtSameTime", "getUserStoreView" });
+        }
+    }
+    else
+    {
+        actions.add ("getUserProducts");
+
+        if (fetchCatalog)
+            actions.add ("getCatalogAndStoreViewAtSameTime");
+    }
+
+    actions.addArray ({ "getCart", "getNotifications" });
+
+    if (account.accessToken.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Logged in as " + account.userName);
+
+        if (! verifyToken || tokenVerified)
+            runNextAction();
+        else
+            VerifyAccessToken();
+    }
+    else if (account.userName.isEmpty() || account.password.isEmpty())
+    {
+        if (kept != nullptr && ! loginWindowPending.exchange (true))
+            triggerAsyncUpdate();
+    }
+    else
+    {
+        Login (kept, account.userName, account.password);
+    }
+
+    juce::Logger::writeToLog ("ZTInternet::Start - exit");
+}
+
+void ZTInternet::ResetAndRestart (bool deletePluginFiles)
+{
+    if (deletePluginFiles)
+    {
+        juce::Logger::writeToLog ("Deleting all plugin files!");
+        catalog.GetPluginFolder().deleteRecursively();
+        juce::Logger::writeToLog ("Done deleting all plugin files!");
+    }
+
+    // The cache goes as a whole; the catalog file is written again from what is in memory.
+    catalog.GetCacheFolder().deleteRecursively();
+    catalog.Write();
+
+    const juce::ScopedLock sl (lock);
+    account.lastCatalogCheck = juce::Time();
+    account.lastProductCheck = juce::Time();
+
+    if (loggedIn)
+    {
+        CancelDownloads();
+        Start (parent, fetchLibrary, fetchCatalog, verifyToken);
+    }
+}
+
+void ZTInternet::runNextAction()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (account.accessToken.isEmpty())
+    {
+        handleAuthorisationFailure (parent);
+        return;
+    }
+
+    if (actions.isEmpty())
+        return;
+
+    juce::Logger::writeToLog ("Actions remaining => " + actions.joinIntoString (","));
+
+    auto action = actions[0];
+    actions.remove (0);
+
+    if (action == "getUserInfo")
+        RequestUserInfo (parent);
+    else if (action == "getNotifications")
+        RequestNotifications();
+}
+
+//==============================================================================
+bool ZTInternet::IsBusy() const
+{
+    // Only the queues of downloads keep the thread from pausing; requests wait their turn.
+    return false;
+}
+
+void ZTInternet::run()
+{
+    while (! threadShouldExit())
+    {
+        Thread_Handle_Login();
+        Thread_Handle_TokenCheck();
+        Thread_Handle_UserInfo();
+        Thread_Handle_Notifications();
+
+        for (auto& message : pendingMessages)
+            sendActionMessage (message);
+
+        pendingMessages.clearQuick();
+
+        if (! IsBusy())
+            wait (idlePauseMs);
+    }
+}
+
+//==============================================================================
+bool ZTInternet::ContinueUnlessThreadExiting() const
+{
+    return ! threadShouldExit();
+}
+
+std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& address, bool usePost,
+                                                               TrackedWebInputStream::ProgressCallback progress,
+                                                               const juce::String& extraHeaders, int connectionTimeOutMs,
+                                                               juce::StringPairArray* responseHeaders, int* statusCode,
+                                                               int numRedirects, const juce::String& requestCommand)
+{
+    if (statusCode != nullptr)
+        *statusCode = 0;
+
+    // Every request carries the password or the access token: never send one in the clear to
+    // another machine, whatever address the settings hold.
+    if (! StoreConfig::IsAllowedServerUrl (address.toString (false)))
+    {
+        juce::Logger::writeToLog ("Refused to send a request to " + address.toString (false));
+        return nullptr;
+    }
+
+    auto stream = std::make_unique<TrackedWebInputStream> (address, usePost, streams, std::move (progress));
+    stream->withExtraHeaders (extraHeaders)
+           .withConnectionTimeout (connectionTimeOutMs)
+           .withNumRedirectsToFollow (numRedirects);
+
+    if (requestCommand.isNotEmpty())
+        stream->withCustomRequestCommand (requestCommand);
+
+    auto connected = stream->connectWithProgress();
+
+    if (statusCode != nullptr)
+        *statusCode = stream->getStatusCode();
+
+    if (responseHeaders != nullptr)
+        *responseHeaders = stream->getResponseHeaders();
+
+    if (! connected || stream->isError())
+        return nullptr;
+
+    return stream;
+}
+
+juce::int32 ZTInternet::stateOf (const ServerRequest& request) const
+{
+    const juce::ScopedLock sl (lock);
+    return request.state;
+}
+
+bool ZTInternet::hasReply (const ServerRequest& request) const
+{
+    const juce::ScopedLock sl (lock);
+    return request.state == ServerRequest::running && request.stream != nullptr && request.statusCode != 0;
+}
+
+ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine)
+{
+    juce::URL url;
+    juce::String headers;
+    bool usePost;
+    juce::uint32 generation;
+
+    {
+        const juce::ScopedLock sl (lock);
+        request.state = ServerRequest::running;
+        request.stream.reset();
+        url = request.url;
+        headers = request.headers;
+        usePost = request.usePost;
+        generation = request.generation;
+    }
+
+    if (requestLine.isNotEmpty())
+        juce::Logger::writeToLog (requestLine + " => " + url.toString (true));
+
+    int status = 0;
+    juce::StringPairArray replyHeaders;
+    auto stream = makeRequest (url, usePost, [this] (int, int) { return ContinueUnlessThreadExiting(); },
+                               headers, connectionTimeoutMs, &replyHeaders, &status, 10, {});
+
+    const juce::ScopedLock sl (lock);
+
+    // A starter may have asked the request anew while it was opening: that wish wins.
+    if (request.generation != generation)
+        return OpenResult::superseded;
+
+    request.statusCode = status;
+    request.responseHeaders = replyHeaders;
+    request.stream = std::move (stream);
+
+    if (request.stream == nullptr)
+    {
+        request.state = ServerRequest::idle;
+        return OpenResult::failed;
+    }
+
+    return OpenResult::opened;
+}
+
+juce::String ZTInternet::readReply (ServerRequest& request)
+{
+    auto text = request.stream != nullptr ? request.stream->readEntireStreamAsString() : juce::String();
+    request.reply = juce::JSON::parse (text);
+    return text;
+}
+
+void ZTInternet::finishRequest (ServerRequest& request)
+{
+    const juce::ScopedLock sl (lock);
+    request.state = ServerRequest::idle;
+    request.stream.reset();
+}
+
+//==============================================================================
+void ZTInternet::CancelDownloads()
+{
+}

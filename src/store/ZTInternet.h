@@ -1,0 +1,205 @@
+#pragma once
+
+#include "catalog/Catalog.h"
+#include "dialogs/SafeDialogListener.h"
+#include "services/AccountRecord.h"
+#include "services/CleanComputerName.h"
+#include "services/ZTPrefs.h"
+#include "store/LoginWindowHost.h"
+#include "store/ServerRequest.h"
+#include "store/TrackedWebInputStream.h"
+#include "store/UserInfo.h"
+
+#include <atomic>
+
+/** The client of the maker's store server.
+
+    One thread, "Internet Monitor", performs every request. Starters, called on any thread, fill a
+    request record under the client's lock and return; the thread opens the request on one pass and
+    handles its reply on a later one, and reports every result as an event on this broadcaster.
+    The start-up requests run one after the other through the action queue.
+
+    The lock is never held while a connection opens. Shutting the client down aborts whatever is
+    open and waits for the thread to finish; it is never killed.
+*/
+class ZTInternet : public juce::ActionBroadcaster,
+                   public SafeDialogListener,
+                   public StoreAccountLink,
+                   public juce::AsyncUpdater,
+                   private juce::Thread
+{
+public:
+    //==============================================================================
+    /** The client, created on first use (which starts its thread). */
+    static ZTInternet* getInstance();
+    static void addReference();
+    static void releaseReference();
+    static int getReferenceCount();
+
+    ZTInternet();
+    ~ZTInternet() override;
+
+    //==============================================================================
+    void Start (juce::Component::SafePointer<juce::Component> parent, bool fetchLibrary, bool fetchCatalog, bool verifyToken);
+    void ResetAndRestart (bool deletePluginFiles);
+    void runNextAction();
+
+    // StoreAccountLink: how the preferences read and restore the account.
+    void SetAccount (const AccountRecord& record) override;
+    AccountRecord GetAccount() override;
+    bool IsUsingTestServer() override { return useTestServer; }
+
+    juce::String GetAccessToken() const;
+    bool IsLoggedIn() const noexcept { return loggedIn; }
+    bool IsTokenVerified() const noexcept { return tokenVerified; }
+    juce::String getServerUrl() const;
+    void SetUseTestServer (bool shouldUse) noexcept { useTestServer = shouldUse; }
+    void SetAllProductTypes (bool all) noexcept { allProductTypes = all; }
+    juce::StringArray GetQueuedActions() const;
+
+    /** Replaces the base addresses (tests and the local stand-in). An address that is not HTTPS
+        and not on this machine is refused, and the old one kept. */
+    bool SetServerUrls (const juce::String& store, const juce::String& test);
+
+    Catalog& GetCatalog() noexcept { return catalog; }
+
+    //==============================================================================
+    // Sign-in
+    void Login (juce::Component::SafePointer<juce::Component> parent, const juce::String& userName, const juce::String& password);
+    void VerifyAccessToken();
+    void handleAuthorisationFailure (juce::Component::SafePointer<juce::Component> parent);
+    void ShowLoginWindow (juce::Component::SafePointer<juce::Component> parent, bool force);
+    juce::String GetProductPageURL();
+
+    using LoginWindowFactory = std::function<std::unique_ptr<LoginWindowHost>()>;
+    void SetLoginWindowFactory (LoginWindowFactory factory);
+
+    //==============================================================================
+    // User info and settings
+    void RequestUserInfo (juce::Component::SafePointer<juce::Component> parent);
+    void UpdateShowNotifications (bool show);
+    UserInfo GetUserInfo() const;
+    bool IsUserInfoLoaded() const;
+    bool GetManufacturerInfo (const juce::String& name, ManufacturerInfo& result) const;
+
+    //==============================================================================
+    // Notifications
+    void RequestNotifications();
+    void MarkNotificationSeen (const juce::String& id);
+    juce::Array<ServerNotification> GetNotifications() const;
+
+    //==============================================================================
+    // Downloads
+    void CancelDownloads();
+
+    //==============================================================================
+    // SafeDialogListener: any dialog the client owns closes on any answer.
+    bool CanCloseDialog (const juce::String&) override { return true; }
+    bool DialogResult (const juce::String&, int, juce::var) override { return true; }
+
+    /** Whether the client's thread has work waiting (it then skips its pause between passes). */
+    bool IsBusy() const;
+
+    /** The connection time-out of every request. */
+    static constexpr int connectionTimeoutMs = 30000;
+
+private:
+    friend struct ZTInternetTestAccess;
+
+    //==============================================================================
+    void run() override;
+    void handleAsyncUpdate() override;
+
+    void Thread_Handle_Login();
+    void Thread_Handle_TokenCheck();
+    void Thread_Handle_UserInfo();
+    void Thread_Handle_Notifications();
+
+    void ParseUserInfo (const juce::var& reply);
+    void ParseNotifications (const juce::var& reply);
+
+    //==============================================================================
+    /** Opens a connection. Returns the stream, or nothing when the connection failed; the status
+        and the response headers are filled either way (0 when no reply came). */
+    std::unique_ptr<juce::WebInputStream> makeRequest (const juce::URL& address, bool usePost,
+                                                       TrackedWebInputStream::ProgressCallback progress,
+                                                       const juce::String& extraHeaders, int connectionTimeOutMs,
+                                                       juce::StringPairArray* responseHeaders, int* statusCode,
+                                                       int numRedirects, const juce::String& requestCommand);
+
+    /** False when the client's thread has been asked to stop: a POST that is still sending its
+        body is then abandoned. */
+    bool ContinueUnlessThreadExiting() const;
+
+    enum class OpenResult
+    {
+        opened,      ///< the request runs; its reply is handled on a later pass
+        failed,      ///< no connection: the request is idle again
+        superseded   ///< a starter asked the request anew meanwhile: the next pass opens that
+    };
+
+    /** The opening step of the request frame: marks an asked request running, opens it without
+        the lock, and keeps the stream. */
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine);
+
+    /** The request's state, read under the lock. */
+    juce::int32 stateOf (const ServerRequest& request) const;
+
+    /** True for a running request whose reply has arrived. */
+    bool hasReply (const ServerRequest& request) const;
+
+    /** Reads the whole reply and parses it as JSON into the request. Returns the text. */
+    juce::String readReply (ServerRequest& request);
+
+    void finishRequest (ServerRequest& request);
+
+    /** Resolves a caller's parent: a dead or empty one means the kept parent; a live one becomes
+        the kept parent. */
+    juce::Component::SafePointer<juce::Component> resolveParent (juce::Component::SafePointer<juce::Component> given);
+
+    juce::String jsonHeadersWithToken() const;
+    juce::String buildLoginForm (const juce::String& userName, const juce::String& password) const;
+
+    /** Queues an event for the end of this pass; with oncePerPass a text already queued is not
+        queued again. Only the client's thread queues. */
+    void queueEvent (const juce::String& event, bool oncePerPass = false);
+
+    //==============================================================================
+    juce::String storeServerUrl, testServerUrl;
+    const juce::String formBoundary { "ZTFormBoundary" };
+    juce::String formHeaders, jsonHeaders;
+    const juce::String accessTokenPlaceholder { "{ACCESS TOKEN}" }, authCodePlaceholder { "{AUTH_CODE}" };
+
+    std::atomic<bool> loggedIn { false }, tokenVerified { false }, loginInProgress { false },
+                      loginWindowPending { false }, useTestServer { false }, allProductTypes { false };
+
+    Catalog catalog;
+
+    // Declared before the requests, whose open streams leave it when they go.
+    StreamRegistry streams;
+
+    mutable juce::CriticalSection lock;   // guards everything below that is not atomic
+    AccountRecord account;
+    juce::String accountDisplayName;
+    UserInfo userInfo;
+    juce::StringArray pendingMessages;    // the client's thread only
+    juce::StringArray actions;
+
+    juce::String clientSecret, clientId, basicAuthCode;
+
+    ServerRequest loginRequest;
+    juce::String loginUserName, loginPassword;
+    ServerRequest tokenCheckRequest;
+    ServerRequest userInfoRequest;
+    ServerRequest seenNotificationRequest, getNotificationsRequest;
+    juce::Array<ServerNotification> notifications;
+
+    juce::Component::SafePointer<juce::Component> parent;
+    LoginWindowFactory loginWindowFactory;
+    std::unique_ptr<LoginWindowHost> loginWindow;
+
+    bool fetchLibrary = true, fetchCatalog = true, verifyToken = true;
+    bool notificationChangePending = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ZTInternet)
+};
