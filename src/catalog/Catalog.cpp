@@ -1,0 +1,688 @@
+#include "catalog/Catalog.h"
+
+#include "catalog/ProductIdComparator.h"
+#include "catalog/ProductJson.h"
+#include "services/Events.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace
+{
+bool isExistingFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+const juce::Identifier dataKey ("data"), timestampKey ("timestamp"), productIdKey ("product_id"),
+                       avgRatingKey ("avg_rating"), numReviewsKey ("num_reviews");
+
+int valueOf (const ProductRecord& record) noexcept
+{
+    return ProductIdComparator::ValueOf (record.productID);
+}
+} // namespace
+
+Catalog::Catalog() = default;
+Catalog::~Catalog() = default;
+
+//==============================================================================
+void Catalog::SetStoreLink (CatalogStoreLink* link) noexcept
+{
+    storeLink = link;
+}
+
+void Catalog::SetSettings (const CatalogSettings& newSettings)
+{
+    const juce::ScopedLock sl (lock);
+    settings = newSettings;
+}
+
+CatalogSettings Catalog::GetSettings() const
+{
+    const juce::ScopedLock sl (lock);
+    return settings;
+}
+
+void Catalog::SetCacheFolder (const juce::File& folder)
+{
+    const juce::ScopedLock sl (lock);
+    cacheFolder = folder;
+}
+
+juce::File Catalog::GetCacheFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return cacheFolder;
+}
+
+juce::File Catalog::GetCatalogFile() const
+{
+    auto folder = GetCacheFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("Catalog.db");
+}
+
+juce::File Catalog::GetImagesFolder() const
+{
+    auto folder = GetCacheFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("Images");
+}
+
+void Catalog::SetPluginFolder (const juce::File& folder)
+{
+    const juce::ScopedLock sl (lock);
+    pluginFolder = folder;
+}
+
+juce::File Catalog::GetPluginFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return pluginFolder;
+}
+
+juce::File Catalog::GetPluginDataFile() const
+{
+    auto folder = GetPluginFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("plugindatafile");
+}
+
+//==============================================================================
+// The binary searches probe the numeric IDs straight from the texts: parsing a short decimal text
+// costs less than keeping a second array in step with every insert and removal.
+
+int Catalog::IndexOfValue (int value) const
+{
+    int lo = 0, hi = records.size();
+
+    while (lo < hi)
+    {
+        if (valueOf (records.getReference (lo)) == value)
+            return lo;
+
+        auto mid = (lo + hi) / 2;
+
+        if (mid == lo)
+            break;
+
+        if (value < valueOf (records.getReference (mid)))
+            hi = mid;
+        else
+            lo = mid;
+    }
+
+    return -1;
+}
+
+int Catalog::InsertPosition (int value) const
+{
+    int lo = 0, hi = records.size();
+
+    while (lo < hi)
+    {
+        if (valueOf (records.getReference (lo)) == value)
+            return lo + 1;
+
+        auto mid = (lo + hi) / 2;
+
+        if (mid == lo)
+            return value < valueOf (records.getReference (mid)) ? lo : lo + 1;
+
+        if (value < valueOf (records.getReference (mid)))
+            hi = mid;
+        else
+            lo = mid;
+    }
+
+    return lo;
+}
+
+void Catalog::InsertSorted (const ProductRecord& record)
+{
+    records.insert (InsertPosition (valueOf (record)), record);
+}
+
+int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) const
+{
+    const juce::ScopedLock sl (lock);
+    out.productID = productID;
+
+    auto index = IndexOfValue (ProductIdComparator::ValueOf (productID));
+
+    if (index >= 0)
+        out = records.getReference (index);
+
+    return index;
+}
+
+int Catalog::GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter) const
+{
+    const juce::ScopedLock sl (lock);
+    out.clearQuick();
+
+    if (filter == nullptr)
+    {
+        out.addArray (records);
+    }
+    else
+    {
+        for (auto& record : records)
+            if (filter->Matches (record))
+                out.add (record);
+    }
+
+    return out.size();
+}
+
+void Catalog::FilterProducts (juce::Array<ProductRecord>& list, const CatalogFilter& filter)
+{
+    list.removeIf ([&] (const ProductRecord& record) { return ! filter.Matches (record); });
+}
+
+void Catalog::AddOrUpdateProduct (const ProductRecord& record)
+{
+    const juce::ScopedLock sl (lock);
+    auto index = IndexOfValue (valueOf (record));
+
+    if (index >= 0)
+        records.set (index, record);
+    else
+        InsertSorted (record);
+}
+
+bool Catalog::GetProductAt (int index, ProductRecord& out) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (index, records.size()))
+        return false;
+
+    out = records.getReference (index);
+    return true;
+}
+
+int Catalog::GetNumProducts() const
+{
+    const juce::ScopedLock sl (lock);
+    return records.size();
+}
+
+juce::StringArray Catalog::GetManufacturers() const
+{
+    const juce::ScopedLock sl (lock);
+    return manufacturers;
+}
+
+juce::StringArray Catalog::GetCategories() const
+{
+    const juce::ScopedLock sl (lock);
+    return categories;
+}
+
+void Catalog::SetEmail (const juce::String& newEmail)
+{
+    const juce::ScopedLock sl (lock);
+    email = newEmail;
+}
+
+juce::String Catalog::GetEmail() const
+{
+    const juce::ScopedLock sl (lock);
+    return email;
+}
+
+juce::String Catalog::GetCatalogUpdateDate() const
+{
+    const juce::ScopedLock sl (lock);
+    return catalogUpdateDate;
+}
+
+juce::String Catalog::GetRatingsTimestamp() const
+{
+    const juce::ScopedLock sl (lock);
+    return ratingsTimestamp;
+}
+
+void Catalog::Clear()
+{
+    const juce::ScopedLock sl (lock);
+    log ("Catalog::Clear()");
+    catalogUpdateDate = {};
+    records.clear();
+    manufacturers.clear();
+    categories.clear();
+    email = {};
+}
+
+void Catalog::ClearProductsOfType (const juce::String& productType)
+{
+    const juce::ScopedLock sl (lock);
+    log ("Catalog::ClearProductsOfType( " + productType + " )");
+    catalogUpdateDate = {};
+    records.removeIf ([&] (const ProductRecord& record) { return record.productType == productType; });
+}
+
+//==============================================================================
+void Catalog::ApplyItem (const juce::var& item, ProductRecord& record, bool fromLibrary) const
+{
+    olvane::catalog::ProductJsonOptions options;
+    options.fromLibrary = fromLibrary;
+
+    if (auto* link = storeLink.load())
+        options.productManagerMode = link->IsProductManagerMode();
+
+    if (! options.productManagerMode)
+        options.pluginDataFilePath = GetPluginDataFile().getFullPathName();
+
+    olvane::catalog::ApplyProductJSON (item, record, options);
+}
+
+void Catalog::NoteNames (const ProductRecord& record)
+{
+    if (record.manufacturer.isNotEmpty())
+        manufacturers.addIfNotAlreadyThere (record.manufacturer);
+
+    if (! record.localProduct && record.category.isNotEmpty() && record.category != "Bundles")
+        categories.addIfNotAlreadyThere (record.category);
+}
+
+juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLibrary, juce::StringArray* seenIDs)
+{
+    auto id = olvane::catalog::ProductIdOfItem (item);
+
+    if (id.isEmpty())
+        return {};
+
+    const juce::ScopedLock sl (lock);
+
+    ProductRecord record;
+    auto index = FindProduct (id, record);
+    record.productID = id;
+    ApplyItem (item, record, fromLibrary);
+
+    if (fromLibrary && seenIDs != nullptr)
+        seenIDs->addIfNotAlreadyThere (id);
+
+    if (index < 0)
+        InsertSorted (record);
+    else if (index < records.size())
+        records.set (index, record);
+    else
+        records.add (record);
+
+    NoteNames (record);
+    return id;
+}
+
+/*  Merges the items of one page. Items the catalog knows are updated where they stand; new ones are
+    gathered (an item listed twice updates its first copy) and merged into the array in one pass at
+    the end, so a page costs O(n + m log m) rather than one array insert per new item, which would
+    make loading a large catalog quadratic. The result equals inserting each new item at its sorted
+    place, after any record with the same numeric ID. */
+int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vouchForCatalog)
+{
+    const bool fromLibrary = (mode == 1);
+    juce::Array<ProductRecord> added;
+    std::unordered_map<int, int> addedByValue;
+    int count = 0;
+
+    for (auto& item : items)
+    {
+        auto id = olvane::catalog::ProductIdOfItem (item);
+
+        if (id.isEmpty())
+            continue;
+
+        auto value = ProductIdComparator::ValueOf (id);
+        ProductRecord* record = nullptr;
+
+        if (auto index = IndexOfValue (value); index >= 0)
+        {
+            record = &records.getReference (index);
+        }
+        else if (auto it = addedByValue.find (value); it != addedByValue.end())
+        {
+            record = &added.getReference (it->second);
+        }
+        else
+        {
+            addedByValue.emplace (value, added.size());
+            added.add ({});
+            record = &added.getReference (added.size() - 1);
+        }
+
+        record->productID = id;
+        ApplyItem (item, *record, fromLibrary);
+        NoteNames (*record);
+
+        if (fromLibrary)
+            libraryIDs.insert (id);
+
+        if (vouchForCatalog)
+            catalogIDs.insert (id);
+
+        ++count;
+    }
+
+    if (! added.isEmpty())
+    {
+        std::vector<int> order ((size_t) added.size());
+        std::iota (order.begin(), order.end(), 0);
+        std::stable_sort (order.begin(), order.end(), [&] (int a, int b)
+        {
+            return valueOf (added.getReference (a)) < valueOf (added.getReference (b));
+        });
+
+        juce::Array<ProductRecord> merged;
+        merged.ensureStorageAllocated (records.size() + added.size());
+        int i = 0;
+
+        for (auto j : order)
+        {
+            auto& record = added.getReference (j);
+            auto value = valueOf (record);
+
+            while (i < records.size() && valueOf (records.getReference (i)) <= value)
+                merged.add (std::move (records.getReference (i++)));
+
+            merged.add (std::move (record));
+        }
+
+        while (i < records.size())
+            merged.add (std::move (records.getReference (i++)));
+
+        records.swapWith (merged);
+    }
+
+    return count;
+}
+
+void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
+{
+    log ("Catalog::UpdateCatalog() - Enter ");
+    const juce::ScopedLock sl (lock);
+
+    auto stamp = catalogUpdateDate;
+
+    if (auto* object = page.getDynamicObject(); object != nullptr && object->hasProperty (timestampKey))
+        stamp = object->getProperty (timestampKey).toString();
+
+    auto data = page[dataKey];
+    int count = 0;
+
+    if (auto* items = data.getArray())
+    {
+        count = MergeItems (*items, mode, mode == 0);
+    }
+    else if (data.isObject())
+    {
+        // One item instead of a list (the reply to a request for a single product). It vouches for
+        // the item in the next catalog validation unless it came from the library.
+        juce::Array<juce::var> single;
+        single.add (data);
+        count = MergeItems (single, mode, mode != 1);
+    }
+    else
+    {
+        log ("ERROR!! Could not read catalog data from server!");
+        log (juce::JSON::toString (page, true));
+        return;
+    }
+
+    categories.sortNatural();
+
+    auto label = mode == 0 ? juce::String ("Catalog") : mode == 1 ? juce::String ("User Products") : juce::String ("User Store View");
+    log ("Update Catalog - update mode=" + label + " Count in this batch = " + juce::String (count)
+         + " Do validation = " + (doValidation ? "true" : "false"));
+
+    if (doValidation)
+        Validate (mode, stamp);
+
+    log ("Catalog::UpdateCatalog() - Exit ");
+}
+
+void Catalog::Validate (int mode, const juce::String& stamp)
+{
+    if (records.isEmpty())
+    {
+        (mode == 1 ? libraryComplete : mode == 0 ? catalogComplete : storeViewComplete) = true;
+    }
+    else if (mode == 1)
+    {
+        // The library lists what the user owns now; whatever it no longer lists is not theirs any
+        // more, and its downloaded file goes with it.
+        for (int i = records.size(); --i >= 0;)
+        {
+            auto& record = records.getReference (i);
+
+            if (! record.bOwnedByUser || record.localProduct || libraryIDs.count (record.productID) != 0)
+                continue;
+
+            record.bOwnedByUser = false;
+
+            if (isExistingFile (record.filePath))
+            {
+                log ("Catalog::UpdateCatalog() Deleting item : " + record.name + " product ID: "
+                     + record.productID + " @ " + record.filePath);
+                juce::File (record.filePath).deleteFile();
+            }
+
+            record.filePath = {};
+        }
+
+        IdSet().swap (libraryIDs);
+        libraryComplete = true;
+    }
+    else if (mode == 0)
+    {
+        // Items the store no longer lists go, except those the user owns, local ones and those
+        // still awaiting approval.
+        std::vector<bool> remove ((size_t) records.size(), false);
+
+        for (int i = records.size(); --i >= 0;)
+        {
+            auto& record = records.getReference (i);
+
+            if (catalogIDs.count (record.productID) != 0 || record.localProduct || record.bOwnedByUser || record.bNeedsApproval)
+                continue;
+
+            if (isExistingFile (record.filePath))
+            {
+                log ("Catalog::UpdateCatalog -> Deleting file: " + record.filePath);
+                juce::File (record.filePath).deleteFile();
+            }
+
+            log ("Catalog::UpdateCatalog Removing item from catalog :  " + record.name + " product ID: " + record.productID);
+            remove[(size_t) i] = true;
+        }
+
+        int index = 0;
+        records.removeIf ([&] (const ProductRecord&) { return remove[(size_t) index++]; });
+
+        IdSet().swap (catalogIDs);
+
+        if (stamp.isNotEmpty())
+            catalogUpdateDate = stamp;
+
+        catalogComplete = true;
+    }
+    else
+    {
+        if (stamp.isNotEmpty())
+            catalogUpdateDate = stamp;
+
+        storeViewComplete = true;
+    }
+
+    if (libraryComplete && catalogComplete && storeViewComplete)
+        allComplete = true;
+}
+
+//==============================================================================
+void Catalog::actionListenerCallback (const juce::String& message)
+{
+    PageKind kind;
+
+    if (message == Events::catalogGetInfoSuccess)
+        kind = PageKind::catalog;
+    else if (message == Events::userGetStoreViewSuccess)
+        kind = PageKind::storeView;
+    else if (message == Events::userGetProductsSuccess)
+        kind = PageKind::library;
+    else
+    {
+        if (message.contains (Events::downloadedFilePrefix))
+            sendActionMessage (message);
+
+        return;
+    }
+
+    if (auto* link = storeLink.load())
+        MergeReceivedPages (kind, link->TakeReceivedPages (kind));
+}
+
+void Catalog::MergeReceivedPages (PageKind kind, const CatalogStoreLink::ReceivedPages& received)
+{
+    const auto mode = (int) kind;
+    const auto numPages = received.pages.size();
+    const auto complete = received.complete;
+
+    // Pages of this request were merged in an earlier batch, before it had completed; its
+    // completion may arrive with no page of its own, and still owes the validation.
+    const auto owedValidationOnly = numPages == 0 && complete && validationOwed[mode];
+
+    if (kind == PageKind::storeView && numPages == 0 && ! owedValidationOnly)
+        return;
+
+    static const char* const names[] = { "VW_CATALOG_SUCCESS", "VW_USER_PRODUCTS_SUCCESS", "VW_USER_STORE_VIEW_SUCCESS" };
+    log ("actionListenerCallback " + juce::String (names[mode]) + ": parsing " + juce::String (numPages) + " json data dumps");
+
+    for (int i = 0; i < numPages; ++i)
+        UpdateCatalog (received.pages.getReference (i), mode, complete && i == numPages - 1);
+
+    if (owedValidationOnly)
+    {
+        const juce::ScopedLock sl (lock);
+        Validate (mode, catalogUpdateDate);
+    }
+
+    validationOwed[mode] = ! complete && (numPages > 0 || validationOwed[mode]);
+
+    const auto merged = numPages > 0 || owedValidationOnly;
+
+    if (! merged)
+        return;
+
+    switch (kind)
+    {
+        case PageKind::catalog:
+            sendActionMessage (complete ? Events::fullCatalogReceived : Events::catalogReceived);
+            break;
+
+        case PageKind::storeView:
+            sendActionMessage (complete ? Events::fullUserViewReceived : Events::userViewReceived);
+            return;
+
+        case PageKind::library:
+            if (! complete)
+                return;
+
+            DecideDownloadsAfterLibrary();
+            sendActionMessage (Events::fullUserCatalogReceived);
+            break;
+    }
+
+    if (complete && IsCatalogComplete() && IsLibraryComplete())
+        sendActionMessage (Events::catalogAndLibraryReceived);
+}
+
+void Catalog::DecideDownloadsAfterLibrary()
+{
+    auto mode = GetSettings().updateMode;
+
+    if (mode == CatalogSettings::askBeforeUpdating)
+    {
+        if (CountProductsNeedingDownload (false) > 0)
+        {
+            DownloadNeededProducts (true);
+            SetUpdatesPending();
+        }
+        else
+        {
+            DownloadNeededProducts (false);
+        }
+    }
+    else if (mode == CatalogSettings::updateAutomatically)
+    {
+        DownloadNeededProducts (false);
+    }
+    else
+    {
+        // Even when updates are left to the user, the plug-in's own file must be there.
+        ProductRecord plugin;
+        GetPluginItem (plugin);
+
+        if (plugin.bOwnedByUser && (plugin.revisionNumber == 0 || ! isExistingFile (plugin.filePath)))
+            DownloadNeededProducts (false);
+    }
+}
+
+bool Catalog::IsLibraryComplete() const     { const juce::ScopedLock sl (lock); return libraryComplete; }
+bool Catalog::IsCatalogComplete() const     { const juce::ScopedLock sl (lock); return catalogComplete; }
+bool Catalog::IsStoreViewComplete() const   { const juce::ScopedLock sl (lock); return storeViewComplete; }
+bool Catalog::IsAllComplete() const         { const juce::ScopedLock sl (lock); return allComplete; }
+bool Catalog::IsLoaded() const              { const juce::ScopedLock sl (lock); return loaded; }
+
+void Catalog::SetUpdatesPending()
+{
+    const juce::ScopedLock sl (lock);
+    updatesPending = true;
+}
+
+bool Catalog::TakeUpdatesPending()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (updatesPending, false);
+}
+
+//==============================================================================
+void Catalog::UpdateCatalogReviews (const juce::var& reply)
+{
+    log ("Catalog::UpdateCatalogReviews() - Enter ");
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (auto* list = reply[dataKey].getArray())
+        {
+            auto stamp = reply[timestampKey].toString();
+
+            for (auto& element : *list)
+            {
+                auto id = element[productIdKey].toString();
+
+                if (id.isEmpty())
+                    continue;
+
+                auto index = IndexOfValue (ProductIdComparator::ValueOf (id));
+
+                if (index < 0)
+                    continue;
+
+                auto& record = records.getReference (index);
+                record.ratings = (float) (double) element[avgRatingKey];
+                record.num_reviews = (int) element[numReviewsKey];
+            }
+
+            ratingsTimestamp = stamp;
+            sendActionMessage (Events::catalogReady);
+        }
+    }
+
+    log ("Catalog::UpdateCatalogReviews() - Exit ");
+}

@@ -1,0 +1,306 @@
+#include "catalog/CatalogCacheFormat.h"
+
+#include "catalog/ProductJson.h"
+
+namespace olvane::catalog
+{
+namespace
+{
+    namespace Props
+    {
+        const juce::Identifier productID ("productID"), name ("name"), productType ("productType"),
+            description ("description"), shortDescription ("shortDescription"), manufacturer ("manufacturer"),
+            priceInUSCents ("priceInUSCents"), localizedDisplayPrice ("localizedDisplayPrice"),
+            publishedDate ("publishedDate"), price ("price"), marketingPrice ("marketingPrice"),
+            basePrice ("basePrice"), bIsOnSale ("bIsOnSale"), saleName ("saleName"),
+            bIsUpgradeForUser ("bIsUpgradeForUser"), saleEndDate ("saleEndDate"), ratings ("ratings"),
+            num_reviews ("num_reviews"), bOwnedByUser ("bOwnedByUser"), bIsUnderDevelopment ("bIsUnderDevelopment"),
+            bIsInBeta ("bIsInBeta"), bNeedsApproval ("bNeedsApproval"), revisionNumber ("revisionNumber"),
+            compatibleBuild ("compatibleBuild"), apiLevel ("apiLevel"), revisionNumberOnServer ("revisionNumberOnServer"),
+            localProduct ("localProduct"), not_sold_individually ("not_sold_individually"), category ("category"),
+            serverCategory ("serverCategory"), url ("url"), help_url ("help_url"), filePath ("filePath"),
+            relatedProducts ("relatedProducts"), keywords ("keywords"), imageID ("imageID"), sounds ("sounds"),
+            placeholder_id ("placeholder_id"), manufacturerID ("manufacturerID"), isNewProduct ("isNewProduct"),
+            release_build ("release_build"), bHideProduct ("bHideProduct"), downloadDate ("downloadDate"),
+            downloadURL ("downloadURL"), download_size ("download_size"),
+            download_partial_bytes ("download_partial_bytes"), acquiredDate ("acquiredDate"), metaTags ("metaTags");
+    }
+
+    juce::String joined (const juce::StringArray& list)
+    {
+        return list.joinIntoString (",");
+    }
+
+    juce::Time date (const juce::var& value)
+    {
+        return juce::Time::fromISO8601 (value.toString());
+    }
+
+    /** Walks JUCE's binary value-tree form without building anything. */
+    class TreeWalker
+    {
+    public:
+        TreeWalker (const void* data, size_t size, int maxDepthToAllow)
+            : p (static_cast<const juce::uint8*> (data)), end (p + size), maxDepth (maxDepthToAllow) {}
+
+        bool tree (int depth)
+        {
+            if (depth > maxDepth || ! nonEmptyString())
+                return false;
+
+            int numProperties = 0;
+
+            if (! compressedInt (numProperties) || numProperties < 0 || (size_t) numProperties > remaining() / 2)
+                return false;
+
+            for (int i = 0; i < numProperties; ++i)
+                if (! nonEmptyString() || ! value (depth))
+                    return false;
+
+            int numChildren = 0;
+
+            if (! compressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > remaining() / 4)
+                return false;
+
+            for (int i = 0; i < numChildren; ++i)
+                if (! tree (depth + 1))
+                    return false;
+
+            return true;
+        }
+
+    private:
+        size_t remaining() const noexcept   { return (size_t) (end - p); }
+
+        bool skip (size_t n)
+        {
+            if (n > remaining())
+                return false;
+
+            p += n;
+            return true;
+        }
+
+        bool validText (size_t n) const
+        {
+            return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (p), (int) n);
+        }
+
+        /** A zero-terminated UTF-8 text, as JUCE's readString reads it; tree types and property
+            names are never empty. */
+        bool nonEmptyString()
+        {
+            auto* zero = static_cast<const juce::uint8*> (std::memchr (p, 0, remaining()));
+
+            if (zero == nullptr || zero == p || ! validText ((size_t) (zero - p)))
+                return false;
+
+            p = zero + 1;
+            return true;
+        }
+
+        bool compressedInt (int& result)
+        {
+            if (remaining() < 1)
+                return false;
+
+            auto sizeByte = *p++;
+
+            if (sizeByte == 0)
+            {
+                result = 0;
+                return true;
+            }
+
+            auto numBytes = (size_t) (sizeByte & 0x7f);
+
+            if (numBytes > 4 || numBytes > remaining())
+                return false;
+
+            juce::uint32 n = 0;
+
+            for (size_t i = 0; i < numBytes; ++i)
+                n |= (juce::uint32) p[i] << (8 * i);
+
+            p += numBytes;
+
+            if (n > 0x7fffffffu)
+                return false;
+
+            result = (sizeByte & 0x80) != 0 ? -(int) n : (int) n;
+            return true;
+        }
+
+        /** One value as var::readFromStream reads it: a size, a type byte, then the bytes that type
+            reads (which for fixed-size types need not agree with the size). */
+        bool value (int depth)
+        {
+            int numBytes = 0;
+
+            if (! compressedInt (numBytes))
+                return false;
+
+            if (numBytes <= 0)
+                return true;
+
+            if ((size_t) numBytes > remaining())
+                return false;
+
+            auto type = *p++;
+            auto payload = (size_t) numBytes - 1;
+
+            switch (type)
+            {
+                case 1:  return skip (4);                               // int
+                case 2:  case 3: return true;                           // bool
+                case 4:  return skip (8);                               // double
+                case 6:  return skip (8);                               // int64
+                case 5:  return validText (payload) && skip (payload);  // text
+                case 7:                                                 // array
+                {
+                    int count = 0;
+
+                    if (depth > maxDepth || ! compressedInt (count) || count < 0 || (size_t) count > remaining())
+                        return false;
+
+                    for (int i = 0; i < count; ++i)
+                        if (! value (depth + 1))
+                            return false;
+
+                    return true;
+                }
+                default: return skip (payload);                         // binary, undefined, unknown
+            }
+        }
+
+        const juce::uint8* p;
+        const juce::uint8* end;
+        int maxDepth;
+    };
+} // namespace
+
+juce::ValueTree RecordToTree (const ProductRecord& r, int index)
+{
+    juce::ValueTree t ("i" + juce::String (index));
+
+    t.setProperty (Props::productID, r.productID, nullptr);
+    t.setProperty (Props::name, r.name, nullptr);
+    t.setProperty (Props::productType, r.productType, nullptr);
+    t.setProperty (Props::description, r.description, nullptr);
+    t.setProperty (Props::shortDescription, r.shortDescription, nullptr);
+    t.setProperty (Props::manufacturer, r.manufacturer, nullptr);
+    t.setProperty (Props::priceInUSCents, r.priceInUSCents, nullptr);
+    t.setProperty (Props::localizedDisplayPrice, r.localizedDisplayPrice, nullptr);
+    t.setProperty (Props::publishedDate, r.publishedDate.toISO8601 (true), nullptr);
+    t.setProperty (Props::price, r.price, nullptr);
+    t.setProperty (Props::marketingPrice, r.marketingPrice, nullptr);
+    t.setProperty (Props::basePrice, r.basePrice, nullptr);
+    t.setProperty (Props::bIsOnSale, r.bIsOnSale, nullptr);
+    t.setProperty (Props::saleName, r.saleName, nullptr);
+    t.setProperty (Props::bIsUpgradeForUser, r.bIsUpgradeForUser, nullptr);
+    t.setProperty (Props::saleEndDate, r.saleEndDate.toISO8601 (true), nullptr);
+    t.setProperty (Props::ratings, (double) r.ratings, nullptr);
+    t.setProperty (Props::num_reviews, r.num_reviews, nullptr);
+    t.setProperty (Props::bOwnedByUser, r.bOwnedByUser, nullptr);
+    t.setProperty (Props::bIsUnderDevelopment, r.bIsUnderDevelopment, nullptr);
+    t.setProperty (Props::bIsInBeta, r.bIsInBeta, nullptr);
+    t.setProperty (Props::bNeedsApproval, r.bNeedsApproval, nullptr);
+    t.setProperty (Props::revisionNumber, r.revisionNumber, nullptr);
+    t.setProperty (Props::compatibleBuild, r.compatibleBuild, nullptr);
+    t.setProperty (Props::apiLevel, r.apiLevel, nullptr);
+    t.setProperty (Props::revisionNumberOnServer, r.revisionNumberOnServer, nullptr);
+    t.setProperty (Props::localProduct, r.localProduct, nullptr);
+    t.setProperty (Props::not_sold_individually, r.not_sold_individually, nullptr);
+    t.setProperty (Props::category, r.category, nullptr);
+    t.setProperty (Props::serverCategory, r.serverCategory, nullptr);
+    t.setProperty (Props::url, r.url, nullptr);
+    t.setProperty (Props::help_url, r.help_url, nullptr);
+    t.setProperty (Props::filePath, r.filePath, nullptr);
+    t.setProperty (Props::relatedProducts, joined (r.relatedProducts), nullptr);
+    t.setProperty (Props::keywords, joined (r.keywords), nullptr);
+    t.setProperty (Props::imageID, r.imageID, nullptr);
+    t.setProperty (Props::sounds, joined (r.sounds), nullptr);
+    t.setProperty (Props::placeholder_id, r.placeholder_id, nullptr);
+    t.setProperty (Props::manufacturerID, r.manufacturerID, nullptr);
+    t.setProperty (Props::isNewProduct, r.isNewProduct, nullptr);
+    t.setProperty (Props::release_build, r.release_build, nullptr);
+    t.setProperty (Props::bHideProduct, r.bHideProduct, nullptr);
+    t.setProperty (Props::downloadDate, r.downloadDate.toISO8601 (false), nullptr);
+    t.setProperty (Props::downloadURL, r.downloadURL, nullptr);
+    t.setProperty (Props::download_size, r.download_size, nullptr);
+    t.setProperty (Props::download_partial_bytes, r.download_partial_bytes, nullptr);
+
+    // The purchase date means nothing for an item the user does not own.
+    if (r.bOwnedByUser)
+        t.setProperty (Props::acquiredDate, r.acquiredDate.toISO8601 (true), nullptr);
+
+    return t;
+}
+
+ProductRecord RecordFromTree (const juce::ValueTree& t)
+{
+    ProductRecord r;
+
+    r.productID = t[Props::productID].toString();
+    r.name = t[Props::name].toString();
+    r.productType = t[Props::productType].toString();
+    r.description = t[Props::description].toString();
+    r.shortDescription = t[Props::shortDescription].toString();
+    r.manufacturer = t[Props::manufacturer].toString();
+    r.priceInUSCents = (int) t[Props::priceInUSCents];
+    r.localizedDisplayPrice = t[Props::localizedDisplayPrice].toString();
+    r.publishedDate = date (t[Props::publishedDate]);
+    r.price = t[Props::price].toString();
+    r.marketingPrice = t[Props::marketingPrice].toString();
+    r.basePrice = t[Props::basePrice].toString();
+    r.bIsOnSale = (bool) t[Props::bIsOnSale];
+    r.saleName = t[Props::saleName].toString();
+    r.bIsUpgradeForUser = (bool) t[Props::bIsUpgradeForUser];
+    r.saleEndDate = date (t[Props::saleEndDate]);
+    r.ratings = (float) (double) t[Props::ratings];
+    r.num_reviews = (int) t[Props::num_reviews];
+    r.bOwnedByUser = (bool) t[Props::bOwnedByUser];
+    r.bIsUnderDevelopment = (bool) t[Props::bIsUnderDevelopment];
+    r.bIsInBeta = (bool) t[Props::bIsInBeta];
+    r.bNeedsApproval = (bool) t[Props::bNeedsApproval];
+    r.revisionNumber = (int) t[Props::revisionNumber];
+    r.compatibleBuild = (int) t[Props::compatibleBuild];
+    r.apiLevel = (int) t[Props::apiLevel];
+    r.revisionNumberOnServer = (int) t[Props::revisionNumberOnServer];
+    r.localProduct = (bool) t[Props::localProduct];
+    r.not_sold_individually = (bool) t[Props::not_sold_individually];
+    r.category = t[Props::category].toString();
+    r.serverCategory = t[Props::serverCategory].toString();
+    r.url = t[Props::url].toString();
+    r.help_url = t[Props::help_url].toString();
+    r.filePath = t[Props::filePath].toString();
+    r.relatedProducts = SplitAtCommas (t[Props::relatedProducts].toString());
+    r.keywords = SplitAtCommas (t[Props::keywords].toString());
+    r.imageID = t[Props::imageID].toString();
+    r.sounds = SplitAtCommas (t[Props::sounds].toString());
+    r.placeholder_id = t[Props::placeholder_id].toString();
+    r.manufacturerID = (int) t[Props::manufacturerID];
+    r.isNewProduct = (bool) t[Props::isNewProduct];
+    r.release_build = t[Props::release_build].toString();
+    r.bHideProduct = (bool) t[Props::bHideProduct];
+    r.downloadDate = date (t[Props::downloadDate]);
+    r.downloadURL = t[Props::downloadURL].toString();
+    r.download_size = (juce::int64) t[Props::download_size];
+    r.download_partial_bytes = (juce::int64) t[Props::download_partial_bytes];
+    r.metaTags = t[Props::metaTags].toString();
+
+    if (t.hasProperty (Props::acquiredDate))
+        r.acquiredDate = date (t[Props::acquiredDate]);
+
+    return r;
+}
+
+bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth)
+{
+    if (data == nullptr || size == 0)
+        return false;
+
+    return TreeWalker (data, size, maxDepth).tree (0);
+}
+
+} // namespace olvane::catalog

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "catalog/ProductRecord.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace olvane::catalog
+{
+/** The tree of one record in "Catalog.db": type "i" + its index, one property per cached field in
+    a fixed order. editURL, auxText and metaTags are not written; acquiredDate only for owned items. */
+juce::ValueTree RecordToTree (const ProductRecord& record, int index);
+
+/** A record from one child of the "data" tree, whatever the child's type. A missing property gives
+    the empty text, 0, false or time 0 (so a missing "ratings" gives 0, not the record's default).
+    filePath is taken as stored; the caller checks whether its file still exists. */
+ProductRecord RecordFromTree (const juce::ValueTree& tree);
+
+/** Whether the bytes hold one value tree in JUCE's binary form that can be read safely: every
+    count and size fits in the bytes that remain, texts are valid UTF-8, property names are not
+    empty and trees nest at most maxDepth deep. JUCE's own reader trusts the counts, so a damaged
+    file could make it reserve gigabytes or loop for billions of rounds. Bytes after the tree are
+    allowed. */
+bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8);
+
+} // namespace olvane::catalog

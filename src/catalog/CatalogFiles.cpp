@@ -1,0 +1,318 @@
+// The file side of Catalog: the cache file "Catalog.db", cached images, and the checks that
+// decide which owned items need their files downloaded.
+#include "catalog/Catalog.h"
+
+#include "catalog/CatalogCacheFormat.h"
+#include "catalog/ProductIdComparator.h"
+#include "platform/AtomicFile.h"
+#include "services/Events.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+bool pathExists (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+
+/** The part of a path after its last separator; stored paths may come from either system. */
+juce::String leafOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+// A catalog of many thousand items takes a few megabytes; anything near this is not our file.
+constexpr juce::int64 maxCatalogFileSize = 256 * 1024 * 1024;
+
+const juce::Identifier catalogType ("catalog"), dataType ("data"),
+                       updateDateKey ("catalog_update_date"), emailKey ("catalog_email");
+} // namespace
+
+//==============================================================================
+bool Catalog::Write()
+{
+    const juce::ScopedLock sl (lock);
+    auto file = GetCatalogFile();
+    log ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
+
+    if (file == juce::File())
+    {
+        log ("Catalog::Write() - no cache folder set, nothing written");
+        return false;
+    }
+
+    juce::ValueTree root (catalogType);
+    root.setProperty (updateDateKey, catalogUpdateDate, nullptr);
+    root.setProperty (emailKey, email, nullptr);
+
+    juce::ValueTree data (dataType);
+
+    for (int i = 0; i < records.size(); ++i)
+        data.appendChild (olvane::catalog::RecordToTree (records.getReference (i), i), nullptr);
+
+    root.appendChild (data, nullptr);
+
+    // The file also holds what only this computer knows (partial downloads, builds on disk, file
+    // paths, dates), so the old file stays until the new one is complete.
+    auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        root.writeToStream (out);
+        return true;
+    });
+
+    if (! written)
+        log ("Catalog::Write() - could not write " + file.getFullPathName() + "; the previous file is kept");
+
+    return written;
+}
+
+bool Catalog::ReadCatalog()
+{
+    const juce::ScopedLock sl (lock);
+    Clear();
+
+    auto file = GetCatalogFile();
+    log ("Catalog::ReadCatalog() " + file.getFullPathName() + " - Enter ");
+
+    if (ReadRecordsFrom (file))
+        sendActionMessage (Events::catalogReady);
+
+    sendActionMessage (Events::catalogReadFromDisk);
+    categories.sortNatural();
+    loaded = true;
+    log ("Catalog::ReadCatalog() - Exit ");
+    return ! records.isEmpty();
+}
+
+bool Catalog::ReadRecordsFrom (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    if (! file.hasWriteAccess())
+        file.setReadOnly (false);
+
+    if (! file.hasWriteAccess())
+    {
+        log ("Catalog is read only...skipping.");
+        return false;
+    }
+
+    if (file.getSize() > maxCatalogFileSize)
+    {
+        log ("Catalog::ReadCatalog() - the file is too large to be a catalog; ignoring it");
+        return false;
+    }
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    if (! olvane::catalog::IsWellFormedValueTreeData (bytes.getData(), bytes.getSize()))
+    {
+        log ("Catalog::ReadCatalog() - the file is damaged; ignoring it");
+        return false;
+    }
+
+    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+    if (! root.isValid())
+        return false;
+
+    catalogUpdateDate = root[updateDateKey].toString();
+    email = root[emailKey].toString();
+
+    auto data = root.getChildWithName (dataType);
+
+    if (! data.isValid())
+        return false;
+
+    juce::Array<ProductRecord> read;
+    read.ensureStorageAllocated (data.getNumChildren());
+
+    for (const auto& child : data)
+    {
+        auto record = olvane::catalog::RecordFromTree (child);
+
+        if (record.filePath.isNotEmpty() && ! pathExists (record.filePath))
+            record.filePath = {};
+
+        NoteNames (record);
+        read.add (std::move (record));
+    }
+
+    // A stable sort: the same order as inserting each record after any with an equal ID.
+    ProductIdComparator comparator;
+    read.sort (comparator, true);
+    records.swapWith (read);
+    return true;
+}
+
+//==============================================================================
+bool Catalog::IsPluginOrPreset (const ProductRecord& record)
+{
+    return record.productType == "plugins" || record.productType == "presets";
+}
+
+bool Catalog::NeedsToDownload (const ProductRecord& r, bool skipVersionCheck, bool logReasons) const
+{
+    if (! IsPluginOrPreset (r) || r.compatibleBuild < 1)
+        return false;
+
+    if (! skipVersionCheck && r.revisionNumber != r.compatibleBuild)
+    {
+        if (logReasons)
+            log ("Catalog::NeedsToDownload() -> " + r.name + " needs to download for version reasons. Compat version on server = "
+                 + juce::String (r.compatibleBuild) + " cur revision = " + juce::String (r.revisionNumber)
+                 + " latest server version = " + juce::String (r.revisionNumberOnServer));
+
+        return true;
+    }
+
+    if (r.filePath.isEmpty() || ! pathExists (r.filePath))
+    {
+        if (logReasons)
+            log ("Catalog::NeedsToDownload() -> " + r.name + " as file does not exist!");
+
+        return true;
+    }
+
+    if (GetSettings().sharedDataAtMachineLevel && r.productType == "plugins")
+    {
+        auto folder = GetPluginFolder();
+        auto leaf = leafOf (r.filePath);
+
+        if (folder == juce::File() || leaf.isEmpty() || ! folder.getChildFile (leaf).exists())
+        {
+            // Always logged: a per-user copy that hides a missing machine-wide one is worth knowing.
+            log ("Catalog::NeedsToDownload() -> " + r.name + " as there was not a machine level version of the plugin data file!");
+            return true;
+        }
+    }
+
+    return false;
+}
+
+int Catalog::CountProductsNeedingDownload (bool countAll) const
+{
+    juce::Array<ProductRecord> owned;
+    auto filter = CatalogFilter::OwnedItems();
+    GetProducts (owned, &filter);
+
+    int count = 0;
+
+    for (auto& record : owned)
+        if (NeedsToDownload (record, false, false) && (countAll || pathExists (record.filePath)))
+            ++count;
+
+    return count;
+}
+
+void Catalog::DownloadNeededProducts (bool missingFilesOnly)
+{
+    auto* link = storeLink.load();
+
+    if (link == nullptr)
+        return;
+
+    juce::Array<ProductRecord> owned, plugins, others;
+    auto filter = CatalogFilter::OwnedItems();
+    GetProducts (owned, &filter);
+
+    for (auto& record : owned)
+    {
+        if (NeedsToDownload (record, missingFilesOnly, true))
+            (record.productType == "plugins" ? plugins : others).add (record);
+
+        juce::Image placeholder;
+        GetProductImage (record.placeholder_id, placeholder, true, true);
+    }
+
+    if (! others.isEmpty())
+        link->DownloadProducts (others, 0);
+
+    if (! plugins.isEmpty() && ! GetSettings().loadPluginLocally)
+    {
+        ProductIdComparator comparator;
+        plugins.sort (comparator, true);
+
+        juce::StringArray ids;
+
+        for (auto& record : plugins)
+            ids.add (record.productID);
+
+        link->PrepareModulesForDownload (ids, 0);
+        link->DownloadProducts (plugins, 0);
+    }
+}
+
+void Catalog::DownloadProductIfNeeded (const juce::String& productID, bool force)
+{
+    ProductRecord record;
+
+    if (FindProduct (productID, record) < 0)
+        return;
+
+    if (force || NeedsToDownload (record, false, false))
+        if (auto* link = storeLink.load())
+            link->DownloadProduct (record);
+}
+
+ProductRecord& Catalog::FindSettingsItem (const juce::String& productID, ProductRecord& out) const
+{
+    out = {};
+    FindProduct (productID, out);
+    return out;
+}
+
+ProductRecord& Catalog::GetPluginItem (ProductRecord& out) const       { return FindSettingsItem (GetSettings().pluginProductID, out); }
+ProductRecord& Catalog::GetSoftwareItem (ProductRecord& out) const     { return FindSettingsItem (GetSettings().softwareProductID, out); }
+ProductRecord& Catalog::GetOwnProductItem (ProductRecord& out) const   { return FindSettingsItem (GetSettings().ownProductID, out); }
+
+bool Catalog::IsPluginItemOwned() const
+{
+    ProductRecord plugin;
+    return GetPluginItem (plugin).bOwnedByUser;
+}
+
+bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest)
+{
+    if (imageID.isEmpty())
+        return false;
+
+    // The ID comes from the server and becomes a file name.
+    if (! olvane::catalog::IsSafePathId (imageID))
+    {
+        log ("Catalog::GetProductImage() - skipping image ID that cannot name a file: " + imageID.quoted());
+        return false;
+    }
+
+    auto folder = GetImagesFolder();
+
+    if (folder == juce::File())
+        return false;
+
+    auto file = folder.getChildFile (imageID + ".png");
+
+    if (file.existsAsFile())
+    {
+        if (onlyTest)
+            return true;
+
+        out = juce::ImageCache::getFromFile (file);
+
+        if (out.isValid())
+            return true;
+    }
+
+    if (requestWhenMissing)
+        if (auto* link = storeLink.load())
+            link->DownloadImage (imageID);
+
+    return false;
+}
