@@ -98,11 +98,11 @@ juce::File Catalog::GetPluginDataFile() const
 
 int Catalog::IndexOfValue (int value) const
 {
-    int lo = 0, hi = records.size();
+    int lo = 0, hi = NumRecords();
 
     while (lo < hi)
     {
-        if (valueOf (records.getReference (lo)) == value)
+        if (valueOf (RecordAt (lo)) == value)
             return lo;
 
         auto mid = (lo + hi) / 2;
@@ -110,7 +110,7 @@ int Catalog::IndexOfValue (int value) const
         if (mid == lo)
             break;
 
-        if (value < valueOf (records.getReference (mid)))
+        if (value < valueOf (RecordAt (mid)))
             hi = mid;
         else
             lo = mid;
@@ -121,19 +121,19 @@ int Catalog::IndexOfValue (int value) const
 
 int Catalog::InsertPosition (int value) const
 {
-    int lo = 0, hi = records.size();
+    int lo = 0, hi = NumRecords();
 
     while (lo < hi)
     {
-        if (valueOf (records.getReference (lo)) == value)
+        if (valueOf (RecordAt (lo)) == value)
             return lo + 1;
 
         auto mid = (lo + hi) / 2;
 
         if (mid == lo)
-            return value < valueOf (records.getReference (mid)) ? lo : lo + 1;
+            return value < valueOf (RecordAt (mid)) ? lo : lo + 1;
 
-        if (value < valueOf (records.getReference (mid)))
+        if (value < valueOf (RecordAt (mid)))
             hi = mid;
         else
             lo = mid;
@@ -144,7 +144,7 @@ int Catalog::InsertPosition (int value) const
 
 void Catalog::InsertSorted (const ProductRecord& record)
 {
-    records.insert (InsertPosition (valueOf (record)), record);
+    records.insert (records.begin() + InsertPosition (valueOf (record)), std::make_unique<ProductRecord> (record));
 }
 
 int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) const
@@ -155,7 +155,7 @@ int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) con
     auto index = IndexOfValue (ProductIdComparator::ValueOf (productID));
 
     if (index >= 0)
-        out = records.getReference (index);
+        out = RecordAt (index);
 
     return index;
 }
@@ -165,16 +165,11 @@ int Catalog::GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* 
     const juce::ScopedLock sl (lock);
     out.clearQuick();
 
-    if (filter == nullptr)
-    {
-        out.addArray (records);
-    }
-    else
-    {
-        for (auto& record : records)
-            if (filter->Matches (record))
-                out.add (record);
-    }
+    out.ensureStorageAllocated (NumRecords());
+
+    for (auto& record : records)
+        if (filter == nullptr || filter->Matches (*record))
+            out.add (*record);
 
     return out.size();
 }
@@ -190,7 +185,7 @@ void Catalog::AddOrUpdateProduct (const ProductRecord& record)
     auto index = IndexOfValue (valueOf (record));
 
     if (index >= 0)
-        records.set (index, record);
+        RecordAt (index) = record;
     else
         InsertSorted (record);
 }
@@ -199,17 +194,17 @@ bool Catalog::GetProductAt (int index, ProductRecord& out) const
 {
     const juce::ScopedLock sl (lock);
 
-    if (! juce::isPositiveAndBelow (index, records.size()))
+    if (! juce::isPositiveAndBelow (index, NumRecords()))
         return false;
 
-    out = records.getReference (index);
+    out = RecordAt (index);
     return true;
 }
 
 int Catalog::GetNumProducts() const
 {
     const juce::ScopedLock sl (lock);
-    return records.size();
+    return NumRecords();
 }
 
 juce::StringArray Catalog::GetManufacturers() const
@@ -264,11 +259,11 @@ void Catalog::ClearProductsOfType (const juce::String& productType)
     const juce::ScopedLock sl (lock);
     log ("Catalog::ClearProductsOfType( " + productType + " )");
     catalogUpdateDate = {};
-    records.removeIf ([&] (const ProductRecord& record) { return record.productType == productType; });
+    std::erase_if (records, [&] (const auto& record) { return record->productType == productType; });
 }
 
 //==============================================================================
-void Catalog::ApplyItem (const juce::var& item, ProductRecord& record, bool fromLibrary) const
+olvane::catalog::ProductJsonOptions Catalog::JsonOptions (bool fromLibrary) const
 {
     olvane::catalog::ProductJsonOptions options;
     options.fromLibrary = fromLibrary;
@@ -279,7 +274,7 @@ void Catalog::ApplyItem (const juce::var& item, ProductRecord& record, bool from
     if (! options.productManagerMode)
         options.pluginDataFilePath = GetPluginDataFile().getFullPathName();
 
-    olvane::catalog::ApplyProductJSON (item, record, options);
+    return options;
 }
 
 void Catalog::NoteNames (const ProductRecord& record)
@@ -298,22 +293,22 @@ juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLib
     if (id.isEmpty())
         return {};
 
+    // Asked before the lock: the catalog never calls the store client while holding it.
+    auto options = JsonOptions (fromLibrary);
     const juce::ScopedLock sl (lock);
 
     ProductRecord record;
     auto index = FindProduct (id, record);
     record.productID = id;
-    ApplyItem (item, record, fromLibrary);
+    olvane::catalog::ApplyProductJSON (item, record, options);
 
     if (fromLibrary && seenIDs != nullptr)
         seenIDs->addIfNotAlreadyThere (id);
 
     if (index < 0)
         InsertSorted (record);
-    else if (index < records.size())
-        records.set (index, record);
     else
-        records.add (record);
+        RecordAt (index) = record;
 
     NoteNames (record);
     return id;
@@ -324,11 +319,11 @@ juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLib
     the end, so a page costs O(n + m log m) rather than one array insert per new item, which would
     make loading a large catalog quadratic. The result equals inserting each new item at its sorted
     place, after any record with the same numeric ID. */
-int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vouchForCatalog)
+int Catalog::MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
+                         const olvane::catalog::ProductJsonOptions& options)
 {
-    const bool fromLibrary = (mode == 1);
-    juce::Array<ProductRecord> added;
-    std::unordered_map<int, int> addedByValue;
+    std::vector<std::unique_ptr<ProductRecord>> added;
+    std::unordered_map<int, size_t> addedByValue;
     int count = 0;
 
     for (auto& item : items)
@@ -343,24 +338,23 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vou
 
         if (auto index = IndexOfValue (value); index >= 0)
         {
-            record = &records.getReference (index);
+            record = &RecordAt (index);
         }
         else if (auto it = addedByValue.find (value); it != addedByValue.end())
         {
-            record = &added.getReference (it->second);
+            record = added[it->second].get();
         }
         else
         {
             addedByValue.emplace (value, added.size());
-            added.add ({});
-            record = &added.getReference (added.size() - 1);
+            record = added.emplace_back (std::make_unique<ProductRecord>()).get();
         }
 
         record->productID = id;
-        ApplyItem (item, *record, fromLibrary);
+        olvane::catalog::ApplyProductJSON (item, *record, options);
         NoteNames (*record);
 
-        if (fromLibrary)
+        if (options.fromLibrary)
             libraryIDs.insert (id);
 
         if (vouchForCatalog)
@@ -369,34 +363,26 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vou
         ++count;
     }
 
-    if (! added.isEmpty())
+    if (! added.empty())
     {
-        std::vector<int> order ((size_t) added.size());
-        std::iota (order.begin(), order.end(), 0);
-        std::stable_sort (order.begin(), order.end(), [&] (int a, int b)
+        auto lessById = [] (const std::unique_ptr<ProductRecord>& a, const std::unique_ptr<ProductRecord>& b)
         {
-            return valueOf (added.getReference (a)) < valueOf (added.getReference (b));
-        });
+            return valueOf (*a) < valueOf (*b);
+        };
 
-        juce::Array<ProductRecord> merged;
-        merged.ensureStorageAllocated (records.size() + added.size());
-        int i = 0;
+        std::stable_sort (added.begin(), added.end(), lessById);
 
-        for (auto j : order)
-        {
-            auto& record = added.getReference (j);
-            auto value = valueOf (record);
+        // Records before the first new one stay where they are; the rest are merged with the new
+        // ones, existing records first among equal IDs.
+        auto firstMoved = std::upper_bound (records.begin(), records.end(), added.front(), lessById);
+        std::vector<std::unique_ptr<ProductRecord>> tail;
+        tail.reserve ((size_t) (records.end() - firstMoved) + added.size());
+        std::merge (std::make_move_iterator (firstMoved), std::make_move_iterator (records.end()),
+                    std::make_move_iterator (added.begin()), std::make_move_iterator (added.end()),
+                    std::back_inserter (tail), lessById);
 
-            while (i < records.size() && valueOf (records.getReference (i)) <= value)
-                merged.add (std::move (records.getReference (i++)));
-
-            merged.add (std::move (record));
-        }
-
-        while (i < records.size())
-            merged.add (std::move (records.getReference (i++)));
-
-        records.swapWith (merged);
+        records.erase (firstMoved, records.end());
+        records.insert (records.end(), std::make_move_iterator (tail.begin()), std::make_move_iterator (tail.end()));
     }
 
     return count;
@@ -405,6 +391,9 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vou
 void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
 {
     log ("Catalog::UpdateCatalog() - Enter ");
+
+    // Asked before the lock: the catalog never calls the store client while holding it.
+    auto options = JsonOptions (mode == 1);
     const juce::ScopedLock sl (lock);
 
     auto stamp = catalogUpdateDate;
@@ -417,7 +406,7 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
 
     if (auto* items = data.getArray())
     {
-        count = MergeItems (*items, mode, mode == 0);
+        count = MergeItems (*items, mode == 0, options);
     }
     else if (data.isObject())
     {
@@ -425,7 +414,7 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
         // the item in the next catalog validation unless it came from the library.
         juce::Array<juce::var> single;
         single.add (data);
-        count = MergeItems (single, mode, mode != 1);
+        count = MergeItems (single, mode != 1, options);
     }
     else
     {
@@ -448,7 +437,7 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
 
 void Catalog::Validate (int mode, const juce::String& stamp)
 {
-    if (records.isEmpty())
+    if (records.empty())
     {
         (mode == 1 ? libraryComplete : mode == 0 ? catalogComplete : storeViewComplete) = true;
     }
@@ -456,9 +445,9 @@ void Catalog::Validate (int mode, const juce::String& stamp)
     {
         // The library lists what the user owns now; whatever it no longer lists is not theirs any
         // more, and its downloaded file goes with it.
-        for (int i = records.size(); --i >= 0;)
+        for (int i = NumRecords(); --i >= 0;)
         {
-            auto& record = records.getReference (i);
+            auto& record = RecordAt (i);
 
             if (! record.bOwnedByUser || record.localProduct || libraryIDs.count (record.productID) != 0)
                 continue;
@@ -482,11 +471,9 @@ void Catalog::Validate (int mode, const juce::String& stamp)
     {
         // Items the store no longer lists go, except those the user owns, local ones and those
         // still awaiting approval.
-        std::vector<bool> remove ((size_t) records.size(), false);
-
-        for (int i = records.size(); --i >= 0;)
+        for (int i = NumRecords(); --i >= 0;)
         {
-            auto& record = records.getReference (i);
+            auto& record = RecordAt (i);
 
             if (catalogIDs.count (record.productID) != 0 || record.localProduct || record.bOwnedByUser || record.bNeedsApproval)
                 continue;
@@ -498,11 +485,10 @@ void Catalog::Validate (int mode, const juce::String& stamp)
             }
 
             log ("Catalog::UpdateCatalog Removing item from catalog :  " + record.name + " product ID: " + record.productID);
-            remove[(size_t) i] = true;
+            records[(size_t) i].reset();
         }
 
-        int index = 0;
-        records.removeIf ([&] (const ProductRecord&) { return remove[(size_t) index++]; });
+        std::erase (records, nullptr);
 
         IdSet().swap (catalogIDs);
 
@@ -674,7 +660,7 @@ void Catalog::UpdateCatalogReviews (const juce::var& reply)
                 if (index < 0)
                     continue;
 
-                auto& record = records.getReference (index);
+                auto& record = RecordAt (index);
                 record.ratings = (float) (double) element[avgRatingKey];
                 record.num_reviews = (int) element[numReviewsKey];
             }

@@ -3,12 +3,15 @@
 #include "catalog/CatalogFilter.h"
 #include "catalog/CatalogSettings.h"
 #include "catalog/CatalogStoreLink.h"
+#include "catalog/ProductJson.h"
 #include "catalog/ProductRecord.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <unordered_set>
 
 /** The local catalog of store items: every record in ascending order of its numeric product ID,
@@ -113,8 +116,9 @@ public:
     bool TakeUpdatesPending();
 
     //==============================================================================
-    /** Saves every record, the update date and the e-mail to "Catalog.db". The old file is
-        replaced only once the new one is complete on disk; returns false (and logs) on failure. */
+    /** Saves every record, the update date and the e-mail to "Catalog.db". The records are taken
+        under the catalog lock; the disk is written after it is released. The old file is replaced
+        only once the new one is complete on disk; returns false (and logs) on failure. */
     bool Write();
 
     /** Replaces the catalog's content by "Catalog.db". A missing, unreadable or damaged file leaves
@@ -164,12 +168,15 @@ private:
 
     using IdSet = std::unordered_set<juce::String, StringHash>;
 
+    int NumRecords() const noexcept                  { return (int) records.size(); }
+    ProductRecord& RecordAt (int index) const        { return *records[(size_t) index]; }
     int IndexOfValue (int value) const;
     int InsertPosition (int value) const;
     void InsertSorted (const ProductRecord& record);
-    void ApplyItem (const juce::var& item, ProductRecord& record, bool fromLibrary) const;
+    olvane::catalog::ProductJsonOptions JsonOptions (bool fromLibrary) const;
     void NoteNames (const ProductRecord& record);
-    int MergeItems (const juce::Array<juce::var>& items, int mode, bool vouchForCatalog);
+    int MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
+                    const olvane::catalog::ProductJsonOptions& options);
     void Validate (int mode, const juce::String& stamp);
     void MergeReceivedPages (PageKind kind, const CatalogStoreLink::ReceivedPages& received);
     void DecideDownloadsAfterLibrary();
@@ -177,11 +184,15 @@ private:
     bool ReadRecordsFrom (const juce::File& file);
 
     mutable juce::CriticalSection lock;
+    juce::CriticalSection fileLock;                 // taken after the catalog lock, never before
+    juce::uint64 snapshotsTaken = 0, lastSnapshotWritten = 0;
     std::atomic<CatalogStoreLink*> storeLink { nullptr };
     CatalogSettings settings;
     juce::File cacheFolder, pluginFolder;
 
-    juce::Array<ProductRecord> records;     // ascending under ProductIdComparator
+    // Ascending under ProductIdComparator. Records live behind pointers, so an insert or a merge
+    // moves pointers rather than whole records.
+    std::vector<std::unique_ptr<ProductRecord>> records;
     IdSet libraryIDs;                       // items of library pages since the last library validation
     IdSet catalogIDs;                       // items of catalog pages since the last catalog validation
     juce::StringArray manufacturers, categories;

@@ -23,7 +23,8 @@ namespace
             placeholder_id ("placeholder_id"), manufacturerID ("manufacturerID"), isNewProduct ("isNewProduct"),
             release_build ("release_build"), bHideProduct ("bHideProduct"), downloadDate ("downloadDate"),
             downloadURL ("downloadURL"), download_size ("download_size"),
-            download_partial_bytes ("download_partial_bytes"), acquiredDate ("acquiredDate"), metaTags ("metaTags");
+            download_partial_bytes ("download_partial_bytes"), acquiredDate ("acquiredDate"), metaTags ("metaTags"),
+            catalogUpdateDate ("catalog_update_date"), catalogEmail ("catalog_email");
     }
 
     juce::String joined (const juce::StringArray& list)
@@ -35,6 +36,127 @@ namespace
     {
         return juce::Time::fromISO8601 (value.toString());
     }
+
+    /** Hands every cached property of a record to a sink, in the file's order. The purchase date
+        means nothing for an item the user does not own and is left out for those. */
+    template <typename Sink>
+    void visitCachedProperties (const ProductRecord& r, Sink& sink)
+    {
+        sink.text (Props::productID, r.productID);
+        sink.text (Props::name, r.name);
+        sink.text (Props::productType, r.productType);
+        sink.text (Props::description, r.description);
+        sink.text (Props::shortDescription, r.shortDescription);
+        sink.text (Props::manufacturer, r.manufacturer);
+        sink.integer (Props::priceInUSCents, r.priceInUSCents);
+        sink.text (Props::localizedDisplayPrice, r.localizedDisplayPrice);
+        sink.text (Props::publishedDate, r.publishedDate.toISO8601 (true));
+        sink.text (Props::price, r.price);
+        sink.text (Props::marketingPrice, r.marketingPrice);
+        sink.text (Props::basePrice, r.basePrice);
+        sink.flag (Props::bIsOnSale, r.bIsOnSale);
+        sink.text (Props::saleName, r.saleName);
+        sink.flag (Props::bIsUpgradeForUser, r.bIsUpgradeForUser);
+        sink.text (Props::saleEndDate, r.saleEndDate.toISO8601 (true));
+        sink.real (Props::ratings, (double) r.ratings);
+        sink.integer (Props::num_reviews, r.num_reviews);
+        sink.flag (Props::bOwnedByUser, r.bOwnedByUser);
+        sink.flag (Props::bIsUnderDevelopment, r.bIsUnderDevelopment);
+        sink.flag (Props::bIsInBeta, r.bIsInBeta);
+        sink.flag (Props::bNeedsApproval, r.bNeedsApproval);
+        sink.integer (Props::revisionNumber, r.revisionNumber);
+        sink.integer (Props::compatibleBuild, r.compatibleBuild);
+        sink.integer (Props::apiLevel, r.apiLevel);
+        sink.integer (Props::revisionNumberOnServer, r.revisionNumberOnServer);
+        sink.flag (Props::localProduct, r.localProduct);
+        sink.flag (Props::not_sold_individually, r.not_sold_individually);
+        sink.text (Props::category, r.category);
+        sink.text (Props::serverCategory, r.serverCategory);
+        sink.text (Props::url, r.url);
+        sink.text (Props::help_url, r.help_url);
+        sink.text (Props::filePath, r.filePath);
+        sink.text (Props::relatedProducts, joined (r.relatedProducts));
+        sink.text (Props::keywords, joined (r.keywords));
+        sink.text (Props::imageID, r.imageID);
+        sink.text (Props::sounds, joined (r.sounds));
+        sink.text (Props::placeholder_id, r.placeholder_id);
+        sink.integer (Props::manufacturerID, r.manufacturerID);
+        sink.flag (Props::isNewProduct, r.isNewProduct);
+        sink.text (Props::release_build, r.release_build);
+        sink.flag (Props::bHideProduct, r.bHideProduct);
+        sink.text (Props::downloadDate, r.downloadDate.toISO8601 (false));
+        sink.text (Props::downloadURL, r.downloadURL);
+        sink.int64 (Props::download_size, r.download_size);
+        sink.int64 (Props::download_partial_bytes, r.download_partial_bytes);
+
+        if (r.bOwnedByUser)
+            sink.text (Props::acquiredDate, r.acquiredDate.toISO8601 (true));
+    }
+
+    int numCachedProperties (const ProductRecord& r) noexcept
+    {
+        return r.bOwnedByUser ? 47 : 46;
+    }
+
+    struct TreeSink
+    {
+        juce::ValueTree& tree;
+
+        void text (const juce::Identifier& id, const juce::String& value)  { tree.setProperty (id, value, nullptr); }
+        void integer (const juce::Identifier& id, int value)               { tree.setProperty (id, value, nullptr); }
+        void int64 (const juce::Identifier& id, juce::int64 value)         { tree.setProperty (id, value, nullptr); }
+        void real (const juce::Identifier& id, double value)               { tree.setProperty (id, value, nullptr); }
+        void flag (const juce::Identifier& id, bool value)                 { tree.setProperty (id, value, nullptr); }
+    };
+
+    /** Writes properties as ValueTree::writeToStream writes them (name, then the value as
+        var::writeToStream writes it), without making a tree or a var. */
+    struct StreamSink
+    {
+        juce::OutputStream& out;
+
+        void name (const juce::Identifier& id)      { out.writeString (id.toString()); }
+
+        void text (const juce::Identifier& id, const juce::String& value)
+        {
+            name (id);
+            auto numBytes = value.getNumBytesAsUTF8() + 1;
+            out.writeCompressedInt ((int) numBytes + 1);
+            out.writeByte (5);
+            out.write (value.toRawUTF8(), numBytes);
+        }
+
+        void integer (const juce::Identifier& id, int value)
+        {
+            name (id);
+            out.writeCompressedInt (5);
+            out.writeByte (1);
+            out.writeInt (value);
+        }
+
+        void int64 (const juce::Identifier& id, juce::int64 value)
+        {
+            name (id);
+            out.writeCompressedInt (9);
+            out.writeByte (6);
+            out.writeInt64 (value);
+        }
+
+        void real (const juce::Identifier& id, double value)
+        {
+            name (id);
+            out.writeCompressedInt (9);
+            out.writeByte (4);
+            out.writeDouble (value);
+        }
+
+        void flag (const juce::Identifier& id, bool value)
+        {
+            name (id);
+            out.writeCompressedInt (1);
+            out.writeByte (value ? 2 : 3);
+        }
+    };
 
     /** Walks JUCE's binary value-tree form without building anything. */
     class TreeWalker
@@ -182,59 +304,34 @@ namespace
 juce::ValueTree RecordToTree (const ProductRecord& r, int index)
 {
     juce::ValueTree t ("i" + juce::String (index));
-
-    t.setProperty (Props::productID, r.productID, nullptr);
-    t.setProperty (Props::name, r.name, nullptr);
-    t.setProperty (Props::productType, r.productType, nullptr);
-    t.setProperty (Props::description, r.description, nullptr);
-    t.setProperty (Props::shortDescription, r.shortDescription, nullptr);
-    t.setProperty (Props::manufacturer, r.manufacturer, nullptr);
-    t.setProperty (Props::priceInUSCents, r.priceInUSCents, nullptr);
-    t.setProperty (Props::localizedDisplayPrice, r.localizedDisplayPrice, nullptr);
-    t.setProperty (Props::publishedDate, r.publishedDate.toISO8601 (true), nullptr);
-    t.setProperty (Props::price, r.price, nullptr);
-    t.setProperty (Props::marketingPrice, r.marketingPrice, nullptr);
-    t.setProperty (Props::basePrice, r.basePrice, nullptr);
-    t.setProperty (Props::bIsOnSale, r.bIsOnSale, nullptr);
-    t.setProperty (Props::saleName, r.saleName, nullptr);
-    t.setProperty (Props::bIsUpgradeForUser, r.bIsUpgradeForUser, nullptr);
-    t.setProperty (Props::saleEndDate, r.saleEndDate.toISO8601 (true), nullptr);
-    t.setProperty (Props::ratings, (double) r.ratings, nullptr);
-    t.setProperty (Props::num_reviews, r.num_reviews, nullptr);
-    t.setProperty (Props::bOwnedByUser, r.bOwnedByUser, nullptr);
-    t.setProperty (Props::bIsUnderDevelopment, r.bIsUnderDevelopment, nullptr);
-    t.setProperty (Props::bIsInBeta, r.bIsInBeta, nullptr);
-    t.setProperty (Props::bNeedsApproval, r.bNeedsApproval, nullptr);
-    t.setProperty (Props::revisionNumber, r.revisionNumber, nullptr);
-    t.setProperty (Props::compatibleBuild, r.compatibleBuild, nullptr);
-    t.setProperty (Props::apiLevel, r.apiLevel, nullptr);
-    t.setProperty (Props::revisionNumberOnServer, r.revisionNumberOnServer, nullptr);
-    t.setProperty (Props::localProduct, r.localProduct, nullptr);
-    t.setProperty (Props::not_sold_individually, r.not_sold_individually, nullptr);
-    t.setProperty (Props::category, r.category, nullptr);
-    t.setProperty (Props::serverCategory, r.serverCategory, nullptr);
-    t.setProperty (Props::url, r.url, nullptr);
-    t.setProperty (Props::help_url, r.help_url, nullptr);
-    t.setProperty (Props::filePath, r.filePath, nullptr);
-    t.setProperty (Props::relatedProducts, joined (r.relatedProducts), nullptr);
-    t.setProperty (Props::keywords, joined (r.keywords), nullptr);
-    t.setProperty (Props::imageID, r.imageID, nullptr);
-    t.setProperty (Props::sounds, joined (r.sounds), nullptr);
-    t.setProperty (Props::placeholder_id, r.placeholder_id, nullptr);
-    t.setProperty (Props::manufacturerID, r.manufacturerID, nullptr);
-    t.setProperty (Props::isNewProduct, r.isNewProduct, nullptr);
-    t.setProperty (Props::release_build, r.release_build, nullptr);
-    t.setProperty (Props::bHideProduct, r.bHideProduct, nullptr);
-    t.setProperty (Props::downloadDate, r.downloadDate.toISO8601 (false), nullptr);
-    t.setProperty (Props::downloadURL, r.downloadURL, nullptr);
-    t.setProperty (Props::download_size, r.download_size, nullptr);
-    t.setProperty (Props::download_partial_bytes, r.download_partial_bytes, nullptr);
-
-    // The purchase date means nothing for an item the user does not own.
-    if (r.bOwnedByUser)
-        t.setProperty (Props::acquiredDate, r.acquiredDate.toISO8601 (true), nullptr);
-
+    TreeSink sink { t };
+    visitCachedProperties (r, sink);
     return t;
+}
+
+void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, const juce::String& email,
+                       int numRecords, const std::function<const ProductRecord& (int)>& recordAt)
+{
+    StreamSink sink { out };
+
+    out.writeString ("catalog");
+    out.writeCompressedInt (2);
+    sink.text (Props::catalogUpdateDate, updateDate);
+    sink.text (Props::catalogEmail, email);
+    out.writeCompressedInt (1);
+
+    out.writeString ("data");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (numRecords);
+
+    for (int i = 0; i < numRecords; ++i)
+    {
+        auto& record = recordAt (i);
+        out.writeString ("i" + juce::String (i));
+        out.writeCompressedInt (numCachedProperties (record));
+        visitCachedProperties (record, sink);
+        out.writeCompressedInt (0);
+    }
 }
 
 ProductRecord RecordFromTree (const juce::ValueTree& t)

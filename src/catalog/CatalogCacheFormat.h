@@ -4,11 +4,19 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace olvane::catalog
 {
 /** The tree of one record in "Catalog.db": type "i" + its index, one property per cached field in
     a fixed order. editURL, auxText and metaTags are not written; acquiredDate only for owned items. */
 juce::ValueTree RecordToTree (const ProductRecord& record, int index);
+
+/** Writes the whole cache file: the root "catalog" with the update date and e-mail, its child
+    "data", and one child per record in the given order. The bytes are exactly those of
+    juce::ValueTree::writeToStream for that tree, written without building it. */
+void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, const juce::String& email,
+                       int numRecords, const std::function<const ProductRecord& (int)>& recordAt);
 
 /** A record from one child of the "data" tree, whatever the child's type. A missing property gives
     the empty text, 0, false or time 0 (so a missing "ratings" gives 0, not the record's default).

@@ -28,43 +28,51 @@ juce::String leafOf (const juce::String& path)
 // A catalog of many thousand items takes a few megabytes; anything near this is not our file.
 constexpr juce::int64 maxCatalogFileSize = 256 * 1024 * 1024;
 
-const juce::Identifier catalogType ("catalog"), dataType ("data"),
-                       updateDateKey ("catalog_update_date"), emailKey ("catalog_email");
+const juce::Identifier dataType ("data"), updateDateKey ("catalog_update_date"), emailKey ("catalog_email");
 } // namespace
 
 //==============================================================================
 bool Catalog::Write()
 {
-    const juce::ScopedLock sl (lock);
-    auto file = GetCatalogFile();
-    log ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
+    juce::File file;
+    juce::MemoryBlock bytes;
+    juce::uint64 snapshot = 0;
 
-    if (file == juce::File())
     {
-        log ("Catalog::Write() - no cache folder set, nothing written");
-        return false;
+        const juce::ScopedLock sl (lock);
+        file = GetCatalogFile();
+        log ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
+
+        if (file == juce::File())
+        {
+            log ("Catalog::Write() - no cache folder set, nothing written");
+            return false;
+        }
+
+        juce::MemoryOutputStream out (bytes, false);
+        olvane::catalog::WriteCatalogFile (out, catalogUpdateDate, email, NumRecords(),
+                                           [this] (int i) -> const ProductRecord& { return RecordAt (i); });
+        snapshot = ++snapshotsTaken;
     }
 
-    juce::ValueTree root (catalogType);
-    root.setProperty (updateDateKey, catalogUpdateDate, nullptr);
-    root.setProperty (emailKey, email, nullptr);
+    // The disk is slow next to the look-ups that wait for the catalog lock, so the bytes go to disk
+    // after it is released. Writes take turns, and one whose snapshot is older than the one already
+    // on disk is dropped rather than put back over it.
+    const juce::ScopedLock fl (fileLock);
 
-    juce::ValueTree data (dataType);
-
-    for (int i = 0; i < records.size(); ++i)
-        data.appendChild (olvane::catalog::RecordToTree (records.getReference (i), i), nullptr);
-
-    root.appendChild (data, nullptr);
+    if (snapshot < lastSnapshotWritten)
+        return true;
 
     // The file also holds what only this computer knows (partial downloads, builds on disk, file
     // paths, dates), so the old file stays until the new one is complete.
     auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
     {
-        root.writeToStream (out);
-        return true;
+        return out.write (bytes.getData(), bytes.getSize());
     });
 
-    if (! written)
+    if (written)
+        lastSnapshotWritten = snapshot;
+    else
         log ("Catalog::Write() - could not write " + file.getFullPathName() + "; the previous file is kept");
 
     return written;
@@ -85,7 +93,7 @@ bool Catalog::ReadCatalog()
     categories.sortNatural();
     loaded = true;
     log ("Catalog::ReadCatalog() - Exit ");
-    return ! records.isEmpty();
+    return ! records.empty();
 }
 
 bool Catalog::ReadRecordsFrom (const juce::File& file)
@@ -132,24 +140,27 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
     if (! data.isValid())
         return false;
 
-    juce::Array<ProductRecord> read;
-    read.ensureStorageAllocated (data.getNumChildren());
+    std::vector<std::unique_ptr<ProductRecord>> read;
+    read.reserve ((size_t) data.getNumChildren());
 
     for (const auto& child : data)
     {
-        auto record = olvane::catalog::RecordFromTree (child);
+        auto record = std::make_unique<ProductRecord> (olvane::catalog::RecordFromTree (child));
 
-        if (record.filePath.isNotEmpty() && ! pathExists (record.filePath))
-            record.filePath = {};
+        if (record->filePath.isNotEmpty() && ! pathExists (record->filePath))
+            record->filePath = {};
 
-        NoteNames (record);
-        read.add (std::move (record));
+        NoteNames (*record);
+        read.push_back (std::move (record));
     }
 
     // A stable sort: the same order as inserting each record after any with an equal ID.
-    ProductIdComparator comparator;
-    read.sort (comparator, true);
-    records.swapWith (read);
+    std::stable_sort (read.begin(), read.end(), [] (const auto& a, const auto& b)
+    {
+        return ProductIdComparator::compareElements (*a, *b) < 0;
+    });
+
+    records = std::move (read);
     return true;
 }
 

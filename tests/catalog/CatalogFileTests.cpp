@@ -495,3 +495,29 @@ TEST (CatalogCacheFormat, PropertyOrderAndDateForms)
     EXPECT_FALSE (downloaded.substring (0, 8).containsChar ('-'));
     EXPECT_EQ (juce::Time::fromISO8601 (downloaded).toMilliseconds(), 1600000000789);
 }
+
+TEST (CatalogCacheFormat, TheFileIsJucesOwnValueTreeForm)
+{
+    juce::TemporaryFile temp;
+    std::vector<ProductRecord> records { fullRecord ("1", temp.getFile()), fullRecord ("2", temp.getFile()) };
+    records[1].bOwnedByUser = false;
+    records[1].name = juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x99\xab");
+
+    juce::MemoryOutputStream direct;
+    olvane::catalog::WriteCatalogFile (direct, "stamp", "user@example.com", (int) records.size(),
+                                       [&] (int i) -> const ProductRecord& { return records[(size_t) i]; });
+
+    juce::ValueTree root ("catalog"), data ("data");
+    root.setProperty ("catalog_update_date", "stamp", nullptr);
+    root.setProperty ("catalog_email", "user@example.com", nullptr);
+
+    for (int i = 0; i < (int) records.size(); ++i)
+        data.appendChild (olvane::catalog::RecordToTree (records[(size_t) i], i), nullptr);
+
+    root.appendChild (data, nullptr);
+    juce::MemoryOutputStream viaTree;
+    root.writeToStream (viaTree);
+
+    EXPECT_EQ (direct.getMemoryBlock(), viaTree.getMemoryBlock());
+    EXPECT_TRUE (olvane::catalog::IsWellFormedValueTreeData (direct.getData(), direct.getDataSize()));
+}
