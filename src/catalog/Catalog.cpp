@@ -102,7 +102,7 @@ int Catalog::IndexOfValue (int value) const
 
     while (lo < hi)
     {
-        if (valueOf (RecordAt (lo)) == value)
+        if (ValueAt (lo) == value)
             return lo;
 
         auto mid = (lo + hi) / 2;
@@ -110,7 +110,7 @@ int Catalog::IndexOfValue (int value) const
         if (mid == lo)
             break;
 
-        if (value < valueOf (RecordAt (mid)))
+        if (value < ValueAt (mid))
             hi = mid;
         else
             lo = mid;
@@ -125,15 +125,15 @@ int Catalog::InsertPosition (int value) const
 
     while (lo < hi)
     {
-        if (valueOf (RecordAt (lo)) == value)
+        if (ValueAt (lo) == value)
             return lo + 1;
 
         auto mid = (lo + hi) / 2;
 
         if (mid == lo)
-            return value < valueOf (RecordAt (mid)) ? lo : lo + 1;
+            return value < ValueAt (mid) ? lo : lo + 1;
 
-        if (value < valueOf (RecordAt (mid)))
+        if (value < ValueAt (mid))
             hi = mid;
         else
             lo = mid;
@@ -142,9 +142,16 @@ int Catalog::InsertPosition (int value) const
     return lo;
 }
 
+Catalog::Slot Catalog::MakeSlot (std::unique_ptr<ProductRecord> record)
+{
+    auto id = valueOf (*record);
+    return { id, std::move (record) };
+}
+
 void Catalog::InsertSorted (const ProductRecord& record)
 {
-    records.insert (records.begin() + InsertPosition (valueOf (record)), std::make_unique<ProductRecord> (record));
+    auto slot = MakeSlot (std::make_unique<ProductRecord> (record));
+    records.insert (records.begin() + InsertPosition (slot.id), std::move (slot));
 }
 
 int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) const
@@ -167,9 +174,9 @@ int Catalog::GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* 
 
     out.ensureStorageAllocated (NumRecords());
 
-    for (auto& record : records)
-        if (filter == nullptr || filter->Matches (*record))
-            out.add (*record);
+    for (auto& slot : records)
+        if (filter == nullptr || filter->Matches (*slot.record))
+            out.add (*slot.record);
 
     return out.size();
 }
@@ -259,7 +266,7 @@ void Catalog::ClearProductsOfType (const juce::String& productType)
     const juce::ScopedLock sl (lock);
     log ("Catalog::ClearProductsOfType( " + productType + " )");
     catalogUpdateDate = {};
-    std::erase_if (records, [&] (const auto& record) { return record->productType == productType; });
+    std::erase_if (records, [&] (const Slot& slot) { return slot.record->productType == productType; });
 }
 
 //==============================================================================
@@ -284,6 +291,43 @@ void Catalog::NoteNames (const ProductRecord& record)
 
     if (! record.localProduct && record.category.isNotEmpty() && record.category != "Bundles")
         categories.addIfNotAlreadyThere (record.category);
+}
+
+/*  Inserts many records at once: each finds its place by binary search, then one pass from the
+    back moves every record at most once, so m new records cost O(m log n) comparisons and one shift
+    of the pointers after the first insert position, instead of m separate inserts. Each record goes
+    after any with an equal ID, and new records with equal IDs keep their order. */
+void Catalog::InsertSortedBatch (std::vector<std::unique_ptr<ProductRecord>> added)
+{
+    std::vector<Slot> slots;
+    slots.reserve (added.size());
+
+    for (auto& record : added)
+        slots.push_back (MakeSlot (std::move (record)));
+
+    std::stable_sort (slots.begin(), slots.end(), [] (const Slot& a, const Slot& b) { return a.id < b.id; });
+
+    const auto n = records.size(), m = slots.size();
+    std::vector<size_t> positions (m);
+
+    for (size_t j = 0; j < m; ++j)
+    {
+        auto after = std::upper_bound (records.begin(), records.begin() + (std::ptrdiff_t) n, slots[j].id,
+                                       [] (int id, const Slot& slot) { return id < slot.id; });
+        positions[j] = (size_t) (after - records.begin());
+    }
+
+    records.resize (n + m);
+    auto end = n;
+
+    for (auto j = m; j-- > 0;)
+    {
+        auto position = positions[j];
+        std::move_backward (records.begin() + (std::ptrdiff_t) position, records.begin() + (std::ptrdiff_t) end,
+                            records.begin() + (std::ptrdiff_t) (end + j + 1));
+        records[position + j] = std::move (slots[j]);
+        end = position;
+    }
 }
 
 juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLibrary, juce::StringArray* seenIDs)
@@ -315,10 +359,7 @@ juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLib
 }
 
 /*  Merges the items of one page. Items the catalog knows are updated where they stand; new ones are
-    gathered (an item listed twice updates its first copy) and merged into the array in one pass at
-    the end, so a page costs O(n + m log m) rather than one array insert per new item, which would
-    make loading a large catalog quadratic. The result equals inserting each new item at its sorted
-    place, after any record with the same numeric ID. */
+    gathered (an item listed twice updates its first copy) and inserted together at the end. */
 int Catalog::MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
                          const olvane::catalog::ProductJsonOptions& options)
 {
@@ -364,26 +405,7 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, bool vouchForCatal
     }
 
     if (! added.empty())
-    {
-        auto lessById = [] (const std::unique_ptr<ProductRecord>& a, const std::unique_ptr<ProductRecord>& b)
-        {
-            return valueOf (*a) < valueOf (*b);
-        };
-
-        std::stable_sort (added.begin(), added.end(), lessById);
-
-        // Records before the first new one stay where they are; the rest are merged with the new
-        // ones, existing records first among equal IDs.
-        auto firstMoved = std::upper_bound (records.begin(), records.end(), added.front(), lessById);
-        std::vector<std::unique_ptr<ProductRecord>> tail;
-        tail.reserve ((size_t) (records.end() - firstMoved) + added.size());
-        std::merge (std::make_move_iterator (firstMoved), std::make_move_iterator (records.end()),
-                    std::make_move_iterator (added.begin()), std::make_move_iterator (added.end()),
-                    std::back_inserter (tail), lessById);
-
-        records.erase (firstMoved, records.end());
-        records.insert (records.end(), std::make_move_iterator (tail.begin()), std::make_move_iterator (tail.end()));
-    }
+        InsertSortedBatch (std::move (added));
 
     return count;
 }
@@ -485,10 +507,10 @@ void Catalog::Validate (int mode, const juce::String& stamp)
             }
 
             log ("Catalog::UpdateCatalog Removing item from catalog :  " + record.name + " product ID: " + record.productID);
-            records[(size_t) i].reset();
+            records[(size_t) i].record.reset();
         }
 
-        std::erase (records, nullptr);
+        std::erase_if (records, [] (const Slot& slot) { return slot.record == nullptr; });
 
         IdSet().swap (catalogIDs);
 

@@ -169,10 +169,12 @@ private:
     using IdSet = std::unordered_set<juce::String, StringHash>;
 
     int NumRecords() const noexcept                  { return (int) records.size(); }
-    ProductRecord& RecordAt (int index) const        { return *records[(size_t) index]; }
+    ProductRecord& RecordAt (int index) const        { return *records[(size_t) index].record; }
+    int ValueAt (int index) const noexcept           { return records[(size_t) index].id; }
     int IndexOfValue (int value) const;
     int InsertPosition (int value) const;
     void InsertSorted (const ProductRecord& record);
+    void InsertSortedBatch (std::vector<std::unique_ptr<ProductRecord>> added);
     olvane::catalog::ProductJsonOptions JsonOptions (bool fromLibrary) const;
     void NoteNames (const ProductRecord& record);
     int MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
@@ -190,9 +192,18 @@ private:
     CatalogSettings settings;
     juce::File cacheFolder, pluginFolder;
 
-    // Ascending under ProductIdComparator. Records live behind pointers, so an insert or a merge
-    // moves pointers rather than whole records.
-    std::vector<std::unique_ptr<ProductRecord>> records;
+    /** One record with the numeric value of its ID, read once: the searches compare these. A
+        record's value never changes while it sits in its slot (updates keep the same product). */
+    struct Slot
+    {
+        int id = 0;
+        std::unique_ptr<ProductRecord> record;
+    };
+
+    static Slot MakeSlot (std::unique_ptr<ProductRecord> record);
+
+    // Ascending by id. Records live behind pointers, so inserts move pointers, not records.
+    std::vector<Slot> records;
     IdSet libraryIDs;                       // items of library pages since the last library validation
     IdSet catalogIDs;                       // items of catalog pages since the last catalog validation
     juce::StringArray manufacturers, categories;

@@ -2,6 +2,9 @@
 
 #include "catalog/ProductJson.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace olvane::catalog
 {
 namespace
@@ -50,14 +53,14 @@ namespace
         sink.text (Props::manufacturer, r.manufacturer);
         sink.integer (Props::priceInUSCents, r.priceInUSCents);
         sink.text (Props::localizedDisplayPrice, r.localizedDisplayPrice);
-        sink.text (Props::publishedDate, r.publishedDate.toISO8601 (true));
+        sink.text (Props::publishedDate, ToLocalISO8601 (r.publishedDate, true));
         sink.text (Props::price, r.price);
         sink.text (Props::marketingPrice, r.marketingPrice);
         sink.text (Props::basePrice, r.basePrice);
         sink.flag (Props::bIsOnSale, r.bIsOnSale);
         sink.text (Props::saleName, r.saleName);
         sink.flag (Props::bIsUpgradeForUser, r.bIsUpgradeForUser);
-        sink.text (Props::saleEndDate, r.saleEndDate.toISO8601 (true));
+        sink.text (Props::saleEndDate, ToLocalISO8601 (r.saleEndDate, true));
         sink.real (Props::ratings, (double) r.ratings);
         sink.integer (Props::num_reviews, r.num_reviews);
         sink.flag (Props::bOwnedByUser, r.bOwnedByUser);
@@ -84,13 +87,13 @@ namespace
         sink.flag (Props::isNewProduct, r.isNewProduct);
         sink.text (Props::release_build, r.release_build);
         sink.flag (Props::bHideProduct, r.bHideProduct);
-        sink.text (Props::downloadDate, r.downloadDate.toISO8601 (false));
+        sink.text (Props::downloadDate, ToLocalISO8601 (r.downloadDate, false));
         sink.text (Props::downloadURL, r.downloadURL);
         sink.int64 (Props::download_size, r.download_size);
         sink.int64 (Props::download_partial_bytes, r.download_partial_bytes);
 
         if (r.bOwnedByUser)
-            sink.text (Props::acquiredDate, r.acquiredDate.toISO8601 (true));
+            sink.text (Props::acquiredDate, ToLocalISO8601 (r.acquiredDate, true));
     }
 
     int numCachedProperties (const ProductRecord& r) noexcept
@@ -300,6 +303,37 @@ namespace
         int maxDepth;
     };
 } // namespace
+
+juce::String ToLocalISO8601 (juce::Time time, bool withDividers)
+{
+    auto ms = time.toMilliseconds();
+    auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
+    auto millis = (int) (ms - (juce::int64) seconds * 1000);
+    std::tm local {};
+
+    if (localtime_r (&seconds, &local) == nullptr)
+        return time.toISO8601 (withDividers);
+
+    char text[64];
+    auto length = std::snprintf (text, sizeof (text),
+                                 withDividers ? "%04d-%02d-%02dT%02d:%02d:%02d.%03d" : "%04d%02d%02dT%02d%02d%02d.%03d",
+                                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                 local.tm_hour, local.tm_min, local.tm_sec, millis);
+
+    // The offset that belongs to these very fields, so the text names the same instant.
+    if (auto offsetMinutes = (int) (local.tm_gmtoff / 60); offsetMinutes != 0)
+    {
+        auto magnitude = std::abs (offsetMinutes);
+        std::snprintf (text + length, sizeof (text) - (size_t) length, withDividers ? "%c%02d:%02d" : "%c%02d%02d",
+                       offsetMinutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    }
+    else
+    {
+        std::snprintf (text + length, sizeof (text) - (size_t) length, "Z");
+    }
+
+    return juce::String (text);
+}
 
 juce::ValueTree RecordToTree (const ProductRecord& r, int index)
 {

@@ -8,6 +8,12 @@
 
 namespace olvane::catalog
 {
+/** A time as local date and time with its UTC offset, in the form of juce::Time::toISO8601
+    ("2021-05-03T12:20:30.123+02:00", or without dividers "20210503T122030.123+0200"; "Z" when the
+    offset is 0). Unlike toISO8601 the offset is the one in force at that instant, so the text
+    reads back to the same millisecond also in the hours after a daylight-saving change. */
+juce::String ToLocalISO8601 (juce::Time time, bool withDividers);
+
 /** The tree of one record in "Catalog.db": type "i" + its index, one property per cached field in
     a fixed order. editURL, auxText and metaTags are not written; acquiredDate only for owned items. */
 juce::ValueTree RecordToTree (const ProductRecord& record, int index);

@@ -140,7 +140,7 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
     if (! data.isValid())
         return false;
 
-    std::vector<std::unique_ptr<ProductRecord>> read;
+    std::vector<Slot> read;
     read.reserve ((size_t) data.getNumChildren());
 
     for (const auto& child : data)
@@ -151,14 +151,11 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
             record->filePath = {};
 
         NoteNames (*record);
-        read.push_back (std::move (record));
+        read.push_back (MakeSlot (std::move (record)));
     }
 
     // A stable sort: the same order as inserting each record after any with an equal ID.
-    std::stable_sort (read.begin(), read.end(), [] (const auto& a, const auto& b)
-    {
-        return ProductIdComparator::compareElements (*a, *b) < 0;
-    });
+    std::stable_sort (read.begin(), read.end(), [] (const Slot& a, const Slot& b) { return a.id < b.id; });
 
     records = std::move (read);
     return true;

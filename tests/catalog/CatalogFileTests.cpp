@@ -521,3 +521,35 @@ TEST (CatalogCacheFormat, TheFileIsJucesOwnValueTreeForm)
     EXPECT_EQ (direct.getMemoryBlock(), viaTree.getMemoryBlock());
     EXPECT_TRUE (olvane::catalog::IsWellFormedValueTreeData (direct.getData(), direct.getDataSize()));
 }
+
+TEST (CatalogCacheFormat, DatesReadBackToTheMillisecondAcrossDaylightSavingChanges)
+{
+    auto* previous = std::getenv ("TZ");
+    juce::String saved (previous != nullptr ? previous : "");
+    setenv ("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+
+    using olvane::catalog::ToLocalISO8601;
+    const juce::Time ordinary (juce::Time (2021, 4, 3, 10, 20, 30, 123, false));
+    EXPECT_EQ (ToLocalISO8601 (ordinary, true), ordinary.toISO8601 (true));
+    EXPECT_EQ (ToLocalISO8601 (ordinary, false), ordinary.toISO8601 (false));
+    EXPECT_EQ (ToLocalISO8601 (ordinary, true), "2021-05-03T12:20:30.123+02:00");
+
+    // Half an hour after summer time began (01:00 UTC on 28 March 2021), and around its end.
+    for (auto instant : { juce::Time (2021, 2, 28, 1, 30, 0, 5, false), juce::Time (2021, 9, 31, 0, 30, 0, 999, false),
+                          juce::Time (2021, 9, 31, 1, 30, 0, 0, false), juce::Time (-86400123), juce::Time() })
+    {
+        for (auto dividers : { true, false })
+        {
+            auto text = ToLocalISO8601 (instant, dividers);
+            EXPECT_EQ (juce::Time::fromISO8601 (text).toMilliseconds(), instant.toMilliseconds()) << text;
+        }
+    }
+
+    if (previous != nullptr)
+        setenv ("TZ", saved.toRawUTF8(), 1);
+    else
+        unsetenv ("TZ");
+
+    tzset();
+}
