@@ -33,6 +33,19 @@ namespace
         return juce::Time::fromISO8601 (value.toString().replaceCharacter (' ', 'T'));
     }
 
+    /** The UTC offset in force at an instant. localtime_r, unlike mktime, does not look at the
+        system's time-zone file again on every call. */
+    juce::int64 localOffsetMs (juce::int64 ms)
+    {
+        auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
+        std::tm local {};
+
+        if (localtime_r (&seconds, &local) == nullptr)
+            return 0;
+
+        return (juce::int64) local.tm_gmtoff * 1000;
+    }
+
     bool hasZone (const juce::String& text)
     {
         auto timePart = text.fromFirstOccurrenceOf ("T", false, false);
@@ -260,17 +273,12 @@ juce::Time ParseSaleEndDate (const juce::String& text)
     if (parsed.toMilliseconds() == 0 || hasZone (text))
         return parsed;
 
-    // fromISO8601 read the zone-less text as UTC; rebuild the same wall-clock fields as local time.
-    auto ms = parsed.toMilliseconds();
-    auto seconds = (std::time_t) std::floor ((double) ms / 1000.0);
-    std::tm fields {};
-
-    if (gmtime_r (&seconds, &fields) == nullptr)
-        return {};
-
-    return juce::Time (fields.tm_year + 1900, fields.tm_mon, fields.tm_mday,
-                       fields.tm_hour, fields.tm_min, fields.tm_sec,
-                       (int) (ms - (juce::int64) seconds * 1000), true);
+    // fromISO8601 read the zone-less text as UTC. The local instant with those wall-clock fields
+    // lies one UTC offset earlier; the offset is looked up twice, the second time at the first
+    // guess, so a daylight-saving change between the two instants is taken into account.
+    auto wallClock = parsed.toMilliseconds();
+    auto guess = wallClock - localOffsetMs (wallClock);
+    return juce::Time (wallClock - localOffsetMs (guess));
 }
 
 juce::StringArray SplitAtCommas (const juce::String& text)
