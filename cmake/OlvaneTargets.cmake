@@ -27,6 +27,11 @@ function(olvane_add_test name)
     if(ARG_LABELS)
         list(APPEND props LABELS "${ARG_LABELS}")
     endif()
+    # Real windows of test processes running side by side would take the keyboard focus from
+    # each other: tests that open windows hold the display alone.
+    if("gui" IN_LIST ARG_LABELS)
+        list(APPEND props RESOURCE_LOCK display)
+    endif()
     gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${name}."

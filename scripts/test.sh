@@ -16,6 +16,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 # Windows that the tests open need a window manager inside the virtual display.
 xvfb-run -a -s "-screen 0 1600x1200x24" \
-    bash -c 'evilwm >/dev/null 2>&1 & wm=$!; sleep 0.5;
+    bash -c 'evilwm -fn fixed >/dev/null 2>&1 & wm=$!; sleep 0.5;
              ctest --test-dir "'"$build"'" --output-on-failure -j "$(nproc)"; rc=$?;
              kill $wm 2>/dev/null; exit $rc'

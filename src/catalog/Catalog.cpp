@@ -3,6 +3,7 @@
 #include "catalog/ProductIdComparator.h"
 #include "catalog/ProductJson.h"
 #include "services/Events.h"
+#include "services/ZTPrefs.h"
 
 #include <algorithm>
 #include <numeric>
@@ -29,7 +30,19 @@ int valueOf (const ProductRecord& record) noexcept
 }
 } // namespace
 
-Catalog::Catalog() = default;
+Catalog::Catalog()
+{
+    // In the program the preferences are held from start-up on and name the product's folders;
+    // a catalog made without them (a test, a tool) is pointed at its folders by its owner.
+    if (ZTPrefs::GetUserCount() > 0)
+    {
+        auto& prefs = *ZTPrefs::getInstance();
+        settings = CatalogSettings::FromPreferences();
+        cacheFolder = juce::File (prefs.GetProductFolder ("Cache", false));
+        pluginFolder = juce::File (prefs.GetProductFolder ("Plugin", settings.sharedDataAtMachineLevel));
+    }
+}
+
 Catalog::~Catalog() = default;
 
 //==============================================================================

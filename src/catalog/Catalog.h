@@ -26,7 +26,8 @@
     holds its own lock (the store client may call in while holding its lock: client before catalog).
 
     Wiring (SetStoreLink, SetSettings, the folders) happens at start-up, before other threads use
-    the catalog. */
+    the catalog. A catalog made while the application's preferences are held takes its settings and
+    its "Cache" and "Plugin" folders from them. */
 class Catalog : public juce::ActionListener,
                 public juce::ActionBroadcaster
 {

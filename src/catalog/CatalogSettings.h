@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** The preferences the catalog acts on. Its owner fills them from the application's preferences;
-    the defaults are those of the product manager. */
+/** The preferences the catalog acts on, as a snapshot: its owner fills them from the application's
+    preferences (FromPreferences) and hands them over again when they change. The defaults are
+    those of the product manager. */
 struct CatalogSettings
 {
     /** What a complete library load downloads by itself. */
@@ -20,4 +21,8 @@ struct CatalogSettings
     juce::String ownProductID;                  ///< the running program's own store item
     bool loadPluginLocally = false;             ///< plug-ins are not fetched from the store
     bool sharedDataAtMachineLevel = false;      ///< the plug-in folder lies at machine level
+
+    /** The values of the application's preferences (ZTPrefs), which are read on the message
+        thread. */
+    static CatalogSettings FromPreferences();
 };

@@ -48,7 +48,9 @@ bool writeFileAtomically (const juce::File& target,
 
         out.flush();
 
-        if (out.getStatus().failed())
+        // flush() ignores a short write (a full disk, a file-size limit) and records no error, so
+        // compare what reached the file with what was written before letting it replace anything.
+        if (out.getStatus().failed() || temporary.getFile().getSize() != out.getPosition())
             return false;
     }
 

@@ -6,6 +6,7 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserIdentity.h"
 #include "services/UserDataFolder.h"
+#include "services/ZTPrefs.h"
 
 #include <juce_events/juce_events.h>
 
@@ -181,6 +182,11 @@ void ResetInstalledExeFolders()
 }
 
 //==============================================================================
+juce::File GetAppDataBaseFolder()
+{
+    return juce::File (GetUserDataFolder (ZTPrefs::IsSharedDataAtMachineLevel(), true));
+}
+
 RegistryInstallInfoList ReadMakerRegistryInstallPaths()
 {
     RegistryInstallInfoList list;

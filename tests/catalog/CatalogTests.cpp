@@ -1,6 +1,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/ProductCatalog.h"
 #include "catalog/ProductIdComparator.h"
+#include "services/PrefsFixture.h"
 #include "support/EventRecorder.h"
 
 #include "JucePrinters.h"
@@ -309,4 +310,29 @@ TEST (Catalog, ProductCatalogIsACatalog)
     Catalog& asCatalog = pluginCatalog;
     asCatalog.AddOrUpdateProduct (record ("3"));
     EXPECT_EQ (pluginCatalog.GetNumProducts(), 1);
+}
+
+namespace
+{
+struct CatalogWithPreferences : olvane::test::PrefsFixture {};
+} // namespace
+
+TEST_F (CatalogWithPreferences, TakesFoldersAndSettingsFromThePreferences)
+{
+    options().updateMode = CatalogSettings::askBeforeUpdating;
+    prefs().GetFrameworkSwitches().loadPluginLocally = true;
+
+    Catalog catalog;
+    auto product = root.applicationData().getChildFile ("VaskelAudio/Olvane");
+    EXPECT_EQ (catalog.GetCatalogFile(), product.getChildFile ("Cache/Catalog.db"));
+    EXPECT_EQ (catalog.GetImagesFolder(), product.getChildFile ("Cache/Images"));
+    EXPECT_EQ (catalog.GetPluginDataFile(), product.getChildFile ("Plugin/plugindatafile"));
+
+    auto settings = catalog.GetSettings();
+    EXPECT_EQ (settings.updateMode, CatalogSettings::askBeforeUpdating);
+    EXPECT_EQ (settings.pluginProductID, "0");
+    EXPECT_EQ (settings.softwareProductID, "6649");
+    EXPECT_EQ (settings.ownProductID, "6647");
+    EXPECT_TRUE (settings.loadPluginLocally);
+    EXPECT_FALSE (settings.sharedDataAtMachineLevel);
 }

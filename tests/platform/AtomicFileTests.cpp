@@ -2,7 +2,11 @@
 #include "support/TemporarySystemRoot.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using olvane::platform::writeFileAtomically;
 
@@ -38,4 +42,26 @@ TEST (AtomicFile, OwnerOnlyFilesAreMode0600)
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
     EXPECT_EQ (file.loadFileAsString(), "token");
+}
+
+TEST (AtomicFile, AShortWriteNeverReplacesTheFile)
+{
+    olvane::test::TemporarySystemRoot root;
+    auto file = root.makeFile ("data/settings.xml", "old content");
+
+    // A file-size limit cuts the write short the way a full disk would.
+    auto pid = ::fork();
+    if (pid == 0)
+    {
+        ::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 16, 16 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        auto ok = writeFileAtomically (file, juce::String::repeatedString ("new content ", 100));
+        ::_exit (ok ? 1 : 0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the short write reported success";
+    EXPECT_EQ (file.loadFileAsString(), "old content");
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "services/DMSettings.h"
+
+/*  The settings file: one "DMPrefs" element whose attributes are the fields of DMSettings.
+    The products manager reads it once when it is created and writes it once when it goes.
+*/
+
+/** "Olvane/Settings/OlvanePrefs.xml" below the maker's data folder (GetAppDataBaseFolder). The
+    folder "Olvane" is fixed: it does not follow the preferences' short product name. */
+juce::File GetSettingsFile (const juce::File& makerDataFolder);
+
+/** Fills the record from the file. A missing, unreadable or malformed file changes nothing and
+    returns false; a key the file lacks keeps the field's current value. The root element's name
+    is not checked. A folder is read only while its switch (as just read) is on. Booleans read as
+    juce::var reads text: a non-zero number, "true" or "yes" (any case) is true. */
+bool LoadSettingsFile (DMSettings& settings, const juce::File& file);
+
+/** Replaces the file with the record, creating its folders. The file is written to a temporary
+    sibling and renamed over the old one, so a failed or interrupted write leaves the previous
+    file intact; returns false when the write failed. */
+bool SaveSettingsFile (const DMSettings& settings, const juce::File& file);
+
+/** The file's text for a record: an XML declaration, then "DMPrefs" with the attributes in their
+    fixed order, each folder only while its switch is on; booleans as "1" or "0"; CR LF line ends
+    and long attribute lists wrapped at 60 characters (JUCE's default XML text format). */
+juce::String FormatSettingsFile (const DMSettings& settings);

@@ -1,0 +1,523 @@
+#include "services/ZTPrefs.h"
+
+#include "platform/SystemRoot.h"
+#include "services/LogFiles.h"
+#include "services/StringCipher.h"
+#include "services/TimeStampLogger.h"
+#include "services/UserDataFolder.h"
+
+#include <mutex>
+
+namespace
+{
+std::mutex instanceLock;
+ZTPrefs* instance = nullptr;
+int userCount = 0;
+
+const juce::String lastPresetPrefix ("last-preset-");
+
+/** "KnobStyle" stores the three rotary juce::Slider styles as 0, 1 and 2. */
+int knobStyleToStored (int style)
+{
+    switch (style)
+    {
+        case 5:  return 1;
+        case 4:  return 2;
+        default: return 0;
+    }
+}
+} // namespace
+
+//==============================================================================
+ZTPrefs::ZTPrefs()
+    : properties (std::make_unique<ApplicationProperties>())
+{
+}
+
+ZTPrefs::~ZTPrefs()
+{
+    properties.reset();
+
+    juce::Logger::writeToLog ("~ZTPrefs() Final exit");
+    stopLogFile();
+}
+
+ZTPrefs* ZTPrefs::getInstance()
+{
+    std::lock_guard<std::mutex> guard (instanceLock);
+
+    if (instance == nullptr)
+        instance = new ZTPrefs();
+
+    return instance;
+}
+
+void ZTPrefs::Retain()
+{
+    std::lock_guard<std::mutex> guard (instanceLock);
+
+    if (instance == nullptr)
+        instance = new ZTPrefs();
+
+    ++userCount;
+}
+
+void ZTPrefs::Release()
+{
+    ZTPrefs* toDelete = nullptr;
+
+    {
+        std::lock_guard<std::mutex> guard (instanceLock);
+        jassert (userCount > 0);  // a Release without its Retain
+
+        // An unbalanced Release must not leave a negative count that hides the next user.
+        userCount = juce::jmax (0, userCount - 1);
+
+        if (userCount == 0)
+            std::swap (toDelete, instance);
+    }
+
+    // Outside the lock: the destructor saves and logs.
+    delete toDelete;
+}
+
+int ZTPrefs::GetUserCount()
+{
+    std::lock_guard<std::mutex> guard (instanceLock);
+    return userCount;
+}
+
+//==============================================================================
+void ZTPrefs::SetProductInfo (const juce::String& fullName, const juce::String& shortName,
+                              const juce::String& versionText, const juce::String& secret,
+                              const juce::String& id, const juce::String& authCode,
+                              const juce::String& pluginId, const juce::String& macInstallerId,
+                              const juce::String& winInstallerId)
+{
+    fullProductName = fullName;
+    shortProductName = shortName;
+    version = versionText;
+    clientSecret = secret;
+    clientId = id;
+    basicAuthCode = authCode;
+    pluginProductId = pluginId;
+    macInstallerProductId = macInstallerId;
+    winInstallerProductId = winInstallerId;
+}
+
+void ZTPrefs::SetProductID (const juce::String& id)
+{
+    productId = id;
+}
+
+void ZTPrefs::SetEcosystemID (const juce::String& id)
+{
+    ecosystemId = id;
+}
+
+void ZTPrefs::SetStorageOptions()
+{
+    juce::PropertiesFile::Options storage;
+    storage.applicationName = fullProductName;
+    storage.filenameSuffix = ".settings";
+    storage.folderName = "VaskelAudio/" + shortProductName + "/Settings";
+    storage.osxLibrarySubFolder = "Application Support";
+    storage.commonToAllUsers = false;
+    storage.ignoreCaseOfKeyNames = false;
+    storage.doNotSave = false;
+    storage.millisecondsBeforeSaving = 0;
+    storage.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    properties->setStorageParameters (storage);
+}
+
+void ZTPrefs::SetAccountLink (AccountLinkProvider provider)
+{
+    accountLinkProvider = std::move (provider);
+}
+
+StoreAccountLink* ZTPrefs::getAccountLink() const
+{
+    return accountLinkProvider != nullptr ? accountLinkProvider() : nullptr;
+}
+
+//==============================================================================
+void ZTPrefs::SavePrefs()
+{
+    auto* file = properties->getUserSettings();
+
+    if (file == nullptr)
+        return;
+
+    const olvane::PrivatePropertiesFile::ScopedBatch batch (*file);
+    auto set = [file] (const juce::String& key, const juce::var& value) { file->setValue (key, value); };
+    auto& o = options;
+
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        set ("WindowWidth", o.windowWidth);
+        set ("WindowHeight", o.windowHeight);
+        set ("WindowX", o.windowX);
+        set ("WindowY", o.windowY);
+        set ("WindowZoom", o.windowZoom);
+    }
+
+    set ("bShowingTab", o.showingTab);
+    set ("lastTabShowing", o.lastTabShowing);
+    set ("LastStandaloneTempo", (double) o.lastStandaloneTempo);
+    set ("LastStandaloneQuality", o.lastStandaloneQuality);
+    set ("TransparencyLevel", (double) o.transparencyLevel);
+    set ("Antensity", o.antensity);
+    set ("3DCables", o.cables3D);
+    set ("CableShadows", o.cableShadows);
+    set ("TransButCurJack", o.transButCurJack);
+    set ("CablesMoveAway", o.cablesMoveAway);
+
+    set ("CableColor", juce::String::toHexString ((juce::int64) o.cableColour));
+
+    set ("AnimateCables", o.animateCables);
+    set ("RandomCableColor", o.randomCableColour);
+    set ("CableThickness", o.cableThickness);
+    set ("bDoJackPlatterAnimations", o.doJackPlatterAnimations);
+    set ("ShowingCables", o.showingCables);
+    set ("AddUndoForControls", o.addUndoForControls);
+    set ("DoubleClickToEdit", o.doubleClickToEdit);
+    set ("LoggingOn", o.loggingOn);
+    set ("tooltipDelayMils", o.tooltipDelayMils);
+    set ("bMouseWheelingOverControlsAdjustsValue", o.mouseWheelingOverControlsAdjustsValue);
+
+    if (switches.openGLOptionOffered)
+        set ("UseOpenGL", o.useOpenGL);
+
+    set ("bProgramChangesChangePresets", o.programChangesChangePresets);
+    set ("LoadLastPresetStandalone", o.loadLastPresetStandalone);
+    set ("LastPresetLoadedForStandalone", o.lastPresetLoadedForStandalone);
+
+    const auto& preset = o.lastPreset;
+    set (lastPresetPrefix + "collection", preset.collection);
+    set (lastPresetPrefix + "category", preset.category);
+    set (lastPresetPrefix + "name", preset.name);
+    set (lastPresetPrefix + "displayName", preset.displayName);
+    set (lastPresetPrefix + "location", preset.location);
+    set (lastPresetPrefix + "keywords", preset.keywords);
+    set (lastPresetPrefix + "presetID", preset.presetID);
+    set (lastPresetPrefix + "bIsEditedFactoryPreset", preset.isEditedFactoryPreset);
+    set (lastPresetPrefix + "bIsDeletedFactoryPreset", preset.isDeletedFactoryPreset);
+    set (lastPresetPrefix + "presetType", preset.presetType);
+
+    set ("bLastStandaloneShowTab", o.lastStandaloneShowTab);
+    set ("UpdateMode", o.updateMode);
+    set ("bShouldShowUpdatesOnToolbar", o.shouldShowUpdatesOnToolbar);
+    set ("lastInstallerBuildWeAskedAbout", o.lastInstallerBuildWeAskedAbout);
+    set ("lastPluginBuildNumWeAskedAbout", o.lastPluginBuildNumWeAskedAbout);
+    set ("lastPrefPage", o.lastPrefPage);
+    set ("lastPluginZoom", o.lastPluginZoom);
+    set ("bRememberLastPluginControllerInfo", o.rememberLastPluginControllerInfo);
+    set ("activeTheme", o.activeTheme);
+
+    if (switches.mpeOptionsOffered)
+    {
+        set ("bMPEMode", o.mpeMode);
+        set ("bShowMPEHighlitedControls", o.showMPEHighlitedControls);
+        set ("bDisplayMPEWarning", o.displayMPEWarning);
+    }
+
+    set ("bAskToSave", o.askToSave);
+    set ("bLocalWantsNotifications", o.localWantsNotifications);
+    set ("bAwaitingMessageFromServer", o.awaitingMessageFromServer);
+    set ("bShowTooltipsWhenAdjustingAControl", o.showTooltipsWhenAdjustingAControl);
+    set ("bAllowDraggingOfModulesFromAnySpot", o.allowDraggingOfModulesFromAnySpot);
+    set ("bShowTooltipsOnMouseDown", o.showTooltipsOnMouseDown);
+    set ("bPinPresetDrop", o.pinPresetDrop);
+
+    set ("KnobStyle", knobStyleToStored (o.knobStyle));
+
+    set ("bDoOpenGLCheck", o.doOpenGLCheck);
+
+    if (o.audioDeviceSettings != nullptr)
+        file->setValue ("audioDeviceSettings", o.audioDeviceSettings.get());
+
+    set ("pluginFileLocation", o.pluginFileLocation);
+    set ("pluginResourceFileLocation", o.pluginResourceFileLocation);
+
+    if (auto* link = getAccountLink())
+    {
+        o.account = link->GetAccount();
+        o.account.password.clear();
+        o.useTestServer = link->IsUsingTestServer();
+    }
+
+    set ("username", o.account.userName);
+    set ("accessToken", EncryptString (o.account.accessToken, GetTokenCipherKey()));
+    set ("lastCatalogCheck", o.account.lastCatalogCheck.toISO8601 (false));
+    set ("lastProductCheck", o.account.lastProductCheck.toISO8601 (false));
+
+    set ("bNewMappingsAreGlobal", o.newMappingsAreGlobal);
+}
+
+void ZTPrefs::LoadPrefs()
+{
+    auto* file = properties->getUserSettings();
+
+    if (file == nullptr)
+        return;
+
+    auto& o = options;
+    auto readBool = [file] (const char* key, bool& field) { field = file->getBoolValue (key, field); };
+    auto readInt = [file] (const char* key, int& field) { field = file->getIntValue (key, field); };
+    auto readDouble = [file] (const char* key, double& field) { field = file->getDoubleValue (key, field); };
+    auto readText = [file] (const juce::String& key, juce::String& field) { field = file->getValue (key, field); };
+
+    switches.loadPluginLocally = file->getBoolValue ("LoadPluginLocally", false);
+
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        o.windowWidth = file->getIntValue ("WindowWidth", -1);
+        o.windowHeight = file->getIntValue ("WindowHeight", -1);
+        o.windowX = file->getIntValue ("WindowX", -1);
+        o.windowY = file->getIntValue ("WindowY", -1);
+        o.windowZoom = file->getDoubleValue ("WindowZoom", 1.0);
+    }
+
+    readBool ("bShowingTab", o.showingTab);
+    readInt ("lastTabShowing", o.lastTabShowing);
+
+    o.transparencyLevel = juce::jlimit (0.0f, 1.0f, (float) file->getDoubleValue ("TransparencyLevel", o.transparencyLevel));
+    readDouble ("Antensity", o.antensity);
+    readBool ("3DCables", o.cables3D);
+    readBool ("CableShadows", o.cableShadows);
+    readBool ("TransButCurJack", o.transButCurJack);
+    readBool ("AnimateCables", o.animateCables);
+    readBool ("CablesMoveAway", o.cablesMoveAway);
+
+    o.cableColour = (juce::uint32) file->getValue ("CableColor", juce::String::toHexString ((juce::int64) o.cableColour))
+                                       .getHexValue32();
+
+    readBool ("RandomCableColor", o.randomCableColour);
+    readBool ("bDoJackPlatterAnimations", o.doJackPlatterAnimations);
+    readDouble ("CableThickness", o.cableThickness);
+    readBool ("ShowingCables", o.showingCables);
+
+    auto tempo = file->getValue ("LastStandaloneTempo", "120.0").getFloatValue();
+    o.lastStandaloneTempo = (tempo < 1.0f || tempo > 450.0f) ? 120.0f : tempo;
+
+    o.lastStandaloneQuality = file->getValue ("LastStandaloneQuality", "1").getIntValue();
+
+    readBool ("AddUndoForControls", o.addUndoForControls);
+    readBool ("DoubleClickToEdit", o.doubleClickToEdit);
+    readBool ("LoggingOn", o.loggingOn);
+
+    if (switches.openGLOptionOffered)
+        readBool ("UseOpenGL", o.useOpenGL);
+
+    readBool ("bShowTooltipsOnMouseDown", o.showTooltipsOnMouseDown);
+    readInt ("tooltipDelayMils", o.tooltipDelayMils);
+    readBool ("bMouseWheelingOverControlsAdjustsValue", o.mouseWheelingOverControlsAdjustsValue);
+    o.useTestServer = file->getBoolValue ("UseTestServer", false);
+    o.pinPresetDrop = file->getBoolValue ("bPinPresetDrop", false);
+    readBool ("bProgramChangesChangePresets", o.programChangesChangePresets);
+    readBool ("bShowTooltipsWhenAdjustingAControl", o.showTooltipsWhenAdjustingAControl);
+    readBool ("bAllowDraggingOfModulesFromAnySpot", o.allowDraggingOfModulesFromAnySpot);
+
+    o.loadLastPresetStandalone = file->getBoolValue ("LoadLastPresetStandalone", true);
+    o.lastPresetLoadedForStandalone = file->getValue ("LastPresetLoadedForStandalone", {});
+
+    auto& preset = o.lastPreset;
+    readText (lastPresetPrefix + "collection", preset.collection);
+    readText (lastPresetPrefix + "category", preset.category);
+    readText (lastPresetPrefix + "name", preset.name);
+    readText (lastPresetPrefix + "displayName", preset.displayName);
+    readText (lastPresetPrefix + "location", preset.location);
+    readText (lastPresetPrefix + "keywords", preset.keywords);
+    readText (lastPresetPrefix + "presetID", preset.presetID);
+    preset.isEditedFactoryPreset = file->getBoolValue (lastPresetPrefix + "bIsEditedFactoryPreset", false);
+    preset.isDeletedFactoryPreset = file->getBoolValue (lastPresetPrefix + "bIsDeletedFactoryPreset", false);
+    preset.presetType = file->getIntValue (lastPresetPrefix + "presetType", 0);
+
+    o.updateMode = file->getIntValue ("UpdateMode", 0);
+    readBool ("bShouldShowUpdatesOnToolbar", o.shouldShowUpdatesOnToolbar);
+    readInt ("lastInstallerBuildWeAskedAbout", o.lastInstallerBuildWeAskedAbout);
+    readInt ("lastPluginBuildNumWeAskedAbout", o.lastPluginBuildNumWeAskedAbout);
+    readBool ("bLastStandaloneShowTab", o.lastStandaloneShowTab);
+
+    if (switches.mpeOptionsOffered)
+    {
+        readBool ("bMPEMode", o.mpeMode);
+        readBool ("bShowMPEHighlitedControls", o.showMPEHighlitedControls);
+        readBool ("bDisplayMPEWarning", o.displayMPEWarning);
+    }
+
+    readBool ("bAskToSave", o.askToSave);
+    readBool ("bLocalWantsNotifications", o.localWantsNotifications);
+    readBool ("bAwaitingMessageFromServer", o.awaitingMessageFromServer);
+    readText ("lastPrefPage", o.lastPrefPage);
+    readDouble ("lastPluginZoom", o.lastPluginZoom);
+    readBool ("bRememberLastPluginControllerInfo", o.rememberLastPluginControllerInfo);
+    readText ("activeTheme", o.activeTheme);
+
+    switch (file->getIntValue ("KnobStyle", 0))
+    {
+        case 0: o.knobStyle = 6; break;
+        case 1: o.knobStyle = 5; break;
+        case 2: o.knobStyle = 4; break;
+        default: break;
+    }
+
+    readBool ("bDoOpenGLCheck", o.doOpenGLCheck);
+    o.audioDeviceSettings = file->getXmlValue ("audioDeviceSettings");
+
+    o.pluginFileLocation = file->getValue ("pluginFileLocation", {});
+    o.pluginResourceFileLocation = file->getValue ("pluginResourceFileLocation", {});
+
+    SetLogging (o.loggingOn, false);
+
+    o.account.userName = file->getValue ("username", {});
+    o.account.accessToken = DecryptString (file->getValue ("accessToken", {}), GetTokenCipherKey());
+    o.account.lastCatalogCheck = juce::Time::fromISO8601 (file->getValue ("lastCatalogCheck", {}));
+    o.account.lastProductCheck = juce::Time::fromISO8601 (file->getValue ("lastProductCheck", {}));
+
+    if (auto* link = getAccountLink())
+    {
+        auto account = o.account;
+        account.password.clear();
+        link->SetAccount (account);
+    }
+
+    readBool ("bNewMappingsAreGlobal", o.newMappingsAreGlobal);
+}
+
+ZTPrefsOptions* ZTPrefs::GetInterfaceOptions()
+{
+    return &getInstance()->options;
+}
+
+std::unique_ptr<juce::XmlElement> ZTPrefs::ReadAudioDeviceSettings()
+{
+    auto* file = properties->getUserSettings();
+
+    if (file == nullptr)
+        return {};
+
+    auto xml = file->getXmlValue ("audioDeviceSettings");
+
+    if (xml != nullptr)
+        options.audioDeviceSettings = std::make_unique<juce::XmlElement> (*xml);
+
+    return xml;
+}
+
+bool ZTPrefs::ReadUseOpenGL (bool reRead)
+{
+    if (! switches.openGLOptionOffered)
+        return false;
+
+    if (reRead)
+    {
+        auto* file = properties->getUserSettings();
+        options.useOpenGL = file != nullptr && file->getBoolValue ("UseOpenGL", false);
+    }
+
+    return options.useOpenGL;
+}
+
+void ZTPrefs::SetUserPresetFolder (const juce::String& folder)
+{
+    if (auto* file = properties->getUserSettings())
+        file->setValue ("UserPresetFolder", folder);
+}
+
+juce::String ZTPrefs::GetUserPresetFolder()
+{
+    auto* file = properties->getUserSettings();
+    return file != nullptr ? file->getValue ("UserPresetFolder", {}) : juce::String();
+}
+
+//==============================================================================
+void ZTPrefs::SetLogging (bool enable, bool remember)
+{
+    if (! enable)
+        stopLogFile();
+    else if (juce::Logger::getCurrentLogger() == nullptr)
+        startLogFile();
+
+    if (remember)
+        options.loggingOn = enable;
+}
+
+bool ZTPrefs::ReadLoggingOn()
+{
+    if (properties->areFilesOpen())
+        if (auto* file = properties->getUserSettings())
+            options.loggingOn = file->getBoolValue ("LoggingOn", options.loggingOn);
+
+    return options.loggingOn;
+}
+
+void ZTPrefs::DeleteLogFiles()
+{
+    auto wasOn = options.loggingOn;
+
+    SetLogging (false, true);
+    GetLogFolder().deleteRecursively();
+    SetLogging (wasOn, true);
+}
+
+juce::File ZTPrefs::GetLogFolder() const
+{
+    return juce::File (GetUserDataFolder (false, true)).getChildFile (shortProductName).getChildFile ("Logs");
+}
+
+void ZTPrefs::startLogFile()
+{
+    auto folder = GetLogFolder();
+
+    if (! folder.createDirectory().wasOk())
+    {
+        using olvane::platform::SpecialFolder;
+        folder = olvane::platform::getSpecialFolder (SpecialFolder::temporary)
+                     .getChildFile (shortProductName).getChildFile ("Logs");
+        folder.createDirectory();
+    }
+
+    // 19 old ones and the new one make 20.
+    olvane::logfiles::pruneLogFolder (folder, 19);
+
+    auto file = folder.getChildFile (olvane::logfiles::makeLogFileName (juce::Time::getCurrentTime()))
+                    .getNonexistentSibling();
+
+    juce::Logger::setCurrentLogger (new TimeStampLogger (file, fullProductName + " " + version
+                                                                   + " firing up - caution!"));
+
+    for (auto& line : olvane::logfiles::makeLogHeader (fullProductName, version))
+        juce::Logger::writeToLog (line);
+}
+
+void ZTPrefs::stopLogFile()
+{
+    if (auto* logger = dynamic_cast<TimeStampLogger*> (juce::Logger::getCurrentLogger()))
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        retiredLoggers.add (logger);
+    }
+}
+
+//==============================================================================
+juce::String ZTPrefs::GetProductFolder (const juce::String& subFolder, bool machineLevel) const
+{
+    auto folder = juce::File (GetUserDataFolder (machineLevel, true)).getChildFile (shortProductName);
+
+    if (subFolder.isNotEmpty())
+        folder = folder.getChildFile (subFolder);
+
+    return folder.getFullPathName();
+}
+
+juce::String ZTPrefs::GetMakerDataFolder()
+{
+    return GetUserDataFolder (false, true);
+}
+
+bool ZTPrefs::IsSharedDataAtMachineLevel()
+{
+    return getInstance()->switches.sharedDataAtMachineLevel;
+}

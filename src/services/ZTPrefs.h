@@ -1,0 +1,160 @@
+#pragma once
+
+#include "services/AccountRecord.h"
+#include "services/ApplicationProperties.h"
+#include "services/ZTPrefsOptions.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+/** The process-wide preferences: the application's identity, the user's options, the signed-in
+    account and the logging switch, stored in the properties file "<full name>.settings" below
+    the user's application-data folder.
+
+    Created on first use by getInstance (from any thread, once) and deleted by the Release that
+    brings the user count to zero. The framework's preference pages announce "Prefs_Changed"
+    through its broadcaster. Everything but getInstance and the user count runs on the message
+    thread; the identity texts are set at start-up, before other threads read them.
+*/
+class ZTPrefs : public juce::ActionBroadcaster
+{
+public:
+    ~ZTPrefs() override;
+
+    //==============================================================================
+    /** The singleton, created with the defaults on first use. */
+    static ZTPrefs* getInstance();
+
+    /** Counts one more user, creating the singleton if needed. */
+    static void Retain();
+
+    /** Counts one user less; the last one deletes the singleton. */
+    static void Release();
+
+    static int GetUserCount();
+
+    //==============================================================================
+    void SetProductInfo (const juce::String& fullProductName, const juce::String& shortProductName,
+                         const juce::String& version, const juce::String& clientSecret,
+                         const juce::String& clientId, const juce::String& basicAuthCode,
+                         const juce::String& pluginProductId, const juce::String& macInstallerProductId,
+                         const juce::String& winInstallerProductId);
+
+    /** The store product id of the running program. */
+    void SetProductID (const juce::String& productId);
+
+    /** The plugin framework's ecosystem id; the product manager leaves it empty. */
+    void SetEcosystemID (const juce::String& ecosystemId);
+
+    const juce::String& GetFullProductName() const noexcept        { return fullProductName; }
+    const juce::String& GetShortProductName() const noexcept       { return shortProductName; }
+    const juce::String& GetVersion() const noexcept                { return version; }
+    const juce::String& GetClientSecret() const noexcept           { return clientSecret; }
+    const juce::String& GetClientID() const noexcept               { return clientId; }
+    const juce::String& GetBasicAuthCode() const noexcept          { return basicAuthCode; }
+    const juce::String& GetPluginProductID() const noexcept        { return pluginProductId; }
+    const juce::String& GetMacInstallerProductID() const noexcept  { return macInstallerProductId; }
+    const juce::String& GetWinInstallerProductID() const noexcept  { return winInstallerProductId; }
+    const juce::String& GetProductID() const noexcept              { return productId; }
+    const juce::String& GetEcosystemID() const noexcept            { return ecosystemId; }
+
+    //==============================================================================
+    /** Names the preferences file after the identity: call it after SetProductInfo and before
+        the file is first used. Until then the preferences operations do nothing. */
+    void SetStorageOptions();
+
+    /** The holder of the properties files (start-up opens them early). */
+    ApplicationProperties& GetApplicationProperties() noexcept  { return *properties; }
+
+    /** Writes every stored option, the account (from the store client when one is linked) and
+        the times of the last checks. The file is written once, at the end. */
+    void SavePrefs();
+
+    /** Reads every stored option, switches logging as "LoggingOn" says, and hands the stored
+        account to the store client when one is linked. */
+    void LoadPrefs();
+
+    /** The option record of the singleton, created on first use. */
+    static ZTPrefsOptions* GetInterfaceOptions();
+
+    /** Reads "audioDeviceSettings": when present, the record keeps a copy and the caller gets
+        the element; otherwise nullptr and the record is left alone. */
+    std::unique_ptr<juce::XmlElement> ReadAudioDeviceSettings();
+
+    /** false when the OpenGL option is not offered; with reRead the stored value is read first. */
+    bool ReadUseOpenGL (bool reRead);
+
+    void SetUserPresetFolder (const juce::String& folder);
+    juce::String GetUserPresetFolder();
+
+    //==============================================================================
+    /** The switches of the plugin framework that the product manager keeps at their defaults. */
+    struct FrameworkSwitches
+    {
+        bool mpeOptionsOffered = false;
+        bool openGLOptionOffered = false;
+        bool sharedDataAtMachineLevel = false;
+        bool loadPluginLocally = false;   ///< "LoadPluginLocally", read by LoadPrefs
+    };
+
+    FrameworkSwitches& GetFrameworkSwitches() noexcept  { return switches; }
+
+    //==============================================================================
+    /** The provider of the store client's account. SavePrefs asks it for the current account and
+        test-server switch, LoadPrefs hands it the stored account. It may create the store client;
+        it may return nullptr. Without one, the account lives in the option record only. */
+    using AccountLinkProvider = std::function<StoreAccountLink*()>;
+    void SetAccountLink (AccountLinkProvider provider);
+
+    //==============================================================================
+    /** Turns the dated log file on or off. Turning it on while any logger is installed changes
+        nothing; turning it off takes the program's log file logger out (never a logger someone
+        else installed), to be deleted with the preferences. With remember, the "LoggingOn"
+        option becomes enable. */
+    void SetLogging (bool enable, bool remember);
+
+    /** Re-reads "LoggingOn" from the file, when it is open, and returns the option. */
+    bool ReadLoggingOn();
+
+    /** Deletes the log folder and, when logging is on, starts a new log. */
+    void DeleteLogFiles();
+
+    /** The folder of the dated logs: Logs below the product folder of the per-user base. */
+    juce::File GetLogFolder() const;
+
+    //==============================================================================
+    /** The product folder (the maker's data folder, then the short product name), with subFolder
+        below it when that is not empty. */
+    juce::String GetProductFolder (const juce::String& subFolder, bool machineLevel) const;
+
+    /** The per-user maker's data folder. */
+    static juce::String GetMakerDataFolder();
+
+    /** Whether the shared data lives at machine level (creates the singleton when needed). */
+    static bool IsSharedDataAtMachineLevel();
+
+private:
+    ZTPrefs();
+
+    StoreAccountLink* getAccountLink() const;
+    void startLogFile();
+    void stopLogFile();
+
+    std::unique_ptr<ApplicationProperties> properties;
+    ZTPrefsOptions options;
+
+    juce::String version, fullProductName, shortProductName, clientSecret, basicAuthCode, clientId,
+                 pluginProductId, macInstallerProductId, winInstallerProductId, productId, ecosystemId;
+
+    FrameworkSwitches switches;
+    AccountLinkProvider accountLinkProvider;
+
+    // Loggers taken out of JUCE's current-logger pointer. Another thread may have read that
+    // pointer just before and still be writing through it, so they live as long as the
+    // preferences, which go only after every other thread has stopped.
+    juce::OwnedArray<juce::Logger> retiredLoggers;
+
+    JUCE_DECLARE_NON_COPYABLE (ZTPrefs)
+};

@@ -1,0 +1,388 @@
+#include "PrefsFixture.h"
+
+#include "services/StringCipher.h"
+#include "services/UserDataFolder.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+
+using olvane::test::PrefsFixture;
+using olvane::test::runInChild;
+
+namespace
+{
+using KeyList = std::vector<std::pair<juce::String, juce::String>>;
+
+/** The file's keys in order, each with its stored text (an XML value as one line). */
+KeyList readKeys (const juce::File& file)
+{
+    KeyList keys;
+
+    if (auto xml = juce::parseXML (file))
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+            keys.emplace_back (e->getStringAttribute ("name"),
+                               e->getFirstChildElement() != nullptr
+                                   ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                   : e->getStringAttribute ("val"));
+
+    return keys;
+}
+
+/** Writes a preferences file as JUCE writes one. */
+void writeKeys (const juce::File& file, const KeyList& keys)
+{
+    juce::XmlElement doc ("PROPERTIES");
+
+    for (auto& [name, value] : keys)
+    {
+        auto* e = doc.createNewChildElement ("VALUE");
+        e->setAttribute ("name", name);
+        e->setAttribute ("val", value);
+    }
+
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (doc.writeTo (file));
+}
+
+int modeOf (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+}
+
+/** Stands in for the store client, which owns the live account. */
+struct FakeStoreClient : StoreAccountLink
+{
+    AccountRecord GetAccount() override       { return account; }
+    bool IsUsingTestServer() override         { return testServer; }
+    void SetAccount (const AccountRecord& a) override { received = a; ++handedOver; }
+
+    AccountRecord account, received;
+    bool testServer = false;
+    int handedOver = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PrefsFixture, SavingTheDefaultsWritesEveryKeyInOrder)
+{
+    prefs().SetStorageOptions();
+    prefs().SavePrefs();
+
+    const auto timeZero = juce::Time().toISO8601 (false);
+    const KeyList expected {
+        { "WindowWidth", "-1" }, { "WindowHeight", "-1" }, { "WindowX", "-1" }, { "WindowY", "-1" },
+        { "WindowZoom", "1.0" },
+        { "bShowingTab", "0" }, { "lastTabShowing", "0" }, { "LastStandaloneTempo", "120.0" },
+        { "LastStandaloneQuality", "1" }, { "TransparencyLevel", "0.300000011920929" },
+        { "Antensity", "0.5" }, { "3DCables", "1" }, { "CableShadows", "1" }, { "TransButCurJack", "1" },
+        { "CablesMoveAway", "0" },
+        { "CableColor", "fff0eb26" },
+        { "AnimateCables", "1" }, { "RandomCableColor", "1" }, { "CableThickness", "1.0" },
+        { "bDoJackPlatterAnimations", "1" }, { "ShowingCables", "1" }, { "AddUndoForControls", "1" },
+        { "DoubleClickToEdit", "1" }, { "LoggingOn", "1" }, { "tooltipDelayMils", "700" },
+        { "bMouseWheelingOverControlsAdjustsValue", "0" },
+        { "bProgramChangesChangePresets", "1" }, { "LoadLastPresetStandalone", "0" },
+        { "LastPresetLoadedForStandalone", "" },
+        { "last-preset-collection", "" }, { "last-preset-category", "" }, { "last-preset-name", "" },
+        { "last-preset-displayName", "" }, { "last-preset-location", "" }, { "last-preset-keywords", "" },
+        { "last-preset-presetID", "" }, { "last-preset-bIsEditedFactoryPreset", "0" },
+        { "last-preset-bIsDeletedFactoryPreset", "0" }, { "last-preset-presetType", "0" },
+        { "bLastStandaloneShowTab", "0" }, { "UpdateMode", "0" }, { "bShouldShowUpdatesOnToolbar", "1" },
+        { "lastInstallerBuildWeAskedAbout", "-1" }, { "lastPluginBuildNumWeAskedAbout", "-1" },
+        { "lastPrefPage", "" }, { "lastPluginZoom", "1.0" }, { "bRememberLastPluginControllerInfo", "1" },
+        { "activeTheme", "" },
+        { "bAskToSave", "0" }, { "bLocalWantsNotifications", "1" }, { "bAwaitingMessageFromServer", "0" },
+        { "bShowTooltipsWhenAdjustingAControl", "0" }, { "bAllowDraggingOfModulesFromAnySpot", "0" },
+        { "bShowTooltipsOnMouseDown", "1" }, { "bPinPresetDrop", "0" },
+        { "KnobStyle", "0" },
+        { "bDoOpenGLCheck", "1" }, { "pluginFileLocation", "" }, { "pluginResourceFileLocation", "" },
+        { "username", "" }, { "accessToken", "" }, { "lastCatalogCheck", timeZero },
+        { "lastProductCheck", timeZero },
+        { "bNewMappingsAreGlobal", "1" },
+    };
+
+    EXPECT_EQ (readKeys (prefsFile()), expected);
+
+    // It holds the account: only its owner may read it.
+    EXPECT_EQ (modeOf (prefsFile()), 0600);
+    EXPECT_EQ (modeOf (prefsFile().getParentDirectory()), 0700);
+}
+
+TEST_F (PrefsFixture, OfferedOptionsAndTheAudioDeviceSettingsAreStoredWhereTheyBelong)
+{
+    prefs().GetFrameworkSwitches().openGLOptionOffered = true;
+    prefs().GetFrameworkSwitches().mpeOptionsOffered = true;
+    options().audioDeviceSettings = juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\"/>");
+    prefs().SetStorageOptions();
+    prefs().SavePrefs();
+
+    juce::StringArray names;
+    for (auto& [name, value] : readKeys (prefsFile()))
+        names.add (name);
+
+    EXPECT_EQ (names.indexOf ("UseOpenGL"), names.indexOf ("bMouseWheelingOverControlsAdjustsValue") + 1);
+    EXPECT_EQ (names.indexOf ("bMPEMode"), names.indexOf ("activeTheme") + 1);
+    EXPECT_EQ (names.indexOf ("bDisplayMPEWarning"), names.indexOf ("bAskToSave") - 1);
+    EXPECT_EQ (names.indexOf ("audioDeviceSettings"), names.indexOf ("bDoOpenGLCheck") + 1);
+
+    // The XML value is the VALUE element's child, and comes back as an element.
+    auto xml = juce::parseXML (prefsFile());
+    auto* device = xml->getChildByAttribute ("name", "audioDeviceSettings");
+    ASSERT_NE (device, nullptr);
+    ASSERT_NE (device->getChildByName ("DEVICESETUP"), nullptr);
+
+    options().audioDeviceSettings.reset();
+    auto read = prefs().ReadAudioDeviceSettings();
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getStringAttribute ("deviceType"), "ALSA");
+    ASSERT_NE (options().audioDeviceSettings, nullptr);
+}
+
+TEST_F (PrefsFixture, StoredValuesAreCheckedAndMappedWhenLoaded)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+
+    const Case cases[] = {
+        { "LastStandaloneTempo", "0.5", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
+        { "LastStandaloneTempo", "451", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
+        { "LastStandaloneTempo", "450", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 450.0f); } },
+        { "LastStandaloneTempo", "1", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 1.0f); } },
+        { "TransparencyLevel", "-0.2", {}, [] { EXPECT_EQ (options().transparencyLevel, 0.0f); } },
+        { "TransparencyLevel", "1.7", {}, [] { EXPECT_EQ (options().transparencyLevel, 1.0f); } },
+        { "TransparencyLevel", "0.25", {}, [] { EXPECT_EQ (options().transparencyLevel, 0.25f); } },
+        { "KnobStyle", "7", [] { options().knobStyle = 4; }, [] { EXPECT_EQ (options().knobStyle, 4); } },
+        { "KnobStyle", "-1", [] { options().knobStyle = 5; }, [] { EXPECT_EQ (options().knobStyle, 5); } },
+        { "KnobStyle", "1", {}, [] { EXPECT_EQ (options().knobStyle, 5); } },
+        { "KnobStyle", "2", {}, [] { EXPECT_EQ (options().knobStyle, 4); } },
+        { "KnobStyle", "0", [] { options().knobStyle = 4; }, [] { EXPECT_EQ (options().knobStyle, 6); } },
+        { "CableColor", "ff00ff00", {}, [] { EXPECT_EQ (options().cableColour, 0xFF00FF00u); } },
+        { "CableColor", "0x10", {}, [] { EXPECT_EQ (options().cableColour, 0x10u); } },
+        { "lastCatalogCheck", "not a date", [] { options().account.lastCatalogCheck = juce::Time::getCurrentTime(); },
+          [] { EXPECT_EQ (options().account.lastCatalogCheck.toMilliseconds(), 0); } },
+        { "lastProductCheck", "2024-13", {}, [] { EXPECT_EQ (options().account.lastProductCheck.toMilliseconds(), 0); } },
+        { "lastProductCheck", "20240131T120000.000Z", {},
+          [] { EXPECT_EQ (options().account.lastProductCheck, juce::Time::fromISO8601 ("2024-01-31T12:00:00Z")); } },
+        { "UseTestServer", "1", {}, [] { EXPECT_TRUE (options().useTestServer); } },
+        { "bShowingTab", "yes", [] { options().showingTab = true; }, [] { EXPECT_FALSE (options().showingTab); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " = " + c.stored);
+        ZTPrefs::Release();
+        ZTPrefs::Retain();
+        prefs().SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
+        prefs().SetStorageOptions();
+        options().loggingOn = false;
+
+        writeKeys (prefsFile(), { { "LoggingOn", "0" }, { c.key, c.stored } });
+
+        if (c.before)
+            c.before();
+
+        prefs().LoadPrefs();
+        c.check();
+    }
+}
+
+TEST_F (PrefsFixture, AFirstStartKeepsTheDefaultsAndHandsTheEmptyAccountOver)
+{
+    FakeStoreClient client;
+    prefs().SetAccountLink ([&client] { return &client; });
+    prefs().SetStorageOptions();
+    options().loggingOn = false;
+    options().loadLastPresetStandalone = false;
+    options().updateMode = 2;
+    options().windowWidth = 900;
+    options().useTestServer = true;
+
+    writeKeys (prefsFile(), { { "LoggingOn", "0" } });
+    prefs().LoadPrefs();
+
+    EXPECT_TRUE (options().loadLastPresetStandalone);
+    EXPECT_EQ (options().updateMode, 0);
+    EXPECT_EQ (options().windowWidth, -1);
+    EXPECT_FALSE (options().useTestServer);
+    EXPECT_EQ (options().lastStandaloneTempo, 120.0f);
+    EXPECT_EQ (options().cableColour, 0xFFF0EB26u);
+    EXPECT_EQ (options().knobStyle, 6);
+    EXPECT_EQ (options().tooltipDelayMils, 700);
+
+    EXPECT_EQ (client.handedOver, 1);
+    EXPECT_TRUE (client.received.userName.isEmpty());
+    EXPECT_TRUE (client.received.accessToken.isEmpty());
+    EXPECT_EQ (client.received.lastCatalogCheck.toMilliseconds(), 0);
+}
+
+TEST_F (PrefsFixture, TheAccountIsTakenFromTheStoreClientAndTheTokenNeverStoredInClear)
+{
+    FakeStoreClient client;
+    client.account.userName = "ada@example.com";
+    client.account.password = "hunter2-secret";
+    client.account.accessToken = "eyJ0eXAiOiJKV1QiLCJhbGciOi.token-ü";
+    client.account.lastCatalogCheck = juce::Time (2024, 0, 31, 12, 0, 0);
+    client.testServer = true;
+
+    prefs().SetAccountLink ([&client] { return &client; });
+    prefs().SetStorageOptions();
+    options().cableColour = 0x00000010;
+    options().knobStyle = 3;
+    prefs().SavePrefs();
+
+    auto text = prefsFile().loadFileAsString();
+    EXPECT_FALSE (text.contains ("eyJ0eXAi"));
+    EXPECT_FALSE (text.contains ("hunter2"));
+    EXPECT_TRUE (options().useTestServer);
+    EXPECT_TRUE (options().account.password.isEmpty());
+
+    std::map<juce::String, juce::String> stored;
+    for (auto& [name, value] : readKeys (prefsFile()))
+        stored[name] = value;
+
+    EXPECT_EQ (stored["username"], "ada@example.com");
+    EXPECT_EQ (stored["accessToken"], EncryptString (client.account.accessToken, GetTokenCipherKey()));
+    EXPECT_EQ (stored["lastCatalogCheck"], client.account.lastCatalogCheck.toISO8601 (false));
+    EXPECT_EQ (stored["CableColor"], "10");
+    EXPECT_EQ (stored["KnobStyle"], "0");
+    EXPECT_EQ (stored.count ("UseTestServer"), 0u);
+
+    // A later run reads it all back and hands it to its store client, without a password.
+    ZTPrefs::Release();
+    ZTPrefs::Retain();
+    FakeStoreClient next;
+    prefs().SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
+    prefs().SetAccountLink ([&next] { return &next; });
+    prefs().SetStorageOptions();
+    prefs().SetLogging (false, true);
+    prefs().LoadPrefs();
+
+    EXPECT_EQ (next.handedOver, 1);
+    EXPECT_EQ (next.received.userName, "ada@example.com");
+    EXPECT_EQ (next.received.accessToken, client.account.accessToken);
+    EXPECT_TRUE (next.received.password.isEmpty());
+    EXPECT_EQ (next.received.lastCatalogCheck, client.account.lastCatalogCheck);
+    EXPECT_EQ (options().cableColour, 0x10u);
+    prefs().SetLogging (false, false);
+}
+
+TEST_F (PrefsFixture, WithoutStorageOptionsNothingIsReadOrWritten)
+{
+    FakeStoreClient client;
+    prefs().SetAccountLink ([&client] { return &client; });
+
+    EXPECT_EQ (prefs().GetApplicationProperties().getUserSettings(), nullptr);
+    options().tooltipDelayMils = 123;
+    prefs().SavePrefs();
+    prefs().LoadPrefs();
+
+    EXPECT_EQ (options().tooltipDelayMils, 123);
+    EXPECT_EQ (client.handedOver, 0);
+    EXPECT_FALSE (root.applicationData().getChildFile ("VaskelAudio").exists());
+}
+
+TEST_F (PrefsFixture, AForcedUserFolderDoesNotMoveThePreferencesFile)
+{
+    // The forced folder lasts for the whole process, so it is forced in a copy of it.
+    auto forced = root.root().getChildFile ("elevated");
+    auto status = runInChild ([&]
+    {
+        ForceUserFolder (forced.getFullPathName());
+        prefs().SetStorageOptions();
+        prefs().SavePrefs();
+        return IsUserFolderForced() ? 0 : 1;
+    });
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_TRUE (prefsFile().existsAsFile());
+    EXPECT_FALSE (forced.getChildFile ("VaskelAudio").exists());
+}
+
+TEST_F (PrefsFixture, ADeathDuringASaveLeavesThePreviousFile)
+{
+    prefs().SetStorageOptions();
+    options().tooltipDelayMils = 111;
+    prefs().SavePrefs();
+    const auto before = prefsFile().loadFileAsString();
+
+    // The copy may write no byte to any file: the first write kills it (SIGXFSZ), as a crash
+    // in the middle of a save would.
+    auto status = runInChild ([]
+    {
+        rlimit limit { 0, 0 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        options().tooltipDelayMils = 222;
+        prefs().SavePrefs();
+        return 0;
+    });
+
+    ASSERT_TRUE (WIFSIGNALED (status));
+    EXPECT_EQ (WTERMSIG (status), SIGXFSZ);
+    EXPECT_EQ (prefsFile().loadFileAsString(), before);
+}
+
+TEST_F (PrefsFixture, OnlyTheSetterChangesTheUserPresetFolder)
+{
+    prefs().SetStorageOptions();
+    EXPECT_EQ (prefs().GetUserPresetFolder(), "");
+
+    prefs().SetUserPresetFolder ("/music/presets");
+    EXPECT_EQ (prefs().GetUserPresetFolder(), "/music/presets");
+    EXPECT_TRUE (prefsFile().loadFileAsString().contains ("/music/presets"));
+}
+
+TEST_F (PrefsFixture, FoldersLieBelowTheMakersFolder)
+{
+    auto maker = juce::File (GetUserDataFolder (false, true));
+
+    EXPECT_EQ (ZTPrefs::GetMakerDataFolder(), maker.getFullPathName());
+    EXPECT_EQ (prefs().GetProductFolder ({}, false), maker.getChildFile ("Olvane").getFullPathName());
+    EXPECT_EQ (prefs().GetProductFolder ("Cache", false), maker.getChildFile ("Olvane/Cache").getFullPathName());
+    EXPECT_EQ (prefs().GetProductFolder ("Cache", true),
+               juce::File (GetUserDataFolder (true, true)).getChildFile ("Olvane/Cache").getFullPathName());
+    EXPECT_FALSE (ZTPrefs::IsSharedDataAtMachineLevel());
+}
+
+TEST (ZTPrefsSingleton, IsCreatedOnceAndDeletedByTheLastRelease)
+{
+    ASSERT_EQ (ZTPrefs::GetUserCount(), 0);
+
+    std::vector<ZTPrefs*> seen (8);
+    {
+        std::vector<std::thread> threads;
+
+        for (auto& slot : seen)
+            threads.emplace_back ([&slot] { slot = ZTPrefs::getInstance(); });
+
+        for (auto& t : threads)
+            t.join();
+    }
+
+    for (auto* p : seen)
+        EXPECT_EQ (p, seen.front());
+
+    ZTPrefs::Retain();
+    ZTPrefs::Retain();
+    EXPECT_EQ (ZTPrefs::GetUserCount(), 2);
+    EXPECT_EQ (ZTPrefs::getInstance(), seen.front());
+
+    ZTPrefs::Release();
+    EXPECT_EQ (ZTPrefs::GetUserCount(), 1);
+    ZTPrefs::getInstance()->SetProductID ("kept");
+
+    ZTPrefs::Release();
+    EXPECT_EQ (ZTPrefs::GetUserCount(), 0);
+
+    // A new one starts from the defaults.
+    ZTPrefs::Retain();
+    EXPECT_EQ (ZTPrefs::getInstance()->GetProductID(), "");
+    ZTPrefs::Release();
+}

@@ -1,0 +1,216 @@
+#include "PrefsFixture.h"
+
+#include "services/SettingsFile.h"
+
+#include <sys/resource.h>
+
+using olvane::test::runInChild;
+
+namespace
+{
+struct SettingsFileTest : ::testing::Test
+{
+    juce::File file() const { return GetSettingsFile (root.root().getChildFile ("VaskelAudio")); }
+
+    void write (const juce::String& text) const
+    {
+        file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file().replaceWithText (text));
+    }
+
+    olvane::test::TemporarySystemRoot root;
+};
+
+void expectSame (const DMSettings& a, const DMSettings& b)
+{
+    EXPECT_EQ (a.ShowedFirstInstallOptionsDialog, b.ShowedFirstInstallOptionsDialog);
+    EXPECT_EQ (a.UseCustomVST2Folder, b.UseCustomVST2Folder);
+    EXPECT_EQ (a.CustomVST2Folder, b.CustomVST2Folder);
+    EXPECT_EQ (a.ShowHighlitedProducts, b.ShowHighlitedProducts);
+    EXPECT_EQ (a.UseCustomEXEFolder, b.UseCustomEXEFolder);
+    EXPECT_EQ (a.InstallApp, b.InstallApp);
+    EXPECT_EQ (a.InstallVST2, b.InstallVST2);
+    EXPECT_EQ (a.InstallVST3, b.InstallVST3);
+    EXPECT_EQ (a.InstallAAX, b.InstallAAX);
+    EXPECT_EQ (a.InstallAU, b.InstallAU);
+    EXPECT_EQ (a.CreateShortcut, b.CreateShortcut);
+    EXPECT_EQ (a.CustomEXEFolder, b.CustomEXEFolder);
+    EXPECT_EQ (a.AgreedToEULA, b.AgreedToEULA);
+}
+} // namespace
+
+TEST_F (SettingsFileTest, TheDefaultsAreWrittenInTheFixedOrderAndFormat)
+{
+    EXPECT_TRUE (file().getFullPathName().endsWith ("/VaskelAudio/Olvane/Settings/OlvanePrefs.xml"));
+
+    DMSettings settings;
+    settings.CustomVST2Folder = "/not/written";
+    settings.AgreedToEULA = true;
+    ASSERT_TRUE (SaveSettingsFile (settings, file()));
+
+    EXPECT_EQ (file().loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+               "\r\n"
+               "<DMPrefs UseCustomVST2Folder=\"0\" UseCustomEXEFolder=\"0\" ShowHighlitedProducts=\"1\"\r\n"
+               "         CreateShortcut=\"1\" InstallAAX=\"1\" InstallVST2=\"1\" InstallVST3=\"1\"\r\n"
+               "         InstallAU=\"1\" InstallApp=\"1\" AgreedToEULA=\"1\" ShowedFirstInstallOptionsDialog=\"0\"/>\r\n");
+}
+
+TEST_F (SettingsFileTest, EveryFieldRoundTrips)
+{
+    DMSettings saved;
+    saved.ShowedFirstInstallOptionsDialog = true;
+    saved.UseCustomVST2Folder = true;
+    saved.CustomVST2Folder = "/plug-ins/VST & \"more\" <ü>";
+    saved.ShowHighlitedProducts = false;
+    saved.UseCustomEXEFolder = true;
+    saved.CustomEXEFolder = "/apps";
+    saved.InstallApp = false;
+    saved.InstallVST2 = false;
+    saved.InstallVST3 = false;
+    saved.InstallAAX = false;
+    saved.InstallAU = false;
+    saved.CreateShortcut = false;
+    saved.AgreedToEULA = true;
+
+    ASSERT_TRUE (SaveSettingsFile (saved, file()));
+
+    DMSettings loaded;
+    ASSERT_TRUE (LoadSettingsFile (loaded, file()));
+    expectSame (loaded, saved);
+}
+
+TEST_F (SettingsFileTest, FoldersTravelOnlyWhileTheirSwitchIsOn)
+{
+    DMSettings saved;
+    saved.CustomVST2Folder = "/vst2";
+    saved.UseCustomEXEFolder = true;
+    saved.CustomEXEFolder = "/apps";
+    ASSERT_TRUE (SaveSettingsFile (saved, file()));
+
+    auto text = file().loadFileAsString();
+    EXPECT_FALSE (text.contains (" CustomVST2Folder="));
+    EXPECT_TRUE (text.contains ("CustomEXEFolder=\"/apps\""));
+
+    // A folder in the file is not read while its switch is off; the field keeps its value.
+    write ("<DMPrefs UseCustomVST2Folder=\"0\" CustomVST2Folder=\"/from/file\""
+           " UseCustomEXEFolder=\"1\" CustomEXEFolder=\"/exe/from/file\"/>");
+    DMSettings loaded;
+    loaded.CustomVST2Folder = "/in/memory";
+    ASSERT_TRUE (LoadSettingsFile (loaded, file()));
+    EXPECT_EQ (loaded.CustomVST2Folder, "/in/memory");
+    EXPECT_EQ (loaded.CustomEXEFolder, "/exe/from/file");
+}
+
+TEST_F (SettingsFileTest, BooleansReadAsJuceReadsText)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "1", true }, { "2", true }, { "-1", true }, { "true", true }, { "TRUE", true }, { " yes ", true },
+        { "Yes", true }, { "0", false }, { "false", false }, { "no", false }, { "", false }, { "on", false },
+    };
+
+    for (auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        write (juce::String ("<Other AgreedToEULA=\"") + text + "\" InstallAU=\"" + text + "\"/>");
+
+        DMSettings loaded;
+        loaded.AgreedToEULA = ! expected;
+        loaded.InstallAU = ! expected;
+        ASSERT_TRUE (LoadSettingsFile (loaded, file()));
+        EXPECT_EQ (loaded.AgreedToEULA, expected);
+        EXPECT_EQ (loaded.InstallAU, expected);
+        EXPECT_TRUE (loaded.InstallApp);  // absent: the default stays
+    }
+}
+
+TEST_F (SettingsFileTest, AnUnreadableFileLeavesTheRecordAlone)
+{
+    DMSettings reference;
+    reference.InstallVST2 = false;
+    reference.CustomEXEFolder = "/kept";
+
+    // Among them the shapes a write cut short used to leave.
+    const char* contents[] = { "", "not xml at all", "<DMPrefs InstallVST2=\"1\" Insta", "<DMPrefs InstallVST2=\"1",
+                               "<?xml version=\"1.0\"?>", "\xff\xfe\x00garbage" };
+
+    for (auto* text : contents)
+    {
+        SCOPED_TRACE (text);
+        write (text);
+        auto loaded = reference;
+        EXPECT_FALSE (LoadSettingsFile (loaded, file()));
+        expectSame (loaded, reference);
+    }
+
+    file().deleteFile();
+    auto loaded = reference;
+    EXPECT_FALSE (LoadSettingsFile (loaded, file()));
+    EXPECT_FALSE (LoadSettingsFile (loaded, juce::File()));
+
+    file().createDirectory();
+    EXPECT_FALSE (LoadSettingsFile (loaded, file()));
+    expectSame (loaded, reference);
+}
+
+TEST_F (SettingsFileTest, AFailedOrInterruptedWriteLeavesThePreviousFile)
+{
+    DMSettings previous;
+    previous.AgreedToEULA = true;
+    ASSERT_TRUE (SaveSettingsFile (previous, file()));
+    const auto before = file().loadFileAsString();
+
+    DMSettings next;
+    next.UseCustomVST2Folder = true;
+    next.CustomVST2Folder = juce::String::repeatedString ("/very/long/folder", 200);
+
+    auto countTemporaries = [this]
+    {
+        int count = 0;
+        for (auto& f : file().getParentDirectory().findChildFiles (juce::File::findFiles, false))
+            count += f != file() ? 1 : 0;
+        return count;
+    };
+
+    struct Case { const char* name; rlim_t limit; bool ignoreSignal; };
+    const Case cases[] = {
+        { "stream fails half-way", 512, true },        // the write comes up short and fails
+        { "killed at the first byte", 0, false },      // SIGXFSZ ends the process mid-write
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto temporariesBefore = countTemporaries();
+
+        auto status = runInChild ([&]
+        {
+            if (c.ignoreSignal)
+                ::signal (SIGXFSZ, SIG_IGN);
+
+            rlimit limit { c.limit, c.limit };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            return SaveSettingsFile (next, file()) ? 0 : 1;
+        });
+
+        if (c.ignoreSignal)
+        {
+            ASSERT_TRUE (WIFEXITED (status));
+            EXPECT_EQ (WEXITSTATUS (status), 1);                   // reported as a failure
+            EXPECT_EQ (countTemporaries(), temporariesBefore);     // and cleaned up
+        }
+        else
+        {
+            ASSERT_TRUE (WIFSIGNALED (status));
+            EXPECT_EQ (WTERMSIG (status), SIGXFSZ);
+        }
+
+        EXPECT_EQ (file().loadFileAsString(), before);
+    }
+
+    // The next normal save still works.
+    ASSERT_TRUE (SaveSettingsFile (next, file()));
+    DMSettings loaded;
+    ASSERT_TRUE (LoadSettingsFile (loaded, file()));
+    EXPECT_EQ (loaded.CustomVST2Folder, next.CustomVST2Folder);
+}

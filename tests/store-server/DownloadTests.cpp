@@ -1,0 +1,158 @@
+// Product downloads: types, lengths, ranges, and the download faults tests can ask for.
+#include "StoreHttp.h"
+
+#include <gtest/gtest.h>
+
+using namespace olvane::test;
+
+namespace
+{
+const std::string installer = "/api/products/6649/builds/latest/download?api_version=9";
+const std::size_t installerSize = 1572864;
+
+std::string withRange (const StoreHttp& http, const juce::String& token, const std::string& target, const std::string& range,
+                       int& status, std::string* contentRange = nullptr)
+{
+    auto reply = http.get (target, token, { { "Range", range } });
+    status = reply.status;
+
+    if (contentRange != nullptr)
+        *contentRange = reply.header ("Content-Range");
+
+    EXPECT_EQ (reply.header ("Content-Length"), std::to_string (reply.body.size()));
+    return reply.body;
+}
+} // namespace
+
+TEST (StoreDownloads, FilesComeWithExactTypesLengthsAndNames)
+{
+    StoreServerFixture server;
+    StoreHttp http (server);
+    auto token = server.signIn();
+
+    struct Case { const char* id; const char* build; const char* type; const char* name; };
+    const Case cases[] = {
+        { "6649", "latest", "application/x-dosexec", "OlvaneSetup-1.0.24.exe" },   // reached through the owned 6647
+        { "6648", "24", "application/x-xar", "Olvane-1.0.24.pkg" },
+        { "2002", "1", "application/zip", "GlasswingSpaces.zip" },
+        { "1001", "latest", "application/x-dosexec", "GlasswingReverbSetup.exe" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto reply = http.get (std::string ("/api/products/") + c.id + "/builds/" + c.build + "/download?api_version=9", token);
+        EXPECT_EQ (reply.status, 200);
+        EXPECT_EQ (reply.header ("Content-Type"), c.type);
+        EXPECT_EQ (reply.header ("Content-Length"), std::to_string (reply.body.size()));
+        EXPECT_EQ (reply.header ("Content-Disposition"), std::string ("attachment; filename=\"") + c.name + "\"");
+        EXPECT_GT (reply.body.size(), 0u);
+    }
+
+    EXPECT_EQ (http.get ("/api/products/1101/builds/latest/download?api_version=9", token).status, 403);  // not owned
+    EXPECT_EQ (http.get ("/api/products/1001/builds/6/download?api_version=9", token).status, 404);       // no such build
+    EXPECT_EQ (http.get ("/api/products/4001/builds/latest/download?api_version=9", token).status, 404);  // bundles have no file
+}
+
+TEST (StoreDownloads, RangesAnswerWithTheRightBytes)
+{
+    StoreServerFixture server;
+    StoreHttp http (server);
+    auto token = server.signIn();
+    const auto whole = http.get (installer, token).body;
+    ASSERT_EQ (whole.size(), installerSize);
+
+    const auto size = std::to_string (installerSize);
+    struct Case { std::string range; int status; std::size_t from, to; };
+    const Case cases[] = {
+        { "bytes=0-99", 206, 0, 99 },
+        { "bytes=1000-" + size, 206, 1000, installerSize - 1 },      // as the client resumes: up to the size itself
+        { "bytes=1000-", 206, 1000, installerSize - 1 },
+        { "bytes=-500", 206, installerSize - 500, installerSize - 1 },
+        { "bytes=" + std::to_string (installerSize - 1) + "-", 206, installerSize - 1, installerSize - 1 },
+        { "bytes=" + size + "-", 416, 0, 0 },
+        { "bytes=0-1,5-6", 200, 0, installerSize - 1 },     // several ranges: the whole file
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.range);
+        int status = 0;
+        std::string contentRange;
+        auto body = withRange (http, token, installer, c.range, status, &contentRange);
+        EXPECT_EQ (status, c.status);
+
+        if (c.status == 416)
+        {
+            EXPECT_EQ (contentRange, "bytes */" + size);
+            continue;
+        }
+
+        EXPECT_TRUE (body == whole.substr (c.from, c.to - c.from + 1));
+        EXPECT_EQ (contentRange, c.status == 206 ? "bytes " + std::to_string (c.from) + "-" + std::to_string (c.to) + "/" + size : "");
+    }
+
+    server.setRangeSupport (false);
+    int status = 0;
+    EXPECT_TRUE (withRange (http, token, installer, "bytes=1000-" + size, status) == whole);
+    EXPECT_EQ (status, 200);
+}
+
+TEST (StoreDownloads, CutDownloadsCloseTheConnectionMidway)
+{
+    StoreServerFixture server;
+    StoreHttp http (server);
+    auto token = server.signIn();
+    const auto whole = http.get (installer, token).body;
+
+    server.cutDownloadsAfter (100000, 1);
+
+    // A raw read shows the announced length and the bytes that came before the cut.
+    httplib::Client client ("127.0.0.1", server.port());
+    std::string received, announced;
+    auto result = client.Get (installer, { { "Authorization", "Bearer " + token.toStdString() } },
+                              [&] (const httplib::Response& response) { announced = response.get_header_value ("Content-Length"); return true; },
+                              [&] (const char* data, size_t length) { received.append (data, length); return true; });
+
+    EXPECT_FALSE (result);
+    EXPECT_EQ (announced, std::to_string (installerSize));
+    EXPECT_EQ (received.size(), 100000u);
+    EXPECT_TRUE (received == whole.substr (0, 100000));
+
+    // Used up: the next download is whole, and a resumed one gives the rest.
+    EXPECT_EQ (http.get (installer, token).body.size(), installerSize);
+    int status = 0;
+    EXPECT_TRUE (received + withRange (http, token, installer, "bytes=100000-" + std::to_string (installerSize), status) == whole);
+    EXPECT_EQ (status, 206);
+
+    server.cutDownloadsAfter (0);
+    EXPECT_EQ (http.get (installer, token).status, 0);
+    EXPECT_EQ (http.get (installer, token).status, 0);
+    server.cutDownloadsAfter (-1);
+    EXPECT_EQ (http.get (installer, token).status, 200);
+}
+
+TEST (StoreDownloads, PreparedProductsAnswerStillPreparingAsOftenAsAsked)
+{
+    StoreServerFixture server;
+    StoreHttp http (server);
+    auto token = server.signIn();
+    auto download = [&] (const char* id) { return http.get (std::string ("/api/products/") + id + "/builds/latest/download?api_version=9", token).status; };
+
+    server.setPrepareReplies (2);
+    EXPECT_EQ (download ("1001"), 200);     // not prepared: no waiting
+
+    auto prepared = http.get ("/api/products/1001,1002/prepare?api_version=9", token);
+    EXPECT_EQ (prepared.status, 200);
+
+    EXPECT_EQ (download ("1001"), 202);
+    EXPECT_EQ (download ("1002"), 202);
+    EXPECT_EQ (download ("1001"), 202);
+    EXPECT_EQ (download ("1001"), 200);
+    EXPECT_EQ (download ("1002"), 202);
+    EXPECT_EQ (download ("1002"), 200);
+    EXPECT_EQ (download ("1003"), 200);
+
+    EXPECT_EQ (http.get ("/api/products/1001,1101/prepare?api_version=9", token).status, 403);
+    EXPECT_EQ (download ("1001"), 200);     // a refused prepare prepares nothing
+}
