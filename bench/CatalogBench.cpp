@@ -1,10 +1,11 @@
 // The catalog's merge of store pages and its cache file, at 1,000, 5,000 and 20,000 products.
 //
-// Merge: the pages of a synthetic catalog (the store's shape: "data" array of items, "meta",
-// 100 items a page, IDs in shuffled order) are parsed and merged into an empty catalog and into
-// one that already holds every product. The baseline is juce::JSON::parse of the same bytes, so
-// the ratio is what merging costs on top of parsing (1.30 = the merge adds 30 %). Time per product
-// should stay flat from 1,000 to 20,000; a merge that grows with the catalog shows as a rising
+// Merge: the catalog pages of the store stand-in's synthetic products (its page shape, 100 items
+// a page) are parsed and merged into an empty catalog and into one that already holds every
+// product; a third run deals the same items out in shuffled order, so new items land anywhere in
+// the catalog rather than at its end. The baseline is juce::JSON::parse of the same bytes, so the
+// ratio is what merging costs on top of parsing (1.30 = the merge adds 30 %). The ratio should
+// stay flat from 1,000 to 20,000 products; a merge that grows with the catalog shows as a rising
 // ratio.
 //
 // Cache file: Catalog::Write against JUCE writing the same value tree to a file directly (the
@@ -15,13 +16,17 @@
 // "peak_MiB" is the most heap memory in use above the starting level during one run of the
 // operation (tracked by counting allocations; not shown in builds with AddressSanitizer).
 #include "RatioReporter.h"
+#include "Store.h"
 #include "catalog/Catalog.h"
-#include "catalog/CatalogCacheFormat.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <malloc.h>
+#include <random>
 
 //==============================================================================
 // Heap accounting: the C allocator's entry points, forwarded to glibc, counting the usable size of
@@ -109,77 +114,52 @@ namespace
 {
 constexpr int itemsPerPage = 100;
 
-/** One store item with the keys a catalog page carries. */
-void writeItem (juce::MemoryOutputStream& out, int id, juce::Random& random)
-{
-    static const char* const types[] = { "plugins", "plugins", "presets", "software", "bundles" };
-    auto maker = random.nextInt (40);
-    auto cents = 100 * random.nextInt (200) + 99;
+enum class Order { store, shuffled };
 
-    out << "{\"id\": " << id
-        << ", \"name\": \"Product " << id << "\""
-        << ", \"tag_line\": \"A short line about product " << id << "\""
-        << ", \"description\": \"" << juce::String::repeatedString ("Long description text. ", 8) << "\""
-        << ", \"type\": \"" << types[random.nextInt (5)] << "\""
-        << ", \"download_size\": " << (juce::int64) 1000000 * (1 + random.nextInt (900))
-        << ", \"published_at\": \"2021-05-" << juce::String (1 + random.nextInt (28)).paddedLeft ('0', 2) << " 10:20:30\""
-        << ", \"category\": \"Category " << random.nextInt (20) << "\""
-        << ", \"url\": \"https://store.example/products/" << id << "\""
-        << ", \"current_build\": " << random.nextInt (30)
-        << ", \"api_level\": 9, \"release_build\": \"1.2." << random.nextInt (10) << "\""
-        << ", \"avg_rating\": " << random.nextInt (50) / 10.0
-        << ", \"status\": \"released\""
-        << ", \"download_url\": \"https://store.example/download/" << id << "\""
-        << ", \"settings\": {\"not_sold_individually\": false, \"help_url\": \"https://help.example/" << id
-        << "\", \"keywords\": \"warm,analog,synth\", \"hide_in_store\": false}"
-        << ", \"icon_id\": " << 100000 + id << ", \"placeholder_id\": " << 200000 + id
-        << ", \"manufacturer_name\": \"Maker " << maker << "\", \"manufacturer_id\": " << maker
-        << ", \"sounds\": [" << 300000 + id << ", " << 400000 + id << "]"
-        << ", \"current_price_in_cents\": " << cents
-        << ", \"price_in_dollars\": \"$" << cents / 100 << "." << cents % 100 << "\""
-        << ", \"current_price\": \"" << cents / 100 << "." << cents % 100 << "\""
-        << ", \"base_price\": \"99.99\", \"marketing_price\": \"129.99\""
-        << ", \"is_discounted\": false, \"is_on_sale\": " << (random.nextBool() ? "true" : "false")
-        << ", \"sale_name\": \"Spring\", \"sale_end_date\": \"2024-04-01T00:00:00\"}";
-}
-
-/** The reply pages of a catalog of n products, IDs shuffled the same way in every run. */
-const std::vector<juce::String>& pagesOf (int n)
+/** The reply pages of a catalog of n products as the store stand-in serves them: its own
+    synthetic products and page shape, 100 items a page. The stand-in lists them in ascending ID
+    order, where every new item lands at the end of the catalog; the shuffled order deals the same
+    items out in a fixed random order, so new items land anywhere. */
+const std::vector<juce::String>& pagesOf (int n, Order order = Order::store)
 {
-    static std::map<int, std::vector<juce::String>> cache;
-    auto& pages = cache[n];
+    static std::map<std::pair<int, Order>, std::vector<juce::String>> cache;
+    auto& pages = cache[{ n, order }];
 
     if (! pages.empty())
         return pages;
 
-    std::vector<int> ids ((size_t) n);
+    olvane::storeserver::DataSet data;
+    data.pageSize = itemsPerPage;
+    olvane::storeserver::addSyntheticProducts (data, n);
+    olvane::storeserver::Store store (std::move (data));
 
-    for (int i = 0; i < n; ++i)
-        ids[(size_t) i] = 1000 + 7 * i;
+    std::vector<olvane::storeserver::Json> replies;
 
-    juce::Random random (1234);
-
-    for (int i = n; --i > 0;)
-        std::swap (ids[(size_t) i], ids[(size_t) random.nextInt (i + 1)]);
-
-    auto lastPage = (n + itemsPerPage - 1) / itemsPerPage;
-
-    for (int pageIndex = 0; pageIndex < lastPage; ++pageIndex)
+    for (int page = 1;; ++page)
     {
-        juce::MemoryOutputStream out;
-        out << "{\"timestamp\": \"2024-01-31T12:00:00Z\", \"data\": [";
+        replies.push_back (store.catalogPage ({}, page).body);
 
-        for (int i = pageIndex * itemsPerPage; i < juce::jmin (n, (pageIndex + 1) * itemsPerPage); ++i)
-        {
-            if (i > pageIndex * itemsPerPage)
-                out << ", ";
-
-            writeItem (out, ids[(size_t) i], random);
-        }
-
-        out << "], \"meta\": {\"current_page\": " << pageIndex + 1 << ", \"last_page\": " << lastPage << "}}";
-        pages.push_back (out.toString());
+        if (replies.back()["meta"]["current_page"] >= replies.back()["meta"]["last_page"])
+            break;
     }
+
+    if (order == Order::shuffled)
+    {
+        std::vector<olvane::storeserver::Json> items;
+
+        for (auto& reply : replies)
+            for (auto& item : reply["data"])
+                items.push_back (item);
+
+        std::mt19937 random (1234);
+        std::shuffle (items.begin(), items.end(), random);
+
+        for (size_t i = 0; i < items.size(); ++i)
+            replies[i / itemsPerPage]["data"][i % itemsPerPage] = items[i];
+    }
+
+    for (auto& reply : replies)
+        pages.push_back (juce::String::fromUTF8 (reply.dump().c_str()));
 
     return pages;
 }
@@ -245,6 +225,39 @@ void Merge_IntoEmptyCatalog (benchmark::State& state)
     }
 
     reportPeakMemory (state, [&] { Catalog catalog; parseAndMerge (catalog, pages); });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+void Merge_ShuffledIntoEmptyCatalog (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0), Order::shuffled);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto catalog = std::make_unique<Catalog>();
+        state.ResumeTiming();
+
+        parseAndMerge (*catalog, pages);
+        benchmark::DoNotOptimize (catalog->GetNumProducts());
+
+        state.PauseTiming();
+        catalog.reset();
+        state.ResumeTiming();
+    }
+
+    reportPeakMemory (state, [&] { Catalog catalog; parseAndMerge (catalog, pages); });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+void Baseline_JsonParseShuffled (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0), Order::shuffled);
+
+    for (auto _ : state)
+        for (auto& page : pages)
+            benchmark::DoNotOptimize (juce::JSON::parse (page));
+
     state.SetBytesProcessed (state.iterations() * bytesOf (pages));
 }
 
@@ -363,6 +376,8 @@ struct SilentLogger : juce::Logger
 BENCHMARK (Baseline_JsonParse) CATALOG_SIZES;
 BENCHMARK (Merge_IntoEmptyCatalog) CATALOG_SIZES;
 BENCHMARK (Merge_IntoFullCatalog) CATALOG_SIZES;
+BENCHMARK (Baseline_JsonParseShuffled) CATALOG_SIZES;
+BENCHMARK (Merge_ShuffledIntoEmptyCatalog) CATALOG_SIZES;
 BENCHMARK (Baseline_JuceTreeWrite) CATALOG_SIZES;
 BENCHMARK (Catalog_Write) CATALOG_SIZES;
 BENCHMARK (Baseline_JuceTreeRead) CATALOG_SIZES;
@@ -377,6 +392,7 @@ int main (int argc, char** argv)
     auto result = olvane::bench::RatioReporter::run (argc, argv, {
         { "Merge_IntoEmptyCatalog", "Baseline_JsonParse" },
         { "Merge_IntoFullCatalog", "Baseline_JsonParse" },
+        { "Merge_ShuffledIntoEmptyCatalog", "Baseline_JsonParseShuffled" },
         { "Catalog_Write", "Baseline_JuceTreeWrite" },
         { "Catalog_Read", "Baseline_JuceTreeRead" },
         { "Catalog_Write", "Baseline_JsonParse" },
