@@ -6,7 +6,6 @@
 #include "services/ZTPrefs.h"
 
 #include <algorithm>
-#include <numeric>
 #include <unordered_map>
 
 namespace

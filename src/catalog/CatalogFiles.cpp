@@ -7,6 +7,8 @@
 #include "platform/AtomicFile.h"
 #include "services/Events.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 void log (const juce::String& line)
@@ -17,6 +19,23 @@ void log (const juce::String& line)
 bool pathExists (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+
+bool ownerMayWrite (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
+
+/** Clears a read-only mark for the file's owner alone; juce::File::setReadOnly (false) would let
+    every user write it, and the file names files that a validation deletes. */
+void letOwnerWrite (const juce::File& file)
+{
+    struct stat info {};
+    auto path = file.getFullPathName().toRawUTF8();
+
+    if (::stat (path, &info) == 0)
+        ::chmod (path, info.st_mode | S_IWUSR);
 }
 
 /** The part of a path after its last separator; stored paths may come from either system. */
@@ -101,10 +120,10 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    if (! file.hasWriteAccess())
-        file.setReadOnly (false);
+    if (! ownerMayWrite (file))
+        letOwnerWrite (file);
 
-    if (! file.hasWriteAccess())
+    if (! ownerMayWrite (file))
     {
         log ("Catalog is read only...skipping.");
         return false;

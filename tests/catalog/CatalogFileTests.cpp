@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 namespace
@@ -400,9 +401,13 @@ TEST_F (CatalogFile, AReadOnlyFileIsMadeWritable)
     ASSERT_TRUE (catalog.Write());
 
     auto file = cache.getChildFile ("Catalog.db");
-    ASSERT_TRUE (file.setReadOnly (true));
+    auto path = file.getFullPathName().toRawUTF8();
+    ASSERT_EQ (::chmod (path, 0444), 0);
     EXPECT_TRUE (readBack());
-    EXPECT_TRUE (file.hasWriteAccess());
+
+    struct stat info {};
+    ASSERT_EQ (::stat (path, &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0644u) << "writable again for its owner, and for nobody else";
 }
 
 TEST_F (CatalogFile, AFailedWriteKeepsTheOldFile)
