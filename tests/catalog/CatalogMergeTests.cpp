@@ -1,6 +1,7 @@
 #include "StoreLinkDouble.h"
 
 #include "catalog/Catalog.h"
+#include "catalog/ProductIdComparator.h"
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
 #include "support/TemporarySystemRoot.h"
@@ -8,6 +9,9 @@
 #include "JucePrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -407,4 +411,64 @@ TEST (CatalogDownloads, DownloadProductIfNeeded)
     catalog.DownloadProductIfNeeded ("8", true);
 
     EXPECT_EQ (link.GetRequests(), juce::StringArray ({ "product 8", "product 8" }));
+}
+
+TEST (CatalogThreads, LookUpsAndWritesWhileMerging)
+{
+    olvane::test::TemporarySystemRoot root;
+    Catalog catalog;
+    catalog.SetCacheFolder (root.home().getChildFile ("Cache"));
+    std::atomic<bool> stop { false };
+    std::atomic<int> lookUps { 0 };
+
+    // An install thread and a view looking things up and writing download state meanwhile.
+    std::thread other ([&]
+    {
+        ProductRecord mine;
+        mine.productID = "5000000";
+
+        for (int i = 0; ! stop; ++i)
+        {
+            ProductRecord found;
+            catalog.FindProduct (juce::String (i % 2000), found);
+
+            juce::Array<ProductRecord> all;
+            catalog.GetProducts (all, nullptr);
+
+            for (int j = 1; j < all.size(); ++j)
+                ASSERT_LE (ProductIdComparator::ValueOf (all[j - 1].productID), ProductIdComparator::ValueOf (all[j].productID));
+
+            mine.download_partial_bytes = i;
+            catalog.AddOrUpdateProduct (mine);
+
+            if (i % 50 == 0)
+                catalog.Write();
+
+            ++lookUps;
+        }
+    });
+
+    juce::Random random (7);
+
+    for (int pageIndex = 0; pageIndex < 40; ++pageIndex)
+    {
+        juce::StringArray ids;
+
+        for (int i = 0; i < 50; ++i)
+            ids.add ("{\"id\": " + juce::String (random.nextInt (2000)) + ", \"name\": \"N\"}");
+
+        catalog.UpdateCatalog (page (ids.joinIntoString (", ")), pageIndex % 3 == 0 ? 1 : 0, pageIndex == 39);
+    }
+
+    EventRecorder::pumpUntil ([&] { return lookUps > 50; });
+    stop = true;
+    other.join();
+
+    ASSERT_TRUE (catalog.Write());
+    Catalog reader;
+    reader.SetCacheFolder (root.home().getChildFile ("Cache"));
+    EXPECT_TRUE (reader.ReadCatalog());
+    EXPECT_EQ (reader.GetNumProducts(), catalog.GetNumProducts());
+    ProductRecord mine;
+    EXPECT_GE (reader.FindProduct ("5000000", mine), 0);
 }
