@@ -1,0 +1,407 @@
+// The catalog's merge of store pages and its cache file, at 1,000, 5,000 and 20,000 products.
+//
+// Merge: the catalog pages of the store stand-in's synthetic products (its page shape, 100 items
+// a page) are parsed and merged into an empty catalog and into one that already holds every
+// product; a third run deals the same items out in shuffled order, so new items land anywhere in
+// the catalog rather than at its end. The baseline is juce::JSON::parse of the same bytes, so the
+// ratio is what merging costs on top of parsing (1.30 = the merge adds 30 %). The ratio should
+// stay flat from 1,000 to 20,000 products; a merge that grows with the catalog shows as a rising
+// ratio.
+//
+// Cache file: Catalog::Write against JUCE writing the same value tree to a file directly (the
+// ratio is the record conversion, the safe replace and the flush to disk), and Catalog::ReadCatalog
+// against JUCE reading that file's bytes into a value tree (the ratio is the damage check and the
+// record conversion).
+//
+// "peak_MiB" is the most heap memory in use above the starting level during one run of the
+// operation (tracked by counting allocations; not shown in builds with AddressSanitizer).
+#include "RatioReporter.h"
+#include "Store.h"
+#include "catalog/Catalog.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <malloc.h>
+#include <random>
+
+//==============================================================================
+// Heap accounting: the C allocator's entry points, forwarded to glibc, counting the usable size of
+// every block. JUCE's arrays and memory blocks use malloc directly, so counting operator new alone
+// would miss most of the catalog.
+#if ! defined (__SANITIZE_ADDRESS__)
+namespace
+{
+std::atomic<long long> heapInUse { 0 }, heapPeak { 0 };
+
+void noteAllocated (void* p)
+{
+    if (p == nullptr)
+        return;
+
+    auto now = heapInUse.fetch_add ((long long) malloc_usable_size (p), std::memory_order_relaxed)
+             + (long long) malloc_usable_size (p);
+    auto peak = heapPeak.load (std::memory_order_relaxed);
+
+    while (now > peak && ! heapPeak.compare_exchange_weak (peak, now, std::memory_order_relaxed)) {}
+}
+
+void noteFreed (void* p)
+{
+    if (p != nullptr)
+        heapInUse.fetch_sub ((long long) malloc_usable_size (p), std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+
+void* malloc (size_t n)                 { auto* p = __libc_malloc (n); noteAllocated (p); return p; }
+void* calloc (size_t n, size_t size)    { auto* p = __libc_calloc (n, size); noteAllocated (p); return p; }
+void free (void* p)                     { noteFreed (p); __libc_free (p); }
+void* memalign (size_t a, size_t n)     { auto* p = __libc_memalign (a, n); noteAllocated (p); return p; }
+void* aligned_alloc (size_t a, size_t n) { return memalign (a, n); }
+
+void* realloc (void* old, size_t n)
+{
+    auto before = old != nullptr ? (long long) malloc_usable_size (old) : 0;
+    auto* p = __libc_realloc (old, n);
+
+    if (p != nullptr)
+    {
+        heapInUse.fetch_sub (before, std::memory_order_relaxed);
+        noteAllocated (p);
+    }
+    else if (n == 0)
+    {
+        heapInUse.fetch_sub (before, std::memory_order_relaxed);
+    }
+
+    return p;
+}
+
+int posix_memalign (void** result, size_t a, size_t n)
+{
+    *result = memalign (a, n);
+    return *result != nullptr ? 0 : 12; // ENOMEM
+}
+}
+
+/** Runs an operation once and reports the most heap it held above what was in use before. */
+template <typename Operation>
+void reportPeakMemory (benchmark::State& state, Operation&& operation)
+{
+    auto start = heapInUse.load();
+    heapPeak.store (start);
+    operation();
+    state.counters["peak_MiB"] = (double) (heapPeak.load() - start) / (1024.0 * 1024.0);
+}
+#else
+template <typename Operation>
+void reportPeakMemory (benchmark::State&, Operation&&) {}
+#endif
+
+//==============================================================================
+namespace
+{
+constexpr int itemsPerPage = 100;
+
+enum class Order { store, shuffled };
+
+/** The reply pages of a catalog of n products as the store stand-in serves them: its own
+    synthetic products and page shape, 100 items a page. The stand-in lists them in ascending ID
+    order, where every new item lands at the end of the catalog; the shuffled order deals the same
+    items out in a fixed random order, so new items land anywhere. */
+const std::vector<juce::String>& pagesOf (int n, Order order = Order::store)
+{
+    static std::map<std::pair<int, Order>, std::vector<juce::String>> cache;
+    auto& pages = cache[{ n, order }];
+
+    if (! pages.empty())
+        return pages;
+
+    olvane::storeserver::DataSet data;
+    data.pageSize = itemsPerPage;
+    olvane::storeserver::addSyntheticProducts (data, n);
+    olvane::storeserver::Store store (std::move (data));
+
+    std::vector<olvane::storeserver::Json> replies;
+
+    for (int page = 1;; ++page)
+    {
+        replies.push_back (store.catalogPage ({}, page).body);
+
+        if (replies.back()["meta"]["current_page"] >= replies.back()["meta"]["last_page"])
+            break;
+    }
+
+    if (order == Order::shuffled)
+    {
+        std::vector<olvane::storeserver::Json> items;
+
+        for (auto& reply : replies)
+            for (auto& item : reply["data"])
+                items.push_back (item);
+
+        std::mt19937 random (1234);
+        std::shuffle (items.begin(), items.end(), random);
+
+        for (size_t i = 0; i < items.size(); ++i)
+            replies[i / itemsPerPage]["data"][i % itemsPerPage] = items[i];
+    }
+
+    for (auto& reply : replies)
+        pages.push_back (juce::String::fromUTF8 (reply.dump().c_str()));
+
+    return pages;
+}
+
+void parseAndMerge (Catalog& catalog, const std::vector<juce::String>& pages)
+{
+    for (size_t i = 0; i < pages.size(); ++i)
+        catalog.UpdateCatalog (juce::JSON::parse (pages[i]), 0, i + 1 == pages.size());
+}
+
+juce::int64 bytesOf (const std::vector<juce::String>& pages)
+{
+    juce::int64 total = 0;
+
+    for (auto& page : pages)
+        total += (juce::int64) page.getNumBytesAsUTF8();
+
+    return total;
+}
+
+/** A catalog folder of its own for the file benchmarks. */
+juce::File benchFolder()
+{
+    static juce::TemporaryFile folder ("catalog-bench");
+    return folder.getFile();
+}
+
+//==============================================================================
+void Baseline_JsonParse (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0));
+
+    for (auto _ : state)
+        for (auto& page : pages)
+            benchmark::DoNotOptimize (juce::JSON::parse (page));
+
+    reportPeakMemory (state, [&]
+    {
+        std::vector<juce::var> parsed;
+
+        for (auto& page : pages)
+            parsed.push_back (juce::JSON::parse (page));
+    });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+void Merge_IntoEmptyCatalog (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto catalog = std::make_unique<Catalog>();
+        state.ResumeTiming();
+
+        parseAndMerge (*catalog, pages);
+        benchmark::DoNotOptimize (catalog->GetNumProducts());
+
+        state.PauseTiming();
+        catalog.reset();
+        state.ResumeTiming();
+    }
+
+    reportPeakMemory (state, [&] { Catalog catalog; parseAndMerge (catalog, pages); });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+void Merge_ShuffledIntoEmptyCatalog (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0), Order::shuffled);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto catalog = std::make_unique<Catalog>();
+        state.ResumeTiming();
+
+        parseAndMerge (*catalog, pages);
+        benchmark::DoNotOptimize (catalog->GetNumProducts());
+
+        state.PauseTiming();
+        catalog.reset();
+        state.ResumeTiming();
+    }
+
+    reportPeakMemory (state, [&] { Catalog catalog; parseAndMerge (catalog, pages); });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+void Baseline_JsonParseShuffled (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0), Order::shuffled);
+
+    for (auto _ : state)
+        for (auto& page : pages)
+            benchmark::DoNotOptimize (juce::JSON::parse (page));
+
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+void Merge_IntoFullCatalog (benchmark::State& state)
+{
+    auto& pages = pagesOf ((int) state.range (0));
+    Catalog catalog;
+    parseAndMerge (catalog, pages);
+
+    for (auto _ : state)
+        parseAndMerge (catalog, pages);
+
+    reportPeakMemory (state, [&] { parseAndMerge (catalog, pages); });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
+}
+
+/** A catalog of n products written to the benchmark folder, and the tree JUCE would write. */
+struct FileFixture
+{
+    explicit FileFixture (int n)
+    {
+        folder = benchFolder().getChildFile (juce::String (n));
+        folder.createDirectory();
+        catalog.SetCacheFolder (folder);
+        parseAndMerge (catalog, pagesOf (n));
+        catalog.Write();
+
+        juce::MemoryBlock bytes;
+        catalog.GetCatalogFile().loadFileAsData (bytes);
+        tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    }
+
+    juce::File folder;
+    Catalog catalog;
+    juce::ValueTree tree;
+};
+
+FileFixture& fixtureOf (int n)
+{
+    static std::map<int, std::unique_ptr<FileFixture>> fixtures;
+    auto& fixture = fixtures[n];
+
+    if (fixture == nullptr)
+        fixture = std::make_unique<FileFixture> (n);
+
+    return *fixture;
+}
+
+void Baseline_JuceTreeWrite (benchmark::State& state)
+{
+    auto& fixture = fixtureOf ((int) state.range (0));
+    auto file = fixture.folder.getChildFile ("Tree.db");
+
+    for (auto _ : state)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        fixture.tree.writeToStream (out);
+        out.flush();
+    }
+
+    state.SetBytesProcessed (state.iterations() * file.getSize());
+}
+
+void Catalog_Write (benchmark::State& state)
+{
+    auto& fixture = fixtureOf ((int) state.range (0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (fixture.catalog.Write());
+
+    reportPeakMemory (state, [&] { fixture.catalog.Write(); });
+    state.SetBytesProcessed (state.iterations() * fixture.catalog.GetCatalogFile().getSize());
+}
+
+void Baseline_JuceTreeRead (benchmark::State& state)
+{
+    auto& fixture = fixtureOf ((int) state.range (0));
+    auto file = fixture.catalog.GetCatalogFile();
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        benchmark::DoNotOptimize (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()));
+    }
+
+    state.SetBytesProcessed (state.iterations() * file.getSize());
+}
+
+void Catalog_Read (benchmark::State& state)
+{
+    auto& fixture = fixtureOf ((int) state.range (0));
+    Catalog reader;
+    reader.SetCacheFolder (fixture.folder);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (reader.ReadCatalog());
+
+    if (reader.GetNumProducts() != fixture.catalog.GetNumProducts())
+        state.SkipWithError ("the catalog did not read back whole");
+
+    reportPeakMemory (state, [&] { Catalog other; other.SetCacheFolder (fixture.folder); other.ReadCatalog(); });
+    state.SetBytesProcessed (state.iterations() * fixture.catalog.GetCatalogFile().getSize());
+}
+
+/** The catalog logs every page; the benchmark measures the merge, not the console. */
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
+#define CATALOG_SIZES ->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)
+
+BENCHMARK (Baseline_JsonParse) CATALOG_SIZES;
+BENCHMARK (Merge_IntoEmptyCatalog) CATALOG_SIZES;
+BENCHMARK (Merge_IntoFullCatalog) CATALOG_SIZES;
+BENCHMARK (Baseline_JsonParseShuffled) CATALOG_SIZES;
+BENCHMARK (Merge_ShuffledIntoEmptyCatalog) CATALOG_SIZES;
+BENCHMARK (Baseline_JuceTreeWrite) CATALOG_SIZES;
+BENCHMARK (Catalog_Write) CATALOG_SIZES;
+BENCHMARK (Baseline_JuceTreeRead) CATALOG_SIZES;
+BENCHMARK (Catalog_Read) CATALOG_SIZES;
+
+int main (int argc, char** argv)
+{
+    juce::MessageManager::getInstance();
+    SilentLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    auto result = olvane::bench::RatioReporter::run (argc, argv, {
+        { "Merge_IntoEmptyCatalog", "Baseline_JsonParse" },
+        { "Merge_IntoFullCatalog", "Baseline_JsonParse" },
+        { "Merge_ShuffledIntoEmptyCatalog", "Baseline_JsonParseShuffled" },
+        { "Catalog_Write", "Baseline_JuceTreeWrite" },
+        { "Catalog_Read", "Baseline_JuceTreeRead" },
+        { "Catalog_Write", "Baseline_JsonParse" },
+        { "Catalog_Read", "Baseline_JsonParse" },
+    });
+
+    juce::Logger::setCurrentLogger (nullptr);
+    benchFolder().deleteRecursively();
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
+    return result;
+}

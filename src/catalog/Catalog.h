@@ -1,0 +1,222 @@
+#pragma once
+
+#include "catalog/CatalogFilter.h"
+#include "catalog/CatalogSettings.h"
+#include "catalog/CatalogStoreLink.h"
+#include "catalog/ProductJson.h"
+#include "catalog/ProductRecord.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+#include <unordered_set>
+
+/** The local catalog of store items: every record in ascending order of its numeric product ID,
+    the manufacturer and category names the views filter by, and the time stamps of the last server
+    data. The store client hands it the pages it fetches (catalog, library, store view); the catalog
+    merges them, drops what the store no longer lists, caches everything in "Catalog.db" and
+    announces each step as an event through its own broadcaster.
+
+    Threads: every operation that reads or changes the records holds the catalog lock, which is
+    re-entrant. Look-ups hand out copies, so no caller keeps a reference into the array while
+    another thread replaces or removes a record. The catalog never calls the store client while it
+    holds its own lock (the store client may call in while holding its lock: client before catalog).
+
+    Wiring (SetStoreLink, SetSettings, the folders) happens at start-up, before other threads use
+    the catalog. A catalog made while the application's preferences are held takes its settings and
+    its "Cache" and "Plugin" folders from them. */
+class Catalog : public juce::ActionListener,
+                public juce::ActionBroadcaster
+{
+public:
+    using PageKind = CatalogStoreLink::PageKind;
+
+    Catalog();
+    ~Catalog() override;
+
+    //==============================================================================
+    /** The store client that feeds this catalog and fetches its downloads; may be null. */
+    void SetStoreLink (CatalogStoreLink* link) noexcept;
+    void SetSettings (const CatalogSettings& newSettings);
+    CatalogSettings GetSettings() const;
+
+    /** The product's "Cache" folder: "Catalog.db" and the "Images" folder lie in it. */
+    void SetCacheFolder (const juce::File& folder);
+    juce::File GetCacheFolder() const;
+    juce::File GetCatalogFile() const;
+    juce::File GetImagesFolder() const;
+
+    /** The product's "Plugin" folder, which holds the plug-in data file. */
+    void SetPluginFolder (const juce::File& folder);
+    juce::File GetPluginFolder() const;
+    juce::File GetPluginDataFile() const;
+
+    //==============================================================================
+    /** Looks a product up by the numeric value of its ID. The out record's productID is set to the
+        asked ID whatever the outcome; when found, the out record becomes a copy of the catalog's.
+        Returns the index, or -1 (and the out record's other fields stay as given). */
+    int FindProduct (const juce::String& productID, ProductRecord& out) const;
+
+    /** Replaces out with copies of the records the filter matches (all when filter is null), in
+        catalog order; returns how many. */
+    int GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter) const;
+
+    /** Removes from the list every record the filter does not match; touches no catalog state. */
+    static void FilterProducts (juce::Array<ProductRecord>& list, const CatalogFilter& filter);
+
+    /** Replaces the record with the same numeric ID, or inserts the record at its sorted place. */
+    void AddOrUpdateProduct (const ProductRecord& record);
+
+    /** Copies the record at an index; false (and out untouched) outside the array. */
+    bool GetProductAt (int index, ProductRecord& out) const;
+
+    int GetNumProducts() const;
+    juce::StringArray GetManufacturers() const;
+    juce::StringArray GetCategories() const;
+
+    void SetEmail (const juce::String& newEmail);
+    juce::String GetEmail() const;
+    juce::String GetCatalogUpdateDate() const;
+    juce::String GetRatingsTimestamp() const;
+
+    /** Empties the records, the name lists, the update date and the e-mail. */
+    void Clear();
+
+    /** Removes every record whose productType is exactly the given text, and the update date. */
+    void ClearProductsOfType (const juce::String& productType);
+
+    //==============================================================================
+    /** Merges one item of the store's JSON into the records and returns its ID (empty when the
+        item has no usable ID, and then nothing changes). fromLibrary marks the item as owned and
+        collects its ID in seenIDs when given. */
+    juce::String UpdateProductFromJSON (const juce::var& item, bool fromLibrary, juce::StringArray* seenIDs = nullptr);
+
+    /** Merges one page of the kind given by mode (0 catalog, 1 library, 2 store view). With
+        doValidation the page is the last of a complete request: the library then takes ownership
+        away from items it no longer lists, the catalog drops items it no longer lists (unless owned,
+        local or awaiting approval), and the request's completion flag is set. */
+    void UpdateCatalog (const juce::var& page, int mode, bool doValidation);
+
+    /** Applies a ratings reply ("data": [{"product_id", "avg_rating", "num_reviews"}], "timestamp"). */
+    void UpdateCatalogReviews (const juce::var& reply);
+
+    /** Takes and merges the store client's pages on its success events, and relays
+        "downloaded_file_" events to the catalog's own listeners. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    bool IsLibraryComplete() const;
+    bool IsCatalogComplete() const;
+    bool IsStoreViewComplete() const;
+    bool IsAllComplete() const;
+
+    void SetUpdatesPending();
+    /** Returns whether updates were left for the user, and forgets it. */
+    bool TakeUpdatesPending();
+
+    //==============================================================================
+    /** Saves every record, the update date and the e-mail to "Catalog.db". The records are taken
+        under the catalog lock; the disk is written after it is released. The old file is replaced
+        only once the new one is complete on disk; returns false (and logs) on failure. */
+    bool Write();
+
+    /** Replaces the catalog's content by "Catalog.db". A missing, unreadable or damaged file leaves
+        the catalog empty. Sends "catalog_ready" when the file held a catalog, then always
+        "catalog_read_from_disk". True when the catalog holds a record afterwards. */
+    bool ReadCatalog();
+
+    /** Whether ReadCatalog has run. */
+    bool IsLoaded() const;
+
+    //==============================================================================
+    static bool IsPluginOrPreset (const ProductRecord& record);
+
+    /** Whether an owned plug-in or preset item needs its file fetched: a build other than the one
+        on disk (unless skipVersionCheck), or no file. */
+    bool NeedsToDownload (const ProductRecord& record, bool skipVersionCheck, bool log) const;
+
+    /** Owned items that need a download; unless countAll, only those whose old file is present. */
+    int CountProductsNeedingDownload (bool countAll) const;
+
+    /** Queues the downloads of the owned items that need one (only missing files with
+        missingFilesOnly), and the placeholder images that are not cached. */
+    void DownloadNeededProducts (bool missingFilesOnly);
+
+    void DownloadProductIfNeeded (const juce::String& productID, bool force);
+
+    /** The items whose IDs the settings name; a default record with that ID when absent. */
+    ProductRecord& GetPluginItem (ProductRecord& out) const;
+    ProductRecord& GetSoftwareItem (ProductRecord& out) const;
+    ProductRecord& GetOwnProductItem (ProductRecord& out) const;
+    bool IsPluginItemOwned() const;
+
+    /** Finds a cached image "<imageID>.png". With onlyTest it only says whether the file is there;
+        otherwise it loads it. When it is missing (or does not load) and requestWhenMissing is set,
+        the store client is asked to fetch it. IDs that cannot safely name a file are refused. */
+    bool GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest);
+
+    //==============================================================================
+    /** The catalog lock, for callers that must see several look-ups as one. */
+    juce::CriticalSection& GetLock() const noexcept    { return lock; }
+
+private:
+    struct StringHash
+    {
+        size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hash(); }
+    };
+
+    using IdSet = std::unordered_set<juce::String, StringHash>;
+
+    int NumRecords() const noexcept                  { return (int) records.size(); }
+    ProductRecord& RecordAt (int index) const        { return *records[(size_t) index].record; }
+    int ValueAt (int index) const noexcept           { return records[(size_t) index].id; }
+    int IndexOfValue (int value) const;
+    int InsertPosition (int value) const;
+    void InsertSorted (const ProductRecord& record);
+    void InsertSortedBatch (std::vector<std::unique_ptr<ProductRecord>> added);
+    olvane::catalog::ProductJsonOptions JsonOptions (bool fromLibrary) const;
+    void NoteNames (const ProductRecord& record);
+    int MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
+                    const olvane::catalog::ProductJsonOptions& options);
+    void Validate (int mode, const juce::String& stamp);
+    void MergeReceivedPages (PageKind kind, const CatalogStoreLink::ReceivedPages& received);
+    void DecideDownloadsAfterLibrary();
+    ProductRecord& FindSettingsItem (const juce::String& productID, ProductRecord& out) const;
+    bool ReadRecordsFrom (const juce::File& file);
+
+    mutable juce::CriticalSection lock;
+    juce::CriticalSection fileLock;                 // taken after the catalog lock, never before
+    juce::uint64 snapshotsTaken = 0, lastSnapshotWritten = 0;
+    std::atomic<CatalogStoreLink*> storeLink { nullptr };
+    CatalogSettings settings;
+    juce::File cacheFolder, pluginFolder;
+
+    /** One record with the numeric value of its ID, read once: the searches compare these. A
+        record's value never changes while it sits in its slot (updates keep the same product). */
+    struct Slot
+    {
+        int id = 0;
+        std::unique_ptr<ProductRecord> record;
+    };
+
+    static Slot MakeSlot (std::unique_ptr<ProductRecord> record);
+
+    // Ascending by id. Records live behind pointers, so inserts move pointers, not records.
+    std::vector<Slot> records;
+    IdSet libraryIDs;                       // items of library pages since the last library validation
+    IdSet catalogIDs;                       // items of catalog pages since the last catalog validation
+    juce::StringArray manufacturers, categories;
+    juce::String email, catalogUpdateDate, ratingsTimestamp;
+
+    bool libraryComplete = false, catalogComplete = false, storeViewComplete = false, allComplete = false;
+    bool updatesPending = false;
+    bool loaded = false;
+
+    // Per page kind: pages were merged whose request had not completed yet, so the validation of
+    // that request is still owed even when its completion arrives with no page of its own.
+    bool validationOwed[3] = { false, false, false };
+
+    JUCE_DECLARE_NON_COPYABLE (Catalog)
+};

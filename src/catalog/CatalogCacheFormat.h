@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalog/ProductRecord.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+namespace olvane::catalog
+{
+/** A time as local date and time with its UTC offset, in the form of juce::Time::toISO8601
+    ("2021-05-03T12:20:30.123+02:00", or without dividers "20210503T122030.123+0200"; "Z" when the
+    offset is 0). Unlike toISO8601 the offset is the one in force at that instant, so the text
+    reads back to the same millisecond also in the hours after a daylight-saving change. */
+juce::String ToLocalISO8601 (juce::Time time, bool withDividers);
+
+/** The tree of one record in "Catalog.db": type "i" + its index, one property per cached field in
+    a fixed order. editURL, auxText and metaTags are not written; acquiredDate only for owned items. */
+juce::ValueTree RecordToTree (const ProductRecord& record, int index);
+
+/** Writes the whole cache file: the root "catalog" with the update date and e-mail, its child
+    "data", and one child per record in the given order. The bytes are exactly those of
+    juce::ValueTree::writeToStream for that tree, written without building it. */
+void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, const juce::String& email,
+                       int numRecords, const std::function<const ProductRecord& (int)>& recordAt);
+
+/** A record from one child of the "data" tree, whatever the child's type. A missing property gives
+    the empty text, 0, false or time 0 (so a missing "ratings" gives 0, not the record's default).
+    filePath is taken as stored; the caller checks whether its file still exists. */
+ProductRecord RecordFromTree (const juce::ValueTree& tree);
+
+/** Whether the bytes hold one value tree in JUCE's binary form that can be read safely: every
+    count and size fits in the bytes that remain, texts are valid UTF-8, property names are not
+    empty and trees nest at most maxDepth deep. JUCE's own reader trusts the counts, so a damaged
+    file could make it reserve gigabytes or loop for billions of rounds. Bytes after the tree are
+    allowed. */
+bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8);
+
+} // namespace olvane::catalog

@@ -1,0 +1,345 @@
+// The file side of Catalog: the cache file "Catalog.db", cached images, and the checks that
+// decide which owned items need their files downloaded.
+#include "catalog/Catalog.h"
+
+#include "catalog/CatalogCacheFormat.h"
+#include "catalog/ProductIdComparator.h"
+#include "platform/AtomicFile.h"
+#include "services/Events.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+bool pathExists (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+
+bool ownerMayWrite (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
+
+/** Clears a read-only mark for the file's owner alone; juce::File::setReadOnly (false) would let
+    every user write it, and the file names files that a validation deletes. */
+void letOwnerWrite (const juce::File& file)
+{
+    struct stat info {};
+    auto path = file.getFullPathName().toRawUTF8();
+
+    if (::stat (path, &info) == 0)
+        ::chmod (path, info.st_mode | S_IWUSR);
+}
+
+/** The part of a path after its last separator; stored paths may come from either system. */
+juce::String leafOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+// A catalog of many thousand items takes a few megabytes; anything near this is not our file.
+constexpr juce::int64 maxCatalogFileSize = 256 * 1024 * 1024;
+
+const juce::Identifier dataType ("data"), updateDateKey ("catalog_update_date"), emailKey ("catalog_email");
+} // namespace
+
+//==============================================================================
+bool Catalog::Write()
+{
+    juce::File file;
+    juce::MemoryBlock bytes;
+    juce::uint64 snapshot = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        file = GetCatalogFile();
+        log ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
+
+        if (file == juce::File())
+        {
+            log ("Catalog::Write() - no cache folder set, nothing written");
+            return false;
+        }
+
+        juce::MemoryOutputStream out (bytes, false);
+        olvane::catalog::WriteCatalogFile (out, catalogUpdateDate, email, NumRecords(),
+                                           [this] (int i) -> const ProductRecord& { return RecordAt (i); });
+        snapshot = ++snapshotsTaken;
+    }
+
+    // The disk is slow next to the look-ups that wait for the catalog lock, so the bytes go to disk
+    // after it is released. Writes take turns, and one whose snapshot is older than the one already
+    // on disk is dropped rather than put back over it.
+    const juce::ScopedLock fl (fileLock);
+
+    if (snapshot < lastSnapshotWritten)
+        return true;
+
+    // The file also holds what only this computer knows (partial downloads, builds on disk, file
+    // paths, dates), so the old file stays until the new one is complete.
+    auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        return out.write (bytes.getData(), bytes.getSize());
+    });
+
+    if (written)
+        lastSnapshotWritten = snapshot;
+    else
+        log ("Catalog::Write() - could not write " + file.getFullPathName() + "; the previous file is kept");
+
+    return written;
+}
+
+bool Catalog::ReadCatalog()
+{
+    const juce::ScopedLock sl (lock);
+    Clear();
+
+    auto file = GetCatalogFile();
+    log ("Catalog::ReadCatalog() " + file.getFullPathName() + " - Enter ");
+
+    if (ReadRecordsFrom (file))
+        sendActionMessage (Events::catalogReady);
+
+    sendActionMessage (Events::catalogReadFromDisk);
+    categories.sortNatural();
+    loaded = true;
+    log ("Catalog::ReadCatalog() - Exit ");
+    return ! records.empty();
+}
+
+bool Catalog::ReadRecordsFrom (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    if (! ownerMayWrite (file))
+        letOwnerWrite (file);
+
+    if (! ownerMayWrite (file))
+    {
+        log ("Catalog is read only...skipping.");
+        return false;
+    }
+
+    if (file.getSize() > maxCatalogFileSize)
+    {
+        log ("Catalog::ReadCatalog() - the file is too large to be a catalog; ignoring it");
+        return false;
+    }
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    if (! olvane::catalog::IsWellFormedValueTreeData (bytes.getData(), bytes.getSize()))
+    {
+        log ("Catalog::ReadCatalog() - the file is damaged; ignoring it");
+        return false;
+    }
+
+    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+    if (! root.isValid())
+        return false;
+
+    catalogUpdateDate = root[updateDateKey].toString();
+    email = root[emailKey].toString();
+
+    auto data = root.getChildWithName (dataType);
+
+    if (! data.isValid())
+        return false;
+
+    std::vector<Slot> read;
+    read.reserve ((size_t) data.getNumChildren());
+
+    for (const auto& child : data)
+    {
+        auto record = std::make_unique<ProductRecord> (olvane::catalog::RecordFromTree (child));
+
+        if (record->filePath.isNotEmpty() && ! pathExists (record->filePath))
+            record->filePath = {};
+
+        NoteNames (*record);
+        read.push_back (MakeSlot (std::move (record)));
+    }
+
+    // A stable sort: the same order as inserting each record after any with an equal ID.
+    std::stable_sort (read.begin(), read.end(), [] (const Slot& a, const Slot& b) { return a.id < b.id; });
+
+    records = std::move (read);
+    return true;
+}
+
+//==============================================================================
+bool Catalog::IsPluginOrPreset (const ProductRecord& record)
+{
+    return record.productType == "plugins" || record.productType == "presets";
+}
+
+bool Catalog::NeedsToDownload (const ProductRecord& r, bool skipVersionCheck, bool logReasons) const
+{
+    if (! IsPluginOrPreset (r) || r.compatibleBuild < 1)
+        return false;
+
+    if (! skipVersionCheck && r.revisionNumber != r.compatibleBuild)
+    {
+        if (logReasons)
+            log ("Catalog::NeedsToDownload() -> " + r.name + " needs to download for version reasons. Compat version on server = "
+                 + juce::String (r.compatibleBuild) + " cur revision = " + juce::String (r.revisionNumber)
+                 + " latest server version = " + juce::String (r.revisionNumberOnServer));
+
+        return true;
+    }
+
+    if (r.filePath.isEmpty() || ! pathExists (r.filePath))
+    {
+        if (logReasons)
+            log ("Catalog::NeedsToDownload() -> " + r.name + " as file does not exist!");
+
+        return true;
+    }
+
+    if (GetSettings().sharedDataAtMachineLevel && r.productType == "plugins")
+    {
+        auto folder = GetPluginFolder();
+        auto leaf = leafOf (r.filePath);
+
+        if (folder == juce::File() || leaf.isEmpty() || ! folder.getChildFile (leaf).exists())
+        {
+            // Always logged: a per-user copy that hides a missing machine-wide one is worth knowing.
+            log ("Catalog::NeedsToDownload() -> " + r.name + " as there was not a machine level version of the plugin data file!");
+            return true;
+        }
+    }
+
+    return false;
+}
+
+int Catalog::CountProductsNeedingDownload (bool countAll) const
+{
+    juce::Array<ProductRecord> owned;
+    auto filter = CatalogFilter::OwnedItems();
+    GetProducts (owned, &filter);
+
+    int count = 0;
+
+    for (auto& record : owned)
+        if (NeedsToDownload (record, false, false) && (countAll || pathExists (record.filePath)))
+            ++count;
+
+    return count;
+}
+
+void Catalog::DownloadNeededProducts (bool missingFilesOnly)
+{
+    auto* link = storeLink.load();
+
+    if (link == nullptr)
+        return;
+
+    juce::Array<ProductRecord> owned, plugins, others;
+    auto filter = CatalogFilter::OwnedItems();
+    GetProducts (owned, &filter);
+
+    for (auto& record : owned)
+    {
+        if (NeedsToDownload (record, missingFilesOnly, true))
+            (record.productType == "plugins" ? plugins : others).add (record);
+
+        juce::Image placeholder;
+        GetProductImage (record.placeholder_id, placeholder, true, true);
+    }
+
+    if (! others.isEmpty())
+        link->DownloadProducts (others, 0);
+
+    if (! plugins.isEmpty() && ! GetSettings().loadPluginLocally)
+    {
+        ProductIdComparator comparator;
+        plugins.sort (comparator, true);
+
+        juce::StringArray ids;
+
+        for (auto& record : plugins)
+            ids.add (record.productID);
+
+        link->PrepareModulesForDownload (ids, 0);
+        link->DownloadProducts (plugins, 0);
+    }
+}
+
+void Catalog::DownloadProductIfNeeded (const juce::String& productID, bool force)
+{
+    ProductRecord record;
+
+    if (FindProduct (productID, record) < 0)
+        return;
+
+    if (force || NeedsToDownload (record, false, false))
+        if (auto* link = storeLink.load())
+            link->DownloadProduct (record);
+}
+
+ProductRecord& Catalog::FindSettingsItem (const juce::String& productID, ProductRecord& out) const
+{
+    out = {};
+    FindProduct (productID, out);
+    return out;
+}
+
+ProductRecord& Catalog::GetPluginItem (ProductRecord& out) const       { return FindSettingsItem (GetSettings().pluginProductID, out); }
+ProductRecord& Catalog::GetSoftwareItem (ProductRecord& out) const     { return FindSettingsItem (GetSettings().softwareProductID, out); }
+ProductRecord& Catalog::GetOwnProductItem (ProductRecord& out) const   { return FindSettingsItem (GetSettings().ownProductID, out); }
+
+bool Catalog::IsPluginItemOwned() const
+{
+    ProductRecord plugin;
+    return GetPluginItem (plugin).bOwnedByUser;
+}
+
+bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest)
+{
+    if (imageID.isEmpty())
+        return false;
+
+    // The ID comes from the server and becomes a file name.
+    if (! olvane::catalog::IsSafePathId (imageID))
+    {
+        log ("Catalog::GetProductImage() - skipping image ID that cannot name a file: " + imageID.quoted());
+        return false;
+    }
+
+    auto folder = GetImagesFolder();
+
+    if (folder == juce::File())
+        return false;
+
+    auto file = folder.getChildFile (imageID + ".png");
+
+    if (file.existsAsFile())
+    {
+        if (onlyTest)
+            return true;
+
+        out = juce::ImageCache::getFromFile (file);
+
+        if (out.isValid())
+            return true;
+    }
+
+    if (requestWhenMissing)
+        if (auto* link = storeLink.load())
+            link->DownloadImage (imageID);
+
+    return false;
+}

@@ -1,0 +1,309 @@
+#include "catalog/ProductJson.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace olvane::catalog
+{
+namespace
+{
+    // Identifiers made once: looking names up in JUCE's string pool for every key of every item
+    // would cost more than reading the values.
+    namespace Keys
+    {
+        const juce::Identifier id ("id"), name ("name"), tagLine ("tag_line"), description ("description"),
+            type ("type"), downloadSize ("download_size"), publishedAt ("published_at"), category ("category"),
+            categories ("categories"), url ("url"), currentBuild ("current_build"),
+            compatibleBuild ("compatible_build"), apiLevel ("api_level"), releaseBuild ("release_build"),
+            avgRating ("avg_rating"), status ("status"), editUrl ("edit_url"), downloadUrl ("download_url"),
+            settings ("settings"), notSoldIndividually ("not_sold_individually"), helpUrl ("help_url"),
+            keywords ("keywords"), hideInStore ("hide_in_store"), lastPublishedAt ("last_published_at"),
+            purchaseDate ("purchase_date"), iconId ("icon_id"), placeholderId ("placeholder_id"),
+            manufacturerName ("manufacturer_name"), manufacturerId ("manufacturer_id"), sounds ("sounds"),
+            products ("products"), currentPriceInCents ("current_price_in_cents"),
+            priceInDollars ("price_in_dollars"), currentPrice ("current_price"), basePrice ("base_price"),
+            marketingPrice ("marketing_price"), isDiscounted ("is_discounted"), isOnSale ("is_on_sale"),
+            saleName ("sale_name"), saleEndDate ("sale_end_date");
+    }
+
+    /** The server writes some dates with a space between date and time. */
+    juce::Time dateWithSpaceOrT (const juce::var& value)
+    {
+        return juce::Time::fromISO8601 (value.toString().replaceCharacter (' ', 'T'));
+    }
+
+    /** The UTC offset in force at an instant. localtime_r, unlike mktime, does not look at the
+        system's time-zone file again on every call. */
+    juce::int64 localOffsetMs (juce::int64 ms)
+    {
+        auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
+        std::tm local {};
+
+        if (localtime_r (&seconds, &local) == nullptr)
+            return 0;
+
+        return (juce::int64) local.tm_gmtoff * 1000;
+    }
+
+    bool hasZone (const juce::String& text)
+    {
+        auto timePart = text.fromFirstOccurrenceOf ("T", false, false);
+        return timePart.containsAnyOf ("Z+-");
+    }
+
+    /** Reads the present keys of one JSON object. */
+    class Reader
+    {
+    public:
+        explicit Reader (const juce::DynamicObject& o) : object (o) {}
+
+        bool has (const juce::Identifier& key) const     { return object.hasProperty (key); }
+        juce::var operator[] (const juce::Identifier& key) const { return object.getProperty (key); }
+
+        void text (const juce::Identifier& key, juce::String& field) const
+        {
+            if (has (key))
+                field = (*this)[key].toString();
+        }
+
+        void integer (const juce::Identifier& key, int& field) const
+        {
+            if (has (key))
+                field = (int) (*this)[key];
+        }
+
+        void flag (const juce::Identifier& key, bool& field) const
+        {
+            if (has (key))
+                field = (bool) (*this)[key];
+        }
+
+    private:
+        const juce::DynamicObject& object;
+    };
+
+    void applyStatus (const Reader& item, ProductRecord& r)
+    {
+        auto status = item[Keys::status].toString();
+        auto isDevelopment = status == "in_development";
+        auto isBeta = status == "in_beta";
+        auto isTesting = status == "testing";
+
+        r.bIsUnderDevelopment = isDevelopment;
+        r.bIsInBeta = isBeta;
+        r.bNeedsApproval = isTesting;
+
+        if (isDevelopment || isBeta || isTesting)
+            r.editURL = item[Keys::editUrl].toString();
+    }
+
+    void applySettings (const juce::DynamicObject& settingsObject, ProductRecord& r)
+    {
+        Reader settings (settingsObject);
+        settings.flag (Keys::notSoldIndividually, r.not_sold_individually);
+        settings.text (Keys::releaseBuild, r.release_build);
+        settings.text (Keys::helpUrl, r.help_url);
+
+        if (settings.has (Keys::keywords))
+        {
+            auto keywords = settings[Keys::keywords].toString();
+
+            if (keywords.isNotEmpty())
+                r.keywords = SplitAtCommas (keywords);
+        }
+
+        settings.flag (Keys::hideInStore, r.bHideProduct);
+
+        if (settings.has (Keys::lastPublishedAt))
+            r.publishedDate = dateWithSpaceOrT (settings[Keys::lastPublishedAt]);
+    }
+} // namespace
+
+juce::String ProductIdOfItem (const juce::var& item)
+{
+    auto* object = item.getDynamicObject();
+
+    if (object == nullptr)
+        return {};
+
+    auto id = object->getProperty (Keys::id);
+
+    if (! (id.isString() || id.isInt() || id.isInt64() || id.isDouble()))
+        return {};
+
+    return id.toString();
+}
+
+void ApplyProductJSON (const juce::var& itemValue, ProductRecord& r, const ProductJsonOptions& options)
+{
+    auto* object = itemValue.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    Reader item (*object);
+    auto wasOwned = r.bOwnedByUser;
+
+    item.text (Keys::name, r.name);
+    item.text (Keys::tagLine, r.shortDescription);
+    item.text (Keys::description, r.description);
+    item.text (Keys::type, r.productType);
+
+    if (item.has (Keys::downloadSize))
+        r.download_size = (juce::int64) item[Keys::downloadSize];
+
+    if (item.has (Keys::publishedAt))
+        r.publishedDate = dateWithSpaceOrT (item[Keys::publishedAt]);
+
+    if (item.has (Keys::category))
+    {
+        r.category = item[Keys::category].toString();
+    }
+    else if (auto* categories = item[Keys::categories].getArray(); categories != nullptr && ! categories->isEmpty())
+    {
+        r.category = categories->getReference (0).toString();
+    }
+
+    if (r.category.isEmpty() && r.productType == "bundles")
+        r.category = "Bundles";
+
+    r.serverCategory = r.category;
+
+    item.text (Keys::url, r.url);
+    item.integer (Keys::currentBuild, r.revisionNumberOnServer);
+
+    if (options.fromLibrary && item.has (Keys::compatibleBuild))
+    {
+        r.compatibleBuild = (int) item[Keys::compatibleBuild];
+
+        // Nothing to install any more: whatever build is on disk no longer counts.
+        if (r.compatibleBuild < 1)
+            r.revisionNumber = 0;
+    }
+
+    item.integer (Keys::apiLevel, r.apiLevel);
+    item.text (Keys::releaseBuild, r.release_build);
+
+    if (item.has (Keys::avgRating))
+        r.ratings = (float) (double) item[Keys::avgRating];
+
+    if (item.has (Keys::status))
+        applyStatus (item, r);
+
+    item.text (Keys::downloadUrl, r.downloadURL);
+
+    if (! options.productManagerMode && r.productType == "plugins" && options.pluginDataFilePath.isNotEmpty())
+        r.filePath = options.pluginDataFilePath;
+
+    if (item.has (Keys::settings))
+        if (auto* settings = item[Keys::settings].getDynamicObject())
+            applySettings (*settings, r);
+
+    item.text (Keys::helpUrl, r.help_url);
+
+    if (options.fromLibrary && item.has (Keys::purchaseDate) && ! r.bOwnedByUser)
+        r.acquiredDate = dateWithSpaceOrT (item[Keys::purchaseDate]);
+
+    item.text (Keys::iconId, r.imageID);
+    item.text (Keys::placeholderId, r.placeholder_id);
+    item.text (Keys::manufacturerName, r.manufacturer);
+    item.integer (Keys::manufacturerId, r.manufacturerID);
+
+    r.sounds.clearQuick();
+
+    if (auto* sounds = item[Keys::sounds].getArray())
+        for (auto& sound : *sounds)
+            r.sounds.add (sound.toString());
+
+    if (auto* products = item[Keys::products].getArray(); products != nullptr && ! products->isEmpty())
+    {
+        r.relatedProducts.clearQuick();
+
+        for (auto& product : *products)
+            if (auto id = product.toString(); id.isNotEmpty())
+                r.relatedProducts.addIfNotAlreadyThere (id);
+    }
+
+    item.integer (Keys::currentPriceInCents, r.priceInUSCents);
+
+    if (r.priceInUSCents < 1)
+        r.priceInUSCents = 0;
+
+    item.text (Keys::priceInDollars, r.localizedDisplayPrice);
+    item.text (Keys::currentPrice, r.price);
+
+    if (r.priceInUSCents == 0 && r.price.isNotEmpty() && r.price != "$0.00")
+        r.priceInUSCents = CentsFromPriceText (r.price);
+
+    item.text (Keys::basePrice, r.basePrice);
+    item.text (Keys::marketingPrice, r.marketingPrice);
+    item.flag (Keys::isDiscounted, r.bIsUpgradeForUser);
+    item.flag (Keys::isOnSale, r.bIsOnSale);
+    item.text (Keys::saleName, r.saleName);
+
+    if (item.has (Keys::saleEndDate))
+        r.saleEndDate = ParseSaleEndDate (item[Keys::saleEndDate].toString());
+
+    if (options.fromLibrary)
+    {
+        if (! wasOwned || r.revisionNumber != r.compatibleBuild)
+            r.isNewProduct = true;
+
+        r.bOwnedByUser = true;
+    }
+}
+
+int CentsFromPriceText (const juce::String& price)
+{
+    auto text = price.getCharPointer();
+    auto value = juce::CharacterFunctions::readDoubleValue (text) * 100.0;
+
+    if (! std::isfinite (value) || value < 1.0 || value > (double) std::numeric_limits<int>::max())
+        return 0;
+
+    // Rounded, not truncated: 19.99 * 100 is 1998.9999... in binary.
+    return (int) std::llround (value);
+}
+
+juce::Time ParseSaleEndDate (const juce::String& text)
+{
+    auto parsed = juce::Time::fromISO8601 (text);
+
+    if (parsed.toMilliseconds() == 0 || hasZone (text))
+        return parsed;
+
+    // fromISO8601 read the zone-less text as UTC. The local instant with those wall-clock fields
+    // lies one UTC offset earlier; the offset is looked up twice, the second time at the first
+    // guess, so a daylight-saving change between the two instants is taken into account.
+    auto wallClock = parsed.toMilliseconds();
+    auto guess = wallClock - localOffsetMs (wallClock);
+    return juce::Time (wallClock - localOffsetMs (guess));
+}
+
+juce::StringArray SplitAtCommas (const juce::String& text)
+{
+    juce::StringArray pieces;
+
+    if (text.isEmpty())
+        return pieces;
+
+    auto start = text.getCharPointer();
+
+    for (auto t = start;; ++t)
+    {
+        if (t.isEmpty() || *t == ',')
+        {
+            pieces.add (juce::String (start, t));
+
+            if (t.isEmpty())
+                break;
+
+            start = t + 1;
+        }
+    }
+
+    return pieces;
+}
+
+} // namespace olvane::catalog

@@ -1,0 +1,128 @@
+#include "catalog/ProductSortOrders.h"
+
+#include "JucePrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Stands in for a product of the products manager: something that holds its own record. */
+struct Product
+{
+    ProductRecord record;
+    bool inCart = false;
+};
+
+using Sorter = ProductSorter<const Product*>;
+
+Sorter makeSorter()
+{
+    return Sorter ([] (const Product* const& p) -> const ProductRecord& { return p->record; });
+}
+
+Product named (const char* name, int cents = 0, juce::int64 published = 0)
+{
+    Product p;
+    p.record.name = name;
+    p.record.priceInUSCents = cents;
+    p.record.publishedDate = juce::Time (published);
+    return p;
+}
+
+juce::StringArray namesOf (const std::vector<const Product*>& view)
+{
+    juce::StringArray names;
+
+    for (auto* p : view)
+        names.add (p->record.name);
+
+    return names;
+}
+} // namespace
+
+TEST (SortOrders, NamesPricesAndDates)
+{
+    const auto lastYear = juce::Time::getCurrentTime().toMilliseconds() - 365LL * 24 * 3600 * 1000;
+    const auto today = juce::Time::getCurrentTime().toMilliseconds();
+
+    Product products[] = { named ("Item 10", 500, lastYear), named ("Banana", 0, 0), named ("Item 2", 1500, today),
+                           named ("apple", 700, lastYear + 1) };
+    std::vector<const Product*> view;
+
+    for (auto& p : products)
+        view.push_back (&p);
+
+    auto sorter = makeSorter();
+
+    sorter.Sort (view, ProductSortOrders::nameAToZ);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "apple", "Banana", "Item 2", "Item 10" }));
+
+    sorter.Sort (view, ProductSortOrders::nameZToA);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "Item 10", "Item 2", "Banana", "apple" }));
+
+    sorter.Sort (view, ProductSortOrders::priceLowToHigh);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "Banana", "Item 10", "apple", "Item 2" }));
+
+    sorter.Sort (view, ProductSortOrders::priceHighToLow);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "Item 2", "apple", "Item 10", "Banana" }));
+
+    sorter.Sort (view, ProductSortOrders::newestFirst);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "Item 2", "apple", "Item 10", "Banana" })) << "undated last";
+
+    sorter.Sort (view, ProductSortOrders::oldestFirst);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "Banana", "Item 10", "apple", "Item 2" }));
+}
+
+TEST (SortOrders, EqualKeysAndEmptyNames)
+{
+    EXPECT_FALSE (ProductSortOrders::GoesBefore (ProductSortOrders::priceLowToHigh, named ("a", 5).record, named ("b", 5).record));
+    EXPECT_FALSE (ProductSortOrders::GoesBefore (ProductSortOrders::priceLowToHigh, named ("b", 5).record, named ("a", 5).record));
+    EXPECT_TRUE (ProductSortOrders::GoesBefore (ProductSortOrders::nameAToZ, named ("").record, named ("a").record));
+
+    Product products[] = { named ("x", 5), named ("y", 1), named ("z", 5) };
+    std::vector<const Product*> view { &products[0], &products[1], &products[2] };
+    makeSorter().Sort (view, ProductSortOrders::priceLowToHigh);
+    EXPECT_EQ (view[0]->record.name, "y");
+    EXPECT_EQ (view[1]->record.priceInUSCents, 5);
+    EXPECT_EQ (view[2]->record.priceInUSCents, 5);
+}
+
+TEST (SortOrders, OtherOrdersComeFromTheirOwner)
+{
+    Product products[] = { named ("b"), named ("a"), named ("c") };
+    products[2].inCart = true;
+    std::vector<const Product*> view { &products[0], &products[1], &products[2] };
+    auto sorter = makeSorter();
+
+    EXPECT_FALSE (sorter.HasOrder (ProductSortOrders::inCartFirst));
+    sorter.Sort (view, ProductSortOrders::inCartFirst);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "b", "a", "c" })) << "no comparison yet: unchanged";
+
+    sorter.SetComparison (ProductSortOrders::inCartFirst, [] (const Product* const& a, const Product* const& b)
+    {
+        if (a->inCart != b->inCart)
+            return a->inCart ? -1 : 1;
+
+        return a->record.name.compareNatural (b->record.name);
+    });
+
+    EXPECT_TRUE (sorter.HasOrder (ProductSortOrders::inCartFirst));
+    sorter.Sort (view, ProductSortOrders::inCartFirst);
+    EXPECT_EQ (namesOf (view), juce::StringArray ({ "c", "a", "b" }));
+
+    for (int unknown : { 0, 8, 14, -1 })
+    {
+        sorter.Sort (view, unknown);
+        EXPECT_EQ (namesOf (view), juce::StringArray ({ "c", "a", "b" })) << unknown;
+    }
+
+    // A view of one product or none is left alone by every order.
+    std::vector<const Product*> one { &products[0] }, none;
+
+    for (int order = 0; order <= 13; ++order)
+    {
+        sorter.Sort (one, order);
+        sorter.Sort (none, order);
+        EXPECT_EQ (one.front(), &products[0]);
+    }
+}
