@@ -421,8 +421,3 @@ void ZTInternet::finishRequest (ServerRequest& request)
     request.state = ServerRequest::idle;
     request.stream.reset();
 }
-
-//==============================================================================
-void ZTInternet::CancelDownloads()
-{
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Catalog.h"
+#include "catalog/CatalogStoreLink.h"
 #include "dialogs/SafeDialogListener.h"
 #include "services/AccountRecord.h"
 #include "services/CleanComputerName.h"
@@ -25,6 +26,7 @@
 class ZTInternet : public juce::ActionBroadcaster,
                    public SafeDialogListener,
                    public StoreAccountLink,
+                   public CatalogStoreLink,
                    public juce::AsyncUpdater,
                    private juce::Thread
 {
@@ -89,8 +91,32 @@ public:
     juce::Array<ServerNotification> GetNotifications() const;
 
     //==============================================================================
-    // Downloads
+    // Catalog, library and store-view pages
+    void RequestCatalog (juce::Component::SafePointer<juce::Component> parent, const juce::String& productID);
+    void RequestUserProducts (juce::Component::SafePointer<juce::Component> parent);
+    void RequestUserStoreView (juce::Component::SafePointer<juce::Component> parent);
+    bool IsCatalogComplete() const;
+    bool IsUserProductsComplete() const;
+    bool IsStoreViewComplete() const;
+    juce::Array<juce::var> TakeCatalogPages();
+    juce::Array<juce::var> TakeUserProductsPages();
+    juce::Array<juce::var> TakeStoreViewPages();
+
+    // CatalogStoreLink: what the catalog asks of the client.
+    ReceivedPages TakeReceivedPages (PageKind kind) override;
+    bool IsProductManagerMode() override { return allProductTypes; }
+
+    //==============================================================================
+    // Cart, orders, reviews and ratings, publishing
+    // (declared here as they are built)
+
+    //==============================================================================
+    // Downloads of products, images and sounds
     void CancelDownloads();
+    void DownloadProduct (const ProductRecord& record) override;
+    void DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) override;
+    void PrepareModulesForDownload (const juce::StringArray& productIDs, int apiVersion) override;
+    void DownloadImage (const juce::String& imageID) override;
 
     //==============================================================================
     // SafeDialogListener: any dialog the client owns closes on any answer.
