@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace olvane::test;
 
 namespace
@@ -155,4 +157,53 @@ TEST (StoreDownloads, PreparedProductsAnswerStillPreparingAsOftenAsAsked)
 
     EXPECT_EQ (http.get ("/api/products/1001,1101/prepare?api_version=9", token).status, 403);
     EXPECT_EQ (download ("1001"), 200);     // a refused prepare prepares nothing
+}
+
+TEST (StoreDownloads, StalledDownloadsPauseMidwayAndGoOn)
+{
+    StoreServerFixture server;
+    StoreHttp http (server);
+    auto token = server.signIn();
+    const auto whole = http.get (installer, token).body;
+
+    server.stallDownloadsAfter (100000, 300, 1);
+
+    // The first 100000 bytes come at once, the rest only after the pause.
+    httplib::Client client ("127.0.0.1", server.port());
+    std::string received;
+    std::size_t atPause = 0;
+    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration pause {};
+    auto last = start;
+
+    auto result = client.Get (installer, { { "Authorization", "Bearer " + token.toStdString() } },
+                              [&] (const char* data, size_t length)
+                              {
+                                  auto now = std::chrono::steady_clock::now();
+
+                                  if (now - last > pause)
+                                  {
+                                      pause = now - last;
+                                      atPause = received.size();
+                                  }
+
+                                  last = now;
+                                  received.append (data, length);
+                                  return true;
+                              });
+
+    EXPECT_TRUE (result);
+    EXPECT_TRUE (received == whole);
+    EXPECT_EQ (atPause, 100000u);
+    EXPECT_GE (pause, std::chrono::milliseconds (250));
+
+    // A client that goes away ends a long pause early.
+    server.stallDownloadsAfter (0, 60000);
+    auto before = std::chrono::steady_clock::now();
+    httplib::Client impatient ("127.0.0.1", server.port());
+    impatient.set_read_timeout (0, 200000);
+    EXPECT_FALSE (impatient.Get (installer, { { "Authorization", "Bearer " + token.toStdString() } }));
+    server.stallDownloadsAfter (-1, 0);
+    EXPECT_EQ (http.get (installer, token).body.size(), installerSize);
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (20));
 }

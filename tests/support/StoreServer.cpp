@@ -310,6 +310,15 @@ void StoreServerFixture::cutDownloadsAfter (juce::int64 bytes, int times)
     control ("POST", "/__control/cut", body.release());
 }
 
+void StoreServerFixture::stallDownloadsAfter (juce::int64 bytes, int milliseconds, int times)
+{
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("after_bytes", bytes);
+    body->setProperty ("ms", milliseconds);
+    body->setProperty ("times", times);
+    control ("POST", "/__control/stall", body.release());
+}
+
 void StoreServerFixture::setPrepareReplies (int count)
 {
     auto body = std::make_unique<juce::DynamicObject>();

@@ -88,10 +88,14 @@ public:
         negative count turns the cut off. */
     void cutDownloadsAfter (juce::int64 bytes, int times = 0);
 
+    /** Product downloads pause this long after this many body bytes, then go on; times as above.
+        A negative count turns the pause off. */
+    void stallDownloadsAfter (juce::int64 bytes, int milliseconds, int times = 0);
+
     /** Downloads of products named by a later prepare request answer 202 this many times first. */
     void setPrepareReplies (int count);
 
-    /** No rules, ranges on, no cut, no 202 replies, an empty request log. */
+    /** No rules, ranges on, no cut, no stall, no 202 replies, an empty request log. */
     void reset();
 
     /** The store requests received so far, oldest first (control requests are not recorded). */

@@ -107,6 +107,29 @@ std::optional<std::uint64_t> Controls::takeCut()
     return at;
 }
 
+void Controls::setStall (std::int64_t afterBytes, int milliseconds, int times)
+{
+    std::lock_guard guard (lock);
+    stallAfter = afterBytes;
+    stallMs = milliseconds;
+    stallTimes = times;
+}
+
+std::optional<Controls::Stall> Controls::takeStall()
+{
+    std::lock_guard guard (lock);
+
+    if (stallAfter < 0)
+        return std::nullopt;
+
+    Stall stall { (std::uint64_t) stallAfter, stallMs };
+
+    if (stallTimes > 0 && --stallTimes == 0)
+        stallAfter = -1;
+
+    return stall;
+}
+
 void Controls::setPrepareReplies (int count)
 {
     std::lock_guard guard (lock);
@@ -144,6 +167,9 @@ void Controls::reset()
     ranges = true;
     cutAfter = -1;
     cutTimes = 0;
+    stallAfter = -1;
+    stallMs = 0;
+    stallTimes = 0;
     prepareReplies = 0;
     preparing.clear();
 }

@@ -43,13 +43,26 @@ public:
     /** For a download that starts now: where to cut it, if anywhere. */
     std::optional<std::uint64_t> takeCut();
 
+    /** Product downloads pause for a while after this many bytes of the body, then go on (the
+        pause ends early when the client goes); times as for rules. A negative count turns it off. */
+    void setStall (std::int64_t afterBytes, int milliseconds, int times);
+
+    struct Stall
+    {
+        std::uint64_t afterBytes = 0;
+        int milliseconds = 0;
+    };
+
+    /** For a download that starts now: where and how long to pause it, if at all. */
+    std::optional<Stall> takeStall();
+
     /** Downloads of products named by a prepare request are answered 202 ("still preparing")
         this many times each before the file comes. */
     void setPrepareReplies (int count);
     void productsPrepared (const std::vector<std::string>& ids);
     bool takePreparingReply (const std::string& id);
 
-    /** Everything back to normal: no rules, ranges on, no cut, no 202 replies. */
+    /** Everything back to normal: no rules, ranges on, no cut, no stall, no 202 replies. */
     void reset();
 
 private:
@@ -59,6 +72,8 @@ private:
     bool ranges = true;
     std::int64_t cutAfter = -1;
     int cutTimes = 0;
+    std::int64_t stallAfter = -1;
+    int stallMs = 0, stallTimes = 0;
     int prepareReplies = 0;
     std::map<std::string, int> preparing;
 };

@@ -3,9 +3,12 @@
 #include "Multipart.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 namespace olvane::storeserver
 {
@@ -330,17 +333,31 @@ void StoreRoutes::serveFile (Call& call, const ProductFile& file)
 
     const auto from = range.from;
     const auto cut = controls.takeCut();
+    const auto stall = controls.takeStall();
+    auto stalled = std::make_shared<bool> (false);
 
     response.set_content_provider ((std::size_t) (range.to - range.from + 1), file.contentType,
-                                   [file, from, cut] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
+                                   [file, from, cut, stall, stalled] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
     {
         if (cut && offset >= *cut)
             return false;   // closes the connection in the middle of the body
+
+        if (stall && ! *stalled && offset >= stall->afterBytes)
+        {
+            // Holds the body back, in short steps so a client that goes away ends the pause.
+            *stalled = true;
+
+            for (int waited = 0; waited < stall->milliseconds && sink.is_writable(); waited += 10)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
 
         auto chunk = std::min<std::size_t> (length, 64 * 1024);
 
         if (cut)
             chunk = std::min<std::size_t> (chunk, (std::size_t) (*cut - offset));
+
+        if (stall && ! *stalled)
+            chunk = std::min<std::size_t> (chunk, (std::size_t) (stall->afterBytes - offset));
 
         auto bytes = readPayload (file, from + offset, chunk);
         return ! bytes.empty() && sink.write (bytes.data(), bytes.size());
