@@ -37,12 +37,17 @@ Catalog::Catalog()
     {
         auto& prefs = *ZTPrefs::getInstance();
         settings = CatalogSettings::FromPreferences();
+        productFolderName = prefs.GetShortProductName();
         cacheFolder = juce::File (prefs.GetProductFolder ("Cache", false));
         pluginFolder = juce::File (prefs.GetProductFolder ("Plugin", settings.sharedDataAtMachineLevel));
     }
 }
 
-Catalog::~Catalog() = default;
+Catalog::~Catalog()
+{
+    if (writeOnDestroy)
+        Write();
+}
 
 //==============================================================================
 void Catalog::SetStoreLink (CatalogStoreLink* link) noexcept

@@ -55,6 +55,87 @@ public:
     juce::File GetPluginDataFile() const;
 
     //==============================================================================
+    // Folders of the product and its cache (CatalogCache.cpp)
+
+    /** Names the product folder under the user data folder: the "Cache" folder moves below it (per
+        user) and the "Plugin" folder too (per user or for the machine, as the settings say); the
+        "Images", "Sounds" and "Plugin" folders are created. A name that cannot be one folder name
+        is refused and logged. */
+    void SetProductName (const juce::String& name);
+    juce::String GetProductFolderName() const;
+
+    /** <user data folder>/<product folder>/<subFolder>, per user or for the machine; no file
+        when the product folder has no name or the data folder is unavailable. */
+    juce::File GetProductFolder (const juce::String& subFolder, bool machineLevel) const;
+    juce::File GetSettingsFolder() const;
+
+    /** A sub-folder of the cache folder ("Images", "Downloads", ...); the cache folder itself
+        for an empty name. */
+    juce::File GetCacheFolder (const juce::String& subFolder) const;
+    juce::File GetSoundsFolder() const;
+
+    /** "Downloads/<productID>" of the cache; no file for an ID that cannot name a folder. */
+    juce::File GetDownloadsFolder (const juce::String& productID) const;
+
+    /** "<productID>-<compatibleBuild>.unfinished" in the product's downloads folder, which is
+        created when asked; the file itself never is. No file when the ID cannot name a folder. */
+    juce::File GetUnfinishedDownloadFile (const ProductRecord& record, bool createFolder) const;
+
+    /** Appends at most byteCount bytes of the stream to the partial download; true when exactly
+        that many were written. */
+    bool AppendToUnfinishedDownloadFile (const ProductRecord& record, juce::InputStream& stream, juce::int64 byteCount);
+
+    /** Deletes the partial download, then the product's downloads folder when it holds no file.
+        True when no partial file is left. */
+    bool DeleteProductUnfinishedDownloadFile (const ProductRecord& record);
+
+    /** Start-up: sets up the folders, moves a waiting plug-in data file into place and reads
+        "Catalog.db". When exactly one user holds the store client then, the catalog also writes
+        "Catalog.db" when it is destroyed. */
+    void Initialise();
+
+    /** Moves a staged "plugindatafile_update" over the plug-in data file. */
+    void ApplyPluginDataFileUpdate();
+    void DeletePluginDataFileUpdate();
+
+    /** Deletes the plug-in data file; with download, fetches it again when the plug-in item is
+        owned and plug-ins are not loaded locally. */
+    void ResetPluginDataFile (bool download);
+
+    /** Deletes the "Plugin" folder with everything in it. */
+    void DeletePluginFiles();
+
+    /** Deletes the cache folder with everything in it and writes "Catalog.db" anew from the
+        records in memory, which stay; the completion flags and the update and ratings dates are
+        cleared. */
+    void DeleteCache();
+
+    //==============================================================================
+    // Saving downloaded files (CatalogSaving.cpp). Nothing is left half-written: a file either
+    // appears complete or the old one stays (images and sounds: no file).
+
+    /** Stores a sound as "<soundID>.mp3" in the sounds folder; true when the whole stream was
+        stored. */
+    bool SaveSound (const juce::String& soundID, juce::InputStream& stream);
+    bool SaveSoundData (const juce::String& soundID, const void* data, size_t size);
+
+    /** Stores an image as "<imageID>.png" in the images folder, whatever its format: PNG and GIF
+        bytes as they came, JPEG decoded and encoded again as JPEG. Readers go by the content.
+        Other data is refused and leaves no file. */
+    bool SaveImage (const juce::String& imageID, juce::InputStream& stream);
+    bool SaveImageData (const juce::String& imageID, const void* data, size_t size);
+
+    /** Stores a finished product download by its type: a plug-in as the plug-in data file (or as
+        its staged update while an older build is in use), any other type in the product's
+        downloads folder under the server's file name (only its last component) or unpacked there
+        when zipped. The record, which must be in the catalog, then names the file and has the
+        build it holds; "Catalog.db" is written. False when nothing was stored. */
+    bool WriteProductFile (ProductRecord record, juce::InputStream& stream, bool zipped, const juce::String& fileName);
+
+    /** WriteProductFile from the product's partial download, which is deleted once stored. */
+    bool SaveProductFromDownloadFile (const ProductRecord& record, bool zipped, const juce::String& fileName);
+
+    //==============================================================================
     /** Looks a product up by the numeric value of its ID. The out record's productID is set to the
         asked ID whatever the outcome; when found, the out record becomes a copy of the catalog's.
         Returns the index, or -1 (and the out record's other fields stay as given). */
@@ -186,8 +267,13 @@ private:
     ProductRecord& FindSettingsItem (const juce::String& productID, ProductRecord& out) const;
     bool ReadRecordsFrom (const juce::File& file);
 
+    bool WritePluginFile (ProductRecord& record, juce::InputStream& stream, bool zipped, bool& staged);
+    bool WriteDownloadedProduct (ProductRecord& record, juce::InputStream& stream, bool zipped, const juce::String& fileName);
+
     mutable juce::CriticalSection lock;
     juce::CriticalSection fileLock;                 // taken after the catalog lock, never before
+    juce::String productFolderName;
+    std::atomic<bool> writeOnDestroy { false };
     juce::uint64 snapshotsTaken = 0, lastSnapshotWritten = 0;
     std::atomic<CatalogStoreLink*> storeLink { nullptr };
     CatalogSettings settings;

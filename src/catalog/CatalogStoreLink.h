@@ -38,15 +38,20 @@ public:
         serving one plug-in of the framework). */
     virtual bool IsProductManagerMode() = 0;
 
-    /** Queues the download of one product's file. */
-    virtual void DownloadProduct (const ProductRecord& record) = 0;
+    /** Queues the download of one product's file; false when it could not be queued. */
+    virtual bool DownloadProduct (const ProductRecord& record) = 0;
 
-    /** Queues the downloads of several products; an apiVersion of 0 means the client's default. */
-    virtual void DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) = 0;
+    /** Queues the downloads of several products; an apiVersion of 0 means the client's default.
+        False when none could be queued. */
+    virtual bool DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) = 0;
 
     /** Asks the server to prepare plug-in modules before they are downloaded. */
     virtual void PrepareModulesForDownload (const juce::StringArray& productIDs, int apiVersion) = 0;
 
     /** Queues the download of an image into the catalog's image cache. */
     virtual void DownloadImage (const juce::String& imageID) = 0;
+
+    /** How many users hold the store client: the catalog writes its cache file when it goes only
+        if it was initialised while exactly one did. A link that is not the shared client has none. */
+    virtual int GetClientUserCount() { return 0; }
 };

@@ -79,6 +79,8 @@ ZTInternet::ZTInternet()
     basicAuthCode = prefs->GetBasicAuthCode();
     prefs->SetAccountLink ([] { return static_cast<StoreAccountLink*> (ZTInternet::getInstance()); });
 
+    chunkBuffer.malloc (32768);
+    catalog.SetStoreLink (this);
     addActionListener (&catalog);
     startThread();
 }
@@ -236,25 +238,23 @@ void ZTInternet::Start (juce::Component::SafePointer<juce::Component> newParent,
 void ZTInternet::ResetAndRestart (bool deletePluginFiles)
 {
     if (deletePluginFiles)
-    {
-        juce::Logger::writeToLog ("Deleting all plugin files!");
-        catalog.GetPluginFolder().deleteRecursively();
-        juce::Logger::writeToLog ("Done deleting all plugin files!");
-    }
+        catalog.DeletePluginFiles();
 
-    // The cache goes as a whole; the catalog file is written again from what is in memory.
-    catalog.GetCacheFolder().deleteRecursively();
-    catalog.Write();
+    // The downloads write into the cache, so they stop before it goes; no chunk is written once
+    // the partial-file lock is held. The catalog file is written again from what is in memory.
+    CancelDownloads();
+
+    {
+        const juce::ScopedLock fl (partialFileLock);
+        catalog.DeleteCache();
+    }
 
     const juce::ScopedLock sl (lock);
     account.lastCatalogCheck = juce::Time();
     account.lastProductCheck = juce::Time();
 
     if (loggedIn)
-    {
-        CancelDownloads();
         Start (parent, fetchLibrary, fetchCatalog, verifyToken);
-    }
 }
 
 void ZTInternet::runNextAction()
@@ -284,8 +284,34 @@ void ZTInternet::runNextAction()
 //==============================================================================
 bool ZTInternet::IsBusy() const
 {
-    // Only the queues of downloads keep the thread from pausing; requests wait their turn.
-    return false;
+    // Only the download queues keep the thread from pausing; requests wait their turn.
+    const juce::ScopedLock sl (lock);
+    return ! imageQueue.isEmpty() || downloadQueue.HasWork() || ! finishedDownloads.isEmpty();
+}
+
+int ZTInternet::MillisecondsBeforeDownloadsCanMove() const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! imageQueue.isEmpty() || ! finishedDownloads.isEmpty() || ! prepareRequest.isIdle())
+        return 0;
+
+    // Workers asked to come back later (the server is still preparing) need no pass before then.
+    auto pause = (juce::int64) idlePauseMs;
+    auto time = juce::Time::currentTimeMillis();
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+    {
+        auto& worker = downloadQueue.GetWorker (i);
+
+        if (worker.state == ServerRequest::running)
+            return 0;
+
+        if (worker.state == ServerRequest::asked)
+            pause = juce::jmin (pause, juce::jmax ((juce::int64) 0, worker.startAfter + 1 - time));
+    }
+
+    return (int) pause;
 }
 
 void ZTInternet::run()
@@ -294,8 +320,13 @@ void ZTInternet::run()
     {
         Thread_Handle_Login();
         Thread_Handle_TokenCheck();
+        Thread_Handle_PrepareModules();
+        Thread_Handle_Image();
+        Thread_Handle_Sound();
+        Thread_Handle_ProductDownload();
         Thread_Handle_UserInfo();
         Thread_Handle_Notifications();
+        HandleFinishedDownloads();
 
         for (auto& message : pendingMessages)
             sendActionMessage (message);
@@ -304,6 +335,8 @@ void ZTInternet::run()
 
         if (! IsBusy())
             wait (idlePauseMs);
+        else if (auto pause = MillisecondsBeforeDownloadsCanMove(); pause > 0)
+            wait (pause);
     }
 }
 
@@ -346,7 +379,10 @@ std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& 
     if (responseHeaders != nullptr)
         *responseHeaders = stream->getResponseHeaders();
 
-    if (! connected || stream->isError())
+    // A server that answered and then broke the connection (before the whole body was read)
+    // still gave its status and the bytes up to the break: the handler decides by the status, and
+    // a download keeps what arrived for a later resume.
+    if (! connected || (stream->isError() && stream->getStatusCode() <= 0))
         return nullptr;
 
     return stream;

@@ -6,6 +6,7 @@
 #include "services/AccountRecord.h"
 #include "services/CleanComputerName.h"
 #include "services/ZTPrefs.h"
+#include "store/DownloadQueue.h"
 #include "store/LoginWindowHost.h"
 #include "store/ServerRequest.h"
 #include "store/TrackedWebInputStream.h"
@@ -112,11 +113,50 @@ public:
 
     //==============================================================================
     // Downloads of products, images and sounds
-    void CancelDownloads();
-    void DownloadProduct (const ProductRecord& record) override;
-    void DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) override;
+
+    /** Queues a product's file; up to three download at once, the others wait in order. False
+        when signed out or the record has no usable ID. A product already queued moves to the
+        front of the waiting ones. */
+    bool DownloadProduct (const ProductRecord& record) override;
+
+    /** Queues several records in order; an apiVersion of 0 means the default (9). True when at
+        least one record had an ID. */
+    bool DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) override;
+
+    /** Asks the server to prepare products; downloads wait until it has answered. */
     void PrepareModulesForDownload (const juce::StringArray& productIDs, int apiVersion) override;
+
+    /** Cancels every product and image download. Partial files of plug-ins are deleted, those of
+        other products stay for a later resume. */
+    void CancelDownloads();
+
+    /** Cancels one product's download (running or waiting); sends "all_product_downloads_done". */
+    void CancelDownloads (const juce::String& productID);
+
+    /** Queues an image (one downloads at a time); it arrives as "<imageID>.png" in the catalog's
+        image cache with "downloaded_image_<imageID>". */
     void DownloadImage (const juce::String& imageID) override;
+
+    /** The same for a sound, stored as "<soundID>.mp3" with "downloaded_sound_<soundID>". */
+    void DownloadSound (const juce::String& soundID);
+
+    /** Resuming partial files with range requests (the product manager turns it on). */
+    void SetResumeDownloads (bool shouldResume) noexcept    { resumeDownloads = shouldResume; }
+    bool GetResumeDownloads() const noexcept                { return resumeDownloads; }
+
+    juce::String GetCurrentDownloadID() const;
+    juce::String GetCurrentDownloadName() const;
+    bool IsDownloading() const;
+    bool IsDownloadingProduct (const juce::String& productID) const;
+
+    /** Percent of a running download; 0 while it waits; 100 for any other ID. */
+    int GetDownloadProgress (const juce::String& productID) const;
+
+    /** Product downloads queued and finished in the current batch. */
+    int GetDownloadsQueuedCount() const;
+    int GetDownloadsFinishedCount() const;
+
+    int GetClientUserCount() override { return getReferenceCount(); }
 
     //==============================================================================
     // SafeDialogListener: any dialog the client owns closes on any answer.
@@ -226,6 +266,66 @@ private:
 
     bool fetchLibrary = true, fetchCatalog = true, verifyToken = true;
     bool notificationChangePending = false;
+
+    //==============================================================================
+    // Downloads of products, images and sounds (ZTInternetDownloads.cpp, ZTInternetMedia.cpp)
+
+    /** What one pass did with a running product download. */
+    enum class DownloadStep
+    {
+        running,        ///< a chunk arrived; more are missing
+        finished,       ///< complete, waiting for hand-over
+        failed,         ///< ended without a file
+        retryLater,     ///< the server is still preparing the build
+        restart         ///< the partial file was refused; ask again for the whole file
+    };
+
+    /** The texts and types that tell the image and sound downloads apart. */
+    struct MediaKind;
+
+    void Thread_Handle_PrepareModules();
+    void Thread_Handle_ProductDownload();
+    void Thread_Handle_Image();
+    void Thread_Handle_Sound();
+    bool HandleFinishedDownloads();
+
+    bool IsResumable (const ProductRecord& record) const noexcept;
+    void AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build);
+    void CheckForResume (DownloadFile& worker);
+    void StartProductRequest (DownloadFile& worker);
+    bool StepProductDownload (DownloadFile& worker);
+    DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, juce::WebInputStream& stream,
+                                   int status, const juce::StringPairArray& headers, DownloadData& download,
+                                   juce::String& errorText);
+    bool AppendToPartialFile (DownloadFile& worker, juce::uint32 generation, const juce::File& file, int numBytes);
+    void DiscardPartialFile (DownloadData& download);
+    bool EndProductDownload (DownloadFile& worker, int status);
+    void CancelPluginPartialFile (DownloadFile& worker);
+
+    MediaKind ImageKind();
+    MediaKind SoundKind();
+    void QueueMedia (const MediaKind& kind, const juce::String& id);
+    void TakeNextMedia (const MediaKind& kind);
+    void Thread_Handle_Media (const MediaKind& kind);
+
+    /** How long the thread may pause although downloads are busy: until the first delayed
+        request is due, at most the idle pause; 0 when something can move now. */
+    int MillisecondsBeforeDownloadsCanMove() const;
+
+    DownloadQueue downloadQueue;
+    ServerRequest prepareRequest;
+    StreamingRequest imageRequest, soundRequest;
+    juce::StringArray imageQueue, soundQueue;
+    DownloadData imageDownload, soundDownload;
+    juce::Array<DownloadData> finishedDownloads;
+    std::atomic<bool> resumeDownloads { false };
+    juce::int32 downloadsQueuedCount = 0, downloadsFinishedCount = 0;
+
+    // Held while a partial file is written, deleted or measured, so a cancel or a new start of the
+    // same product never meets half a chunk. Taken after the client's lock, before the catalog's.
+    juce::CriticalSection partialFileLock;
+
+    juce::HeapBlock<char> chunkBuffer;   // the client's thread only
 
     JUCE_DECLARE_NON_COPYABLE (ZTInternet)
 };

@@ -1,22 +1,747 @@
-// Downloads of products, images and sounds, and their hand-over to the catalog.
+// Product downloads: the prepare request, the download queue and its three workers, which write
+// each product's file to its partial file a chunk at a time, resuming earlier partial files.
+#include "catalog/ProductIdComparator.h"
+#include "services/Events.h"
+#include "store/DownloadReply.h"
 #include "store/ZTInternet.h"
+
+namespace
+{
+constexpr int chunkSize = 32768;
+constexpr int preparingRetryMs = 1000;
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+juce::int64 now()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+bool appendToFile (const juce::File& file, const void* data, int numBytes)
+{
+    juce::FileOutputStream out (file, 16384);
+
+    if (out.failedToOpen())
+        return false;
+
+    auto written = out.write (data, (size_t) numBytes);
+    out.flush();
+    return written && out.getStatus().wasOk();
+}
+} // namespace
+
+//==============================================================================
+void ZTInternet::PrepareModulesForDownload (const juce::StringArray& productIDs, int apiVersion)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (account.accessToken.isEmpty() || productIDs.isEmpty())
+        return;
+
+    // The IDs become part of the request's path.
+    for (auto& id : productIDs)
+    {
+        if (! olvane::catalog::IsSafePathId (id))
+        {
+            log ("ZTInternet::PrepareModulesForDownload - skipping a product ID that cannot be sent: " + id.quoted());
+            return;
+        }
+    }
+
+    auto url = juce::URL (getServerUrl() + "/api/products/" + productIDs.joinIntoString (",")
+                          + "/prepare?api_version=" + juce::String (apiVersion < 1 ? 9 : apiVersion));
+    prepareRequest.prepare (url, false, jsonHeadersWithToken(), parent);
+}
+
+void ZTInternet::Thread_Handle_PrepareModules()
+{
+    if (stateOf (prepareRequest) == ServerRequest::asked)
+    {
+        auto result = openRequest (prepareRequest, "Prepare Modules For Download");
+
+        if (result == OpenResult::failed)
+            log ("Bad request for Thread_Handle_PrepareModules() -> Possibly bad access token or no internet");
+        else if (result == OpenResult::opened)
+            queueEvent (Events::preparingModulesPrefix);
+
+        return;
+    }
+
+    if (! hasReply (prepareRequest))
+        return;
+
+    // The reply is a short acknowledgement; a starter asking anew meanwhile waits for it.
+    const juce::ScopedLock sl (lock);
+    auto status = prepareRequest.statusCode;
+    log ("Prepare Modules Status Code = " + juce::String (status));
+
+    if (status == 200)
+    {
+        log (readReply (prepareRequest));
+    }
+    else
+    {
+        log ("Bad result for prepare.  We are cancelling all pending downloads.");
+        CancelDownloads();
+    }
+
+    queueEvent (Events::done, true);
+
+    if (status == 401)
+        handleAuthorisationFailure (prepareRequest.parent);
+
+    finishRequest (prepareRequest);
+}
+
+//==============================================================================
+bool ZTInternet::IsResumable (const ProductRecord& record) const noexcept
+{
+    return resumeDownloads && ! record.bIsUnderDevelopment && record.productType != "plugins";
+}
+
+bool ZTInternet::DownloadProduct (const ProductRecord& record)
+{
+    if (! loggedIn)
+        return false;
+
+    if (record.productID.isEmpty())
+    {
+        log ("ZTInternet::DownloadProduct - ERROR productID for " + record.name + " is blank!");
+        return false;
+    }
+
+    // The ID names the product's download folder and is part of the request's path.
+    if (! olvane::catalog::IsSafePathId (record.productID))
+    {
+        log ("ZTInternet::DownloadProduct - ERROR productID for " + record.name + " cannot name a file: " + record.productID.quoted());
+        return false;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (downloadQueue.IsQueuedOrActive (record.productID))
+        {
+            downloadQueue.MoveToFront (record.productID);
+            return true;
+        }
+
+        log ("ZTInternet::DownloadProduct -> Adding " + record.name + " (ID:" + record.productID + ") for download.");
+        downloadQueue.waitingItems.add (record);
+        ++downloadsQueuedCount;
+
+        auto idle = downloadQueue.FirstIdleWorker();
+
+        if (idle >= 0)
+            AssignWorker (downloadQueue.GetWorker (idle), record, 9, "latest");
+    }
+
+    notify();
+    return true;
+}
+
+bool ZTInternet::DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion)
+{
+    if (! loggedIn)
+        return false;
+
+    bool anyWithID = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& record : records)
+        {
+            if (record.productID.isEmpty())
+            {
+                log ("ZTInternet::DownloadProducts - ERROR productID for " + record.name + " is blank!");
+                continue;
+            }
+
+            anyWithID = true;
+
+            if (! olvane::catalog::IsSafePathId (record.productID))
+            {
+                log ("ZTInternet::DownloadProducts - ERROR productID for " + record.name + " cannot name a file: " + record.productID.quoted());
+                continue;
+            }
+
+            if (downloadQueue.IsQueuedOrActive (record.productID))
+            {
+                downloadQueue.MoveToFront (record.productID);
+                continue;
+            }
+
+            log ("ZTInternet -> Adding " + record.name + " for download." + " Product ID=" + record.productID);
+            downloadQueue.waitingItems.add (record);
+            ++downloadsQueuedCount;
+
+            auto idle = downloadQueue.FirstIdleWorker();
+
+            if (idle >= 0)
+                AssignWorker (downloadQueue.GetWorker (idle), record, apiVersion != 0 ? apiVersion : 9, "latest");
+        }
+    }
+
+    notify();
+    return anyWithID;
+}
+
+void ZTInternet::AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build)
+{
+    const juce::ScopedLock sl (lock);
+    worker.prepare ({}, false, jsonHeadersWithToken(), parent);
+    worker.apiVersion = apiVersion;
+
+    auto& download = worker.currentDownloadData;
+    download = {};
+    download.kind = "product";
+    download.build = build;
+    download.productID = record.productID;
+    download.item = record;
+
+    downloadQueue.RemoveWaiting (record.productID);
+    CheckForResume (worker);
+}
+
+void ZTInternet::CheckForResume (DownloadFile& worker)
+{
+    auto& download = worker.currentDownloadData;
+    auto& item = download.item;
+    const juce::ScopedLock fl (partialFileLock);
+
+    if (IsResumable (item))
+    {
+        auto file = catalog.GetUnfinishedDownloadFile (item, true);
+        auto size = file.existsAsFile() ? file.getSize() : (juce::int64) 0;
+
+        // A partial file that already holds the whole file cannot be asked for the rest: the
+        // server would refuse the range, so it is fetched again.
+        auto complete = item.download_size > 0 && size >= item.download_size;
+
+        if (size >= 1 && size == item.download_partial_bytes && ! complete)
+        {
+            log ("ZTInternet -> Continuing a previous download of " + item.name);
+            download.bytesDownloaded = size;
+            download.resumedBytes = size;
+            return;
+        }
+    }
+
+    item.download_partial_bytes = 0;
+    catalog.DeleteProductUnfinishedDownloadFile (item);
+}
+
+//==============================================================================
+void ZTInternet::Thread_Handle_ProductDownload()
+{
+    if (stateOf (prepareRequest) != ServerRequest::idle)
+        return;
+
+    for (int i = 0;; ++i)
+    {
+        DownloadFile* worker = nullptr;
+        bool due = false, replied = false;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (i >= downloadQueue.GetNumWorkers())
+                break;
+
+            worker = &downloadQueue.GetWorker (i);
+            due = worker->state == ServerRequest::asked && now() > worker->startAfter;
+            replied = hasReply (*worker);
+        }
+
+        if (due)
+            StartProductRequest (*worker);
+        else if (replied && StepProductDownload (*worker))
+            StartProductRequest (*worker);   // it took the next waiting record: that goes out at once
+    }
+}
+
+void ZTInternet::StartProductRequest (DownloadFile& worker)
+{
+    juce::String itemID;
+
+    {
+        const juce::ScopedLock sl (lock);
+        auto& download = worker.currentDownloadData;
+        itemID = download.item.productID;
+
+        worker.url = juce::URL (getServerUrl() + "/api/products/" + download.productID + "/builds/" + download.build
+                                + "/download?api_version=" + juce::String (worker.apiVersion));
+        worker.usePost = false;
+        worker.headers = jsonHeadersWithToken();
+
+        if (IsResumable (download.item) && download.bytesDownloaded > 0 && download.item.download_size > 0)
+            worker.headers << "Range: bytes=" << juce::String (download.bytesDownloaded) << "-"
+                           << juce::String (download.item.download_size) << "\r\n";
+
+        log ("Started Download for file " + download.productID + " (" + download.item.name + ")");
+    }
+
+    auto result = openRequest (worker, {});
+
+    if (result == OpenResult::opened)
+    {
+        queueEvent (Events::downloadStartedFilePrefix + itemID);
+    }
+    else if (result == OpenResult::failed)
+    {
+        const juce::ScopedLock sl (lock);
+        log ("Download product failed. ID " + worker.currentDownloadData.productID + " . Webstream == nullptr - timeout");
+        queueEvent (Events::downloadFailedFilePrefix + itemID);
+        worker.Reset();
+        CancelDownloads();
+    }
+}
+
+/*  One pass of a running download: at most one chunk is read and appended to the partial file.
+    The stream is lent out of the worker meanwhile (see StreamingRequest), and the worker's data is
+    worked on as a copy that goes back only when the worker still runs the same download. Returns
+    true when the worker took the next waiting record, whose request should go out now. */
+bool ZTInternet::StepProductDownload (DownloadFile& worker)
+{
+    std::unique_ptr<juce::WebInputStream> stream;
+    juce::uint32 generation;
+    int status;
+    juce::StringPairArray headers;
+    DownloadData download;
+    juce::String errorText;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! hasReply (worker))
+            return false;
+
+        stream = std::move (worker.stream);
+        worker.streamInUse = stream.get();
+        generation = worker.generation;
+        status = worker.statusCode;
+        headers = worker.responseHeaders;
+        download = worker.currentDownloadData;
+    }
+
+    auto step = ReadProductChunk (worker, generation, *stream, status, headers, download, errorText);
+
+    const juce::ScopedLock sl (lock);
+    worker.streamInUse = nullptr;
+
+    // Cancelled or restarted meanwhile: the stream goes with this pass, the worker keeps its new task.
+    if (worker.generation != generation)
+        return false;
+
+    worker.currentDownloadData = download;
+
+    if (errorText.isNotEmpty())
+        worker.errorText = errorText;
+
+    switch (step)
+    {
+        case DownloadStep::running:
+            worker.stream = std::move (stream);
+            return false;
+
+        case DownloadStep::retryLater:
+            log ("Product " + download.item.name + " still preparing - delaying download for a bit.");
+            stream->cancel();
+            worker.startAfter = now() + preparingRetryMs;
+            worker.state = ServerRequest::asked;
+            return false;
+
+        case DownloadStep::restart:
+            stream->cancel();
+            worker.startAfter = 0;
+            worker.state = ServerRequest::asked;
+            return false;
+
+        case DownloadStep::finished:
+        case DownloadStep::failed:
+            break;
+    }
+
+    if (step == DownloadStep::finished)
+    {
+        log ("Finished Download for => " + download.item.name + " product id = " + download.item.productID);
+
+        auto finished = download;
+        auto contentType = olvane::store::HeaderValue (headers, "Content-Type");
+
+        if (contentType == "application/zip")
+            finished.kind = "zippedFile";
+
+        finished.fileName = olvane::store::FileNameFromContentDisposition (olvane::store::HeaderValue (headers, "Content-Disposition"));
+        ++downloadsFinishedCount;
+        finishedDownloads.add (finished);
+    }
+
+    return EndProductDownload (worker, status);
+}
+
+ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, juce::WebInputStream& stream,
+                                                       int status, const juce::StringPairArray& headers, DownloadData& download,
+                                                       juce::String& errorText)
+{
+    auto& item = download.item;
+
+    auto fail = [&]
+    {
+        queueEvent (Events::downloadFailedFilePrefix + item.productID);
+        return DownloadStep::failed;
+    };
+
+    if (status == 202)
+        return DownloadStep::retryLater;
+
+    // The partial file was not wanted: it was complete already, or the server's file changed.
+    if (status == 416 && download.resumedBytes > 0)
+    {
+        log ("ZTInternet -> The server refused to continue " + item.name + "; starting it again from the first byte");
+        DiscardPartialFile (download);
+        return DownloadStep::restart;
+    }
+
+    if (status != 200 && status != 206)
+    {
+        errorText = "Download product failed. ID " + download.productID + " . Error code: " + juce::String (status) + ". ";
+        log (errorText);
+        return fail();
+    }
+
+    queueEvent (Events::downloadingItem, true);
+
+    auto contentType = olvane::store::HeaderValue (headers, "Content-Type");
+
+    if (! olvane::store::IsProductContentType (contentType))
+    {
+        log ("Download product ID Status Code = " + juce::String (status));
+        log ("Download product failed. ID " + download.productID + " . Type wrong. Type = " + contentType);
+        errorText = "Error code: " + juce::String (status) + ". ";
+        return fail();
+    }
+
+    const auto announced = stream.getTotalLength();
+
+    if (announced < 0)
+    {
+        log ("Download had no announced size. Failing this download for " + item.name + ".Deleteing unfinished download file");
+        DiscardPartialFile (download);
+        return fail();
+    }
+
+    // The first chunk of a reply decides whether it continues the partial file: only a 206 that
+    // starts where the file ends does. A whole file replaces the partial one; a range elsewhere is
+    // asked for again from the first byte.
+    if (stream.getPosition() == 0 && download.resumedBytes > 0)
+    {
+        auto start = olvane::store::ContentRangeStart (olvane::store::HeaderValue (headers, "Content-Range"));
+
+        if (status == 200)
+        {
+            log ("ZTInternet -> The server sent the whole file of " + item.name + " instead of the rest; starting from the first byte");
+            DiscardPartialFile (download);
+        }
+        else if (start != download.resumedBytes)
+        {
+            log ("ZTInternet -> The server sent another part of " + item.name + " than the rest; starting from the first byte");
+            DiscardPartialFile (download);
+            return DownloadStep::restart;
+        }
+    }
+    else if (stream.getPosition() == 0 && status == 206 && olvane::store::ContentRangeStart (olvane::store::HeaderValue (headers, "Content-Range")) > 0)
+    {
+        log ("Download product failed. ID " + download.productID + " . A part was sent that was not asked for.");
+        DiscardPartialFile (download);
+        return fail();
+    }
+
+    auto total = download.resumedBytes + announced;
+
+    if (resumeDownloads && ! item.bIsUnderDevelopment)
+    {
+        if (item.productType == "plugins")
+        {
+            if (item.download_size != 0 && total > item.download_size)
+            {
+                // The reply is the whole file, and it is what counts: the catalog's size may be stale.
+                log ("Server does not support download on demand. Deleting unfinished download file.  File size from server = "
+                     + juce::String (item.download_size) + " but combined download prev and extra size = " + juce::String (total));
+
+                if (download.resumedBytes > 0)
+                {
+                    DiscardPartialFile (download);
+                    total = announced;
+                }
+            }
+        }
+        else if (item.download_size == 0)
+        {
+            item.download_size = total;
+            catalog.AddOrUpdateProduct (item);
+        }
+    }
+
+    if (total <= 0)
+    {
+        log ("Download had size of " + juce::String (total) + " Failing this download for " + item.name + ".Deleteing unfinished download file");
+        DiscardPartialFile (download);
+        return fail();
+    }
+
+    auto file = catalog.GetUnfinishedDownloadFile (item, true);
+    auto chunk = (int) juce::jmin (total - download.bytesDownloaded, (juce::int64) chunkSize);
+
+    if (chunk > 0)
+    {
+        auto numRead = olvane::store::ReadFully (stream, chunkBuffer.get(), chunk);
+
+        if (numRead > 0 && ! AppendToPartialFile (worker, generation, file, numRead))
+        {
+            log ("Failed to writeInputstream to download file for " + item.name + " with " + juce::String (chunk)
+                 + " bytes. Will attempt to delete unfinished download file");
+            log ("Total bytes of unfinished download file = " + juce::String (total) + " bytes read so far = "
+                 + juce::String (download.bytesDownloaded));
+            DiscardPartialFile (download);
+            return fail();
+        }
+
+        download.bytesDownloaded += numRead;
+
+        if (numRead < chunk)
+        {
+            // The connection ended early. What arrived stays for a resume where resuming is on.
+            log ("Download of " + item.name + " ended after " + juce::String (download.bytesDownloaded) + " of "
+                 + juce::String (total) + " bytes");
+
+            if (IsResumable (item))
+            {
+                item.download_partial_bytes = download.bytesDownloaded;
+                catalog.AddOrUpdateProduct (item);
+            }
+            else
+            {
+                DiscardPartialFile (download);
+            }
+
+            return fail();
+        }
+
+        if (resumeDownloads && item.productType != "plugins")
+        {
+            item.download_partial_bytes = download.bytesDownloaded;
+            catalog.AddOrUpdateProduct (item);
+        }
+    }
+
+    if (download.bytesDownloaded < total)
+    {
+        download.progress = (juce::int32) (download.bytesDownloaded * 100 / total);
+        return DownloadStep::running;
+    }
+
+    // Handed over only when the file holds every byte: something may have deleted it meanwhile.
+    if (file.getSize() != total)
+    {
+        log ("Download product failed. ID " + download.productID + " . The download file holds "
+             + juce::String (file.getSize()) + " of " + juce::String (total) + " bytes");
+        DiscardPartialFile (download);
+        return fail();
+    }
+
+    return DownloadStep::finished;
+}
+
+/*  Appends under the partial-file lock, and only while the worker still runs this download: a
+    cancel that deleted the file must not see it come back. The client's lock is taken first, as
+    everywhere, and let go before the disk is touched. */
+bool ZTInternet::AppendToPartialFile (DownloadFile& worker, juce::uint32 generation, const juce::File& file, int numBytes)
+{
+    lock.enter();
+    auto current = worker.generation == generation;
+    partialFileLock.enter();
+    lock.exit();
+
+    auto ok = ! current || (file != juce::File() && appendToFile (file, chunkBuffer.get(), numBytes));
+
+    partialFileLock.exit();
+    return ok;
+}
+
+void ZTInternet::DiscardPartialFile (DownloadData& download)
+{
+    {
+        const juce::ScopedLock fl (partialFileLock);
+        catalog.DeleteProductUnfinishedDownloadFile (download.item);
+    }
+
+    download.bytesDownloaded = 0;
+    download.resumedBytes = 0;
+    download.item.download_partial_bytes = 0;
+    catalog.AddOrUpdateProduct (download.item);
+}
+
+/*  The worker's download has ended (finished or failed): it takes the next waiting record or goes
+    idle. Returns true when it took a record. */
+bool ZTInternet::EndProductDownload (DownloadFile& worker, int status)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (status == 401)
+    {
+        handleAuthorisationFailure (worker.parent);
+        queueEvent (Events::done, true);
+        CancelDownloads();
+    }
+
+    auto apiVersion = worker.apiVersion;
+    worker.Reset();
+    worker.startAfter = now();
+
+    if (downloadQueue.waitingItems.isEmpty())
+    {
+        queueEvent (Events::done, true);
+        return false;
+    }
+
+    auto next = downloadQueue.waitingItems.getFirst();
+    AssignWorker (worker, next, apiVersion, next.compatibleBuild > 0 ? juce::String (next.compatibleBuild) : juce::String ("latest"));
+    worker.startAfter = now();
+    return true;
+}
+
+//==============================================================================
+void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
+{
+    auto& item = worker.currentDownloadData.item;
+
+    if (worker.isIdle() || item.productType != "plugins")
+        return;
+
+    log ("ZTInternet::CancelDownloads -> Canceling " + item.name);
+
+    {
+        const juce::ScopedLock fl (partialFileLock);
+        catalog.DeleteProductUnfinishedDownloadFile (item);
+    }
+
+    item.download_partial_bytes = 0;
+    catalog.AddOrUpdateProduct (item);
+}
 
 void ZTInternet::CancelDownloads()
 {
+    log ("ZTInternet::CancelDownloads(false)");
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+            CancelPluginPartialFile (downloadQueue.GetWorker (i));
+
+        downloadQueue.CancelAll();
+
+        imageQueue.clearQuick();
+        imageRequest.CancelStream();
+        imageRequest.stream.reset();
+        ++imageRequest.generation;
+        imageRequest.state = ServerRequest::idle;
+
+        downloadsQueuedCount = 0;
+        downloadsFinishedCount = 0;
+    }
+
+    if (! IsDownloading())
+        sendActionMessage (Events::allProductDownloadsDone);
+
+    log ("ZTInternet::CancelDownloads exit");
 }
 
-void ZTInternet::DownloadProduct (const ProductRecord&)
+/*  Safe without stopping the client's thread: the worker is reset under the lock, its connection
+    is closed even while the thread reads from it, and a chunk in flight is not written once the
+    worker has moved on. */
+void ZTInternet::CancelDownloads (const juce::String& productID)
 {
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        {
+            auto& worker = downloadQueue.GetWorker (i);
+
+            if (! worker.isIdle() && worker.currentDownloadData.item.productID == productID)
+                CancelPluginPartialFile (worker);
+        }
+
+        downloadQueue.CancelProduct (productID);
+    }
+
+    sendActionMessage (Events::allProductDownloadsDone);
 }
 
-void ZTInternet::DownloadProducts (const juce::Array<ProductRecord>&, int)
+//==============================================================================
+juce::String ZTInternet::GetCurrentDownloadID() const
 {
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        if (auto& worker = downloadQueue.GetWorker (i); ! worker.isIdle())
+            return worker.currentDownloadData.productID;
+
+    return {};
 }
 
-void ZTInternet::PrepareModulesForDownload (const juce::StringArray&, int)
+juce::String ZTInternet::GetCurrentDownloadName() const
 {
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        if (auto& worker = downloadQueue.GetWorker (i); ! worker.isIdle())
+            return worker.currentDownloadData.progress < 100 ? worker.currentDownloadData.item.name : juce::String();
+
+    return {};
 }
 
-void ZTInternet::DownloadImage (const juce::String&)
+bool ZTInternet::IsDownloading() const
 {
+    const juce::ScopedLock sl (lock);
+    return downloadQueue.HasWork() || ! finishedDownloads.isEmpty();
+}
+
+bool ZTInternet::IsDownloadingProduct (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadQueue.IsQueuedOrActive (productID);
+}
+
+int ZTInternet::GetDownloadProgress (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        if (auto& worker = downloadQueue.GetWorker (i); worker.currentDownloadData.productID == productID && productID.isNotEmpty())
+            return worker.currentDownloadData.progress;
+
+    for (auto& record : downloadQueue.waitingItems)
+        if (record.productID == productID)
+            return 0;
+
+    return 100;
+}
+
+int ZTInternet::GetDownloadsQueuedCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadsQueuedCount;
+}
+
+int ZTInternet::GetDownloadsFinishedCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadsFinishedCount;
 }

@@ -291,8 +291,8 @@ TEST (ProductJson, OutsideTheProductManagerPluginsPointAtTheDataFile)
     {
         ReceivedPages TakeReceivedPages (PageKind) override        { return {}; }
         bool IsProductManagerMode() override                        { return false; }
-        void DownloadProduct (const ProductRecord&) override {}
-        void DownloadProducts (const juce::Array<ProductRecord>&, int) override {}
+        bool DownloadProduct (const ProductRecord&) override      { return true; }
+        bool DownloadProducts (const juce::Array<ProductRecord>&, int) override { return true; }
         void PrepareModulesForDownload (const juce::StringArray&, int) override {}
         void DownloadImage (const juce::String&) override {}
     } link;

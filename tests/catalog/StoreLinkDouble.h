@@ -71,13 +71,14 @@ public:
 
     bool IsProductManagerMode() override          { return productManagerMode; }
 
-    void DownloadProduct (const ProductRecord& record) override
+    bool DownloadProduct (const ProductRecord& record) override
     {
         std::lock_guard<std::mutex> guard (lock);
         requests.add ("product " + record.productID);
+        return true;
     }
 
-    void DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) override
+    bool DownloadProducts (const juce::Array<ProductRecord>& records, int apiVersion) override
     {
         juce::StringArray ids;
 
@@ -86,6 +87,7 @@ public:
 
         std::lock_guard<std::mutex> guard (lock);
         requests.add ("products " + ids.joinIntoString (",") + " api " + juce::String (apiVersion));
+        return true;
     }
 
     void PrepareModulesForDownload (const juce::StringArray& productIDs, int apiVersion) override

@@ -1,0 +1,264 @@
+// The catalog's folders: where the product folder and its cache lie, the partial downloads, the
+// staged plug-in data file, start-up and the deletion of the cache.
+#include "catalog/Catalog.h"
+
+#include "catalog/ProductIdComparator.h"
+#include "catalog/SafeFileName.h"
+#include "services/UserDataFolder.h"
+
+#include <cstdio>
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+void createFolder (const juce::File& folder)
+{
+    if (folder != juce::File())
+        folder.createDirectory();
+}
+
+const char* const stagedPluginFileName = "plugindatafile_update";
+} // namespace
+
+//==============================================================================
+void Catalog::SetProductName (const juce::String& name)
+{
+    // The name becomes one folder below the user data folder, never a path.
+    if (olvane::catalog::SafeFileName (name) != name)
+    {
+        log ("Catalog::SetProductName() - refusing a product folder name that is not one folder name: " + name.quoted());
+        return;
+    }
+
+    bool machineLevel;
+
+    {
+        const juce::ScopedLock sl (lock);
+        productFolderName = name;
+        machineLevel = settings.sharedDataAtMachineLevel;
+    }
+
+    auto cache = GetProductFolder ("Cache", false);
+    auto plugin = GetProductFolder ("Plugin", machineLevel);
+
+    {
+        const juce::ScopedLock sl (lock);
+        cacheFolder = cache;
+        pluginFolder = plugin;
+    }
+
+    createFolder (GetImagesFolder());
+    createFolder (GetSoundsFolder());
+    createFolder (plugin);
+}
+
+juce::String Catalog::GetProductFolderName() const
+{
+    const juce::ScopedLock sl (lock);
+    return productFolderName;
+}
+
+juce::File Catalog::GetProductFolder (const juce::String& subFolder, bool machineLevel) const
+{
+    auto name = GetProductFolderName();
+    auto base = GetUserDataFolder (machineLevel, true);
+
+    if (name.isEmpty() || base.isEmpty())
+        return {};
+
+    auto folder = juce::File (base).getChildFile (name);
+    return subFolder.isEmpty() ? folder : folder.getChildFile (subFolder);
+}
+
+juce::File Catalog::GetSettingsFolder() const
+{
+    return GetProductFolder ("Settings", false);
+}
+
+juce::File Catalog::GetCacheFolder (const juce::String& subFolder) const
+{
+    auto folder = GetCacheFolder();
+
+    if (folder == juce::File() || subFolder.isEmpty())
+        return folder;
+
+    return folder.getChildFile (subFolder);
+}
+
+juce::File Catalog::GetSoundsFolder() const
+{
+    return GetCacheFolder ("Sounds");
+}
+
+juce::File Catalog::GetDownloadsFolder (const juce::String& productID) const
+{
+    // The ID comes from the server and becomes a folder name.
+    if (! olvane::catalog::IsSafePathId (productID))
+        return {};
+
+    auto downloads = GetCacheFolder ("Downloads");
+    return downloads == juce::File() ? juce::File() : downloads.getChildFile (productID);
+}
+
+juce::File Catalog::GetUnfinishedDownloadFile (const ProductRecord& record, bool createFolder) const
+{
+    auto folder = GetDownloadsFolder (record.productID);
+
+    if (folder == juce::File())
+        return {};
+
+    if (createFolder && ! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder.getChildFile (record.productID + "-" + juce::String (record.compatibleBuild) + ".unfinished");
+}
+
+bool Catalog::AppendToUnfinishedDownloadFile (const ProductRecord& record, juce::InputStream& stream, juce::int64 byteCount)
+{
+    auto file = GetUnfinishedDownloadFile (record, true);
+
+    if (file == juce::File())
+        return false;
+
+    juce::FileOutputStream out (file, 16384);
+
+    if (out.failedToOpen())
+        return false;
+
+    auto written = out.writeFromInputStream (stream, byteCount);
+    out.flush();
+    return written == byteCount && out.getStatus().wasOk();
+}
+
+bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)
+{
+    bool result = true;
+    auto file = GetUnfinishedDownloadFile (record, false);
+
+    if (file.exists())
+    {
+        result = file.deleteFile();
+
+        if (result)
+            log ("Catalog::DeleteProductUnfinishedDownloadFile() -> Deleted unfinished download file for " + record.name);
+    }
+
+    // Only an empty folder goes: deleteFile removes a folder only when nothing is left in it.
+    auto folder = GetDownloadsFolder (record.productID);
+
+    if (folder.isDirectory() && folder.findChildFiles (juce::File::findFiles, false, "*").isEmpty())
+        folder.deleteFile();
+
+    return result;
+}
+
+//==============================================================================
+void Catalog::Initialise()
+{
+    auto name = GetProductFolderName();
+
+    if (name.isNotEmpty())
+    {
+        SetProductName (name);
+    }
+    else
+    {
+        createFolder (GetImagesFolder());
+        createFolder (GetSoundsFolder());
+        createFolder (GetPluginFolder());
+    }
+
+    ApplyPluginDataFileUpdate();
+
+    // Asked before the lock: the catalog never calls the store client while holding it.
+    auto* link = storeLink.load();
+    auto soleUser = link != nullptr && link->GetClientUserCount() == 1;
+
+    const juce::ScopedLock sl (lock);
+    writeOnDestroy = soleUser;
+    ReadCatalog();
+}
+
+void Catalog::ApplyPluginDataFileUpdate()
+{
+    auto folder = GetPluginFolder();
+
+    if (folder == juce::File())
+        return;
+
+    auto staged = folder.getChildFile (stagedPluginFileName);
+
+    if (! staged.existsAsFile())
+        return;
+
+    log ("Update found - initiating plugin replacement.");
+
+    if (staged.getSize() <= 0)
+    {
+        log ("Found update file of 0 kb.  Deleting and aborting the update.");
+        staged.deleteFile();
+        return;
+    }
+
+    // rename() replaces the old data file in one step, so there is never a moment without one.
+    auto target = GetPluginDataFile();
+
+    if (std::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        log ("Updated plugin successfully replaced!");
+    else
+        log ("Attempted to copy the update file and failed. Aborting the update.");
+}
+
+void Catalog::DeletePluginDataFileUpdate()
+{
+    auto folder = GetPluginFolder();
+
+    if (folder != juce::File())
+        folder.getChildFile (stagedPluginFileName).deleteFile();
+}
+
+void Catalog::ResetPluginDataFile (bool download)
+{
+    auto dataFile = GetPluginDataFile();
+
+    if (dataFile != juce::File())
+        dataFile.deleteFile();
+
+    auto current = GetSettings();
+
+    if (download && ! current.loadPluginLocally)
+        DownloadProductIfNeeded (current.pluginProductID, false);
+}
+
+void Catalog::DeletePluginFiles()
+{
+    log ("Deleting all plugin files!");
+
+    auto folder = GetPluginFolder();
+
+    if (folder != juce::File())
+        folder.deleteRecursively();
+
+    log ("Done deleting all plugin files!");
+}
+
+void Catalog::DeleteCache()
+{
+    const juce::ScopedLock sl (lock);
+    libraryComplete = false;
+    catalogComplete = false;
+    storeViewComplete = false;
+
+    log ("Catalog::DeleteCache()");
+
+    if (cacheFolder != juce::File())
+        cacheFolder.deleteRecursively();
+
+    catalogUpdateDate = {};
+    ratingsTimestamp = {};
+    Write();
+}

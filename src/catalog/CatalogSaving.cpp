@@ -1,0 +1,340 @@
+// Saving what the store client downloaded: images, sounds and product files.
+//
+// Every file appears complete or not at all: the bytes go to a temporary file beside the target
+// (or a fresh folder beside the product's downloads folder) that replaces the old one only once it
+// is whole, so a failed write never leaves an empty image, half an installer or no plug-in data
+// file behind.
+#include "catalog/Catalog.h"
+
+#include "catalog/ProductIdComparator.h"
+#include "catalog/SafeFileName.h"
+#include "platform/AtomicFile.h"
+#include "services/Events.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** Copies the rest of the stream; true when all of it arrived (something, when the stream does
+    not know its length). */
+bool copyRest (juce::InputStream& in, juce::OutputStream& out)
+{
+    auto total = in.getTotalLength();
+    auto expected = total >= 0 ? total - in.getPosition() : (juce::int64) -1;
+    auto copied = out.writeFromInputStream (in, -1);
+    return expected >= 0 ? copied == expected : copied > 0;
+}
+
+bool writeStreamToFile (juce::InputStream& in, const juce::File& target)
+{
+    return olvane::platform::writeFileAtomically (target, [&] (juce::OutputStream& out) { return copyRest (in, out); });
+}
+
+enum class ImageKind { unknown, png, gif, jpeg };
+
+ImageKind imageKindOf (juce::InputStream& in)
+{
+    auto start = in.getPosition();
+    juce::uint8 head[24] = {};
+    auto numRead = in.read (head, (int) sizeof (head));
+    in.setPosition (start);
+
+    if (numRead >= 4 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+        return ImageKind::png;
+
+    if (numRead >= 6 && std::memcmp (head, "GIF8", 4) == 0 && (head[4] == '7' || head[4] == '9') && head[5] == 'a')
+        return ImageKind::gif;
+
+    if (numRead == (int) sizeof (head) && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff)
+        return ImageKind::jpeg;
+
+    return ImageKind::unknown;
+}
+
+const char* const stagedPluginFileName = "plugindatafile_update";
+} // namespace
+
+//==============================================================================
+bool Catalog::SaveSound (const juce::String& soundID, juce::InputStream& stream)
+{
+    auto folder = GetSoundsFolder();
+
+    if (folder == juce::File() || ! olvane::catalog::IsSafePathId (soundID))
+    {
+        log ("Catalog::SaveSound() - cannot store sound " + soundID.quoted());
+        return false;
+    }
+
+    auto file = folder.getChildFile (soundID + ".mp3");
+    file.deleteFile();
+
+    return olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        return copyRest (stream, out) && out.getPosition() > 0;
+    });
+}
+
+bool Catalog::SaveSoundData (const juce::String& soundID, const void* data, size_t size)
+{
+    juce::MemoryInputStream stream (data, size, false);
+    return SaveSound (soundID, stream);
+}
+
+bool Catalog::SaveImage (const juce::String& imageID, juce::InputStream& stream)
+{
+    auto folder = GetImagesFolder();
+
+    if (folder == juce::File() || ! olvane::catalog::IsSafePathId (imageID))
+    {
+        log ("Catalog::SaveImage() - cannot store image " + imageID.quoted());
+        return false;
+    }
+
+    auto file = folder.getChildFile (imageID + ".png");
+    file.deleteFile();
+
+    switch (imageKindOf (stream))
+    {
+        case ImageKind::png:
+        case ImageKind::gif:
+            // The image cache reads a file by its content, so the ".png" name does not matter.
+            return writeStreamToFile (stream, file);
+
+        case ImageKind::jpeg:
+        {
+            juce::JPEGImageFormat jpeg;
+            auto image = jpeg.decodeImage (stream);
+
+            if (! image.isValid())
+                return false;
+
+            return olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+            {
+                return juce::JPEGImageFormat().writeImageToStream (image, out);
+            });
+        }
+
+        case ImageKind::unknown:
+            break;
+    }
+
+    return false;
+}
+
+bool Catalog::SaveImageData (const juce::String& imageID, const void* data, size_t size)
+{
+    juce::MemoryInputStream stream (data, size, false);
+    return SaveImage (imageID, stream);
+}
+
+//==============================================================================
+/*  The catalog lock is taken for the look-up and for storing the record back, not while the file
+    is written: an installer takes seconds to copy, and the views look records up all the while. */
+bool Catalog::WriteProductFile (ProductRecord record, juce::InputStream& stream, bool zipped, const juce::String& fileName)
+{
+    ProductRecord known;
+
+    if (FindProduct (record.productID, known) < 0)
+        return false;
+
+    bool stored = false, staged = false;
+
+    if (record.productType == "presets")
+        log ("Catalog::WriteProductFile() - no preset database to import " + record.name + " into");
+    else if (record.productType == "plugins")
+        stored = WritePluginFile (record, stream, zipped, staged);
+    else
+        stored = WriteDownloadedProduct (record, stream, zipped, fileName);
+
+    if (stored)
+    {
+        AddOrUpdateProduct (record);
+
+        if (record.productType == "plugins")
+            sendActionMessage (staged ? Events::pluginUpdated : Events::pluginDownloaded);
+        else if (record.productType == "software")
+            sendActionMessage (Events::installerDownloaded);
+    }
+
+    Write();
+    return stored;
+}
+
+bool Catalog::WritePluginFile (ProductRecord& record, juce::InputStream& stream, bool zipped, bool& staged)
+{
+    auto dataFile = GetPluginDataFile();
+
+    if (dataFile == juce::File())
+    {
+        log ("Failed to write module to : (no plug-in folder)");
+        return false;
+    }
+
+    // While a build of the plug-in is in use its file stays; the new one waits beside it and takes
+    // its place at the next start.
+    auto target = dataFile;
+    ProductRecord pluginItem;
+
+    if (GetPluginItem (pluginItem).revisionNumber != 0 && dataFile.existsAsFile())
+    {
+        target = dataFile.getSiblingFile (stagedPluginFileName);
+        staged = true;
+    }
+
+    if (! zipped)
+    {
+        if (! writeStreamToFile (stream, target))
+        {
+            log ("Failed to write module to : " + target.getFullPathName());
+            return false;
+        }
+    }
+    else
+    {
+        juce::ZipFile zip (stream);
+
+        if (zip.getNumEntries() != 1)
+        {
+            log ("Bad zip file for product " + record.name);
+            return false;
+        }
+
+        auto unzipFolder = GetCacheFolder ("Plugins");
+        auto unzipped = unzipFolder != juce::File() && unzipFolder.createDirectory()
+                          && zip.uncompressEntry (0, unzipFolder, true).wasOk();
+        auto unpacked = unzipped ? unzipFolder.getChildFile (zip.getEntry (0)->filename) : juce::File();
+
+        if (! unpacked.existsAsFile())
+        {
+            log ("Failed to unzip module to : " + target.getFullPathName());
+            return false;
+        }
+
+        juce::FileInputStream in (unpacked);
+
+        if (in.failedToOpen() || ! writeStreamToFile (in, target))
+        {
+            log ("Failed to write module to : " + target.getFullPathName());
+            return false;
+        }
+    }
+
+    record.filePath = dataFile.getFullPathName();
+
+    if (record.revisionNumber != record.compatibleBuild)
+        record.acquiredDate = juce::Time::getCurrentTime();
+
+    record.revisionNumber = record.compatibleBuild;
+    return true;
+}
+
+bool Catalog::WriteDownloadedProduct (ProductRecord& record, juce::InputStream& stream, bool zipped, const juce::String& fileName)
+{
+    auto folder = GetDownloadsFolder (record.productID);
+
+    if (folder == juce::File())
+    {
+        log ("Failed to write product to : (no downloads folder for " + record.productID.quoted() + ")");
+        return false;
+    }
+
+    // The product's folder is replaced as a whole, but only once its new content is complete: a
+    // failed save keeps what was there, the partial download it was reading included.
+    auto fresh = folder.getSiblingFile (record.productID + ".saving");
+    fresh.deleteRecursively();
+
+    juce::String path;
+
+    if (! zipped)
+    {
+        // The server names the file; only its last component is used, and never the partial
+        // download's own name, which the caller deletes afterwards.
+        auto name = olvane::catalog::SafeFileName (fileName);
+
+        if (name.isEmpty() || name.endsWithIgnoreCase (".unfinished"))
+            name = record.productID;
+
+        bool written = false;
+
+        if (fresh.createDirectory().wasOk())
+        {
+            juce::FileOutputStream out (fresh.getChildFile (name), 16384);
+            written = ! out.failedToOpen() && copyRest (stream, out);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+
+        if (! written)
+        {
+            log ("Failed to write product to : " + folder.getChildFile (name).getFullPathName());
+            fresh.deleteRecursively();
+            return false;
+        }
+
+        path = folder.getChildFile (name).getFullPathName();
+    }
+    else
+    {
+        juce::ZipFile zip (stream);
+        auto unzipped = fresh.createDirectory().wasOk();
+
+        for (int i = 0; unzipped && i < zip.getNumEntries(); ++i)
+            unzipped = zip.uncompressEntry (i, fresh, true).wasOk();
+
+        if (! unzipped)
+        {
+            log ("Failed to unzip product to : " + folder.getFullPathName());
+            fresh.deleteRecursively();
+            return false;
+        }
+
+        path = folder.getFullPathName();
+    }
+
+    folder.deleteRecursively();
+
+    if (! fresh.moveFileTo (folder))
+    {
+        log ("Failed to write product to : " + path);
+        fresh.deleteRecursively();
+        return false;
+    }
+
+    log ("Wrote product file to " + path);
+    record.filePath = path;
+    record.revisionNumber = record.compatibleBuild;
+    return true;
+}
+
+bool Catalog::SaveProductFromDownloadFile (const ProductRecord& record, bool zipped, const juce::String& fileName)
+{
+    auto file = GetUnfinishedDownloadFile (record, true);
+
+    if (! file.existsAsFile() || file.getSize() <= 0)
+    {
+        log ("Catalog::SaveProductFromDownloadFile: Does not exist or is 0 KB " + file.getFullPathName());
+        return false;
+    }
+
+    bool ok;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (in.failedToOpen())
+        {
+            log ("Catalog::SaveProductFromDownloadFile: Could not open file " + file.getFullPathName());
+            return false;
+        }
+
+        ok = WriteProductFile (record, in, zipped, fileName);
+    }
+
+    if (ok)
+        DeleteProductUnfinishedDownloadFile (record);
+
+    return ok;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "catalog/ProductRecord.h"
+
+/** One download of the store client: a product file written to its partial file, or an image or
+    sound read into memory. Also what a finished download carries to its hand-over. */
+struct DownloadData
+{
+    juce::String kind;                  ///< "product", "zippedFile" (a finished zip archive), "image" or "sound"
+    juce::String productID;             ///< the product, image or sound ID
+    juce::String build;                 ///< "latest" or the decimal build asked for
+    juce::String fileName;              ///< the server's file name, filled when the download finished
+    juce::int32 progress = 0;           ///< percent, 0 to 99 while running
+    juce::int64 bytesDownloaded = 0;    ///< bytes in the partial file (or the block), resumed ones included
+    juce::int64 resumedBytes = 0;       ///< bytes the partial file already held when this download began
+    juce::MemoryBlock data;             ///< the bytes of an image or sound; empty for products
+    ProductRecord item;                 ///< the record being downloaded; empty for images and sounds
+};

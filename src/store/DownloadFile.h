@@ -1,0 +1,40 @@
+#pragma once
+
+#include "store/DownloadData.h"
+#include "store/ServerRequest.h"
+
+/** A request whose body the client's thread reads over many passes, a chunk at a time, without
+    holding the client's lock.
+
+    While the thread reads, the stream is lent out of the request (the request's stream is empty and
+    streamInUse points at it), so another thread that cancels or restarts the request meanwhile
+    never deletes a stream in use: it can only close its connection, which ends the read at once.
+    The thread gives the stream back, or drops it when the request was started anew (its generation
+    changed). Everything here is guarded by the client's lock. */
+struct StreamingRequest : ServerRequest
+{
+    juce::WebInputStream* streamInUse = nullptr;
+
+    /** Closes the connection, whether the request holds its stream or has lent it out. */
+    void CancelStream()
+    {
+        if (stream != nullptr)
+            stream->cancel();
+
+        if (streamInUse != nullptr)
+            streamInUse->cancel();
+    }
+};
+
+/** One download worker of the store client's download queue. */
+struct DownloadFile : StreamingRequest
+{
+    /** Wall-clock milliseconds since 1970: an asked worker opens its request only after this. */
+    juce::int64 startAfter = 0;
+    DownloadData currentDownloadData;
+    juce::int32 apiVersion = 9;
+
+    /** Back to idle: the connection closed and dropped, the download forgotten. A read in progress
+        on the client's thread notices by the changed generation. */
+    void Reset();
+};
