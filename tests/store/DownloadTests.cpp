@@ -1,0 +1,259 @@
+// Product downloads against the store stand-in: resume, restarts, the 202 wait, failures,
+// cancelling, and where the finished files end up.
+#include "DownloadFixture.h"
+
+using namespace olvane::test;
+
+TEST_F (DownloadTest, AFinishedDownloadStaysAsItsPartialFileForTheInstaller)
+{
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    EXPECT_EQ (client->GetDownloadsQueuedCount(), 1);
+
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+    ASSERT_TRUE (events.waitFor ("all_product_downloads_done"));
+
+    auto messages = events.getMessages();
+    EXPECT_LT (messages.indexOf ("download_started_file_6647"), messages.indexOf ("product_saved_6647"));
+    EXPECT_LT (messages.indexOf ("product_saved_6647"), messages.indexOf ("all_product_downloads_done"));
+    EXPECT_TRUE (messages.contains ("downloading_item"));
+
+    auto file = partialFile (record);
+    EXPECT_EQ (file.getFileName(), "6647-24.unfinished");
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "6647");
+    EXPECT_TRUE (holds (file, installer));
+    EXPECT_EQ (stored ("6647").download_partial_bytes, (juce::int64) installer.getSize());
+
+    // The batch is over: counters back to 0, nothing running, and an unknown ID counts as done.
+    EXPECT_FALSE (client->IsDownloading());
+    EXPECT_EQ (client->GetDownloadsQueuedCount(), 0);
+    EXPECT_EQ (client->GetDownloadsFinishedCount(), 0);
+    EXPECT_EQ (client->GetDownloadProgress ("6647"), 100);
+
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].target, "/api/products/6647/builds/latest/download?api_version=9");
+    EXPECT_EQ (requests[0].header ("Authorization"), "Bearer " + client->GetAccessToken());
+    EXPECT_EQ (requests[0].header ("Range"), "");
+}
+
+TEST_F (DownloadTest, ADownloadCutShortResumesWithARangeAndEndsWithTheExactBytes)
+{
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+
+    // What arrived stays, and the catalog knows how much, so the next start can go on from there.
+    auto file = partialFile (record);
+    EXPECT_EQ (file.getSize(), 100000);
+    EXPECT_EQ (stored ("6647").download_partial_bytes, 100000);
+    EXPECT_FALSE (events.getMessages().contains ("product_saved_6647"));
+
+    events.clear();
+    server.clearRequests();
+    ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+    EXPECT_TRUE (log.containsSubstring ("ZTInternet -> Continuing a previous download of Product 6647"));
+
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].header ("Range"), "bytes=100000-300000");
+    EXPECT_TRUE (holds (file, installer));
+}
+
+TEST_F (DownloadTest, AWholeFileAnsweringARangeReplacesThePartialFile)
+{
+    server.setRangeSupport (false);
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    ASSERT_EQ (partialFile (record).getSize(), 100000);
+
+    // The server ignores the range and sends the whole file from its first byte: appended to the
+    // partial file, it would make an installer 100000 bytes too long.
+    events.clear();
+    server.clearRequests();
+    ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].header ("Range"), "bytes=100000-300000");
+    EXPECT_TRUE (holds (partialFile (record), installer));
+}
+
+TEST_F (DownloadTest, APartialFileRecordedAsCompleteIsFetchedAgainWhole)
+{
+    // A finished download stays as its partial file; asked for again, the rest would be nothing.
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+
+    events.clear();
+    server.clearRequests();
+    ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].header ("Range"), "");
+    EXPECT_TRUE (holds (partialFile (record), installer));
+}
+
+TEST_F (DownloadTest, StillPreparingRepliesAreRetriedUntilTheFileComes)
+{
+    server.setPrepareReplies (2);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+
+    client->PrepareModulesForDownload ({ "6647" }, 0);
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647", 10000));
+
+    auto all = server.requests();
+    ASSERT_GE (all.size(), 4u);
+    EXPECT_EQ (all[0].target, "/api/products/6647/prepare?api_version=9");
+    EXPECT_EQ (downloadsOf ("6647").size(), 3u);
+    int delays = 0;
+
+    for (auto& line : log.getLines())
+        delays += line == "Product Product 6647 still preparing - delaying download for a bit." ? 1 : 0;
+
+    EXPECT_EQ (delays, 2);
+    EXPECT_TRUE (events.getMessages().contains ("preparing_Modules_"));
+    EXPECT_TRUE (holds (partialFile (record), installer));
+}
+
+TEST_F (DownloadTest, AnAuthorisationFailureCancelsEveryDownloadAndDropsTheToken)
+{
+    server.forceStatus ("GET", "/api/products/6647/builds/*/download", 401, 1);
+    server.stallDownloadsAfter (100000, 10000, 1);
+
+    juce::Array<ProductRecord> records { product ("6647", "software", 24, (juce::int64) installer.getSize()),
+                                         product ("1001", "plugins", 5, (juce::int64) module.getSize()) };
+    ASSERT_TRUE (client->DownloadProducts (records, 0));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    ASSERT_TRUE (events.waitFor ("all_product_downloads_done"));
+
+    EXPECT_TRUE (client->GetAccessToken().isEmpty());
+    EXPECT_FALSE (client->IsLoggedIn());
+    EXPECT_FALSE (client->IsDownloading());
+    EXPECT_FALSE (client->IsDownloadingProduct ("1001"));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return loginWindowShows.load() == 1; }));
+
+    // The plug-in's partial file goes with the cancel; no chunk of it comes back afterwards.
+    EventRecorder::pump (300);
+    EXPECT_FALSE (partialFile (records[1]).exists());
+    EXPECT_FALSE (events.getMessages().contains ("product_saved_1001"));
+
+    // Signed out, nothing more is queued.
+    EXPECT_FALSE (client->DownloadProduct (records[0]));
+}
+
+TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
+{
+    struct Case { const char* id; const char* type; int build; bool partialFileStays; };
+    const Case cases[] = { { "1001", "plugins", 5, false }, { "6647", "software", 24, true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        server.stallDownloadsAfter (100000, 10000, 1);
+        events.clear();
+
+        auto record = product (c.id, c.type, c.build, 300000);
+        ASSERT_TRUE (client->DownloadProduct (record));
+        auto file = partialFile (record);
+
+        // Three whole chunks are written; the fourth waits for the stalled server.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 3 * 32768; }));
+        EXPECT_GT (client->GetDownloadProgress (c.id), 0);
+        EXPECT_LT (client->GetDownloadProgress (c.id), 100);
+        EXPECT_EQ (client->GetCurrentDownloadID(), c.id);
+
+        client->CancelDownloads (c.id);
+        EXPECT_EQ (events.count ("all_product_downloads_done"), 0);   // sent at once, delivered on the message thread
+        ASSERT_TRUE (events.waitFor ("all_product_downloads_done"));
+        EXPECT_FALSE (client->IsDownloadingProduct (c.id));
+        EXPECT_TRUE (client->GetCurrentDownloadID().isEmpty());
+
+        // Give the thread time to notice the closed connection; nothing it read may land afterwards.
+        EventRecorder::pump (1200);
+        EXPECT_EQ (file.exists(), c.partialFileStays);
+
+        if (c.partialFileStays)
+        {
+            EXPECT_EQ (file.getSize() % 32768, 0);
+        }
+
+        EXPECT_FALSE (events.getMessages().contains (juce::String ("product_saved_") + c.id));
+    }
+}
+
+TEST_F (DownloadTest, WaitingProductsStartInOrderAsWorkersFree)
+{
+    // Four records for three workers: the last waits, then asks for its own build.
+    juce::Array<ProductRecord> records { product ("1001", "plugins", 5, (juce::int64) module.getSize()),
+                                         product ("6647", "software", 24, (juce::int64) installer.getSize()),
+                                         product ("1003", "plugins", 2, 5000),
+                                         product ("6649", "software", 24, (juce::int64) renamedInstaller.getSize()) };
+    ASSERT_TRUE (client->DownloadProducts (records, 0));
+    EXPECT_EQ (client->GetDownloadProgress ("6649"), 0);
+    EXPECT_TRUE (client->IsDownloadingProduct ("6649"));
+
+    ASSERT_TRUE (events.waitFor ("product_saved_6649"));
+    ASSERT_TRUE (events.waitFor ("all_product_downloads_done"));
+
+    auto last = downloadsOf ("6649");
+    ASSERT_EQ (last.size(), 1u);
+    EXPECT_EQ (last[0].target, "/api/products/6649/builds/24/download?api_version=9");
+    EXPECT_EQ (downloadsOf ("1001")[0].target, "/api/products/1001/builds/latest/download?api_version=9");
+}
+
+TEST_F (DownloadTest, AReplyOfAnotherTypeFailsWithAnEventAndLeavesNoFile)
+{
+    auto record = product ("1003", "plugins", 2, 5000);
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_1003"));
+    ASSERT_TRUE (events.waitFor ("done"));
+
+    EXPECT_TRUE (log.containsSubstring ("Download product failed. ID 1003 . Type wrong. Type = text/html"));
+    EXPECT_FALSE (partialFile (record).exists());
+    EXPECT_FALSE (client->IsDownloading());
+}
+
+TEST_F (DownloadTest, RecordsWithoutAUsableIdAreRefused)
+{
+    ProductRecord blank;
+    blank.name = "Nameless";
+    EXPECT_FALSE (client->DownloadProduct (blank));
+    EXPECT_TRUE (log.containsSubstring ("ZTInternet::DownloadProduct - ERROR productID for Nameless is blank!"));
+
+    auto unsafe = blank;
+    unsafe.productID = "../12";
+    EXPECT_FALSE (client->DownloadProduct (unsafe));
+    EXPECT_FALSE (client->DownloadProducts ({ blank }, 0));
+    EXPECT_FALSE (client->IsDownloading());
+}
+
+TEST_F (DownloadTest, OutsideTheProductManagerTheServersFileNameStaysInTheProductsFolder)
+{
+    client->SetAllProductTypes (false);
+    auto record = product ("6649", "software", 24, (juce::int64) renamedInstaller.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("downloaded_file_6649"));
+
+    // The server called the file "../../x": only "x" is used, inside the product's own folder.
+    auto folder = catalog().GetDownloadsFolder ("6649");
+    auto saved = folder.getChildFile ("x");
+    EXPECT_TRUE (holds (saved, renamedInstaller));
+    EXPECT_FALSE (catalog().GetCacheFolder().getChildFile ("x").exists());
+    EXPECT_FALSE (catalog().GetCacheFolder ("Downloads").getChildFile ("x").exists());
+    EXPECT_FALSE (partialFile (record).exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    auto after = stored ("6649");
+    EXPECT_EQ (after.filePath, saved.getFullPathName());
+    EXPECT_EQ (after.revisionNumber, 24);
+}

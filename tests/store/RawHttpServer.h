@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <mutex>
+
+namespace olvane::test
+{
+/** A loopback server that answers each path with fixed raw bytes and then closes the connection:
+    for the broken replies the store stand-in never sends (a body shorter than its announced length,
+    a reply without any length). Unknown paths get a 404. */
+class RawHttpServer : private juce::Thread
+{
+public:
+    RawHttpServer() : juce::Thread ("Raw HTTP server")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~RawHttpServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+
+    juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+
+    /** The bytes sent for requests to a path (the query is ignored). */
+    void reply (const juce::String& path, const juce::String& head, const juce::MemoryBlock& body)
+    {
+        juce::MemoryBlock bytes (head.toRawUTF8(), head.getNumBytesAsUTF8());
+        bytes.append (body.getData(), body.getSize());
+        std::lock_guard<std::mutex> guard (lock);
+        replies[path] = bytes;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+
+            if (connection == nullptr)
+                continue;
+
+            juce::MemoryBlock request;
+            char buffer[4096];
+
+            while (! request.toString().contains ("\r\n\r\n"))
+            {
+                if (connection->waitUntilReady (true, 5000) != 1)
+                    break;
+
+                auto numRead = connection->read (buffer, (int) sizeof (buffer), false);
+
+                if (numRead <= 0)
+                    break;
+
+                request.append (buffer, (size_t) numRead);
+            }
+
+            auto path = request.toString().upToFirstOccurrenceOf ("\r\n", false, false)
+                                          .fromFirstOccurrenceOf (" ", false, false)
+                                          .upToFirstOccurrenceOf (" ", false, false)
+                                          .upToFirstOccurrenceOf ("?", false, false);
+            juce::MemoryBlock answer;
+
+            {
+                std::lock_guard<std::mutex> guard (lock);
+                auto found = replies.find (path);
+
+                if (found != replies.end())
+                    answer = found->second;
+            }
+
+            if (answer.isEmpty())
+            {
+                const juce::String notFound ("HTTP/1.1 404 Not Found\r\nServer: raw\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                answer.append (notFound.toRawUTF8(), notFound.getNumBytesAsUTF8());
+            }
+
+            connection->write (answer.getData(), (int) answer.getSize());
+            connection->close();
+        }
+    }
+
+    juce::StreamingSocket listener;
+    std::mutex lock;
+    std::map<juce::String, juce::MemoryBlock> replies;
+};
+
+} // namespace olvane::test
