@@ -278,8 +278,9 @@ bool Catalog::WriteDownloadedProduct (ProductRecord& record, juce::InputStream& 
     }
     else
     {
+        // Bytes that are no archive read as one without entries: that is a failure, not an empty product.
         juce::ZipFile zip (stream);
-        auto unzipped = fresh.createDirectory().wasOk();
+        auto unzipped = zip.getNumEntries() > 0 && fresh.createDirectory().wasOk();
 
         for (int i = 0; unzipped && i < zip.getNumEntries(); ++i)
             unzipped = zip.uncompressEntry (i, fresh, true).wasOk();

@@ -1,0 +1,479 @@
+// The catalog's folders and the saving of downloaded files: partial downloads, images, sounds,
+// product files, the staged plug-in data file, the cache's deletion and start-up.
+#include "catalog/Catalog.h"
+#include "catalog/SafeFileName.h"
+#include "support/CapturingLogger.h"
+#include "support/EventRecorder.h"
+#include "support/TemporarySystemRoot.h"
+
+#include "StoreLinkDouble.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
+{
+    juce::MemoryBlock block (size);
+    juce::Random (seed).fillBitsRandomly (block.getData(), block.getSize());
+    return block;
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+/** A stream that announces more bytes than it has: what a broken connection looks like to a copy. */
+struct ShortStream : juce::MemoryInputStream
+{
+    using juce::MemoryInputStream::MemoryInputStream;
+    juce::int64 getTotalLength() override { return juce::MemoryInputStream::getTotalLength() + 1000; }
+};
+
+juce::MemoryBlock zipOf (std::initializer_list<std::pair<const char*, juce::MemoryBlock>> entries)
+{
+    juce::ZipFile::Builder builder;
+
+    for (auto& [name, bytes] : entries)
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), 0, name, juce::Time::getCurrentTime());
+
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock jpegBytes (int size)
+{
+    juce::Image picture (juce::Image::RGB, size, size, true);
+    picture.clear (picture.getBounds(), juce::Colours::teal);
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat().writeImageToStream (picture, out);
+    return out.getMemoryBlock();
+}
+
+class CatalogCache : public ::testing::Test
+{
+protected:
+    CatalogCache()
+    {
+        cache = root.home().getChildFile ("Olvane/Cache");
+        plugin = root.home().getChildFile ("Olvane/Plugin");
+        catalog.SetCacheFolder (cache);
+        catalog.SetPluginFolder (plugin);
+        catalog.SetStoreLink (&link);
+        catalog.addActionListener (&events);
+    }
+
+    ~CatalogCache() override
+    {
+        catalog.removeActionListener (&events);
+    }
+
+    ProductRecord product (const juce::String& id, const juce::String& type, int build, bool addToCatalog = true)
+    {
+        ProductRecord record;
+        record.productID = id;
+        record.name = "Product " + id;
+        record.productType = type;
+        record.compatibleBuild = build;
+
+        if (addToCatalog)
+            catalog.AddOrUpdateProduct (record);
+
+        return record;
+    }
+
+    ProductRecord stored (const juce::String& id)
+    {
+        ProductRecord record;
+        catalog.FindProduct (id, record);
+        return record;
+    }
+
+    /** Delivers what the catalog broadcast so far. */
+    juce::StringArray catalogEvents()
+    {
+        olvane::test::EventRecorder::pump (20);
+        return events.getMessages();
+    }
+
+    olvane::test::TemporarySystemRoot root;
+    olvane::test::CapturingLogger log;
+    olvane::test::StoreLinkDouble link;
+    olvane::test::EventRecorder events;
+    juce::File cache, plugin;
+    Catalog catalog;
+};
+} // namespace
+
+TEST_F (CatalogCache, PartialDownloadsLieInTheProductsOwnFolder)
+{
+    auto record = product ("12", "software", 7);
+    auto file = catalog.GetUnfinishedDownloadFile (record, false);
+    EXPECT_EQ (file, cache.getChildFile ("Downloads/12/12-7.unfinished"));
+    EXPECT_FALSE (file.getParentDirectory().exists());
+
+    // Asked to, the folder is made; the file never is.
+    catalog.GetUnfinishedDownloadFile (record, true);
+    EXPECT_TRUE (file.getParentDirectory().isDirectory());
+    EXPECT_FALSE (file.exists());
+
+    // Appending copies exactly the bytes asked for; a stream that runs dry fails.
+    juce::MemoryInputStream ten (bytesOf ("0123456789"), true);
+    EXPECT_TRUE (catalog.AppendToUnfinishedDownloadFile (record, ten, 4));
+    EXPECT_TRUE (catalog.AppendToUnfinishedDownloadFile (record, ten, 4));
+    EXPECT_EQ (file.loadFileAsString(), "01234567");
+    EXPECT_FALSE (catalog.AppendToUnfinishedDownloadFile (record, ten, 4));
+
+    // Deleting takes the file and then the empty folder; without a file there is nothing to fail.
+    EXPECT_TRUE (catalog.DeleteProductUnfinishedDownloadFile (record));
+    EXPECT_TRUE (log.contains ("Catalog::DeleteProductUnfinishedDownloadFile() -> Deleted unfinished download file for Product 12"));
+    EXPECT_FALSE (file.getParentDirectory().exists());
+    EXPECT_TRUE (catalog.DeleteProductUnfinishedDownloadFile (record));
+
+    // A folder that holds another file stays.
+    auto other = cache.getChildFile ("Downloads/12/Setup.exe");
+    ASSERT_TRUE (other.create().wasOk());
+    EXPECT_TRUE (catalog.DeleteProductUnfinishedDownloadFile (record));
+    EXPECT_TRUE (other.exists());
+}
+
+TEST_F (CatalogCache, IdsThatCannotNameAFileGetNoPath)
+{
+    for (auto* id : { "", "..", "../12", "12/13", "a b", "x.y" })
+    {
+        SCOPED_TRACE (id);
+        auto record = product (id, "software", 1, false);
+        EXPECT_EQ (catalog.GetDownloadsFolder (id), juce::File());
+        EXPECT_EQ (catalog.GetUnfinishedDownloadFile (record, true), juce::File());
+
+        juce::MemoryInputStream png (bytesOf ("\x89PNG...."), true);
+        EXPECT_FALSE (catalog.SaveImage (id, png));
+        EXPECT_FALSE (catalog.SaveSoundData (id, "abc", 3));
+    }
+
+    EXPECT_FALSE (cache.getChildFile ("Downloads").exists());
+    EXPECT_FALSE (root.home().getChildFile ("Olvane/12").exists());
+}
+
+TEST (SafeFileName, KeepsTheLastComponentOfAServersName)
+{
+    struct Case { const char* given; const char* expected; };
+    const Case cases[] = {
+        { "Setup.exe", "Setup.exe" }, { "../../x", "x" }, { "..\\..\\y.exe", "y.exe" }, { "/etc/passwd", "passwd" },
+        { " Spaced Name.pkg ", "Spaced Name.pkg" }, { "", "" }, { ".", "" }, { "..", "" }, { "a/..", "" },
+        { "dir/", "" }, { "bad\nname", "" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (olvane::catalog::SafeFileName (c.given), juce::String (c.expected)) << c.given;
+}
+
+TEST_F (CatalogCache, ImagesAreStoredByContentUnderTheirPngName)
+{
+    auto png = bytesOf ("xPNG and then anything");   // only bytes 1 to 3 decide
+    auto gif = bytesOf ("GIF89a, a picture");
+    auto jpeg = jpegBytes (6);
+
+    EXPECT_TRUE (catalog.SaveImageData ("1", png.getData(), png.getSize()));
+    EXPECT_TRUE (catalog.SaveImageData ("2", gif.getData(), gif.getSize()));
+    EXPECT_TRUE (catalog.SaveImageData ("3", jpeg.getData(), jpeg.getSize()));
+
+    auto images = cache.getChildFile ("Images");
+    EXPECT_EQ (contentOf (images.getChildFile ("1.png")), png);
+    EXPECT_EQ (contentOf (images.getChildFile ("2.png")), gif);
+
+    // The JPEG is written again as a JPEG, whatever the name says, and loads by its content.
+    auto reencoded = contentOf (images.getChildFile ("3.png"));
+    ASSERT_GE (reencoded.getSize(), 3u);
+    EXPECT_EQ ((juce::uint8) reencoded[0], 0xff);
+    EXPECT_EQ ((juce::uint8) reencoded[1], 0xd8);
+    juce::Image loaded;
+    EXPECT_TRUE (catalog.GetProductImage ("3", loaded, false, false));
+    EXPECT_EQ (loaded.getWidth(), 6);
+
+    // Anything else, a truncated JPEG included, leaves no file behind, not even the old one.
+    auto webp = bytesOf ("RIFF....WEBPVP8 ");
+    EXPECT_FALSE (catalog.SaveImageData ("1", webp.getData(), webp.getSize()));
+    EXPECT_FALSE (images.getChildFile ("1.png").exists());
+    EXPECT_FALSE (catalog.SaveImageData ("4", jpeg.getData(), 10));
+    EXPECT_FALSE (catalog.SaveImageData ("5", nullptr, 0));
+    EXPECT_FALSE (images.getChildFile ("4.png").exists());
+    EXPECT_FALSE (images.getChildFile ("5.png").exists());
+    EXPECT_EQ (images.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (CatalogCache, LookingUpAnImage)
+{
+    juce::Image image;
+    EXPECT_FALSE (catalog.GetProductImage ("", image, true, false));
+
+    // Missing: asked for when wanted. An empty file does not load, so it is asked for again.
+    EXPECT_FALSE (catalog.GetProductImage ("9", image, true, false));
+    auto broken = cache.getChildFile ("Images/10.png");
+    ASSERT_TRUE (broken.create().wasOk());
+    EXPECT_TRUE (catalog.GetProductImage ("10", image, false, true));   // testing only: it is there
+    EXPECT_FALSE (catalog.GetProductImage ("10", image, true, false));
+    EXPECT_EQ (link.GetRequests(), juce::StringArray ({ "image 9", "image 10" }));
+}
+
+TEST_F (CatalogCache, SoundsAreStoredWholeOrNotAtAll)
+{
+    auto sound = randomBytes (50000, 4);
+    EXPECT_TRUE (catalog.SaveSoundData ("8101", sound.getData(), sound.getSize()));
+    EXPECT_EQ (contentOf (cache.getChildFile ("Sounds/8101.mp3")), sound);
+
+    ShortStream cut (sound, false);
+    EXPECT_FALSE (catalog.SaveSound ("8102", cut));
+    EXPECT_FALSE (catalog.SaveSoundData ("8103", nullptr, 0));
+    EXPECT_FALSE (cache.getChildFile ("Sounds/8102.mp3").exists());
+    EXPECT_FALSE (cache.getChildFile ("Sounds/8103.mp3").exists());
+}
+
+TEST_F (CatalogCache, AProductTheCatalogDoesNotHoldIsNotWritten)
+{
+    auto record = product ("77", "software", 3, false);
+    juce::MemoryInputStream in (bytesOf ("installer"), true);
+    EXPECT_FALSE (catalog.WriteProductFile (record, in, false, "Setup.exe"));
+    EXPECT_FALSE (cache.getChildFile ("Catalog.db").exists());
+    EXPECT_FALSE (cache.getChildFile ("Downloads/77").exists());
+}
+
+TEST_F (CatalogCache, AnInstallerReplacesTheProductsFolderUnderTheServersName)
+{
+    auto record = product ("6649", "software", 24);
+    auto installer = randomBytes (70000, 1);
+    auto folder = cache.getChildFile ("Downloads/6649");
+    ASSERT_TRUE (folder.getChildFile ("old-file").create().wasOk());
+
+    juce::MemoryInputStream in (installer, false);
+    ASSERT_TRUE (catalog.WriteProductFile (record, in, false, "../../Setup.exe"));
+
+    auto saved = folder.getChildFile ("Setup.exe");
+    EXPECT_EQ (contentOf (saved), installer);
+    EXPECT_FALSE (folder.getChildFile ("old-file").exists());
+    EXPECT_FALSE (cache.getChildFile ("Setup.exe").exists());
+    EXPECT_TRUE (log.contains ("Wrote product file to " + saved.getFullPathName()));
+    EXPECT_EQ (stored ("6649").filePath, saved.getFullPathName());
+    EXPECT_EQ (stored ("6649").revisionNumber, 24);
+    EXPECT_TRUE (cache.getChildFile ("Catalog.db").existsAsFile());
+    EXPECT_TRUE (catalogEvents().contains ("installer_downloaded"));
+
+    // Without a usable name the product's ID names the file.
+    juce::MemoryInputStream again (installer, false);
+    ASSERT_TRUE (catalog.WriteProductFile (record, again, false, ".."));
+    EXPECT_EQ (contentOf (folder.getChildFile ("6649")), installer);
+
+    // A copy that breaks off keeps what was there, and the record too.
+    ShortStream cut (bytesOf ("a broken installer"), true);
+    EXPECT_FALSE (catalog.WriteProductFile (record, cut, false, "Broken.exe"));
+    EXPECT_TRUE (log.contains ("Failed to write product to : " + folder.getChildFile ("Broken.exe").getFullPathName()));
+    EXPECT_EQ (contentOf (folder.getChildFile ("6649")), installer);
+    EXPECT_FALSE (folder.getChildFile ("Broken.exe").exists());
+    EXPECT_EQ (stored ("6649").filePath, folder.getChildFile ("6649").getFullPathName());
+}
+
+TEST_F (CatalogCache, AZippedProductIsUnpackedIntoItsFolder)
+{
+    auto record = product ("2002", "bundles", 1);
+    auto zip = zipOf ({ { "Readme.txt", bytesOf ("read me") }, { "Sub/Data.bin", randomBytes (1000, 2) } });
+
+    juce::MemoryInputStream in (zip, false);
+    ASSERT_TRUE (catalog.WriteProductFile (record, in, true, "ignored.zip"));
+
+    auto folder = cache.getChildFile ("Downloads/2002");
+    EXPECT_EQ (folder.getChildFile ("Readme.txt").loadFileAsString(), "read me");
+    EXPECT_EQ (folder.getChildFile ("Sub/Data.bin").getSize(), 1000);
+    EXPECT_EQ (stored ("2002").filePath, folder.getFullPathName());
+
+    // Bytes that are no archive fail and leave the folder as it was.
+    juce::MemoryInputStream junk (bytesOf ("not a zip at all"), true);
+    EXPECT_FALSE (catalog.WriteProductFile (record, junk, true, {}));
+    EXPECT_TRUE (log.contains ("Failed to unzip product to : " + folder.getFullPathName()));
+    EXPECT_EQ (folder.getChildFile ("Readme.txt").loadFileAsString(), "read me");
+    EXPECT_FALSE (cache.getChildFile ("Downloads/2002.saving").exists());
+}
+
+TEST_F (CatalogCache, APluginBecomesTheDataFileOrItsStagedUpdate)
+{
+    CatalogSettings settings;
+    settings.pluginProductID = "5";
+    catalog.SetSettings (settings);
+
+    auto first = randomBytes (40000, 5);
+    auto record = product ("5", "plugins", 3);
+    juce::MemoryInputStream in (first, false);
+    ASSERT_TRUE (catalog.WriteProductFile (record, in, false, {}));
+
+    auto dataFile = plugin.getChildFile ("plugindatafile");
+    EXPECT_EQ (contentOf (dataFile), first);
+    EXPECT_EQ (stored ("5").filePath, dataFile.getFullPathName());
+    EXPECT_EQ (stored ("5").revisionNumber, 3);
+    EXPECT_TRUE (catalogEvents().contains ("plugin_downloaded"));
+
+    // With a build in use, the next one waits beside it; the record already names the data file.
+    events.clear();
+    auto second = randomBytes (30000, 6);
+    auto newer = stored ("5");
+    newer.compatibleBuild = 4;
+    juce::MemoryInputStream in2 (second, false);
+    ASSERT_TRUE (catalog.WriteProductFile (newer, in2, false, {}));
+
+    auto staged = plugin.getChildFile ("plugindatafile_update");
+    EXPECT_EQ (contentOf (staged), second);
+    EXPECT_EQ (contentOf (dataFile), first);
+    EXPECT_EQ (stored ("5").revisionNumber, 4);
+    EXPECT_EQ (stored ("5").filePath, dataFile.getFullPathName());
+    EXPECT_TRUE (catalogEvents().contains ("plugin_updated"));
+
+    // The next start moves it in.
+    catalog.ApplyPluginDataFileUpdate();
+    EXPECT_TRUE (log.contains ("Update found - initiating plugin replacement."));
+    EXPECT_TRUE (log.contains ("Updated plugin successfully replaced!"));
+    EXPECT_EQ (contentOf (dataFile), second);
+    EXPECT_FALSE (staged.exists());
+
+    // An empty update is dropped and the data file kept.
+    ASSERT_TRUE (staged.create().wasOk());
+    catalog.ApplyPluginDataFileUpdate();
+    EXPECT_TRUE (log.contains ("Found update file of 0 kb.  Deleting and aborting the update."));
+    EXPECT_FALSE (staged.exists());
+    EXPECT_EQ (contentOf (dataFile), second);
+}
+
+TEST_F (CatalogCache, AFailedPluginWriteKeepsTheDataFile)
+{
+    // The product manager's plug-in item "0" is never in the catalog: every plug-in download goes
+    // straight to the data file.
+    auto record = product ("5", "plugins", 3);
+    auto dataFile = plugin.getChildFile ("plugindatafile");
+    ASSERT_TRUE (dataFile.create().wasOk());
+    ASSERT_TRUE (dataFile.replaceWithText ("the working plug-in"));
+
+    ShortStream cut (bytesOf ("half a plug-in"), true);
+    EXPECT_FALSE (catalog.WriteProductFile (record, cut, false, {}));
+    EXPECT_TRUE (log.contains ("Failed to write module to : " + dataFile.getFullPathName()));
+    EXPECT_EQ (dataFile.loadFileAsString(), "the working plug-in");
+    EXPECT_EQ (stored ("5").revisionNumber, 0);
+
+    // An archive must hold exactly one file.
+    juce::MemoryInputStream two (zipOf ({ { "a", bytesOf ("a") }, { "b", bytesOf ("b") } }), true);
+    EXPECT_FALSE (catalog.WriteProductFile (record, two, true, {}));
+    EXPECT_TRUE (log.contains ("Bad zip file for product Product 5"));
+    EXPECT_EQ (dataFile.loadFileAsString(), "the working plug-in");
+
+    auto module = randomBytes (5000, 7);
+    juce::MemoryInputStream one (zipOf ({ { "module.bin", module } }), true);
+    ASSERT_TRUE (catalog.WriteProductFile (record, one, true, {}));
+    EXPECT_EQ (contentOf (dataFile), module);
+    EXPECT_TRUE (catalogEvents().contains ("plugin_downloaded"));
+}
+
+TEST_F (CatalogCache, SavingFromThePartialDownloadDeletesItOnceStored)
+{
+    auto record = product ("5", "plugins", 3);
+    EXPECT_FALSE (catalog.SaveProductFromDownloadFile (record, false, {}));
+    EXPECT_TRUE (log.containsSubstring ("Catalog::SaveProductFromDownloadFile: Does not exist or is 0 KB "));
+
+    auto module = randomBytes (20000, 8);
+    juce::MemoryInputStream in (module, false);
+    ASSERT_TRUE (catalog.AppendToUnfinishedDownloadFile (record, in, (juce::int64) module.getSize()));
+    ASSERT_TRUE (catalog.SaveProductFromDownloadFile (record, false, {}));
+    EXPECT_EQ (contentOf (plugin.getChildFile ("plugindatafile")), module);
+    EXPECT_FALSE (catalog.GetUnfinishedDownloadFile (record, false).exists());
+    EXPECT_FALSE (cache.getChildFile ("Downloads/5").exists());
+
+    // An installer's partial file becomes the saved file in the same folder.
+    auto installer = product ("6649", "software", 24);
+    juce::MemoryInputStream in2 (module, false);
+    ASSERT_TRUE (catalog.AppendToUnfinishedDownloadFile (installer, in2, (juce::int64) module.getSize()));
+    ASSERT_TRUE (catalog.SaveProductFromDownloadFile (installer, false, "Setup.exe"));
+    EXPECT_EQ (cache.getChildFile ("Downloads/6649").getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (contentOf (cache.getChildFile ("Downloads/6649/Setup.exe")), module);
+}
+
+TEST_F (CatalogCache, DeletingTheCacheKeepsTheRecords)
+{
+    product ("12", "software", 7);
+    ASSERT_TRUE (catalog.SaveImageData ("3", "xPNG", 4));
+    ASSERT_TRUE (catalog.Write());
+
+    catalog.DeleteCache();
+    EXPECT_TRUE (log.contains ("Catalog::DeleteCache()"));
+    EXPECT_FALSE (cache.getChildFile ("Images").exists());
+    EXPECT_TRUE (cache.getChildFile ("Catalog.db").existsAsFile());
+    EXPECT_TRUE (catalog.GetCatalogUpdateDate().isEmpty());
+    EXPECT_FALSE (catalog.IsCatalogComplete());
+
+    ProductRecord found;
+    EXPECT_GE (catalog.FindProduct ("12", found), 0);
+
+    Catalog reader;
+    reader.SetCacheFolder (cache);
+    reader.ReadCatalog();
+    EXPECT_EQ (reader.GetNumProducts(), 1);
+}
+
+TEST_F (CatalogCache, TheProductNameChoosesTheFoldersAndStartUpPreparesThem)
+{
+    catalog.SetProductName ("Olvane");
+    auto data = root.applicationData().getChildFile ("VaskelAudio/Olvane");
+    EXPECT_EQ (catalog.GetCacheFolder(), data.getChildFile ("Cache"));
+    EXPECT_EQ (catalog.GetPluginFolder(), data.getChildFile ("Plugin"));
+    EXPECT_EQ (catalog.GetSettingsFolder(), data.getChildFile ("Settings"));
+    EXPECT_EQ (catalog.GetDownloadsFolder ("12"), data.getChildFile ("Cache/Downloads/12"));
+    EXPECT_TRUE (data.getChildFile ("Cache/Images").isDirectory());
+    EXPECT_TRUE (data.getChildFile ("Cache/Sounds").isDirectory());
+    EXPECT_TRUE (data.getChildFile ("Plugin").isDirectory());
+
+    catalog.SetProductName ("../Elsewhere");
+    EXPECT_EQ (catalog.GetProductFolderName(), "Olvane");
+    EXPECT_FALSE (root.applicationData().getChildFile ("VaskelAudio/Elsewhere").exists());
+
+    // Start-up moves a waiting plug-in update into place before the catalog is read.
+    data.getChildFile ("Plugin/plugindatafile_update").replaceWithText ("new build");
+    catalog.Initialise();
+    EXPECT_EQ (data.getChildFile ("Plugin/plugindatafile").loadFileAsString(), "new build");
+    EXPECT_TRUE (catalogEvents().contains ("catalog_read_from_disk"));
+}
+
+TEST (CatalogStartUp, TheCatalogFileIsWrittenOnDestructionOnlyWhenOneUserHeldTheClient)
+{
+    olvane::test::TemporarySystemRoot root;
+
+    for (auto users : { 1, 2 })
+    {
+        SCOPED_TRACE (users);
+        auto cache = root.home().getChildFile ("Cache" + juce::String (users));
+
+        struct CountingLink : olvane::test::StoreLinkDouble
+        {
+            int GetClientUserCount() override { return count; }
+            int count = 0;
+        } link;
+
+        link.count = users;
+
+        {
+            Catalog catalog;
+            catalog.SetCacheFolder (cache);
+            catalog.SetStoreLink (&link);
+            catalog.Initialise();
+
+            ProductRecord record;
+            record.productID = "12";
+            catalog.AddOrUpdateProduct (record);
+            olvane::test::EventRecorder::pump (20);
+        }
+
+        EXPECT_EQ (cache.getChildFile ("Catalog.db").existsAsFile(), users == 1);
+    }
+}
