@@ -2,7 +2,8 @@
 
 void DownloadFile::Reset()
 {
-    CancelStream();
+    CancelBody();
+    body.reset();
     stream.reset();
     ++generation;
     state = idle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DownloadData.h"
+#include "store/HttpDownloadStream.h"
 #include "store/ServerRequest.h"
 
 /** A request whose body the client's thread reads over many passes, a chunk at a time, without
@@ -26,13 +27,32 @@ struct StreamingRequest : ServerRequest
     }
 };
 
-/** One download worker of the store client's download queue. */
-struct DownloadFile : StreamingRequest
+/** One download worker of the store client's download queue.
+
+    Its reply is read through its own HttpDownloadStream (body) rather than the request's web
+    stream, lent out to the client's thread for each chunk as StreamingRequest does. */
+struct DownloadFile : ServerRequest
 {
+    std::unique_ptr<HttpDownloadStream> body;
+    HttpDownloadStream* bodyInUse = nullptr;
+
     /** Wall-clock milliseconds since 1970: an asked worker opens its request only after this. */
     juce::int64 startAfter = 0;
     DownloadData currentDownloadData;
     juce::int32 apiVersion = 9;
+
+    /** Closes the connection, whether the worker holds its body stream or has lent it out. */
+    void CancelBody()
+    {
+        if (body != nullptr)
+            body->Cancel();
+
+        if (bodyInUse != nullptr)
+            bodyInUse->Cancel();
+    }
+
+    /** A running request whose reply has come. */
+    bool HasReply() const noexcept      { return state == running && body != nullptr && statusCode != 0; }
 
     /** Back to idle: the connection closed and dropped, the download forgotten. A read in progress
         on the client's thread notices by the changed generation. */

@@ -294,7 +294,7 @@ private:
     void CheckForResume (DownloadFile& worker);
     void StartProductRequest (DownloadFile& worker);
     bool StepProductDownload (DownloadFile& worker);
-    DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, juce::WebInputStream& stream,
+    DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
                                    int status, const juce::StringPairArray& headers, DownloadData& download,
                                    juce::String& errorText);
     bool AppendToPartialFile (DownloadFile& worker, juce::uint32 generation, const juce::File& file, int numBytes);

@@ -3,7 +3,13 @@
 #include "catalog/ProductIdComparator.h"
 #include "services/Events.h"
 #include "store/DownloadReply.h"
+#include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace
 {
@@ -20,16 +26,33 @@ juce::int64 now()
     return juce::Time::currentTimeMillis();
 }
 
+/** Appends to the partial file, which is open only for this. Not synced to the disk: a chunk lost
+    to a crash shows as a size that differs from the recorded one, and the download starts over. */
 bool appendToFile (const juce::File& file, const void* data, int numBytes)
 {
-    juce::FileOutputStream out (file, 16384);
+    auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 
-    if (out.failedToOpen())
+    if (fd < 0)
         return false;
 
-    auto written = out.write (data, (size_t) numBytes);
-    out.flush();
-    return written && out.getStatus().wasOk();
+    auto* bytes = static_cast<const char*> (data);
+    auto left = (size_t) numBytes;
+
+    while (left > 0)
+    {
+        auto written = ::write (fd, bytes, left);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            break;
+
+        bytes += written;
+        left -= (size_t) written;
+    }
+
+    return ::close (fd) == 0 && left == 0;
 }
 } // namespace
 
@@ -254,7 +277,7 @@ void ZTInternet::Thread_Handle_ProductDownload()
 
             worker = &downloadQueue.GetWorker (i);
             due = worker->state == ServerRequest::asked && now() > worker->startAfter;
-            replied = hasReply (*worker);
+            replied = worker->HasReply();
         }
 
         if (due)
@@ -264,18 +287,26 @@ void ZTInternet::Thread_Handle_ProductDownload()
     }
 }
 
+/*  The opening step of the request frame, with the worker's own body stream: marked running, opened
+    without the lock (a cancel meanwhile closes it), and kept unless the worker was started anew. */
 void ZTInternet::StartProductRequest (DownloadFile& worker)
 {
-    juce::String itemID;
+    juce::String itemID, productID;
+    HttpDownloadStream::Options options;
+    juce::uint32 generation;
 
     {
         const juce::ScopedLock sl (lock);
         auto& download = worker.currentDownloadData;
         itemID = download.item.productID;
+        productID = download.productID;
 
+        worker.state = ServerRequest::running;
+        worker.body.reset();
+        worker.statusCode = 0;
+        worker.usePost = false;
         worker.url = juce::URL (getServerUrl() + "/api/products/" + download.productID + "/builds/" + download.build
                                 + "/download?api_version=" + juce::String (worker.apiVersion));
-        worker.usePost = false;
         worker.headers = jsonHeadersWithToken();
 
         if (IsResumable (download.item) && download.bytesDownloaded > 0 && download.item.download_size > 0)
@@ -283,22 +314,57 @@ void ZTInternet::StartProductRequest (DownloadFile& worker)
                            << juce::String (download.item.download_size) << "\r\n";
 
         log ("Started Download for file " + download.productID + " (" + download.item.name + ")");
+
+        options.url = worker.url;
+        options.headers = worker.headers;
+        options.connectionTimeoutMs = connectionTimeoutMs;
+        options.shouldAbort = [this] { return threadShouldExit(); };
+        generation = worker.generation;
     }
 
-    auto result = openRequest (worker, {});
+    // Every request carries the access token: never to another machine in the clear.
+    std::unique_ptr<HttpDownloadStream> stream;
 
-    if (result == OpenResult::opened)
+    if (StoreConfig::IsAllowedServerUrl (options.url.toString (false)))
+        stream = std::make_unique<HttpDownloadStream> (options);
+    else
+        log ("Refused to send a request to " + options.url.toString (false));
+
+    if (stream != nullptr)
     {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (worker.generation != generation)
+                return;
+
+            worker.bodyInUse = stream.get();
+        }
+
+        stream->Connect();
+    }
+
+    const juce::ScopedLock sl (lock);
+    worker.bodyInUse = nullptr;
+
+    // Cancelled or started anew while it was opening: the new wish wins.
+    if (worker.generation != generation)
+        return;
+
+    worker.statusCode = stream != nullptr ? stream->GetStatusCode() : 0;
+    worker.responseHeaders = stream != nullptr ? stream->GetResponseHeaders() : juce::StringPairArray();
+
+    if (worker.statusCode > 0)
+    {
+        worker.body = std::move (stream);
         queueEvent (Events::downloadStartedFilePrefix + itemID);
+        return;
     }
-    else if (result == OpenResult::failed)
-    {
-        const juce::ScopedLock sl (lock);
-        log ("Download product failed. ID " + worker.currentDownloadData.productID + " . Webstream == nullptr - timeout");
-        queueEvent (Events::downloadFailedFilePrefix + itemID);
-        worker.Reset();
-        CancelDownloads();
-    }
+
+    log ("Download product failed. ID " + productID + " . Webstream == nullptr - timeout");
+    queueEvent (Events::downloadFailedFilePrefix + itemID);
+    worker.Reset();
+    CancelDownloads();
 }
 
 /*  One pass of a running download: at most one chunk is read and appended to the partial file.
@@ -307,7 +373,7 @@ void ZTInternet::StartProductRequest (DownloadFile& worker)
     true when the worker took the next waiting record, whose request should go out now. */
 bool ZTInternet::StepProductDownload (DownloadFile& worker)
 {
-    std::unique_ptr<juce::WebInputStream> stream;
+    std::unique_ptr<HttpDownloadStream> stream;
     juce::uint32 generation;
     int status;
     juce::StringPairArray headers;
@@ -317,11 +383,11 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     {
         const juce::ScopedLock sl (lock);
 
-        if (! hasReply (worker))
+        if (! worker.HasReply())
             return false;
 
-        stream = std::move (worker.stream);
-        worker.streamInUse = stream.get();
+        stream = std::move (worker.body);
+        worker.bodyInUse = stream.get();
         generation = worker.generation;
         status = worker.statusCode;
         headers = worker.responseHeaders;
@@ -331,7 +397,7 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     auto step = ReadProductChunk (worker, generation, *stream, status, headers, download, errorText);
 
     const juce::ScopedLock sl (lock);
-    worker.streamInUse = nullptr;
+    worker.bodyInUse = nullptr;
 
     // Cancelled or restarted meanwhile: the stream goes with this pass, the worker keeps its new task.
     if (worker.generation != generation)
@@ -345,18 +411,18 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     switch (step)
     {
         case DownloadStep::running:
-            worker.stream = std::move (stream);
+            worker.body = std::move (stream);
             return false;
 
         case DownloadStep::retryLater:
             log ("Product " + download.item.name + " still preparing - delaying download for a bit.");
-            stream->cancel();
+            stream->Cancel();
             worker.startAfter = now() + preparingRetryMs;
             worker.state = ServerRequest::asked;
             return false;
 
         case DownloadStep::restart:
-            stream->cancel();
+            stream->Cancel();
             worker.startAfter = 0;
             worker.state = ServerRequest::asked;
             return false;
@@ -384,7 +450,7 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     return EndProductDownload (worker, status);
 }
 
-ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, juce::WebInputStream& stream,
+ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
                                                        int status, const juce::StringPairArray& headers, DownloadData& download,
                                                        juce::String& errorText)
 {
@@ -499,7 +565,7 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
 
     if (chunk > 0)
     {
-        auto numRead = olvane::store::ReadFully (stream, chunkBuffer.get(), chunk);
+        auto numRead = stream.read (chunkBuffer.get(), chunk);
 
         if (numRead > 0 && ! AppendToPartialFile (worker, generation, file, numRead))
         {

@@ -257,3 +257,44 @@ TEST_F (DownloadTest, OutsideTheProductManagerTheServersFileNameStaysInTheProduc
     EXPECT_EQ (after.filePath, saved.getFullPathName());
     EXPECT_EQ (after.revisionNumber, 24);
 }
+
+TEST_F (DownloadTest, ShuttingDownDuringADownloadThatHangsReturnsPromptly)
+{
+    // The server sits on the rest of a file, or on its whole reply.
+    for (auto hangsBeforeTheReply : { false, true })
+    {
+        SCOPED_TRACE (hangsBeforeTheReply ? "before the reply" : "in the middle of the body");
+        server.reset();
+
+        if (hangsBeforeTheReply)
+            server.forceDelay ("GET", "/api/products/6647/builds/*/download", 60000, 1);
+        else
+            server.stallDownloadsAfter (100000, 60000, 1);
+
+        auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+        auto file = partialFile (record);
+        ASSERT_TRUE (client->DownloadProduct (record));
+
+        if (hangsBeforeTheReply)
+            EventRecorder::pump (500);
+        else
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 32768; }, 10000));
+
+        auto started = juce::Time::getMillisecondCounter();
+        client->removeActionListener (&events);
+        ZTInternet::releaseReference();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+
+        // What arrived stays for a later resume.
+        if (! hangsBeforeTheReply)
+        {
+            EXPECT_GE (file.getSize(), 32768);
+        }
+
+        ZTInternet::addReference();
+        client = ZTInternet::getInstance();
+        client->SetResumeDownloads (true);
+        client->addActionListener (&events);
+        logIn();
+    }
+}

@@ -73,7 +73,7 @@ TEST_F (DownloadTest, AnImageAskedForAgainGoesNextButNotAheadOfTheNextOne)
     for (auto* id : { "11001", "11002", "11003", "11004", "11004", "11002" })
         client->DownloadImage (id);
 
-    ASSERT_TRUE (events.waitFor ("downloaded_image_11003"));
+    ASSERT_TRUE (events.waitFor ("downloaded_image_11003", 10000)) << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (imagePaths (server.requests()), juce::StringArray ({ "11001", "11002", "11004", "11003" }));
 }
 

@@ -1,0 +1,369 @@
+// One product file of 64 and 256 MiB downloaded from the store stand-in on loopback: through the
+// store client's download path (queue, worker, 32 KiB chunks appended to the partial file, the
+// catalog record updated per chunk, hand-over, events on the message thread), and with libcurl
+// directly into a file, in the same run against the same server.
+//
+// The ratios the reporter prints are of process CPU time (client / libcurl). After them this
+// program prints the throughput of each (wall time, MiB/s) and the client's as a share of
+// libcurl's, and "peak_rss_KiB": how far the process's resident memory rose above its level before
+// the download (the kernel's high-water mark, reset per download). It should not grow with the file.
+#include "RatioReporter.h"
+#include "services/ZTPrefs.h"
+#include "store/StoreConfig.h"
+#include "store/ZTInternet.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+extern char** environ;
+
+namespace
+{
+constexpr juce::int64 mebibyte = 1024 * 1024;
+
+/** Resident memory in bytes: now (VmRSS) or the high-water mark (VmHWM). */
+juce::int64 residentBytes (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (key, 0) == 0)
+            return std::atoll (line.c_str() + std::strlen (key)) * 1024;
+
+    return 0;
+}
+
+/** Writes back what earlier downloads left in the page cache, so each run starts from the same
+    state of the disk (the previous run's file is deleted before, outside the timing). */
+void settleDisk()
+{
+    ::sync();
+}
+
+/** Starts measuring a new peak: the kernel forgets the old high-water mark. */
+void resetPeak()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+//==============================================================================
+/** The stand-in as a child process serving a data folder with two big files. */
+struct Server
+{
+    pid_t pid = -1;
+    int port = 0;
+
+    bool start (const juce::File& data)
+    {
+        int fromChild[2];
+
+        if (pipe2 (fromChild, O_CLOEXEC) != 0)
+            return false;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
+
+        std::string program = OLVANE_STORE_SERVER_PATH, portArg = "--port", zero = "0", dataArg = "--data",
+                    folder = data.getFullPathName().toStdString();
+        char* argv[] = { program.data(), portArg.data(), zero.data(), dataArg.data(), folder.data(), nullptr };
+        auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fromChild[1]);
+
+        std::string line;
+        char c = 0;
+        pollfd waiting { fromChild[0], POLLIN, 0 };
+
+        while (error == 0 && ::poll (&waiting, 1, 30000) > 0 && ::read (fromChild[0], &c, 1) == 1 && c != '\n')
+            line += c;
+
+        ::close (fromChild[0]);
+        port = juce::String (line).fromLastOccurrenceOf (":", false, false).getIntValue();
+        return error == 0 && port > 0;
+    }
+
+    ~Server()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (port); }
+};
+
+/** Notes when the client announces a saved or failed download. */
+struct Waiter : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override
+    {
+        if (message.startsWith ("product_saved_"))
+            saved = true;
+        else if (message.startsWith ("download_failed_file_"))
+            failed = message;
+    }
+
+    bool waitFor (std::function<bool()> done, int timeoutMs = 120000)
+    {
+        auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return done();
+    }
+
+    std::atomic<bool> saved { false };
+    juce::String failed;
+};
+
+//==============================================================================
+/** Everything the benchmarks share: a temporary home, the data folder, the server and the
+    signed-in client. Made on first use, gone at exit. */
+struct Environment
+{
+    Environment()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("olvane-download-bench", "");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
+
+        auto data = folder.getChildFile ("store");
+        juce::File (OLVANE_DEMO_STORE_DIR).copyDirectoryTo (data);
+        writeFile (data.getChildFile ("files/big64.bin"), 64 * mebibyte);
+        writeFile (data.getChildFile ("files/big256.bin"), 256 * mebibyte);
+        data.getChildFile ("files/manifest.json").replaceWithText (R"({
+            "6649": {"file": "big64.bin", "file_name": "Setup64.exe", "content_type": "application/x-dosexec"},
+            "6647": {"file": "big256.bin", "file_name": "Setup256.exe", "content_type": "application/x-dosexec"}
+        })");
+
+        if (! server.start (data))
+        {
+            std::fprintf (stderr, "the store stand-in did not start\n");
+            std::exit (1);
+        }
+
+        ZTPrefs::Retain();
+        ZTPrefs::getInstance()->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", StoreConfig::GetClientSecret(),
+                                                StoreConfig::GetClientId(), StoreConfig::GetBasicAuthCode(), "0", "6648", "6649");
+        ZTPrefs::getInstance()->SetProductID ("6647");
+        ZTPrefs::getInstance()->SetStorageOptions();
+
+        ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+        ZTInternet::addReference();
+        client = ZTInternet::getInstance();
+        client->SetAllProductTypes (true);
+        client->SetResumeDownloads (true);
+        client->addActionListener (&waiter);
+        client->Login (nullptr, "demo@vaskel.audio", "demo");
+
+        if (! waiter.waitFor ([this] { return client->IsLoggedIn(); }, 20000))
+        {
+            std::fprintf (stderr, "could not sign in to the store stand-in\n");
+            std::exit (1);
+        }
+
+        curl_global_init (CURL_GLOBAL_DEFAULT);
+    }
+
+    ~Environment()
+    {
+        client->removeActionListener (&waiter);
+        ZTInternet::releaseReference();
+        ZTPrefs::Release();
+        curl_global_cleanup();
+        folder.deleteRecursively();
+    }
+
+    static void writeFile (const juce::File& file, juce::int64 size)
+    {
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        juce::HeapBlock<char> block (mebibyte);
+        juce::Random random (42);
+
+        for (juce::int64 written = 0; written < size; written += mebibyte)
+        {
+            random.fillBitsRandomly (block.get(), (size_t) mebibyte);
+            out.write (block.get(), (size_t) mebibyte);
+        }
+    }
+
+    static juce::String idFor (juce::int64 mib) { return mib == 64 ? "6649" : "6647"; }
+
+    juce::String downloadUrl (juce::int64 mib) const
+    {
+        return server.baseUrl() + "/api/products/" + idFor (mib) + "/builds/latest/download?api_version=9";
+    }
+
+    juce::File folder;
+    Server server;
+    Waiter waiter;
+    ZTInternet* client = nullptr;
+};
+
+// Made by main, before the benchmarks run and gone before JUCE shuts down.
+Environment* sharedEnvironment = nullptr;
+
+Environment& environment()
+{
+    return *sharedEnvironment;
+}
+
+struct Measured
+{
+    double seconds = 0;
+    juce::int64 peakBytes = 0;
+    int runs = 0;
+};
+
+std::map<std::string, Measured> measured;
+
+void note (const std::string& name, double seconds, juce::int64 peakBytes)
+{
+    auto& m = measured[name];
+    m.seconds += seconds;
+    m.peakBytes = std::max (m.peakBytes, peakBytes);
+    ++m.runs;
+}
+
+//==============================================================================
+size_t writeToFile (char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite (data, size, count, static_cast<FILE*> (file)) * size;
+}
+
+void Baseline_Libcurl (benchmark::State& state)
+{
+    auto& env = environment();
+    auto mib = state.range (0);
+    auto target = env.folder.getChildFile ("curl.bin");
+    auto token = "Authorization: Bearer " + env.client->GetAccessToken();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        target.deleteFile();
+        settleDisk();
+        state.ResumeTiming();
+
+        resetPeak();
+        auto before = residentBytes ("VmRSS:");
+        auto start = std::chrono::steady_clock::now();
+
+        auto* file = std::fopen (target.getFullPathName().toRawUTF8(), "wb");
+        auto* curl = curl_easy_init();
+        curl_slist* headers = curl_slist_append (nullptr, token.toRawUTF8());
+        curl_easy_setopt (curl, CURLOPT_URL, env.downloadUrl (mib).toRawUTF8());
+        curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt (curl, CURLOPT_WRITEDATA, file);
+        auto result = curl_easy_perform (curl);
+        curl_slist_free_all (headers);
+        curl_easy_cleanup (curl);
+        std::fclose (file);
+
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        note ("libcurl/" + std::to_string (mib), elapsed.count(), residentBytes ("VmHWM:") - before);
+
+        if (result != CURLE_OK || target.getSize() != mib * mebibyte)
+            state.SkipWithError ("libcurl download failed");
+    }
+
+    state.counters["peak_rss_KiB"] = (double) measured["libcurl/" + std::to_string (mib)].peakBytes / 1024.0;
+    state.SetBytesProcessed ((int64_t) state.iterations() * mib * mebibyte);
+}
+
+void Client_DownloadProduct (benchmark::State& state)
+{
+    auto& env = environment();
+    auto mib = state.range (0);
+
+    ProductRecord record;
+    record.productID = Environment::idFor (mib);
+    record.name = "Benchmark " + juce::String (mib) + " MiB";
+    record.productType = "software";
+    record.compatibleBuild = 24;
+    record.download_size = mib * mebibyte;
+    env.client->GetCatalog().AddOrUpdateProduct (record);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        env.client->GetCatalog().GetUnfinishedDownloadFile (record, false).deleteFile();
+        settleDisk();
+        state.ResumeTiming();
+
+        env.waiter.saved = false;
+        env.waiter.failed = {};
+        resetPeak();
+        auto before = residentBytes ("VmRSS:");
+        auto start = std::chrono::steady_clock::now();
+
+        // A fresh record each time: nothing to resume, the partial file is started anew.
+        env.client->DownloadProduct (record);
+        auto ok = env.waiter.waitFor ([&] { return env.waiter.saved.load() || env.waiter.failed.isNotEmpty(); }) && env.waiter.saved;
+
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        note ("client/" + std::to_string (mib), elapsed.count(), residentBytes ("VmHWM:") - before);
+
+        if (! ok || env.client->GetCatalog().GetUnfinishedDownloadFile (record, false).getSize() != mib * mebibyte)
+            state.SkipWithError ("client download failed");
+    }
+
+    state.counters["peak_rss_KiB"] = (double) measured["client/" + std::to_string (mib)].peakBytes / 1024.0;
+    state.SetBytesProcessed ((int64_t) state.iterations() * mib * mebibyte);
+}
+} // namespace
+
+// Taking turns, so neither always meets the disk right after the other's writes.
+BENCHMARK (Baseline_Libcurl)->Arg (64)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Client_DownloadProduct)->Arg (64)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Baseline_Libcurl)->Arg (256)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Client_DownloadProduct)->Arg (256)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto env = std::make_unique<Environment>();
+    sharedEnvironment = env.get();
+    olvane::bench::RatioReporter::run (argc, argv, { { "Client_DownloadProduct", "Baseline_Libcurl" } });
+
+    std::printf ("\nThroughput (wall time, same server, same run):\n");
+
+    for (auto mib : { 64, 256 })
+    {
+        auto client = measured["client/" + std::to_string (mib)], curl = measured["libcurl/" + std::to_string (mib)];
+
+        if (client.runs == 0 || curl.runs == 0)
+            continue;
+
+        auto clientRate = (double) mib * client.runs / client.seconds, curlRate = (double) mib * curl.runs / curl.seconds;
+        std::printf ("  %3d MiB: client %7.0f MiB/s, libcurl %7.0f MiB/s, client / libcurl = %.2f; peak resident memory rise: client %.0f KiB, libcurl %.0f KiB\n",
+                     mib, clientRate, curlRate, clientRate / curlRate,
+                     (double) client.peakBytes / 1024.0, (double) curl.peakBytes / 1024.0);
+    }
+
+    sharedEnvironment = nullptr;
+    env.reset();
+    return 0;
+}
