@@ -277,6 +277,10 @@ void ZTInternet::runNextAction()
 
     if (action == "getUserInfo")
         RequestUserInfo (parent);
+    else if (action == "getReviews")
+        RequestLatestReviews();
+    else if (action == "getCart")
+        CartRequest (parent, 1, {});
     else if (action == "getNotifications")
         RequestNotifications();
 }
@@ -295,6 +299,12 @@ void ZTInternet::run()
         Thread_Handle_Login();
         Thread_Handle_TokenCheck();
         Thread_Handle_UserInfo();
+        Thread_Handle_OneClickBuy();
+        Thread_Handle_Publish();
+        Thread_Handle_Review_Request();
+        Thread_Handle_AddReview();
+        Thread_Handle_GetLatestReviews();
+        Thread_Handle_CartRequest();
         Thread_Handle_Notifications();
 
         for (auto& message : pendingMessages)
