@@ -224,7 +224,7 @@ void ZTInternet::Thread_Handle_Publish()
                 return;
         }
 
-        // Held until the upload opens: a new publishing or a cancel meanwhile wins.
+        // The request stays running, with no reply to handle, while its next file is made ready.
         publishRequest.stream.reset();
     }
 
