@@ -79,6 +79,7 @@ ZTInternet::ZTInternet()
     basicAuthCode = prefs->GetBasicAuthCode();
     prefs->SetAccountLink ([] { return static_cast<StoreAccountLink*> (ZTInternet::getInstance()); });
 
+    catalog.SetStoreLink (this);
     addActionListener (&catalog);
     startThread();
 }
@@ -95,6 +96,7 @@ ZTInternet::~ZTInternet()
     CancelDownloads();
     cancelPendingUpdate();
     removeActionListener (&catalog);
+    catalog.SetStoreLink (nullptr);
 
     // The preferences must not bring a client back to life once this one is gone.
     if (ZTPrefs::GetUserCount() > 0)
@@ -276,13 +278,43 @@ void ZTInternet::runNextAction()
     actions.remove (0);
 
     if (action == "getUserInfo")
+    {
         RequestUserInfo (parent);
+    }
+    else if (action == "getCatalogAndUserProductAtSameTime")
+    {
+        RequestCatalog (parent, {});
+        RequestUserProducts (parent);
+    }
+    else if (action == "getCatalogAndStoreViewAtSameTime")
+    {
+        RequestCatalog (parent, {});
+        RequestUserStoreView (parent);
+    }
+    else if (action == "getCatalog")
+    {
+        RequestCatalog (parent, {});
+    }
+    else if (action == "getUserProducts")
+    {
+        RequestUserProducts (parent);
+    }
+    else if (action == "getUserStoreView")
+    {
+        RequestUserStoreView (parent);
+    }
     else if (action == "getReviews")
+    {
         RequestLatestReviews();
+    }
     else if (action == "getCart")
+    {
         CartRequest (parent, 1, {});
+    }
     else if (action == "getNotifications")
+    {
         RequestNotifications();
+    }
 }
 
 //==============================================================================
@@ -298,6 +330,8 @@ void ZTInternet::run()
     {
         Thread_Handle_Login();
         Thread_Handle_TokenCheck();
+        updateCatalog();
+        getUserProducts();
         Thread_Handle_UserInfo();
         Thread_Handle_OneClickBuy();
         Thread_Handle_Publish();
@@ -306,6 +340,7 @@ void ZTInternet::run()
         Thread_Handle_GetLatestReviews();
         Thread_Handle_CartRequest();
         Thread_Handle_Notifications();
+        updateStoreView();
 
         for (auto& message : pendingMessages)
             sendActionMessage (message);

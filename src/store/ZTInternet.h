@@ -192,6 +192,19 @@ private:
     void Thread_Handle_Notifications();
 
     void ParseUserInfo (const juce::var& reply);
+
+    struct PagedRequestKind;
+    void updateCatalog();
+    void getUserProducts();
+    void updateStoreView();
+    void handlePagedRequest (PagedRequest& request, const PagedRequestKind& kind);
+    juce::String pageAddress (const PagedRequestKind& kind, int page) const;
+    PagedRequest& requestFor (PageKind kind);
+    static const PagedRequestKind& kindFor (PageKind kind);
+
+    /** Whether replies are written to the log in full: on the test server, or for users with the
+        role "admin" or "logs". */
+    bool IsVerboseLogging() const;
     void ParseNotifications (const juce::var& reply);
 
     //==============================================================================
@@ -267,6 +280,8 @@ private:
     juce::String loginUserName, loginPassword;
     ServerRequest tokenCheckRequest;
     ServerRequest userInfoRequest;
+    PagedRequest catalogRequest, libraryRequest, storeViewRequest;
+    juce::String catalogProductID;   // the one product the catalog request asks for, or empty
     ServerRequest seenNotificationRequest, getNotificationsRequest;
     juce::Array<ServerNotification> notifications;
 

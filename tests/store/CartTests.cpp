@@ -117,13 +117,26 @@ TEST_F (StoreClientTest, FreeItemsAskedForWhileAnOrderRunsGoOutAsTheNextOrder)
     ASSERT_TRUE (events.waitFor ("bought_Product_6648,6649"));
     ASSERT_TRUE (events.waitFor ("done"));
 
-    EXPECT_EQ (events.getMessages(), juce::StringArray ({ "buying_Product_1103", "bought_Product_1103",
+    juce::StringArray orderEvents;
+    for (auto& event : events.getMessages())
+        if (event.contains ("_Product_") || event == "done")
+            orderEvents.add (event);
+
+    EXPECT_EQ (orderEvents, juce::StringArray ({ "buying_Product_1103", "bought_Product_1103",
                                                           "buying_Product_6648,6649", "bought_Product_6648,6649", "done" }));
 
     auto order = server.requestsTo ("POST", "/api/products/6648,6649/orders");
     ASSERT_EQ (order.size(), 1u);
     EXPECT_EQ (order.front().body.getSize(), 0u);
     EXPECT_TRUE (log.contains ("One Click Buy Status Code = 201"));
+
+    // A placed order brings the library again, and the ordered items with it.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsUserProductsComplete() && server.requestsTo ("GET", "/api/v3/library").size() >= 1; }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this]
+    {
+        ProductRecord record;
+        return client->GetCatalog().FindProduct ("6649", record) >= 0 && record.bOwnedByUser;
+    }));
 }
 
 TEST_F (StoreClientTest, AnOrderTheStoreRefusesIsReportedWithItsIds)

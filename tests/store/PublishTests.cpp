@@ -123,6 +123,7 @@ TEST_F (PublishTest, ANewProductIsCreatedAndItsThreeFilesUploaded)
     EXPECT_TRUE (record.bOwnedByUser);
     EXPECT_EQ (record.name, "Alpha \"Q\"");
     EXPECT_TRUE (temporaryIsEmpty());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! server.requestsTo ("GET", "/api/v3/library").empty(); }));
 
     // The next build of the same product updates it.
     server.clearRequests();
