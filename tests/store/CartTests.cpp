@@ -82,8 +82,11 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
         server.forceStatus ("GET", "/api/cart", c.status, 1, c.body);
         client->CartRequest (&parent, 1, {});
 
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return server.requestsTo ("GET", "/api/cart").size() > 0
-                                                            && log.containsSubstring ("Request Cart API Result Code = " + juce::String (c.status)); }));
+        if (c.status == 200)
+            ASSERT_TRUE (events.waitFor ("cart_contents")) << c.body;
+        else
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("Request Cart API Result Code = " + juce::String (c.status)); }));
+
         EventRecorder::pump (100);
         server.clearRequests();
         log.clear();
