@@ -362,7 +362,8 @@ std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& 
                                                                TrackedWebInputStream::ProgressCallback progress,
                                                                const juce::String& extraHeaders, int connectionTimeOutMs,
                                                                juce::StringPairArray* responseHeaders, int* statusCode,
-                                                               int numRedirects, const juce::String& requestCommand)
+                                                               int numRedirects, const juce::String& requestCommand,
+                                                               const std::function<void (juce::WebInputStream*)>& connecting)
 {
     if (statusCode != nullptr)
         *statusCode = 0;
@@ -383,7 +384,13 @@ std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& 
     if (requestCommand.isNotEmpty())
         stream->withCustomRequestCommand (requestCommand);
 
+    if (connecting != nullptr)
+        connecting (stream.get());
+
     auto connected = stream->connectWithProgress();
+
+    if (connecting != nullptr)
+        connecting (nullptr);
 
     if (statusCode != nullptr)
         *statusCode = stream->getStatusCode();
@@ -409,7 +416,8 @@ bool ZTInternet::hasReply (const ServerRequest& request) const
     return request.state == ServerRequest::running && request.stream != nullptr && request.statusCode != 0;
 }
 
-ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine)
+ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine,
+                                                const OpenOptions& options)
 {
     juce::URL url;
     juce::String headers;
@@ -418,6 +426,10 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 
     {
         const juce::ScopedLock sl (lock);
+
+        if (options.expectedGeneration && request.generation != *options.expectedGeneration)
+            return OpenResult::superseded;
+
         request.state = ServerRequest::running;
         request.stream.reset();
         url = request.url;
@@ -431,8 +443,10 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 
     int status = 0;
     juce::StringPairArray replyHeaders;
-    auto stream = makeRequest (url, usePost, [this] (int, int) { return ContinueUnlessThreadExiting(); },
-                               headers, connectionTimeoutMs, &replyHeaders, &status, 10, {});
+    auto progress = options.progress != nullptr ? options.progress
+                                                : [this] (int, int) { return ContinueUnlessThreadExiting(); };
+    auto stream = makeRequest (url, usePost, progress, headers, connectionTimeoutMs, &replyHeaders, &status, 10, {},
+                               options.connecting);
 
     const juce::ScopedLock sl (lock);
 

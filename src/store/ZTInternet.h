@@ -15,6 +15,7 @@
 #include "store/UserInfo.h"
 
 #include <atomic>
+#include <optional>
 #include <mutex>
 
 /** The client of the maker's store server.
@@ -214,7 +215,8 @@ private:
                                                        TrackedWebInputStream::ProgressCallback progress,
                                                        const juce::String& extraHeaders, int connectionTimeOutMs,
                                                        juce::StringPairArray* responseHeaders, int* statusCode,
-                                                       int numRedirects, const juce::String& requestCommand);
+                                                       int numRedirects, const juce::String& requestCommand,
+                                                       const std::function<void (juce::WebInputStream*)>& connecting = {});
 
     /** False when the client's thread has been asked to stop: a POST that is still sending its
         body is then abandoned. */
@@ -227,9 +229,22 @@ private:
         superseded   ///< a starter asked the request anew meanwhile: the next pass opens that
     };
 
+    struct OpenOptions
+    {
+        /** Asked while a POST body is sent; false abandons the request. Empty: go on unless the
+            client is stopping. */
+        TrackedWebInputStream::ProgressCallback progress;
+
+        /** Told the connection while it opens, then nullptr, so that it can be aborted meanwhile. */
+        std::function<void (juce::WebInputStream*)> connecting;
+
+        /** When set, the request counts as superseded at once unless it is still this start. */
+        std::optional<juce::uint32> expectedGeneration;
+    };
+
     /** The opening step of the request frame: marks an asked request running, opens it without
         the lock, and keeps the stream. */
-    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine);
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine, const OpenOptions& options = {});
 
     /** The request's state, read under the lock. */
     juce::int32 stateOf (const ServerRequest& request) const;

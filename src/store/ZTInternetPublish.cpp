@@ -298,78 +298,20 @@ void ZTInternet::EndPublish()
 
 ZTInternet::OpenResult ZTInternet::openPublishRequest (const juce::String& requestLine, juce::uint32 generation)
 {
-    juce::URL url;
-    juce::String headers;
+    OpenOptions options;
+    options.expectedGeneration = generation;
+    options.progress = [this] (int sent, int total) { return PublishStageProgress (this, sent, total); };
 
+    // Once the body is sent no progress callback comes to ask while the server works, so the
+    // connection is kept where CancelPublish can abort it.
+    options.connecting = [this] (juce::WebInputStream* stream)
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> guard (publishConnectionLock);
+        publishConnection = stream;
 
-        if (publishRequest.generation != generation)
-            return OpenResult::superseded;
+        if (stream != nullptr && publishCancelled)
+            stream->cancel();
+    };
 
-        publishRequest.state = ServerRequest::running;
-        publishRequest.stream.reset();
-        url = publishRequest.url;
-        headers = publishRequest.headers;
-    }
-
-    if (requestLine.isNotEmpty())
-        juce::Logger::writeToLog (requestLine + " => " + url.toString (true));
-
-    // As makeRequest, but the connection is known while it opens, so that CancelPublish can abort
-    // it: once the body is sent, no progress callback comes to ask while the server works.
-    std::unique_ptr<TrackedWebInputStream> stream;
-    auto status = 0;
-    juce::StringPairArray replyHeaders;
-
-    if (StoreConfig::IsAllowedServerUrl (url.toString (false)))
-    {
-        stream = std::make_unique<TrackedWebInputStream> (url, true, streams,
-                                                          [this] (int sent, int total) { return PublishStageProgress (this, sent, total); });
-        stream->withExtraHeaders (headers)
-               .withConnectionTimeout (connectionTimeoutMs)
-               .withNumRedirectsToFollow (10);
-
-        {
-            const std::lock_guard<std::mutex> guard (publishConnectionLock);
-            publishConnection = stream.get();
-
-            if (publishCancelled)
-                stream->cancel();
-        }
-
-        auto connected = stream->connectWithProgress();
-
-        {
-            const std::lock_guard<std::mutex> guard (publishConnectionLock);
-            publishConnection = nullptr;
-        }
-
-        status = stream->getStatusCode();
-        replyHeaders = stream->getResponseHeaders();
-
-        if (! connected || stream->isError())
-            stream.reset();
-    }
-    else
-    {
-        juce::Logger::writeToLog ("Refused to send a request to " + url.toString (false));
-    }
-
-    const juce::ScopedLock sl (lock);
-
-    if (publishRequest.generation != generation)
-        return OpenResult::superseded;
-
-    publishRequest.statusCode = status;
-    publishRequest.responseHeaders = replyHeaders;
-    publishRequest.stream = std::move (stream);
-
-    if (publishRequest.stream == nullptr)
-    {
-        publishRequest.state = ServerRequest::idle;
-        return OpenResult::failed;
-    }
-
-    return OpenResult::opened;
+    return openRequest (publishRequest, requestLine, options);
 }
