@@ -1,6 +1,5 @@
 // Publishing a module build: the product document, then the resource, Windows and Mac files.
 #include "services/Events.h"
-#include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
 
 namespace
