@@ -188,9 +188,9 @@ juce::File benchFolder()
 }
 
 //==============================================================================
-void Baseline_JsonParse (benchmark::State& state)
+void parseOnly (benchmark::State& state, Order order)
 {
-    auto& pages = pagesOf ((int) state.range (0));
+    auto& pages = pagesOf ((int) state.range (0), order);
 
     for (auto _ : state)
         for (auto& page : pages)
@@ -206,9 +206,9 @@ void Baseline_JsonParse (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * bytesOf (pages));
 }
 
-void Merge_IntoEmptyCatalog (benchmark::State& state)
+void mergeIntoEmpty (benchmark::State& state, Order order)
 {
-    auto& pages = pagesOf ((int) state.range (0));
+    auto& pages = pagesOf ((int) state.range (0), order);
 
     for (auto _ : state)
     {
@@ -228,38 +228,10 @@ void Merge_IntoEmptyCatalog (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * bytesOf (pages));
 }
 
-void Merge_ShuffledIntoEmptyCatalog (benchmark::State& state)
-{
-    auto& pages = pagesOf ((int) state.range (0), Order::shuffled);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto catalog = std::make_unique<Catalog>();
-        state.ResumeTiming();
-
-        parseAndMerge (*catalog, pages);
-        benchmark::DoNotOptimize (catalog->GetNumProducts());
-
-        state.PauseTiming();
-        catalog.reset();
-        state.ResumeTiming();
-    }
-
-    reportPeakMemory (state, [&] { Catalog catalog; parseAndMerge (catalog, pages); });
-    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
-}
-
-void Baseline_JsonParseShuffled (benchmark::State& state)
-{
-    auto& pages = pagesOf ((int) state.range (0), Order::shuffled);
-
-    for (auto _ : state)
-        for (auto& page : pages)
-            benchmark::DoNotOptimize (juce::JSON::parse (page));
-
-    state.SetBytesProcessed (state.iterations() * bytesOf (pages));
-}
+void Baseline_JsonParse (benchmark::State& state)              { parseOnly (state, Order::store); }
+void Baseline_JsonParseShuffled (benchmark::State& state)      { parseOnly (state, Order::shuffled); }
+void Merge_IntoEmptyCatalog (benchmark::State& state)          { mergeIntoEmpty (state, Order::store); }
+void Merge_ShuffledIntoEmptyCatalog (benchmark::State& state)  { mergeIntoEmpty (state, Order::shuffled); }
 
 void Merge_IntoFullCatalog (benchmark::State& state)
 {

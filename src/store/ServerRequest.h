@@ -54,3 +54,12 @@ struct ServerRequest
         errorText = "Error code: " + juce::String (statusCode) + ". " + reply.getProperty ("message", {}).toString();
     }
 };
+
+/** A request whose reply comes in pages: the pages received and not yet taken by the catalog. */
+struct PagedRequest : ServerRequest
+{
+    juce::Array<juce::var> receivedPages;
+
+    /** Idle, with the last page received. */
+    bool isComplete() const noexcept { return isIdle() && currentPage == lastPage; }
+};

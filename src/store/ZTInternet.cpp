@@ -97,6 +97,7 @@ ZTInternet::~ZTInternet()
     CancelDownloads();
     cancelPendingUpdate();
     removeActionListener (&catalog);
+    catalog.SetStoreLink (nullptr);
 
     // The preferences must not bring a client back to life once this one is gone.
     if (ZTPrefs::GetUserCount() > 0)
@@ -276,9 +277,43 @@ void ZTInternet::runNextAction()
     actions.remove (0);
 
     if (action == "getUserInfo")
+    {
         RequestUserInfo (parent);
+    }
+    else if (action == "getCatalogAndUserProductAtSameTime")
+    {
+        RequestCatalog (parent, {});
+        RequestUserProducts (parent);
+    }
+    else if (action == "getCatalogAndStoreViewAtSameTime")
+    {
+        RequestCatalog (parent, {});
+        RequestUserStoreView (parent);
+    }
+    else if (action == "getCatalog")
+    {
+        RequestCatalog (parent, {});
+    }
+    else if (action == "getUserProducts")
+    {
+        RequestUserProducts (parent);
+    }
+    else if (action == "getUserStoreView")
+    {
+        RequestUserStoreView (parent);
+    }
+    else if (action == "getReviews")
+    {
+        RequestLatestReviews();
+    }
+    else if (action == "getCart")
+    {
+        CartRequest (parent, 1, {});
+    }
     else if (action == "getNotifications")
+    {
         RequestNotifications();
+    }
 }
 
 //==============================================================================
@@ -321,11 +356,20 @@ void ZTInternet::run()
         Thread_Handle_Login();
         Thread_Handle_TokenCheck();
         Thread_Handle_PrepareModules();
+        updateCatalog();
+        getUserProducts();
         Thread_Handle_Image();
         Thread_Handle_Sound();
         Thread_Handle_ProductDownload();
         Thread_Handle_UserInfo();
+        Thread_Handle_OneClickBuy();
+        Thread_Handle_Publish();
+        Thread_Handle_Review_Request();
+        Thread_Handle_AddReview();
+        Thread_Handle_GetLatestReviews();
+        Thread_Handle_CartRequest();
         Thread_Handle_Notifications();
+        updateStoreView();
         HandleFinishedDownloads();
 
         for (auto& message : pendingMessages)
@@ -350,7 +394,8 @@ std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& 
                                                                TrackedWebInputStream::ProgressCallback progress,
                                                                const juce::String& extraHeaders, int connectionTimeOutMs,
                                                                juce::StringPairArray* responseHeaders, int* statusCode,
-                                                               int numRedirects, const juce::String& requestCommand)
+                                                               int numRedirects, const juce::String& requestCommand,
+                                                               const std::function<void (juce::WebInputStream*)>& connecting)
 {
     if (statusCode != nullptr)
         *statusCode = 0;
@@ -371,7 +416,13 @@ std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& 
     if (requestCommand.isNotEmpty())
         stream->withCustomRequestCommand (requestCommand);
 
+    if (connecting != nullptr)
+        connecting (stream.get());
+
     auto connected = stream->connectWithProgress();
+
+    if (connecting != nullptr)
+        connecting (nullptr);
 
     if (statusCode != nullptr)
         *statusCode = stream->getStatusCode();
@@ -400,7 +451,8 @@ bool ZTInternet::hasReply (const ServerRequest& request) const
     return request.state == ServerRequest::running && request.stream != nullptr && request.statusCode != 0;
 }
 
-ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine)
+ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine,
+                                                const OpenOptions& options)
 {
     juce::URL url;
     juce::String headers;
@@ -409,6 +461,10 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 
     {
         const juce::ScopedLock sl (lock);
+
+        if (options.expectedGeneration && request.generation != *options.expectedGeneration)
+            return OpenResult::superseded;
+
         request.state = ServerRequest::running;
         request.stream.reset();
         url = request.url;
@@ -422,8 +478,10 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 
     int status = 0;
     juce::StringPairArray replyHeaders;
-    auto stream = makeRequest (url, usePost, [this] (int, int) { return ContinueUnlessThreadExiting(); },
-                               headers, connectionTimeoutMs, &replyHeaders, &status, 10, {});
+    auto progress = options.progress != nullptr ? options.progress
+                                                : [this] (int, int) { return ContinueUnlessThreadExiting(); };
+    auto stream = makeRequest (url, usePost, progress, headers, connectionTimeoutMs, &replyHeaders, &status, 10, {},
+                               options.connecting);
 
     const juce::ScopedLock sl (lock);
 

@@ -8,11 +8,16 @@
 #include "services/ZTPrefs.h"
 #include "store/DownloadQueue.h"
 #include "store/LoginWindowHost.h"
+#include "store/ProductReviews.h"
+#include "store/PublishInfo.h"
+#include "store/ScratchFolder.h"
 #include "store/ServerRequest.h"
 #include "store/TrackedWebInputStream.h"
 #include "store/UserInfo.h"
 
 #include <atomic>
+#include <optional>
+#include <mutex>
 
 /** The client of the maker's store server.
 
@@ -109,7 +114,53 @@ public:
 
     //==============================================================================
     // Cart, orders, reviews and ratings, publishing
-    // (declared here as they are built)
+
+    /** Cart requests by mode: 0 the price, 1 the contents, 2 add the products, 3 take them out.
+        While a cart request runs, additions and removals wait and go out together after it (the
+        additions first); price and contents requests are then dropped, and so is a contents
+        request while "getCart" waits in the action queue. Sends nothing without an access token. */
+    void CartRequest (juce::Component::SafePointer<juce::Component> parent, int mode, const juce::StringArray& productIDs);
+    juce::StringArray GetCartProductIDs() const;
+    juce::String GetCartPrice() const;
+
+    /** Orders the product when it is free. Products asked for while an order runs go out together
+        in the next one. The outcome comes as "bought_Product_" or "failed_To_Buy_Product_" followed
+        by the ordered IDs joined with ","; a placed order fetches the library again. */
+    void AddFreeItem (const ProductRecord& record);
+    void AddFreeItemByID (const juce::String& productID);
+
+    /** Fetches the rating changes since the catalog's last update into the catalog. */
+    void RequestLatestReviews();
+
+    /** Fetches one product's reviews; "review_Product_" + the ID announces them. A call before the
+        previous one was answered replaces it. The reviews arrive later, so this returns false. */
+    bool RequestProductReviews (const juce::String& productID);
+
+    /** Appends the reviews of one reply of "/api/products/<id>/reviews" to the list; reviews
+        without a title, comment or user name are left out. */
+    void ParseProductReviews (const juce::var& reply);
+
+    /** Every reviews reply so far, oldest first (a product may appear more than once). */
+    juce::Array<ProductReviews> GetProductReviews() const;
+
+    /** Sends a review of a product; its reviews are fetched again once the server took it. False
+        when nothing was sent: no access token, no product ID, or a review still on its way. */
+    bool AddReview (const juce::String& productID, const ProductReview& review);
+
+    /** Creates or updates the product on the store, then uploads its resource, Windows and Mac
+        files one after the other. Replaces a publishing under way. Reported by "publish_start",
+        then "publish_success" or "publish_failed" (with GetPublishError) or "no_internet". */
+    void PublishProduct (juce::Component::SafePointer<juce::Component> parent, const PublishInfo& info);
+
+    /** Stops the publishing under way, also in the middle of a file; "done" follows. What the
+        server already took stays there. */
+    void CancelPublish();
+
+    double GetPublishProgress() const noexcept { return publishProgress.load(); }
+    bool IsPublishFinished() const noexcept { return publishFinished.load(); }
+    juce::String GetPublishError() const;
+    juce::String GetPublishedProductID() const;
+    juce::String GetPublishEditURL() const;
 
     //==============================================================================
     // Downloads of products, images and sounds
@@ -182,6 +233,19 @@ private:
     void Thread_Handle_Notifications();
 
     void ParseUserInfo (const juce::var& reply);
+
+    struct PagedRequestKind;
+    void updateCatalog();
+    void getUserProducts();
+    void updateStoreView();
+    void handlePagedRequest (PagedRequest& request, const PagedRequestKind& kind);
+    juce::String pageAddress (const PagedRequestKind& kind, int page) const;
+    PagedRequest& requestFor (PageKind kind);
+    static const PagedRequestKind& kindFor (PageKind kind);
+
+    /** Whether replies are written to the log in full: on the test server, or for users with the
+        role "admin" or "logs". */
+    bool IsVerboseLogging() const;
     void ParseNotifications (const juce::var& reply);
 
     //==============================================================================
@@ -191,7 +255,8 @@ private:
                                                        TrackedWebInputStream::ProgressCallback progress,
                                                        const juce::String& extraHeaders, int connectionTimeOutMs,
                                                        juce::StringPairArray* responseHeaders, int* statusCode,
-                                                       int numRedirects, const juce::String& requestCommand);
+                                                       int numRedirects, const juce::String& requestCommand,
+                                                       const std::function<void (juce::WebInputStream*)>& connecting = {});
 
     /** False when the client's thread has been asked to stop: a POST that is still sending its
         body is then abandoned. */
@@ -204,9 +269,22 @@ private:
         superseded   ///< a starter asked the request anew meanwhile: the next pass opens that
     };
 
+    struct OpenOptions
+    {
+        /** Asked while a POST body is sent; false abandons the request. Empty: go on unless the
+            client is stopping. */
+        TrackedWebInputStream::ProgressCallback progress;
+
+        /** Told the connection while it opens, then nullptr, so that it can be aborted meanwhile. */
+        std::function<void (juce::WebInputStream*)> connecting;
+
+        /** When set, the request counts as superseded at once unless it is still this start. */
+        std::optional<juce::uint32> expectedGeneration;
+    };
+
     /** The opening step of the request frame: marks an asked request running, opens it without
         the lock, and keeps the stream. */
-    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine);
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine, const OpenOptions& options = {});
 
     /** The request's state, read under the lock. */
     juce::int32 stateOf (const ServerRequest& request) const;
@@ -257,6 +335,8 @@ private:
     juce::String loginUserName, loginPassword;
     ServerRequest tokenCheckRequest;
     ServerRequest userInfoRequest;
+    PagedRequest catalogRequest, libraryRequest, storeViewRequest;
+    juce::String catalogProductID;   // the one product the catalog request asks for, or empty
     ServerRequest seenNotificationRequest, getNotificationsRequest;
     juce::Array<ServerNotification> notifications;
 
@@ -266,6 +346,61 @@ private:
 
     bool fetchLibrary = true, fetchCatalog = true, verifyToken = true;
     bool notificationChangePending = false;
+
+    //==============================================================================
+    // Cart, orders, reviews and ratings, publishing
+    void Thread_Handle_OneClickBuy();
+    void Thread_Handle_Publish();
+    void Thread_Handle_Review_Request();
+    void Thread_Handle_AddReview();
+    void Thread_Handle_GetLatestReviews();
+    void Thread_Handle_CartRequest();
+
+    /** Asks the cart request, or keeps the IDs of an addition or removal while it is busy. False
+        when the wish was dropped. */
+    bool StartCartRequest (int mode, const juce::StringArray& productIDs);
+    void ParseCart (const juce::var& reply, int mode);
+    void QueueOrder (const juce::String& productID);
+
+    struct NextUpload
+    {
+        juce::String source, fileName;
+        int stage = 0;
+    };
+
+    /** Copies the next file aside and opens its upload, unless a newer publishing took over. */
+    void PublishNextFile (const NextUpload& next, juce::uint32 generation);
+    void PublishFailed (const juce::String& error);
+    void EndPublish();
+    OpenResult openPublishRequest (const juce::String& requestLine, juce::uint32 generation);
+    static bool PublishStageProgress (ZTInternet* client, int bytesSent, int totalBytes);
+
+    ServerRequest cartRequest;                          // guarded by lock, as the rest of the block
+    int cartMode = 1;
+    juce::String cartPrice;
+    juce::StringArray cartProductIDs, pendingCartAdditions, pendingCartRemovals;
+
+    ServerRequest ordersRequest;
+    juce::StringArray orderIDsWaiting;
+    juce::String orderIDsInFlight;
+
+    ServerRequest ratingsRequest;
+    ServerRequest reviewsRequest, addReviewRequest;
+    juce::String reviewsProductID, addReviewProductID;
+    juce::Array<ProductReviews> productReviews;
+
+    ServerRequest publishRequest;
+    PublishInfo publishInfo;
+    juce::String publishedProductID, publishEditURL;
+    std::atomic<int> publishStage { 0 };                // read by the progress callback without lock
+    std::atomic<bool> publishCancelled { false }, publishFinished { false };
+    std::atomic<double> publishProgress { 0.0 };
+    olvane::store::ScratchFolder publishFolder;         // the client's thread only
+
+    // The publishing connection while it opens, so that cancelling can abort it from another
+    // thread even when no body bytes move any more (the server is slow to answer).
+    std::mutex publishConnectionLock;
+    juce::WebInputStream* publishConnection = nullptr;
 
     //==============================================================================
     // Downloads of products, images and sounds (ZTInternetDownloads.cpp, ZTInternetMedia.cpp)

@@ -270,7 +270,7 @@ void ZTInternet::Thread_Handle_Notifications()
         }
         else if (status == 200)
         {
-            if (useTestServer || userInfo.roles.contains ("admin") || userInfo.roles.contains ("logs"))
+            if (IsVerboseLogging())
                 juce::Logger::writeToLog (text);
 
             ParseNotifications (getNotificationsRequest.reply);

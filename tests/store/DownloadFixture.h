@@ -46,10 +46,23 @@ struct DownloadTest : StoreClientTest
         server.loadData (data);
         dataFolder = data;
 
+        signInAsTheProductManager();
+    }
+
+    /** As in the product manager: resuming on, and nothing downloaded by itself after the library
+        arrives. The start-up requests run to their end, so a test begins on a quiet client. */
+    void signInAsTheProductManager()
+    {
         client->SetResumeDownloads (true);
+        auto settings = CatalogSettings::FromPreferences();
+        settings.updateMode = CatalogSettings::neverUpdate;
+        catalog().SetSettings (settings);
+
+        events.clear();
         logIn();
         EXPECT_TRUE (client->IsLoggedIn());
-        EXPECT_TRUE (events.waitFor ("got_user_info"));
+        EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return events.count ("notifications_received") + events.count ("no_notifications_received") > 0; }, 10000));
+        EXPECT_FALSE (client->IsDownloading());
         events.clear();
         server.clearRequests();
     }

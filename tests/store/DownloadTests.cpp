@@ -293,8 +293,8 @@ TEST_F (DownloadTest, ShuttingDownDuringADownloadThatHangsReturnsPromptly)
 
         ZTInternet::addReference();
         client = ZTInternet::getInstance();
-        client->SetResumeDownloads (true);
+        client->SetAllProductTypes (true);
         client->addActionListener (&events);
-        logIn();
+        signInAsTheProductManager();
     }
 }

@@ -79,9 +79,8 @@ TEST_F (StoreClientTest, StoredTokenIsCheckedBeforeTheStartUpRequests)
     EXPECT_EQ (check.front().bodyText(), "{\"machine_name\": " + juce::JSON::toString (GetCleanComputerName()) + "}");
     EXPECT_EQ (check.front().header ("Authorization"), "Bearer " + token);
 
-    // The queue of the product manager, after the user info was taken off it.
-    EXPECT_EQ (client->GetQueuedActions(), juce::StringArray ({ "getUserProducts", "getCatalogAndStoreViewAtSameTime",
-                                                               "getCart", "getNotifications" }));
+    // The queue of the product manager, as it stood when the check let it start.
+    EXPECT_TRUE (log.contains ("Actions remaining => getUserInfo,getUserProducts,getCatalogAndStoreViewAtSameTime,getCart,getNotifications"));
 }
 
 TEST_F (StoreClientTest, ARefusedStoredTokenIsDroppedAndTheLoginOfferedOnce)

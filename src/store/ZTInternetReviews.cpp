@@ -1,0 +1,194 @@
+// Ratings changes for the catalog, the reviews of one product, and sending a review.
+#include "services/Events.h"
+#include "store/ZTInternet.h"
+
+namespace
+{
+juce::String textOf (const juce::var& object, const char* key)
+{
+    auto value = object.getProperty (key, {});
+    return value.isVoid() ? juce::String() : value.toString();
+}
+
+juce::String reviewsAddress (const juce::String& serverUrl, const juce::String& productID)
+{
+    return serverUrl + "/api/products/" + juce::URL::addEscapeChars (productID, true) + "/reviews";
+}
+} // namespace
+
+//==============================================================================
+void ZTInternet::RequestLatestReviews()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (account.accessToken.isEmpty())
+        return;
+
+    // The time stamp goes in as a parameter, so that it is escaped: a "+" of its time zone would
+    // otherwise reach the server as a space.
+    auto url = juce::URL (getServerUrl() + "/api/products/ratings")
+                   .withParameter ("changes_since", catalog.GetCatalogUpdateDate());
+
+    ratingsRequest.prepare (url, false, jsonHeadersWithToken(), parent);
+}
+
+void ZTInternet::Thread_Handle_GetLatestReviews()
+{
+    if (stateOf (ratingsRequest) == ServerRequest::asked)
+    {
+        if (openRequest (ratingsRequest, "Get Latest Reviews") == OpenResult::failed)
+            juce::Logger::writeToLog ("Bad request for Thread_Handle_GetLatestReviews -> Possibly bad access token or no internet");
+
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (! hasReply (ratingsRequest))
+        return;
+
+    auto status = ratingsRequest.statusCode;
+    juce::Logger::writeToLog ("Get Latest Reviews Status Code = " + juce::String (status));
+
+    if (status == 200)
+    {
+        juce::Logger::writeToLog (readReply (ratingsRequest));
+        catalog.UpdateCatalogReviews (ratingsRequest.reply);
+    }
+
+    finishRequest (ratingsRequest);
+    runNextAction();
+
+    if (status == 401)
+        handleAuthorisationFailure (ratingsRequest.parent);
+}
+
+//==============================================================================
+bool ZTInternet::RequestProductReviews (const juce::String& productID)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (account.accessToken.isEmpty() || productID.isEmpty())
+        return false;
+
+    reviewsProductID = productID;
+    reviewsRequest.prepare (juce::URL (reviewsAddress (getServerUrl(), productID)), false, jsonHeadersWithToken(), parent);
+    return false;
+}
+
+void ZTInternet::Thread_Handle_Review_Request()
+{
+    if (stateOf (reviewsRequest) == ServerRequest::asked)
+    {
+        if (openRequest (reviewsRequest, "Get Product Reviews") == OpenResult::failed)
+            juce::Logger::writeToLog ("Bad request for Thread_Handle_Review_Request -> Possibly bad access token or no internet");
+
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (! hasReply (reviewsRequest))
+        return;
+
+    auto status = reviewsRequest.statusCode;
+    juce::Logger::writeToLog ("Get Product Reviews Status Code = " + juce::String (status));
+
+    if (status == 200)
+    {
+        juce::Logger::writeToLog (readReply (reviewsRequest));
+        ParseProductReviews (reviewsRequest.reply);
+        queueEvent (Events::reviewProductPrefix + reviewsProductID);
+    }
+    else if (status == 401)
+    {
+        handleAuthorisationFailure (reviewsRequest.parent);
+    }
+
+    finishRequest (reviewsRequest);
+}
+
+void ZTInternet::ParseProductReviews (const juce::var& reply)
+{
+    ProductReviews record;
+    record.productID = textOf (reply, "product_id");
+    record.averageRating = (double) reply.getProperty ("avg_rating", 0.0);
+    record.numberOfReviews = (int) reply.getProperty ("num_reviews", 0);
+
+    if (auto* list = reply.getProperty ("data", {}).getArray())
+    {
+        for (auto& element : *list)
+        {
+            ProductReview review;
+            review.title = textOf (element, "title");
+            review.rating = (int) element.getProperty ("rating", 0);
+            review.comment = textOf (element, "comment");
+            review.username = textOf (element, "username");
+            review.createdAt = textOf (element, "created_at");
+
+            if (review.title.isNotEmpty() && review.comment.isNotEmpty() && review.username.isNotEmpty())
+                record.reviews.add (review);
+        }
+    }
+
+    const juce::ScopedLock sl (lock);
+    productReviews.add (record);
+}
+
+juce::Array<ProductReviews> ZTInternet::GetProductReviews() const
+{
+    const juce::ScopedLock sl (lock);
+    return productReviews;
+}
+
+//==============================================================================
+bool ZTInternet::AddReview (const juce::String& productID, const ProductReview& review)
+{
+    const juce::ScopedLock sl (lock);
+
+    // A review on its way is not replaced: the user wrote it.
+    if (account.accessToken.isEmpty() || productID.isEmpty() || ! addReviewRequest.isIdle())
+        return false;
+
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("product_id", productID);
+    body->setProperty ("title", review.title);
+    body->setProperty ("rating", review.rating);
+    body->setProperty ("comment", review.comment);
+
+    auto url = juce::URL (reviewsAddress (getServerUrl(), productID))
+                   .withPOSTData (juce::JSON::toString (juce::var (body), true));
+
+    addReviewProductID = productID;
+    addReviewRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    return true;
+}
+
+void ZTInternet::Thread_Handle_AddReview()
+{
+    if (stateOf (addReviewRequest) == ServerRequest::asked)
+    {
+        if (openRequest (addReviewRequest, "Thread_Handle_AddReview") == OpenResult::failed)
+            juce::Logger::writeToLog ("Bad request for Thread_Handle_AddReview -> Possibly bad access token or no internet");
+
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (! hasReply (addReviewRequest))
+        return;
+
+    auto status = addReviewRequest.statusCode;
+    juce::Logger::writeToLog ("AddReview Status Code = " + juce::String (status));
+
+    if (status == 200 || status == 201)
+        RequestProductReviews (addReviewProductID);
+    else
+        juce::Logger::writeToLog ("Error = " + readReply (addReviewRequest));
+
+    if (status == 401)
+        handleAuthorisationFailure (addReviewRequest.parent);
+
+    finishRequest (addReviewRequest);
+}
