@@ -116,8 +116,10 @@ struct Waiter : juce::ActionListener
     {
         if (message.startsWith ("product_saved_"))
             saved = true;
-        else if (message.startsWith ("download_failed_file_"))
+        else if (message.startsWith ("download_failed_file_") || message == "all_product_downloads_done")
             failed = message;
+        else if (message.endsWith ("notifications_received"))
+            startedUp = true;
     }
 
     bool waitFor (std::function<bool()> done, int timeoutMs = 120000)
@@ -130,7 +132,7 @@ struct Waiter : juce::ActionListener
         return done();
     }
 
-    std::atomic<bool> saved { false };
+    std::atomic<bool> saved { false }, startedUp { false };
     juce::String failed;
 };
 
@@ -173,9 +175,16 @@ struct Environment
         client->SetAllProductTypes (true);
         client->SetResumeDownloads (true);
         client->addActionListener (&waiter);
+
+        // As in the product manager: nothing is downloaded by itself after the library arrives.
+        auto settings = CatalogSettings::FromPreferences();
+        settings.updateMode = CatalogSettings::neverUpdate;
+        client->GetCatalog().SetSettings (settings);
+
+        // The start-up requests run to their end before anything is measured.
         client->Login (nullptr, "demo@vaskel.audio", "demo");
 
-        if (! waiter.waitFor ([this] { return client->IsLoggedIn(); }, 20000))
+        if (! waiter.waitFor ([this] { return waiter.startedUp.load(); }, 20000))
         {
             std::fprintf (stderr, "could not sign in to the store stand-in\n");
             std::exit (1);
@@ -321,6 +330,7 @@ void Client_DownloadProduct (benchmark::State& state)
 
         // A fresh record each time: nothing to resume, the partial file is started anew.
         env.client->DownloadProduct (record);
+        // The product is saved before the batch ends; an end without it is a failure.
         auto ok = env.waiter.waitFor ([&] { return env.waiter.saved.load() || env.waiter.failed.isNotEmpty(); }) && env.waiter.saved;
 
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
