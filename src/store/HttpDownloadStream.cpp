@@ -78,6 +78,10 @@ bool HttpDownloadStream::Connect()
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
     curl_easy_setopt (handle, CURLOPT_USERAGENT, "Olvane");
 
+    // A redirect may lead to another web address, never to another kind of source.
+    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+
     if (curl_multi_add_handle (group, handle) != CURLM_OK)
         return false;
 
