@@ -1,0 +1,141 @@
+// Cancelling product downloads, and what the views ask about them.
+#include "services/Events.h"
+#include "store/ZTInternet.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace
+
+void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
+{
+    auto& item = worker.currentDownloadData.item;
+
+    if (worker.isIdle() || item.productType != "plugins")
+        return;
+
+    log ("ZTInternet::CancelDownloads -> Canceling " + item.name);
+
+    {
+        const juce::ScopedLock fl (partialFileLock);
+        catalog.DeleteProductUnfinishedDownloadFile (item);
+    }
+
+    item.download_partial_bytes = 0;
+    catalog.AddOrUpdateProduct (item);
+}
+
+void ZTInternet::CancelDownloads()
+{
+    log ("ZTInternet::CancelDownloads(false)");
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+            CancelPluginPartialFile (downloadQueue.GetWorker (i));
+
+        downloadQueue.CancelAll();
+
+        imageQueue.clearQuick();
+        imageRequest.CancelStream();
+        imageRequest.stream.reset();
+        ++imageRequest.generation;
+        imageRequest.state = ServerRequest::idle;
+
+        downloadsQueuedCount = 0;
+        downloadsFinishedCount = 0;
+    }
+
+    if (! IsDownloading())
+        sendActionMessage (Events::allProductDownloadsDone);
+
+    log ("ZTInternet::CancelDownloads exit");
+}
+
+/*  Safe without stopping the client's thread: the worker is reset under the lock, its connection
+    is closed even while the thread reads from it, and a chunk in flight is not written once the
+    worker has moved on. */
+void ZTInternet::CancelDownloads (const juce::String& productID)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        {
+            auto& worker = downloadQueue.GetWorker (i);
+
+            if (! worker.isIdle() && worker.currentDownloadData.item.productID == productID)
+                CancelPluginPartialFile (worker);
+        }
+
+        downloadQueue.CancelProduct (productID);
+    }
+
+    sendActionMessage (Events::allProductDownloadsDone);
+}
+
+//==============================================================================
+juce::String ZTInternet::GetCurrentDownloadID() const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        if (auto& worker = downloadQueue.GetWorker (i); ! worker.isIdle())
+            return worker.currentDownloadData.productID;
+
+    return {};
+}
+
+juce::String ZTInternet::GetCurrentDownloadName() const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        if (auto& worker = downloadQueue.GetWorker (i); ! worker.isIdle())
+            return worker.currentDownloadData.progress < 100 ? worker.currentDownloadData.item.name : juce::String();
+
+    return {};
+}
+
+bool ZTInternet::IsDownloading() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadQueue.HasWork() || ! finishedDownloads.isEmpty();
+}
+
+bool ZTInternet::IsDownloadingProduct (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadQueue.IsQueuedOrActive (productID);
+}
+
+int ZTInternet::GetDownloadProgress (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+        if (auto& worker = downloadQueue.GetWorker (i); worker.currentDownloadData.productID == productID && productID.isNotEmpty())
+            return worker.currentDownloadData.progress;
+
+    for (auto& record : downloadQueue.waitingItems)
+        if (record.productID == productID)
+            return 0;
+
+    return 100;
+}
+
+int ZTInternet::GetDownloadsQueuedCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadsQueuedCount;
+}
+
+int ZTInternet::GetDownloadsFinishedCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadsFinishedCount;
+}
