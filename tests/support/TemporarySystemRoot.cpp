@@ -1,6 +1,8 @@
 #include "support/TemporarySystemRoot.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace olvane::test
 {
@@ -26,11 +28,25 @@ namespace
     }
 } // namespace
 
-TemporarySystemRoot::TemporarySystemRoot()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("olvane-test-", "", false))
+namespace
 {
-    folder.createDirectory();
+    /** A new folder that no other process can be handed too: test processes run side by side, and
+        a name that is merely unused at the moment of asking would be shared by two of them. */
+    juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("olvane-test-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a temporary folder");
+
+        return juce::File (pattern);
+    }
+} // namespace
+
+TemporarySystemRoot::TemporarySystemRoot()
+    : folder (makeUniqueFolder())
+{
     systemRoot().createDirectory();
     applicationData().createDirectory();
 
