@@ -164,9 +164,7 @@ struct Environment
         }
 
         ZTPrefs::Retain();
-        ZTPrefs::getInstance()->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", StoreConfig::GetClientSecret(),
-                                                StoreConfig::GetClientId(), StoreConfig::GetBasicAuthCode(), "0", "6648", "6649");
-        ZTPrefs::getInstance()->SetProductID ("6647");
+        StoreConfig::RegisterApplicationIdentity();
         ZTPrefs::getInstance()->SetStorageOptions();
 
         ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);

@@ -1,5 +1,7 @@
 #include "store/StoreConfig.h"
 
+#include "services/ZTPrefs.h"
+
 #include <cstdlib>
 
 #ifndef OLVANE_STORE_SERVER_URL
@@ -39,6 +41,14 @@ juce::String GetBasicAuthCode()
 {
     auto credentials = GetClientId() + ":" + GetClientSecret();
     return juce::Base64::toBase64 (credentials.toRawUTF8(), credentials.getNumBytesAsUTF8());
+}
+
+void RegisterApplicationIdentity()
+{
+    auto* prefs = ZTPrefs::getInstance();
+    prefs->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", GetClientSecret(), GetClientId(),
+                           GetBasicAuthCode(), "0", "6648", "6649");
+    prefs->SetProductID ("6647");
 }
 
 bool IsAllowedServerUrl (const juce::String& address)

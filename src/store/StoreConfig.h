@@ -21,6 +21,11 @@ juce::String GetBasicAuthCode();
 /** The address of the maker's web site, the default link of a notification. */
 juce::String GetMakerWebSiteUrl();
 
+/** Registers the program's identity with the preferences: its names, version, the OAuth client
+    above, the installer product ids and its own store product id ("6647"). Start-up does this
+    before anything reads the preferences. */
+void RegisterApplicationIdentity();
+
 /** Passwords and tokens travel in every request, so a base address must be HTTPS, unless it
     points at this machine (the local stand-in of the server). */
 bool IsAllowedServerUrl (const juce::String& address);
