@@ -104,8 +104,9 @@ int InstallRun::run()
 
     if (manifest.test.hang)
     {
+        ParentWatch parent;
         log ("hanging");
-        auto parentQuit = ParentWatch().waitForParentToQuit (manifest.test.hangSeconds * 1000);
+        auto parentQuit = parent.waitForParentToQuit (manifest.test.hangSeconds * 1000);
         log ("hangEnded", { { "parentQuit", parentQuit } });
         return finish (manifest.test.exitCode);
     }

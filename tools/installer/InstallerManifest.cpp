@@ -233,17 +233,18 @@ std::optional<InstallerManifest> InstallerManifest::fromJson (const juce::var& j
         return std::nullopt;
     }
 
-    if (! isSinglePathComponent (manifest.pluginName))
+    if (! installs)
     {
+        if (isSinglePathComponent (manifest.pluginName))
+            return manifest;
+
         reader.fail ("pluginName", "must be a plain file name");
         return std::nullopt;
     }
 
-    if (! installs)
-        return manifest;
-
     for (auto [key, value] : { std::pair { "registryKey", manifest.registryKey },
                                std::pair { "installFolder", manifest.installFolder },
+                               std::pair { "pluginName", manifest.pluginName },
                                std::pair { "vst3Folder", manifest.vst3Folder },
                                std::pair { "shortcut", manifest.shortcut } })
     {

@@ -5,10 +5,11 @@
 #include "PackedProgram.h"
 #include "ParentWatch.h"
 
-#include "platform/FileInUse.h"
-
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace olvane::installer
 {
@@ -33,14 +34,21 @@ int StandaloneRun::run()
 
     ParentWatch parent;
     auto self = PackedProgram::getRunningProgram();
-    platform::ScopedFileLock lock (self);
+
+    // A running program's file cannot be opened for writing, so the lock is taken on a read-only
+    // descriptor; flock does not mind. Closing it at exit lets go of the lock.
+    auto fd = ::open (self.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto locked = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0;
 
     juce::NamedValueSet details { { "path", self.getFullPathName() },
                                   { "productId", manifest.productId },
                                   { "version", manifest.version } };
 
-    if (! lock.isLocked())
+    if (! locked)
     {
+        if (fd >= 0)
+            ::close (fd);
+
         InstallerLog::append ("standalone", "alreadyRunning", details);
         return exitInUse;
     }
@@ -69,6 +77,7 @@ int StandaloneRun::run()
 
     details.set ("reason", reason);
     InstallerLog::append ("standalone", "stopped", details);
+    ::close (fd);
     return exitSuccess;
 }
 

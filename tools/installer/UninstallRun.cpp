@@ -2,6 +2,7 @@
 
 #include "ExitCodes.h"
 #include "InstallerLog.h"
+#include "PackedProgram.h"
 #include "UninstallList.h"
 
 #include "platform/FileInUse.h"
@@ -69,6 +70,10 @@ int UninstallRun::run()
     if (! list)
         return fail (listFile.existsAsFile() ? exitBadData : exitNoInput, error);
 
+    // The uninstaller usually runs as the "uninstall.exe" it is to remove; a running program's file
+    // counts as in use, but unlinking it does no harm to the run.
+    const auto self = PackedProgram::getRunningProgram();
+
     juce::StringArray deleted, kept, failed;
     auto code = exitSuccess;
 
@@ -83,7 +88,8 @@ int UninstallRun::run()
                     kept.add (path);
                 else if (! entry.path.existsAsFile())
                     break;
-                else if (platform::tryOpenExclusively (entry.path) == platform::FileOpenResult::inUse)
+                else if (entry.path != self
+                         && platform::tryOpenExclusively (entry.path) == platform::FileOpenResult::inUse)
                 {
                     failed.add (path);
                     code = exitInUse;
