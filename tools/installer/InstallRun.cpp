@@ -104,7 +104,6 @@ int InstallRun::run()
 
     if (manifest.test.hang)
     {
-        ParentWatch parent;
         log ("hanging");
         auto parentQuit = parent.waitForParentToQuit (manifest.test.hangSeconds * 1000);
         log ("hangEnded", { { "parentQuit", parentQuit } });

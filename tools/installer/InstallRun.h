@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallerManifest.h"
+#include "ParentWatch.h"
 #include "SetupVars.h"
 #include "UninstallList.h"
 
@@ -56,6 +57,7 @@ private:
 
     InstallerManifest manifest;
     juce::StringArray commandLine;
+    ParentWatch parent;   // taken at the start, before the parent has had a chance to quit
     SetupVars options;
     juce::String optionsText;
     bool optionsRead = false;

@@ -2,7 +2,6 @@
 
 #include "ExitCodes.h"
 #include "InstallerLog.h"
-#include "ParentWatch.h"
 
 namespace olvane::installer
 {
@@ -13,8 +12,6 @@ SelfUpdateRun::SelfUpdateRun (InstallerManifest manifestOfInstaller, juce::Strin
 
 int SelfUpdateRun::run()
 {
-    ParentWatch parent;
-
     InstallerLog::append ("selfUpdate", "started", { { "argv", InstallerLog::toList (commandLine) },
                                                      { "productId", manifest.productId },
                                                      { "version", manifest.version } });

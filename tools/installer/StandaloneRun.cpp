@@ -3,7 +3,6 @@
 #include "ExitCodes.h"
 #include "InstallerLog.h"
 #include "PackedProgram.h"
-#include "ParentWatch.h"
 
 #include <csignal>
 #include <ctime>
@@ -32,7 +31,6 @@ int StandaloneRun::run()
     sigaddset (&stopSignals, SIGHUP);
     sigprocmask (SIG_BLOCK, &stopSignals, nullptr);
 
-    ParentWatch parent;
     auto self = PackedProgram::getRunningProgram();
 
     // A running program's file cannot be opened for writing, so the lock is taken on a read-only

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallerManifest.h"
+#include "ParentWatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +22,7 @@ public:
 private:
     InstallerManifest manifest;
     juce::StringArray commandLine;
+    ParentWatch parent;   // taken at the start, before the parent has had a chance to quit
 };
 
 } // namespace olvane::installer
