@@ -40,7 +40,9 @@ TEST_F (RunningProgramTest, TheRunningStandaloneHoldsItsFileSoNeitherInstallNorU
     EXPECT_EQ (tryOpenExclusively (installedExe()), FileOpenResult::available);
 
     juce::ChildProcess application;
-    ASSERT_TRUE (application.start (juce::StringArray { installedExe().getFullPathName() }, 0));
+    ASSERT_TRUE (application.start (juce::StringArray { installedExe().getFullPathName(), "--seconds", "60" }, 0));
+    const std::unique_ptr<juce::ChildProcess, void (*) (juce::ChildProcess*)> stopAtTheEnd (&application, [] (auto* p) { p->kill(); });
+
     ASSERT_TRUE (waitForLogEntry ("standalone", "running"));
     EXPECT_EQ (tryOpenExclusively (installedExe()), FileOpenResult::inUse);
     EXPECT_EQ (InstallerLog::find ("standalone", "running")[0]["version"].toString(), "1.2.0.7");

@@ -65,12 +65,6 @@ int StandaloneRun::run()
             reason = "signal";
             break;
         }
-
-        if (parent.hasParentQuit())
-        {
-            reason = "parentQuit";
-            break;
-        }
     }
 
     details.set ("reason", reason);

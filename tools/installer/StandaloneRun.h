@@ -1,7 +1,6 @@
 #pragma once
 
 #include "InstallerManifest.h"
-#include "ParentWatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,8 +9,9 @@ namespace olvane::installer
 /** An installed standalone application: it holds an exclusive lock on its own file while it runs,
     as a running program's file is in use on Windows, so installs and uninstalls see it busy.
 
-    It runs until it gets SIGTERM, SIGINT or SIGHUP, until the process that started it quits, or
-    until "--seconds N" (default 300) have passed, so one a test leaves behind does not linger. */
+    Like any application it outlives whoever started it. It runs until it gets SIGTERM, SIGINT or
+    SIGHUP, or until "--seconds N" (default 300) have passed, so that one a test leaves behind does
+    not linger for long. */
 class StandaloneRun
 {
 public:
@@ -22,7 +22,6 @@ public:
 private:
     InstallerManifest manifest;
     juce::StringArray commandLine;
-    ParentWatch parent;   // taken at the start, before the parent has had a chance to quit
 };
 
 } // namespace olvane::installer
