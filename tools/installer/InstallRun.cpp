@@ -235,16 +235,16 @@ void InstallRun::planTargets()
     if (wanted (InstallerManifest::vst3Format, options.installVST3))
     {
         auto bundle = commonFiles.getChildFile ("VST3").getChildFile (manifest.vst3Folder).getChildFile (name + ".vst3");
-        targets.push_back ({ manifest.vst3Bundle ? bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (name + ".vst3")
-                                                 : bundle,
-                             InstallerManifest::vst3Format });
+        auto binary = manifest.vst3Bundle ? platform::joinWindowsPath (bundle, "Contents\\x86_64-win").getChildFile (name + ".vst3")
+                                          : bundle;
+        targets.push_back ({ binary, InstallerManifest::vst3Format });
     }
 
     if (wanted (InstallerManifest::aaxFormat, options.installAAX))
     {
         auto bundle = platform::joinWindowsPath (commonFiles, "Avid\\Audio\\Plug-Ins\\Vaskel Audio").getChildFile (name + ".aaxplugin");
-        targets.push_back ({ bundle.getChildFile ("Contents").getChildFile ("x64").getChildFile (name + ".aaxplugin"),
-                             InstallerManifest::aaxFormat });
+        auto binary = platform::joinWindowsPath (bundle, "Contents\\x64").getChildFile (name + ".aaxplugin");
+        targets.push_back ({ binary, InstallerManifest::aaxFormat });
     }
 
     if (options.createShortcut && ! targets.empty() && targets.front().format == InstallerManifest::standaloneFormat)
