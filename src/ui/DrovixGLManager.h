@@ -67,6 +67,9 @@ public:
     int GetNumActiveTextures() const;
     int GetNumReleasedTextures() const;
 
+    /** The active textures that hold a GL texture. */
+    int GetNumLoadedTextures() const;
+
 protected:
     /** Makes the record for a picture; tests return fakes that do no GL work. */
     virtual std::unique_ptr<DrovGLTexture> CreateTexture (juce::Image* image);
