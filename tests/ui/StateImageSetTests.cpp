@@ -249,6 +249,15 @@ TEST_F (StateImageSetTest, WithoutStretchingARasterPictureKeepsItsSizeAtTheAreas
         noArea.Draw (g, 0);
     }
     EXPECT_EQ (canvas.getPixelAt (5, 5).getAlpha(), 0) << "no owner and no area: stretched to nothing";
+
+    auto clipped = makeCanvas (20, 20);
+    {
+        const juce::Rectangle<int> area (0, 0, 20, 20);
+        juce::Graphics g (clipped);
+        noArea.DrawClipped ({ 0, 0, 10, 20 }, g, 0, 1.0f, &area);
+    }
+    EXPECT_EQ (clipped.getPixelAt (5, 10), red);
+    EXPECT_EQ (clipped.getPixelAt (15, 10).getAlpha(), 0);
 }
 
 TEST_F (StateImageSetTest, TheHitTestMapsThroughTheNormalPictureSize)
