@@ -52,7 +52,7 @@ TEST (ZTLookAndFeel, OneInstanceIsInstalledAsTheDefault)
     EXPECT_NE (fresh, nullptr);
 }
 
-TEST (ZTLookAndFeel, TheThemeGivesTheDialogFrameItsColours)
+TEST (ZTLookAndFeel, TheThemeGivesTheDialogFrameAndTheWidgetsTheirColours)
 {
     ZTLookAndFeel lf;
     lf.InitTheme();   // twice: the same values
@@ -65,10 +65,72 @@ TEST (ZTLookAndFeel, TheThemeGivesTheDialogFrameItsColours)
         { ZTLookAndFeel::inactiveTitleBarColourId,      0xff56566b },
         { juce::Label::textColourId,                    0xffffffff },
         { juce::TextButton::buttonColourId,             0xffd3d3d3 },
+        { juce::ComboBox::backgroundColourId,           0xff323232 },
+        { juce::DrawableButton::textColourOnId,         0xff896aa8 },
+        { juce::BubbleComponent::backgroundColourId,    0xcc282828 },
+        { juce::TreeView::backgroundColourId,           0xff252525 },
+        { juce::Toolbar::backgroundColourId,            0xff24192f },
+        { juce::TableHeaderComponent::highlightColourId, 0xff898958 },
+        { juce::TooltipWindow::textColourId,            0xffa6a6a6 },
     };
 
     for (auto& c : cases)
         EXPECT_EQ (lf.findColour (c.id).getARGB(), c.argb) << juce::String::toHexString (c.id);
+
+    // Ids the theme leaves alone keep the base look's values.
+    EXPECT_EQ (lf.findColour (juce::Slider::thumbColourId), juce::LookAndFeel_V4().findColour (juce::Slider::thumbColourId));
+}
+
+TEST (ZTLookAndFeel, TheThemeTableHoldsExactlyItsSeventeenKeys)
+{
+    ZTLookAndFeel lf;
+    lf.InitTheme();
+
+    struct Case { const char* key; juce::uint32 argb; };
+    const Case cases[] = {
+        { "button-normal",                          0xff7a7a7a },
+        { "button-disabled",                        0xff808080 },
+        { "button-hover",                           0xff896aa8 },
+        { "button-focused",                         0xff896aa8 },
+        { "button-pushed",                          0xff896aa8 },
+        { "button-outline-normal",                  0xff555555 },
+        { "button-outline-hover-pushed",            0xff000000 },
+        { "button-outline-focused-normal",          0xff808080 },
+        { "button-outline-focused-hover-pushed",    0xff000000 },
+        { "button-text-normal",                     0xff010101 },
+        { "button-text-hover",                      0xff010101 },
+        { "button-text-pushed",                     0xff010101 },
+        { "button-text-disabled",                   0xff555555 },
+        { "radio-not-chosen",                       0xff666666 },
+        { "radio-not-chosen-inside",                0xff282828 },
+        { "radio-chosen-outside",                   0xffffffff },
+        { "radio-chosen-inside",                    0xff000000 },
+    };
+
+    EXPECT_EQ (lf.GetNumColours(), 17);
+
+    for (auto& c : cases)
+        EXPECT_EQ (lf.GetColour (c.key).getARGB(), c.argb) << c.key;
+
+    // A missing key is transparent black and is not added; keys are case-sensitive.
+    EXPECT_EQ (lf.GetColour ("no-such-key").getARGB(), 0x00000000u);
+    EXPECT_EQ (lf.GetColour ("Button-Normal").getARGB(), 0x00000000u);
+    EXPECT_EQ (lf.GetNumColours(), 17);
+}
+
+TEST (ZTLookAndFeel, FixedMetricsAndFonts)
+{
+    ZTLookAndFeel lf;
+    juce::ComboBox box;
+
+    EXPECT_EQ (lf.getDefaultScrollbarWidth(), 11);
+    EXPECT_EQ (lf.getTabButtonSpaceAroundImage(), 0);
+    EXPECT_FLOAT_EQ (lf.getPopupMenuFont().getHeight(), 15.0f);
+    EXPECT_FLOAT_EQ (lf.getComboBoxFont (box).getHeight(), 14.0f);
+
+    // The fonts draw with an installed typeface even where Arial is missing.
+    EXPECT_GT (lf.getPopupMenuFont().getStringWidthFloat ("Products"), 0.0f);
+    EXPECT_GT (lf.getComboBoxFont (box).getStringWidthFloat ("Products"), 0.0f);
 }
 
 TEST (ZTLookAndFeel, AMultiLineLabelWrapsOntoAsManyLinesAsItNeeds)
