@@ -1,5 +1,6 @@
 #include "dialogs/SafeDialog.h"
 #include "support/ComponentImage.h"
+#include "ui/LineSpacedLabel.h"
 #include "ui/ZTLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,43 @@ TEST (ZTLookAndFeel, AMultiLineLabelWrapsOntoAsManyLinesAsItNeeds)
 
     label.getProperties().set ("maxLines", 1);
     EXPECT_EQ (countTextLines (olvane::test::paintToImage (label)), 1);
+
+    label.setLookAndFeel (nullptr);
+}
+
+TEST (ZTLookAndFeel, ALabelWithItsOwnLineSpacingSpreadsItsLines)
+{
+    struct SpacedLabel : public juce::Label, public LineSpacedLabel
+    {
+        float GetLineSpacing() const override   { return spacing; }
+        float spacing = 0.0f;
+    };
+
+    const auto lowestTextRow = [] (const juce::Image& image)
+    {
+        for (int y = image.getHeight(); --y >= 0;)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0 && image.getPixelAt (x, y).getBrightness() > 0.5f)
+                    return y;
+
+        return -1;
+    };
+
+    ZTLookAndFeel lf;
+    SpacedLabel label;
+    label.setLookAndFeel (&lf);
+    label.setBorderSize ({});
+    label.setJustificationType (juce::Justification::topLeft);
+    label.setText ("Three words wrap onto lines of their own here", juce::dontSendNotification);
+    label.setBounds (0, 0, 90, 300);
+    label.getProperties().set ("multiLine", "on");
+
+    const int plain = lowestTextRow (olvane::test::paintToImage (label));
+    label.spacing = 20.0f;
+    const int spaced = lowestTextRow (olvane::test::paintToImage (label));
+
+    EXPECT_GT (plain, 0);
+    EXPECT_GT (spaced, plain + 40) << "at least three more gaps of 20";
 
     label.setLookAndFeel (nullptr);
 }
