@@ -1,10 +1,12 @@
-// The standard widgets in the product manager's look, in a real window, kept as a screenshot in
+// The standard widgets in the product manager's look, with its own drop-down box and search field, in a real window, kept as a screenshot in
 // <build>/tests/ui/screenshots/ for a person to look at. Needs a display with a window manager
 // (the "gui" tests); without one the test skips.
 #include "WindowManagerCheck.h"
 
 #include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
+#include "ui/CustomComboBox.h"
+#include "ui/CustomSearchControl.h"
 #include "ui/DMLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,14 @@ namespace
             tabs.setCurrentTabIndex (0);
             addAndMakeVisible (tabs);
 
+            sortBox.addItem ("Name", 1);
+            sortBox.setTextWhenNothingSelected ("Sort by");
+            addAndMakeVisible (sortBox);
+            search.setText ("synth", false);
+            search.insertTextAtCaret ("s");
+            addAndMakeVisible (search);
+            addAndMakeVisible (emptySearch);
+
             setSize (520, 330);
         }
 
@@ -99,6 +109,9 @@ namespace
             combo.setBounds (10, 150, 200, 24);
             progressBar.setBounds (230, 150, 270, 24);
             tabs.setBounds (10, 190, 300, 30);
+            sortBox.setBounds (10, 240, 150, 24);
+            search.setBounds (180, 240, 150, 24);
+            emptySearch.setBounds (350, 240, 150, 24);
         }
 
         juce::OwnedArray<juce::TextButton> buttons;
@@ -109,6 +122,8 @@ namespace
         double progress = 0.6;
         juce::ProgressBar progressBar { progress };
         juce::TabbedButtonBar tabs { juce::TabbedButtonBar::TabsAtTop };
+        CustomComboBox sortBox;
+        CustomSearchControl search, emptySearch;
     };
 
     class GalleryWindow : public juce::DocumentWindow

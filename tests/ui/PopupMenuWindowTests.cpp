@@ -19,9 +19,24 @@ namespace
             if (! olvane::test::windowManagerIsRunning())
                 GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
 
+            // An open menu closes itself while no window of the program has the focus.
             target.setBounds (100, 100, 200, 30);
-            target.addToDesktop (0);
+            target.setWantsKeyboardFocus (true);
+            target.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             target.setVisible (true);
+            target.toFront (true);
+
+            ASSERT_TRUE (EventRecorder::pumpUntil ([this]
+            {
+                if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
+                    peer->grabFocus();
+
+                return target.getPeer() != nullptr && target.getPeer()->isFocused();
+            })) << "the window never got the focus";
+
+            // Focus events still on their way would reach the window while a menu is modal,
+            // which dismisses the menu.
+            EventRecorder::pump (200);
 
             for (int i = 1; i <= 3; ++i)
                 menu.addItem (i, "Item " + juce::String (i));
