@@ -38,7 +38,7 @@ namespace
         return c.getProperties()["style"].toString() == "round";
     }
 
-    void setPicture (BuiltInPictureSet& set, int state, const char* data, int size)
+    void setPicture (StateImageSet& set, int state, const char* data, int size)
     {
         [[maybe_unused]] const bool parsed = set.SetStateFromMemory (data, size, state);
         jassert (parsed);   // the artwork compiled into the program always parses
@@ -51,9 +51,9 @@ ZTLookAndFeel::ZTLookAndFeel()
     ZTLookAndFeel::InitTheme();
 
     using namespace UiArtwork;
-    setPicture (menuArrowImages, BuiltInPictureSet::normal, menuarrownormal_svg, menuarrownormal_svgSize);
-    setPicture (menuArrowImages, BuiltInPictureSet::hover,  menuarrowhover_svg,  menuarrowhover_svgSize);
-    setPicture (menuArrowImages, BuiltInPictureSet::pushed, menuarrowpushed_svg, menuarrowpushed_svgSize);
+    setPicture (menuArrowImages, StateImageSet::normalState, menuarrownormal_svg, menuarrownormal_svgSize);
+    setPicture (menuArrowImages, StateImageSet::hoverState, menuarrowhover_svg,  menuarrowhover_svgSize);
+    setPicture (menuArrowImages, StateImageSet::pushedState, menuarrowpushed_svg, menuarrowpushed_svgSize);
 
     const bool mac = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX) != 0;
     popupMenuFont = juce::Font (installedOrDefault (mac ? "Arial Unicode MS" : "Arial"), mac ? 17.0f : 15.0f,
@@ -181,16 +181,16 @@ void ZTLookAndFeel::InitTheme()
         SetThemeColour (c.key, c.argb);
 
     using namespace UiArtwork;
-    setPicture (radioOnImages,   BuiltInPictureSet::normal,   radioonnormal_svg,    radioonnormal_svgSize);
-    setPicture (radioOnImages,   BuiltInPictureSet::disabled, radioondisabled_svg,  radioondisabled_svgSize);
-    setPicture (radioOffImages,  BuiltInPictureSet::normal,   radiooffnormal_svg,   radiooffnormal_svgSize);
-    setPicture (radioOffImages,  BuiltInPictureSet::hover,    radiooffhover_svg,    radiooffhover_svgSize);
-    setPicture (radioOffImages,  BuiltInPictureSet::pushed,   radioonnormal_svg,    radioonnormal_svgSize);
-    setPicture (radioOffImages,  BuiltInPictureSet::disabled, radiooffdisabled_svg, radiooffdisabled_svgSize);
-    setPicture (switchOnImages,  BuiltInPictureSet::normal,   switchonnormal_svg,   switchonnormal_svgSize);
-    setPicture (switchOnImages,  BuiltInPictureSet::hover,    switchonhover_svg,    switchonhover_svgSize);
-    setPicture (switchOffImages, BuiltInPictureSet::normal,   switchoffnormal_svg,  switchoffnormal_svgSize);
-    setPicture (switchOffImages, BuiltInPictureSet::hover,    switchoffhover_svg,   switchoffhover_svgSize);
+    setPicture (radioOnImages,   StateImageSet::normalState,   radioonnormal_svg,    radioonnormal_svgSize);
+    setPicture (radioOnImages,   StateImageSet::disabledState, radioondisabled_svg,  radioondisabled_svgSize);
+    setPicture (radioOffImages,  StateImageSet::normalState,   radiooffnormal_svg,   radiooffnormal_svgSize);
+    setPicture (radioOffImages,  StateImageSet::hoverState,   radiooffhover_svg,    radiooffhover_svgSize);
+    setPicture (radioOffImages,  StateImageSet::pushedState,   radioonnormal_svg,    radioonnormal_svgSize);
+    setPicture (radioOffImages,  StateImageSet::disabledState, radiooffdisabled_svg, radiooffdisabled_svgSize);
+    setPicture (switchOnImages,  StateImageSet::normalState,   switchonnormal_svg,   switchonnormal_svgSize);
+    setPicture (switchOnImages,  StateImageSet::hoverState,   switchonhover_svg,    switchonhover_svgSize);
+    setPicture (switchOffImages, StateImageSet::normalState,   switchoffnormal_svg,  switchoffnormal_svgSize);
+    setPicture (switchOffImages, StateImageSet::hoverState,   switchoffhover_svg,   switchoffhover_svgSize);
 }
 
 juce::Colour ZTLookAndFeel::GetColour (const juce::String& key) const
@@ -294,8 +294,9 @@ void ZTLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& but
     if (button.getProperties()["style"].toString() == "custom_checkbox_slider")
     {
         auto& pictures = button.getToggleState() ? switchOnImages : switchOffImages;
-        pictures.Draw (g, highlighted || down ? BuiltInPictureSet::hover : BuiltInPictureSet::normal,
-                       button.getLocalBounds());
+        const auto area = button.getLocalBounds();
+        pictures.Draw (g, highlighted || down ? StateImageSet::hoverState : StateImageSet::normalState,
+                       false, 0.0f, &area);
         return;
     }
 
@@ -314,13 +315,13 @@ void ZTLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, 
     }
 
     // The component's own state decides: callers pass an isEnabled that ignores its parents.
-    const int state = ! component.isEnabled() ? BuiltInPictureSet::disabled
-                    : down                    ? BuiltInPictureSet::pushed
-                    : highlighted             ? BuiltInPictureSet::hover
-                                              : BuiltInPictureSet::normal;
+    const int state = ! component.isEnabled() ? StateImageSet::disabledState
+                    : down                    ? StateImageSet::pushedState
+                    : highlighted             ? StateImageSet::hoverState
+                                              : StateImageSet::normalState;
 
-    (ticked ? radioOnImages : radioOffImages)
-        .Draw (g, state, { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) });
+    const juce::Rectangle<int> area (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h));
+    (ticked ? radioOnImages : radioOffImages).Draw (g, state, false, 0.0f, &area);
 }
 
 void ZTLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
@@ -354,11 +355,11 @@ void ZTLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool
     g.fillAll (juce::Colour (midGrey));
 
     // The arrow picture keeps its height and loses 6 units of width, at the right edge.
-    const auto reference = menuArrowImages.GetBounds();
+    const auto reference = menuArrowImages.GetNormalBounds();
     const int arrowW = reference.getWidth() - 6;
     const int arrowH = reference.getHeight();
-    menuArrowImages.Draw (g, isButtonDown ? BuiltInPictureSet::pushed : BuiltInPictureSet::normal,
-                          { width - arrowW, height / 2 - arrowH / 2, arrowW, arrowH });
+    const juce::Rectangle<int> area (width - arrowW, height / 2 - arrowH / 2, arrowW, arrowH);
+    menuArrowImages.Draw (g, isButtonDown ? StateImageSet::pushedState : StateImageSet::normalState, false, 0.0f, &area);
 
     if (! box.isEnabled())
         g.fillAll (juce::Colour (0x663c3c3c));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BuiltInPictureSet.h"
+#include "ui/StateImageSet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -118,7 +118,7 @@ protected:
     static std::optional<juce::Colour> readHexColour (const juce::Component&, const juce::Identifier& property);
 
 private:
-    BuiltInPictureSet menuArrowImages, radioOnImages, radioOffImages, switchOnImages, switchOffImages;
+    StateImageSet menuArrowImages, radioOnImages, radioOffImages, switchOnImages, switchOffImages;
     juce::HashMap<juce::String, juce::uint32> colourTable { 101 };
     juce::Font popupMenuFont, comboBoxFont;
 
