@@ -3,6 +3,7 @@
 #include "UiArtwork.h"
 #include "dialogs/DialogImages.h"
 #include "dialogs/SafeDialog.h"
+#include "ui/DrawableCache.h"
 #include "ui/LineSpacedLabel.h"
 
 ZTLookAndFeel* ZTLookAndFeel::instance = nullptr;
@@ -47,12 +48,15 @@ namespace
 
 ZTLookAndFeel::ZTLookAndFeel()
 {
+    // The pictures' drawings live in the drawable cache: hold it for as long as they are used.
+    DrawableCache::AddUser();
+
     // Bound to this class's version on purpose: a subclass calls its own from its constructor.
     ZTLookAndFeel::InitTheme();
 
     using namespace UiArtwork;
     setPicture (menuArrowImages, StateImageSet::normalState, menuarrownormal_svg, menuarrownormal_svgSize);
-    setPicture (menuArrowImages, StateImageSet::hoverState, menuarrowhover_svg,  menuarrowhover_svgSize);
+    setPicture (menuArrowImages, StateImageSet::hoverState,  menuarrowhover_svg,  menuarrowhover_svgSize);
     setPicture (menuArrowImages, StateImageSet::pushedState, menuarrowpushed_svg, menuarrowpushed_svgSize);
 
     const bool mac = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX) != 0;
@@ -63,6 +67,11 @@ ZTLookAndFeel::ZTLookAndFeel()
 
 ZTLookAndFeel::~ZTLookAndFeel()
 {
+    for (auto* set : { &menuArrowImages, &radioOnImages, &radioOffImages, &switchOnImages, &switchOffImages })
+        set->Clear();
+
+    DrawableCache::RemoveUser();
+
     // Only the installed instance uninstalls: others (widgets that carry a look and feel of their
     // own) must not take the application's look away when they go.
     if (instance == this)
@@ -184,13 +193,13 @@ void ZTLookAndFeel::InitTheme()
     setPicture (radioOnImages,   StateImageSet::normalState,   radioonnormal_svg,    radioonnormal_svgSize);
     setPicture (radioOnImages,   StateImageSet::disabledState, radioondisabled_svg,  radioondisabled_svgSize);
     setPicture (radioOffImages,  StateImageSet::normalState,   radiooffnormal_svg,   radiooffnormal_svgSize);
-    setPicture (radioOffImages,  StateImageSet::hoverState,   radiooffhover_svg,    radiooffhover_svgSize);
+    setPicture (radioOffImages,  StateImageSet::hoverState,    radiooffhover_svg,    radiooffhover_svgSize);
     setPicture (radioOffImages,  StateImageSet::pushedState,   radioonnormal_svg,    radioonnormal_svgSize);
     setPicture (radioOffImages,  StateImageSet::disabledState, radiooffdisabled_svg, radiooffdisabled_svgSize);
     setPicture (switchOnImages,  StateImageSet::normalState,   switchonnormal_svg,   switchonnormal_svgSize);
-    setPicture (switchOnImages,  StateImageSet::hoverState,   switchonhover_svg,    switchonhover_svgSize);
+    setPicture (switchOnImages,  StateImageSet::hoverState,    switchonhover_svg,    switchonhover_svgSize);
     setPicture (switchOffImages, StateImageSet::normalState,   switchoffnormal_svg,  switchoffnormal_svgSize);
-    setPicture (switchOffImages, StateImageSet::hoverState,   switchoffhover_svg,   switchoffhover_svgSize);
+    setPicture (switchOffImages, StateImageSet::hoverState,    switchoffhover_svg,   switchoffhover_svgSize);
 }
 
 juce::Colour ZTLookAndFeel::GetColour (const juce::String& key) const
