@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdlib>
 
 namespace
@@ -196,15 +197,35 @@ TEST_F (ProgramStart, WithoutADisplayItSaysSoAndFails)
     EXPECT_TRUE (run.getOutput().contains ("cannot open display :9876")) << run.getOutput() << run.process.readAllProcessOutput();
 }
 
-TEST_F (ProgramStart, OneCopyPerUser)
+TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs a display";
+
+    // What an earlier run left: a maker's folder others could enter, and the temporary of a
+    // catalog save whose process was killed (its writer's id is that of a process that ended).
+    auto maker = home.getChildFile (".config/VaskelAudio");
+    auto ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ::waitpid (ended, nullptr, 0);
+    auto stale = maker.getChildFile ("Olvane/Cache/.catalog.json.tmp-" + juce::String ((int) ended) + "-5f3a");
+    auto kept = maker.getChildFile ("Olvane/Cache/catalog.json");
+    stale.create();
+    kept.create();
+    ::chmod (maker.getFullPathName().toRawUTF8(), 0755);
+    olvane::test::handToUnprivilegedUser (root.root(), home);
 
     ProgramRun first (root.root(), environment (currentDisplay()), {}, true);
     ASSERT_TRUE (first.started);
     ASSERT_TRUE (waitUntil ([this] { return lockHeld(); }, 30000)) << first.getOutput();
     ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000)) << countProgramWindows();
+
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (kept.exists());
+    struct stat info {};
+    ::stat (maker.getFullPathName().toRawUTF8(), &info);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
 
     // A second start of the same user hands over and ends at once.
     ProgramRun second (root.root(), environment (currentDisplay()), {}, true);
