@@ -53,7 +53,7 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
     if (decision.action == StartupAction::elevate)
     {
         // A second start while a copy runs ends here, before anyone is asked for a password.
-        if (! takeInstanceLock (0))
+        if (anotherCopyRuns (0))
         {
             quit();
             return;
@@ -76,7 +76,7 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
         ForceUserFolder (decision.folderToForce);
     }
 
-    if (! takeInstanceLock (decision.waitForInstanceLock ? relaunchLockTimeoutMs : 0))
+    if (anotherCopyRuns (decision.waitForInstanceLock ? relaunchLockTimeoutMs : 0))
     {
         quit();
         return;
@@ -99,12 +99,21 @@ void NewProjectApplication::shutdown()
     instanceLock.reset();
 }
 
-bool NewProjectApplication::takeInstanceLock (int timeoutMs)
+bool NewProjectApplication::anotherCopyRuns (int timeoutMs)
 {
     if (instanceLock == nullptr || instanceLock->getFile() != getInstanceLockFile())
         instanceLock = std::make_unique<olvane::platform::InstanceLock> (getInstanceLockFile());
 
-    return instanceLock->enter (timeoutMs);
+    if (instanceLock->enter (timeoutMs))
+        return false;
+
+    if (instanceLock->isHeldElsewhere())
+        return true;
+
+    // A data folder we cannot write to must not keep the program from starting.
+    juce::Logger::writeToLog ("Cannot take the instance lock " + instanceLock->getFile().getFullPathName()
+                              + "; starting without it");
+    return false;
 }
 
 void NewProjectApplication::reportNoDisplay()

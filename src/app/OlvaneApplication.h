@@ -30,7 +30,8 @@ public:
     static juce::File getInstanceLockFile();
 
 private:
-    bool takeInstanceLock (int timeoutMs);
+    /** Takes the per-user lock (trying for timeoutMs); true when another copy holds it. */
+    bool anotherCopyRuns (int timeoutMs);
     void reportNoDisplay();
     void prepareUserFolders();
 
