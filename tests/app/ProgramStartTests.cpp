@@ -2,6 +2,7 @@
 // display, as a second copy, and as a user without administrator rights whose elevation command
 // declines or starts the copy without giving it root.
 #include "platform/InstanceLock.h"
+#include "platform/UserFiles.h"
 #include "support/OtherUser.h"
 #include "support/TemporarySystemRoot.h"
 
@@ -303,4 +304,30 @@ TEST_F (ProgramStart, ACopyStartedWithoutRootNeverElevatesAgainAndGetsTheArgumen
 
     ::kill (copyPid, SIGKILL);
     waitUntil ([copyPid] { return ::kill (copyPid, 0) != 0; }, 10000);
+}
+
+TEST_F (ProgramStart, TheElevatedCopyWorksInTheUsersFolderAndLeavesWhatItWritesTheirs)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the elevated copy runs as root";
+
+    // Started as the relaunch starts it: as root, handed the user's folder.
+    auto userFolder = home.getChildFile (".config");
+    userFolder.createDirectory();
+    olvane::test::handToUnprivilegedUser (root.root(), home);
+
+    auto env = environment (currentDisplay());
+    env.set ("HOME", root.root().getChildFile ("root-home").getFullPathName());
+    ProgramRun copy (root.root(), env, { "-appdatapath", userFolder.getFullPathName() }, false);
+    ASSERT_TRUE (copy.started);
+
+    // The window opens once the folders are ready.
+    ASSERT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000)) << copy.getOutput();
+    EXPECT_TRUE (copy.getOutput().contains ("Setting app data path to " + userFolder.getFullPathName()));
+
+    auto user = olvane::test::unprivilegedUser();
+    for (auto& f : { lockFile(), lockFile().getParentDirectory(), userFolder.getChildFile ("VaskelAudio") })
+        EXPECT_EQ (olvane::platform::getOwner (f), user) << f.getFullPathName();
 }
