@@ -134,8 +134,9 @@ void NewProjectApplication::prepareUserFolders()
     // folders an earlier run left open are closed.
     auto maker = makerDataFolder();
     createPrivateFolder (maker.getChildFile ("Olvane"));
-    makeFolderPrivate (maker);
-    makeFolderPrivate (maker.getChildFile ("Olvane"));
+
+    for (auto* sub : { "", "Olvane", "Olvane/Settings", "Olvane/Logs" })
+        makeFolderPrivate (maker.getChildFile (sub));
 
     // Writes cut short by a killed process leave their temporaries; no writer of ours runs yet.
     auto preferences = getSpecialFolder (SpecialFolder::applicationData).getChildFile ("VaskelAudio");

@@ -214,7 +214,9 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
     auto kept = maker.getChildFile ("Olvane/Cache/catalog.json");
     stale.create();
     kept.create();
-    ::chmod (maker.getFullPathName().toRawUTF8(), 0755);
+    maker.getChildFile ("Olvane/Settings").createDirectory();
+    for (auto* folder : { "", "Olvane", "Olvane/Settings" })
+        ::chmod (maker.getChildFile (folder).getFullPathName().toRawUTF8(), 0755);
     olvane::test::handToUnprivilegedUser (root.root(), home);
 
     ProgramRun first (root.root(), environment (currentDisplay()), {}, true);
@@ -224,9 +226,12 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
 
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (kept.exists());
-    struct stat info {};
-    ::stat (maker.getFullPathName().toRawUTF8(), &info);
-    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    for (auto* folder : { "", "Olvane", "Olvane/Settings" })
+    {
+        struct stat info {};
+        ::stat (maker.getChildFile (folder).getFullPathName().toRawUTF8(), &info);
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+    }
 
     // A second start of the same user hands over and ends at once.
     ProgramRun second (root.root(), environment (currentDisplay()), {}, true);
