@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,32 +165,25 @@ bool createPrivateFile (const juce::File& file)
     return ok;
 }
 
-namespace
-{
-    // nftw passes no user data: the owner to give the tree to lives here during one walk, which
-    // the lock makes one at a time.
-    std::mutex treeOwnerLock;
-    uid_t treeUid = 0;
-    gid_t treeGid = 0;
-
-    int giveEntry (const char* path, const struct stat* info, int, struct FTW*)
-    {
-        if (info->st_uid != treeUid || info->st_gid != treeGid)
-            ::lchown (path, treeUid, treeGid);
-
-        return 0;
-    }
-} // namespace
-
 void giveTreeToOwner (const juce::File& folder, int uid, int gid)
 {
     if (::geteuid() != 0 || uid < 0 || gid < 0 || ! folder.isDirectory())
         return;
 
-    std::lock_guard<std::mutex> guard (treeOwnerLock);
-    treeUid = (uid_t) uid;
-    treeGid = (gid_t) gid;
-    ::nftw (folder.getFullPathName().toRawUTF8(), giveEntry, 16, FTW_PHYS | FTW_MOUNT);
+    auto give = [uid, gid] (const juce::File& entry)
+    {
+        struct stat info;
+        auto path = entry.getFullPathName().toRawUTF8();
+
+        if (::lstat (path, &info) == 0 && (info.st_uid != (uid_t) uid || info.st_gid != (gid_t) gid))
+            ::lchown (path, (uid_t) uid, (gid_t) gid);
+    };
+
+    give (folder);
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                             juce::File::FollowSymlinks::no))
+        give (entry.getFile());
 }
 
 std::pair<int, int> getOwner (const juce::File& file)
