@@ -184,9 +184,11 @@ bool PrivatePropertiesFile::save()
     juce::XmlElement doc ("PROPERTIES");
     auto& props = getAllProperties();
 
-    for (int i = 0; i < props.size(); ++i)
+    // Built from the last value back: appending walks the whole list of children each time.
+    for (int i = props.size(); --i >= 0;)
     {
-        auto* e = doc.createNewChildElement ("VALUE");
+        auto* e = new juce::XmlElement ("VALUE");
+        doc.prependChildElement (e);
         e->setAttribute ("name", props.getAllKeys()[i]);
 
         if (auto child = juce::parseXML (props.getAllValues()[i]))

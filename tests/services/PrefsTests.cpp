@@ -36,9 +36,11 @@ void writeKeys (const juce::File& file, const KeyList& keys)
 {
     juce::XmlElement doc ("PROPERTIES");
 
-    for (auto& [name, value] : keys)
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
     {
-        auto* e = doc.createNewChildElement ("VALUE");
+        auto& [name, value] = *it;
+        auto* e = new juce::XmlElement ("VALUE");
+        doc.prependChildElement (e);
         e->setAttribute ("name", name);
         e->setAttribute ("val", value);
     }
@@ -433,6 +435,13 @@ TEST_F (PrefsFixture, ManyKeysLoadAndTheBinaryFormIsRead)
     prefs().LoadPrefs();
     EXPECT_EQ (options().tooltipDelayMils, 456);
     EXPECT_EQ (prefs().GetApplicationProperties().getUserSettings()->getValue ("junk39999"), "39999");
+
+    // And are written back, in one pass too.
+    prefs().SavePrefs();
+    auto saved = readKeys (prefsFile());
+    EXPECT_EQ (saved.size(), keys.size() + 63);
+    EXPECT_NE (std::find (saved.begin(), saved.end(), std::make_pair (juce::String ("junk123"), juce::String ("123"))),
+               saved.end());
 
     // JUCE's binary form, plain and compressed.
     for (bool compressed : { false, true })
