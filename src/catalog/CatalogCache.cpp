@@ -4,6 +4,7 @@
 
 #include "catalog/ProductIdComparator.h"
 #include "catalog/SafeFileName.h"
+#include "catalog/StreamCopy.h"
 #include "services/UserDataFolder.h"
 
 #include <cstdio>
@@ -129,9 +130,8 @@ bool Catalog::AppendToUnfinishedDownloadFile (const ProductRecord& record, juce:
     if (out.failedToOpen())
         return false;
 
-    auto written = out.writeFromInputStream (stream, byteCount);
-    out.flush();
-    return written == byteCount && out.getStatus().wasOk();
+    // A full disk shows as a write that falls short, often only at the final flush.
+    return olvane::catalog::CopyStream (stream, out, byteCount) == byteCount && olvane::catalog::FlushWhole (out);
 }
 
 bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)

@@ -1,9 +1,9 @@
 #include "catalog/CatalogCacheFormat.h"
 
+#include "catalog/LocalTime.h"
 #include "catalog/ProductJson.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace olvane::catalog
 {
@@ -307,11 +307,10 @@ namespace
 juce::String ToLocalISO8601 (juce::Time time, bool withDividers)
 {
     auto ms = time.toMilliseconds();
-    auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
-    auto millis = (int) (ms - (juce::int64) seconds * 1000);
-    std::tm local {};
+    auto millis = (int) (ms - (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000)) * 1000);
+    std::tm local;
 
-    if (localtime_r (&seconds, &local) == nullptr)
+    if (! LocalTimeAt (ms, local))
         return time.toISO8601 (withDividers);
 
     char text[64];

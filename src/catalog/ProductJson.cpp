@@ -1,7 +1,8 @@
 #include "catalog/ProductJson.h"
 
+#include "catalog/LocalTime.h"
+
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 namespace olvane::catalog
@@ -31,19 +32,6 @@ namespace
     juce::Time dateWithSpaceOrT (const juce::var& value)
     {
         return juce::Time::fromISO8601 (value.toString().replaceCharacter (' ', 'T'));
-    }
-
-    /** The UTC offset in force at an instant. localtime_r, unlike mktime, does not look at the
-        system's time-zone file again on every call. */
-    juce::int64 localOffsetMs (juce::int64 ms)
-    {
-        auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
-        std::tm local {};
-
-        if (localtime_r (&seconds, &local) == nullptr)
-            return 0;
-
-        return (juce::int64) local.tm_gmtoff * 1000;
     }
 
     bool hasZone (const juce::String& text)
@@ -277,8 +265,8 @@ juce::Time ParseSaleEndDate (const juce::String& text)
     // lies one UTC offset earlier; the offset is looked up twice, the second time at the first
     // guess, so a daylight-saving change between the two instants is taken into account.
     auto wallClock = parsed.toMilliseconds();
-    auto guess = wallClock - localOffsetMs (wallClock);
-    return juce::Time (wallClock - localOffsetMs (guess));
+    auto guess = wallClock - UtcOffsetAt (wallClock);
+    return juce::Time (wallClock - UtcOffsetAt (guess));
 }
 
 juce::StringArray SplitAtCommas (const juce::String& text)
