@@ -159,6 +159,9 @@ bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)
 //==============================================================================
 void Catalog::Initialise()
 {
+    // The store client makes its catalog before the preferences are loaded from their file.
+    TakeSettingsFromPreferences();
+
     auto name = GetProductFolderName();
 
     if (name.isNotEmpty())

@@ -165,6 +165,13 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
     for (const auto& child : data)
     {
         auto record = std::make_unique<ProductRecord> (olvane::catalog::RecordFromTree (child));
+        int value = 0;
+
+        if (! ProductIdComparator::TryValueOf (record->productID, value))
+        {
+            log ("Catalog::ReadCatalog() - skipping product ID that does not fit in 32 bits: " + record->productID);
+            continue;
+        }
 
         if (record->filePath.isNotEmpty() && ! pathExists (record->filePath))
             record->filePath = {};
