@@ -233,7 +233,8 @@ void Catalog::ResetPluginDataFile (bool download)
 
     auto current = GetSettings();
 
-    if (download && ! current.loadPluginLocally)
+    // A build without ownership (a library that no longer lists the item) is not the user's to fetch.
+    if (download && ! current.loadPluginLocally && IsPluginItemOwned())
         DownloadProductIfNeeded (current.pluginProductID, false);
 }
 
