@@ -305,6 +305,8 @@ void Catalog::Clear()
     records.clear();
     manufacturers.clear();
     categories.clear();
+    knownManufacturers.clear();
+    knownCategories.clear();
     storeViewPriceKeys.clear();
     email = {};
 }
@@ -334,11 +336,14 @@ olvane::catalog::ProductJsonOptions Catalog::JsonOptions (bool fromLibrary) cons
 
 void Catalog::NoteNames (const ProductRecord& record)
 {
-    if (record.manufacturer.isNotEmpty())
-        manufacturers.addIfNotAlreadyThere (record.manufacturer);
+    // Every merged item comes through here: the lists are searched through their sets, so the
+    // cost does not grow with the number of manufacturers.
+    if (record.manufacturer.isNotEmpty() && knownManufacturers.insert (record.manufacturer).second)
+        manufacturers.add (record.manufacturer);
 
-    if (! record.localProduct && record.category.isNotEmpty() && record.category != "Bundles")
-        categories.addIfNotAlreadyThere (record.category);
+    if (! record.localProduct && record.category.isNotEmpty() && record.category != "Bundles"
+         && knownCategories.insert (record.category).second)
+        categories.add (record.category);
 }
 
 /*  Inserts many records at once: each finds its place by binary search, then one pass from the

@@ -248,6 +248,11 @@ public:
 private:
     using IdSet = std::unordered_set<int>;
 
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hash(); }
+    };
+
     int NumRecords() const noexcept                  { return (int) records.size(); }
     ProductRecord& RecordAt (int index) const        { return *records[(size_t) index].record; }
     int ValueAt (int index) const noexcept           { return records[(size_t) index].id; }
@@ -297,7 +302,8 @@ private:
     // last catalog validation: the catalog's list prices must not replace the user's own prices,
     // whichever of the two requests' pages arrives first.
     std::unordered_map<int, unsigned> storeViewPriceKeys;
-    juce::StringArray manufacturers, categories;
+    juce::StringArray manufacturers, categories;           // in the order they were first seen (categories sorted)
+    std::unordered_set<juce::String, NameHash> knownManufacturers, knownCategories;    // the same names, to look up
     juce::String email, catalogUpdateDate, ratingsTimestamp;
 
     bool libraryComplete = false, catalogComplete = false, storeViewComplete = false, allComplete = false;

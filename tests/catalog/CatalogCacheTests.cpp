@@ -541,14 +541,16 @@ std::vector<HostileArchive> hostileArchives (const juce::File& outside)
     };
 }
 
-/** Every file and folder below a folder with its size and time, links not followed. */
+/** Every file and folder below a folder, links not followed; files with their size and time
+    (a folder's time changes whenever a file comes or goes in it). */
 std::map<juce::String, std::pair<juce::int64, juce::int64>> snapshotOf (const juce::File& folder)
 {
     std::map<juce::String, std::pair<juce::int64, juce::int64>> state;
 
     for (auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
         if (file.getFileName() != "Catalog.db")
-            state[file.getFullPathName()] = { file.getSize(), file.getLastModificationTime().toMilliseconds() };
+            state[file.getFullPathName()] = file.isDirectory() ? std::pair<juce::int64, juce::int64> { -1, 0 }
+                                                               : std::pair { file.getSize(), file.getLastModificationTime().toMilliseconds() };
 
     return state;
 }
