@@ -133,7 +133,9 @@ public:
         its staged update while an older build is in use), any other type in the product's
         downloads folder under the server's file name (only its last component) or unpacked there
         when zipped. The record, which must be in the catalog, then names the file and has the
-        build it holds; "Catalog.db" is written. False when nothing was stored. */
+        build it holds; "Catalog.db" is written. False when nothing was stored: an archive that
+        fails any check of ZipUnpacker, or a write that falls short, leaves the earlier files as
+        they were. */
     bool WriteProductFile (ProductRecord record, juce::InputStream& stream, bool zipped, const juce::String& fileName);
 
     /** WriteProductFile from the product's partial download, which is deleted once stored. */

@@ -60,6 +60,10 @@ namespace
             if (piece == "..")
                 return fail ("the entry " + name.quoted() + " climbs out of its folder");
 
+            // juce::File::getChildFile starts over at the home folder for a piece beginning "~".
+            if (piece.startsWithChar ('~'))
+                return fail ("the entry " + name.quoted() + " names the home folder");
+
             if (piece.isNotEmpty() && piece != ".")
                 path.add (piece);
         }

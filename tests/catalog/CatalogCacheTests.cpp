@@ -536,6 +536,7 @@ std::vector<HostileArchive> hostileArchives (const juce::File& outside)
         { "a symbolic link", TestZip().add (link).bytes() },
         { "a name that climbs out", TestZip().add ("../../outside.txt", small).bytes() },
         { "a name that climbs out with backslashes", TestZip().add ("..\\..\\outside.txt", small).bytes() },
+        { "a name that starts at the home folder", TestZip().add ("~/outside.txt", small).bytes() },
         { "an absolute name", TestZip().add (outside.getSiblingFile ("absolute.txt").getFullPathName(), small).bytes() },
         { "a bomb", TestZip().add ("module.bin", juce::MemoryBlock (16 * 1024 * 1024, true), true).bytes() },
     };
