@@ -393,7 +393,7 @@ juce::Result ZipUnpacker::UnpackAll (const juce::File& folder)
             return fail ("the entry " + entry.name.quoted() + " lies outside " + folder.getFullPathName());
 
         auto result = entry.isFolder ? (target.createDirectory() ? juce::Result::ok() : fail ("cannot create " + target.getFullPathName()))
-                                     : UnpackFile (entry, target);
+                                     : UnpackFile (i, target);
 
         if (result.failed())
             return result;
@@ -402,10 +402,8 @@ juce::Result ZipUnpacker::UnpackAll (const juce::File& folder)
     return juce::Result::ok();
 }
 
-juce::Result ZipUnpacker::UnpackFile (const Entry& entry, const juce::File& target)
+juce::Result ZipUnpacker::UnpackFile (int index, const juce::File& target)
 {
-    auto index = (int) (&entry - entries.data());
-
     // An earlier entry of the same name is replaced, not appended to.
     if (target.exists() && ! target.deleteFile())
         return fail ("cannot replace " + target.getFullPathName());
@@ -428,7 +426,7 @@ juce::Result ZipUnpacker::UnpackFile (const Entry& entry, const juce::File& targ
             return fail ("could not write all of " + target.getFullPathName());
     }
 
-    target.setLastModificationTime (entry.modified);
+    target.setLastModificationTime (entries[(size_t) index].modified);
     return juce::Result::ok();
 }
 

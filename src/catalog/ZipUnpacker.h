@@ -66,7 +66,7 @@ public:
 private:
     juce::Result ReadDirectory (juce::int64 archiveSize);
     juce::Result ReadEntry (const juce::uint8*& p, const juce::uint8* end, Entry& entry);
-    juce::Result UnpackFile (const Entry& entry, const juce::File& target);
+    juce::Result UnpackFile (int index, const juce::File& target);
 
     juce::InputStream& archive;
     Limits limits;
