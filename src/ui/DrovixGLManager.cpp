@@ -162,3 +162,10 @@ int DrovixGLManager::GetNumReleasedTextures() const
     const juce::ScopedLock sl (mLock);
     return (int) mReleasedTextures.size();
 }
+
+int DrovixGLManager::GetNumLoadedTextures() const
+{
+    const juce::ScopedLock sl (mLock);
+    return (int) std::count_if (mActiveTextures.begin(), mActiveTextures.end(),
+                                [] (const auto& texture) { return texture->IsLoaded(); });
+}

@@ -20,7 +20,8 @@ class ZTCoreInterface;
     Threads: the three texture lists are touched only under `mLock`, by both threads. `mContext`,
     the listeners and the lifetime belong to the message thread; the support flags are atomic, set
     by AttachContext (message thread) and the frame (OpenGL thread). No lock is held while the
-    message thread waits on anything.
+    message thread waits on anything. Detach the context before deleting the manager: a frame
+    must not run on a manager that is going.
 */
 class DrovixGLManager : public juce::OpenGLRenderer,
                         public juce::ActionBroadcaster
@@ -66,6 +67,9 @@ public:
     int GetNumPendingTextures() const;
     int GetNumActiveTextures() const;
     int GetNumReleasedTextures() const;
+
+    /** The active textures that hold a GL texture. */
+    int GetNumLoadedTextures() const;
 
 protected:
     /** Makes the record for a picture; tests return fakes that do no GL work. */

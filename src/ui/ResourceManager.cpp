@@ -25,6 +25,12 @@ ResourceManager::~ResourceManager()
     if (instance == this)
         instance = nullptr;
 
+    // Uses still out can never be given back once the registry is gone (releases find none), so
+    // they would keep their resources alive for ever: the registry takes every resource with it.
+    for (auto& resource : mResources)
+        while (resource->getReferenceCount() > 1)
+            resource->decReferenceCountWithoutDeleting();
+
     mResources.clear();
 }
 

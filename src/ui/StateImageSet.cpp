@@ -107,12 +107,6 @@ ZTCoreInterface* StateImageSet::GetCore() const
     return mFrameworkComponent != nullptr ? mFrameworkComponent->GetInstanceCore() : nullptr;
 }
 
-DrovixGLManager* StateImageSet::GetGLManager() const
-{
-    auto* core = GetCore();
-    return core != nullptr ? core->GetGLManager() : nullptr;
-}
-
 void StateImageSet::RegisterTexture (juce::Image* image) const
 {
     DrovixGLManager::RegisterTexture (GetCore(), image);

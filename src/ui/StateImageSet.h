@@ -142,7 +142,6 @@ public:
 
 private:
     ZTCoreInterface* GetCore() const;
-    DrovixGLManager* GetGLManager() const;
     void RegisterTexture (juce::Image* image) const;
     void UnregisterTexture (juce::Image* image) const;
     void DropScaledImage (StateImageSlot& slot);
