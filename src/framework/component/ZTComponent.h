@@ -24,7 +24,8 @@ class ZTCore;
 
     Threads: everything runs on the message thread except the thread-safe setters (SetPosition,
     SetEnabled, SetVisible, SetSkinId, RepaintThreadSafe, SetValueThreadSafe,
-    SetNormalisedValueThreadSafe, SetDoublePropertyThreadSafe). Off the message thread these touch
+    SetNormalisedValueThreadSafe, SetDoublePropertyThreadSafe, NotifyHostThreadSafe, and
+    SetValueFromModule, whose skip-next-bubble flag is atomic). Off the message thread these touch
     no field: they may notify the module at once through the widget's own setter with
     updateWidget false, then queue an updater with the instance's update manager. The id counter
     is atomic, since look-ups that raise it may run on any thread. The weak-reference object is
@@ -258,7 +259,7 @@ public:
     bool hasDefault = false;
     double defaultValue = 0.0;
     juce::String defaultText;
-    bool skipNextBubble = false;
+    std::atomic<bool> skipNextBubble { false };   // set by SetValueFromModule on any thread
     bool ordinaryTooltip = false;
     int parameterIndex = -1;
 
