@@ -1,4 +1,5 @@
 #include "ProductFixture.h"
+#include "catalog/JucePrinters.h"
 
 #include "products/DottedVersion.h"
 

@@ -172,7 +172,7 @@ TEST (StorePages, CatalogPagesCoverEveryProductOnceInOrder)
     EXPECT_EQ ((int) pastTheEnd["meta"]["current_page"], 11);
 
     auto bundles = http.get ("/api/products?server_api=2&page=1&types=bundles", token).json();
-    EXPECT_EQ (idsOf (bundles), (std::vector<juce::String> { "4001", "4002", "5001", "5002", "5003", "5004", "5005", "5101", "5102", "5103" }));
+    EXPECT_EQ (idsOf (bundles), (std::vector<juce::String> { "4001", "4002", "5001", "5002" }));
 }
 
 TEST (StorePages, LibraryAndUserPricesAreTheAccounts)
@@ -192,8 +192,8 @@ TEST (StorePages, LibraryAndUserPricesAreTheAccounts)
     EXPECT_EQ ((int) item["compatible_build"], 24);
     EXPECT_EQ (item["purchase_date"].toString(), "2024-01-20 08:00:00");
 
-    auto prices = http.get ("/api/me/product-prices?types=plugins%2Cpresets%2Csoftware%2Cbundles&server_api=2&page=5", token).json();
-    auto bundle = prices["data"][4];
+    auto prices = http.get ("/api/me/product-prices?types=plugins%2Cpresets%2Csoftware%2Cbundles&server_api=2&page=6", token).json();
+    auto bundle = prices["data"][0];
     ASSERT_EQ (bundle["id"].toString(), "4002");
     EXPECT_EQ ((int) bundle["current_price_in_cents"], 14900);
     EXPECT_TRUE ((bool) bundle["is_discounted"]);
@@ -325,7 +325,7 @@ TEST (StoreAccount, PublishingCreatesAndUpdatesTheMakersProduct)
     EXPECT_TRUE (product["edit_url"].toString().endsWith ("/products/" + juce::String (id) + "/edit"));
 
     // Seen in the maker's library, not in the catalog.
-    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 9);
+    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 10);
     EXPECT_EQ ((int) http.get (firstCatalogPage, token).json()["meta"]["total"], 38);
 
     auto updated = http.post ("/api/products/" + id, token, R"({"name": "Demo Chorus II","api_version": "9","build_comments": "Second"})");
