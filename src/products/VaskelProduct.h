@@ -7,6 +7,7 @@
 #include "products/ProductStage.h"
 #include "services/SystemHelpers.h"
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -149,6 +150,14 @@ public:
     void SetPluginFile (int index, const juce::String& path);
 
     void LogProductInfo();
+
+    //==============================================================================
+    // The product's entry of the product database
+    bool Save (juce::ValueTree& entry) const;
+
+    /** Fills a fresh product from its entry; false when the product is to be dropped (its items
+        are not in the catalog, it is hidden, or its installer is unknown). */
+    bool Load (const juce::ValueTree& entry);
 
     //==============================================================================
     /** The owner is going: the product stops asking it for anything. */
