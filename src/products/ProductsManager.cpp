@@ -57,7 +57,12 @@ ProductsManager::~ProductsManager()
         list->clear();
 
     mCurrentInstall = mCurrentUninstall = mCurrentDownload = nullptr;
-    mProducts.clear();
+
+    {
+        const juce::ScopedLock sl (mProducts.getLock());
+        productIndex.clear();
+        mProducts.clear();
+    }
 
     catalog.removeActionListener (this);
     client.removeActionListener (this);
@@ -67,21 +72,24 @@ ProductsManager::~ProductsManager()
 //==============================================================================
 VaskelProduct* ProductsManager::FindProduct (const juce::String& productID) const
 {
-    for (int i = 0;; ++i)
+    const juce::ScopedLock sl (mProducts.getLock());
+    auto found = productIndex.find (productID);
+    return found != productIndex.end() ? found->second : nullptr;
+}
+
+void ProductsManager::AddToProducts (VaskelProduct* product, bool atFront)
+{
+    const juce::ScopedLock sl (mProducts.getLock());
+
+    if (atFront)
     {
-        VaskelProduct::Ptr product;
-
-        {
-            const juce::ScopedLock sl (mProducts.getLock());
-
-            if (i >= mProducts.size())
-                return nullptr;
-
-            product = mProducts[i];
-        }
-
-        if (product != nullptr && product->GetProductID() == productID)
-            return product.get();
+        mProducts.insert (0, product);
+        productIndex[product->GetProductID()] = product;
+    }
+    else
+    {
+        mProducts.add (product);
+        productIndex.emplace (product->GetProductID(), product);
     }
 }
 

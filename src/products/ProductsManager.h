@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class ZTInternet;
 
@@ -142,6 +143,13 @@ private:
     Catalog& catalog;
 
     juce::ReferenceCountedArray<VaskelProduct, juce::CriticalSection> mProducts;
+
+    struct IdHash { size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); } };
+
+    // The first product of mProducts with each id, guarded by mProducts' lock. A product's id is
+    // fixed before it joins the list, so look-ups need not ask the products.
+    std::unordered_map<juce::String, VaskelProduct*, IdHash> productIndex;
+    void AddToProducts (VaskelProduct* product, bool atFront);
     ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
 
     // Message thread only.

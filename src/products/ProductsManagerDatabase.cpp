@@ -71,7 +71,7 @@ bool ProductsManager::LoadProducts()
             continue;
 
         product->addActionListener (this);
-        mProducts.add (product.get());
+        AddToProducts (product.get(), false);
     }
 
     if (mProducts.isEmpty())

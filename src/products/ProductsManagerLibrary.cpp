@@ -88,6 +88,7 @@ void ProductsManager::ScanProducts()
 VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool isNew, bool queueInstall)
 {
     auto* product = FindProduct (record.productID);
+    auto isNewProduct = product == nullptr;
 
     if (product != nullptr)
     {
@@ -103,12 +104,8 @@ VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool 
 
         created->addActionListener (this);
 
-        {
-            const juce::ScopedLock sl (mProducts.getLock());
-            mProducts.removeObject (created.get());
-            mProducts.insert (0, created.get());
-        }
-
+        // New: FindProduct found no product with this id, so it is not in the list yet.
+        AddToProducts (created.get(), true);
         product = created.get();
     }
 
@@ -116,7 +113,12 @@ VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool 
         const juce::ScopedLock sl (*this);
 
         if (product->IsBound (false) && ! product->IsScanned())
-            mScanQueue.addIfNotAlreadyThere (product);
+        {
+            const juce::ScopedLock queueLock (mScanQueue.getLock());
+
+            if (isNewProduct || ! mScanQueue.contains (product))
+                mScanQueue.add (product);
+        }
 
         if (isNew)
             mNewlyAcquired.addIfNotAlreadyThere (product->GetProductID());
