@@ -101,3 +101,25 @@ TEST_F (ManagerScan, AProductSoldOnlyInABundleIsOwnedThroughIt)
     ASSERT_NE (product, nullptr);
     EXPECT_EQ (product->GetPurchaseRecord().productID, "30");
 }
+
+TEST_F (ManagerScan, APassSkipsBusyProductsAndClosingWaitsForIt)
+{
+    auto* busy = create (addProduct ("41", "Busy"));
+    create (addProduct ("42", "Idle"));
+    busy->SetNewStage (CP_WAITING_TO_INSTALL);
+    busy->TakeScanned();
+
+    manager->startThread();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    EXPECT_TRUE (log.contains ("Skipped scanning product Busy as it was not in CP_NORMAL"));
+    EXPECT_EQ (busy->GetStage(), CP_WAITING_TO_INSTALL);
+    EXPECT_TRUE (manager->FindProduct ("42")->IsScanned());
+
+    // Deleting the manager while a pass runs waits for the pass, then lets the products go.
+    VaskelProduct::Ptr kept (busy);
+    manager->MarkAllProductsForRescan();
+    manager->ScanProducts();
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+    EXPECT_EQ (kept->getReferenceCount(), 1);
+}
