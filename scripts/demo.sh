@@ -10,10 +10,10 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Olvane olvane-store-server
+cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store
 
 # The stand-in ends when its standard input closes, that is when this script ends.
-coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data resources/demo-store --exit-on-stdin-eof; }
+coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$build/demo-store" --exit-on-stdin-eof; }
 read -r line <&"${STORE[0]}"
 address=${line#listening on }
 export OLVANE_STORE_URL="http://$address"
