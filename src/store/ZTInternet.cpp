@@ -480,7 +480,7 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
     juce::StringPairArray replyHeaders;
     auto progress = options.progress != nullptr ? options.progress
                                                 : [this] (int, int) { return ContinueUnlessThreadExiting(); };
-    auto stream = makeRequest (url, usePost, progress, headers, connectionTimeoutMs, &replyHeaders, &status, 10, {},
+    auto stream = makeRequest (url, usePost, progress, headers, options.timeoutMs, &replyHeaders, &status, 10, {},
                                options.connecting);
 
     const juce::ScopedLock sl (lock);
@@ -502,11 +502,31 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
     return OpenResult::opened;
 }
 
-juce::String ZTInternet::readReply (ServerRequest& request)
+std::optional<ZTInternet::TakenReply> ZTInternet::takeReply (ServerRequest& request)
 {
-    auto text = request.stream != nullptr ? request.stream->readEntireStreamAsString() : juce::String();
-    request.reply = juce::JSON::parse (text);
-    return text;
+    const juce::ScopedLock sl (lock);
+
+    if (request.state != ServerRequest::running || request.stream == nullptr || request.statusCode == 0)
+        return std::nullopt;
+
+    TakenReply reply;
+    reply.stream = std::move (request.stream);
+    reply.generation = request.generation;
+    reply.status = request.statusCode;
+    reply.headers = request.responseHeaders;
+    reply.parent = request.parent;
+    return reply;
+}
+
+void ZTInternet::readBody (TakenReply& reply)
+{
+    if (reply.stream != nullptr)
+        reply.text = reply.stream->readEntireStreamAsString();
+
+    // A reply that is not JSON (an HTML error page, a cut body) parses to nothing, never to a
+    // half-read value.
+    if (juce::JSON::parse (reply.text, reply.json).failed())
+        reply.json = juce::var();
 }
 
 void ZTInternet::finishRequest (ServerRequest& request)

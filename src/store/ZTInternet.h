@@ -217,8 +217,17 @@ public:
     /** Whether the client's thread has work waiting (it then skips its pause between passes). */
     bool IsBusy() const;
 
-    /** The connection time-out of every request. */
+    /** How long a product, image or sound download may take to connect. */
     static constexpr int connectionTimeoutMs = 30000;
+
+    /** How long a request may wait for its reply, and how long a reply may stall. A server may
+        think for a while before it answers (a large library, a build being prepared), which is not
+        a lost connection; JUCE's stream has one limit for connecting and waiting, so the requests
+        it carries get this longer one for both. */
+    static constexpr int replyTimeoutMs = 120000;
+
+    /** Uploads send files of many megabytes and the server checks them before it answers. */
+    static constexpr int uploadTimeoutMs = 600000;
 
 private:
     friend struct ZTInternetTestAccess;
@@ -280,11 +289,14 @@ private:
 
         /** When set, the request counts as superseded at once unless it is still this start. */
         std::optional<juce::uint32> expectedGeneration;
+
+        int timeoutMs = replyTimeoutMs;
     };
 
     /** The opening step of the request frame: marks an asked request running, opens it without
         the lock, and keeps the stream. */
-    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine, const OpenOptions& options = {});
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine, const OpenOptions& options);
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine)  { return openRequest (request, requestLine, OpenOptions()); }
 
     /** The request's state, read under the lock. */
     juce::int32 stateOf (const ServerRequest& request) const;
@@ -292,8 +304,32 @@ private:
     /** True for a running request whose reply has arrived. */
     bool hasReply (const ServerRequest& request) const;
 
-    /** Reads the whole reply and parses it as JSON into the request. Returns the text. */
-    juce::String readReply (ServerRequest& request);
+    /** A reply taken out of its request, so that it is read without the client's lock. */
+    struct TakenReply
+    {
+        std::unique_ptr<juce::WebInputStream> stream;
+        juce::uint32 generation = 0;
+        int status = 0;
+        juce::StringPairArray headers;
+        juce::Component::SafePointer<juce::Component> parent;
+        juce::String text;      ///< the body, once read
+        juce::var json;         ///< the body parsed; void when it is not JSON
+    };
+
+    /** Under the lock: takes the stream and generation of a running request whose reply has come.
+        The request stays running without a stream, so no later pass takes it again and no starter
+        can destroy the stream while it is read. Nothing when no reply waits. */
+    std::optional<TakenReply> takeReply (ServerRequest& request);
+
+    /** Reads the whole body and parses it; called without the lock. */
+    void readBody (TakenReply& reply);
+
+    /** With the lock held: whether the request was not asked anew since its reply was taken. Only
+        then does the reply count; otherwise the new wish goes out on the next pass. */
+    static bool isCurrent (const ServerRequest& request, const TakenReply& reply) noexcept
+    {
+        return request.generation == reply.generation;
+    }
 
     void finishRequest (ServerRequest& request);
 
@@ -373,7 +409,7 @@ private:
     void PublishFailed (const juce::String& error);
     void EndPublish();
     OpenResult openPublishRequest (const juce::String& requestLine, juce::uint32 generation);
-    static bool PublishStageProgress (ZTInternet* client, int bytesSent, int totalBytes);
+    static bool PublishStageProgress (ZTInternet* client, juce::uint32 generation, int bytesSent, int totalBytes);
 
     ServerRequest cartRequest;                          // guarded by lock, as the rest of the block
     int cartMode = 1;
@@ -393,6 +429,7 @@ private:
     PublishInfo publishInfo;
     juce::String publishedProductID, publishEditURL;
     std::atomic<int> publishStage { 0 };                // read by the progress callback without lock
+    std::atomic<juce::uint32> publishGeneration { 0 };  // publishRequest's generation, for the same callback
     std::atomic<bool> publishCancelled { false }, publishFinished { false };
     std::atomic<double> publishProgress { 0.0 };
     olvane::store::ScratchFolder publishFolder;         // the client's thread only
@@ -401,6 +438,7 @@ private:
     // thread even when no body bytes move any more (the server is slow to answer).
     std::mutex publishConnectionLock;
     juce::WebInputStream* publishConnection = nullptr;
+    juce::uint32 publishConnectionGeneration = 0;
 
     //==============================================================================
     // Downloads of products, images and sounds (ZTInternetDownloads.cpp, ZTInternetMedia.cpp)

@@ -93,23 +93,35 @@ void ZTInternet::Thread_Handle_CartRequest()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (cartRequest);
 
-    if (! hasReply (cartRequest))
+    if (! reply)
         return;
 
-    auto status = cartRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("Request Cart API Result Code = " + juce::String (status));
 
     if (status == 200 || status == 201)
     {
-        juce::Logger::writeToLog (readReply (cartRequest));
-        ParseCart (cartRequest.reply, cartMode);
+        readBody (*reply);
+        juce::Logger::writeToLog (reply->text);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (! isCurrent (cartRequest, *reply))
+        return;
+
+    cartRequest.reply = reply->json;
+
+    if ((status == 200 || status == 201) && reply->json.isObject())
+    {
+        ParseCart (reply->json, cartMode);
         queueEvent (cartMode == 0 ? Events::cartPriceUpdated : Events::cartContents);
     }
     else if (status == 401)
     {
-        handleAuthorisationFailure (cartRequest.parent);
+        handleAuthorisationFailure (reply->parent);
     }
 
     finishRequest (cartRequest);
@@ -218,31 +230,38 @@ void ZTInternet::Thread_Handle_OneClickBuy()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (ordersRequest);
 
-    if (! hasReply (ordersRequest))
+    if (! reply)
         return;
 
-    auto status = ordersRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("One Click Buy Status Code = " + juce::String (status));
 
-    if (status == 201)
+    if (status == 201 || status == 422)
+        readBody (*reply);
+
+    const juce::ScopedLock sl (lock);
+
+    if (! isCurrent (ordersRequest, *reply))
+        return;
+
+    ordersRequest.reply = reply->json;
+
+    // The order is placed only when the server says so in the JSON it promised.
+    if (status == 201 && reply->json.isObject())
     {
-        RequestUserProducts (ordersRequest.parent);
-        readReply (ordersRequest);
+        RequestUserProducts (reply->parent);
         queueEvent (Events::boughtProductPrefix + orderIDsInFlight);
-    }
-    else if (status == 422)
-    {
-        readReply (ordersRequest);
-        queueEvent (Events::failedToBuyProductPrefix + orderIDsInFlight);
     }
     else if (status == 401)
     {
-        handleAuthorisationFailure (ordersRequest.parent);
+        handleAuthorisationFailure (reply->parent);
     }
-
-    ordersRequest.stream.reset();
+    else if (status == 422 || status == 201)
+    {
+        queueEvent (Events::failedToBuyProductPrefix + orderIDsInFlight);
+    }
 
     // Products asked for while this order ran go out as the next one.
     if (orderIDsWaiting.isEmpty())

@@ -93,19 +93,29 @@ void ZTInternet::Thread_Handle_PrepareModules()
         return;
     }
 
-    if (! hasReply (prepareRequest))
+    auto reply = takeReply (prepareRequest);
+
+    if (! reply)
         return;
 
-    // The reply is a short acknowledgement; a starter asking anew meanwhile waits for it.
-    const juce::ScopedLock sl (lock);
-    auto status = prepareRequest.statusCode;
+    auto status = reply->status;
     log ("Prepare Modules Status Code = " + juce::String (status));
 
     if (status == 200)
     {
-        log (readReply (prepareRequest));
+        readBody (*reply);
+        log (reply->text);
     }
-    else
+
+    const juce::ScopedLock sl (lock);
+
+    // Asked anew meanwhile: that request's answer decides, not this one's.
+    if (! isCurrent (prepareRequest, *reply))
+        return;
+
+    prepareRequest.reply = reply->json;
+
+    if (status != 200 || ! reply->json.isObject())
     {
         log ("Bad result for prepare.  We are cancelling all pending downloads.");
         CancelDownloads();
@@ -114,7 +124,7 @@ void ZTInternet::Thread_Handle_PrepareModules()
     queueEvent (Events::done, true);
 
     if (status == 401)
-        handleAuthorisationFailure (prepareRequest.parent);
+        handleAuthorisationFailure (reply->parent);
 
     finishRequest (prepareRequest);
 }
