@@ -79,7 +79,7 @@ ZTInternet::ZTInternet()
     basicAuthCode = prefs->GetBasicAuthCode();
     prefs->SetAccountLink ([] { return static_cast<StoreAccountLink*> (ZTInternet::getInstance()); });
 
-    chunkBuffer.malloc (32768);
+    chunkBuffer.malloc (1 << 20);
     catalog.SetStoreLink (this);
     addActionListener (&catalog);
     startThread();

@@ -465,13 +465,20 @@ private:
     bool IsResumable (const ProductRecord& record) const noexcept;
     void AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build);
     void CheckForResume (DownloadFile& worker);
+    OpenResult openBodyRequest (BodyRequest& request, const std::function<void()>& noReply);
     void StartProductRequest (DownloadFile& worker);
     bool StepProductDownload (DownloadFile& worker);
+    std::optional<DownloadStep> AcceptProductReply (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
+                                                    int status, const juce::StringPairArray& headers, DownloadData& download,
+                                                    juce::String& errorText);
     DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
                                    int status, const juce::StringPairArray& headers, DownloadData& download,
                                    juce::String& errorText);
-    bool AppendToPartialFile (DownloadFile& worker, juce::uint32 generation, const juce::File& file, int numBytes);
-    void DiscardPartialFile (DownloadData& download);
+    bool WithPartialFile (DownloadFile& worker, juce::uint32 generation, const std::function<bool()>& action);
+    void DiscardPartialFile (DownloadFile& worker, juce::uint32 generation, DownloadData& download);
+
+    /** Deletes a product's partial file and what is kept about it; with partialFileLock held. */
+    void DeletePartialFile (const ProductRecord& item);
     bool EndProductDownload (DownloadFile& worker, int status);
     void CancelPluginPartialFile (DownloadFile& worker);
 
@@ -487,7 +494,7 @@ private:
 
     DownloadQueue downloadQueue;
     ServerRequest prepareRequest;
-    StreamingRequest imageRequest, soundRequest;
+    BodyRequest imageRequest, soundRequest;
     juce::StringArray imageQueue, soundQueue;
     DownloadData imageDownload, soundDownload;
     juce::Array<DownloadData> finishedDownloads;

@@ -166,8 +166,8 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
         ASSERT_TRUE (client->DownloadProduct (record));
         auto file = partialFile (record);
 
-        // Three whole chunks are written; the fourth waits for the stalled server.
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 3 * 32768; }));
+        // Everything before the stall is written; the rest waits for the stalled server.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 100000; }));
         EXPECT_GT (client->GetDownloadProgress (c.id), 0);
         EXPECT_LT (client->GetDownloadProgress (c.id), 100);
         EXPECT_EQ (client->GetCurrentDownloadID(), c.id);
@@ -184,7 +184,7 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
 
         if (c.partialFileStays)
         {
-            EXPECT_EQ (file.getSize() % 32768, 0);
+            EXPECT_EQ (file.getSize(), 100000);
         }
 
         EXPECT_FALSE (events.getMessages().contains (juce::String ("product_saved_") + c.id));
