@@ -151,8 +151,29 @@ TEST_F (StoreClientTest, PlainHttpToAnotherMachineIsRefused)
     EXPECT_FALSE (client->SetServerUrls ("http://store.vaskel.audio", "http://store.vaskel.audio"));
     EXPECT_EQ (client->getServerUrl(), server.baseUrl());
 
+}
+
+TEST_F (StoreClientTest, ARefusedStoreAddressKeepsTheClientOfflineAndSaysSo)
+{
+    // Another client, made while the environment names plain http to another machine.
+    client->removeActionListener (&events);
+    ZTInternet::releaseReference();
     ::setenv ("OLVANE_STORE_URL", "http://192.0.2.1", 1);
-    EXPECT_NE (StoreConfig::GetStoreServerUrl(), "http://192.0.2.1");
+
+    ::testing::internal::CaptureStderr();
+    ZTInternet::addReference();
+    client = ZTInternet::getInstance();
+    auto said = ::testing::internal::GetCapturedStderr();
+    client->addActionListener (&events);
+
+    EXPECT_TRUE (juce::String (said).contains ("OLVANE_STORE_URL refused")) << said;
+    EXPECT_EQ (client->getServerUrl(), "");
+
+    // Nothing goes anywhere: neither to the address asked for nor to the production store.
+    client->Login (&parent, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    ASSERT_TRUE (events.waitFor ("no_internet"));
+    EXPECT_FALSE (client->IsLoggedIn());
+    EXPECT_TRUE (log.containsSubstring ("Refused to send a request to"));
 }
 
 TEST (StoreConfig, OnlyHttpsOrThisMachineIsAllowed)
