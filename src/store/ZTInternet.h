@@ -314,6 +314,10 @@ private:
         juce::Component::SafePointer<juce::Component> parent;
         juce::String text;      ///< the body, once read
         juce::var json;         ///< the body parsed; void when it is not JSON
+
+        /** Whether the body is a JSON object, the only kind of reply the store sends (JUCE counts
+            arrays as objects too). */
+        bool isJsonObject() const       { return json.getDynamicObject() != nullptr; }
     };
 
     /** Under the lock: takes the stream and generation of a running request whose reply has come.

@@ -102,7 +102,7 @@ void ZTInternet::Thread_Handle_UserInfo()
     finishRequest (userInfoRequest);
     userInfoRequest.reply = reply->json;
 
-    if (reply->status == 200 && reply->json.isObject())
+    if (reply->status == 200 && reply->isJsonObject())
     {
         ParseUserInfo (reply->json);
         queueEvent (Events::gotUserInfo);

@@ -114,7 +114,7 @@ void ZTInternet::Thread_Handle_CartRequest()
 
     cartRequest.reply = reply->json;
 
-    if ((status == 200 || status == 201) && reply->json.isObject())
+    if ((status == 200 || status == 201) && reply->isJsonObject())
     {
         ParseCart (reply->json, cartMode);
         queueEvent (cartMode == 0 ? Events::cartPriceUpdated : Events::cartContents);
@@ -249,7 +249,7 @@ void ZTInternet::Thread_Handle_OneClickBuy()
     ordersRequest.reply = reply->json;
 
     // The order is placed only when the server says so in the JSON it promised.
-    if (status == 201 && reply->json.isObject())
+    if (status == 201 && reply->isJsonObject())
     {
         RequestUserProducts (reply->parent);
         queueEvent (Events::boughtProductPrefix + orderIDsInFlight);

@@ -119,7 +119,7 @@ void ZTInternet::Thread_Handle_PrepareModules()
 
     prepareRequest.reply = reply->json;
 
-    if (status != 200 || ! reply->json.isObject())
+    if (status != 200 || ! reply->isJsonObject())
     {
         log ("Bad result for prepare.  We are cancelling all pending downloads.");
         CancelDownloads();

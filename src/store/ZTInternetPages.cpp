@@ -232,7 +232,7 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
             return;
 
         request.reply = reply->json;
-        auto failed = status != 200 || ! reply->json.isObject();
+        auto failed = status != 200 || ! reply->isJsonObject();
 
         if (! failed)
         {

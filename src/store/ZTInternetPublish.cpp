@@ -211,7 +211,7 @@ void ZTInternet::Thread_Handle_Publish()
             return;
         }
 
-        if (! reply->json.isObject())
+        if (! reply->isJsonObject())
         {
             PublishFailed ("Error code: " + juce::String (status) + ". The store's reply is not the JSON expected.");
             return;

@@ -63,7 +63,7 @@ void ZTInternet::Thread_Handle_GetLatestReviews()
 
     ratingsRequest.reply = reply->json;
 
-    if (status == 200 && reply->json.isObject())
+    if (status == 200 && reply->isJsonObject())
         catalog.UpdateCatalogReviews (reply->json);
 
     finishRequest (ratingsRequest);
@@ -119,7 +119,7 @@ void ZTInternet::Thread_Handle_Review_Request()
 
     reviewsRequest.reply = reply->json;
 
-    if (status == 200 && reply->json.isObject())
+    if (status == 200 && reply->isJsonObject())
     {
         ParseProductReviews (reply->json);
         queueEvent (Events::reviewProductPrefix + reviewsProductID);
