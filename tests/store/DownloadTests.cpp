@@ -369,3 +369,38 @@ TEST_F (DownloadTest, ShuttingDownDuringADownloadThatHangsReturnsPromptly)
         signInAsTheProductManager();
     }
 }
+
+TEST_F (DownloadTest, ResetAndRestartEmptiesTheCachesAndRunsTheStartUpAgain)
+{
+    // A partial download, a cached image and a plug-in file.
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    client->DownloadImage ("11001");
+    ASSERT_TRUE (events.waitFor ("downloaded_image_11001"));
+
+    auto partial = partialFile (record);
+    auto image = catalog().GetImagesFolder().getChildFile ("11001.png");
+    auto pluginFile = catalog().GetPluginFolder().getChildFile ("module.bin");
+    ASSERT_NE (catalog().GetPluginFolder(), juce::File());
+    ASSERT_TRUE (catalog().GetPluginFolder().createDirectory());
+    ASSERT_TRUE (pluginFile.replaceWithText ("module"));
+    ASSERT_TRUE (partial.existsAsFile() && image.existsAsFile());
+    const auto numRecords = catalog().GetNumProducts();
+
+    events.clear();
+    server.clearRequests();
+    client->ResetAndRestart (true);
+
+    EXPECT_FALSE (partial.exists());
+    EXPECT_FALSE (image.exists());
+    EXPECT_FALSE (pluginFile.exists());
+    EXPECT_EQ (catalog().GetNumProducts(), numRecords);   // the records in memory stay
+
+    // Signed in still, so the start-up runs again from its first step.
+    ASSERT_TRUE (events.waitFor ("got_user_info"));
+    ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    EXPECT_EQ (server.requests().front().path, "/api/me");
+    EXPECT_TRUE (client->IsLoggedIn());
+}

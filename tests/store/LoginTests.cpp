@@ -191,3 +191,49 @@ TEST (StoreConfig, OnlyHttpsOrThisMachineIsAllowed)
     for (auto& c : cases)
         EXPECT_EQ (StoreConfig::IsAllowedServerUrl (c.address), c.allowed) << c.address;
 }
+
+TEST_F (StoreClientTest, SigningInAsAnotherUserDropsThePreviousUsersPlugIns)
+{
+    // A plug-in's client, whose catalog belongs to someone else.
+    client->SetAllProductTypes (false);
+    auto& catalog = client->GetCatalog();
+    auto settings = CatalogSettings::FromPreferences();
+    settings.updateMode = CatalogSettings::neverUpdate;
+    catalog.SetSettings (settings);
+
+    auto add = [&] (const char* id, const char* type)
+    {
+        ProductRecord record;
+        record.productID = id;
+        record.name = juce::String ("Local ") + type;
+        record.productType = type;
+        catalog.AddOrUpdateProduct (record);
+    };
+
+    auto has = [&] (const char* id)
+    {
+        ProductRecord record;
+        return catalog.FindProduct (id, record) >= 0;
+    };
+
+    catalog.SetEmail ("previous@vaskel.audio");
+    add ("99001", "plugins");
+    add ("99002", "software");
+
+    logIn();
+    ASSERT_TRUE (client->IsLoggedIn());
+    EXPECT_FALSE (has ("99001"));
+    EXPECT_TRUE (has ("99002"));
+    EXPECT_EQ (catalog.GetEmail(), StoreServerFixture::demoEmail);
+    EXPECT_TRUE (log.contains ("New Login - cleared catalog of plugins"));
+
+    // The same user again keeps them.
+    ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    add ("99001", "plugins");
+    events.clear();
+    log.clear();
+    logIn();
+    ASSERT_TRUE (client->IsLoggedIn());
+    EXPECT_TRUE (has ("99001"));
+    EXPECT_FALSE (log.contains ("New Login - cleared catalog of plugins"));
+}
