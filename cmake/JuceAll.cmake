@@ -21,6 +21,7 @@ target_link_libraries(juce_all
         juce::juce_audio_processors
         juce::juce_audio_utils
         juce::juce_dsp
+        juce::juce_opengl
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         PkgConfig::OLVANE_CODECS

@@ -9,7 +9,7 @@ packages=(
   # JUCE 7 and the libraries its Linux modules use
   juce-modules-source libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-  libgl-dev libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
+  libgl-dev libgl1-mesa-dri libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   fonts-dejavu-core
   # the store stand-in
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
