@@ -445,12 +445,6 @@ juce::int32 ZTInternet::stateOf (const ServerRequest& request) const
     return request.state;
 }
 
-bool ZTInternet::hasReply (const ServerRequest& request) const
-{
-    const juce::ScopedLock sl (lock);
-    return request.state == ServerRequest::running && request.stream != nullptr && request.statusCode != 0;
-}
-
 ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine,
                                                 const OpenOptions& options)
 {

@@ -26,8 +26,14 @@
     handles its reply on a later one, and reports every result as an event on this broadcaster.
     The start-up requests run one after the other through the action queue.
 
-    The lock is never held while a connection opens. Shutting the client down aborts whatever is
-    open and waits for the thread to finish; it is never killed.
+    Threads: the client's lock guards every request record and the state the views query; it is
+    never held while a connection opens or a reply is read. The thread takes a reply's stream (and
+    the request's generation) out of its record under the lock, reads it without the lock, and
+    applies what it read under the lock again only when no starter asked the request anew
+    meanwhile, so a view query never waits for the network and a starter never destroys a stream
+    being read. Downloads read only what has arrived on each pass, so a stalled transfer holds no
+    other request. Shutting the client down aborts whatever is open and waits for the thread to
+    finish; it is never killed.
 */
 class ZTInternet : public juce::ActionBroadcaster,
                    public SafeDialogListener,
@@ -300,9 +306,6 @@ private:
 
     /** The request's state, read under the lock. */
     juce::int32 stateOf (const ServerRequest& request) const;
-
-    /** True for a running request whose reply has arrived. */
-    bool hasReply (const ServerRequest& request) const;
 
     /** A reply taken out of its request, so that it is read without the client's lock. */
     struct TakenReply
