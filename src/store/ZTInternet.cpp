@@ -377,6 +377,11 @@ void ZTInternet::run()
 
         pendingMessages.clearQuick();
 
+        // A reply that came in on this pass is read on the next one without a pause; a starter
+        // wakes the wait as soon as it asks for something.
+        if (replyWaiting.exchange (false))
+            continue;
+
         if (! IsBusy())
             wait (idlePauseMs);
         else if (auto pause = MillisecondsBeforeDownloadsCanMove(); pause > 0)
@@ -493,6 +498,7 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
         return OpenResult::failed;
     }
 
+    replyWaiting = true;
     return OpenResult::opened;
 }
 
@@ -521,6 +527,13 @@ void ZTInternet::readBody (TakenReply& reply)
     // half-read value.
     if (juce::JSON::parse (reply.text, reply.json).failed())
         reply.json = juce::var();
+}
+
+void ZTInternet::ask (ServerRequest& request, const juce::URL& address, bool post, const juce::String& headerText,
+                      juce::Component* parentComponent)
+{
+    request.prepare (address, post, headerText, parentComponent);
+    notify();
 }
 
 void ZTInternet::finishRequest (ServerRequest& request)

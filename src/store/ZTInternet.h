@@ -340,6 +340,11 @@ private:
 
     void finishRequest (ServerRequest& request);
 
+    /** Marks the request asked (see ServerRequest::prepare) and wakes the client's thread, so
+        that it goes out at once rather than after the thread's idle pause. With the lock held. */
+    void ask (ServerRequest& request, const juce::URL& address, bool post, const juce::String& headerText,
+              juce::Component* parentComponent);
+
     /** Resolves a caller's parent: a dead or empty one means the kept parent; a live one becomes
         the kept parent. */
     juce::Component::SafePointer<juce::Component> resolveParent (juce::Component::SafePointer<juce::Component> given);
@@ -361,6 +366,10 @@ private:
                       loginWindowPending { false }, useTestServer { false }, allProductTypes { false };
 
     Catalog catalog;
+
+    // Set by the client's thread when a request opened on this pass has its reply waiting, so the
+    // next pass comes at once instead of after the idle pause.
+    std::atomic<bool> replyWaiting { false };
 
     // Declared before the requests, whose open streams leave it when they go.
     StreamRegistry streams;

@@ -30,7 +30,7 @@ void ZTInternet::RequestUserInfo (juce::Component::SafePointer<juce::Component> 
         if (account.accessToken.isEmpty() || ! userInfoRequest.isIdle())
             return;
 
-        userInfoRequest.prepare (juce::URL (getServerUrl() + "/api/me"), false, jsonHeadersWithToken(), kept);
+        ask (userInfoRequest, juce::URL (getServerUrl() + "/api/me"), false, jsonHeadersWithToken(), kept);
     }
 
     sendActionMessage (Events::refreshingFromServer);
@@ -68,7 +68,7 @@ void ZTInternet::UpdateShowNotifications (bool show)
 
     notificationChangePending = false;
     auto body = juce::String ("{\"notifications\": ") + (show ? "true" : "false") + "}";
-    userInfoRequest.prepare (juce::URL (getServerUrl() + "/api/me/settings").withPOSTData (body),
+    ask (userInfoRequest, juce::URL (getServerUrl() + "/api/me/settings").withPOSTData (body),
                              true, jsonHeadersWithToken(), parent);
 }
 
@@ -196,7 +196,7 @@ void ZTInternet::RequestNotifications()
     if (account.accessToken.isEmpty())
         return;
 
-    getNotificationsRequest.prepare (juce::URL (getServerUrl() + "/api/notifications?has_read=false"),
+    ask (getNotificationsRequest, juce::URL (getServerUrl() + "/api/notifications?has_read=false"),
                                      false, jsonHeadersWithToken(), parent);
 }
 
@@ -226,7 +226,7 @@ void ZTInternet::MarkNotificationSeen (const juce::String& id)
     // The body is empty, but it is a POST all the same.
     auto url = juce::URL (getServerUrl() + "/api/notifications/" + juce::URL::addEscapeChars (id, true) + "/read")
                    .withPOSTData (juce::MemoryBlock());
-    seenNotificationRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    ask (seenNotificationRequest, url, true, jsonHeadersWithToken(), parent);
 }
 
 juce::Array<ServerNotification> ZTInternet::GetNotifications() const

@@ -67,7 +67,7 @@ bool ZTInternet::StartCartRequest (int mode, const juce::StringArray& productIDs
         url = url.withPOSTData (juce::MemoryBlock());
 
     cartMode = mode;
-    cartRequest.prepare (url, mode >= 2, jsonHeadersWithToken(), parent);
+    ask (cartRequest, url, mode >= 2, jsonHeadersWithToken(), parent);
     return true;
 }
 
@@ -194,7 +194,7 @@ void ZTInternet::QueueOrder (const juce::String& productID)
 
     // The address is made when the order goes out, from every ID waiting by then.
     if (ordersRequest.isIdle())
-        ordersRequest.prepare ({}, true, jsonHeadersWithToken(), parent);
+        ask (ordersRequest, {}, true, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_OneClickBuy()
@@ -272,5 +272,6 @@ void ZTInternet::Thread_Handle_OneClickBuy()
     else
     {
         ordersRequest.state = ServerRequest::asked;
+        notify();
     }
 }

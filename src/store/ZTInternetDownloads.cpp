@@ -80,7 +80,7 @@ void ZTInternet::PrepareModulesForDownload (const juce::StringArray& productIDs,
 
     auto url = juce::URL (getServerUrl() + "/api/products/" + productIDs.joinIntoString (",")
                           + "/prepare?api_version=" + juce::String (apiVersion < 1 ? 9 : apiVersion));
-    prepareRequest.prepare (url, false, jsonHeadersWithToken(), parent);
+    ask (prepareRequest, url, false, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_PrepareModules()
@@ -230,7 +230,7 @@ bool ZTInternet::DownloadProducts (const juce::Array<ProductRecord>& records, in
 void ZTInternet::AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build)
 {
     const juce::ScopedLock sl (lock);
-    worker.prepare ({}, false, jsonHeadersWithToken(), parent);
+    ask (worker, {}, false, jsonHeadersWithToken(), parent);
     worker.apiVersion = apiVersion;
 
     auto& download = worker.currentDownloadData;

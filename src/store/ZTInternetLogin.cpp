@@ -80,7 +80,7 @@ void ZTInternet::Login (juce::Component::SafePointer<juce::Component> newParent,
     loginPassword = password;
 
     auto url = juce::URL (getServerUrl() + "/oauth/token").withPOSTData (buildLoginForm (userName, password));
-    loginRequest.prepare (url, true, formHeaders.replace (authCodePlaceholder, basicAuthCode), kept);
+    ask (loginRequest, url, true, formHeaders.replace (authCodePlaceholder, basicAuthCode), kept);
 }
 
 void ZTInternet::Thread_Handle_Login()
@@ -185,7 +185,7 @@ void ZTInternet::VerifyAccessToken()
     const juce::ScopedLock sl (lock);
     auto body = "{\"machine_name\": " + juce::JSON::toString (GetCleanComputerName()) + "}";
     auto url = juce::URL (getServerUrl() + "/api/oauth/token/check").withPOSTData (body);
-    tokenCheckRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    ask (tokenCheckRequest, url, true, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_TokenCheck()

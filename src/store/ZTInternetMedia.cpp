@@ -104,7 +104,7 @@ void ZTInternet::TakeNextMedia (const MediaKind& kind)
     auto id = kind.queue[0];
     kind.queue.remove (0);
 
-    kind.request.prepare (juce::URL (getServerUrl() + kind.path + id), false, jsonHeadersWithToken(), parent);
+    ask (kind.request, juce::URL (getServerUrl() + kind.path + id), false, jsonHeadersWithToken(), parent);
     kind.download = {};
     kind.download.kind = kind.kind;
     kind.download.productID = id;

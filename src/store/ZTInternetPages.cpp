@@ -93,7 +93,7 @@ void ZTInternet::RequestCatalog (juce::Component::SafePointer<juce::Component> n
         return;
 
     catalogProductID = productID;
-    catalogRequest.prepare (juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::catalog), 1)),
+    ask (catalogRequest, juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::catalog), 1)),
                             false, jsonHeadersWithToken(), kept);
     catalogRequest.currentPage = catalogRequest.lastPage = 0;
 }
@@ -113,7 +113,7 @@ void ZTInternet::RequestUserProducts (juce::Component::SafePointer<juce::Compone
     if (! libraryRequest.isIdle())
         return;
 
-    libraryRequest.prepare (juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::library), 1)),
+    ask (libraryRequest, juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::library), 1)),
                             false, jsonHeadersWithToken(), kept);
     libraryRequest.currentPage = libraryRequest.lastPage = 0;
 }
@@ -132,7 +132,7 @@ void ZTInternet::RequestUserStoreView (juce::Component::SafePointer<juce::Compon
     if (IsVerboseLogging())
         juce::Logger::writeToLog (address);
 
-    storeViewRequest.prepare (juce::URL (address), false, jsonHeadersWithToken(), kept);
+    ask (storeViewRequest, juce::URL (address), false, jsonHeadersWithToken(), kept);
     storeViewRequest.currentPage = storeViewRequest.lastPage = 0;
 }
 

@@ -62,7 +62,7 @@ void ZTInternet::PublishProduct (juce::Component::SafePointer<juce::Component> r
             address << "/" << juce::URL::addEscapeChars (info.productID, true);
 
         auto body = productDocument (info);
-        publishRequest.prepare (juce::URL (address).withPOSTData (body), true, jsonHeadersWithToken(), requester);
+        ask (publishRequest, juce::URL (address).withPOSTData (body), true, jsonHeadersWithToken(), requester);
         publishGeneration = publishRequest.generation;
         publishEditURL.clear();
         publishStage = 1;
@@ -85,6 +85,7 @@ void ZTInternet::PublishProduct (juce::Component::SafePointer<juce::Component> r
 void ZTInternet::CancelPublish()
 {
     publishCancelled = true;
+    notify();
 
     const std::lock_guard<std::mutex> guard (publishConnectionLock);
 

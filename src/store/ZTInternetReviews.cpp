@@ -29,7 +29,7 @@ void ZTInternet::RequestLatestReviews()
     auto url = juce::URL (getServerUrl() + "/api/products/ratings")
                    .withParameter ("changes_since", catalog.GetCatalogUpdateDate());
 
-    ratingsRequest.prepare (url, false, jsonHeadersWithToken(), parent);
+    ask (ratingsRequest, url, false, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_GetLatestReviews()
@@ -83,7 +83,7 @@ bool ZTInternet::RequestProductReviews (const juce::String& productID)
         return false;
 
     reviewsProductID = productID;
-    reviewsRequest.prepare (juce::URL (reviewsAddress (getServerUrl(), productID)), false, jsonHeadersWithToken(), parent);
+    ask (reviewsRequest, juce::URL (reviewsAddress (getServerUrl(), productID)), false, jsonHeadersWithToken(), parent);
     return false;
 }
 
@@ -184,7 +184,7 @@ bool ZTInternet::AddReview (const juce::String& productID, const ProductReview& 
                    .withPOSTData (juce::JSON::toString (juce::var (body), true));
 
     addReviewProductID = productID;
-    addReviewRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    ask (addReviewRequest, url, true, jsonHeadersWithToken(), parent);
     return true;
 }
 

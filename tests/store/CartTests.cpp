@@ -112,9 +112,10 @@ TEST_F (StoreClientTest, FreeItemsAskedForWhileAnOrderRunsGoOutAsTheNextOrder)
     useStoredToken (server.signIn());
     server.forceDelay ("POST", "/api/products/*/orders", 2000, 1);
 
-    // Once the order has taken its IDs (its event says so) and while the server thinks about it.
+    // While the server sits on the first order (its "buying" event comes only once the server
+    // answered, at the end of the pass that sent it).
     client->AddFreeItemByID ("1103");
-    ASSERT_TRUE (events.waitFor ("buying_Product_1103"));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! server.requestsTo ("POST", "/api/products/1103/orders").empty(); }));
 
     client->AddFreeItemByID ("6648");
     client->AddFreeItemByID ("6649");
