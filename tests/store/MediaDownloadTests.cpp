@@ -159,7 +159,7 @@ TEST_F (DownloadTest, AResumeAnsweredWithAnotherPartStartsAgainFromTheFirstByte)
 
     events.clear();
     ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
-    ASSERT_TRUE (events.waitFor ("product_saved_6647")) << log.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
 
     EXPECT_TRUE (log.containsSubstring ("The server sent another part of Product 6647 than the rest"));
     EXPECT_TRUE (holds (partialFile (record), installer));

@@ -150,18 +150,22 @@ TEST_F (PagedStoreTest, AFailedStartUpStepIsReportedAndTheRestOfTheStartUpGoesOn
         client->Start (&parent, true, true, false);
 
         // The queue reaches its last step, and every step before it was asked.
-        ASSERT_TRUE (events.waitFor ("notifications_received", 15000)) << log.getLines().joinIntoString ("\n");
+        ASSERT_TRUE (events.waitFor ("notifications_received", 15000));
 
         for (auto* path : { "/api/me", "/api/v3/library", "/api/products", "/api/me/product-prices", "/api/cart" })
             EXPECT_FALSE (requestsTo (path).empty()) << path;
 
         if (*c.failEvent != 0)
         {
-            ASSERT_TRUE (events.waitFor (c.failEvent)) << log.getLines().joinIntoString ("\n");
+            ASSERT_TRUE (events.waitFor (c.failEvent, 15000));
             EXPECT_EQ (events.count (juce::String (c.failEvent).replace ("_fail", "_success")), 0);
         }
 
         EXPECT_EQ (requestsTo (c.path).size(), 1u);   // a failed page is not asked again
+
+        // The catalog and the store view page on side by side: the next case starts once they are done.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsCatalogComplete() && client->IsStoreViewComplete()
+                                                               && client->IsUserProductsComplete(); }, 15000));
         EventRecorder::pump (200);
     }
 }
