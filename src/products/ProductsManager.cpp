@@ -170,6 +170,8 @@ void ProductsManager::DoNextAction_InstallOrUninstall()
 {
     if (installDriver)
         installDriver();
+    else
+        DriveActions();
 }
 
 bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
@@ -200,7 +202,19 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
             }
         }
 
-        product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+        auto name = product->GetName() + "(" + product->GetProductID() + ")";
+
+        if (product->HasAllFiles (true))
+        {
+            product->SetNewStage (CP_WAITING_TO_INSTALL);
+            log ("ProductsManager::AddProductToInstall() : Already downloaded all files " + name + "  (added to mDownloadedProducts)");
+        }
+        else
+        {
+            product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+            log ("ProductsManager::AddProductToInstall() : Added " + name + "  has some things left to download.");
+        }
+
         sendActionMessage ("PM_ACTION_QUEUE_CHANGED");
         queued = true;
     }

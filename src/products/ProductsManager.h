@@ -1,5 +1,6 @@
 #pragma once
 
+#include "products/FirstInstallOptionsHost.h"
 #include "products/ProductOwner.h"
 #include "products/VaskelProduct.h"
 #include "services/DMSettings.h"
@@ -76,9 +77,41 @@ public:
     void DoNextAction_InstallOrUninstall();
     void SetInstallDriver (std::function<void()> driver)   { installDriver = std::move (driver); }
 
-    /** Queues a product for install (at index, or appended for -1) when it has an update. The stage
-        it then takes (waiting to download or to install) is refined by the install driver. */
+    /** Queues a product for install (at index, or appended for -1) when it has an update: waiting
+        to install when its files are all downloaded, else waiting to download. */
     bool AddProductToInstall (VaskelProduct* product, int index);
+
+    //==============================================================================
+    // The action queues (message thread)
+    bool AddProductToInstallById (const juce::String& productID);
+    void AddOwnedProductsToInstall();
+    void AddProductToUninstall (const ProductRecord& record);
+    void AddAllProductsToUninstall (bool onlyUnowned);
+    void AddAllProductsToUninstallFromCurrentView();
+    bool RemoveProductFromQueues (VaskelProduct* product);
+
+    /** Starts the queued work, asking for the install options first when they were never chosen. */
+    bool ShowFirstInstallOptionsIfNeeded();
+    void SetFirstInstallOptionsHost (FirstInstallOptionsHost* host)   { mFirstInstallDialog = host; }
+
+    /** Empties the queues and stops the running download and install; a running uninstall goes on. */
+    void StopAllActions();
+
+    int GetInstallQueueSize() const;
+    bool IsQueuedForInstall (const juce::String& productID) const;
+    bool IsQueuedForUninstall (const juce::String& productID) const;
+    int IndexInInstallQueue (const juce::String& productID) const;
+    int IndexInUninstallQueue (const juce::String& productID) const;
+    double GetOverallProgress() const;
+    int CountUpdatableProducts (int view) const;
+    int CountInstallableProducts (int view) const;
+    int CountInstalledUnownedProducts() const;
+    int CountInstalledProducts (bool onlyCurrentView) const;
+
+    VaskelProduct* GetCurrentDownload() const   { return mCurrentDownload; }
+    VaskelProduct* GetCurrentInstall() const    { return mCurrentInstall; }
+    VaskelProduct* GetCurrentUninstall() const  { return mCurrentUninstall; }
+    bool IsBusy() const                         { return mBusy; }
 
     ProductList& GetInstallQueue()      { return mInstallQueue; }
     ProductList& GetUninstallQueue()    { return mUninstallQueue; }
@@ -138,6 +171,13 @@ private:
     void SetOwnedInCatalog (const juce::String& productID, bool owned, juce::StringArray& path);
     VaskelProduct::Ptr NewProduct();
     void SetSelfUpdateReady();
+    void DriveActions();
+    void DownloadNextProduct();
+    void InstallNextProduct();
+    void UninstallNextProduct();
+    static int IndexIn (const ProductList& list, const juce::String& productID);
+    static bool Contains (const ProductList& list, const VaskelProduct* product);
+    bool MatchesView (VaskelProduct& product, int view) const;
 
     ZTInternet& client;
     Catalog& catalog;
@@ -164,6 +204,7 @@ private:
     juce::String mOlvaneInstallerPath;
     std::function<void()> installDriver;
     std::function<void()> quitRequest;
+    FirstInstallOptionsHost* mFirstInstallDialog = nullptr;
 
     juce::StringArray mNewlyAcquired;     // changed under the manager lock
     std::shared_ptr<RegistryInstallInfoList> mRegistryInstallInfos;

@@ -261,14 +261,3 @@ bool VaskelProduct::RunStandalone (int index) const
     // The program is handed its own folder, as the shell hands it the folder it was opened in.
     return olvane::platform::startDetachedProgram (program, { program.getParentDirectory().getFullPathName() });
 }
-
-//==============================================================================
-void VaskelProduct::actionListenerCallback (const juce::String&)
-{
-    // Downloads of the product's files arrive here once the install driver drives them.
-}
-
-void VaskelProduct::run()
-{
-    // The install and uninstall bodies belong to the install driver.
-}

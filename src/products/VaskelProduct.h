@@ -5,6 +5,7 @@
 #include "catalog/ProductRecord.h"
 #include "products/ProductOwner.h"
 #include "products/ProductStage.h"
+#include "services/DMSettings.h"
 #include "services/SystemHelpers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -163,6 +164,39 @@ public:
     bool Load (const juce::ValueTree& entry);
 
     //==============================================================================
+    // Downloads of the product's files (message thread, except HasAllFiles from a scan)
+    void DownloadFiles();
+    bool HasAllFiles (bool recordPaths);
+    bool HasActiveDownloads() const;
+    void CancelDownloads();
+    void StopAction();
+
+    //==============================================================================
+    // Install and uninstall: started on the message thread, run on "install_thread"
+    void StartInstall();
+    void StartUninstall();
+    bool IsInUse() const;
+    bool NeedsToUninstallFirst() const;
+    void InstallThreadRun();
+    void UninstallThreadRun (bool reinstall, bool removeDownloads);
+    bool RunInstaller();
+    bool InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile);
+    void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
+    void CreateInstallerHelperFile (juce::String& path, bool& ok);
+
+    /** The install options the running install or uninstall uses: copied from the owner when it
+        starts, so the dialogs may edit the owner's record meanwhile. */
+    DMSettings GetActionSettings() const;
+    void SetActionSettings (const DMSettings& settings);
+
+    /** "setupvars.ini" as the maker's installers read it. */
+    static juce::String MakeInstallerOptionsText (const DMSettings& settings);
+
+    /** Starts a child process with the given command line; tests replace it to make a start fail. */
+    using ProcessLauncher = std::function<bool (juce::ChildProcess&, const juce::StringArray&)>;
+    void SetProcessLauncher (ProcessLauncher launcher);
+
+    //==============================================================================
     /** The owner is going: the product stops asking it for anything. */
     void DetachFromOwner();
 
@@ -181,6 +215,13 @@ private:
     void CheckModularInstallation();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);
+    bool WaitForChild (juce::ChildProcess& child);
+    bool StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine);
+    void FailDownload (const juce::String& message);
+    void send (const juce::String& eventPrefix);
+    juce::File InstallerCacheFile() const;
+    bool InstallerIsReady (const juce::File& file) const;
+    bool DeleteInstalledFolder (const juce::File& folder, const DMSettings& settings) const;
 
     Catalog* const catalog;
     const RegistryInfos registryInstallInfos;
@@ -213,6 +254,8 @@ private:
     juce::String installedVersionText;      // read from the version file at each detection
     juce::String installerFile;
     juce::StringArray PluginFiles, downloadedPluginFiles;
+    DMSettings actionSettings;
+    ProcessLauncher processLauncher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
 };

@@ -1,0 +1,424 @@
+#include "products/ProductsManager.h"
+
+namespace
+{
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+juce::String nameAndID (VaskelProduct& product)
+{
+    return product.GetName() + "(" + product.GetProductID() + ")";
+}
+
+/** A copy taken under the list's lock, so that walking it calls into products without the lock. */
+juce::Array<VaskelProduct*> snapshot (const ProductsManager::ProductList& list)
+{
+    const juce::ScopedLock sl (list.getLock());
+    juce::Array<VaskelProduct*> copy;
+    copy.addArray (list);
+    return copy;
+}
+} // namespace
+
+//==============================================================================
+int ProductsManager::IndexIn (const ProductList& list, const juce::String& productID)
+{
+    auto products = snapshot (list);
+
+    for (int i = 0; i < products.size(); ++i)
+        if (products[i] != nullptr && products[i]->GetProductID() == productID)
+            return i;
+
+    return -1;
+}
+
+bool ProductsManager::Contains (const ProductList& list, const VaskelProduct* product)
+{
+    return list.contains (const_cast<VaskelProduct*> (product));
+}
+
+bool ProductsManager::AddProductToInstallById (const juce::String& productID)
+{
+    auto* product = FindProduct (productID);
+    return product != nullptr && AddProductToInstall (product, -1);
+}
+
+void ProductsManager::AddOwnedProductsToInstall()
+{
+    bool added = false;
+
+    for (auto* product : snapshot (mCurrentView))
+    {
+        mFailedProducts.removeAllInstancesOf (product);
+        auto name = nameAndID (*product);
+
+        if (! product->IsOwned() || ! product->IsBound (false) || ! product->HasUpdate())
+        {
+            log ("ProductsManager::AddOwnedProductsToInstall() - skipping " + name + " (no update)");
+        }
+        else if (product->GetStage() != CP_NORMAL)
+        {
+            log ("ProductsManager::AddOwnedProductsToInstall: Product is already in the install list: " + name
+                 + " - skipping since its already on the list.");
+        }
+        else
+        {
+            mInstallQueue.addIfNotAlreadyThere (product);
+            added = true;
+
+            if (product->HasAllFiles (true))
+            {
+                product->SetNewStage (CP_WAITING_TO_INSTALL);
+                log ("ProductsManager::AddOwnedProductsToInstall() : Already downloaded all files " + name + "  (added to mDownloadedProducts)");
+            }
+            else
+            {
+                product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+                log ("ProductsManager::AddOwnedProductsToInstall() : Added " + name + " needs to download some files");
+            }
+        }
+    }
+
+    if (added)
+        sendActionMessage ("PM_ACTION_QUEUE_CHANGED");
+
+    CopyList (mInstallQueue, mInstallBatch);
+}
+
+void ProductsManager::AddProductToUninstall (const ProductRecord& record)
+{
+    if (auto* product = FindProduct (record.productID))
+    {
+        if (product->GetStage() != CP_NORMAL)
+        {
+            log ("AddProductToUninstall: skipping adding product + " + record.name + " as it's stage is " + StageToString (product->GetStage()));
+            return;
+        }
+
+        mUninstallQueue.addIfNotAlreadyThere (product);
+        product->SetNewStage (CP_WAITING_TO_UNINSTALL);
+    }
+
+    CopyList (mUninstallQueue, mUninstallBatch);
+}
+
+void ProductsManager::AddAllProductsToUninstall (bool onlyUnowned)
+{
+    for (auto& product : GetProducts())
+    {
+        if (! product->IsInstalled() || (onlyUnowned && product->IsOwned()))
+            continue;
+
+        if (product->GetStage() != CP_NORMAL)
+        {
+            log ("AddAllProductsToUninstall: skipping adding product + " + product->GetName() + " as it's stage is " + StageToString (product->GetStage()));
+            continue;
+        }
+
+        mUninstallQueue.addIfNotAlreadyThere (product);
+        product->SetNewStage (CP_WAITING_TO_UNINSTALL);
+    }
+
+    CopyList (mUninstallQueue, mUninstallBatch);
+}
+
+void ProductsManager::AddAllProductsToUninstallFromCurrentView()
+{
+    for (auto* product : snapshot (mCurrentView))
+    {
+        if (! product->IsInstalled())
+            continue;
+
+        if (product->GetStage() != CP_NORMAL)
+        {
+            log ("AddAllProductsToUninstallFromCurrentView: skipping adding product + " + product->GetName() + " as it's stage is "
+                 + StageToString (product->GetStage()));
+            continue;
+        }
+
+        mUninstallQueue.addIfNotAlreadyThere (product);
+        product->SetNewStage (CP_WAITING_TO_UNINSTALL);
+    }
+
+    CopyList (mUninstallQueue, mUninstallBatch);
+}
+
+bool ProductsManager::RemoveProductFromQueues (VaskelProduct* product)
+{
+    if (product == nullptr)
+        return false;
+
+    auto stage = product->GetStage();
+
+    if (stage == CP_INSTALLING || stage == CP_UNINSTALLING)
+        return false;
+
+    log ("Removing " + product->GetName() + " from any queue.");
+
+    if (auto* queued = FindProduct (product->GetProductID()))
+    {
+        queued->SetNewStage (CP_NORMAL);
+
+        if (queued == mCurrentInstall)
+        {
+            queued->StopAction();
+            mCurrentInstall = nullptr;
+        }
+
+        if (queued == mCurrentDownload)
+            mCurrentDownload = nullptr;
+
+        if (queued->HasActiveDownloads())
+            queued->CancelDownloads();
+
+        mInstallQueue.removeAllInstancesOf (queued);
+        sendActionMessage ("PM_ACTION_QUEUE_CHANGED");
+    }
+
+    CopyList (mInstallQueue, mInstallBatch);
+
+    if (Contains (mUninstallQueue, product))
+    {
+        mUninstallQueue.removeAllInstancesOf (product);
+        product->SetNewStage (CP_NORMAL);
+    }
+
+    CopyList (mUninstallQueue, mUninstallBatch);
+
+    product->SetNewStage (CP_NORMAL);
+    DoNextAction_InstallOrUninstall();
+    return true;
+}
+
+//==============================================================================
+void ProductsManager::DriveActions()
+{
+    if (! mBusy && (! mInstallQueue.isEmpty() || ! mUninstallQueue.isEmpty()))
+    {
+        mBusy = true;
+        sendActionMessage ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION");
+        log (! mInstallQueue.isEmpty() ? "ProductsManager::DoNextAction_InstallOrUninstall() : Starting installing."
+                                       : "ProductsManager::DoNextAction_InstallOrUninstall() : Starting uninstalling.");
+    }
+
+    DownloadNextProduct();
+
+    if (mInstallQueue.isEmpty())
+    {
+        if (! mUninstallQueue.isEmpty() && mCurrentUninstall == nullptr)
+            UninstallNextProduct();
+    }
+    else if (mCurrentInstall == nullptr)
+    {
+        InstallNextProduct();
+    }
+
+    if (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr)
+    {
+        mBusy = false;
+        sendActionMessage ("PM_DONE_INSTALLING");
+        log ("ProductsManager::DoNextAction_InstallOrUninstall() : Done installing and uninstalling.");
+    }
+}
+
+void ProductsManager::DownloadNextProduct()
+{
+    if (mCurrentDownload != nullptr)
+        return;
+
+    for (auto* product : snapshot (mInstallQueue))
+    {
+        if (Contains (mFailedProducts, product) || product->GetStage() != CP_WAITING_TO_DOWNLOAD
+            || ! product->HasUpdate() || product->HasAllFiles (true))
+            continue;
+
+        mCurrentDownload = product;
+        product->DownloadFiles();
+        return;
+    }
+}
+
+void ProductsManager::InstallNextProduct()
+{
+    for (auto* product : snapshot (mInstallQueue))
+    {
+        if (product->GetStage() != CP_WAITING_TO_INSTALL)
+            continue;
+
+        mCurrentInstall = product;
+        log ("Installing next product " + product->GetName());
+        product->StartInstall();
+        return;
+    }
+}
+
+void ProductsManager::UninstallNextProduct()
+{
+    auto queued = snapshot (mUninstallQueue);
+
+    if (queued.isEmpty())
+        return;
+
+    mCurrentUninstall = queued.getFirst();
+    mCurrentUninstall->StartUninstall();
+}
+
+bool ProductsManager::ShowFirstInstallOptionsIfNeeded()
+{
+    if (! GetSettingsCopy().ShowedFirstInstallOptionsDialog && ! mInstallQueue.isEmpty() && mFirstInstallDialog != nullptr)
+    {
+        mFirstInstallDialog->ShowFirstInstallOptions (*this);
+        return true;
+    }
+
+    DoNextAction_InstallOrUninstall();
+    return true;
+}
+
+void ProductsManager::StopAllActions()
+{
+    mInstallQueue.clear();
+    mUninstallQueue.clear();
+    mFailedProducts.clear();
+    mInstallBatch.clear();
+    mBusy = false;
+
+    if (auto* download = std::exchange (mCurrentDownload, nullptr))
+        download->StopAction();
+
+    if (auto* install = std::exchange (mCurrentInstall, nullptr))
+        install->StopAction();
+
+    // A running uninstaller is left to finish: stopping it half-way would leave a broken product.
+    mCurrentUninstall = nullptr;
+
+    for (auto& product : GetProducts())
+        product->SetNewStage (CP_NORMAL);
+
+    log ("ProductsManager::StopAllActions() : Stopped all actions.");
+    sendActionMessage ("PM_DONE_INSTALLING");
+}
+
+//==============================================================================
+int ProductsManager::GetInstallQueueSize() const
+{
+    return mInstallQueue.size();
+}
+
+bool ProductsManager::IsQueuedForInstall (const juce::String& productID) const
+{
+    return IsInstalling() && IndexIn (mInstallQueue, productID) >= 0;
+}
+
+bool ProductsManager::IsQueuedForUninstall (const juce::String& productID) const
+{
+    return IsUninstalling() && IndexIn (mUninstallQueue, productID) >= 0;
+}
+
+int ProductsManager::IndexInInstallQueue (const juce::String& productID) const
+{
+    return IndexIn (mInstallQueue, productID);
+}
+
+int ProductsManager::IndexInUninstallQueue (const juce::String& productID) const
+{
+    return IndexIn (mUninstallQueue, productID);
+}
+
+double ProductsManager::GetOverallProgress() const
+{
+    if (! IsInstalling())
+    {
+        auto batch = snapshot (mUninstallBatch);
+
+        if (batch.isEmpty())
+            return 100.0;
+
+        auto done = std::count_if (batch.begin(), batch.end(), [this] (auto* p) { return ! Contains (mUninstallQueue, p); });
+        return 100.0 * (double) done / (double) batch.size();
+    }
+
+    auto batch = snapshot (mInstallBatch);
+
+    // Work that was never batched (queued before the batch was taken) has nothing to measure.
+    if (batch.isEmpty())
+        return 100.0;
+
+    double sum = 0.0;
+
+    for (auto* product : batch)
+    {
+        auto stage = product->GetStage();
+
+        if (stage == CP_DOWNLOADING)
+            sum += product->GetDownloadProgress() * 0.9;
+        else if (stage == CP_WAITING_TO_INSTALL || stage == CP_INSTALLING)
+            sum += 90.0;
+        else
+            sum += Contains (mInstallQueue, product) ? 0.0 : 100.0;
+    }
+
+    return sum / (double) batch.size();
+}
+
+bool ProductsManager::MatchesView (VaskelProduct& product, int view) const
+{
+    if (view == 3)
+        return product.GetProductRecord().category == "Instruments";
+
+    if (view == 4)
+        return product.GetProductRecord().category == "Effects";
+
+    return true;
+}
+
+int ProductsManager::CountUpdatableProducts (int view) const
+{
+    int count = 0;
+
+    for (auto& product : GetProducts())
+        if (product->IsInstalled() && product->IsOwned() && product->HasUpdate()
+            && ! Contains (mInstallQueue, product) && MatchesView (*product, view))
+            ++count;
+
+    return count;
+}
+
+int ProductsManager::CountInstallableProducts (int view) const
+{
+    if (view == 5)
+        return 0;
+
+    int count = 0;
+
+    for (auto& product : GetProducts())
+        if (product->IsBound (false) && product->IsOwned() && ! product->IsInstalled()
+            && ! Contains (mInstallQueue, product) && MatchesView (*product, view))
+            ++count;
+
+    return count;
+}
+
+int ProductsManager::CountInstalledUnownedProducts() const
+{
+    int count = 0;
+
+    for (auto& product : GetProducts())
+        if (product->IsInstalled() && ! product->IsOwned())
+            ++count;
+
+    return count;
+}
+
+int ProductsManager::CountInstalledProducts (bool onlyCurrentView) const
+{
+    int count = 0;
+
+    for (auto& product : GetProducts())
+        if (product->IsInstalled() && (! onlyCurrentView || Contains (mCurrentView, product)))
+            ++count;
+
+    return count;
+}

@@ -1,0 +1,420 @@
+#include "products/VaskelProduct.h"
+
+#include "store/ZTInternet.h"
+
+namespace
+{
+bool namesUsableFile (const juce::StringArray& files, int index)
+{
+    if (! juce::isPositiveAndBelow (index, files.size()) || files[index].isEmpty())
+        return false;
+
+    juce::File file (files[index]);
+    return file.existsAsFile();
+}
+
+bool flagAt (const juce::Array<bool>& flags, int index)
+{
+    return juce::isPositiveAndBelow (index, flags.size()) && flags[index];
+}
+
+bool startsWithEvent (const juce::String& message, const char* prefix)
+{
+    return message.contains (prefix);
+}
+} // namespace
+
+//==============================================================================
+void VaskelProduct::send (const juce::String& eventPrefix)
+{
+    sendActionMessage (eventPrefix + GetProductID());
+}
+
+juce::File VaskelProduct::InstallerCacheFile() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return catalog != nullptr ? catalog->GetUnfinishedDownloadFile (installerRecord, false) : juce::File();
+}
+
+bool VaskelProduct::InstallerIsReady (const juce::File& file) const
+{
+    juce::int64 expected;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        expected = installerRecord.download_size;
+    }
+
+    return file != juce::File() && file.existsAsFile() && file.getSize() == expected;
+}
+
+void VaskelProduct::DownloadFiles()
+{
+    log ("VaskelProduct::DownloadFiles() for " + CurrentName());
+
+    downloadFailed = false;
+    downloadsCancelled = false;
+
+    ProductRecord installer;
+    juce::Array<ProductRecord> plugins;
+    juce::StringArray pluginFiles;
+    juce::Array<bool> downloaded;
+    juce::String id;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        downloadingRecords.clearQuick();
+        errorMessage.clear();
+        installer = installerRecord;
+        plugins = pluginRecords;
+        pluginFiles = PluginFiles;
+        downloaded = pluginFileDownloaded;
+        id = ProductID;
+    }
+
+    send ("CP_Waiting_To_Download_");
+    juce::Array<ProductRecord> requested;
+
+    if (AppNeedsUpdate())
+    {
+        auto file = InstallerCacheFile();
+
+        if (! InstallerIsReady (file))
+        {
+            if (file.existsAsFile())
+                log (file.getFullPathName() + " exists and it's file size is " + juce::String (file.getSize()));
+
+            log ("Downloading product " + installer.name + " desired size of file = " + juce::String (installer.download_size)
+                 + " ID=" + installer.productID);
+
+            if (storeClient != nullptr && storeClient->DownloadProduct (installer))
+                requested.add (installer);
+        }
+    }
+
+    juce::StringArray ids;
+    juce::Array<ProductRecord> pluginDownloads;
+
+    if (id != modularProductID)
+    {
+        for (int i = 0; i < plugins.size(); ++i)
+        {
+            auto& item = plugins.getReference (i);
+
+            if (item.compatibleBuild == 0)
+                log ("BUG!!!: Failed to get updated server build number for " + item.name
+                     + ". Should have gotten user products right before this.");
+
+            bool needed = item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i) || ! flagAt (downloaded, i);
+
+            if (needed)
+            {
+                requested.add (item);
+                ids.add (item.productID);
+                pluginDownloads.add (item);
+
+                while (downloaded.size() <= i)
+                    downloaded.add (false);
+
+                downloaded.set (i, false);
+            }
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        downloadingRecords.addArray (requested);
+        pluginFileDownloaded = downloaded;
+    }
+
+    if (! ids.isEmpty() && storeClient != nullptr)
+    {
+        storeClient->PrepareModulesForDownload (ids, installer.apiLevel);
+        storeClient->DownloadProducts (pluginDownloads, installer.apiLevel);
+    }
+
+    // An attempt that asked for nothing gets no store event: it ends here, or it would hold the
+    // download slot for good.
+    if (requested.isEmpty() && ! HasActiveDownloads())
+    {
+        if (HasAllFiles (true))
+        {
+            SetNewStage (CP_WAITING_TO_INSTALL);
+            send ("CP_Downloaded_");
+        }
+        else
+        {
+            FailDownload ("Nothing could be requested for download for " + CurrentName() + ".");
+        }
+    }
+}
+
+bool VaskelProduct::HasAllFiles (bool recordPaths)
+{
+    if (AppNeedsUpdate())
+    {
+        juce::String installerID;
+
+        {
+            const juce::ScopedLock sl (dataLock);
+            installerID = installerRecord.productID;
+        }
+
+        if (storeClient != nullptr && storeClient->IsDownloadingProduct (installerID))
+            return false;
+
+        auto file = InstallerCacheFile();
+
+        if (! InstallerIsReady (file))
+            return false;
+
+        ProductRecord refreshed;
+        bool found = catalog != nullptr && catalog->FindProduct (installerID, refreshed) >= 0;
+
+        const juce::ScopedLock sl (dataLock);
+        installerFile = file.getFullPathName();
+
+        if (found)
+            installerRecord = refreshed;
+    }
+
+    juce::String id;
+    juce::Array<ProductRecord> plugins;
+    juce::StringArray pluginFiles;
+    juce::Array<bool> downloaded;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        id = ProductID;
+        plugins = pluginRecords;
+        pluginFiles = PluginFiles;
+        downloaded = pluginFileDownloaded;
+    }
+
+    if (id == modularProductID)
+        return true;
+
+    for (int i = 0; i < plugins.size(); ++i)
+    {
+        if (! flagAt (downloaded, i))
+            return false;
+
+        auto item = plugins[i];
+
+        if (item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i))
+        {
+            if (item.compatibleBuild == 0 && catalog != nullptr)
+            {
+                ProductRecord found;
+
+                if (catalog->FindProduct (item.productID, found) >= 0)
+                {
+                    if (found.compatibleBuild <= 0)
+                        return false;
+
+                    item = found;
+                    const juce::ScopedLock sl (dataLock);
+
+                    if (i < pluginRecords.size())
+                        pluginRecords.set (i, item);
+                }
+            }
+
+            if (recordPaths && catalog != nullptr)
+            {
+                auto file = catalog->GetUnfinishedDownloadFile (item, false);
+
+                if (file.existsAsFile())
+                {
+                    const juce::ScopedLock sl (dataLock);
+
+                    while (downloadedPluginFiles.size() <= i)
+                        downloadedPluginFiles.add ({});
+
+                    downloadedPluginFiles.set (i, file.getFullPathName());
+                }
+            }
+        }
+    }
+
+    return true;
+}
+
+bool VaskelProduct::HasActiveDownloads() const
+{
+    if (storeClient == nullptr)
+        return false;
+
+    juce::StringArray ids;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        ids.add (installerRecord.productID);
+
+        for (auto& plugin : pluginRecords)
+            ids.add (plugin.productID);
+    }
+
+    for (auto& id : ids)
+        if (id.isNotEmpty() && storeClient->IsDownloadingProduct (id))
+            return true;
+
+    return false;
+}
+
+void VaskelProduct::CancelDownloads()
+{
+    downloadsCancelled = true;
+
+    juce::StringArray ids;
+    juce::String installerID;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        installerID = installerRecord.productID;
+
+        for (auto& plugin : pluginRecords)
+            ids.add (plugin.productID);
+    }
+
+    if (storeClient != nullptr && installerID.isNotEmpty())
+        storeClient->CancelDownloads (installerID);
+
+    if (ProductRecord refreshed; catalog != nullptr && installerID.isNotEmpty() && catalog->FindProduct (installerID, refreshed) >= 0)
+    {
+        const juce::ScopedLock sl (dataLock);
+        installerRecord = refreshed;
+    }
+
+    if (storeClient != nullptr)
+        for (auto& id : ids)
+            if (id.isNotEmpty())
+                storeClient->CancelDownloads (id);
+
+    SetNewStage (CP_NORMAL);
+}
+
+void VaskelProduct::StopAction()
+{
+    CancelDownloads();
+}
+
+void VaskelProduct::FailDownload (const juce::String& message)
+{
+    SetErrorMessage (message);
+    log (message);
+    downloadFailed = true;
+    CancelDownloads();
+    send ("CP_DownloadedFail_");
+}
+
+//==============================================================================
+void VaskelProduct::actionListenerCallback (const juce::String& message)
+{
+    auto id = IntValueAsString (message);
+    juce::String installerID, imageID;
+    int pluginIndex = -1;
+    ProductRecord plugin;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        installerID = installerRecord.productID;
+        imageID = productRecord.imageID;
+
+        for (int i = 0; i < pluginRecords.size(); ++i)
+        {
+            if (pluginRecords.getReference (i).productID == id)
+            {
+                pluginIndex = i;
+                plugin = pluginRecords[i];
+                break;
+            }
+        }
+    }
+
+    const bool isInstaller = id.isNotEmpty() && id == installerID;
+    const bool attemptOver = downloadFailed || downloadsCancelled;
+
+    if (startsWithEvent (message, "product_saved_"))
+    {
+        if (attemptOver || GetStage() != CP_DOWNLOADING)
+            return;
+
+        if (isInstaller)
+        {
+            auto file = InstallerCacheFile();
+
+            {
+                const juce::ScopedLock sl (dataLock);
+                installerFile = file.getFullPathName();
+            }
+
+            if (! InstallerIsReady (file))
+            {
+                FailDownload ("Failed to download installer file. Cancelling all downloads for this product. Expected "
+                              + juce::String (GetInstallerRecord().download_size) + " and we got "
+                              + juce::String (file.existsAsFile() ? file.getSize() : 0));
+                return;
+            }
+        }
+        else if (pluginIndex >= 0)
+        {
+            auto file = catalog != nullptr ? catalog->GetUnfinishedDownloadFile (plugin, false) : juce::File();
+
+            if (! file.existsAsFile())
+            {
+                FailDownload ("Failed to download plugin file (" + plugin.productID + "). Cancelling all downloads for this product.");
+                return;
+            }
+
+            const juce::ScopedLock sl (dataLock);
+
+            while (downloadedPluginFiles.size() <= pluginIndex)
+                downloadedPluginFiles.add ({});
+
+            while (pluginFileDownloaded.size() <= pluginIndex)
+                pluginFileDownloaded.add (false);
+
+            downloadedPluginFiles.set (pluginIndex, file.getFullPathName());
+            pluginFileDownloaded.set (pluginIndex, true);
+        }
+        else
+        {
+            return;
+        }
+
+        if (HasAllFiles (true))
+        {
+            SetNewStage (CP_WAITING_TO_INSTALL);
+            send ("CP_Downloaded_");
+        }
+    }
+    else if (startsWithEvent (message, "download_failed_file_"))
+    {
+        if (attemptOver)
+            return;
+
+        if (isInstaller)
+            FailDownload ("Failed to download installer file. Cancelling all downloads for this product.");
+        else if (pluginIndex >= 0)
+            FailDownload ("Failed to download plugin file (" + plugin.productID + "). Cancelling all downloads for this product.");
+    }
+    else if (startsWithEvent (message, "download_started_file_"))
+    {
+        if (attemptOver || GetStage() == CP_DOWNLOADING)
+            return;
+
+        if (isInstaller || pluginIndex >= 0)
+        {
+            SetNewStage (CP_DOWNLOADING);
+
+            if (GetStage() == CP_DOWNLOADING)
+                send ("CP_Downloading_");
+        }
+    }
+    else if (startsWithEvent (message, "downloaded_image_"))
+    {
+        if (id.isNotEmpty() && id == imageID)
+            sendActionMessage ("CP_ImageDownloaded");
+    }
+}

@@ -1,0 +1,455 @@
+#include "products/VaskelProduct.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Registry.h"
+#include "platform/SystemRoot.h"
+#include "products/SafePathComponent.h"
+
+namespace
+{
+using olvane::products::ChildInside;
+
+const juce::String makerFolderName ("Vaskel Audio");
+
+juce::File programFiles()
+{
+    return olvane::platform::getSpecialFolder (olvane::platform::SpecialFolder::programFiles);
+}
+
+juce::String trueOrFalse (bool flag)
+{
+    return flag ? "true" : "false";
+}
+
+/** Product key and install folder name the maker's installers use for a product. */
+std::pair<juce::String, juce::String> installerKeyAndFolder (const juce::String& productID, const juce::String& firstPluginName)
+{
+    if (productID == "3894")  return { "HolliVant", "Hollivant Signal Processors" };
+    if (productID == "154")   return { "Drovix Modular", "Drovix Modular" };
+    if (productID == "3381")  return { "Tamberlin", "Tamberlin Tape Echo" };
+    return { firstPluginName, firstPluginName };
+}
+
+juce::File applicationFolder (const DMSettings& settings)
+{
+    if (settings.UseCustomEXEFolder && settings.CustomEXEFolder.isNotEmpty())
+        return juce::File (settings.CustomEXEFolder);
+
+    return programFiles().getChildFile (makerFolderName);
+}
+} // namespace
+
+//==============================================================================
+DMSettings VaskelProduct::GetActionSettings() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return actionSettings;
+}
+
+void VaskelProduct::SetActionSettings (const DMSettings& settings)
+{
+    const juce::ScopedLock sl (dataLock);
+    actionSettings = settings;
+}
+
+void VaskelProduct::SetProcessLauncher (ProcessLauncher launcher)
+{
+    const juce::ScopedLock sl (dataLock);
+    processLauncher = std::move (launcher);
+}
+
+bool VaskelProduct::StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine)
+{
+    ProcessLauncher launcher;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        launcher = processLauncher;
+    }
+
+    if (launcher)
+        return launcher (child, commandLine);
+
+    return child.start (commandLine, 0);
+}
+
+bool VaskelProduct::WaitForChild (juce::ChildProcess& child)
+{
+    while (child.isRunning())
+    {
+        if (threadShouldExit())
+            return false;
+
+        wait (100);
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool VaskelProduct::IsInUse() const
+{
+    juce::StringArray paths, pluginFiles;
+    juce::String P;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        paths = { installedExe, installedVST2, installedVST3, installedAAX };
+        pluginFiles = PluginFiles;
+        P = PluginFilenameWithoutExtension;
+    }
+
+    for (auto& path : paths)
+        if (path.isNotEmpty() && IsFileInUse (path))
+            return true;
+
+    for (auto& path : paths)
+    {
+        if (path.isEmpty() || ! juce::File (path).exists())
+            continue;
+
+        juce::File file (path);
+        auto folder = file.getParentDirectory();
+        auto extension = file.getFileExtension();
+        juce::StringArray siblings;
+
+        if (pluginFiles.size() < 2)
+            siblings = { P + " FX" + extension, P + " Multi Out" + extension };
+        else
+            for (auto& entry : pluginFiles)
+                siblings.add (juce::File (entry).getFileNameWithoutExtension() + extension);
+
+        for (auto& name : siblings)
+            if (auto sibling = ChildInside (folder, name); sibling != juce::File() && IsFileInUse (sibling.getFullPathName()))
+                return true;
+    }
+
+    return false;
+}
+
+void VaskelProduct::StartInstall()
+{
+    if (auto* productOwner = owner.load())
+        SetActionSettings (productOwner->GetSettingsCopy());
+
+    if (! IsInUse())
+    {
+        startThread();
+        return;
+    }
+
+    SetErrorMessage ("Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
+    send ("Install_Failed_");
+    SetNewStage (CP_NORMAL);
+}
+
+void VaskelProduct::run()
+{
+    auto current = GetStage();
+
+    if (current == CP_WAITING_TO_INSTALL)
+    {
+        if (NeedsToUninstallFirst())
+        {
+            auto file = InstallerCacheFile();
+
+            {
+                const juce::ScopedLock sl (dataLock);
+                installerFile = file.getFullPathName();
+            }
+
+            if (file.existsAsFile())
+                UninstallThreadRun (true, false);
+            else
+                log ("Oops - we needed to uninstall first but the installer was missing. Skipping uninstall - this is only a problem if "
+                     "the user changed install options between installations.  They might end up with a plugin format that is not compatible.");
+        }
+
+        InstallThreadRun();
+    }
+    else if (current == CP_WAITING_TO_UNINSTALL)
+    {
+        UninstallThreadRun (false, true);
+    }
+}
+
+//==============================================================================
+void VaskelProduct::InstallThreadRun()
+{
+    auto name = CurrentName();
+    auto settings = GetActionSettings();
+
+    log ("VaskelProduct::InstallThreadRun - " + name);
+    SetNewStage (CP_INSTALLING);
+    send ("Installing_");
+
+    auto fail = [this]
+    {
+        SetNewStage (CP_NORMAL);
+        send ("Install_Failed_");
+    };
+
+    if (AppNeedsUpdate())
+    {
+        if (! RunInstaller())
+            return fail();
+
+        StoreInPluginCatalogs (GetInstallerRecord(), false);
+    }
+
+    auto id = GetProductID();
+    auto plugins = GetPluginRecords();
+    juce::StringArray downloaded;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        downloaded = downloadedPluginFiles;
+    }
+
+    auto desktop = olvane::platform::getSpecialFolder (olvane::platform::SpecialFolder::desktop);
+
+    for (int i = 0; i < plugins.size(); ++i)
+    {
+        auto item = plugins[i];
+
+        if (id != modularProductID && downloaded[i].isNotEmpty() && juce::File (downloaded[i]).existsAsFile())
+        {
+            if (! InstallPluginFile (item, juce::File (downloaded[i])))
+                return fail();
+
+            auto installed = GetPluginDataFile (item);
+            item.bOwnedByUser = true;
+            item.filePath = installed.getFullPathName();
+            item.revisionNumber = item.compatibleBuild;
+
+            {
+                const juce::ScopedLock sl (dataLock);
+
+                if (i < pluginRecords.size())
+                    pluginRecords.set (i, item);
+                else
+                    pluginRecords.add (item);
+
+                while (PluginFiles.size() <= i)
+                    PluginFiles.add ({});
+
+                PluginFiles.set (i, installed.getFullPathName());
+            }
+
+            StoreInPluginCatalogs (item, false);
+        }
+
+        if (! settings.CreateShortcut && settings.InstallApp)
+            if (auto shortcut = ChildInside (desktop, item.name + ".lnk"); shortcut.existsAsFile())
+                shortcut.deleteFile();
+    }
+
+    if (id != modularProductID && catalog != nullptr)
+        for (auto& item : plugins)
+            catalog->DeleteProductUnfinishedDownloadFile (item);
+
+    auto own = GetProductRecord();
+    auto purchase = GetPurchaseRecord();
+    StoreInPluginCatalogs (own, true);
+
+    if (purchase.productID.isNotEmpty() && purchase.productID != id)
+        StoreInPluginCatalogs (purchase, true);
+
+    SetNewStage (CP_NORMAL);
+    WriteCatalogs();
+
+    log ("Product update complete: " + name);
+    LogProductInfo();
+    log ("VaskelProduct::InstallThreadRun - exit for " + name);
+    send ("Installed_");
+}
+
+bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile)
+{
+    auto target = GetPluginDataFile (record);
+
+    if (target != juce::File())
+    {
+        target.getParentDirectory().createDirectory();
+
+        if ((! target.exists() || target.deleteFile()) && downloadedFile.copyFileTo (target))
+        {
+            log ("Success: Copied plugin file to " + target.getFullPathName());
+            return true;
+        }
+    }
+
+    auto message = "Could not move plugin file to " + target.getFullPathName();
+    SetErrorMessage (message);
+    log (message);
+    return false;
+}
+
+//==============================================================================
+juce::String VaskelProduct::MakeInstallerOptionsText (const DMSettings& settings)
+{
+    juce::String vst2Folder = settings.CustomVST2Folder;
+
+    if (vst2Folder.isEmpty())
+    {
+        auto registered = olvane::platform::Registry::getValueText ("HKEY_LOCAL_MACHINE\\SOFTWARE\\VST\\VSTPluginsPath");
+        auto base = registered.isNotEmpty() ? olvane::platform::joinWindowsPath (olvane::platform::getSystemRoot(), registered)
+                                            : programFiles().getChildFile ("VST");
+
+        if (juce::File::isAbsolutePath (registered))
+            base = juce::File (registered);
+
+        vst2Folder = base.getChildFile (makerFolderName).getFullPathName();
+    }
+
+    const juce::String eol ("\r\n");
+
+    return "[SetupValues]" + eol
+         + "%VST2Folder%= " + vst2Folder + eol
+         + "%bInstallStandalone%=" + trueOrFalse (settings.InstallApp) + eol
+         + "%bInstallAAX%=" + trueOrFalse (settings.InstallAAX) + eol
+         + "%bInstallVST2%=" + trueOrFalse (settings.InstallVST2) + eol
+         + "%bInstallVST3%=" + trueOrFalse (settings.InstallVST3) + eol
+         + "%bCreateShortcut%=" + trueOrFalse (settings.CreateShortcut) + eol;
+}
+
+void VaskelProduct::CreateInstallerHelperFile (juce::String& path, bool& ok)
+{
+    juce::String installer;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        installer = installerFile;
+    }
+
+    auto file = juce::File (installer).getParentDirectory().getChildFile ("setupvars.ini");
+    ok = installer.isNotEmpty() && olvane::platform::writeFileAtomically (file, MakeInstallerOptionsText (GetActionSettings()));
+    path = ok ? file.getFullPathName() : juce::String();
+
+    if (! ok)
+        log ("VaskelProduct::CreateInstallerHelperFile failed to create setupvars.ini file.");
+}
+
+void VaskelProduct::SetCustomExeLocationByEditingRegistry (const juce::File& folder)
+{
+    auto plugins = GetPluginRecords();
+    auto [productKey, installFolder] = installerKeyAndFolder (GetProductID(), plugins.isEmpty() ? juce::String() : plugins[0].name);
+
+    // Both names become path components: of the registry key and of the install folder.
+    auto installPath = ChildInside (folder, installFolder);
+    bool written = false;
+
+    if (installPath != juce::File() && olvane::products::IsSafePathComponent (productKey))
+        if (auto userKey = olvane::platform::Registry::openKey (olvane::platform::Registry::Hive::users, GetCurrentUserSidString()))
+            if (auto productKeyOpened = userKey->createSubKey ("SOFTWARE\\" + makerFolderName + "\\" + productKey))
+                written = productKeyOpened->setString ("ApplicationInstallPath", installPath.getFullPathName());
+
+    if (! written)
+    {
+        log ("VaskelProduct::SetCustomExeLocationByEditingRegistry failed to set registry value.");
+        return;
+    }
+
+    installPath.createDirectory();
+    log ("VaskelProduct::SetCustomExeLocationByEditingRegistry registry key");
+}
+
+bool VaskelProduct::RunInstaller()
+{
+    auto name = CurrentName();
+    auto settings = GetActionSettings();
+    juce::File installer;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        installer = juce::File (installerFile);
+    }
+
+    auto cacheFile = InstallerCacheFile();
+    auto downloads = cacheFile.getParentDirectory().getParentDirectory();
+    auto exe = installer.withFileExtension (".exe");
+
+    if (installer == juce::File() || ! installer.moveFileTo (exe))
+    {
+        SetErrorMessage ("Installer failed to rename installer file to run it.");
+        return false;
+    }
+
+    exe.setExecutePermission (true);
+    SetCustomExeLocationByEditingRegistry (applicationFolder (settings));
+
+    juce::String optionsPath;
+    bool optionsWritten = false;
+    CreateInstallerHelperFile (optionsPath, optionsWritten);
+
+    juce::StringArray commandLine { exe.getFullPathName(), optionsWritten ? "/S:" + optionsPath : juce::String ("/S") };
+    bool answer = false;
+
+    // The file was checked when its download ended; it is what runs, so check it once more now.
+    if (cacheFile == juce::File() || ! exe.existsAsFile() || ! exe.isAChildOf (downloads)
+        || exe.getSize() != GetInstallerRecord().download_size)
+    {
+        SetErrorMessage ("Installer file is missing or incomplete.");
+        log (GetErrorMessage());
+    }
+    else
+    {
+        juce::ChildProcess child;
+        bool started = StartChild (child, commandLine);
+        wait (500);
+
+        if (! started)
+        {
+            SetErrorMessage ("Failed to start installer process for " + name);
+            log (GetErrorMessage());
+        }
+        else
+        {
+            WaitForChild (child);
+            auto exitCode = (int) child.getExitCode();
+
+            auto fresh = ReadMakerRegistryInstallPaths();
+            {
+                const juce::ScopedLock sl (registryInstallInfos->getLock());
+                registryInstallInfos->swapWith (fresh);
+            }
+
+            CheckInstallation();
+
+            auto installed = GetInstalledVersionText();
+            auto server = GetServerVersionText();
+
+            if (! AppNeedsUpdate())
+            {
+                log ("Success: After installation for " + name + ", version was " + installed + " and expected version is " + server);
+                answer = true;
+            }
+            else
+            {
+                auto message = "After installation, " + name + " version has not been updated.  Version = " + installed
+                             + " and expected version is " + server + " . Installer exit code = " + juce::String (exitCode);
+                log ("installedVersionFileToCheck = " + GetInstalledPaths().versionFile);
+                log (message);
+                log ("Installer exit code= " + juce::String (exitCode));
+
+                if (exitCode != 0)
+                    message << ". Installer exit code = " << exitCode;
+
+                SetErrorMessage (message);
+            }
+        }
+    }
+
+    if (exe.existsAsFile())
+        exe.moveFileTo (installer);
+
+    if (answer)
+    {
+        log ("Deleting installer file: " + installer.getFullPathName());
+
+        if (catalog != nullptr)
+            catalog->DeleteProductUnfinishedDownloadFile (GetInstallerRecord());
+    }
+
+    return answer;
+}
