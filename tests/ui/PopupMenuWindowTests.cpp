@@ -26,6 +26,10 @@ namespace
             target.setVisible (true);
             target.toFront (true);
 
+            // The window manager gives the focus to the window under the pointer: keep the
+            // pointer over the menu's owner, or the menu closes when the focus wanders off.
+            juce::Desktop::setMousePosition (target.getScreenBounds().getCentre());
+
             ASSERT_TRUE (EventRecorder::pumpUntil ([this]
             {
                 if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
@@ -68,18 +72,35 @@ namespace
 
 TEST_F (PopupMenuWindow, TheStateReachesTheOpenWindow)
 {
-    menu.SetDropdownActive (true);
-    menu.showMenuAsync (options());
+    // JUCE closes a menu as soon as no window of the program has the focus, which the window
+    // manager may take away for a moment; a menu that closed that way is shown again.
+    bool reached = false;
 
-    ASSERT_NE (menu.GetMenuWindow(), nullptr);
-    EXPECT_EQ (windowState(), ZTPopupMenu::dropdownNormalState) << "a new window starts normal";
+    for (int attempt = 0; attempt < 3 && ! reached; ++attempt)
+    {
+        menu.SetDropdownActive (true);
+        menu.showMenuAsync (options());
 
-    broadcaster.sendActionMessage ("dropdownActive");
-    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; }));
+        ASSERT_NE (menu.GetMenuWindow(), nullptr);
+        EXPECT_EQ (windowState(), ZTPopupMenu::dropdownNormalState) << "a new window starts normal";
 
-    broadcaster.sendActionMessage ("dropdownactive");
-    broadcaster.sendActionMessage ("dropdownInactive");
-    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownInactiveState; }));
+        broadcaster.sendActionMessage ("dropdownActive");
+        const bool active = EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; });
+
+        broadcaster.sendActionMessage ("dropdownactive");
+        broadcaster.sendActionMessage ("dropdownInactive");
+        const bool inactive = EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownInactiveState; });
+
+        reached = active && inactive;
+
+        if (! reached)
+        {
+            ASSERT_EQ (menu.GetMenuWindow(), nullptr) << "the window is open but its state did not change";
+            EventRecorder::pump (200);
+        }
+    }
+
+    EXPECT_TRUE (reached);
     EXPECT_EQ (menu.GetDropdownState(), ZTPopupMenu::dropdownInactiveState);
 
     // A copy of a shown menu has no window.
