@@ -186,7 +186,7 @@ void ZTPrefs::SavePrefs()
     set ("tooltipDelayMils", o.tooltipDelayMils);
     set ("bMouseWheelingOverControlsAdjustsValue", o.mouseWheelingOverControlsAdjustsValue);
 
-    if (switches.openGLOptionOffered)
+    if (switches.HasOpenGL)
         set ("UseOpenGL", o.useOpenGL);
 
     set ("bProgramChangesChangePresets", o.programChangesChangePresets);
@@ -215,7 +215,7 @@ void ZTPrefs::SavePrefs()
     set ("bRememberLastPluginControllerInfo", o.rememberLastPluginControllerInfo);
     set ("activeTheme", o.activeTheme);
 
-    if (switches.mpeOptionsOffered)
+    if (switches.HasMPE)
     {
         set ("bMPEMode", o.mpeMode);
         set ("bShowMPEHighlitedControls", o.showMPEHighlitedControls);
@@ -307,7 +307,7 @@ void ZTPrefs::LoadPrefs()
     readBool ("DoubleClickToEdit", o.doubleClickToEdit);
     readBool ("LoggingOn", o.loggingOn);
 
-    if (switches.openGLOptionOffered)
+    if (switches.HasOpenGL)
         readBool ("UseOpenGL", o.useOpenGL);
 
     readBool ("bShowTooltipsOnMouseDown", o.showTooltipsOnMouseDown);
@@ -340,7 +340,7 @@ void ZTPrefs::LoadPrefs()
     readInt ("lastPluginBuildNumWeAskedAbout", o.lastPluginBuildNumWeAskedAbout);
     readBool ("bLastStandaloneShowTab", o.lastStandaloneShowTab);
 
-    if (switches.mpeOptionsOffered)
+    if (switches.HasMPE)
     {
         readBool ("bMPEMode", o.mpeMode);
         readBool ("bShowMPEHighlitedControls", o.showMPEHighlitedControls);
@@ -408,7 +408,7 @@ std::unique_ptr<juce::XmlElement> ZTPrefs::ReadAudioDeviceSettings()
 
 bool ZTPrefs::ReadUseOpenGL (bool reRead)
 {
-    if (! switches.openGLOptionOffered)
+    if (! switches.HasOpenGL)
         return false;
 
     if (reRead)
