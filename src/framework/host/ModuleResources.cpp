@@ -19,15 +19,26 @@ bool ModuleResources::LoadModuleFromFile (const juce::String& path)
     juce::Logger::writeToLog ("Loading module from file: " + path);
 
     const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
-    juce::FileInputStream stream (file);
+    juce::MemoryBlock bytes;
 
-    if (! stream.openedOk())
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return false;
 
-    const auto tree = juce::ValueTree::readFromStream (stream);
+    const auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
 
     if (! tree.isValid())
         return false;
+
+    // JUCE's reader keeps whatever it read before the data ran out; a damaged file shows when
+    // the tree it gave does not write back to the same bytes.
+    juce::MemoryOutputStream written (bytes.getSize());
+    tree.writeToStream (written);
+
+    if (written.getMemoryBlock() != bytes)
+    {
+        juce::Logger::writeToLog ("Module resource file is damaged: " + path);
+        return false;
+    }
 
     return ReadModuleInfo (tree);
 }
