@@ -35,6 +35,9 @@ public:
         needs of the queued one. Updaters without a target never absorb. */
     virtual bool Absorb (const TSUpdaterBase& queued);
 
+    /** The target's address when the updater was made, for comparison only; null without one. */
+    const void* GetIdentity() const noexcept { return identity; }
+
     /** The component the change is for, null once it has gone. Message thread only. */
     ZTComponent* GetTarget() const noexcept;
 

@@ -23,9 +23,12 @@ void ThreadSafeDrovixComponentManager::Add (std::unique_ptr<TSUpdaterBase> updat
     {
         const juce::ScopedLock sl (lock);
 
+        const auto* identity = updater->GetIdentity();
+
         for (auto it = pending.begin(); it != pending.end(); ++it)
         {
-            if (updater->Absorb (**it))
+            // The identity test first: it rules out nearly every queued updater without a call.
+            if ((*it)->GetIdentity() == identity && updater->Absorb (**it))
             {
                 dropped = std::move (*it);
                 pending.erase (it);
