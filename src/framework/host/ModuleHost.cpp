@@ -1,6 +1,7 @@
 #include "framework/host/ModuleHost.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/ModuleContainerLink.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/host/ModuleHostLink.h"
 #include "framework/host/ModuleUndo.h"
@@ -174,6 +175,20 @@ void ModuleHost::SendMidiMessage (const juce::MidiMessage* message)
 {
     if (message != nullptr)
         midiOutput.addEvent (*message, audio.currentSample);
+}
+
+//==============================================================================
+void ModuleHost::SetModuleSkin (const char* name)
+{
+    auto* gui = link.GetGuiManager();
+    auto* containerLink = gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* container = link.GetContainer();
+
+    if (containerLink == nullptr || container == nullptr)
+        return;
+
+    if (const auto skinId = containerLink->LookupResource (textFrom (name), "module"); ! skinId.isNull())
+        container->SetSkinId (skinId);
 }
 
 //==============================================================================
@@ -390,6 +405,20 @@ void ModuleHost::AddModuleNote (const char* text)
 {
     if (text != nullptr)
         link.AddModuleNote (juce::String::fromUTF8 (text));
+}
+
+bool ModuleHost::IsSpecialPresetCategory (const char* name)
+{
+    if (! link.HasPresetManager())
+        return false;
+
+    const auto text = textFrom (name);
+
+    for (const auto* special : { "<All Presets>", "<Recent>", "<Favorites>" })
+        if (text.equalsIgnoreCase (special))
+            return true;
+
+    return false;
 }
 
 //==============================================================================

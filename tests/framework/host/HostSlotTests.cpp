@@ -71,6 +71,7 @@ struct HostInstance : ModuleHostLink
     void ShowViewport (bool on) override          { viewport = on; }
     void SetViewPosition (juce::Point<int> p, bool smooth) override { viewPosition = p; smoothScroll = smooth; }
     void AddModuleNote (const juce::String& text) override { notes.add (text); }
+    bool HasPresetManager() override              { return presetManager; }
 
     struct Timer : juce::MultiTimer { void timerCallback (int) override {} };
 
@@ -81,7 +82,7 @@ struct HostInstance : ModuleHostLink
     Timer timer;
     HostAudioState audio;
     ModuleHost host { *this, audio };
-    bool standalone = false;
+    bool standalone = false, presetManager = false;
     juce::File preferences;
     std::optional<bool> viewport;
     juce::Point<int> viewPosition { -1, -1 };
@@ -403,6 +404,21 @@ TEST (ModuleHostSlots, HostQueries)
     EXPECT_FALSE (query (99, nullptr, nullptr));
 
     EXPECT_STREQ (instance.host.GetPluginName(), "ZTPlugin");
+}
+
+TEST (ModuleHostSlots, SpecialPresetCategoriesIgnoreCaseAndNeedAPresetManager)
+{
+    HostInstance instance;
+    EXPECT_FALSE (instance.host.IsSpecialPresetCategory ("<Recent>"));
+
+    instance.presetManager = true;
+    const std::pair<const char*, bool> rows[] = {
+        { "<recent>", true }, { "<FAVORITES>", true }, { "<All Presets>", true },
+        { "Recent", false }, { "", false }, { nullptr, false },
+    };
+
+    for (const auto& [name, special] : rows)
+        EXPECT_EQ (instance.host.IsSpecialPresetCategory (name), special) << (name != nullptr ? name : "null");
 }
 
 TEST (ModuleHostSlots, FileChoosersHandBackOnlyUsablePathsThatFitTheBuffer)
