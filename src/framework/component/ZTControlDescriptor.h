@@ -9,7 +9,7 @@ struct ZTControlDescriptor;
 
 /** The module's callbacks of one control. The module implements them; the framework calls them
     with the control's descriptor. The comments give each callback's slot number in the module's
-    table; only the callbacks the component base calls are declared here so far.
+    table; only the callbacks the framework calls are declared.
 
     Callbacks may be called on any thread: value notifications of the thread-safe setters come
     from the thread that set the value. */
@@ -36,6 +36,12 @@ public:
     virtual void PopupButtonUp (ZTControlDescriptor&, int, int, int)                     {}
     /** 41: left-button double click. */
     virtual void LeftDoubleClick (ZTControlDescriptor&, int, int, int)                   {}
+    /** 46: MPE was switched on or off for the control. */
+    virtual void MPEChanged (ZTControlDescriptor&, bool)                                {}
+    /** 50: a notification from the widget (event code, value, three integers, pointer). */
+    virtual void Notify (ZTControlDescriptor&, int, double, int, int, int, void*)       {}
+    /** 52: the descriptor's text buffer holds a new text. */
+    virtual void TextChanged (ZTControlDescriptor&, const char*)                        {}
 };
 
 /** The module's record of one control: owned by the module, kept by pointer in the widget made
@@ -46,6 +52,24 @@ struct ZTControlDescriptor
     ZTControlCallbacks* callbacks = nullptr;   ///< offset 0
     char name[512] {};                         ///< offset 8, zero-terminated UTF-8
     char displayName[696] {};                  ///< offset 520, zero-terminated UTF-8
+    juce::int32 bounds[4] {};                  ///< offset 1216: x, y, width, height
+    char reserved1216[200] {};
+    juce::uint8 mpeOn = 0;                     ///< offset 1432, read only
+    juce::uint8 mpeRelative = 0;               ///< offset 1433
+    juce::uint8 acceptsMPE = 0;                ///< offset 1434, read only
+    juce::uint8 reserved1435 = 0;
+    juce::uint16 channelChanged[16] {};        ///< offset 1436: one change flag per MIDI channel
+    juce::uint32 reserved1468 = 0;
+    double mpeMinimum = 0.0;                   ///< offset 1472
+    double mpeMaximum = 0.0;                   ///< offset 1480
+    double mpeAmount = 0.0;                    ///< offset 1488
+    double* mpeValues = nullptr;               ///< offset 1496: 16 doubles, one per channel
+    char reserved1504[16] {};
+
+    /** Offset 1520: read by the control's kind (a scroll bar's int32 position, a label's
+        zero-terminated text, an envelope's four doubles 24 bytes apart). Writers stay inside it. */
+    static constexpr size_t valueAreaSize = 512;
+    alignas (8) char valueArea[valueAreaSize] {};
 
     /** The control's name, read up to its terminator or the end of the field. */
     juce::String GetName() const        { return fromField (name, sizeof (name)); }
@@ -62,3 +86,14 @@ static_assert (std::is_standard_layout_v<ZTControlDescriptor>);
 static_assert (offsetof (ZTControlDescriptor, callbacks) == 0);
 static_assert (offsetof (ZTControlDescriptor, name) == 8);
 static_assert (offsetof (ZTControlDescriptor, displayName) == 520);
+static_assert (offsetof (ZTControlDescriptor, bounds) == 1216);
+static_assert (offsetof (ZTControlDescriptor, mpeOn) == 1432);
+static_assert (offsetof (ZTControlDescriptor, mpeRelative) == 1433);
+static_assert (offsetof (ZTControlDescriptor, acceptsMPE) == 1434);
+static_assert (offsetof (ZTControlDescriptor, channelChanged) == 1436);
+static_assert (offsetof (ZTControlDescriptor, mpeMinimum) == 1472);
+static_assert (offsetof (ZTControlDescriptor, mpeMaximum) == 1480);
+static_assert (offsetof (ZTControlDescriptor, mpeAmount) == 1488);
+static_assert (offsetof (ZTControlDescriptor, mpeValues) == 1496);
+static_assert (offsetof (ZTControlDescriptor, valueArea) == 1520);
+static_assert (sizeof (ZTControlDescriptor) == 1520 + ZTControlDescriptor::valueAreaSize);

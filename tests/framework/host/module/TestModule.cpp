@@ -1,0 +1,170 @@
+/*  A product module for the host's tests: a real shared library the tests open with dlopen. It
+    keeps a private JUCE copy and exports nothing but its C entry points. Every call it gets is
+    recorded as one line: the module-table slot, the entry's name, its arguments and the calling
+    thread; the tests read the lines through OlvaneTestModule_Calls and set its answers (texts,
+    state bytes, API version) through OlvaneTestModule_SetScript.
+
+    Threads: the record and the script are guarded by one mutex; a module object itself is called
+    on the message thread, and ProcessSample on the audio thread. */
+
+#include "framework/component/ZTControlDescriptor.h"
+#include "framework/host/ZTHost.h"
+#include "framework/host/ZTModule.h"
+
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define OLVANE_EXPORT extern "C" __attribute__ ((visibility ("default")))
+
+namespace
+{
+std::mutex lock;
+std::vector<std::string> calls;
+std::map<std::string, std::string> script;
+std::string callsText;
+int modulesMade = 0;
+
+std::string scripted (const std::string& key, const std::string& fallback = {})
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto found = script.find (key);
+    return found != script.end() ? found->second : fallback;
+}
+
+std::string threadName()
+{
+    std::ostringstream out;
+    out << std::hash<std::thread::id>() (std::this_thread::get_id());
+    return out.str();
+}
+
+class TestModule final : public ZTModule
+{
+public:
+    explicit TestModule (ZTHost* h) : host (h), number (++modulesMade) {}
+    ~TestModule() override { record (0, "~TestModule", ""); }
+
+    void Initialise() override                 { record (1, "Initialise", ""); }
+
+    void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
+    {
+        std::ostringstream args;
+        args << "descriptor=" << (descriptor != nullptr ? descriptor->name : "null") << " code=" << code
+             << " value=" << value << " ints=" << a << "," << b << "," << c;
+
+        // Theme changes hand over the host's string holding the theme name.
+        if (code == 47 && pointer != nullptr)
+            args << " text=" << static_cast<juce::String*> (pointer)->toStdString();
+
+        record (3, "HandleEvent", args.str());
+    }
+
+    const char* GetControlText (ZTControlDescriptor* descriptor) override
+    {
+        record (4, "GetControlText", descriptor != nullptr ? descriptor->name : "null");
+        controlText = scripted (std::string ("text.") + (descriptor != nullptr ? descriptor->name : ""));
+        return controlText.c_str();
+    }
+
+    const void* GetStateData (int* size) override
+    {
+        record (5, "GetStateData", "");
+        state = scripted ("state");
+        *size = (int) state.size();
+        return state.data();
+    }
+
+    void SetStateData (const void* data, int size) override
+    {
+        record (6, "SetStateData", std::string (static_cast<const char*> (data), (size_t) size));
+    }
+
+    void ProcessSample() override              { record (7, "ProcessSample", ""); }
+
+    void ApplyUndo (const char* name, double value, const void* data) override
+    {
+        std::ostringstream args;
+        args << "name=" << (name != nullptr ? name : "null") << " value=" << value
+             << " data=" << (data != nullptr ? static_cast<const char*> (data) : "null");
+        record (9, "ApplyUndo", args.str());
+    }
+
+    void TimerCallback (int timerId) override  { record (18, "TimerCallback", std::to_string (timerId)); }
+    void HostNotice (int value) override       { record (19, "HostNotice", std::to_string (value)); }
+
+    void SetValueFromText (ZTControlDescriptor*, const char* text, double value) override
+    {
+        record (20, "SetValueFromText", std::string (text != nullptr ? text : "null") + " " + std::to_string (value));
+    }
+
+    ZTHost* host;
+
+private:
+    void record (int slot, const char* name, const std::string& arguments) const
+    {
+        std::ostringstream line;
+        line << "module=" << number << " slot=" << slot << " " << name;
+
+        if (! arguments.empty())
+            line << " " << arguments;
+
+        line << " thread=" << threadName();
+        std::lock_guard<std::mutex> guard (lock);
+        calls.push_back (line.str());
+    }
+
+    const int number;
+    std::string controlText, state;
+};
+} // namespace
+
+OLVANE_EXPORT ZTModule* GetModule (ZTHost* host)
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        calls.push_back ("module=0 GetModule host=" + std::string (host != nullptr ? "set" : "null")
+                         + " thread=" + threadName());
+    }
+
+    if (scripted ("getModule") == "null")
+        return nullptr;
+
+    return new TestModule (host);
+}
+
+OLVANE_EXPORT int GetAPIVersion()
+{
+    return std::stoi (scripted ("apiVersion", "9"));
+}
+
+/** Every recorded call, one per line, oldest first. Valid until the next call of this. */
+OLVANE_EXPORT const char* OlvaneTestModule_Calls()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    callsText.clear();
+
+    for (const auto& call : calls)
+        callsText += call + "\n";
+
+    return callsText.c_str();
+}
+
+/** Forgets the record and the script, and numbers the next module object 1. */
+OLVANE_EXPORT void OlvaneTestModule_Reset()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    calls.clear();
+    script.clear();
+    modulesMade = 0;
+}
+
+/** Sets one answer: "apiVersion", "getModule" ("null"), "state", or "text." + a control name. */
+OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    script[key] = value;
+}
