@@ -98,6 +98,15 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
         return resources.LookupResource (name, typeName);
     }
 
+    ZTComponent* FindComponentByName (const juce::String& name) override
+    {
+        for (auto& ref : registry)
+            if (ref != nullptr && ref->GetName() == name)
+                return ref.get();
+
+        return nullptr;
+    }
+
     void UnregisterComponent (ZTComponent* component) override { registry.removeAllInstancesOf (component); }
 
     ZTCore core;
