@@ -1,5 +1,6 @@
 #include "framework/host/ModuleHost.h"
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ModuleContainerLink.h"
 #include "framework/component/ZTComponent.h"
@@ -422,13 +423,24 @@ bool ModuleHost::IsSpecialPresetCategory (const char* name)
 }
 
 //==============================================================================
-void ModuleHost::ComponentSetValue (int id, double value, bool)
+void ModuleHost::ComponentSetValue (int id, double value, bool notifyHost)
 {
-    if (auto component = find (id))
-    {
-        component->skipNextBubble = true;
-        component->SetValueThreadSafe (value, true, false, false, false);
-    }
+    auto component = find (id);
+
+    if (component == nullptr)
+        return;
+
+    auto* parameter = component->GetHostParameter();
+
+    // Without notifying, the host's parameter takes the value quietly, so it is not echoed back.
+    if (! notifyHost && parameter != nullptr)
+        parameter->StoreValue ((float) component->ValueToNormalised (value));
+
+    component->skipNextBubble = true;
+    component->SetValueThreadSafe (value, true, false, false, false);
+
+    if (notifyHost && parameter != nullptr)
+        component->NotifyHostThreadSafe();
 }
 
 bool ModuleHost::ComponentAddChild (int parentId, int childId)
@@ -502,7 +514,7 @@ void ModuleHost::ComponentDelete (int id)
 void ModuleHost::ComponentMakeAutomatable (int id, int parameterIndex)
 {
     if (auto component = find (id))
-        component->parameterIndex = parameterIndex;
+        component->MakeAutomatable (parameterIndex);
 }
 
 void ModuleHost::ComponentSetNotUndoable (int id)

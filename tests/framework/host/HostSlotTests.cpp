@@ -1,3 +1,4 @@
+#include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTCore.h"
@@ -189,6 +190,34 @@ TEST (ModuleHostSlots, ComponentSlotsActOnTheComponentTheyName)
     host.ComponentDelete (id);
     instance.widgets.removeObject (&widget, false);
     EXPECT_EQ (watch.get(), nullptr);
+}
+
+TEST (ModuleHostSlots, SetValueShowsTheValueAndSetsAnAutomatedWidgetsParameterQuietly)
+{
+    struct ValueWidget : Widget
+    {
+        using Widget::Widget;
+        void SetValue (double v, bool, bool notifyModule, bool) override { value = v; notified |= notifyModule; }
+        double GetValue() override                          { return value; }
+        double ValueToNormalised (double v) override        { return v / 10.0; }
+        double value = 0.0;
+        bool notified = false;
+    };
+
+    HostInstance instance;
+    auto* widget = new ValueWidget (&instance.core);
+    instance.widgets.add (widget);
+
+    instance.host.ComponentMakeAutomatable (widget->GetId(), 3);
+    ASSERT_NE (widget->GetHostParameter(), nullptr);
+    EXPECT_EQ (widget->parameterIndex, 3);
+
+    instance.host.ComponentSetValue (widget->GetId(), 4.0, false);
+
+    EXPECT_EQ (widget->value, 4.0);
+    EXPECT_FALSE (widget->notified);
+    EXPECT_TRUE (widget->skipNextBubble);
+    EXPECT_FLOAT_EQ (widget->GetHostParameter()->getValue(), 0.4f);
 }
 
 TEST (ModuleHostSlots, ZoomCentresTheComponentAndBadFactorsLeaveZoomMode)
