@@ -13,9 +13,10 @@
     While hidden (and the framework's release switch is on) the frames are released; resource
     frames are loaded again, in order, when shown. Frames from memory cannot be reloaded.
 
-    Threads: SetFrame, Play, SetLoop and AddFrameFromMemory may be called from any thread: they
-    only store plain values and queue their repaint. Everything else, the frame array and the
-    timer belong to the message thread; the frame array has no lock. */
+    Threads: the message thread owns everything here; the frame array and the play state have no
+    lock. SetFrame, Play, SetLoop and AddFrameFromMemory ask for their repaint through the
+    component's queued repaint, so a call that strays off the message thread is drawn at the next
+    drain of the update queue rather than touching the window. */
 class ZTImage : public DisplayWidget,
                 public juce::SettableTooltipClient,
                 public juce::Timer

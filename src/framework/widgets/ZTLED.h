@@ -10,9 +10,10 @@
     Drawn from skin images ("led", "ledOff" and the steps "led_1", "led_2"...), from two images in
     memory, or without images as a round light with radial gradients that follow its size.
 
-    Threads: SetValue, Flash, Blink and SetColour may be called from any thread; they store plain
-    values and queue their repaint. The timer, painting, the images and the skin belong to the
-    message thread. */
+    Threads: SetValue, Flash, Blink and StopBlink may be called from any thread (the host's LED
+    slots): value, on value and the blink times are atomics, and the repaint is queued. The
+    gradients, the images, the skin, painting and the timer callback belong to the message
+    thread. */
 class ZTLED : public DisplayWidget,
               public juce::SettableTooltipClient,
               public juce::MultiTimer
