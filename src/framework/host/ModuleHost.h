@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ModuleHostLink;
 class ZTComponent;
+class ZTCore;
 
 /** The host table of one plugin instance: what a loaded module calls to reach the framework.
     Every slot that names a component looks it up by id through the instance and does nothing
@@ -92,7 +94,57 @@ public:
 
     void SendMidiMessage (const juce::MidiMessage* message) override;
 
+    // Images, lights and meters: ModuleHostDisplaySlots.cpp.
+    int LEDCreate (ZTControlDescriptor* descriptor) override;
+    void LEDFlash (int id, int milliseconds) override;
+    void LEDBlink (int id, int periodMs, int onTimeMs) override;
+    void LEDStopBlink (int id) override;
+    int AnalogVUMeterCreate (ZTControlDescriptor* descriptor) override;
+    int DigitalCounterCreate (ZTControlDescriptor* descriptor, int digitCount) override;
+    void DigitalCounterClearSegments (int id, int digit) override;
+    void DigitalCounterSetSegments (int id, int digit, int mask) override;
+    void DigitalCounterSetJustification (int id, int index) override;
+    int ImageCreate (ZTControlDescriptor* descriptor, bool animation) override;
+    void ImageSetImage (int id, const char* name) override;
+    void ImageAddFrame (int id, const char* name) override;
+    void ImageAddFrameFromMemory (int id, const void* data, int size) override;
+    void ImageClearFrames (int id) override;
+    int ImageGetFrameCount (int id) override;
+    void ImageSetFrame (int id, int frame) override;
+    int ImageGetFrame (int id) override;
+    void ImageSetSpeed (int id, int intervalMs, float framesPerTick, bool restartNow) override;
+    void ImageSetInterval (int id, int intervalMs, bool restartNow) override;
+    void ImageSetLoop (int id, bool loop) override;
+    void ImageSetPlayMode (int id, int mode) override;
+    void ImagePlay (int id, int mode, bool loop, int intervalMs, int startFrame) override;
+    const void* ImageGetData (int id, const char* name, int* size) override;
+    void ImageReleaseData (int id, const char* name) override;
+    void ImageSetImagePair (int id, const char* name, const char* secondName) override;
+    void ImageAddFramePair (int id, const char* name, const char* secondName) override;
+    void ImageSetFilmstrip (int id, bool on, int frameWidth, int frameHeight) override;
+    void ImageSetFrameGrid (int id, int rows, int columns, int frameCount) override;
+    void ImageStop (int id) override;
+    void ImageSetFrameCallback (int id, ZTImageFrameCallback callback, void* context) override;
+    void ImageSetRotation (int id, float radians) override;
+    void ImageSetRotationCentre (int id, juce::Point<float> centre) override;
+    int VUMeterCreate (ZTControlDescriptor* descriptor) override;
+
 private:
+    /** The steps every create slot shares: descriptor, names, registration with the container,
+        shown on top of it. Answers the new id; without a container the widget is deleted and the
+        answer is 0. */
+    int adoptWidget (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor);
+
+    /** The instance core new widgets are made with. */
+    ZTCore* widgetCore();
+
+    /** The widget with that id when it is of that kind, else null. */
+    template <typename Widget>
+    Widget* findWidget (int id)                               { return dynamic_cast<Widget*> (find (id).get()); }
+
+    /** The id of the module's image resource of that name; null for none. */
+    juce::Uuid imageResource (const char* name);
+
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
     juce::WeakReference<ZTComponent> find (int id);
     juce::Component* findOwner (int id);

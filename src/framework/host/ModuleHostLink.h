@@ -19,6 +19,10 @@ public:
     /** The module container's component with that id, or null (also without a container). */
     virtual ZTComponent* FindComponent (int id) = 0;
 
+    /** Enters a new widget in the module container's registry, which owns it from then on;
+        false when there is no container to take it. */
+    virtual bool RegisterComponent (ZTComponent*)             { return false; }
+
     /** The module container's own component part, null while none exists. */
     virtual ZTComponent* GetContainer()                       { return nullptr; }
 

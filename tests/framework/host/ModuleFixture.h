@@ -54,6 +54,9 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
 
     ~ModuleInstance() override
     {
+        for (auto& widget : juce::Array<juce::WeakReference<ZTComponent>> (created))
+            delete widget.get();
+
         loader.Unload();
         controls.clear();
         core.GetGuiManager()->SetContainer (nullptr);
@@ -80,6 +83,13 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
     ZTModule* GetModule() override                   { return module; }
 
     // ModuleHostLink
+    bool RegisterComponent (ZTComponent* component) override
+    {
+        registry.add (component);
+        created.add (component);
+        return true;
+    }
+
     ZTComponent* FindComponent (int id) override
     {
         for (auto& ref : registry)
@@ -124,6 +134,7 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
     ModuleLoader loader { *this };
     juce::OwnedArray<StateControl> controls;
     juce::Array<juce::WeakReference<ZTComponent>> registry;
+    juce::Array<juce::WeakReference<ZTComponent>> created;   // widgets the module made through the host
     ZTModule* module = nullptr;
     int unloads = 0;
     bool moduleLoading = false, loadingSeen = false;

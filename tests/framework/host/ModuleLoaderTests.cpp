@@ -2,6 +2,9 @@
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/host/ZTModule.h"
+#include "framework/widgets/ZTDigitalCounter.h"
+#include "framework/widgets/ZTImage.h"
+#include "framework/widgets/ZTLED.h"
 #include "support/CapturingLogger.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +297,27 @@ TEST_F (ModuleLoaderTest, FailedLoadsSayWhyAndLeaveNothingHeld)
         EXPECT_EQ (! button.isNull(), c.resourcesWereLoaded);
         EXPECT_FALSE (isRegistered (button));
     }
+}
+
+TEST_F (ModuleLoaderTest, AModuleBuildsAndDrivesDisplayWidgetsThroughItsHost)
+{
+    module.setScript ("displayWidgets", "on");
+    ModuleInstance instance;
+    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+
+    EXPECT_TRUE (module.getCallsOnThisThread().contains ("module=1 slot=1 DisplayWidgets created=1 frames=2 frame=1 wrongKind=0"))
+        << joined (module.getCallsOnThisThread());
+
+    auto* led = dynamic_cast<ZTLED*> (instance.FindComponentByName ("led"));
+    auto* counter = dynamic_cast<ZTDigitalCounter*> (instance.FindComponentByName ("counter"));
+    auto* picture = dynamic_cast<ZTImage*> (instance.FindComponentByName ("picture"));
+    ASSERT_TRUE (led != nullptr && counter != nullptr && picture != nullptr);
+
+    EXPECT_EQ (led->GetValue(), 1.0);
+    EXPECT_EQ (counter->GetValue(), -42.0);
+    EXPECT_EQ (counter->GetJustification().getFlags(), juce::Justification::centred);
+    EXPECT_TRUE (picture->isTimerRunning());
+    EXPECT_EQ (picture->getParentComponent(), &instance.container);
 }
 
 } // namespace olvane::test

@@ -11,7 +11,9 @@
 #include "framework/host/ZTHost.h"
 #include "framework/host/ZTModule.h"
 
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -48,7 +50,13 @@ public:
     explicit TestModule (ZTHost* h) : host (h), number (++modulesMade) {}
     ~TestModule() override { record (0, "~TestModule", ""); }
 
-    void Initialise() override                 { record (1, "Initialise", ""); }
+    void Initialise() override
+    {
+        record (1, "Initialise", "");
+
+        if (scripted ("displayWidgets") == "on")
+            buildDisplayWidgets();
+    }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
     {
@@ -104,6 +112,48 @@ public:
     ZTHost* host;
 
 private:
+    ZTControlDescriptor* describe (const char* name)
+    {
+        auto& d = descriptors.emplace_back (std::make_unique<ZTControlDescriptor>());
+        std::snprintf (d->name, sizeof (d->name), "%s", name);
+        std::snprintf (d->displayName, sizeof (d->displayName), "%s", name);
+        return d.get();
+    }
+
+    /** A light, both meters, a counter and an animation driven through their host slots. */
+    void buildDisplayWidgets()
+    {
+        // Two 1 x 1 frames, red then green.
+        static const unsigned char twoFrames[] = {
+            'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0,
+            0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+            0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
+            0x3B };
+
+        const int led = host->LEDCreate (describe ("led"));
+        host->LEDFlash (led, 60000);
+
+        const int meter = host->VUMeterCreate (describe ("meter"));
+        host->ComponentSetValue (meter, 0.5, false);
+
+        const int counter = host->DigitalCounterCreate (describe ("counter"), 3);
+        host->ComponentSetValue (counter, -42.0, false);
+        host->DigitalCounterSetJustification (counter, 7);
+
+        const int needle = host->AnalogVUMeterCreate (describe ("needle"));
+        host->ComponentSetValue (needle, 1.0, false);
+
+        const int picture = host->ImageCreate (describe ("picture"), true);
+        host->ImageAddFrameFromMemory (picture, twoFrames, (int) sizeof (twoFrames));
+        host->ImagePlay (picture, 0, true, 60000, 5);
+
+        std::ostringstream args;
+        args << "created=" << (led > 0 && meter > 0 && counter > 0 && needle > 0 && picture > 0)
+             << " frames=" << host->ImageGetFrameCount (picture) << " frame=" << host->ImageGetFrame (picture)
+             << " wrongKind=" << host->ImageGetFrameCount (led);
+        record (1, "DisplayWidgets", args.str());
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -119,6 +169,7 @@ private:
 
     const int number;
     std::string controlText, state;
+    std::vector<std::unique_ptr<ZTControlDescriptor>> descriptors;
 };
 } // namespace
 
@@ -162,7 +213,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     modulesMade = 0;
 }
 
-/** Sets one answer: "apiVersion", "getModule" ("null"), "state", or "text." + a control name. */
+/** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name, or
+    "displayWidgets" ("on": Initialise builds display widgets through the host). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
