@@ -46,7 +46,7 @@ public:
     explicit StoreServerFixture (const Options&);
     ~StoreServerFixture();
 
-    /** resources/demo-store of the source tree. */
+    /** The demo store the build makes: resources/demo-store with real stand-in installers. */
     static juce::File demoStoreFolder();
     static inline const juce::String demoEmail { "demo@vaskel.audio" }, demoPassword { "demo" };
 
@@ -78,6 +78,9 @@ public:
 
     /** Delays matching requests, which then are answered as usual. */
     int forceDelay (const juce::String& method, const juce::String& pathPattern, int delayMs, int times = 0);
+
+    /** Matching replies send the first half of their body, then pause this long before the rest. */
+    int pauseBody (const juce::String& method, const juce::String& pathPattern, int pauseMs, int times = 0);
 
     void clearRules();
 
