@@ -173,3 +173,30 @@ TEST (GuiManager, ValueTipsFollowThePreferencesAndShutDownDeletesThem)
 
     EXPECT_EQ (instance.shell.calls, (juce::StringArray { "tip", "delay 250", "delete tips" }));
 }
+
+using GuiManagerPrefs = InstanceFixture;
+
+TEST_F (GuiManagerPrefs, HeldAndAdjustingTipsEachNeedTheirPreference)
+{
+    ShellInstance instance;
+    auto& gui = instance.gui();
+    TestWidget widget (instance.core.get());
+    auto& options = *ZTPrefs::GetInterfaceOptions();
+
+    struct Case { bool onMouseDown, whenAdjusting, held; bool shown; };
+    const Case cases[] = {
+        { true, false, true, true },
+        { false, false, true, false },
+        { true, false, false, false },
+        { false, true, false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        options.showTooltipsOnMouseDown = c.onMouseDown;
+        options.showTooltipsWhenAdjustingAControl = c.whenAdjusting;
+        instance.shell.calls.clear();
+        gui.ShowControlTooltip (&widget, c.held, false);
+        EXPECT_EQ (instance.shell.calls.contains ("tip"), c.shown) << c.onMouseDown << c.whenAdjusting << c.held;
+    }
+}
