@@ -45,7 +45,7 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EventRecorder own;
     glasswing->addActionListener (&own);
 
-    ASSERT_TRUE (installAndWait (glasswing)) << log.getLines().joinIntoString ("\n") << managerEvents.getMessages().joinIntoString (" ");
+    ASSERT_TRUE (installAndWait (glasswing));
     glasswing->removeActionListener (&own);
     ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
 
