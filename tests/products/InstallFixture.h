@@ -30,6 +30,9 @@ struct InstallTest : ManagerTest
 
     ~InstallTest() override
     {
+        if (manager == nullptr)
+            return;
+
         manager->StopAllActions();
 
         for (auto& product : manager->GetProducts())
@@ -70,11 +73,11 @@ struct InstallTest : ManagerTest
         manifestFile.replaceWithText (juce::JSON::toString (files));
 
         // The library names what the user may download and in which build, items inside a
-        // bundle too: the installer and the plug-in of Glasswing Reverb.
+        // bundle too: the installers and the plug-ins of Glasswing Reverb and Tidal Delay.
         auto accountsFile = data.getChildFile ("accounts.json");
         auto accounts = juce::JSON::parse (accountsFile);
 
-        for (auto [id, build] : { std::pair { 3101, 5 }, std::pair { 1001, 5 } })
+        for (auto [id, build] : { std::pair { 3101, 5 }, std::pair { 1001, 5 }, std::pair { 3102, 4 }, std::pair { 1002, 4 } })
         {
             auto* item = new juce::DynamicObject();
             item->setProperty ("id", id);

@@ -114,3 +114,47 @@ TEST_F (InstallTest, TheOptionsFileCarriesEveryOptionByteForByte)
     const char* someOff[] = { "true", "false", "true", "true", "false" };
     EXPECT_EQ (VaskelProduct::MakeInstallerOptionsText (settings), expected ("/opt/My VST", someOff));
 }
+
+TEST_F (InstallTest, TheNextDownloadStartsWithTheFirstInstall)
+{
+    startStore();
+    chooseOptions();
+    server.forceDelay ("GET", "/api/products/3102/*", 5000);
+    auto* glasswing = product ("5001");
+    auto* tidal = product ("5002");
+
+    manager->AddProductToInstall (glasswing, -1);
+    manager->AddProductToInstall (tidal, -1);
+    manager->ShowFirstInstallOptionsIfNeeded();
+    EXPECT_EQ (manager->GetCurrentDownload(), glasswing);
+    EXPECT_EQ (manager->GetCurrentInstall(), nullptr);
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager->GetCurrentInstall() == glasswing; }, 30000));
+    EXPECT_EQ (manager->GetCurrentDownload(), tidal);
+    EXPECT_EQ (tidal->GetStage(), CP_WAITING_TO_DOWNLOAD);
+    EXPECT_GT (manager->GetOverallProgress(), 0.0);
+    EXPECT_LT (manager->GetOverallProgress(), 100.0);
+
+    ASSERT_TRUE (waitForEnd (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+}
+
+TEST_F (InstallTest, ClosingDuringAHangingInstallEndsTheInstallThread)
+{
+    auto manifest = glasswingManifest();
+    manifest.test.hang = true;
+    manifest.test.hangSeconds = 5;
+    startStore (manifest);
+    chooseOptions();
+    VaskelProduct::Ptr glasswing (product ("5001"));
+
+    manager->AddProductToInstall (glasswing.get(), -1);
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return ! olvane::installer::InstallerLog::find ("installer", "started").isEmpty(); }, 30000));
+    ASSERT_TRUE (glasswing->isThreadRunning());
+
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+    EXPECT_FALSE (glasswing->isThreadRunning());
+    EXPECT_NE (glasswing->GetStage(), CP_INSTALLING);
+}
