@@ -20,7 +20,7 @@ int laterFirst (juce::int64 a, juce::int64 b)
 
 juce::int64 installTime (const ProductSortItem& item)
 {
-    return item.product->GetInstalledPaths().lastUpdated.toMilliseconds();
+    return item.product->GetLastUpdated().toMilliseconds();
 }
 
 /** Orders 12 and 13 count a product as installed only when it is bound. */

@@ -147,6 +147,9 @@ public:
     };
 
     InstalledPaths GetInstalledPaths() const;
+
+    /** The latest modification time of the installed files that detection has seen. */
+    juce::Time GetLastUpdated() const;
     juce::StringArray GetPluginFiles() const;
     void SetPluginFile (int index, const juce::String& path);
 

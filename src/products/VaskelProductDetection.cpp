@@ -422,6 +422,12 @@ VaskelProduct::InstalledPaths VaskelProduct::GetInstalledPaths() const
     return { installedExe, installedVST2, installedVST3, installedAAX, installedVersionFileToCheck, lastUpdated };
 }
 
+juce::Time VaskelProduct::GetLastUpdated() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return lastUpdated;
+}
+
 juce::StringArray VaskelProduct::GetPluginFiles() const
 {
     const juce::ScopedLock sl (dataLock);

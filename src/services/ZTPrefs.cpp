@@ -188,7 +188,7 @@ void ZTPrefs::SavePrefs()
     set ("tooltipDelayMils", o.tooltipDelayMils);
     set ("bMouseWheelingOverControlsAdjustsValue", o.mouseWheelingOverControlsAdjustsValue);
 
-    if (switches.openGLOptionOffered)
+    if (switches.HasOpenGL)
         set ("UseOpenGL", o.useOpenGL);
 
     set ("bProgramChangesChangePresets", o.programChangesChangePresets);
@@ -217,7 +217,7 @@ void ZTPrefs::SavePrefs()
     set ("bRememberLastPluginControllerInfo", o.rememberLastPluginControllerInfo);
     set ("activeTheme", o.activeTheme);
 
-    if (switches.mpeOptionsOffered)
+    if (switches.HasMPE)
     {
         set ("bMPEMode", o.mpeMode);
         set ("bShowMPEHighlitedControls", o.showMPEHighlitedControls);
@@ -310,7 +310,7 @@ void ZTPrefs::LoadPrefs()
     readBool ("DoubleClickToEdit", o.doubleClickToEdit);
     readBool ("LoggingOn", o.loggingOn);
 
-    if (switches.openGLOptionOffered)
+    if (switches.HasOpenGL)
         readBool ("UseOpenGL", o.useOpenGL);
 
     readBool ("bShowTooltipsOnMouseDown", o.showTooltipsOnMouseDown);
@@ -343,7 +343,7 @@ void ZTPrefs::LoadPrefs()
     readInt ("lastPluginBuildNumWeAskedAbout", o.lastPluginBuildNumWeAskedAbout);
     readBool ("bLastStandaloneShowTab", o.lastStandaloneShowTab);
 
-    if (switches.mpeOptionsOffered)
+    if (switches.HasMPE)
     {
         readBool ("bMPEMode", o.mpeMode);
         readBool ("bShowMPEHighlitedControls", o.showMPEHighlitedControls);
@@ -411,7 +411,7 @@ std::unique_ptr<juce::XmlElement> ZTPrefs::ReadAudioDeviceSettings()
 
 bool ZTPrefs::ReadUseOpenGL (bool reRead)
 {
-    if (! switches.openGLOptionOffered)
+    if (! switches.HasOpenGL)
         return false;
 
     if (reRead)

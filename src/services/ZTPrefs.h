@@ -90,11 +90,27 @@ public:
     juce::String GetUserPresetFolder();
 
     //==============================================================================
-    /** The switches of the plugin framework that the product manager keeps at their defaults. */
+    /** The switches of the plugin framework that the product manager keeps at their defaults.
+
+        The Has... flags tell what the product offers; a plugin's set-up writes them before any
+        toolbar exists, and they are never saved. */
     struct FrameworkSwitches
     {
-        bool mpeOptionsOffered = false;
-        bool openGLOptionOffered = false;
+        bool HasCables = false;           ///< the module container makes its cable layer
+        bool HasMPE = false;              ///< MPE offered: its options are saved and read
+        bool HasMidiInput = true;
+        bool HasOpenGL = false;           ///< OpenGL offered: "UseOpenGL" is saved and read
+        bool HasQwertyKeyboard = true;
+        bool HasPresets = true;
+        bool HasUndo = true;
+        bool HasZoom = true;
+        bool HasTempo = true;
+        bool HasMidiLearn = true;
+        bool HasOversampling = true;
+
+        /** Hidden widgets give their skins and images back while this holds. */
+        bool releaseHiddenImages = true;
+
         bool sharedDataAtMachineLevel = false;
         bool loadPluginLocally = false;   ///< "LoadPluginLocally", read by LoadPrefs
     };

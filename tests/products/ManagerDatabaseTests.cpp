@@ -106,3 +106,27 @@ TEST_F (ManagerDatabase, ProductsOutliveTheManagerSafely)
     EXPECT_TRUE (kept->IsInstalled());
     EXPECT_FALSE (kept->isThreadRunning());
 }
+
+TEST_F (ManagerDatabase, AShorterDatabaseReplacesALongerOneWhole)
+{
+    create (addProduct ("21", "Glasswing"));
+    create (addProduct ("22", "Tidal"));
+    ASSERT_TRUE (manager->SaveProducts());
+    auto longer = manager->GetProductsFile().getSize();
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    {
+        ProductsManager shorter (*client);
+        auto record = addProduct ("23", "Ferrous");
+        shorter.GetOrCreateProduct (record, false, false);
+        ASSERT_TRUE (shorter.SaveProducts());
+        EXPECT_LT (shorter.GetProductsFile().getSize(), longer);
+    }
+
+    ProductsManager loaded (*client);
+    ASSERT_TRUE (loaded.LoadProducts());
+    EXPECT_EQ (loaded.GetNumProducts(), 1);
+    EXPECT_NE (loaded.FindProduct ("23"), nullptr);
+    EXPECT_EQ (loaded.GetProductsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1);  // no temporary file left
+}

@@ -116,8 +116,8 @@ TEST_F (PrefsFixture, SavingTheDefaultsWritesEveryKeyInOrder)
 
 TEST_F (PrefsFixture, OfferedOptionsAndTheAudioDeviceSettingsAreStoredWhereTheyBelong)
 {
-    prefs().GetFrameworkSwitches().openGLOptionOffered = true;
-    prefs().GetFrameworkSwitches().mpeOptionsOffered = true;
+    prefs().GetFrameworkSwitches().HasOpenGL = true;
+    prefs().GetFrameworkSwitches().HasMPE = true;
     options().audioDeviceSettings = juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\"/>");
     prefs().SetStorageOptions();
     prefs().SavePrefs();
@@ -142,6 +142,20 @@ TEST_F (PrefsFixture, OfferedOptionsAndTheAudioDeviceSettingsAreStoredWhereTheyB
     ASSERT_NE (read, nullptr);
     EXPECT_EQ (read->getStringAttribute ("deviceType"), "ALSA");
     ASSERT_NE (options().audioDeviceSettings, nullptr);
+}
+
+TEST_F (PrefsFixture, ProductFlagsStartAsAProductWithoutCablesMpeOrOpenGL)
+{
+    const auto& s = prefs().GetFrameworkSwitches();
+    const bool offered[] = { s.HasCables, s.HasMPE, s.HasMidiInput, s.HasOpenGL, s.HasQwertyKeyboard,
+                             s.HasPresets, s.HasUndo, s.HasZoom, s.HasTempo, s.HasMidiLearn,
+                             s.HasOversampling };
+    const bool expected[] = { false, false, true, false, true, true, true, true, true, true, true };
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+        EXPECT_EQ (offered[i], expected[i]) << "flag " << i;
+
+    EXPECT_TRUE (s.releaseHiddenImages);
 }
 
 TEST_F (PrefsFixture, StoredValuesAreCheckedAndMappedWhenLoaded)

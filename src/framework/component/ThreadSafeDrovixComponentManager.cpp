@@ -1,0 +1,74 @@
+#include "framework/component/ThreadSafeDrovixComponentManager.h"
+
+ThreadSafeDrovixComponentManager::ThreadSafeDrovixComponentManager()
+{
+    startTimer (periodMs);
+}
+
+ThreadSafeDrovixComponentManager::~ThreadSafeDrovixComponentManager()
+{
+    stopTimer();
+
+    const juce::ScopedLock sl (lock);
+    pending.clear();
+}
+
+void ThreadSafeDrovixComponentManager::Add (std::unique_ptr<TSUpdaterBase> updater)
+{
+    if (updater == nullptr)
+        return;
+
+    std::unique_ptr<TSUpdaterBase> dropped;   // deleted after the lock is left
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        const auto* identity = updater->GetIdentity();
+
+        for (auto it = pending.begin(); it != pending.end(); ++it)
+        {
+            // The identity test first: it rules out nearly every queued updater without a call.
+            if ((*it)->GetIdentity() == identity && updater->Absorb (**it))
+            {
+                dropped = std::move (*it);
+                pending.erase (it);
+                break;
+            }
+        }
+
+        pending.push_back (std::move (updater));
+    }
+}
+
+void ThreadSafeDrovixComponentManager::ApplyPending()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    std::vector<std::unique_ptr<TSUpdaterBase>> draining;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (pending.empty())
+            return;
+
+        draining.swap (pending);
+    }
+
+    for (auto& updater : draining)
+        updater->Apply();
+
+    draining.clear();
+    startTimer (periodMs);
+}
+
+int ThreadSafeDrovixComponentManager::GetNumPending() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) pending.size();
+}
+
+void ThreadSafeDrovixComponentManager::timerCallback()
+{
+    ApplyPending();
+}

@@ -1,0 +1,614 @@
+#include "framework/component/ZTComponent.h"
+
+#include "framework/component/AutoParameter.h"
+#include "framework/component/GuiManager.h"
+#include "framework/component/ModuleContainerLink.h"
+#include "framework/component/TSUpdaters.h"
+#include "framework/component/ZTCore.h"
+#include "services/SharedHelpers.h"
+#include "ui/ResourceManager.h"
+
+#include <limits>
+
+std::atomic<int> ZTComponent::idCounter { 100 };
+
+//==============================================================================
+ZTComponent::ZTComponent (ZTCore* instanceCore, juce::Component* ownerComponent)
+    : core (instanceCore),
+      id (idCounter.fetch_add (1)),
+      owner (ownerComponent)
+{
+    // Made here, on the message thread: updaters made on other threads then only share it.
+    masterReference.getSharedPointer (this);
+
+    if (owner != nullptr)
+    {
+        owner->setWantsKeyboardFocus (false);
+        owner->setComponentID (juce::String (id));
+    }
+}
+
+ZTComponent::~ZTComponent()
+{
+    hostParameter = nullptr;
+    descriptor = nullptr;
+
+    if (auto* container = GetContainer())
+        container->UnregisterComponent (this);
+
+    deletionWatchers.call ([this] (DeletionWatcher& w) { w.ComponentDeleted (*this); });
+
+    cancelPendingUpdate();
+    masterReference.clear();
+}
+
+//==============================================================================
+int ZTComponent::NextId()
+{
+    return idCounter.fetch_add (1);
+}
+
+void ZTComponent::EnsureIdAbove (int usedId)
+{
+    const int wanted = usedId < std::numeric_limits<int>::max() ? usedId + 1 : usedId;
+    int current = idCounter.load();
+
+    while (current < wanted && ! idCounter.compare_exchange_weak (current, wanted))
+    {
+    }
+}
+
+void ZTComponent::SetId (int newId, bool setOwnerId)
+{
+    id = newId;
+
+    if (owner != nullptr && setOwnerId)
+        owner->setComponentID (juce::String (newId));
+
+    EnsureIdAbove (newId);
+}
+
+//==============================================================================
+GuiManager* ZTComponent::GetGuiManager() const noexcept
+{
+    return core != nullptr ? core->GetGuiManager() : nullptr;
+}
+
+ModuleContainerLink* ZTComponent::GetContainer() const noexcept
+{
+    auto* gui = GetGuiManager();
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+juce::UndoManager* ZTComponent::GetUndoManager() const noexcept
+{
+    auto* gui = GetGuiManager();
+    return gui != nullptr ? &gui->GetUndoManager() : nullptr;
+}
+
+bool ZTComponent::IsFileDialogOpen() const noexcept
+{
+    auto* gui = GetGuiManager();
+    return gui != nullptr && gui->IsFileDialogOpen();
+}
+
+ZTCoreInterface* ZTComponent::GetInstanceCore() const
+{
+    return core;
+}
+
+bool ZTComponent::isOnMessageThread() const
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void ZTComponent::queue (std::unique_ptr<TSUpdaterBase> updater)
+{
+    // Without a GUI manager nothing would ever apply the change.
+    if (auto* gui = GetGuiManager())
+        gui->GetUpdateManager().Add (std::move (updater));
+}
+
+//==============================================================================
+void ZTComponent::handleAsyncUpdate()
+{
+}
+
+void ZTComponent::Destroy()
+{
+    ReleaseSkin();
+}
+
+void ZTComponent::ReleaseSkin()
+{
+    SkinReleasing();
+    skin.ReleaseResources();
+    skinLoaded = false;
+}
+
+void ZTComponent::CollectResources (juce::Array<DrovResource*>& list)
+{
+    skin.CollectResources (list);
+    CollectExtraResources (list);
+
+    for (juce::HashMap<juce::String, juce::String>::Iterator it (themeSkins); it.next();)
+    {
+        const auto themeSkinId = FindResourceId (it.getValue());
+
+        if (themeSkinId.isNull())
+            continue;
+
+        if (auto* resource = ResourceManager::FindResource (themeSkinId, false))
+        {
+            ZTSkin themeSkin;
+
+            if (LoadSkinFromResource (resource, &themeSkin) && themeSkin.HoldsTree())
+                themeSkin.CollectResources (list);
+        }
+    }
+}
+
+void ZTComponent::SetName (const juce::String& newName)
+{
+    name = newName;
+
+    if (owner != nullptr)
+        owner->setName (newName);
+}
+
+juce::String ZTComponent::GetTooltipText()
+{
+    if (descriptor == nullptr || descriptor->callbacks == nullptr)
+        return {};
+
+    auto* text = descriptor->callbacks->GetText (*descriptor);
+    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+}
+
+void ZTComponent::SetNormalisedValue (double normalised, bool updateWidget, bool notifyModule, bool)
+{
+    SetValue (juce::jlimit (0.0, 1.0, normalised), updateWidget, notifyModule, false);
+}
+
+void ZTComponent::SetValueFromText (double, juce::String)
+{
+}
+
+void ZTComponent::SetSize (int width, int height)
+{
+    if (owner != nullptr)
+        owner->setBounds (owner->getX(), owner->getY(), width, height);
+}
+
+void ZTComponent::SetPosition (int x, int y)
+{
+    if (! isOnMessageThread())
+    {
+        queue (std::make_unique<TSSetPosition> (this, x, y));
+        return;
+    }
+
+    if (owner != nullptr)
+        owner->setBounds (x, y, owner->getWidth(), owner->getHeight());
+}
+
+bool ZTComponent::AddChild (ZTComponent* child)
+{
+    if (child == nullptr || child->owner == nullptr || owner == nullptr)
+        return false;
+
+    owner->addChildComponent (child->owner, -1);
+    return true;
+}
+
+bool ZTComponent::RemoveChild (ZTComponent* child)
+{
+    if (child == nullptr || child->owner == nullptr || owner == nullptr)
+        return false;
+
+    owner->removeChildComponent (child->owner);
+    return true;
+}
+
+void ZTComponent::RepaintThreadSafe (juce::Rectangle<int> area, bool queueIt)
+{
+    if (queueIt || ! isOnMessageThread())
+    {
+        // The whole-owner area is worked out when applied: the owner's size is message-thread data.
+        queue (std::make_unique<TSRepainter> (this, area));
+        return;
+    }
+
+    if (owner == nullptr || ! owner->isShowing())
+        return;
+
+    if (area.getWidth() == 0 && area.getHeight() == 0)
+        owner->repaint();
+    else
+        owner->repaint (area);
+}
+
+void ZTComponent::SetNormalisedValueThreadSafe (double normalised, bool updateWidget, bool notifyModule, bool notify)
+{
+    if (isOnMessageThread())
+    {
+        SetNormalisedValue (normalised, updateWidget, notifyModule, notify);
+        return;
+    }
+
+    if (notifyModule)
+        SetNormalisedValue (normalised, false, true, true);
+
+    queue (std::make_unique<TSSetNormalizedValue> (this, normalised, updateWidget, false, notify));
+}
+
+void ZTComponent::SetValueThreadSafe (double value, bool updateWidget, bool notifyModule, bool, bool flag)
+{
+    if (isOnMessageThread())
+    {
+        SetValue (value, updateWidget, notifyModule, flag);
+        return;
+    }
+
+    if (notifyModule)
+        SetValue (value, false, true, flag);
+
+    queue (std::make_unique<TSSetValue> (this, value, updateWidget, false));
+}
+
+void ZTComponent::SetDoublePropertyThreadSafe (double value, const juce::String& propertyName, bool a, bool b)
+{
+    if (isOnMessageThread())
+    {
+        SetDoubleProperty (value, propertyName, a, b);
+        return;
+    }
+
+    if (b)
+        SetDoubleProperty (value, propertyName, false, true);
+
+    queue (std::make_unique<TSSetDoublePropertyValue> (this, value, propertyName, a, false));
+}
+
+void ZTComponent::NotifyHostThreadSafe()
+{
+    if (! isOnMessageThread())
+    {
+        queue (std::make_unique<TSNotifyHost> (this));
+        return;
+    }
+
+    PushValueToHost (false);
+}
+
+juce::Uuid ZTComponent::FindResourceId (const juce::String& resourceName)
+{
+    if (auto* container = GetContainer())
+        return container->LookupResource (resourceName, GetTypeName());
+
+    return juce::Uuid::null();
+}
+
+int ZTComponent::GetShape (juce::Rectangle<int>* bounds, juce::Path*)
+{
+    if (bounds == nullptr || owner == nullptr)
+        return 2;
+
+    *bounds = owner->getLocalBounds();
+    return 0;
+}
+
+//==============================================================================
+bool ZTComponent::SetSkinId (const juce::Uuid& skinId)
+{
+    if (! isOnMessageThread())
+    {
+        queue (std::make_unique<TSUpdateSkin> (this, skinId));
+        return true;
+    }
+
+    if (skin.HasId() && skin.GetId() == skinId)
+        return true;
+
+    skin.LoadFromResourceId (skinId);
+
+    if (skin.HoldsTree())
+    {
+        ApplySkin (skin);
+
+        if (owner != nullptr)
+            owner->repaint();
+    }
+
+    skinLoaded = skin.HoldsTree();
+    return skinLoaded;
+}
+
+void ZTComponent::SetSkinName (const juce::String& newSkinName)
+{
+    if (newSkinName == skinName && skinLoaded)
+        return;
+
+    const auto skinId = FindResourceId (newSkinName);
+
+    if (skinId.isNull() || ! SetSkinId (skinId))
+        return;
+
+    if (defaultSkinName.isEmpty())
+        defaultSkinName = newSkinName;
+
+    skinName = newSkinName;
+}
+
+void ZTComponent::ClearThemeSkins()
+{
+    themeSkins.clear();
+    defaultSkinName.clear();
+    skinName.clear();
+}
+
+void ZTComponent::SetThemeSkin (const juce::String& theme, const juce::String& themeSkinName)
+{
+    themeSkins.set (theme, themeSkinName);
+}
+
+void ZTComponent::ApplyTheme (const juce::String& theme)
+{
+    auto themeSkin = themeSkins[theme];
+
+    if (themeSkin.isEmpty())
+        themeSkin = defaultSkinName;
+
+    if (themeSkin.isEmpty())
+        return;
+
+    if (themeSkin != skinName || ! skinLoaded)
+        SetSkinName (themeSkin);
+}
+
+//==============================================================================
+void ZTComponent::SetEnabled (bool enabled)
+{
+    if (! isOnMessageThread())
+        queue (std::make_unique<TSEnable> (this, enabled));
+    else if (owner != nullptr)
+        owner->setEnabled (enabled);
+}
+
+void ZTComponent::SetVisible (bool visible)
+{
+    if (isInToolbar)
+        return;
+
+    if (! isOnMessageThread())
+        queue (std::make_unique<TSSetVisible> (this, visible));
+    else if (owner != nullptr)
+        owner->setVisible (visible);
+}
+
+void ZTComponent::SetScale (double scale)
+{
+    if (owner != nullptr)
+        owner->setTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+int ZTComponent::GetWidth() const
+{
+    return owner != nullptr ? owner->getWidth() : 0;
+}
+
+int ZTComponent::GetHeight() const
+{
+    return owner != nullptr ? owner->getHeight() : 0;
+}
+
+void ZTComponent::SetZOrder (int index)
+{
+    if (owner == nullptr)
+        return;
+
+    if (auto* parent = owner->getParentComponent())
+    {
+        const auto bounds = owner->getBounds();
+        parent->removeChildComponent (owner);
+        parent->addChildComponent (owner, index);
+        owner->setBounds (bounds);
+    }
+}
+
+bool ZTComponent::IsOnScreen() const
+{
+    if (owner == nullptr || ! owner->isShowing())
+        return false;
+
+    auto area = owner->getLocalBounds();
+
+    for (auto* c = owner; auto* parent = c->getParentComponent(); c = parent)
+        area = parent->getLocalArea (c, area).getIntersection (parent->getLocalBounds());
+
+    return ! area.isEmpty();
+}
+
+//==============================================================================
+void ZTComponent::SetMouseForwarded (bool forwarded)
+{
+    mouseForwarded = forwarded;
+    UpdateMouseInterception();
+}
+
+void ZTComponent::UpdateMouseInterception()
+{
+    if (owner == nullptr)
+        return;
+
+    const bool intercepts = InterceptsMouseClicks();
+    owner->setInterceptsMouseClicks (intercepts, intercepts);
+}
+
+bool ZTComponent::canForward() const
+{
+    return mouseForwarded && descriptor != nullptr && descriptor->callbacks != nullptr;
+}
+
+bool ZTComponent::ownerIsEnabled() const
+{
+    return owner == nullptr || owner->isEnabled();
+}
+
+juce::Point<int> ZTComponent::positionIn (const juce::MouseEvent& e) const
+{
+    return owner != nullptr ? e.getEventRelativeTo (owner).getPosition() : e.getPosition();
+}
+
+void ZTComponent::ForwardMouseDown (const juce::MouseEvent& e)
+{
+    if (! canForward() || ! (ownerIsEnabled() || forwardClicksWhenDisabled))
+        return;
+
+    const auto p = positionIn (e);
+    const int flags = e.mods.getRawFlags();
+
+    if (IsPopupMenuClick (e))
+        descriptor->callbacks->PopupButtonDown (*descriptor, p.x, p.y, flags);
+    else if (e.mods.isLeftButtonDown())
+        descriptor->callbacks->LeftButtonDown (*descriptor, p.x, p.y, flags);
+}
+
+void ZTComponent::ForwardMouseUp (const juce::MouseEvent& e)
+{
+    if (! canForward() || ! ownerIsEnabled())
+        return;
+
+    const auto p = positionIn (e);
+    const int flags = e.mods.getRawFlags();
+
+    if (IsPopupMenuClick (e))
+        descriptor->callbacks->PopupButtonUp (*descriptor, p.x, p.y, flags);
+    else if (e.mods.isLeftButtonDown())
+        descriptor->callbacks->LeftButtonUp (*descriptor, p.x, p.y, flags);
+}
+
+void ZTComponent::ForwardMouseDrag (const juce::MouseEvent& e)
+{
+    ForwardMouseMove (e);
+}
+
+void ZTComponent::ForwardMouseMove (const juce::MouseEvent& e)
+{
+    if (! canForward() || ! ownerIsEnabled())
+        return;
+
+    const auto p = positionIn (e);
+    descriptor->callbacks->MouseMoved (*descriptor, p.x, p.y, e.mods.getRawFlags());
+}
+
+void ZTComponent::ForwardMouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! canForward() || ! ownerIsEnabled() || ! e.mods.isLeftButtonDown())
+        return;
+
+    const auto p = positionIn (e);
+    descriptor->callbacks->LeftDoubleClick (*descriptor, p.x, p.y, e.mods.getRawFlags());
+}
+
+void ZTComponent::ForwardMouseModifiers (const juce::MouseEvent& e)
+{
+    if (! canForward() || ! ownerIsEnabled())
+        return;
+
+    descriptor->callbacks->ModifiersChanged (*descriptor, e.mods.getRawFlags(), this);
+}
+
+//==============================================================================
+void ZTComponent::AddDeletionWatcher (DeletionWatcher* watcher)
+{
+    deletionWatchers.add (watcher);
+}
+
+void ZTComponent::RemoveDeletionWatcher (DeletionWatcher* watcher)
+{
+    deletionWatchers.remove (watcher);
+}
+
+//==============================================================================
+bool ZTComponent::IsStandalone()
+{
+    return juce::JUCEApplicationBase::createInstance != nullptr;
+}
+
+void ZTComponent::MakeAutomatable (int index)
+{
+    parameterIndex = index;
+
+    if (IsStandalone() || hostParameterCreated)
+        return;
+
+    hostParameterCreated = true;
+    auto own = std::make_unique<AutoParameter> (displayName, displayName, this);
+    SetHostParameter (own.get());
+    ownHostParameter = std::move (own);
+}
+
+void ZTComponent::SetHostParameter (AutoParameter* parameter)
+{
+    if (ownHostParameter != nullptr && ownHostParameter.get() != parameter)
+        ownHostParameter.reset();
+
+    hostParameter = parameter;
+}
+
+AutoParameter* ZTComponent::TakeHostParameter()
+{
+    auto* taken = hostParameter;
+
+    if (ownHostParameter.get() == taken)
+        ownHostParameter.release();
+
+    hostParameter = nullptr;
+    return taken;
+}
+
+void ZTComponent::BeginHostGesture()
+{
+    if (hostParameter != nullptr && ! IsStandalone())
+    {
+        hostParameter->beginChangeGesture();
+        gestureOpen = true;
+    }
+}
+
+void ZTComponent::EndHostGesture()
+{
+    if (hostParameter != nullptr && gestureOpen && ! IsStandalone())
+    {
+        hostParameter->endChangeGesture();
+        gestureOpen = false;
+    }
+}
+
+void ZTComponent::PushValueToHost (bool withGesture)
+{
+    if (hostParameter == nullptr || IsStandalone())
+        return;
+
+    const auto v = (float) GetNormalisedValue();
+
+    if (v == hostParameter->getValue())
+        return;
+
+    if (withGesture)
+        hostParameter->beginChangeGesture();
+
+    // Stored first, so the parameter does not hand the value back to this widget.
+    hostParameter->StoreValue (v);
+    hostParameter->sendValueChangedMessageToListeners (v);
+
+    if (withGesture)
+        hostParameter->endChangeGesture();
+}
+
+void ZTComponent::SetValueFromModule (double value)
+{
+    skipNextBubble = true;
+    SetValueThreadSafe (value, true, false, false, false);
+}
