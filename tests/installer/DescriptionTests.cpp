@@ -1,5 +1,6 @@
 // The files the stand-ins read and write: the packed description, "setupvars.ini" and
 // "uninstall.xml".
+#include "DemoStore.h"
 #include "InstallerManifest.h"
 #include "PackedProgram.h"
 #include "SetupVars.h"
@@ -173,4 +174,38 @@ TEST (UninstallList, RoundTripsAndRefusesRelativePaths)
     EXPECT_TRUE (error.contains ("relative")) << error;
 
     EXPECT_FALSE (UninstallList::read (root.root().getChildFile ("missing.xml"), error).has_value());
+}
+
+TEST (DemoStore, ServesRealInstallersForTheDescribedItems)
+{
+    olvane::test::TemporarySystemRoot root;
+    auto source = root.root().getChildFile ("source");
+    root.makeFile ("source/products.json", "[]");
+    root.makeFile ("source/images/1.png", "png");
+    root.makeFile ("source/files/manifest.json", R"({"3101": {"file_name": "ReverbSetup.exe", "content_type": "application/x-dosexec", "size": 100},
+                                                     "6649": {"file_name": "Setup.exe", "content_type": "application/x-dosexec", "size": 200}})");
+    auto descriptions = root.makeFile ("installers.json", R"({"3101": {"role": "installer", "productId": "3101",
+                                                                        "registryKey": "Reverb", "version": "2.1.0"}})");
+    auto output = root.root().getChildFile ("served");
+    root.makeFile ("served/stale.txt", "from an earlier build");
+
+    juce::String error;
+    ASSERT_TRUE (DemoStore::build (StandInFixture::installerProgram(), source, descriptions, output, error)) << error;
+
+    auto manifest = juce::JSON::parse (output.getChildFile ("files/manifest.json"));
+    EXPECT_EQ (manifest["3101"]["file"].toString(), "ReverbSetup.exe");
+    EXPECT_TRUE (manifest["3101"]["size"].isVoid());
+    EXPECT_EQ (manifest["3101"]["content_type"].toString(), "application/x-dosexec");
+    EXPECT_EQ ((int) manifest["6649"]["size"], 200);
+
+    auto installer = PackedProgram::readManifest (output.getChildFile ("files/ReverbSetup.exe"), error);
+    ASSERT_TRUE (installer.has_value()) << error;
+    EXPECT_EQ (installer->version, "2.1.0");
+    EXPECT_TRUE (output.getChildFile ("images/1.png").existsAsFile());
+    EXPECT_FALSE (output.getChildFile ("stale.txt").exists());
+
+    // An item the store serves no file for is a mistake in the descriptions, not something to skip.
+    descriptions.replaceWithText (R"({"9999": {"role": "installer", "productId": "9999", "registryKey": "X", "version": "1"}})");
+    EXPECT_FALSE (DemoStore::build (StandInFixture::installerProgram(), source, descriptions, output, error));
+    EXPECT_TRUE (error.contains ("9999")) << error;
 }
