@@ -1,7 +1,7 @@
 // One product file of 64 and 256 MiB downloaded from the store stand-in on loopback: through the
-// store client's download path (queue, worker, 32 KiB chunks appended to the partial file, the
-// catalog record updated per chunk, hand-over, events on the message thread), and with libcurl
-// directly into a file, in the same run against the same server.
+// store client's download path (queue, worker, what has arrived appended to the partial file up to
+// 1 MiB a pass, the record's download fields updated per pass, hand-over, events on the message
+// thread), and with libcurl directly into a file, in the same run against the same server.
 //
 // The ratios the reporter prints are of process CPU time (client / libcurl). After them this
 // program prints the throughput of each (wall time, MiB/s) and the client's as a share of

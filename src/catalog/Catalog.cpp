@@ -244,6 +244,24 @@ void Catalog::AddOrUpdateProduct (const ProductRecord& record)
         InsertSorted (record);
 }
 
+bool Catalog::UpdateDownloadFields (const ProductRecord& download)
+{
+    const juce::ScopedLock sl (lock);
+    auto index = IndexOfValue (valueOf (download));
+
+    if (index < 0)
+        return false;
+
+    auto& record = RecordAt (index);
+    record.filePath = download.filePath;
+    record.revisionNumber = download.revisionNumber;
+    record.acquiredDate = download.acquiredDate;
+    record.downloadDate = download.downloadDate;
+    record.download_size = download.download_size;
+    record.download_partial_bytes = download.download_partial_bytes;
+    return true;
+}
+
 bool Catalog::GetProductAt (int index, ProductRecord& out) const
 {
     const juce::ScopedLock sl (lock);

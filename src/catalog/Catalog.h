@@ -159,6 +159,12 @@ public:
         A record whose ID does not fit in 32 bits is refused and logged. */
     void AddOrUpdateProduct (const ProductRecord& record);
 
+    /** Copies what a download knows of a product (its file, the build in it, the acquired and
+        download dates, the download sizes) into the record with the same numeric ID; every other
+        field stays as the catalog holds it, so a page merged while the file downloaded keeps its
+        name, build and price. False when no record has the ID. */
+    bool UpdateDownloadFields (const ProductRecord& download);
+
     /** Copies the record at an index; false (and out untouched) outside the array. */
     bool GetProductAt (int index, ProductRecord& out) const;
 

@@ -153,7 +153,7 @@ bool Catalog::WriteProductFile (ProductRecord record, juce::InputStream& stream,
 
     if (stored)
     {
-        AddOrUpdateProduct (record);
+        UpdateDownloadFields (record);
 
         if (record.productType == "plugins")
             sendActionMessage (staged ? Events::pluginUpdated : Events::pluginDownloaded);

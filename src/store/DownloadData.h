@@ -13,6 +13,11 @@ struct DownloadData
     juce::int32 progress = 0;           ///< percent, 0 to 99 while running
     juce::int64 bytesDownloaded = 0;    ///< bytes in the partial file (or the block), resumed ones included
     juce::int64 resumedBytes = 0;       ///< bytes the partial file already held when this download began
+    juce::int64 resumeTotal = 0;        ///< the whole file's length the resumed partial file was started for
+    juce::String resumeValidator;       ///< the server's validator of that file, sent as If-Range
+    juce::int64 totalBytes = 0;         ///< the whole file's length, once the reply was accepted
+    bool replyAccepted = false;         ///< the reply's status, type and range were checked
+    bool recordChanged = false;         ///< item's download fields changed and go to the catalog
     juce::MemoryBlock data;             ///< the bytes of an image or sound; empty for products
     ProductRecord item;                 ///< the record being downloaded; empty for images and sounds
 };

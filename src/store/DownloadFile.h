@@ -4,44 +4,21 @@
 #include "store/HttpDownloadStream.h"
 #include "store/ServerRequest.h"
 
-/** A request whose body the client's thread reads over many passes, a chunk at a time, without
-    holding the client's lock.
+/** A request whose body the client's thread reads over many passes, a piece at a time, through
+    its own HttpDownloadStream and without holding the client's lock: the product, image and sound
+    downloads.
 
-    While the thread reads, the stream is lent out of the request (the request's stream is empty and
-    streamInUse points at it), so another thread that cancels or restarts the request meanwhile
-    never deletes a stream in use: it can only close its connection, which ends the read at once.
-    The thread gives the stream back, or drops it when the request was started anew (its generation
-    changed). Everything here is guarded by the client's lock. */
-struct StreamingRequest : ServerRequest
-{
-    juce::WebInputStream* streamInUse = nullptr;
-
-    /** Closes the connection, whether the request holds its stream or has lent it out. */
-    void CancelStream()
-    {
-        if (stream != nullptr)
-            stream->cancel();
-
-        if (streamInUse != nullptr)
-            streamInUse->cancel();
-    }
-};
-
-/** One download worker of the store client's download queue.
-
-    Its reply is read through its own HttpDownloadStream (body) rather than the request's web
-    stream, lent out to the client's thread for each chunk as StreamingRequest does. */
-struct DownloadFile : ServerRequest
+    While the thread reads, the stream is lent out of the request (body is empty and bodyInUse
+    points at it), so another thread that cancels or restarts the request meanwhile never deletes a
+    stream in use: it can only close its connection, which ends the read at once. The thread gives
+    the stream back, or drops it when the request was started anew (its generation changed).
+    Everything here is guarded by the client's lock. */
+struct BodyRequest : ServerRequest
 {
     std::unique_ptr<HttpDownloadStream> body;
     HttpDownloadStream* bodyInUse = nullptr;
 
-    /** Wall-clock milliseconds since 1970: an asked worker opens its request only after this. */
-    juce::int64 startAfter = 0;
-    DownloadData currentDownloadData;
-    juce::int32 apiVersion = 9;
-
-    /** Closes the connection, whether the worker holds its body stream or has lent it out. */
+    /** Closes the connection, whether the request holds its body stream or has lent it out. */
     void CancelBody()
     {
         if (body != nullptr)
@@ -53,6 +30,15 @@ struct DownloadFile : ServerRequest
 
     /** A running request whose reply has come. */
     bool HasReply() const noexcept      { return state == running && body != nullptr && statusCode != 0; }
+};
+
+/** One download worker of the store client's download queue. */
+struct DownloadFile : BodyRequest
+{
+    /** Wall-clock milliseconds since 1970: an asked worker opens its request only after this. */
+    juce::int64 startAfter = 0;
+    DownloadData currentDownloadData;
+    juce::int32 apiVersion = 9;
 
     /** Back to idle: the connection closed and dropped, the download forgotten. A read in progress
         on the client's thread notices by the changed generation. */

@@ -42,6 +42,19 @@ juce::int64 ContentRangeStart (const juce::String& value)
     return first.getLargeIntValue();
 }
 
+juce::int64 ContentRangeTotal (const juce::String& value)
+{
+    if (ContentRangeStart (value) < 0)
+        return -1;
+
+    auto total = value.fromLastOccurrenceOf ("/", false, false).trim();
+
+    if (total.isEmpty() || ! total.containsOnly ("0123456789") || total.length() > 18)
+        return -1;
+
+    return total.getLargeIntValue();
+}
+
 int ReadFully (juce::InputStream& stream, void* destination, int numBytes)
 {
     int total = 0;

@@ -17,6 +17,10 @@ juce::String FileNameFromContentDisposition (const juce::String& value);
     is not a byte range. */
 juce::int64 ContentRangeStart (const juce::String& value);
 
+/** The complete length a Content-Range value gives ("bytes 1000-1999/2000" gives 2000); -1 when
+    the value is not a byte range or the length is unknown ("*"). */
+juce::int64 ContentRangeTotal (const juce::String& value);
+
 /** Reads until numBytes have arrived or the stream gives nothing more; returns how many came. */
 int ReadFully (juce::InputStream& stream, void* destination, int numBytes);
 

@@ -62,7 +62,7 @@ bool HttpDownloadStream::Connect()
     headerList = list;
 
     const auto address = options.url.toString (true);
-    const auto timeoutSeconds = juce::jmax (1L, (long) options.connectionTimeoutMs / 1000L);
+    const auto stallSeconds = juce::jmax (1L, (long) options.stallTimeoutMs / 1000L);
 
     curl_easy_setopt (handle, CURLOPT_URL, address.toRawUTF8());
     curl_easy_setopt (handle, CURLOPT_HTTPHEADER, list);
@@ -75,7 +75,7 @@ bool HttpDownloadStream::Connect()
     curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) options.maxRedirects);
     curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) options.connectionTimeoutMs);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 100L);
-    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
     curl_easy_setopt (handle, CURLOPT_USERAGENT, "Olvane");
 
     // A redirect may lead to another web address, never to another kind of source.
@@ -137,23 +137,30 @@ void HttpDownloadStream::Step (int waitMs)
         curl_easy_pause (handle, CURLPAUSE_CONT);
     }
 
-    auto before = end;
-    int running = 0;
-    curl_multi_perform (group, &running);
-
-    int waiting = 0;
-
-    while (auto* message = curl_multi_info_read (group, &waiting))
+    auto perform = [&]
     {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
-        {
-            finished = true;
-            result = (int) message->data.result;
-        }
-    }
+        int running = 0, waiting = 0;
+        curl_multi_perform (group, &running);
 
-    if (! finished && end == before && ! paused)
-        curl_multi_poll (group, nullptr, 0, waitMs, nullptr);
+        while (auto* message = curl_multi_info_read (group, &waiting))
+        {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            {
+                finished = true;
+                result = (int) message->data.result;
+            }
+        }
+    };
+
+    auto before = end;
+    perform();
+
+    if (finished || end != before || paused || waitMs <= 0)
+        return;
+
+    // Nothing moved: wait for the socket, then take what woke the wait.
+    curl_multi_poll (group, nullptr, 0, waitMs, nullptr);
+    perform();
 }
 
 int HttpDownloadStream::read (void* destination, int numBytes)
@@ -184,6 +191,26 @@ int HttpDownloadStream::read (void* destination, int numBytes)
     }
 
     return copied;
+}
+
+int HttpDownloadStream::ReadAvailable (void* destination, int maxBytes, int waitMs)
+{
+    if (Buffered() == 0 && ! finished && started && easy != nullptr && ! ShouldStop())
+        Step (waitMs);
+
+    auto n = juce::jmin ((size_t) juce::jmax (0, maxBytes), Buffered());
+
+    if (n == 0)
+        return 0;
+
+    std::memcpy (destination, buffer.get() + start, n);
+    start += n;
+    position += (juce::int64) n;
+
+    if (start == end)
+        start = end = 0;
+
+    return (int) n;
 }
 
 size_t HttpDownloadStream::ReceiveBody (char* data, size_t size, size_t count, void* self)

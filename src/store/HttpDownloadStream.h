@@ -5,7 +5,8 @@
 #include <atomic>
 #include <functional>
 
-/** One HTTP GET whose body is read as a stream, straight from libcurl: the product downloads.
+/** One HTTP GET whose body is read as a stream, straight from libcurl: the product, image and
+    sound downloads.
 
     JUCE's web stream (libcurl underneath on Linux) keeps the received bytes in a block that grows
     by each piece libcurl hands over and moves its remaining bytes to the front on every read; for
@@ -23,7 +24,8 @@ public:
     {
         juce::URL url;
         juce::String headers;                   ///< extra request header lines, each ending in CR LF
-        int connectionTimeoutMs = 30000;        ///< also how long the transfer may stall
+        int connectionTimeoutMs = 30000;        ///< how long connecting may take
+        int stallTimeoutMs = 120000;            ///< how long the reply may keep back its bytes
         int maxRedirects = 10;
         std::function<bool()> shouldAbort;      ///< asked while waiting; true ends the wait as a cancel
     };
@@ -52,6 +54,11 @@ public:
 
     /** Waits until numBytes have arrived or the body ended; returns how many were copied. */
     int read (void* destination, int numBytes) override;
+
+    /** Copies up to maxBytes of what has arrived, waiting at most waitMs when nothing has. A paused
+        server then costs its reader that wait, not the whole stall. 0 either way when nothing came:
+        isExhausted tells a body that ended from one still on its way. */
+    int ReadAvailable (void* destination, int maxBytes, int waitMs);
 
     static constexpr size_t bufferSize = 1 << 20;
 

@@ -4,7 +4,11 @@
 
 /** One request of the store client: a starter fills it on any thread and marks it asked; the
     client's thread opens it on one pass and handles the reply on a later one. Everything in it is
-    guarded by the client's lock, except the stream, which only the client's thread touches. */
+    guarded by the client's lock.
+
+    The client's thread reads a reply only after taking the stream out of the request (under the
+    lock), and reads it without the lock. A starter that asks the request anew meanwhile finds no
+    stream to destroy: the reading pass notices the new generation and drops what it read. */
 struct ServerRequest
 {
     enum State : juce::int32
@@ -38,7 +42,7 @@ struct ServerRequest
     {
         ++generation;
         parent = parentComponent;
-        stream.reset();
+        stream.reset();   // never one being read: that one is out of the request meanwhile
         state = asked;
         statusCode = 0;
         responseHeaders.clear();

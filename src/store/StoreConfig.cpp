@@ -2,6 +2,7 @@
 
 #include "services/ZTPrefs.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #ifndef OLVANE_STORE_SERVER_URL
@@ -22,7 +23,13 @@ juce::String baseFromEnvironment (const char* variable, const juce::String& fall
         if (StoreConfig::IsAllowedServerUrl (address))
             return address;
 
-        juce::Logger::writeToLog (juce::String (variable) + " ignored: a store address must use https unless it is on this machine");
+        // No other address than the one asked for: a typo must not reach the real store. With no
+        // address every request is refused, and the program stays offline.
+        const auto message = juce::String (variable) + " refused: a store address must use https unless it is on this machine;"
+                             " staying offline";
+        juce::Logger::writeToLog (message);
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+        return {};
     }
 
     return fallback;

@@ -6,7 +6,9 @@
     settings; $OLVANE_STORE_URL (and $OLVANE_TEST_STORE_URL) override the addresses at run time. */
 namespace StoreConfig
 {
-/** The store server's base address: scheme and host (and port), no trailing slash. */
+/** The store server's base address: scheme and host (and port), no trailing slash. Empty when
+    the environment names an address that is refused (said on standard error): the program then
+    stays offline rather than reach another server than the one asked for. */
 juce::String GetStoreServerUrl();
 
 /** The test server's base address, same form. */

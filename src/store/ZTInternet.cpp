@@ -79,7 +79,7 @@ ZTInternet::ZTInternet()
     basicAuthCode = prefs->GetBasicAuthCode();
     prefs->SetAccountLink ([] { return static_cast<StoreAccountLink*> (ZTInternet::getInstance()); });
 
-    chunkBuffer.malloc (32768);
+    chunkBuffer.malloc (1 << 20);
     catalog.SetStoreLink (this);
     addActionListener (&catalog);
     startThread();
@@ -377,6 +377,11 @@ void ZTInternet::run()
 
         pendingMessages.clearQuick();
 
+        // A reply that came in on this pass is read on the next one without a pause; a starter
+        // wakes the wait as soon as it asks for something.
+        if (replyWaiting.exchange (false))
+            continue;
+
         if (! IsBusy())
             wait (idlePauseMs);
         else if (auto pause = MillisecondsBeforeDownloadsCanMove(); pause > 0)
@@ -445,12 +450,6 @@ juce::int32 ZTInternet::stateOf (const ServerRequest& request) const
     return request.state;
 }
 
-bool ZTInternet::hasReply (const ServerRequest& request) const
-{
-    const juce::ScopedLock sl (lock);
-    return request.state == ServerRequest::running && request.stream != nullptr && request.statusCode != 0;
-}
-
 ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const juce::String& requestLine,
                                                 const OpenOptions& options)
 {
@@ -480,7 +479,7 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
     juce::StringPairArray replyHeaders;
     auto progress = options.progress != nullptr ? options.progress
                                                 : [this] (int, int) { return ContinueUnlessThreadExiting(); };
-    auto stream = makeRequest (url, usePost, progress, headers, connectionTimeoutMs, &replyHeaders, &status, 10, {},
+    auto stream = makeRequest (url, usePost, progress, headers, options.timeoutMs, &replyHeaders, &status, 10, {},
                                options.connecting);
 
     const juce::ScopedLock sl (lock);
@@ -499,14 +498,42 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
         return OpenResult::failed;
     }
 
+    replyWaiting = true;
     return OpenResult::opened;
 }
 
-juce::String ZTInternet::readReply (ServerRequest& request)
+std::optional<ZTInternet::TakenReply> ZTInternet::takeReply (ServerRequest& request)
 {
-    auto text = request.stream != nullptr ? request.stream->readEntireStreamAsString() : juce::String();
-    request.reply = juce::JSON::parse (text);
-    return text;
+    const juce::ScopedLock sl (lock);
+
+    if (request.state != ServerRequest::running || request.stream == nullptr || request.statusCode == 0)
+        return std::nullopt;
+
+    TakenReply reply;
+    reply.stream = std::move (request.stream);
+    reply.generation = request.generation;
+    reply.status = request.statusCode;
+    reply.headers = request.responseHeaders;
+    reply.parent = request.parent;
+    return reply;
+}
+
+void ZTInternet::readBody (TakenReply& reply)
+{
+    if (reply.stream != nullptr)
+        reply.text = reply.stream->readEntireStreamAsString();
+
+    // A reply that is not JSON (an HTML error page, a cut body) parses to nothing, never to a
+    // half-read value.
+    if (juce::JSON::parse (reply.text, reply.json).failed())
+        reply.json = juce::var();
+}
+
+void ZTInternet::ask (ServerRequest& request, const juce::URL& address, bool post, const juce::String& headerText,
+                      juce::Component* parentComponent)
+{
+    request.prepare (address, post, headerText, parentComponent);
+    notify();
 }
 
 void ZTInternet::finishRequest (ServerRequest& request)

@@ -26,8 +26,14 @@
     handles its reply on a later one, and reports every result as an event on this broadcaster.
     The start-up requests run one after the other through the action queue.
 
-    The lock is never held while a connection opens. Shutting the client down aborts whatever is
-    open and waits for the thread to finish; it is never killed.
+    Threads: the client's lock guards every request record and the state the views query; it is
+    never held while a connection opens or a reply is read. The thread takes a reply's stream (and
+    the request's generation) out of its record under the lock, reads it without the lock, and
+    applies what it read under the lock again only when no starter asked the request anew
+    meanwhile, so a view query never waits for the network and a starter never destroys a stream
+    being read. Downloads read only what has arrived on each pass, so a stalled transfer holds no
+    other request. Shutting the client down aborts whatever is open and waits for the thread to
+    finish; it is never killed.
 */
 class ZTInternet : public juce::ActionBroadcaster,
                    public SafeDialogListener,
@@ -217,8 +223,17 @@ public:
     /** Whether the client's thread has work waiting (it then skips its pause between passes). */
     bool IsBusy() const;
 
-    /** The connection time-out of every request. */
+    /** How long a product, image or sound download may take to connect. */
     static constexpr int connectionTimeoutMs = 30000;
+
+    /** How long a request may wait for its reply, and how long a reply may stall. A server may
+        think for a while before it answers (a large library, a build being prepared), which is not
+        a lost connection; JUCE's stream has one limit for connecting and waiting, so the requests
+        it carries get this longer one for both. */
+    static constexpr int replyTimeoutMs = 120000;
+
+    /** Uploads send files of many megabytes and the server checks them before it answers. */
+    static constexpr int uploadTimeoutMs = 600000;
 
 private:
     friend struct ZTInternetTestAccess;
@@ -280,22 +295,55 @@ private:
 
         /** When set, the request counts as superseded at once unless it is still this start. */
         std::optional<juce::uint32> expectedGeneration;
+
+        int timeoutMs = replyTimeoutMs;
     };
 
     /** The opening step of the request frame: marks an asked request running, opens it without
         the lock, and keeps the stream. */
-    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine, const OpenOptions& options = {});
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine, const OpenOptions& options);
+    OpenResult openRequest (ServerRequest& request, const juce::String& requestLine)  { return openRequest (request, requestLine, OpenOptions()); }
 
     /** The request's state, read under the lock. */
     juce::int32 stateOf (const ServerRequest& request) const;
 
-    /** True for a running request whose reply has arrived. */
-    bool hasReply (const ServerRequest& request) const;
+    /** A reply taken out of its request, so that it is read without the client's lock. */
+    struct TakenReply
+    {
+        std::unique_ptr<juce::WebInputStream> stream;
+        juce::uint32 generation = 0;
+        int status = 0;
+        juce::StringPairArray headers;
+        juce::Component::SafePointer<juce::Component> parent;
+        juce::String text;      ///< the body, once read
+        juce::var json;         ///< the body parsed; void when it is not JSON
 
-    /** Reads the whole reply and parses it as JSON into the request. Returns the text. */
-    juce::String readReply (ServerRequest& request);
+        /** Whether the body is a JSON object, the only kind of reply the store sends (JUCE counts
+            arrays as objects too). */
+        bool isJsonObject() const       { return json.getDynamicObject() != nullptr; }
+    };
+
+    /** Under the lock: takes the stream and generation of a running request whose reply has come.
+        The request stays running without a stream, so no later pass takes it again and no starter
+        can destroy the stream while it is read. Nothing when no reply waits. */
+    std::optional<TakenReply> takeReply (ServerRequest& request);
+
+    /** Reads the whole body and parses it; called without the lock. */
+    void readBody (TakenReply& reply);
+
+    /** With the lock held: whether the request was not asked anew since its reply was taken. Only
+        then does the reply count; otherwise the new wish goes out on the next pass. */
+    static bool isCurrent (const ServerRequest& request, const TakenReply& reply) noexcept
+    {
+        return request.generation == reply.generation;
+    }
 
     void finishRequest (ServerRequest& request);
+
+    /** Marks the request asked (see ServerRequest::prepare) and wakes the client's thread, so
+        that it goes out at once rather than after the thread's idle pause. With the lock held. */
+    void ask (ServerRequest& request, const juce::URL& address, bool post, const juce::String& headerText,
+              juce::Component* parentComponent);
 
     /** Resolves a caller's parent: a dead or empty one means the kept parent; a live one becomes
         the kept parent. */
@@ -318,6 +366,10 @@ private:
                       loginWindowPending { false }, useTestServer { false }, allProductTypes { false };
 
     Catalog catalog;
+
+    // Set by the client's thread when a request opened on this pass has its reply waiting, so the
+    // next pass comes at once instead of after the idle pause.
+    std::atomic<bool> replyWaiting { false };
 
     // Declared before the requests, whose open streams leave it when they go.
     StreamRegistry streams;
@@ -373,7 +425,7 @@ private:
     void PublishFailed (const juce::String& error);
     void EndPublish();
     OpenResult openPublishRequest (const juce::String& requestLine, juce::uint32 generation);
-    static bool PublishStageProgress (ZTInternet* client, int bytesSent, int totalBytes);
+    static bool PublishStageProgress (ZTInternet* client, juce::uint32 generation, int bytesSent, int totalBytes);
 
     ServerRequest cartRequest;                          // guarded by lock, as the rest of the block
     int cartMode = 1;
@@ -393,6 +445,7 @@ private:
     PublishInfo publishInfo;
     juce::String publishedProductID, publishEditURL;
     std::atomic<int> publishStage { 0 };                // read by the progress callback without lock
+    std::atomic<juce::uint32> publishGeneration { 0 };  // publishRequest's generation, for the same callback
     std::atomic<bool> publishCancelled { false }, publishFinished { false };
     std::atomic<double> publishProgress { 0.0 };
     olvane::store::ScratchFolder publishFolder;         // the client's thread only
@@ -401,6 +454,7 @@ private:
     // thread even when no body bytes move any more (the server is slow to answer).
     std::mutex publishConnectionLock;
     juce::WebInputStream* publishConnection = nullptr;
+    juce::uint32 publishConnectionGeneration = 0;
 
     //==============================================================================
     // Downloads of products, images and sounds (ZTInternetDownloads.cpp, ZTInternetMedia.cpp)
@@ -427,13 +481,20 @@ private:
     bool IsResumable (const ProductRecord& record) const noexcept;
     void AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build);
     void CheckForResume (DownloadFile& worker);
+    OpenResult openBodyRequest (BodyRequest& request, const std::function<void()>& noReply);
     void StartProductRequest (DownloadFile& worker);
     bool StepProductDownload (DownloadFile& worker);
+    std::optional<DownloadStep> AcceptProductReply (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
+                                                    int status, const juce::StringPairArray& headers, DownloadData& download,
+                                                    juce::String& errorText);
     DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
                                    int status, const juce::StringPairArray& headers, DownloadData& download,
                                    juce::String& errorText);
-    bool AppendToPartialFile (DownloadFile& worker, juce::uint32 generation, const juce::File& file, int numBytes);
-    void DiscardPartialFile (DownloadData& download);
+    bool WithPartialFile (DownloadFile& worker, juce::uint32 generation, const std::function<bool()>& action);
+    void DiscardPartialFile (DownloadFile& worker, juce::uint32 generation, DownloadData& download);
+
+    /** Deletes a product's partial file and what is kept about it; with partialFileLock held. */
+    void DeletePartialFile (const ProductRecord& item);
     bool EndProductDownload (DownloadFile& worker, int status);
     void CancelPluginPartialFile (DownloadFile& worker);
 
@@ -449,7 +510,7 @@ private:
 
     DownloadQueue downloadQueue;
     ServerRequest prepareRequest;
-    StreamingRequest imageRequest, soundRequest;
+    BodyRequest imageRequest, soundRequest;
     juce::StringArray imageQueue, soundQueue;
     DownloadData imageDownload, soundDownload;
     juce::Array<DownloadData> finishedDownloads;

@@ -30,7 +30,7 @@ void ZTInternet::RequestUserInfo (juce::Component::SafePointer<juce::Component> 
         if (account.accessToken.isEmpty() || ! userInfoRequest.isIdle())
             return;
 
-        userInfoRequest.prepare (juce::URL (getServerUrl() + "/api/me"), false, jsonHeadersWithToken(), kept);
+        ask (userInfoRequest, juce::URL (getServerUrl() + "/api/me"), false, jsonHeadersWithToken(), kept);
     }
 
     sendActionMessage (Events::refreshingFromServer);
@@ -68,47 +68,54 @@ void ZTInternet::UpdateShowNotifications (bool show)
 
     notificationChangePending = false;
     auto body = juce::String ("{\"notifications\": ") + (show ? "true" : "false") + "}";
-    userInfoRequest.prepare (juce::URL (getServerUrl() + "/api/me/settings").withPOSTData (body),
+    ask (userInfoRequest, juce::URL (getServerUrl() + "/api/me/settings").withPOSTData (body),
                              true, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_UserInfo()
 {
-    auto state = stateOf (userInfoRequest);
-
-    if (state == ServerRequest::asked)
+    if (stateOf (userInfoRequest) == ServerRequest::asked)
     {
         if (openRequest (userInfoRequest, "Get User Info") == OpenResult::failed)
+        {
             juce::Logger::writeToLog ("Bad request for Get User Info -> Possibly bad access token or no internet");
+            runNextAction();   // the rest of the start-up does not depend on the account's data
+        }
 
         return;
     }
 
-    if (! hasReply (userInfoRequest))
+    auto reply = takeReply (userInfoRequest);
+
+    if (! reply)
         return;
 
-    auto status = userInfoRequest.statusCode;
-    juce::Logger::writeToLog ("Get User info Status Code = " + juce::String (status));
-
-    auto text = readReply (userInfoRequest);
-    juce::Logger::writeToLog (text);
+    juce::Logger::writeToLog ("Get User info Status Code = " + juce::String (reply->status));
+    readBody (*reply);
+    juce::Logger::writeToLog (reply->text);
 
     const juce::ScopedLock sl (lock);
-    finishRequest (userInfoRequest);
 
-    if (status == 200)
+    if (! isCurrent (userInfoRequest, *reply))
+        return;
+
+    finishRequest (userInfoRequest);
+    userInfoRequest.reply = reply->json;
+
+    if (reply->status == 200 && reply->isJsonObject())
     {
-        ParseUserInfo (userInfoRequest.reply);
+        ParseUserInfo (reply->json);
         queueEvent (Events::gotUserInfo);
-        runNextAction();
     }
     else
     {
         userInfoRequest.setErrorFromReply();
-
-        if (status == 401)
-            handleAuthorisationFailure (userInfoRequest.parent);
     }
+
+    if (reply->status == 401)
+        handleAuthorisationFailure (reply->parent);
+    else
+        runNextAction();
 
     if (notificationChangePending)
         if (auto* prefs = optionsInUse())
@@ -189,7 +196,7 @@ void ZTInternet::RequestNotifications()
     if (account.accessToken.isEmpty())
         return;
 
-    getNotificationsRequest.prepare (juce::URL (getServerUrl() + "/api/notifications?has_read=false"),
+    ask (getNotificationsRequest, juce::URL (getServerUrl() + "/api/notifications?has_read=false"),
                                      false, jsonHeadersWithToken(), parent);
 }
 
@@ -219,7 +226,7 @@ void ZTInternet::MarkNotificationSeen (const juce::String& id)
     // The body is empty, but it is a POST all the same.
     auto url = juce::URL (getServerUrl() + "/api/notifications/" + juce::URL::addEscapeChars (id, true) + "/read")
                    .withPOSTData (juce::MemoryBlock());
-    seenNotificationRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    ask (seenNotificationRequest, url, true, jsonHeadersWithToken(), parent);
 }
 
 juce::Array<ServerNotification> ZTInternet::GetNotifications() const
@@ -235,16 +242,19 @@ void ZTInternet::Thread_Handle_Notifications()
         if (openRequest (seenNotificationRequest, "Seen Notification API") == OpenResult::failed)
             juce::Logger::writeToLog ("Bad request for seenNotificationRequest Thread_Handle_Notifications -> Possibly bad access token or no internet");
     }
-    else if (hasReply (seenNotificationRequest))
+    else if (auto reply = takeReply (seenNotificationRequest))
     {
-        auto status = seenNotificationRequest.statusCode;
-        juce::Logger::writeToLog ("RequestSeen Notification API Result Code = " + juce::String (status));
+        juce::Logger::writeToLog ("RequestSeen Notification API Result Code = " + juce::String (reply->status));
 
         const juce::ScopedLock sl (lock);
-        finishRequest (seenNotificationRequest);
 
-        if (status == 401)
-            handleAuthorisationFailure (seenNotificationRequest.parent);
+        if (isCurrent (seenNotificationRequest, *reply))
+        {
+            finishRequest (seenNotificationRequest);
+
+            if (reply->status == 401)
+                handleAuthorisationFailure (reply->parent);
+        }
     }
 
     if (stateOf (getNotificationsRequest) == ServerRequest::asked)
@@ -252,28 +262,31 @@ void ZTInternet::Thread_Handle_Notifications()
         if (openRequest (getNotificationsRequest, "Get Notifications API") == OpenResult::failed)
             juce::Logger::writeToLog ("Bad request for getNotificationsRequest Thread_Handle_Notifications -> Possibly bad access token or no internet");
     }
-    else if (hasReply (getNotificationsRequest))
+    else if (auto reply = takeReply (getNotificationsRequest))
     {
-        auto status = getNotificationsRequest.statusCode;
-        juce::Logger::writeToLog ("Get Notifications API Result Code = " + juce::String (status));
+        juce::Logger::writeToLog ("Get Notifications API Result Code = " + juce::String (reply->status));
 
-        juce::String text;
-        if (status == 200)
-            text = readReply (getNotificationsRequest);
+        if (reply->status == 200)
+            readBody (*reply);
 
         const juce::ScopedLock sl (lock);
-        finishRequest (getNotificationsRequest);
 
-        if (status == 401)
+        if (! isCurrent (getNotificationsRequest, *reply))
+            return;
+
+        finishRequest (getNotificationsRequest);
+        getNotificationsRequest.reply = reply->json;
+
+        if (reply->status == 401)
         {
-            handleAuthorisationFailure (getNotificationsRequest.parent);
+            handleAuthorisationFailure (reply->parent);
         }
-        else if (status == 200)
+        else if (reply->status == 200)
         {
             if (IsVerboseLogging())
-                juce::Logger::writeToLog (text);
+                juce::Logger::writeToLog (reply->text);
 
-            ParseNotifications (getNotificationsRequest.reply);
+            ParseNotifications (reply->json);
         }
     }
 }

@@ -67,7 +67,7 @@ bool ZTInternet::StartCartRequest (int mode, const juce::StringArray& productIDs
         url = url.withPOSTData (juce::MemoryBlock());
 
     cartMode = mode;
-    cartRequest.prepare (url, mode >= 2, jsonHeadersWithToken(), parent);
+    ask (cartRequest, url, mode >= 2, jsonHeadersWithToken(), parent);
     return true;
 }
 
@@ -93,23 +93,35 @@ void ZTInternet::Thread_Handle_CartRequest()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (cartRequest);
 
-    if (! hasReply (cartRequest))
+    if (! reply)
         return;
 
-    auto status = cartRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("Request Cart API Result Code = " + juce::String (status));
 
     if (status == 200 || status == 201)
     {
-        juce::Logger::writeToLog (readReply (cartRequest));
-        ParseCart (cartRequest.reply, cartMode);
+        readBody (*reply);
+        juce::Logger::writeToLog (reply->text);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (! isCurrent (cartRequest, *reply))
+        return;
+
+    cartRequest.reply = reply->json;
+
+    if ((status == 200 || status == 201) && reply->isJsonObject())
+    {
+        ParseCart (reply->json, cartMode);
         queueEvent (cartMode == 0 ? Events::cartPriceUpdated : Events::cartContents);
     }
     else if (status == 401)
     {
-        handleAuthorisationFailure (cartRequest.parent);
+        handleAuthorisationFailure (reply->parent);
     }
 
     finishRequest (cartRequest);
@@ -182,7 +194,7 @@ void ZTInternet::QueueOrder (const juce::String& productID)
 
     // The address is made when the order goes out, from every ID waiting by then.
     if (ordersRequest.isIdle())
-        ordersRequest.prepare ({}, true, jsonHeadersWithToken(), parent);
+        ask (ordersRequest, {}, true, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_OneClickBuy()
@@ -218,31 +230,38 @@ void ZTInternet::Thread_Handle_OneClickBuy()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (ordersRequest);
 
-    if (! hasReply (ordersRequest))
+    if (! reply)
         return;
 
-    auto status = ordersRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("One Click Buy Status Code = " + juce::String (status));
 
-    if (status == 201)
+    if (status == 201 || status == 422)
+        readBody (*reply);
+
+    const juce::ScopedLock sl (lock);
+
+    if (! isCurrent (ordersRequest, *reply))
+        return;
+
+    ordersRequest.reply = reply->json;
+
+    // The order is placed only when the server says so in the JSON it promised.
+    if (status == 201 && reply->isJsonObject())
     {
-        RequestUserProducts (ordersRequest.parent);
-        readReply (ordersRequest);
+        RequestUserProducts (reply->parent);
         queueEvent (Events::boughtProductPrefix + orderIDsInFlight);
-    }
-    else if (status == 422)
-    {
-        readReply (ordersRequest);
-        queueEvent (Events::failedToBuyProductPrefix + orderIDsInFlight);
     }
     else if (status == 401)
     {
-        handleAuthorisationFailure (ordersRequest.parent);
+        handleAuthorisationFailure (reply->parent);
     }
-
-    ordersRequest.stream.reset();
+    else if (status == 422 || status == 201)
+    {
+        queueEvent (Events::failedToBuyProductPrefix + orderIDsInFlight);
+    }
 
     // Products asked for while this order ran go out as the next one.
     if (orderIDsWaiting.isEmpty())
@@ -253,5 +272,6 @@ void ZTInternet::Thread_Handle_OneClickBuy()
     else
     {
         ordersRequest.state = ServerRequest::asked;
+        notify();
     }
 }

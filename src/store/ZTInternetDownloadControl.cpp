@@ -21,11 +21,11 @@ void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
 
     {
         const juce::ScopedLock fl (partialFileLock);
-        catalog.DeleteProductUnfinishedDownloadFile (item);
+        DeletePartialFile (item);
     }
 
     item.download_partial_bytes = 0;
-    catalog.AddOrUpdateProduct (item);
+    catalog.UpdateDownloadFields (item);
 }
 
 void ZTInternet::CancelDownloads()
@@ -41,8 +41,8 @@ void ZTInternet::CancelDownloads()
         downloadQueue.CancelAll();
 
         imageQueue.clearQuick();
-        imageRequest.CancelStream();
-        imageRequest.stream.reset();
+        imageRequest.CancelBody();
+        imageRequest.body.reset();
         ++imageRequest.generation;
         imageRequest.state = ServerRequest::idle;
 

@@ -3,6 +3,7 @@
 #include "catalog/ProductIdComparator.h"
 #include "services/Events.h"
 #include "store/DownloadReply.h"
+#include "store/PartialDownloadInfo.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
 
@@ -13,7 +14,10 @@
 
 namespace
 {
-constexpr int chunkSize = 32768;
+// What one pass reads of a download at most, and how long it waits when nothing has arrived: the
+// thread's other requests wait at most that long per running download.
+constexpr int chunkSize = 1 << 20;
+constexpr int chunkWaitMs = 10;
 constexpr int preparingRetryMs = 1000;
 
 void log (const juce::String& line)
@@ -76,7 +80,7 @@ void ZTInternet::PrepareModulesForDownload (const juce::StringArray& productIDs,
 
     auto url = juce::URL (getServerUrl() + "/api/products/" + productIDs.joinIntoString (",")
                           + "/prepare?api_version=" + juce::String (apiVersion < 1 ? 9 : apiVersion));
-    prepareRequest.prepare (url, false, jsonHeadersWithToken(), parent);
+    ask (prepareRequest, url, false, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_PrepareModules()
@@ -93,19 +97,29 @@ void ZTInternet::Thread_Handle_PrepareModules()
         return;
     }
 
-    if (! hasReply (prepareRequest))
+    auto reply = takeReply (prepareRequest);
+
+    if (! reply)
         return;
 
-    // The reply is a short acknowledgement; a starter asking anew meanwhile waits for it.
-    const juce::ScopedLock sl (lock);
-    auto status = prepareRequest.statusCode;
+    auto status = reply->status;
     log ("Prepare Modules Status Code = " + juce::String (status));
 
     if (status == 200)
     {
-        log (readReply (prepareRequest));
+        readBody (*reply);
+        log (reply->text);
     }
-    else
+
+    const juce::ScopedLock sl (lock);
+
+    // Asked anew meanwhile: that request's answer decides, not this one's.
+    if (! isCurrent (prepareRequest, *reply))
+        return;
+
+    prepareRequest.reply = reply->json;
+
+    if (status != 200 || ! reply->isJsonObject())
     {
         log ("Bad result for prepare.  We are cancelling all pending downloads.");
         CancelDownloads();
@@ -114,7 +128,7 @@ void ZTInternet::Thread_Handle_PrepareModules()
     queueEvent (Events::done, true);
 
     if (status == 401)
-        handleAuthorisationFailure (prepareRequest.parent);
+        handleAuthorisationFailure (reply->parent);
 
     finishRequest (prepareRequest);
 }
@@ -216,7 +230,7 @@ bool ZTInternet::DownloadProducts (const juce::Array<ProductRecord>& records, in
 void ZTInternet::AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build)
 {
     const juce::ScopedLock sl (lock);
-    worker.prepare ({}, false, jsonHeadersWithToken(), parent);
+    ask (worker, {}, false, jsonHeadersWithToken(), parent);
     worker.apiVersion = apiVersion;
 
     auto& download = worker.currentDownloadData;
@@ -240,22 +254,101 @@ void ZTInternet::CheckForResume (DownloadFile& worker)
     {
         auto file = catalog.GetUnfinishedDownloadFile (item, true);
         auto size = file.existsAsFile() ? file.getSize() : (juce::int64) 0;
+        auto info = olvane::store::PartialDownloadInfo::Read (file);
 
-        // A partial file that already holds the whole file cannot be asked for the rest: the
-        // server would refuse the range, so it is fetched again.
-        auto complete = item.download_size > 0 && size >= item.download_size;
-
-        if (size >= 1 && size == item.download_partial_bytes && ! complete)
+        // Only a part of the very file asked for goes on: the same build, and not yet whole (the
+        // server would refuse a range past the end).
+        if (info && info->build == download.build && size >= 1 && size == item.download_partial_bytes
+            && size < info->totalBytes)
         {
             log ("ZTInternet -> Continuing a previous download of " + item.name);
             download.bytesDownloaded = size;
             download.resumedBytes = size;
+            download.resumeTotal = info->totalBytes;
+            download.resumeValidator = info->validator;
             return;
         }
     }
 
     item.download_partial_bytes = 0;
+    DeletePartialFile (item);
+}
+
+void ZTInternet::DeletePartialFile (const ProductRecord& item)
+{
+    olvane::store::PartialDownloadInfo::Delete (catalog.GetUnfinishedDownloadFile (item, false));
     catalog.DeleteProductUnfinishedDownloadFile (item);
+}
+
+//==============================================================================
+/*  The opening step of the request frame for a request read through its own body stream: marked
+    running, opened without the lock (a cancel meanwhile closes it), and kept unless the request
+    was started anew. When no reply came, noReply runs under the lock while the request is still
+    this start. */
+ZTInternet::OpenResult ZTInternet::openBodyRequest (BodyRequest& request, const std::function<void()>& noReply)
+{
+    HttpDownloadStream::Options options;
+    juce::uint32 generation;
+
+    {
+        const juce::ScopedLock sl (lock);
+        request.state = ServerRequest::running;
+        request.body.reset();
+        request.statusCode = 0;
+        request.responseHeaders.clear();
+
+        options.url = request.url;
+        options.headers = request.headers;
+        options.connectionTimeoutMs = connectionTimeoutMs;
+        options.stallTimeoutMs = replyTimeoutMs;
+        options.shouldAbort = [this] { return threadShouldExit(); };
+        generation = request.generation;
+    }
+
+    // Every request carries the access token: never to another machine in the clear.
+    std::unique_ptr<HttpDownloadStream> stream;
+
+    if (StoreConfig::IsAllowedServerUrl (options.url.toString (false)))
+        stream = std::make_unique<HttpDownloadStream> (options);
+    else
+        log ("Refused to send a request to " + options.url.toString (false));
+
+    if (stream != nullptr)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (request.generation != generation)
+                return OpenResult::superseded;
+
+            request.bodyInUse = stream.get();
+        }
+
+        stream->Connect();
+    }
+
+    const juce::ScopedLock sl (lock);
+    request.bodyInUse = nullptr;
+
+    // Cancelled or started anew while it was opening: the new wish wins.
+    if (request.generation != generation)
+        return OpenResult::superseded;
+
+    request.statusCode = stream != nullptr ? stream->GetStatusCode() : 0;
+    request.responseHeaders = stream != nullptr ? stream->GetResponseHeaders() : juce::StringPairArray();
+
+    if (request.statusCode > 0)
+    {
+        request.body = std::move (stream);
+        return OpenResult::opened;
+    }
+
+    request.state = ServerRequest::idle;
+
+    if (noReply != nullptr)
+        noReply();
+
+    return OpenResult::failed;
 }
 
 //==============================================================================
@@ -287,13 +380,9 @@ void ZTInternet::Thread_Handle_ProductDownload()
     }
 }
 
-/*  The opening step of the request frame, with the worker's own body stream: marked running, opened
-    without the lock (a cancel meanwhile closes it), and kept unless the worker was started anew. */
 void ZTInternet::StartProductRequest (DownloadFile& worker)
 {
     juce::String itemID, productID;
-    HttpDownloadStream::Options options;
-    juce::uint32 generation;
 
     {
         const juce::ScopedLock sl (lock);
@@ -301,76 +390,42 @@ void ZTInternet::StartProductRequest (DownloadFile& worker)
         itemID = download.item.productID;
         productID = download.productID;
 
-        worker.state = ServerRequest::running;
-        worker.body.reset();
-        worker.statusCode = 0;
         worker.usePost = false;
         worker.url = juce::URL (getServerUrl() + "/api/products/" + download.productID + "/builds/" + download.build
                                 + "/download?api_version=" + juce::String (worker.apiVersion));
         worker.headers = jsonHeadersWithToken();
 
         if (IsResumable (download.item) && download.bytesDownloaded > 0 && download.item.download_size > 0)
+        {
             worker.headers << "Range: bytes=" << juce::String (download.bytesDownloaded) << "-"
                            << juce::String (download.item.download_size) << "\r\n";
 
-        log ("Started Download for file " + download.productID + " (" + download.item.name + ")");
-
-        options.url = worker.url;
-        options.headers = worker.headers;
-        options.connectionTimeoutMs = connectionTimeoutMs;
-        options.shouldAbort = [this] { return threadShouldExit(); };
-        generation = worker.generation;
-    }
-
-    // Every request carries the access token: never to another machine in the clear.
-    std::unique_ptr<HttpDownloadStream> stream;
-
-    if (StoreConfig::IsAllowedServerUrl (options.url.toString (false)))
-        stream = std::make_unique<HttpDownloadStream> (options);
-    else
-        log ("Refused to send a request to " + options.url.toString (false));
-
-    if (stream != nullptr)
-    {
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (worker.generation != generation)
-                return;
-
-            worker.bodyInUse = stream.get();
+            // A server whose file changed since then sends the whole new one instead of the rest.
+            if (download.resumeValidator.isNotEmpty())
+                worker.headers << "If-Range: " << download.resumeValidator << "\r\n";
         }
 
-        stream->Connect();
+        log ("Started Download for file " + download.productID + " (" + download.item.name + ")");
     }
 
-    const juce::ScopedLock sl (lock);
-    worker.bodyInUse = nullptr;
-
-    // Cancelled or started anew while it was opening: the new wish wins.
-    if (worker.generation != generation)
-        return;
-
-    worker.statusCode = stream != nullptr ? stream->GetStatusCode() : 0;
-    worker.responseHeaders = stream != nullptr ? stream->GetResponseHeaders() : juce::StringPairArray();
-
-    if (worker.statusCode > 0)
+    auto result = openBodyRequest (worker, [&]
     {
-        worker.body = std::move (stream);
-        queueEvent (Events::downloadStartedFilePrefix + itemID);
-        return;
-    }
+        log ("Download product failed. ID " + productID + " . Webstream == nullptr - timeout");
+        queueEvent (Events::downloadFailedFilePrefix + itemID);
+        worker.Reset();
+        CancelDownloads();
+    });
 
-    log ("Download product failed. ID " + productID + " . Webstream == nullptr - timeout");
-    queueEvent (Events::downloadFailedFilePrefix + itemID);
-    worker.Reset();
-    CancelDownloads();
+    if (result == OpenResult::opened)
+        queueEvent (Events::downloadStartedFilePrefix + itemID);
 }
 
-/*  One pass of a running download: at most one chunk is read and appended to the partial file.
-    The stream is lent out of the worker meanwhile (see StreamingRequest), and the worker's data is
-    worked on as a copy that goes back only when the worker still runs the same download. Returns
-    true when the worker took the next waiting record, whose request should go out now. */
+/*  One pass of a running download: what has arrived (up to one chunk) is appended to the partial
+    file; a server that sent nothing yet costs the pass a short wait, not the other requests their
+    turn. The stream is lent out of the worker meanwhile (see BodyRequest), and the worker's data is
+    worked on as a copy that goes back, with the record's download fields, only when the worker
+    still runs the same download. Returns true when the worker took the next waiting record, whose
+    request should go out now. */
 bool ZTInternet::StepProductDownload (DownloadFile& worker)
 {
     std::unique_ptr<HttpDownloadStream> stream;
@@ -399,10 +454,16 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     const juce::ScopedLock sl (lock);
     worker.bodyInUse = nullptr;
 
-    // Cancelled or restarted meanwhile: the stream goes with this pass, the worker keeps its new task.
+    // Cancelled or restarted meanwhile: the stream goes with this pass, the worker keeps its new
+    // task, and the catalog hears nothing of this step.
     if (worker.generation != generation)
         return false;
 
+    // Only the download's own fields: a catalog page merged meanwhile keeps the rest.
+    if (download.recordChanged)
+        catalog.UpdateDownloadFields (download.item);
+
+    download.recordChanged = false;
     worker.currentDownloadData = download;
 
     if (errorText.isNotEmpty())
@@ -423,6 +484,7 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
 
         case DownloadStep::restart:
             stream->Cancel();
+            worker.currentDownloadData.replyAccepted = false;
             worker.startAfter = 0;
             worker.state = ServerRequest::asked;
             return false;
@@ -450,9 +512,13 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     return EndProductDownload (worker, status);
 }
 
-ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
-                                                       int status, const juce::StringPairArray& headers, DownloadData& download,
-                                                       juce::String& errorText)
+/*  Decides on the first pass of a reply whether it can be read into the partial file: the status,
+    the type, the length, and for a resumed download whether the reply continues exactly the file
+    the partial one was started for. Nothing when it can; the step to take otherwise. */
+std::optional<ZTInternet::DownloadStep> ZTInternet::AcceptProductReply (DownloadFile& worker, juce::uint32 generation,
+                                                                        HttpDownloadStream& stream, int status,
+                                                                        const juce::StringPairArray& headers,
+                                                                        DownloadData& download, juce::String& errorText)
 {
     auto& item = download.item;
 
@@ -469,7 +535,7 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
     if (status == 416 && download.resumedBytes > 0)
     {
         log ("ZTInternet -> The server refused to continue " + item.name + "; starting it again from the first byte");
-        DiscardPartialFile (download);
+        DiscardPartialFile (worker, generation, download);
         return DownloadStep::restart;
     }
 
@@ -497,33 +563,40 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
     if (announced < 0)
     {
         log ("Download had no announced size. Failing this download for " + item.name + ".Deleteing unfinished download file");
-        DiscardPartialFile (download);
+        DiscardPartialFile (worker, generation, download);
         return fail();
     }
 
-    // The first chunk of a reply decides whether it continues the partial file: only a 206 that
-    // starts where the file ends does. A whole file replaces the partial one; a range elsewhere is
-    // asked for again from the first byte.
-    if (stream.getPosition() == 0 && download.resumedBytes > 0)
-    {
-        auto start = olvane::store::ContentRangeStart (olvane::store::HeaderValue (headers, "Content-Range"));
+    // Only a 206 that starts where the partial file ends, of a file as long as the one the partial
+    // file was started for, continues it. A whole file replaces the partial one; any other range
+    // is asked for again from the first byte.
+    const auto contentRange = olvane::store::HeaderValue (headers, "Content-Range");
+    const auto rangeStart = olvane::store::ContentRangeStart (contentRange);
 
+    if (download.resumedBytes > 0)
+    {
         if (status == 200)
         {
             log ("ZTInternet -> The server sent the whole file of " + item.name + " instead of the rest; starting from the first byte");
-            DiscardPartialFile (download);
+            DiscardPartialFile (worker, generation, download);
         }
-        else if (start != download.resumedBytes)
+        else if (rangeStart != download.resumedBytes)
         {
             log ("ZTInternet -> The server sent another part of " + item.name + " than the rest; starting from the first byte");
-            DiscardPartialFile (download);
+            DiscardPartialFile (worker, generation, download);
+            return DownloadStep::restart;
+        }
+        else if (olvane::store::ContentRangeTotal (contentRange) != download.resumeTotal)
+        {
+            log ("ZTInternet -> The file of " + item.name + " changed on the server since its partial download began; starting from the first byte");
+            DiscardPartialFile (worker, generation, download);
             return DownloadStep::restart;
         }
     }
-    else if (stream.getPosition() == 0 && status == 206 && olvane::store::ContentRangeStart (olvane::store::HeaderValue (headers, "Content-Range")) > 0)
+    else if (status == 206 && rangeStart > 0)
     {
         log ("Download product failed. ID " + download.productID + " . A part was sent that was not asked for.");
-        DiscardPartialFile (download);
+        DiscardPartialFile (worker, generation, download);
         return fail();
     }
 
@@ -541,7 +614,7 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
 
                 if (download.resumedBytes > 0)
                 {
-                    DiscardPartialFile (download);
+                    DiscardPartialFile (worker, generation, download);
                     total = announced;
                 }
             }
@@ -549,37 +622,80 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
         else if (item.download_size == 0)
         {
             item.download_size = total;
-            catalog.AddOrUpdateProduct (item);
+            download.recordChanged = true;
         }
     }
 
     if (total <= 0)
     {
         log ("Download had size of " + juce::String (total) + " Failing this download for " + item.name + ".Deleteing unfinished download file");
-        DiscardPartialFile (download);
+        DiscardPartialFile (worker, generation, download);
         return fail();
     }
 
-    auto file = catalog.GetUnfinishedDownloadFile (item, true);
-    auto chunk = (int) juce::jmin (total - download.bytesDownloaded, (juce::int64) chunkSize);
-
-    if (chunk > 0)
+    // A new partial file remembers what it is part of, for a later resume.
+    if (IsResumable (item) && download.resumedBytes == 0)
     {
-        auto numRead = stream.read (chunkBuffer.get(), chunk);
+        olvane::store::PartialDownloadInfo info { download.build, total, olvane::store::PartialDownloadInfo::ValidatorOf (headers) };
+        auto file = catalog.GetUnfinishedDownloadFile (item, true);
+        WithPartialFile (worker, generation, [&] { return info.Write (file); });
+    }
 
-        if (numRead > 0 && ! AppendToPartialFile (worker, generation, file, numRead))
+    download.totalBytes = total;
+    download.replyAccepted = true;
+    return std::nullopt;
+}
+
+ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
+                                                       int status, const juce::StringPairArray& headers, DownloadData& download,
+                                                       juce::String& errorText)
+{
+    auto& item = download.item;
+
+    if (! download.replyAccepted)
+        if (auto step = AcceptProductReply (worker, generation, stream, status, headers, download, errorText))
+            return *step;
+
+    auto fail = [&]
+    {
+        queueEvent (Events::downloadFailedFilePrefix + item.productID);
+        return DownloadStep::failed;
+    };
+
+    const auto total = download.totalBytes;
+    auto file = catalog.GetUnfinishedDownloadFile (item, true);
+    auto wanted = (int) juce::jmin (total - download.bytesDownloaded, (juce::int64) chunkSize);
+
+    if (wanted > 0)
+    {
+        auto numRead = stream.ReadAvailable (chunkBuffer.get(), wanted, chunkWaitMs);
+
+        if (numRead > 0)
         {
-            log ("Failed to writeInputstream to download file for " + item.name + " with " + juce::String (chunk)
-                 + " bytes. Will attempt to delete unfinished download file");
-            log ("Total bytes of unfinished download file = " + juce::String (total) + " bytes read so far = "
-                 + juce::String (download.bytesDownloaded));
-            DiscardPartialFile (download);
-            return fail();
+            auto appended = WithPartialFile (worker, generation, [&]
+            {
+                return file != juce::File() && appendToFile (file, chunkBuffer.get(), numRead);
+            });
+
+            if (! appended)
+            {
+                log ("Failed to writeInputstream to download file for " + item.name + " with " + juce::String (numRead)
+                     + " bytes. Will attempt to delete unfinished download file");
+                log ("Total bytes of unfinished download file = " + juce::String (total) + " bytes read so far = "
+                     + juce::String (download.bytesDownloaded));
+                DiscardPartialFile (worker, generation, download);
+                return fail();
+            }
+
+            download.bytesDownloaded += numRead;
+
+            if (resumeDownloads && item.productType != "plugins")
+            {
+                item.download_partial_bytes = download.bytesDownloaded;
+                download.recordChanged = true;
+            }
         }
-
-        download.bytesDownloaded += numRead;
-
-        if (numRead < chunk)
+        else if (stream.isExhausted())
         {
             // The connection ended early. What arrived stays for a resume where resuming is on.
             log ("Download of " + item.name + " ended after " + juce::String (download.bytesDownloaded) + " of "
@@ -588,20 +704,14 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
             if (IsResumable (item))
             {
                 item.download_partial_bytes = download.bytesDownloaded;
-                catalog.AddOrUpdateProduct (item);
+                download.recordChanged = true;
             }
             else
             {
-                DiscardPartialFile (download);
+                DiscardPartialFile (worker, generation, download);
             }
 
             return fail();
-        }
-
-        if (resumeDownloads && item.productType != "plugins")
-        {
-            item.download_partial_bytes = download.bytesDownloaded;
-            catalog.AddOrUpdateProduct (item);
         }
     }
 
@@ -616,40 +726,44 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
     {
         log ("Download product failed. ID " + download.productID + " . The download file holds "
              + juce::String (file.getSize()) + " of " + juce::String (total) + " bytes");
-        DiscardPartialFile (download);
+        DiscardPartialFile (worker, generation, download);
         return fail();
     }
 
     return DownloadStep::finished;
 }
 
-/*  Appends under the partial-file lock, and only while the worker still runs this download: a
-    cancel that deleted the file must not see it come back. The client's lock is taken first, as
-    everywhere, and let go before the disk is touched. */
-bool ZTInternet::AppendToPartialFile (DownloadFile& worker, juce::uint32 generation, const juce::File& file, int numBytes)
+/*  Runs the action on the partial file under the partial-file lock, and only while the worker still
+    runs this download: a cancel that deleted the file must not see it come back, nor a new start of
+    the same product lose its file. The client's lock is taken first, as everywhere, and let go
+    before the disk is touched. True when the worker moved on (nothing was done). */
+bool ZTInternet::WithPartialFile (DownloadFile& worker, juce::uint32 generation, const std::function<bool()>& action)
 {
     lock.enter();
     auto current = worker.generation == generation;
     partialFileLock.enter();
     lock.exit();
 
-    auto ok = ! current || (file != juce::File() && appendToFile (file, chunkBuffer.get(), numBytes));
+    auto ok = ! current || action();
 
     partialFileLock.exit();
     return ok;
 }
 
-void ZTInternet::DiscardPartialFile (DownloadData& download)
+void ZTInternet::DiscardPartialFile (DownloadFile& worker, juce::uint32 generation, DownloadData& download)
 {
+    WithPartialFile (worker, generation, [&]
     {
-        const juce::ScopedLock fl (partialFileLock);
-        catalog.DeleteProductUnfinishedDownloadFile (download.item);
-    }
+        DeletePartialFile (download.item);
+        return true;
+    });
 
     download.bytesDownloaded = 0;
     download.resumedBytes = 0;
+    download.resumeTotal = 0;
+    download.resumeValidator.clear();
     download.item.download_partial_bytes = 0;
-    catalog.AddOrUpdateProduct (download.item);
+    download.recordChanged = true;
 }
 
 /*  The worker's download has ended (finished or failed): it takes the next waiting record or goes

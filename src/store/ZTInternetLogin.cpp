@@ -49,7 +49,8 @@ juce::String ZTInternet::buildLoginForm (const juce::String& userName, const juc
 void ZTInternet::Login (juce::Component::SafePointer<juce::Component> newParent,
                         const juce::String& userName, const juce::String& password)
 {
-    if (loginInProgress)
+    // One step: two callers racing here must not both send a login.
+    if (loginInProgress.exchange (true))
         return;
 
     loggedIn = false;
@@ -62,6 +63,8 @@ void ZTInternet::Login (juce::Component::SafePointer<juce::Component> newParent,
 
     if (kept != nullptr && (userName.isEmpty() || password.isEmpty()))
     {
+        loginInProgress = false;
+
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
             ShowLoginWindow (kept, false);
         else if (! loginWindowPending.exchange (true))
@@ -73,12 +76,11 @@ void ZTInternet::Login (juce::Component::SafePointer<juce::Component> newParent,
     juce::Logger::writeToLog ("Log In : " + userName);
 
     const juce::ScopedLock sl (lock);
-    loginInProgress = true;
     loginUserName = userName;
     loginPassword = password;
 
     auto url = juce::URL (getServerUrl() + "/oauth/token").withPOSTData (buildLoginForm (userName, password));
-    loginRequest.prepare (url, true, formHeaders.replace (authCodePlaceholder, basicAuthCode), kept);
+    ask (loginRequest, url, true, formHeaders.replace (authCodePlaceholder, basicAuthCode), kept);
 }
 
 void ZTInternet::Thread_Handle_Login()
@@ -105,20 +107,29 @@ void ZTInternet::Thread_Handle_Login()
         return;
     }
 
-    if (! hasReply (loginRequest))
+    auto reply = takeReply (loginRequest);
+
+    if (! reply)
         return;
 
-    auto status = loginRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("Login Status Code = " + juce::String (status));
 
     juce::String token;
+
     if (status == 200)
     {
-        readReply (loginRequest);
-        token = loginRequest.reply.getProperty ("access_token", {}).toString();
+        readBody (*reply);
+        token = reply->json.getProperty ("access_token", {}).toString();
     }
 
     const juce::ScopedLock sl (lock);
+
+    // A new login asked meanwhile goes out on the next pass; this reply no longer counts.
+    if (! isCurrent (loginRequest, *reply))
+        return;
+
+    loginRequest.reply = reply->json;
 
     if (status == 200)
     {
@@ -138,7 +149,7 @@ void ZTInternet::Thread_Handle_Login()
     if (! loggedIn)
     {
         juce::Logger::writeToLog ("FAIL Login for User " + account.userName + " due to : "
-                                  + headerValues (loginRequest.responseHeaders));
+                                  + headerValues (reply->headers));
         queueEvent (Events::loginFailed);
     }
     else
@@ -174,7 +185,7 @@ void ZTInternet::VerifyAccessToken()
     const juce::ScopedLock sl (lock);
     auto body = "{\"machine_name\": " + juce::JSON::toString (GetCleanComputerName()) + "}";
     auto url = juce::URL (getServerUrl() + "/api/oauth/token/check").withPOSTData (body);
-    tokenCheckRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    ask (tokenCheckRequest, url, true, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_TokenCheck()
@@ -200,16 +211,21 @@ void ZTInternet::Thread_Handle_TokenCheck()
         return;
     }
 
-    if (! hasReply (tokenCheckRequest))
+    auto reply = takeReply (tokenCheckRequest);
+
+    if (! reply)
         return;
 
     const juce::ScopedLock sl (lock);
-    auto status = tokenCheckRequest.statusCode;
+
+    if (! isCurrent (tokenCheckRequest, *reply))
+        return;
+
+    auto status = reply->status;
     juce::Logger::writeToLog ("Check Token Status Code = " + juce::String (status));
 
     // Hand the request back before acting: the next action may start requests of its own.
-    tokenCheckRequest.state = ServerRequest::idle;
-    tokenCheckRequest.stream.reset();
+    finishRequest (tokenCheckRequest);
 
     if (status == 200)
     {
@@ -223,7 +239,7 @@ void ZTInternet::Thread_Handle_TokenCheck()
     else if (status == 401)
     {
         juce::Logger::writeToLog ("FAIL to verify Login for User " + account.userName + " due to : "
-                                  + headerValues (tokenCheckRequest.responseHeaders));
+                                  + headerValues (reply->headers));
         queueEvent (Events::loginFailed);
         CancelDownloads();
 
@@ -231,7 +247,7 @@ void ZTInternet::Thread_Handle_TokenCheck()
             catalog.ClearProductsOfType ("plugins");
 
         catalog.SetEmail ({});
-        handleAuthorisationFailure (tokenCheckRequest.parent);
+        handleAuthorisationFailure (reply->parent);
     }
     else
     {

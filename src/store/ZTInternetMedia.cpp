@@ -3,11 +3,14 @@
 #include "catalog/ProductIdComparator.h"
 #include "services/Events.h"
 #include "store/DownloadReply.h"
+#include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
 namespace
 {
-constexpr int chunkSize = 32768;
+// As for product downloads: what one pass takes at most, and how long it waits when nothing came.
+constexpr int chunkSize = 1 << 20;
+constexpr int chunkWaitMs = 10;
 
 // Images and sounds are held in memory whole; no real one comes near this.
 constexpr juce::int64 maxMediaBytes = 64 * 1024 * 1024;
@@ -21,7 +24,7 @@ void log (const juce::String& line)
 /** One of the two in-memory download queues, with the texts that tell them apart. */
 struct ZTInternet::MediaKind
 {
-    StreamingRequest& request;
+    BodyRequest& request;
     juce::StringArray& queue;
     DownloadData& download;
     const char* kind;               // "image" or "sound"
@@ -101,7 +104,7 @@ void ZTInternet::TakeNextMedia (const MediaKind& kind)
     auto id = kind.queue[0];
     kind.queue.remove (0);
 
-    kind.request.prepare (juce::URL (getServerUrl() + kind.path + id), false, jsonHeadersWithToken(), parent);
+    ask (kind.request, juce::URL (getServerUrl() + kind.path + id), false, jsonHeadersWithToken(), parent);
     kind.download = {};
     kind.download.kind = kind.kind;
     kind.download.productID = id;
@@ -145,19 +148,11 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
             log (kind.startLog + id);
 
             // Without a connection the waiting IDs go too: the views ask again when they need them.
-            if (openRequest (kind.request, {}) == OpenResult::failed)
-            {
-                const juce::ScopedLock sl (lock);
-                kind.queue.clearQuick();
-            }
-
+            openBodyRequest (kind.request, [&] { kind.queue.clearQuick(); });
             return;
         }
 
-        if (! hasReply (kind.request))
-            return;
-
-        std::unique_ptr<juce::WebInputStream> stream;
+        std::unique_ptr<HttpDownloadStream> stream;
         juce::uint32 generation;
         int status;
         juce::String contentType;
@@ -167,8 +162,12 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
 
         {
             const juce::ScopedLock sl (lock);
-            stream = std::move (kind.request.stream);
-            kind.request.streamInUse = stream.get();
+
+            if (! kind.request.HasReply())
+                return;
+
+            stream = std::move (kind.request.body);
+            kind.request.bodyInUse = stream.get();
             generation = kind.request.generation;
             status = kind.request.statusCode;
             contentType = olvane::store::HeaderValue (kind.request.responseHeaders, "Content-Type");
@@ -195,7 +194,7 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
                     block.setSize ((size_t) total);
 
                 auto chunk = (int) juce::jmin (total - bytes, (juce::int64) chunkSize);
-                auto numRead = olvane::store::ReadFully (*stream, static_cast<char*> (block.getData()) + bytes, chunk);
+                auto numRead = stream->ReadAvailable (static_cast<char*> (block.getData()) + bytes, chunk, chunkWaitMs);
                 bytes += numRead;
 
                 if (bytes == total)
@@ -203,7 +202,7 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
                     log (kind.finishedLog + id);
                     outcome = Outcome::complete;
                 }
-                else if (numRead < chunk)
+                else if (numRead == 0 && stream->isExhausted())
                 {
                     log (kind.failedLog + id + " . The connection ended after " + juce::String (bytes) + " of "
                          + juce::String (total) + " bytes");
@@ -231,7 +230,7 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
 
         {
             const juce::ScopedLock sl (lock);
-            kind.request.streamInUse = nullptr;
+            kind.request.bodyInUse = nullptr;
 
             // Cancelled meanwhile: the stream and the bytes go with this pass.
             if (kind.request.generation != generation)
@@ -245,7 +244,7 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
 
             if (outcome == Outcome::reading)
             {
-                kind.request.stream = std::move (stream);
+                kind.request.body = std::move (stream);
                 return;
             }
 
@@ -301,12 +300,25 @@ bool ZTInternet::HandleFinishedDownloads()
             }
             else
             {
+                bool saved;
+
                 {
                     const juce::ScopedLock fl (partialFileLock);
-                    catalog.SaveProductFromDownloadFile (download.item, download.kind == "zippedFile", download.fileName);
+
+                    // A complete file is never resumed, whether it is stored or not.
+                    olvane::store::PartialDownloadInfo::Delete (catalog.GetUnfinishedDownloadFile (download.item, false));
+                    saved = catalog.SaveProductFromDownloadFile (download.item, download.kind == "zippedFile", download.fileName);
                 }
 
-                events.add (Events::downloadedFilePrefix + download.productID);
+                if (saved)
+                {
+                    events.add (Events::downloadedFilePrefix + download.productID);
+                }
+                else
+                {
+                    log ("Download product failed. ID " + download.productID + " . The downloaded file could not be stored");
+                    events.add (Events::downloadFailedFilePrefix + download.productID);
+                }
             }
         }
     }

@@ -93,7 +93,7 @@ void ZTInternet::RequestCatalog (juce::Component::SafePointer<juce::Component> n
         return;
 
     catalogProductID = productID;
-    catalogRequest.prepare (juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::catalog), 1)),
+    ask (catalogRequest, juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::catalog), 1)),
                             false, jsonHeadersWithToken(), kept);
     catalogRequest.currentPage = catalogRequest.lastPage = 0;
 }
@@ -113,7 +113,7 @@ void ZTInternet::RequestUserProducts (juce::Component::SafePointer<juce::Compone
     if (! libraryRequest.isIdle())
         return;
 
-    libraryRequest.prepare (juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::library), 1)),
+    ask (libraryRequest, juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::library), 1)),
                             false, jsonHeadersWithToken(), kept);
     libraryRequest.currentPage = libraryRequest.lastPage = 0;
 }
@@ -132,7 +132,7 @@ void ZTInternet::RequestUserStoreView (juce::Component::SafePointer<juce::Compon
     if (IsVerboseLogging())
         juce::Logger::writeToLog (address);
 
-    storeViewRequest.prepare (juce::URL (address), false, jsonHeadersWithToken(), kept);
+    ask (storeViewRequest, juce::URL (address), false, jsonHeadersWithToken(), kept);
     storeViewRequest.currentPage = storeViewRequest.lastPage = 0;
 }
 
@@ -165,144 +165,161 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
     const bool isLibrary = kind.kind == PageKind::library;
     const bool isStoreView = kind.kind == PageKind::storeView;
 
-    auto open = [&]
+    // A page that cannot be fetched ends the request as a failure; the start-up goes on without it.
+    auto open = [&] (std::optional<juce::uint32> generation)
     {
-        if (openRequest (request, kind.startLine) == OpenResult::failed)
-            juce::Logger::writeToLog (kind.badRequestLine);
+        OpenOptions options;
+        options.expectedGeneration = generation;
+
+        if (openRequest (request, kind.startLine, options) != OpenResult::failed)
+            return;
+
+        juce::Logger::writeToLog (kind.badRequestLine);
+        queueEvent (kind.failEvent, isStoreView);
+        runNextAction();
     };
 
     if (stateOf (request) == ServerRequest::asked)
     {
         queueEvent (kind.startEvent, isStoreView);
-        open();
+        open ({});
         return;
     }
 
-    if (! hasReply (request))
+    auto reply = takeReply (request);
+
+    if (! reply)
         return;
 
-    const auto status = request.statusCode;
-    juce::Logger::writeToLog (juce::String (kind.statusLine) + juce::String (request.currentPage + 1) + "/"
-                              + juce::String (request.lastPage) + ") Status Code = " + juce::String (status));
+    const auto status = reply->status;
+    int previousPage;
+
+    {
+        const juce::ScopedLock sl (lock);
+        previousPage = request.currentPage;
+        juce::Logger::writeToLog (juce::String (kind.statusLine) + juce::String (request.currentPage + 1) + "/"
+                                  + juce::String (request.lastPage) + ") Status Code = " + juce::String (status));
+    }
 
     if (! isLibrary && threadShouldExit())
     {
         // Stopping: the page is not read. A request on its first page ends; a later one is left.
         const juce::ScopedLock sl (lock);
-        if (request.currentPage == request.lastPage)
+
+        if (isCurrent (request, *reply) && request.currentPage == request.lastPage)
             finishRequest (request);
+
         return;
     }
 
-    auto finishPaging = [&]
+    if (status == 200 || ! isLibrary)
+        readBody (*reply);
+
+    if (status == 200 && ! isStoreView)
+        juce::Logger::writeToLog (reply->text);
+    else if (status != 200 && isStoreView)
+        juce::Logger::writeToLog (reply->text);
+
+    if (isStoreView && IsVerboseLogging())
+        juce::Logger::outputDebugString (reply->text);
+
+    bool openNextPage = false;
+
     {
         const juce::ScopedLock sl (lock);
 
-        if (kind.kind == PageKind::catalog)
-            account.lastCatalogCheck = juce::Time::getCurrentTime();
+        if (! isCurrent (request, *reply))
+            return;
 
-        // The next action starts while this request is still running, so an action asking for the
-        // same request again finds it busy.
-        if (! isLibrary)
-            runNextAction();
-    };
+        request.reply = reply->json;
+        auto failed = status != 200 || ! reply->isJsonObject();
 
-    if (status == 200)
-    {
-        auto text = request.stream->readEntireStreamAsString();
-
-        if (isStoreView)
+        if (! failed)
         {
-            if (IsVerboseLogging())
-                juce::Logger::outputDebugString (text);
-        }
-        else
-        {
-            juce::Logger::writeToLog (text);
-        }
+            request.receivedPages.add (reply->json);
 
-        auto page = juce::JSON::parse (text);
+            if (isLibrary && ! pendingMessages.contains (kind.successEvent))
+                juce::Logger::writeToLog ("adding VW_USER_PRODUCTS_SUCCESS to broadcastMessages");
 
-        {
-            const juce::ScopedLock sl (lock);
-            request.reply = page;
-            request.receivedPages.add (page);
-        }
+            queueEvent (kind.successEvent, true);
 
-        if (isLibrary && ! pendingMessages.contains (kind.successEvent))
-            juce::Logger::writeToLog ("adding VW_USER_PRODUCTS_SUCCESS to broadcastMessages");
+            auto meta = reply->json.getProperty ("meta", {});
 
-        queueEvent (kind.successEvent, true);
-
-        auto meta = page.getProperty ("meta", {});
-
-        if (! meta.isObject())
-        {
-            if (isStoreView)
+            if (! meta.isObject())
             {
-                const juce::ScopedLock sl (lock);
-                request.currentPage = request.lastPage = 1;
+                if (isStoreView)
+                    request.currentPage = request.lastPage = 1;
             }
-
-            finishPaging();
-        }
-        else
-        {
-            int current, last;
-
+            else
             {
-                const juce::ScopedLock sl (lock);
-                request.lastPage = last = (int) meta.getProperty ("last_page", 0);
-                request.currentPage = current = (int) meta.getProperty ("current_page", 0);
-            }
+                auto last = (int) meta.getProperty ("last_page", 0);
+                auto current = (int) meta.getProperty ("current_page", 0);
 
-            if (current < last)
-            {
+                // A server that never moves on (or runs past its own end) would be asked for the
+                // same page for ever.
+                if (current <= previousPage || current > juce::jmax (1, last))
                 {
-                    const juce::ScopedLock sl (lock);
-                    request.url = juce::URL (getServerUrl() + pageAddress (kind, current + 1));
+                    juce::Logger::writeToLog (juce::String (kind.startLine) + ": page " + juce::String (current) + " of "
+                                              + juce::String (last) + " after page " + juce::String (previousPage)
+                                              + "; giving up on the rest");
+                    failed = true;
                 }
+                else
+                {
+                    request.lastPage = last;
+                    request.currentPage = current;
 
-                open();
-                return;
+                    if (current < last)
+                    {
+                        request.url = juce::URL (getServerUrl() + pageAddress (kind, current + 1));
+                        openNextPage = true;
+                    }
+                }
+            }
+        }
+
+        if (failed)
+        {
+            if (status != 200)
+                request.setErrorFromReply();
+            else
+                request.errorText = "Error code: 200. The reply is not a page of the store.";
+
+            queueEvent (kind.failEvent, isStoreView);
+            finishRequest (request);
+
+            if (status == 401)
+                handleAuthorisationFailure (reply->parent);
+            else
+                runNextAction();
+
+            return;
+        }
+
+        if (! openNextPage)
+        {
+            if (kind.kind == PageKind::catalog)
+                account.lastCatalogCheck = juce::Time::getCurrentTime();
+
+            if (isLibrary)
+            {
+                finishRequest (request);
+                account.lastProductCheck = juce::Time::getCurrentTime();
+                runNextAction();
+            }
+            else
+            {
+                // The next action starts while this request is still running, so an action asking
+                // for the same request again finds it busy.
+                runNextAction();
+                finishRequest (request);
             }
 
-            finishPaging();
+            return;
         }
     }
-    else if (isLibrary)
-    {
-        queueEvent (kind.failEvent);
-    }
-    else
-    {
-        auto text = request.stream->readEntireStreamAsString();
 
-        if (IsVerboseLogging())
-            juce::Logger::outputDebugString (text);
-
-        if (isStoreView)
-            juce::Logger::writeToLog (text);
-
-        const juce::ScopedLock sl (lock);
-        request.reply = juce::JSON::parse (text);
-        request.setErrorFromReply();
-        queueEvent (kind.failEvent, isStoreView);
-    }
-
-    const juce::ScopedLock sl (lock);
-
-    if (status == 401)
-        handleAuthorisationFailure (request.parent);
-
-    finishRequest (request);
-
-    if (isLibrary && status == 200)
-    {
-        queueEvent (kind.successEvent, true);
-        account.lastProductCheck = juce::Time::getCurrentTime();
-        runNextAction();
-    }
+    open (reply->generation);
 }
 
 //==============================================================================

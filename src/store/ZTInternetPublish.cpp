@@ -52,28 +52,40 @@ void ZTInternet::PublishProduct (juce::Component::SafePointer<juce::Component> r
         return;
     }
 
-    const juce::ScopedLock sl (lock);
-    publishInfo = info;
+    {
+        const juce::ScopedLock sl (lock);
+        publishInfo = info;
 
-    auto address = getServerUrl() + "/api/products";
+        auto address = getServerUrl() + "/api/products";
 
-    if (info.build > 1)
-        address << "/" << juce::URL::addEscapeChars (info.productID, true);
+        if (info.build > 1)
+            address << "/" << juce::URL::addEscapeChars (info.productID, true);
 
-    auto body = productDocument (info);
-    publishRequest.prepare (juce::URL (address).withPOSTData (body), true, jsonHeadersWithToken(), requester);
-    publishEditURL.clear();
-    publishStage = 1;
-    publishFinished = false;
-    publishProgress = 0.0;
-    publishCancelled = false;
+        auto body = productDocument (info);
+        ask (publishRequest, juce::URL (address).withPOSTData (body), true, jsonHeadersWithToken(), requester);
+        publishGeneration = publishRequest.generation;
+        publishEditURL.clear();
+        publishStage = 1;
+        publishFinished = false;
+        publishProgress = 0.0;
+        publishCancelled = false;
 
-    juce::Logger::writeToLog ("Publish json " + body);
+        juce::Logger::writeToLog ("Publish json " + body);
+    }
+
+    // An upload of the publishing this one replaces stops on the wire, not once its file is sent:
+    // its progress callback sees the new generation, and a connection already waiting for the
+    // server's answer is closed here.
+    const std::lock_guard<std::mutex> guard (publishConnectionLock);
+
+    if (publishConnection != nullptr && publishConnectionGeneration != publishGeneration)
+        publishConnection->cancel();
 }
 
 void ZTInternet::CancelPublish()
 {
     publishCancelled = true;
+    notify();
 
     const std::lock_guard<std::mutex> guard (publishConnectionLock);
 
@@ -99,7 +111,7 @@ juce::String ZTInternet::GetPublishEditURL() const
     return publishEditURL;
 }
 
-bool ZTInternet::PublishStageProgress (ZTInternet* client, int bytesSent, int totalBytes)
+bool ZTInternet::PublishStageProgress (ZTInternet* client, juce::uint32 generation, int bytesSent, int totalBytes)
 {
     if (client == nullptr)
         return true;
@@ -112,7 +124,7 @@ bool ZTInternet::PublishStageProgress (ZTInternet* client, int bytesSent, int to
         client->publishProgress = (stage - 1) * progressPerStage + fraction * progressPerStage;
     }
 
-    return ! client->publishCancelled && client->ContinueUnlessThreadExiting();
+    return ! client->publishCancelled && client->publishGeneration == generation && client->ContinueUnlessThreadExiting();
 }
 
 //==============================================================================
@@ -159,26 +171,33 @@ void ZTInternet::Thread_Handle_Publish()
         return;
     }
 
+    auto reply = takeReply (publishRequest);
+
+    if (! reply)
+        return;
+
+    auto status = reply->status;
+    readBody (*reply);
+
     NextUpload next;
 
     {
         const juce::ScopedLock sl (lock);
 
-        if (! hasReply (publishRequest))
+        // A new publishing took over while this reply was read.
+        if (! isCurrent (publishRequest, *reply))
             return;
 
-        generation = publishRequest.generation;
-        auto status = publishRequest.statusCode;
+        generation = reply->generation;
+        publishRequest.reply = reply->json;
         juce::Logger::writeToLog ("Publish Status Code = " + juce::String (status) + " for url => " + publishRequest.url.toString (true));
-
-        auto text = readReply (publishRequest);
 
         if (status != 200 && status != 201)
         {
             publishRequest.setErrorFromReply();
-            juce::Logger::writeToLog ("Publish error => " + text);
+            juce::Logger::writeToLog ("Publish error => " + reply->text);
 
-            auto errors = publishRequest.reply.getProperty ("errors", {});
+            auto errors = reply->json.getProperty ("errors", {});
 
             for (auto* key : { "product_type", "product_type_id", "manufacturer_id", "name" })
                 if (auto* entries = errors.getProperty (key, {}).getArray(); entries != nullptr && ! entries->isEmpty())
@@ -188,8 +207,14 @@ void ZTInternet::Thread_Handle_Publish()
             EndPublish();
 
             if (status == 401)
-                handleAuthorisationFailure (publishRequest.parent);
+                handleAuthorisationFailure (reply->parent);
 
+            return;
+        }
+
+        if (! reply->isJsonObject())
+        {
+            PublishFailed ("Error code: " + juce::String (status) + ". The store's reply is not the JSON expected.");
             return;
         }
 
@@ -197,7 +222,7 @@ void ZTInternet::Thread_Handle_Publish()
         {
             case 1:
             {
-                auto data = publishRequest.reply.getProperty ("data", {});
+                auto data = reply->json.getProperty ("data", {});
                 publishedProductID = data.getProperty ("id", {}).toString();
                 publishEditURL = data.getProperty ("edit_url", {}).toString();
 
@@ -224,7 +249,6 @@ void ZTInternet::Thread_Handle_Publish()
         }
 
         // The request stays running, with no reply to handle, while its next file is made ready.
-        publishRequest.stream.reset();
     }
 
     PublishNextFile (next, generation);
@@ -299,16 +323,18 @@ ZTInternet::OpenResult ZTInternet::openPublishRequest (const juce::String& reque
 {
     OpenOptions options;
     options.expectedGeneration = generation;
-    options.progress = [this] (int sent, int total) { return PublishStageProgress (this, sent, total); };
+    options.timeoutMs = uploadTimeoutMs;
+    options.progress = [this, generation] (int sent, int total) { return PublishStageProgress (this, generation, sent, total); };
 
     // Once the body is sent no progress callback comes to ask while the server works, so the
     // connection is kept where CancelPublish can abort it.
-    options.connecting = [this] (juce::WebInputStream* stream)
+    options.connecting = [this, generation] (juce::WebInputStream* stream)
     {
         const std::lock_guard<std::mutex> guard (publishConnectionLock);
         publishConnection = stream;
+        publishConnectionGeneration = generation;
 
-        if (stream != nullptr && publishCancelled)
+        if (stream != nullptr && (publishCancelled || publishGeneration != generation))
             stream->cancel();
     };
 

@@ -29,7 +29,7 @@ void ZTInternet::RequestLatestReviews()
     auto url = juce::URL (getServerUrl() + "/api/products/ratings")
                    .withParameter ("changes_since", catalog.GetCatalogUpdateDate());
 
-    ratingsRequest.prepare (url, false, jsonHeadersWithToken(), parent);
+    ask (ratingsRequest, url, false, jsonHeadersWithToken(), parent);
 }
 
 void ZTInternet::Thread_Handle_GetLatestReviews()
@@ -42,25 +42,36 @@ void ZTInternet::Thread_Handle_GetLatestReviews()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (ratingsRequest);
 
-    if (! hasReply (ratingsRequest))
+    if (! reply)
         return;
 
-    auto status = ratingsRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("Get Latest Reviews Status Code = " + juce::String (status));
 
     if (status == 200)
     {
-        juce::Logger::writeToLog (readReply (ratingsRequest));
-        catalog.UpdateCatalogReviews (ratingsRequest.reply);
+        readBody (*reply);
+        juce::Logger::writeToLog (reply->text);
     }
 
+    const juce::ScopedLock sl (lock);
+
+    if (! isCurrent (ratingsRequest, *reply))
+        return;
+
+    ratingsRequest.reply = reply->json;
+
+    if (status == 200 && reply->isJsonObject())
+        catalog.UpdateCatalogReviews (reply->json);
+
     finishRequest (ratingsRequest);
-    runNextAction();
 
     if (status == 401)
-        handleAuthorisationFailure (ratingsRequest.parent);
+        handleAuthorisationFailure (reply->parent);
+    else
+        runNextAction();
 }
 
 //==============================================================================
@@ -72,7 +83,7 @@ bool ZTInternet::RequestProductReviews (const juce::String& productID)
         return false;
 
     reviewsProductID = productID;
-    reviewsRequest.prepare (juce::URL (reviewsAddress (getServerUrl(), productID)), false, jsonHeadersWithToken(), parent);
+    ask (reviewsRequest, juce::URL (reviewsAddress (getServerUrl(), productID)), false, jsonHeadersWithToken(), parent);
     return false;
 }
 
@@ -86,23 +97,36 @@ void ZTInternet::Thread_Handle_Review_Request()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (reviewsRequest);
 
-    if (! hasReply (reviewsRequest))
+    if (! reply)
         return;
 
-    auto status = reviewsRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("Get Product Reviews Status Code = " + juce::String (status));
 
     if (status == 200)
     {
-        juce::Logger::writeToLog (readReply (reviewsRequest));
-        ParseProductReviews (reviewsRequest.reply);
+        readBody (*reply);
+        juce::Logger::writeToLog (reply->text);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    // Asked again for another product meanwhile: only the later reply counts.
+    if (! isCurrent (reviewsRequest, *reply))
+        return;
+
+    reviewsRequest.reply = reply->json;
+
+    if (status == 200 && reply->isJsonObject())
+    {
+        ParseProductReviews (reply->json);
         queueEvent (Events::reviewProductPrefix + reviewsProductID);
     }
     else if (status == 401)
     {
-        handleAuthorisationFailure (reviewsRequest.parent);
+        handleAuthorisationFailure (reply->parent);
     }
 
     finishRequest (reviewsRequest);
@@ -160,7 +184,7 @@ bool ZTInternet::AddReview (const juce::String& productID, const ProductReview& 
                    .withPOSTData (juce::JSON::toString (juce::var (body), true));
 
     addReviewProductID = productID;
-    addReviewRequest.prepare (url, true, jsonHeadersWithToken(), parent);
+    ask (addReviewRequest, url, true, jsonHeadersWithToken(), parent);
     return true;
 }
 
@@ -174,21 +198,29 @@ void ZTInternet::Thread_Handle_AddReview()
         return;
     }
 
-    const juce::ScopedLock sl (lock);
+    auto reply = takeReply (addReviewRequest);
 
-    if (! hasReply (addReviewRequest))
+    if (! reply)
         return;
 
-    auto status = addReviewRequest.statusCode;
+    auto status = reply->status;
     juce::Logger::writeToLog ("AddReview Status Code = " + juce::String (status));
+
+    if (status != 200 && status != 201)
+    {
+        readBody (*reply);
+        juce::Logger::writeToLog ("Error = " + reply->text);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (! isCurrent (addReviewRequest, *reply))
+        return;
+
+    finishRequest (addReviewRequest);
 
     if (status == 200 || status == 201)
         RequestProductReviews (addReviewProductID);
-    else
-        juce::Logger::writeToLog ("Error = " + readReply (addReviewRequest));
-
-    if (status == 401)
-        handleAuthorisationFailure (addReviewRequest.parent);
-
-    finishRequest (addReviewRequest);
+    else if (status == 401)
+        handleAuthorisationFailure (reply->parent);
 }

@@ -27,10 +27,10 @@ TEST_F (StoreClientTest, CartChangesAskedForWhileARequestRunsGoOutTogetherAfterI
 
     server.clearRequests();
     events.clear();
-    server.forceDelay ("GET", "/api/cart", 500, 1);
 
+    // From here the cart request runs (asked, then on the wire): whatever is asked meanwhile waits
+    // for it, however fast the server answers.
     client->CartRequest (&parent, 1, {});
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! server.requestsTo ("GET", "/api/cart").empty(); }));
 
     // Two additions and a removal while the contents are on their way; a second contents request
     // adds nothing.
@@ -40,7 +40,6 @@ TEST_F (StoreClientTest, CartChangesAskedForWhileARequestRunsGoOutTogetherAfterI
     client->CartRequest (&parent, 1, {});
 
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return events.count ("cart_contents") == 3; }));
-    EventRecorder::pump (200);
 
     EXPECT_EQ (requestLines (server), juce::StringArray ({ "GET /api/cart", "POST /api/cart/1101,1104",
                                                            "POST /api/cart/1102/delete" }));
@@ -74,6 +73,7 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
         { 200, R"({"data": {"formatted_price": "$12.00", "cart": [{"id": 5}, {"id": ""}, {"name": "no id"}, {"id": "7"}]}})", { "5", "7" }, "$12.00" },
         { 500, R"({"message": "broken"})", { "5", "7" }, "$12.00" },   // kept as they were
         { 200, R"({"data": {"formatted_price": "$0.00", "cart": []}})", {}, "$0.00" },
+        { 200, "<html><body>Bad gateway</body></html>", {}, "$0.00" },   // not JSON: kept as well
     };
 
     for (auto& c : cases)
@@ -82,7 +82,9 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
         server.forceStatus ("GET", "/api/cart", c.status, 1, c.body);
         client->CartRequest (&parent, 1, {});
 
-        if (c.status == 200)
+        const bool good = c.status == 200 && juce::String (c.body).startsWith ("{");
+
+        if (good)
             ASSERT_TRUE (events.waitFor ("cart_contents")) << c.body;
         else
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("Request Cart API Result Code = " + juce::String (c.status)); }));
@@ -93,7 +95,7 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
 
         EXPECT_EQ (client->GetCartProductIDs(), c.expected) << c.body;
         EXPECT_EQ (client->GetCartPrice(), c.price) << c.body;
-        EXPECT_EQ (events.count ("cart_contents"), c.status == 200 ? 1 : 0) << c.body;
+        EXPECT_EQ (events.count ("cart_contents"), good ? 1 : 0) << c.body;
     }
 }
 
@@ -108,8 +110,10 @@ TEST_F (StoreClientTest, ACartRequestWithoutATokenSendsNothing)
 TEST_F (StoreClientTest, FreeItemsAskedForWhileAnOrderRunsGoOutAsTheNextOrder)
 {
     useStoredToken (server.signIn());
-    server.forceDelay ("POST", "/api/products/*/orders", 500, 1);
+    server.forceDelay ("POST", "/api/products/*/orders", 2000, 1);
 
+    // While the server sits on the first order (its "buying" event comes only once the server
+    // answered, at the end of the pass that sent it).
     client->AddFreeItemByID ("1103");
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! server.requestsTo ("POST", "/api/products/1103/orders").empty(); }));
 

@@ -62,6 +62,77 @@ TEST_F (DownloadTest, ADownloadCutShortResumesWithARangeAndEndsWithTheExactBytes
     EXPECT_TRUE (holds (file, installer));
 }
 
+TEST_F (DownloadTest, AFileThatChangedOnTheServerIsNotGluedToItsOldPart)
+{
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    auto firstValidator = downloadsOf ("6647").front().header ("If-Range");
+    EXPECT_EQ (firstValidator, "");
+
+    // A new build of the same length replaces the file on the server.
+    auto changed = randomBytes (installer.getSize(), 99);
+    auto file = dataFolder.getChildFile ("files/installer.bin");
+    ASSERT_TRUE (file.replaceWithData (changed.getData(), changed.getSize()));
+    file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10));
+
+    events.clear();
+    server.clearRequests();
+    ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+
+    // The resume named the file it continues; the server sent the new one whole instead.
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].header ("Range"), "bytes=100000-300000");
+    EXPECT_TRUE (requests[0].header ("If-Range").startsWith ("\""));
+    EXPECT_TRUE (holds (partialFile (record), changed));
+}
+
+TEST_F (DownloadTest, APartialFileOfAnotherBuildIsNotContinued)
+{
+    // Cut while the latest build was asked for; then the record asks for build 24 by number.
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    ASSERT_EQ (partialFile (record).getSize(), 100000);
+
+    // A fourth record waits for a free worker, and then goes out with its own build.
+    juce::Array<ProductRecord> busy { product ("1001", "plugins", 5, (juce::int64) module.getSize()),
+                                      product ("6649", "software", 24, (juce::int64) renamedInstaller.getSize()),
+                                      product ("1003", "plugins", 2, 5000),
+                                      stored ("6647") };
+    events.clear();
+    server.clearRequests();
+    ASSERT_TRUE (client->DownloadProducts (busy, 0));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647", 15000));
+
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].target, "/api/products/6647/builds/24/download?api_version=9");
+    EXPECT_EQ (requests[0].header ("Range"), "");
+    EXPECT_TRUE (holds (partialFile (record), installer));
+}
+
+TEST_F (DownloadTest, AFileThatCannotBeStoredIsReportedAsAFailedDownload)
+{
+    // Outside the product manager the finished file is stored: a zip that is no zip is refused.
+    client->SetAllProductTypes (false);
+    auto files = dataFolder.getChildFile ("files");
+    files.getChildFile ("manifest.json").replaceWithText (R"({"6649": {"size": 5000, "file_name": "x.zip", "content_type": "application/zip"}})");
+    server.loadData (dataFolder);
+    signInAsTheProductManager();
+    client->SetAllProductTypes (false);
+
+    auto record = product ("6649", "software", 24, 5000);
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6649"));
+    EventRecorder::pump (100);
+    EXPECT_FALSE (events.getMessages().contains ("downloaded_file_6649"));
+}
+
 TEST_F (DownloadTest, AWholeFileAnsweringARangeReplacesThePartialFile)
 {
     server.setRangeSupport (false);
@@ -166,8 +237,8 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
         ASSERT_TRUE (client->DownloadProduct (record));
         auto file = partialFile (record);
 
-        // Three whole chunks are written; the fourth waits for the stalled server.
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 3 * 32768; }));
+        // Everything before the stall is written; the rest waits for the stalled server.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 100000; }));
         EXPECT_GT (client->GetDownloadProgress (c.id), 0);
         EXPECT_LT (client->GetDownloadProgress (c.id), 100);
         EXPECT_EQ (client->GetCurrentDownloadID(), c.id);
@@ -184,7 +255,7 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
 
         if (c.partialFileStays)
         {
-            EXPECT_EQ (file.getSize() % 32768, 0);
+            EXPECT_EQ (file.getSize(), 100000);
         }
 
         EXPECT_FALSE (events.getMessages().contains (juce::String ("product_saved_") + c.id));
@@ -297,4 +368,39 @@ TEST_F (DownloadTest, ShuttingDownDuringADownloadThatHangsReturnsPromptly)
         client->addActionListener (&events);
         signInAsTheProductManager();
     }
+}
+
+TEST_F (DownloadTest, ResetAndRestartEmptiesTheCachesAndRunsTheStartUpAgain)
+{
+    // A partial download, a cached image and a plug-in file.
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    client->DownloadImage ("11001");
+    ASSERT_TRUE (events.waitFor ("downloaded_image_11001"));
+
+    auto partial = partialFile (record);
+    auto image = catalog().GetImagesFolder().getChildFile ("11001.png");
+    auto pluginFile = catalog().GetPluginFolder().getChildFile ("module.bin");
+    ASSERT_NE (catalog().GetPluginFolder(), juce::File());
+    ASSERT_TRUE (catalog().GetPluginFolder().createDirectory());
+    ASSERT_TRUE (pluginFile.replaceWithText ("module"));
+    ASSERT_TRUE (partial.existsAsFile() && image.existsAsFile());
+    const auto numRecords = catalog().GetNumProducts();
+
+    events.clear();
+    server.clearRequests();
+    client->ResetAndRestart (true);
+
+    EXPECT_FALSE (partial.exists());
+    EXPECT_FALSE (image.exists());
+    EXPECT_FALSE (pluginFile.exists());
+    EXPECT_EQ (catalog().GetNumProducts(), numRecords);   // the records in memory stay
+
+    // Signed in still, so the start-up runs again from its first step.
+    ASSERT_TRUE (events.waitFor ("got_user_info"));
+    ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    EXPECT_EQ (server.requests().front().path, "/api/me");
+    EXPECT_TRUE (client->IsLoggedIn());
 }

@@ -151,8 +151,29 @@ TEST_F (StoreClientTest, PlainHttpToAnotherMachineIsRefused)
     EXPECT_FALSE (client->SetServerUrls ("http://store.vaskel.audio", "http://store.vaskel.audio"));
     EXPECT_EQ (client->getServerUrl(), server.baseUrl());
 
+}
+
+TEST_F (StoreClientTest, ARefusedStoreAddressKeepsTheClientOfflineAndSaysSo)
+{
+    // Another client, made while the environment names plain http to another machine.
+    client->removeActionListener (&events);
+    ZTInternet::releaseReference();
     ::setenv ("OLVANE_STORE_URL", "http://192.0.2.1", 1);
-    EXPECT_NE (StoreConfig::GetStoreServerUrl(), "http://192.0.2.1");
+
+    ::testing::internal::CaptureStderr();
+    ZTInternet::addReference();
+    client = ZTInternet::getInstance();
+    auto said = ::testing::internal::GetCapturedStderr();
+    client->addActionListener (&events);
+
+    EXPECT_TRUE (juce::String (said).contains ("OLVANE_STORE_URL refused")) << said;
+    EXPECT_EQ (client->getServerUrl(), "");
+
+    // Nothing goes anywhere: neither to the address asked for nor to the production store.
+    client->Login (&parent, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    ASSERT_TRUE (events.waitFor ("no_internet"));
+    EXPECT_FALSE (client->IsLoggedIn());
+    EXPECT_TRUE (log.containsSubstring ("Refused to send a request to"));
 }
 
 TEST (StoreConfig, OnlyHttpsOrThisMachineIsAllowed)
@@ -169,4 +190,50 @@ TEST (StoreConfig, OnlyHttpsOrThisMachineIsAllowed)
 
     for (auto& c : cases)
         EXPECT_EQ (StoreConfig::IsAllowedServerUrl (c.address), c.allowed) << c.address;
+}
+
+TEST_F (StoreClientTest, SigningInAsAnotherUserDropsThePreviousUsersPlugIns)
+{
+    // A plug-in's client, whose catalog belongs to someone else.
+    client->SetAllProductTypes (false);
+    auto& catalog = client->GetCatalog();
+    auto settings = CatalogSettings::FromPreferences();
+    settings.updateMode = CatalogSettings::neverUpdate;
+    catalog.SetSettings (settings);
+
+    auto add = [&] (const char* id, const char* type)
+    {
+        ProductRecord record;
+        record.productID = id;
+        record.name = juce::String ("Local ") + type;
+        record.productType = type;
+        catalog.AddOrUpdateProduct (record);
+    };
+
+    auto has = [&] (const char* id)
+    {
+        ProductRecord record;
+        return catalog.FindProduct (id, record) >= 0;
+    };
+
+    catalog.SetEmail ("previous@vaskel.audio");
+    add ("99001", "plugins");
+    add ("99002", "software");
+
+    logIn();
+    ASSERT_TRUE (client->IsLoggedIn());
+    EXPECT_FALSE (has ("99001"));
+    EXPECT_TRUE (has ("99002"));
+    EXPECT_EQ (catalog.GetEmail(), StoreServerFixture::demoEmail);
+    EXPECT_TRUE (log.contains ("New Login - cleared catalog of plugins"));
+
+    // The same user again keeps them.
+    ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    add ("99001", "plugins");
+    events.clear();
+    log.clear();
+    logIn();
+    ASSERT_TRUE (client->IsLoggedIn());
+    EXPECT_TRUE (has ("99001"));
+    EXPECT_FALSE (log.contains ("New Login - cleared catalog of plugins"));
 }

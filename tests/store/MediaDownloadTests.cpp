@@ -7,11 +7,10 @@ using namespace olvane::test;
 
 namespace
 {
-/** A raw reply head. The first header is a throwaway: JUCE's libcurl stream loses the first
-    header line after the status line. */
+/** A raw reply head, Content-Type first (the line JUCE's own stream would lose). */
 juce::String head (const juce::String& type, juce::int64 length)
 {
-    juce::String text ("HTTP/1.1 200 OK\r\nServer: raw\r\nContent-Type: " + type + "\r\n");
+    juce::String text ("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nServer: raw\r\n");
 
     if (length >= 0)
         text << "Content-Length: " << juce::String (length) << "\r\n";
@@ -137,4 +136,31 @@ TEST_F (DownloadTest, AProductReplyWithoutALengthFailsWithAnEvent)
     EXPECT_FALSE (partialFile (record).exists());
     EXPECT_FALSE (events.getMessages().contains ("product_saved_6647"));
     EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! client->IsDownloading(); }));
+}
+
+TEST_F (DownloadTest, AResumeAnsweredWithAnotherPartStartsAgainFromTheFirstByte)
+{
+    // A partial file of the first 100000 bytes, as a cut download leaves it.
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    ASSERT_EQ (partialFile (record).getSize(), 100000);
+
+    // The rest is asked for, and a 206 of the file's start comes back; asked again without a
+    // range, the same reply is the whole file.
+    const auto size = (juce::int64) installer.getSize();
+    RawHttpServer raw;
+    raw.reply ("/api/products/6647/builds/latest/download",
+               "HTTP/1.1 206 Partial Content\r\nContent-Type: application/x-dosexec\r\nContent-Length: " + juce::String (size)
+                   + "\r\nContent-Range: bytes 0-" + juce::String (size - 1) + "/" + juce::String (size) + "\r\nConnection: close\r\n\r\n",
+               installer);
+    ASSERT_TRUE (client->SetServerUrls (raw.baseUrl(), raw.baseUrl()));
+
+    events.clear();
+    ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+
+    EXPECT_TRUE (log.containsSubstring ("The server sent another part of Product 6647 than the rest"));
+    EXPECT_TRUE (holds (partialFile (record), installer));
 }

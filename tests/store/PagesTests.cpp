@@ -116,3 +116,156 @@ TEST_F (PagedStoreTest, A401OnTheCatalogFailsAndOffersTheLogin)
     EXPECT_EQ (loginWindowShows.load(), 1);
     EXPECT_EQ (client->GetAccessToken(), "");
 }
+
+TEST_F (PagedStoreTest, AFailedStartUpStepIsReportedAndTheRestOfTheStartUpGoesOn)
+{
+    struct Case
+    {
+        const char* path;
+        int status;
+        const char* body;
+        const char* failEvent;   // empty: the step has none
+    };
+
+    const Case cases[] = {
+        { "/api/me", 500, "", "" },
+        { "/api/v3/library", 500, "", "user_getProducts_fail" },
+        { "/api/products", 200, "<html><body>Down for maintenance</body></html>", "catalog_getInfo_fail" },
+        { "/api/me/product-prices", 200, "[1, 2, 3]", "user_getStoreView_fail" },
+    };
+
+    // Only the requests of the start-up: nothing downloaded because of what arrives.
+    auto settings = CatalogSettings::FromPreferences();
+    settings.updateMode = CatalogSettings::neverUpdate;
+    client->GetCatalog().SetSettings (settings);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        server.clearRules();
+        server.clearRequests();
+        events.clear();
+        server.forceStatus ("GET", c.path, c.status, 0, c.body);
+
+        client->Start (&parent, true, true, false);
+
+        // The queue reaches its last step, and every step before it was asked.
+        ASSERT_TRUE (events.waitFor ("notifications_received", 15000));
+
+        for (auto* path : { "/api/me", "/api/v3/library", "/api/products", "/api/me/product-prices", "/api/cart" })
+            EXPECT_FALSE (requestsTo (path).empty()) << path;
+
+        if (*c.failEvent != 0)
+        {
+            ASSERT_TRUE (events.waitFor (c.failEvent, 15000));
+            EXPECT_EQ (events.count (juce::String (c.failEvent).replace ("_fail", "_success")), 0);
+        }
+
+        EXPECT_EQ (requestsTo (c.path).size(), 1u);   // a failed page is not asked again
+
+        // The catalog and the store view page on side by side: the next case starts once they are done.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsCatalogComplete() && client->IsStoreViewComplete()
+                                                               && client->IsUserProductsComplete(); }, 15000));
+        EventRecorder::pump (200);
+    }
+}
+
+TEST_F (PagedStoreTest, PagingStopsWhenTheServerDoesNotMoveOn)
+{
+    struct Case { const char* meta; int requests; };
+
+    const Case cases[] = {
+        { R"({"current_page": 1, "last_page": 3})", 2 },   // page 1 again instead of page 2
+        { R"({"current_page": 5, "last_page": 3})", 1 },   // past its own end
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.meta);
+        server.clearRules();
+        server.clearRequests();
+        events.clear();
+        server.forceStatus ("GET", "/api/v3/library", 200, 0, juce::String (R"({"data": [], "meta": )") + c.meta + "}");
+
+        client->RequestUserProducts (&parent);
+        ASSERT_TRUE (events.waitFor ("user_getProducts_fail"));
+        EventRecorder::pump (300);
+
+        EXPECT_EQ ((int) requestsTo ("/api/v3/library").size(), c.requests);
+        EXPECT_EQ (events.count ("user_getProducts_fail"), 1);
+    }
+}
+
+TEST_F (StoreClientTest, TheStartUpQueueFollowsTheModeTheCatalogAndWhatIsFetched)
+{
+    // No account: Start only fills the queue, so it can be read whole.
+    struct Case
+    {
+        bool allTypes, catalogFilled, library, catalog;
+        juce::StringArray expected;
+    };
+
+    const juce::StringArray both { "getUserInfo", "getCatalogAndUserProductAtSameTime", "getUserStoreView", "getCart", "getNotifications" };
+
+    const Case cases[] = {
+        { true, false, true, true, { "getUserInfo", "getUserProducts", "getCatalogAndStoreViewAtSameTime", "getCart", "getNotifications" } },
+        { true, false, true, false, { "getUserInfo", "getUserProducts", "getCart", "getNotifications" } },
+        { false, false, true, true, both },
+        { false, false, false, false, both },    // an empty catalog is always fetched whole
+        { false, true, true, true, both },
+        { false, true, false, true, { "getUserInfo", "getCatalog", "getUserStoreView", "getCart", "getNotifications" } },
+        { false, true, true, false, { "getUserInfo", "getUserProducts", "getCart", "getNotifications" } },
+        { false, true, false, false, { "getUserInfo", "getCart", "getNotifications" } },
+    };
+
+    ProductRecord record;
+    record.productID = "1001";
+    record.name = "Some Plug-in";
+    record.productType = "plugins";
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.allTypes ? "manager" : "plug-in") + (c.catalogFilled ? ", filled" : ", empty")
+                      + (c.library ? ", library" : "") + (c.catalog ? ", catalog" : ""));
+        client->SetAllProductTypes (c.allTypes);
+        client->GetCatalog().Clear();
+
+        if (c.catalogFilled)
+            client->GetCatalog().AddOrUpdateProduct (record);
+
+        client->Start (nullptr, c.library, c.catalog, false);
+        EXPECT_EQ (client->GetQueuedActions(), c.expected);
+    }
+}
+
+TEST_F (PagedStoreTest, ThePlugInAddressesCarryTheApiVersionAndTheEcosystem)
+{
+    // As a plug-in sets itself up: one product's client, with its ecosystem.
+    client->SetAllProductTypes (false);
+    const juce::String ecosystem ("7");
+    ZTPrefs::getInstance()->SetEcosystemID (ecosystem);
+
+    client->RequestCatalog (&parent, {});
+    client->RequestUserProducts (&parent);
+    client->RequestUserStoreView (&parent);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsCatalogComplete() && client->IsUserProductsComplete()
+                                                           && client->IsStoreViewComplete(); }, 15000));
+
+    struct Case { const char* path; size_t index; juce::String query; };
+
+    const Case cases[] = {
+        { "/api/products", 0, "api_version=9&server_api=2&page=1&ecosystem_id=" + ecosystem },
+        { "/api/products", 1, "api_version=9&ecosystem_id=" + ecosystem + "&server_api=2&page=2" },
+        { "/api/library", 0, "api_version=9&server_api=2&page=1&ecosystem_id=" + ecosystem },
+        { "/api/me/product-prices", 0, "api_version=9&ecosystem_id=" + ecosystem + "&server_api=2&page=1" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto requests = requestsTo (c.path);
+        ASSERT_GT (requests.size(), c.index) << c.path;
+        EXPECT_EQ (requests[c.index].query, c.query) << c.path;
+    }
+
+    EXPECT_TRUE (requestsTo ("/api/v3/library").empty());
+}

@@ -228,3 +228,19 @@ TEST_F (PublishTest, CancellingDuringAnUploadStopsItAndSaysDone)
     server.clearRules();
     EXPECT_TRUE (publish (newProduct())) << client->GetPublishError();
 }
+
+TEST_F (PublishTest, ANewPublishingStopsAnUploadStillOnTheWire)
+{
+    // The server sits on the resource file once it has it all, far longer than the test waits.
+    server.forceDelay ("POST", "/api/products/*/builds/*/files", 30000, 1);
+
+    client->PublishProduct (&parent, newProduct());
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! uploads().empty(); }, 10000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return std::abs (client->GetPublishProgress() - 0.32) < 1e-9; }));
+
+    events.clear();
+    EXPECT_TRUE (publish (newProduct())) << client->GetPublishError();
+    EXPECT_EQ (events.count ("publish_success"), 1);
+    EXPECT_EQ (uploads().size(), 4u);   // the one given up, then the new publishing's three
+    EXPECT_TRUE (temporaryIsEmpty());
+}

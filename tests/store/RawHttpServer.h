@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -83,7 +86,25 @@ private:
                 answer.append (notFound.toRawUTF8(), notFound.getNumBytesAsUTF8());
             }
 
-            connection->write (answer.getData(), (int) answer.getSize());
+            // One send may take only part of a large reply.
+            for (size_t sent = 0; sent < answer.getSize() && ! threadShouldExit();)
+            {
+                auto n = connection->write (static_cast<const char*> (answer.getData()) + sent, (int) (answer.getSize() - sent));
+
+                if (n > 0)
+                    sent += (size_t) n;
+                else if ((errno != EAGAIN && errno != EWOULDBLOCK) || connection->waitUntilReady (false, 1000) < 0)
+                    break;   // the client went away
+            }
+
+            // Ends the reply, then lets the client read all of it before the socket goes: closing
+            // at once could reset the connection under bytes still on their way.
+            ::shutdown (connection->getRawSocketHandle(), SHUT_WR);
+
+            for (int waited = 0; waited < 5000 && ! threadShouldExit(); waited += 100)
+                if (connection->waitUntilReady (true, 100) == 1 && connection->read (buffer, (int) sizeof (buffer), false) <= 0)
+                    break;
+
             connection->close();
         }
     }

@@ -290,6 +290,16 @@ int StoreServerFixture::forceDelay (const juce::String& method, const juce::Stri
     return control ("POST", "/__control/rules", body.release())["id"];
 }
 
+int StoreServerFixture::pauseBody (const juce::String& method, const juce::String& pathPattern, int pauseMs, int times)
+{
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("method", method);
+    body->setProperty ("path", pathPattern);
+    body->setProperty ("pause_ms", pauseMs);
+    body->setProperty ("times", times);
+    return control ("POST", "/__control/rules", body.release())["id"];
+}
+
 void StoreServerFixture::clearRules()
 {
     control ("POST", "/__control/rules/clear");

@@ -79,6 +79,9 @@ public:
     /** Delays matching requests, which then are answered as usual. */
     int forceDelay (const juce::String& method, const juce::String& pathPattern, int delayMs, int times = 0);
 
+    /** Matching replies send the first half of their body, then pause this long before the rest. */
+    int pauseBody (const juce::String& method, const juce::String& pathPattern, int pauseMs, int times = 0);
+
     void clearRules();
 
     /** Off: Range requests are answered 200 with the whole file. */

@@ -96,6 +96,7 @@ Reply ControlRoutes::addRule (const Json& body)
     rule.path = body.value ("path", "");
     rule.status = body.value ("status", 0);
     rule.delayMs = body.value ("delay_ms", 0);
+    rule.pauseMs = body.value ("pause_ms", 0);
     rule.times = body.value ("times", 0);
 
     if (body.contains ("body"))
@@ -103,8 +104,9 @@ Reply ControlRoutes::addRule (const Json& body)
 
     bool statusOk = rule.status == 0 || (rule.status >= 100 && rule.status <= 599);
 
-    if (rule.path.empty() || ! statusOk || rule.delayMs < 0 || rule.times < 0 || (rule.status == 0 && rule.delayMs == 0))
-        return messageReply (400, "A rule needs a \"path\" and a \"status\" (100 to 599) or a \"delay_ms\".");
+    if (rule.path.empty() || ! statusOk || rule.delayMs < 0 || rule.pauseMs < 0 || rule.times < 0
+        || (rule.status == 0 && rule.delayMs == 0 && rule.pauseMs == 0))
+        return messageReply (400, "A rule needs a \"path\" and a \"status\" (100 to 599), a \"delay_ms\" or a \"pause_ms\".");
 
     return { 200, Json { { "id", controls.addRule (rule) } } };
 }

@@ -16,12 +16,13 @@ public:
     /** Forces a status and/or a delay on the requests whose method and path match. method: an
         HTTP method, or "" or "*" for any; path: a pattern in which "*" stands for any run of
         characters (the query is not part of it). times: how many requests it applies to, 0 for
-        every one until cleared. A status of 0 only delays. */
+        every one until cleared. A status of 0 only delays or pauses. */
     struct Rule
     {
         std::string method, path;
         int status = 0;
         int delayMs = 0;
+        int pauseMs = 0;    // the body pauses this long halfway
         int times = 0;
         std::string body;   // the reply body of a forced status; empty: {"message": "Forced status N."}
     };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -298,17 +300,40 @@ void StoreRoutes::download (Call& call)
     serveFile (call, *access.file);
 }
 
+/** A strong validator of a file's content: its size and when it was last written (filler bytes
+    depend only on their size, seed and name). A file replaced in the data folder gets a new one. */
+static std::string entityTagOf (const ProductFile& file)
+{
+    std::ostringstream tag;
+    tag << '"' << std::hex << file.size << '-';
+
+    std::error_code error;
+
+    if (! file.path.empty())
+        tag << (std::uint64_t) std::filesystem::last_write_time (file.path, error).time_since_epoch().count();
+    else
+        tag << file.seed << '-' << std::hash<std::string>() (file.fileName);
+
+    tag << '"';
+    return tag.str();
+}
+
 void StoreRoutes::serveFile (Call& call, const ProductFile& file)
 {
     auto& response = call.response;
     ByteRange range;
     const auto rangeHeader = call.request.get_header_value ("Range");
+    const auto entityTag = entityTagOf (file);
+    response.set_header ("ETag", entityTag);
+
+    // If-Range: a part only of the file the client has the rest of; otherwise the whole file.
+    const auto ifRange = call.request.get_header_value ("If-Range");
 
     if (controls.rangeEnabled())
     {
         response.set_header ("Accept-Ranges", "bytes");
 
-        if (! rangeHeader.empty())
+        if (! rangeHeader.empty() && (ifRange.empty() || ifRange == entityTag))
             range = parseRange (rangeHeader, file.size);
     }
 

@@ -105,26 +105,52 @@ void StoreServer::dispatch (const httplib::Request& request, httplib::Response& 
 
     requestLog.add (request);
 
-    if (auto rule = controls.takeRule (request.method, request.path))
+    auto rule = controls.takeRule (request.method, request.path);
+
+    if (rule && rule->delayMs > 0)
     {
-        if (rule->delayMs > 0)
-        {
-            std::unique_lock<std::mutex> guard (stopLock);
-            stopSignal.wait_for (guard, std::chrono::milliseconds (rule->delayMs), [this] { return stopping; });
-        }
-
-        if (rule->status != 0)
-        {
-            response.status = rule->status;
-
-            if (rule->body.empty())
-                return send (response, messageReply (rule->status, "Forced status " + std::to_string (rule->status) + "."));
-
-            return response.set_content (rule->body, parseJson (rule->body) ? "application/json" : "text/plain");
-        }
+        std::unique_lock<std::mutex> guard (stopLock);
+        stopSignal.wait_for (guard, std::chrono::milliseconds (rule->delayMs), [this] { return stopping; });
     }
 
-    storeRoutes.handle (request, response);
+    if (rule && rule->status != 0)
+    {
+        response.status = rule->status;
+
+        if (rule->body.empty())
+            send (response, messageReply (rule->status, "Forced status " + std::to_string (rule->status) + "."));
+        else
+            response.set_content (rule->body, parseJson (rule->body) ? "application/json" : "text/plain");
+    }
+    else
+    {
+        storeRoutes.handle (request, response);
+    }
+
+    if (rule && rule->pauseMs > 0 && response.body.size() >= 2)
+        pauseBodyHalfway (response, rule->pauseMs);
+}
+
+void StoreServer::pauseBodyHalfway (httplib::Response& response, int pauseMs)
+{
+    auto body = std::make_shared<std::string> (std::move (response.body));
+    response.body.clear();
+
+    auto type = response.get_header_value ("Content-Type");
+    response.headers.erase ("Content-Type");
+    const auto half = body->size() / 2;
+
+    response.set_content_provider (body->size(), type, [this, body, half, pauseMs] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
+    {
+        if (offset == half)
+        {
+            std::unique_lock<std::mutex> guard (stopLock);
+            stopSignal.wait_for (guard, std::chrono::milliseconds (pauseMs), [this] { return stopping; });
+        }
+
+        const auto end = offset < half ? half : body->size();
+        return sink.write (body->data() + offset, std::min (length, end - offset));
+    });
 }
 
 } // namespace olvane::storeserver

@@ -66,6 +66,9 @@ private:
     int boundPort = 0;
 
     void dispatch (const httplib::Request&, httplib::Response&);
+
+    /** Sends the first half of the reply's body, then holds the rest back for a while. */
+    void pauseBodyHalfway (httplib::Response&, int pauseMs);
 };
 
 } // namespace olvane::storeserver

@@ -1,0 +1,65 @@
+#include "store/PartialDownloadInfo.h"
+
+#include "store/DownloadReply.h"
+
+namespace olvane::store
+{
+juce::String PartialDownloadInfo::ValidatorOf (const juce::StringPairArray& headers)
+{
+    auto etag = HeaderValue (headers, "ETag").trim();
+
+    if (etag.startsWithChar ('"') && etag.endsWithChar ('"') && etag.length() >= 2)
+        return etag;
+
+    return HeaderValue (headers, "Last-Modified").trim();
+}
+
+juce::File PartialDownloadInfo::FileFor (const juce::File& partialFile)
+{
+    return partialFile.getSiblingFile (partialFile.getFileName() + ".resume");
+}
+
+std::optional<PartialDownloadInfo> PartialDownloadInfo::Read (const juce::File& partialFile)
+{
+    auto file = FileFor (partialFile);
+
+    if (partialFile == juce::File() || ! file.existsAsFile())
+        return std::nullopt;
+
+    auto json = juce::JSON::parse (file.loadFileAsString());
+
+    if (! json.isObject())
+        return std::nullopt;
+
+    PartialDownloadInfo info;
+    info.build = json.getProperty ("build", {}).toString();
+    info.totalBytes = (juce::int64) json.getProperty ("total_bytes", 0);
+    info.validator = json.getProperty ("validator", {}).toString();
+
+    if (info.build.isEmpty() || info.totalBytes <= 0)
+        return std::nullopt;
+
+    return info;
+}
+
+bool PartialDownloadInfo::Write (const juce::File& partialFile) const
+{
+    if (partialFile == juce::File())
+        return false;
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("build", build);
+    object->setProperty ("total_bytes", totalBytes);
+    object->setProperty ("validator", validator);
+
+    // Replaced whole (written aside, then moved), so a crash never leaves half of it.
+    return FileFor (partialFile).replaceWithText (juce::JSON::toString (juce::var (object), true));
+}
+
+void PartialDownloadInfo::Delete (const juce::File& partialFile)
+{
+    if (partialFile != juce::File())
+        FileFor (partialFile).deleteFile();
+}
+
+} // namespace olvane::store
