@@ -74,6 +74,7 @@ void VaskelProduct::DownloadFiles()
 
     send ("CP_Waiting_To_Download_");
     juce::Array<ProductRecord> requested;
+    bool accepted = false;
 
     if (AppNeedsUpdate())
     {
@@ -88,7 +89,10 @@ void VaskelProduct::DownloadFiles()
                  + " ID=" + installer.productID);
 
             if (storeClient != nullptr && storeClient->DownloadProduct (installer))
+            {
                 requested.add (installer);
+                accepted = true;
+            }
         }
     }
 
@@ -130,12 +134,12 @@ void VaskelProduct::DownloadFiles()
     if (! ids.isEmpty() && storeClient != nullptr)
     {
         storeClient->PrepareModulesForDownload (ids, installer.apiLevel);
-        storeClient->DownloadProducts (pluginDownloads, installer.apiLevel);
+        accepted = storeClient->DownloadProducts (pluginDownloads, installer.apiLevel) || accepted;
     }
 
     // An attempt that asked for nothing gets no store event: it ends here, or it would hold the
     // download slot for good.
-    if (requested.isEmpty() && ! HasActiveDownloads())
+    if (! accepted && ! HasActiveDownloads())
     {
         if (HasAllFiles (true))
         {

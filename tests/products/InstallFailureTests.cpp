@@ -1,0 +1,128 @@
+// How installs end when the installer, the download or the machine misbehaves.
+#include "InstallFixture.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace olvane::test;
+namespace platform = olvane::platform;
+
+namespace
+{
+int installerStarts()
+{
+    return olvane::installer::InstallerLog::find ("installer", "started").size();
+}
+} // namespace
+
+struct VerdictCase
+{
+    const char* what;
+    int exitCode;
+    bool keepOldVersion;
+    bool installed;
+    const char* message;
+};
+
+struct InstallVerdict : InstallTest, ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P (InstallVerdict, ComesFromTheInstalledVersionNotTheExitCode)
+{
+    auto& c = GetParam();
+    auto manifest = glasswingManifest();
+    manifest.test.exitCode = c.exitCode;
+    manifest.test.keepOldVersion = c.keepOldVersion;
+    startStore (manifest);
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), c.installed ? 1 : 0);
+    EXPECT_EQ (managerEvents.count ("Install_Failed_5001"), c.installed ? 0 : 1);
+    EXPECT_EQ (glasswing->GetErrorMessage(), c.message);
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_EQ (installerStarts(), 1);
+
+    // A failed attempt keeps the installer for the next one, under its download name.
+    auto installer = glasswing->GetInstallerRecord();
+    auto cached = catalog().GetUnfinishedDownloadFile (installer, false);
+    EXPECT_EQ (cached.existsAsFile(), ! c.installed);
+    EXPECT_FALSE (cached.withFileExtension (".exe").exists());
+
+    if (! c.installed)
+        EXPECT_EQ (cached.getSize(), installer.download_size);
+
+    EXPECT_EQ (manager->GetFailedProducts().contains (glasswing), ! c.installed);
+}
+
+INSTANTIATE_TEST_SUITE_P (Installers, InstallVerdict, ::testing::Values (
+    VerdictCase { "Exit0OldVersion", 0, true, false,
+                  "After installation, Glasswing Reverb version has not been updated.  Version =  and expected version is 2.1.0 . Installer exit code = 0" },
+    VerdictCase { "Exit5OldVersion", 5, true, false,
+                  "After installation, Glasswing Reverb version has not been updated.  Version =  and expected version is 2.1.0 . Installer exit code = 5"
+                  ". Installer exit code = 5" },
+    VerdictCase { "Exit5NewVersion", 5, false, true, "" }),
+    [] (const auto& info) { return std::string (info.param.what); });
+
+TEST_F (InstallTest, AnInstallerOfTheWrongSizeFailsTheDownloadNamingBothSizes)
+{
+    startStore();
+    chooseOptions();
+    ProductRecord installer;
+    ASSERT_GE (catalog().FindProduct ("3101", installer), 0);
+    auto realSize = installer.download_size;
+    installer.download_size += 7;
+    catalog().AddOrUpdateProduct (installer);
+
+    auto* glasswing = product ("5001");
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_5001"), 1);
+    EXPECT_EQ (glasswing->GetErrorMessage(), "Failed to download installer file. Cancelling all downloads for this product. Expected "
+                                                 + juce::String (realSize + 7) + " and we got " + juce::String (realSize));
+    EXPECT_EQ (installerStarts(), 0);
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_TRUE (manager->GetFailedProducts().contains (glasswing));
+}
+
+TEST_F (InstallTest, AnInstalledFileInUseStartsNoInstaller)
+{
+    startStore();
+    chooseOptions();
+    auto exe = installFile ("Program Files/Vaskel Audio/Glasswing Reverb/Glasswing Reverb.exe", "2.0.0");
+    ResetInstalledExeFolders();
+    auto* glasswing = product ("5001");
+    glasswing->CheckInstallation();
+    ASSERT_EQ (glasswing->GetInstalledPaths().exe, exe.getFullPathName());
+
+    auto fd = ::open (exe.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_EQ (::flock (fd, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    ::close (fd);
+    EXPECT_EQ (managerEvents.count ("Install_Failed_5001"), 1);
+    EXPECT_EQ (glasswing->GetErrorMessage(), "Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
+    EXPECT_EQ (installerStarts(), 0);
+    EXPECT_EQ (platform::readFileVersion (exe), "2.0.0");
+}
+
+TEST_F (InstallTest, AnAttemptThatCanRequestNothingEndsAndFreesTheDownloadSlot)
+{
+    // Signed out, the store client takes no download.
+    auto record = addProduct ("7001", "Quarry Chorus");
+    auto* quarry = create (record);
+    auto* second = create (addProduct ("7002", "Shale Phaser"));
+    chooseOptions();
+
+    manager->AddProductToInstall (quarry, -1);
+    manager->AddProductToInstall (second, -1);
+    manager->ShowFirstInstallOptionsIfNeeded();
+
+    ASSERT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7002", 10000));
+    EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_7001"), 1);
+    EXPECT_EQ (quarry->GetErrorMessage(), "Nothing could be requested for download for Quarry Chorus.");
+    EXPECT_EQ (manager->GetCurrentDownload(), nullptr);
+    EXPECT_FALSE (manager->IsBusy());
+    EXPECT_EQ (manager->GetOverallProgress(), 100.0);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "InstallerLog.h"
+#include "InstallerManifest.h"
+#include "ManagerFixture.h"
+#include "PackedProgram.h"
+#include "products/FirstInstallOptionsHost.h"
+
+namespace olvane::test
+{
+/** Remembers how often the options dialog was asked for, as the dialogs will show it. */
+struct RecordingOptionsHost : FirstInstallOptionsHost
+{
+    void ShowFirstInstallOptions (ProductsManager&) override  { ++shows; }
+    int shows = 0;
+};
+
+/** The products manager with its real install driver on the signed-in store client, fed by the
+    store stand-in with a copy of the demo store whose Glasswing Reverb installer (3101) is a
+    packed stand-in installer. Installers and uninstallers run as real child processes. */
+struct InstallTest : ManagerTest
+{
+    InstallTest()
+    {
+        manager->SetInstallDriver ({});
+        manager->SetFirstInstallOptionsHost (&optionsHost);
+        data = root.root().getChildFile ("store-data");
+        StoreServerFixture::demoStoreFolder().copyDirectoryTo (data);
+    }
+
+    ~InstallTest() override
+    {
+        if (manager == nullptr)
+            return;
+
+        manager->StopAllActions();
+
+        for (auto& product : manager->GetProducts())
+            product->stopThread (20000);
+    }
+
+    /** Glasswing Reverb's installer as the store's 3101, installing version 2.1.0 unless a test
+        changes the description. */
+    static installer::InstallerManifest glasswingManifest()
+    {
+        installer::InstallerManifest manifest;
+        manifest.productId = "3101";
+        manifest.productName = "Glasswing Reverb";
+        manifest.registryKey = manifest.installFolder = manifest.pluginName = manifest.shortcut = "Glasswing Reverb";
+        manifest.version = "2.1.0";
+        manifest.formats = installer::InstallerManifest::allFormats;
+        manifest.vst3Folder = "Vaskel Audio";
+        return manifest;
+    }
+
+    /** Serves the installer packed from the description and signs in; the catalog and library
+        are in when it returns. */
+    void startStore (const installer::InstallerManifest& manifest = glasswingManifest())
+    {
+        auto packed = data.getChildFile ("files").getChildFile ("glasswing-installer.exe");
+        juce::String error;
+
+        if (! installer::PackedProgram::pack (juce::File (OLVANE_INSTALLER_PATH), manifest, packed, error))
+            throw std::runtime_error (error.toStdString());
+
+        auto manifestFile = data.getChildFile ("files").getChildFile ("manifest.json");
+        auto files = juce::JSON::parse (manifestFile);
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("file", packed.getFileName());
+        entry->setProperty ("file_name", "GlasswingReverbSetup.exe");
+        entry->setProperty ("content_type", "application/octet-stream");
+        files.getDynamicObject()->setProperty ("3101", juce::var (entry));
+        manifestFile.replaceWithText (juce::JSON::toString (files));
+
+        // The library names what the user may download and in which build, items inside a
+        // bundle too: the installers and the plug-ins of Glasswing Reverb and Tidal Delay.
+        auto accountsFile = data.getChildFile ("accounts.json");
+        auto accounts = juce::JSON::parse (accountsFile);
+
+        for (auto [id, build] : { std::pair { 3101, 5 }, std::pair { 1001, 5 }, std::pair { 3102, 4 }, std::pair { 1002, 4 } })
+        {
+            auto* item = new juce::DynamicObject();
+            item->setProperty ("id", id);
+            item->setProperty ("compatible_build", build);
+            item->setProperty ("purchase_date", "2023-06-01 10:15:00");
+            accounts[0]["library"].getArray()->add (juce::var (item));
+        }
+
+        accountsFile.replaceWithText (juce::JSON::toString (accounts));
+        server.loadData (data);
+        logIn();
+        client->SetResumeDownloads (true);
+
+        EventRecorder catalogEvents;
+        catalog().addActionListener (&catalogEvents);
+        client->Start (&parent, true, true, false);
+        bool loaded = catalogEvents.waitFor ("full_user_catalog_received", 15000) && catalogEvents.waitFor ("full_catalog_received", 15000);
+        catalog().removeActionListener (&catalogEvents);
+
+        if (! loaded)
+            throw std::runtime_error ("the catalog did not arrive");
+    }
+
+    VaskelProduct* product (const juce::String& id)
+    {
+        ProductRecord record;
+
+        if (catalog().FindProduct (id, record) < 0)
+            return nullptr;
+
+        return create (record);
+    }
+
+    /** Options chosen, so the first request starts at once. */
+    void chooseOptions (std::function<void (DMSettings&)> change = {})
+    {
+        auto settings = manager->GetSettingsCopy();
+        settings.ShowedFirstInstallOptionsDialog = true;
+
+        if (change)
+            change (settings);
+
+        manager->SetSettings (settings);
+    }
+
+    /** Queues one product, starts the work and waits for its last event. */
+    bool installAndWait (VaskelProduct* p, int timeoutMs = 60000)
+    {
+        manager->AddProductToInstall (p, -1);
+        manager->ShowFirstInstallOptionsIfNeeded();
+        return waitForEnd (p, timeoutMs);
+    }
+
+    /** Pumps until the product's install attempt has ended one way or the other. */
+    bool waitForEnd (VaskelProduct* p, int timeoutMs = 60000)
+    {
+        auto id = p->GetProductID();
+        return EventRecorder::pumpUntil ([&]
+        {
+            return managerEvents.count ("Installed_" + id) + managerEvents.count ("Install_Failed_" + id)
+                 + managerEvents.count ("CP_DownloadedFail_" + id) > 0;
+        }, timeoutMs);
+    }
+
+    juce::File programFiles() const     { return platform::getSpecialFolder (platform::SpecialFolder::programFiles); }
+    juce::File glasswingFolder() const  { return programFiles().getChildFile ("Vaskel Audio").getChildFile ("Glasswing Reverb"); }
+    juce::File downloads() const        { return catalog().GetUnfinishedDownloadFile (makeRecord ("1", "software", "x"), false)
+                                                     .getParentDirectory().getParentDirectory(); }
+
+    Catalog& catalog() const { return client->GetCatalog(); }
+
+    juce::File data;
+    RecordingOptionsHost optionsHost;
+};
+
+} // namespace olvane::test
