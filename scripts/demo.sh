@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the local store stand-in (release), starts the
-# stand-in with the demo store on a free loopback port and runs the program against it. Under a
-# desktop session the window opens there; without a display it runs inside a virtual one.
+# stand-in with the demo store on a free loopback port and runs the program against it. When the
+# display in $DISPLAY answers, the window opens there; otherwise the program runs inside a virtual
+# display, and this script says how to look at it. Ctrl+C stops everything.
 # Demo account: demo@vaskel.audio / demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,22 +13,65 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
 cmake --build "$build" --target Olvane olvane-store-server
 
+store_pid="" xvfb_pid="" wm_pid="" program_pid=""
+
+# Runs once, however the script ends. Each process id was saved when the process was started: bash
+# forgets a coprocess's variables, and closes its descriptors, as soon as the coprocess ends, which
+# Ctrl+C also brings about (a redirection of a closed descriptor would end the script right there).
+cleanup() {
+    trap - EXIT INT TERM
+    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
+    if [ -n "$store_pid" ]; then kill "$store_pid" 2>/dev/null; wait "$store_pid" 2>/dev/null; fi
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+    return 0
+}
+trap cleanup EXIT
+trap 'echo; echo "Stopped."; cleanup; exit 0' INT TERM
+
 # The stand-in ends when its standard input closes, that is when this script ends.
 coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data resources/demo-store --exit-on-stdin-eof; }
+store_pid=$STORE_PID
 read -r line <&"${STORE[0]}"
 address=${line#listening on }
 export OLVANE_STORE_URL="http://$address"
 echo "Store stand-in at $OLVANE_STORE_URL"
 
-program="$build/src/app/Olvane"
-status=0
-if [ -n "${DISPLAY:-}" ]; then
-    "$program" "$@" || status=$?
-else
-    echo "No display: running inside Xvfb."
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$program" "$@" || status=$?
+display_answers() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    if command -v xdpyinfo >/dev/null 2>&1; then
+        timeout 10 xdpyinfo >/dev/null 2>&1
+        return
+    fi
+    # Without xdpyinfo: a local display answers when its socket is there.
+    local number=${DISPLAY#*:}
+    number=${number%%.*}
+    [ -z "${DISPLAY%%:*}" ] && [ -S "/tmp/.X11-unix/X$number" ]
+}
+
+if ! display_answers; then
+    echo "No display answers${DISPLAY:+ at $DISPLAY}: starting a virtual one (Xvfb)."
+    displayfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+    number=$(cat "$displayfile")
+    rm -f "$displayfile"
+    [ -n "$number" ] || { echo "Xvfb did not start." >&2; exit 1; }
+    export DISPLAY=":$number"
+    evilwm -fn fixed >/dev/null 2>&1 &
+    wm_pid=$!
+    echo "The program runs in the virtual display $DISPLAY. To look at it:"
+    echo "  DISPLAY=$DISPLAY xwd -root -out olvane.xwd     (a screenshot; package x11-apps)"
+    echo "  x11vnc -display $DISPLAY -localhost             (then a VNC viewer on localhost:5900; package x11vnc)"
+    echo "Press Ctrl+C here to stop it."
 fi
 
-exec {STORE[1]}>&-
-wait "$STORE_PID" 2>/dev/null || true
+# In the background, so that Ctrl+C reaches this script's trap at once; the program itself gets
+# its own stop from the cleanup.
+status=0
+"$build/src/app/Olvane" "$@" &
+program_pid=$!
+wait "$program_pid" || status=$?
+program_pid=""
 exit $status

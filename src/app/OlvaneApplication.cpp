@@ -1,12 +1,26 @@
 #include "app/OlvaneApplication.h"
 
 #include "app/StartupArguments.h"
+#include "app/StartupDecision.h"
+#include "platform/AtomicFile.h"
+#include "platform/SystemRoot.h"
+#include "platform/UserFiles.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
 
+#include <iostream>
+#include <unistd.h>
+
 namespace
 {
+// The relaunched copy may start while the first copy still looks at the lock to learn that the
+// copy runs.
 constexpr int relaunchLockTimeoutMs = 15000;
+
+juce::File makerDataFolder()
+{
+    return juce::File (GetUserDataFolder (false, true));
+}
 } // namespace
 
 NewProjectApplication::~NewProjectApplication()
@@ -14,39 +28,61 @@ NewProjectApplication::~NewProjectApplication()
     mainWindow.reset();
 }
 
-bool NewProjectApplication::moreThanOneInstanceAllowed()
+juce::File NewProjectApplication::getInstanceLockFile()
 {
-    // The relaunched copy takes the lock itself, with a time-out (see waitForSingleInstanceLock).
-    return IsRelaunchedCopy (getCommandLineParameterArray());
-}
-
-bool NewProjectApplication::waitForSingleInstanceLock()
-{
-    // The same lock that JUCE takes for single-instance programs, so later starts see it held.
-    relaunchLock = std::make_unique<juce::InterProcessLock> ("juceAppLock_" + getApplicationName());
-    return relaunchLock->enter (relaunchLockTimeoutMs);
+    return makerDataFolder().getChildFile ("Olvane").getChildFile ("Olvane.lock");
 }
 
 void NewProjectApplication::initialise (const juce::String& commandLine)
 {
-    if (IsRelaunchedCopy (getCommandLineParameterArray()) && ! waitForSingleInstanceLock())
+    StartupFacts facts;
+    facts.displayAvailable = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    facts.runningAsAdmin = IsRunningAsAdmin();
+    facts.carriesAppDataPath = IsRelaunchedCopy (getCommandLineParameterArray());
+    facts.appDataPathArgument = FindAppDataPathArgument (commandLine);
+    facts.userDataFolder = GetUserDataFolder (false, false);
+
+    auto decision = DecideStartup (facts);
+
+    if (decision.action == StartupAction::reportNoDisplay)
+    {
+        reportNoDisplay();
+        return;
+    }
+
+    if (decision.action == StartupAction::elevate)
+    {
+        // A second start while a copy runs ends here, before anyone is asked for a password.
+        if (anotherCopyRuns (0))
+        {
+            quit();
+            return;
+        }
+
+        // The elevated copy takes the lock as its first act: that is how it confirms it runs.
+        instanceLock->exit();
+        facts.elevation = ElevateToAdmin ([this] { return instanceLock->isHeldElsewhere(); })
+                              ? ElevationOutcome::copyRuns
+                              : ElevationOutcome::declined;
+        decision = DecideStartup (facts);
+
+        if (decision.action == StartupAction::quit)
+            return;   // the quit is already asked for
+    }
+
+    if (decision.folderToForce.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Setting app data path to " + decision.folderToForce);
+        ForceUserFolder (decision.folderToForce);
+    }
+
+    if (anotherCopyRuns (decision.waitForInstanceLock ? relaunchLockTimeoutMs : 0))
     {
         quit();
         return;
     }
 
-    if (! IsRunningAsAdmin())
-    {
-        if (ElevateToAdmin())
-            return;
-    }
-    else if (auto folder = FindAppDataPathArgument (commandLine);
-             folder.isNotEmpty() && folder != GetUserDataFolder (false, false))
-    {
-        juce::Logger::writeToLog ("Setting app data path to " + folder);
-        ForceUserFolder (folder);
-    }
-
+    prepareUserFolders();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
@@ -56,4 +92,71 @@ void NewProjectApplication::shutdown()
         mainWindow->setVisible (false);
 
     mainWindow.reset();
+
+    if (dataFolderOwner.first >= 0)
+        olvane::platform::giveTreeToOwner (makerDataFolder(), dataFolderOwner.first, dataFolderOwner.second);
+
+    instanceLock.reset();
+}
+
+bool NewProjectApplication::anotherCopyRuns (int timeoutMs)
+{
+    if (instanceLock == nullptr || instanceLock->getFile() != getInstanceLockFile())
+        instanceLock = std::make_unique<olvane::platform::InstanceLock> (getInstanceLockFile());
+
+    if (instanceLock->enter (timeoutMs))
+        return false;
+
+    if (instanceLock->isHeldElsewhere())
+        return true;
+
+    // A data folder we cannot write to must not keep the program from starting.
+    juce::Logger::writeToLog ("Cannot take the instance lock " + instanceLock->getFile().getFullPathName()
+                              + "; starting without it");
+    return false;
+}
+
+void NewProjectApplication::reportNoDisplay()
+{
+    auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    std::cerr << "cannot open display " << (display.isNotEmpty() ? display : juce::String ("(DISPLAY is not set)"))
+              << std::endl;
+
+    setApplicationReturnValue (1);
+    quit();
+}
+
+void NewProjectApplication::prepareUserFolders()
+{
+    using namespace olvane::platform;
+
+    // Everything below the maker's folder is the user's alone (logs hold whole store replies);
+    // folders an earlier run left open are closed.
+    auto maker = makerDataFolder();
+    createPrivateFolder (maker.getChildFile ("Olvane"));
+
+    for (auto* sub : { "", "Olvane", "Olvane/Settings", "Olvane/Logs" })
+        makeFolderPrivate (maker.getChildFile (sub));
+
+    // Writes cut short by a killed process leave their temporaries; no writer of ours runs yet.
+    auto preferences = getSpecialFolder (SpecialFolder::applicationData).getChildFile ("VaskelAudio");
+
+    removeStaleTemporaries (maker, true);
+
+    if (preferences != maker)
+        removeStaleTemporaries (preferences, true);
+
+    removeStaleTemporaries (getSystemRoot().getChildFile ("Registry"), true);
+
+    // An elevated copy works in the starting user's folder: what it writes there stays theirs.
+    if (IsUserFolderForced())
+    {
+        auto owner = getOwner (juce::File (GetUserDataFolder (false, false)));
+
+        if (owner.first >= 0 && owner.first != (int) ::geteuid())
+        {
+            dataFolderOwner = owner;
+            giveTreeToOwner (maker, owner.first, owner.second);
+        }
+    }
 }

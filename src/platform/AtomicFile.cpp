@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@ namespace olvane::platform
 {
 namespace
 {
+    const juce::String temporaryMarker (".tmp-");
+
     /** Makes sure the bytes are on disk before the rename publishes them. */
     bool syncFile (const juce::File& file)
     {
@@ -18,6 +22,57 @@ namespace
         ::close (fd);
         return ok;
     }
+
+    /** A new, empty, hidden sibling of the target that names the writing process, so that a later
+        start can tell a temporary whose writer died from one that is being written. */
+    juce::File createTemporary (const juce::File& target, bool ownerOnly)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            auto name = "." + target.getFileName() + temporaryMarker + juce::String ((int) ::getpid()) + "-"
+                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+            auto candidate = target.getSiblingFile (name);
+            auto fd = ::open (candidate.getFullPathName().toRawUTF8(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+
+            if (fd >= 0)
+            {
+                ::close (fd);
+                return candidate;
+            }
+
+            if (errno != EEXIST)
+                break;
+        }
+
+        return {};
+    }
+
+    /** The writer's process id of one of our temporaries, or 0 when the name is not ours. */
+    int writerOf (const juce::String& name)
+    {
+        if (! name.startsWithChar ('.'))
+            return 0;
+
+        auto tail = name.fromLastOccurrenceOf (temporaryMarker, false, false);
+
+        if (tail.length() == name.length() || ! name.contains (temporaryMarker))
+            return 0;
+
+        auto pid = tail.upToFirstOccurrenceOf ("-", false, false);
+        auto random = tail.fromFirstOccurrenceOf ("-", false, false);
+
+        if (pid.isEmpty() || ! pid.containsOnly ("0123456789") || random.isEmpty()
+            || ! random.containsOnly ("0123456789abcdef"))
+            return 0;
+
+        return pid.getIntValue();
+    }
+
+    bool processIsGone (int pid)
+    {
+        return ::kill ((pid_t) pid, 0) != 0 && errno == ESRCH;
+    }
 } // namespace
 
 bool writeFileAtomically (const juce::File& target,
@@ -27,21 +82,14 @@ bool writeFileAtomically (const juce::File& target,
     if (! target.getParentDirectory().createDirectory())
         return false;
 
-    // juce::TemporaryFile makes a uniquely named sibling and deletes it when it goes out of scope,
-    // unless overwriteTargetFileWithTemporary() has moved it into place.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    auto temporary = createTemporary (target, ownerOnly);
 
-    if (ownerOnly)
-    {
-        auto fd = ::open (temporary.getFile().getFullPathName().toRawUTF8(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        ::close (fd);
-    }
+    if (temporary == juce::File())
+        return false;
 
+    auto written = [&]
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (temporary);
 
         if (out.failedToOpen() || ! writer (out))
             return false;
@@ -50,14 +98,17 @@ bool writeFileAtomically (const juce::File& target,
 
         // flush() ignores a short write (a full disk, a file-size limit) and records no error, so
         // compare what reached the file with what was written before letting it replace anything.
-        if (out.getStatus().failed() || temporary.getFile().getSize() != out.getPosition())
-            return false;
+        return ! out.getStatus().failed() && temporary.getSize() == out.getPosition();
+    }();
+
+    if (! written || ! syncFile (temporary)
+        || ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        temporary.deleteFile();
+        return false;
     }
 
-    if (! syncFile (temporary.getFile()))
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return true;
 }
 
 bool writeFileAtomically (const juce::File& target, const juce::String& text, bool ownerOnly)
@@ -66,6 +117,31 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text, bo
     {
         return out.writeText (text, false, false, nullptr);
     }, ownerOnly);
+}
+
+bool isStaleTemporary (const juce::File& file)
+{
+    auto pid = writerOf (file.getFileName());
+
+    if (pid <= 0)
+        return false;
+
+    // A writer that shares our process id (ids come round again) is taken for alive: its
+    // temporary goes at a later start instead of under a write of our own.
+    return pid != (int) ::getpid() && processIsGone (pid);
+}
+
+int removeStaleTemporaries (const juce::File& folder, bool recursive)
+{
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*",
+                                                             juce::File::findFiles,
+                                                             juce::File::FollowSymlinks::no))
+        if (isStaleTemporary (entry.getFile()) && entry.getFile().deleteFile())
+            ++removed;
+
+    return removed;
 }
 
 } // namespace olvane::platform

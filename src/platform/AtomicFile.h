@@ -10,6 +10,9 @@ namespace olvane::platform
     which is flushed and then renamed over the target. A failed or interrupted write leaves the old
     file as it was. Returns false, and leaves no temporary file behind, when anything fails.
 
+    The temporary is a hidden sibling, "." + the file's name + ".tmp-<writer's pid>-<random>".
+    A process killed mid-write leaves it behind; removeStaleTemporaries clears those at start.
+
     The writer gets the stream of the temporary file and returns false to abandon the write.
     With ownerOnly the file is readable and writable by its owner alone (mode 0600) from the moment
     it is created, so a secret never sits in a world-readable file, not even briefly.
@@ -20,5 +23,13 @@ bool writeFileAtomically (const juce::File& target,
 
 /** The same for a text, written as UTF-8 without a byte-order mark. */
 bool writeFileAtomically (const juce::File& target, const juce::String& text, bool ownerOnly = false);
+
+/** Whether a file is a temporary of writeFileAtomically whose writing process has ended. */
+bool isStaleTemporary (const juce::File& file);
+
+/** Deletes the stale temporaries in a folder (and its sub-folders when recursive); any other
+    file, and a temporary that a running process may still be writing, stays. Returns how many
+    went. */
+int removeStaleTemporaries (const juce::File& folder, bool recursive);
 
 } // namespace olvane::platform

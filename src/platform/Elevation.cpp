@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 extern char** environ;
 
@@ -41,20 +44,21 @@ juce::StringArray splitCommandLine (const juce::String& parameters)
     return result;
 }
 
-bool launchElevated (const juce::File& program, const juce::StringArray& arguments)
+bool isElevationAvailable()
 {
-    const char* elevateCommand = std::getenv ("OLVANE_ELEVATE_COMMAND");
+    const char* command = std::getenv ("OLVANE_ELEVATE_COMMAND");
+    return command != nullptr && *command != 0;
+}
 
-    if (elevateCommand == nullptr || *elevateCommand == 0)
-        return false;
+std::unique_ptr<ElevatedLaunch> ElevatedLaunch::start (const juce::File& program, const juce::StringArray& arguments)
+{
+    if (! isElevationAvailable())
+        return nullptr;
 
-    juce::StringArray argv;
-    argv.add (juce::String::fromUTF8 (elevateCommand));
-    argv.add (program.getFullPathName());
-    argv.addArray (arguments);
+    std::vector<std::string> storage { std::getenv ("OLVANE_ELEVATE_COMMAND"),
+                                       program.getFullPathName().toStdString() };
 
-    std::vector<std::string> storage;
-    for (auto& a : argv)
+    for (auto& a : arguments)
         storage.push_back (a.toStdString());
 
     std::vector<char*> pointers;
@@ -64,8 +68,8 @@ bool launchElevated (const juce::File& program, const juce::StringArray& argumen
 
     pointers.push_back (nullptr);
 
-    // The copy must outlive this process, which quits right after: it gets its own process group,
-    // so that signals sent to ours do not reach it.
+    // The copy must outlive this process, which quits once the copy runs: it gets its own process
+    // group, so that signals sent to ours (a Ctrl+C in the terminal) do not reach it.
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
@@ -75,7 +79,23 @@ bool launchElevated (const juce::File& program, const juce::StringArray& argumen
     auto result = posix_spawnp (&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
     posix_spawnattr_destroy (&attributes);
 
-    return result == 0;
+    if (result != 0)
+        return nullptr;
+
+    return std::unique_ptr<ElevatedLaunch> (new ElevatedLaunch ((int) pid));
+}
+
+std::optional<int> ElevatedLaunch::exitStatus()
+{
+    if (status)
+        return status;
+
+    int raw = 0;
+
+    if (::waitpid ((pid_t) pid, &raw, WNOHANG) == (pid_t) pid)
+        status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
+
+    return status;
 }
 
 } // namespace olvane::platform

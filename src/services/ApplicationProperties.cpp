@@ -46,14 +46,10 @@ void ApplicationProperties::openFiles()
         userProps = std::make_unique<olvane::PrivatePropertiesFile> (file, userOptions);
     }
 
+    // Only ever read: it keeps the values the file held when it was opened. A copy, because
+    // reading the file a second time would find it moved aside when it was damaged.
     if (commonProps == nullptr)
-    {
-        // Only ever read: it keeps the values the file held when it was opened.
-        auto commonOptions = options;
-        commonOptions.commonToAllUsers = true;
-        commonOptions.doNotSave = true;
-        commonProps = std::make_unique<juce::PropertiesFile> (file, commonOptions);
-    }
+        commonProps = std::make_unique<juce::PropertySet> (static_cast<const juce::PropertySet&> (*userProps));
 
     userProps->setFallbackPropertySet (commonProps.get());
 }

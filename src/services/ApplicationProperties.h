@@ -9,8 +9,9 @@
     below the user's own application-data folder. A folder forced from the command line does not
     move it, and the common-to-all-users option does not change it.
 
-    Two objects read the same file: the user file, which every change is written to, and a
-    read-only copy of the file as it was when opened, which answers for keys the user file lacks.
+    Two objects hold the file's values: the user file, which every change is written to, and a
+    read-only copy of the values as they were when opened, which answers for keys the user file
+    lacks.
 */
 class ApplicationProperties
 {
@@ -44,7 +45,7 @@ public:
 private:
     juce::PropertiesFile::Options options;
     std::unique_ptr<olvane::PrivatePropertiesFile> userProps;
-    std::unique_ptr<juce::PropertiesFile> commonProps;
+    std::unique_ptr<juce::PropertySet> commonProps;
 
     JUCE_DECLARE_NON_COPYABLE (ApplicationProperties)
 };

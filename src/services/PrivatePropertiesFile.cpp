@@ -1,66 +1,194 @@
 #include "services/PrivatePropertiesFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UserFiles.h"
 
-#include <sys/stat.h>
+#include <map>
 
 namespace olvane
 {
-PrivatePropertiesFile::PrivatePropertiesFile (const juce::File& fileToUse, const Options& optionsToUse)
-    : juce::PropertiesFile (fileToUse, optionsToUse), storageOptions (optionsToUse)
+namespace
 {
+    constexpr int magicNumber = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+    constexpr int magicNumberCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
+
+    /** Reads JUCE's binary properties form: a count, then key and value strings. */
+    bool parseBinary (juce::InputStream& in, std::map<juce::String, juce::String>& values)
+    {
+        auto count = in.readInt();
+
+        while (--count >= 0 && ! in.isExhausted())
+        {
+            auto key = in.readString();
+            auto value = in.readString();
+
+            if (key.isNotEmpty())
+                values[key] = value;
+        }
+
+        return true;
+    }
+
+    /** Inflates at most limit bytes; a stream that gives more is no properties file of ours. */
+    bool inflate (const juce::MemoryBlock& bytes, juce::MemoryBlock& out, juce::int64 limit)
+    {
+        juce::MemoryInputStream raw (static_cast<const char*> (bytes.getData()) + 4, bytes.getSize() - 4, false);
+        juce::GZIPDecompressorInputStream gzip (raw);
+        juce::MemoryOutputStream inflated (out, false);
+        char buffer[16384];
+
+        for (;;)
+        {
+            auto n = gzip.read (buffer, sizeof (buffer));
+
+            if (n <= 0)
+                return true;
+
+            if (inflated.getPosition() + n > limit)
+                return false;
+
+            inflated.write (buffer, (size_t) n);
+        }
+    }
+} // namespace
+
+PrivatePropertiesFile::PrivatePropertiesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& optionsToUse)
+    : juce::PropertySet (optionsToUse.ignoreCaseOfKeyNames), file (fileToUse), storageOptions (optionsToUse)
+{
+    load();
 }
 
 PrivatePropertiesFile::~PrivatePropertiesFile()
 {
     saveIfNeeded();
+}
 
-    // JUCE's destructor would otherwise retry a failed save with its own, non-private writer.
-    setNeedsToBeSaved (false);
+void PrivatePropertiesFile::load()
+{
+    using olvane::platform::UserFileStatus;
+
+    auto read = olvane::platform::readUserFile (file, maxFileSize);
+    juce::String problem;
+
+    switch (read.status)
+    {
+        case UserFileStatus::missing:
+            return;
+
+        case UserFileStatus::noPermission:
+        case UserFileStatus::failed:
+            keepOffFile = true;
+            juce::Logger::writeToLog ("Cannot read the preferences file " + file.getFullPathName() + " ("
+                                      + read.error + "); it is left as it is and not written");
+            return;
+
+        case UserFileStatus::tooLarge:
+            problem = read.error;
+            break;
+
+        case UserFileStatus::loaded:
+            // An empty file holds nothing to lose: what a first save was cut short before.
+            if (read.bytes.isEmpty() || parse (read.bytes, problem))
+                return;
+
+            break;
+    }
+
+    auto kept = olvane::platform::keepAside (file);
+
+    if (kept == juce::File())
+    {
+        keepOffFile = true;
+        juce::Logger::writeToLog ("The preferences file " + file.getFullPathName() + " is damaged (" + problem
+                                  + ") and cannot be moved aside; it is left as it is and not written");
+        return;
+    }
+
+    juce::Logger::writeToLog ("The preferences file " + file.getFullPathName() + " is damaged (" + problem
+                              + "); it is kept as " + kept.getFullPathName() + " and the defaults are used");
+}
+
+bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String& problem)
+{
+    std::map<juce::String, juce::String> values;
+
+    if (bytes.getSize() >= 4 && (int) juce::ByteOrder::littleEndianInt (bytes.getData()) == magicNumber)
+    {
+        juce::MemoryInputStream in (bytes, false);
+        in.readInt();
+        parseBinary (in, values);
+    }
+    else if (bytes.getSize() >= 4 && (int) juce::ByteOrder::littleEndianInt (bytes.getData()) == magicNumberCompressed)
+    {
+        juce::MemoryBlock inflated;
+
+        if (! inflate (bytes, inflated, maxFileSize * 4))
+        {
+            problem = "it inflates to more than " + juce::String (maxFileSize * 4) + " bytes";
+            return false;
+        }
+
+        juce::MemoryInputStream in (inflated, false);
+        parseBinary (in, values);
+    }
+    else
+    {
+        juce::XmlDocument document (bytes.toString());
+        auto xml = document.getDocumentElement();
+
+        if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! xml->hasTagName ("PROPERTIES"))
+        {
+            problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError()
+                                                                 : juce::String ("not a properties file");
+            return false;
+        }
+
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+        {
+            auto name = e->getStringAttribute ("name");
+
+            if (name.isNotEmpty())
+                values[name] = e->getFirstChildElement() != nullptr
+                                   ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                   : e->getStringAttribute ("val");
+        }
+    }
+
+    // One pass through a map: setting the values one by one searches the whole set each time.
+    const juce::ScopedLock sl (getLock());
+    getAllProperties().addMap (values);
+    return true;
 }
 
 bool PrivatePropertiesFile::save()
 {
     const juce::ScopedLock sl (getLock());
 
-    const auto& target = getFile();
-
-    if (storageOptions.doNotSave || target == juce::File() || target.isDirectory()
-        || ! createPrivateFolder (target.getParentDirectory()))
+    if (storageOptions.doNotSave || file == juce::File() || file.isDirectory())
         return false;
 
-    if (! writeXml())
+    if (keepOffFile || olvane::platform::existsButUnreadable (file))
+    {
+        if (! refusalLogged)
+            juce::Logger::writeToLog ("The preferences are not saved: " + file.getFullPathName()
+                                      + " could not be read, and is never written over");
+
+        refusalLogged = true;
+        return false;
+    }
+
+    if (! olvane::platform::createPrivateFolder (file.getParentDirectory()))
         return false;
 
-    setNeedsToBeSaved (false);
-    return true;
-}
-
-bool PrivatePropertiesFile::saveIfNeeded()
-{
-    const juce::ScopedLock sl (getLock());
-    return ! needsToBeSaved() || save();
-}
-
-void PrivatePropertiesFile::propertyChanged()
-{
-    sendChangeMessage();
-    setNeedsToBeSaved (true);
-
-    // JUCE's delayed save would go through its own writer; saving at once is never worse.
-    if (batchDepth == 0 && storageOptions.millisecondsBeforeSaving >= 0)
-        saveIfNeeded();
-}
-
-bool PrivatePropertiesFile::writeXml()
-{
     // The same document juce::PropertiesFile writes, so either can read what the other wrote.
     juce::XmlElement doc ("PROPERTIES");
     auto& props = getAllProperties();
 
-    for (int i = 0; i < props.size(); ++i)
+    // Built from the last value back: appending walks the whole list of children each time.
+    for (int i = props.size(); --i >= 0;)
     {
-        auto* e = doc.createNewChildElement ("VALUE");
+        auto* e = new juce::XmlElement ("VALUE");
+        doc.prependChildElement (e);
         e->setAttribute ("name", props.getAllKeys()[i]);
 
         if (auto child = juce::parseXML (props.getAllValues()[i]))
@@ -72,24 +200,39 @@ bool PrivatePropertiesFile::writeXml()
     juce::MemoryOutputStream text;
     doc.writeTo (text, {});
 
-    return olvane::platform::writeFileAtomically (getFile(), [&text] (juce::OutputStream& out)
+    auto written = olvane::platform::writeFileAtomically (file, [&text] (juce::OutputStream& out)
     {
         return out.write (text.getData(), text.getDataSize());
     }, true);
+
+    if (written)
+        needsWriting = false;
+
+    return written;
 }
 
-bool PrivatePropertiesFile::createPrivateFolder (const juce::File& folder)
+bool PrivatePropertiesFile::saveIfNeeded()
 {
-    if (folder.isDirectory())
-        return true;
+    const juce::ScopedLock sl (getLock());
+    return ! needsWriting || save();
+}
 
-    if (folder == juce::File() || folder.getParentDirectory() == folder)
-        return false;
+bool PrivatePropertiesFile::needsToBeSaved() const
+{
+    const juce::ScopedLock sl (getLock());
+    return needsWriting;
+}
 
-    if (! createPrivateFolder (folder.getParentDirectory()))
-        return false;
+void PrivatePropertiesFile::propertyChanged()
+{
+    const juce::ScopedLock sl (getLock());
+    needsWriting = true;
+    saveWhenNoBatch();
+}
 
-    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || folder.isDirectory();
+bool PrivatePropertiesFile::saveWhenNoBatch()
+{
+    return batchDepth == 0 && storageOptions.millisecondsBeforeSaving >= 0 && saveIfNeeded();
 }
 
 PrivatePropertiesFile::ScopedBatch::ScopedBatch (PrivatePropertiesFile& fileToBatch)
@@ -102,9 +245,8 @@ PrivatePropertiesFile::ScopedBatch::ScopedBatch (PrivatePropertiesFile& fileToBa
 PrivatePropertiesFile::ScopedBatch::~ScopedBatch()
 {
     const juce::ScopedLock sl (file.getLock());
-
-    if (--file.batchDepth == 0 && file.storageOptions.millisecondsBeforeSaving >= 0)
-        file.saveIfNeeded();
+    --file.batchDepth;
+    file.saveWhenNoBatch();
 }
 
 } // namespace olvane

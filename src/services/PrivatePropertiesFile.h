@@ -4,30 +4,48 @@
 
 namespace olvane
 {
-/** A juce::PropertiesFile that is private to its user and never left half written.
+/** The preferences' properties file: JUCE's properties format, kept private to its user and never
+    lost.
 
-    The preferences file holds the account name and the enciphered access token, so it is created
-    readable by its owner alone (0600) and folders made for it are 0700. Each save writes the whole
-    file in JUCE's XML properties format to a temporary sibling, flushes it to disk and renames it
-    over the old one, so a failed or interrupted save leaves the previous file intact.
+    - Reading accepts JUCE's XML and binary forms and takes time in proportion to the file. A file
+      above maxFileSize, or one that does not parse, is damaged: it is moved aside as
+      "<name>.bad" (the newest three are kept) before anything is written, and the values start
+      empty. A file this user may not read is left alone for good: it is never written over in
+      this run, nor later while it stays unreadable. Both are logged.
+    - Saving writes the whole file in JUCE's XML form to a temporary sibling created 0600, flushes
+      it and renames it over the old file; folders made for it are 0700. A failed or interrupted
+      save leaves the previous file as it was.
+    - Saving happens as soon as a value changes unless millisecondsBeforeSaving is negative (then
+      only on save() and when the object goes); a positive delay is not used.
 
-    Reading is JUCE's: both the XML and the binary forms are accepted. Saving always writes XML,
-    and happens as soon as a value changes unless millisecondsBeforeSaving is negative (then only
-    on save() and when the object goes); a positive delay is not used.
-    Call save() and saveIfNeeded() through this class: JUCE's own versions are not virtual and
-    would write the file without these guarantees.
+    Threads: the values and the save state are guarded by the property set's lock (getLock()), so
+    any thread may read and set them. A save writes the small local file while holding that lock
+    (a change made through setValue saves from inside JUCE's locked setter), which keeps two saves
+    from overtaking each other.
 */
-class PrivatePropertiesFile : public juce::PropertiesFile
+class PrivatePropertiesFile : public juce::PropertySet
 {
 public:
-    PrivatePropertiesFile (const juce::File& fileToUse, const Options& optionsToUse);
+    /** A preferences file holds a few hundred short values; anything near this is not ours. */
+    static constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+
+    PrivatePropertiesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& optionsToUse);
     ~PrivatePropertiesFile() override;
 
-    /** Writes every value now. Returns false, leaving the file on disk as it was, on failure. */
+    const juce::File& getFile() const noexcept  { return file; }
+
+    /** Writes every value now. Returns false, leaving the file on disk as it was, on failure or
+        when the file must not be written. */
     bool save();
 
     /** Writes the values when a change has not been written yet. */
     bool saveIfNeeded();
+
+    bool needsToBeSaved() const;
+
+    /** False when the file found at opening could not be read for lack of rights (or at all):
+        then it is never written over. */
+    bool mayBeWritten() const noexcept  { return ! keepOffFile; }
 
     /** While one lives, changes are only collected; the file is written once when the last one
         goes. A caller that sets many values at once thus costs one write, not one per value. */
@@ -42,17 +60,20 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedBatch)
     };
 
-    /** Creates a folder and any missing parents, each made readable by its owner alone. */
-    static bool createPrivateFolder (const juce::File& folder);
-
 protected:
     void propertyChanged() override;
 
 private:
-    bool writeXml();
+    void load();
+    bool parse (const juce::MemoryBlock& bytes, juce::String& problem);
+    bool saveWhenNoBatch();
 
-    const Options storageOptions;
-    int batchDepth = 0;
+    const juce::File file;
+    const juce::PropertiesFile::Options storageOptions;
+    bool needsWriting = false;       // guarded by getLock()
+    int batchDepth = 0;              // guarded by getLock()
+    bool keepOffFile = false;        // set while loading, before any other thread sees the object
+    bool refusalLogged = false;      // guarded by getLock()
 
     JUCE_DECLARE_NON_COPYABLE (PrivatePropertiesFile)
 };

@@ -1,6 +1,7 @@
 #include "services/SettingsFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UserFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -11,13 +12,49 @@ juce::File GetSettingsFile (const juce::File& makerDataFolder)
 
 bool LoadSettingsFile (DMSettings& settings, const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    using olvane::platform::UserFileStatus;
+
+    if (file == juce::File())
         return false;
 
-    auto xml = juce::parseXML (file.loadFileAsString());
+    auto read = olvane::platform::readUserFile (file, maxSettingsFileSize);
+
+    if (read.status == UserFileStatus::missing || read.status == UserFileStatus::failed)
+        return false;
+
+    if (read.status == UserFileStatus::noPermission)
+    {
+        juce::Logger::writeToLog ("Cannot read the settings file " + file.getFullPathName() + " (" + read.error
+                                  + "); it is left as it is and not written");
+        return false;
+    }
+
+    // An empty file holds nothing to lose: what a first save was cut short before.
+    if (read.status == UserFileStatus::loaded && read.bytes.isEmpty())
+        return false;
+
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::String problem = read.error;
+
+    if (read.status == UserFileStatus::loaded)
+    {
+        juce::XmlDocument document (read.bytes.toString());
+        xml = document.getDocumentElement();
+        problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("no XML element");
+
+        if (document.getLastParseError().isNotEmpty())
+            xml.reset();
+    }
 
     if (xml == nullptr)
+    {
+        // Kept aside before the defaults are written over it at exit.
+        auto kept = olvane::platform::keepAside (file);
+        juce::Logger::writeToLog ("The settings file " + file.getFullPathName() + " is damaged (" + problem + "); "
+                                  + (kept != juce::File() ? "it is kept as " + kept.getFullPathName()
+                                                          : juce::String ("it cannot be moved aside")));
         return false;
+    }
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
@@ -80,6 +117,16 @@ juce::String FormatSettingsFile (const DMSettings& settings)
 bool SaveSettingsFile (const DMSettings& settings, const juce::File& file)
 {
     if (file == juce::File())
+        return false;
+
+    if (olvane::platform::existsButUnreadable (file))
+    {
+        juce::Logger::writeToLog ("The settings are not saved: " + file.getFullPathName()
+                                  + " could not be read, and is never written over");
+        return false;
+    }
+
+    if (! olvane::platform::createPrivateFolder (file.getParentDirectory()))
         return false;
 
     auto text = FormatSettingsFile (settings);

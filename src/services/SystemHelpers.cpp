@@ -71,13 +71,27 @@ bool IsRunningAsAdmin()
     return olvane::platform::isRunningAsAdministrator();
 }
 
+juce::StringArray BuildElevationArguments (const juce::StringArray& arguments, const juce::String& userDataFolder)
+{
+    auto result = arguments;
+
+    if (! arguments.contains ("-appdatapath"))
+    {
+        result.add ("-appdatapath");
+        result.add (userDataFolder);
+    }
+
+    return result;
+}
+
 juce::String BuildElevationParameters (const juce::StringArray& arguments, const juce::String& userDataFolder)
 {
     juce::StringArray parameters;
 
     for (auto& argument : arguments)
-        parameters.add (argument.containsChar (' ') && ! argument.isQuotedString() ? argument.quoted ('"')
-                                                                                     : argument);
+        parameters.add ((argument.isEmpty() || argument.containsAnyOf (" \t\r\n")) && ! argument.isQuotedString()
+                            ? argument.quoted ('"')
+                            : argument);
 
     if (! arguments.contains ("-appdatapath"))
     {
@@ -88,20 +102,47 @@ juce::String BuildElevationParameters (const juce::StringArray& arguments, const
     return parameters.joinIntoString (" ");
 }
 
-bool ElevateToAdmin()
+bool ElevateToAdmin (const std::function<bool()>& copyHasStarted, int waitMs)
 {
-    auto parameters = BuildElevationParameters (juce::JUCEApplicationBase::getCommandLineParameterArray(),
-                                                GetUserDataFolder (false, false));
+    // Without an elevation command nothing elevates: the program just carries on.
+    if (! olvane::platform::isElevationAvailable())
+        return false;
 
+    auto arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+    auto folder = GetUserDataFolder (false, false);
     auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 
     if (! program.existsAsFile())
         return false;
 
-    juce::Logger::writeToLog ("Elevating to admin with command line " + parameters);
+    juce::Logger::writeToLog ("Elevating to admin with command line " + BuildElevationParameters (arguments, folder));
 
-    if (! olvane::platform::launchElevated (program, olvane::platform::splitCommandLine (parameters)))
+    auto launch = olvane::platform::ElevatedLaunch::start (program, BuildElevationArguments (arguments, folder));
+
+    if (launch == nullptr)
         return false;
+
+    auto started = [&]
+    {
+        for (auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, waitMs);;
+             juce::Thread::sleep (20))
+        {
+            if (copyHasStarted != nullptr && copyHasStarted())
+                return true;
+
+            if (auto status = launch->exitStatus())
+                return *status == 0 || (copyHasStarted != nullptr && copyHasStarted());
+
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+        }
+    }();
+
+    if (! started)
+    {
+        juce::Logger::writeToLog ("Elevation declined or failed: carrying on without administrator rights");
+        return false;
+    }
 
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** One product key found below the maker's key in the user's registry hive. */
 struct RegistryInstallInfo
 {
@@ -15,15 +17,31 @@ using RegistryInstallInfoList = juce::Array<RegistryInstallInfo, juce::CriticalS
 /** Whether the process runs with administrator rights. */
 bool IsRunningAsAdmin();
 
-/** Starts an elevated copy of the program with this run's arguments, adding "-appdatapath" and the
-    user's data folder when they are not there yet, and asks the running application to quit.
-    Returns false, and the program carries on without elevation, when the copy could not be
-    started (the user declined, or no elevation is available). */
-bool ElevateToAdmin();
+/** How long the first copy waits to learn whether the elevated copy runs: long enough for the
+    user to answer a password prompt. */
+constexpr int elevationWaitMs = 120000;
 
-/** The parameter text handed to the elevated copy: the arguments, each quoted again when it holds
-    a space so it stays one argument, then "-appdatapath" and the quoted folder unless an argument
-    already equals "-appdatapath". */
+/** Starts an elevated copy of the program with this run's arguments, adding "-appdatapath" and the
+    user's data folder when they are not there yet, and waits (at most waitMs) to learn the outcome:
+
+    - the copy confirms it runs (copyHasStarted answers true; the program's copy takes the
+      instance lock), or the elevation command ends with status 0 (it ran the copy to its end):
+      the running application is asked to quit and the answer is true;
+    - the command ends with another status (the user declined, the copy could not start), the
+      wait runs out, or no elevation command exists: false, and the program carries on without
+      administrator rights.
+
+    "Elevating to admin with command line ..." is logged only when an elevation command is there
+    to be started. Blocks the calling thread while it waits; the program calls it before it opens
+    any window. */
+bool ElevateToAdmin (const std::function<bool()>& copyHasStarted = {}, int waitMs = elevationWaitMs);
+
+/** The arguments handed to the elevated copy: this run's arguments unchanged, then "-appdatapath"
+    and the folder unless an argument already equals "-appdatapath". */
+juce::StringArray BuildElevationArguments (const juce::StringArray& arguments, const juce::String& userDataFolder);
+
+/** The same arguments as one text for the log: each quoted again when it holds white space or is
+    empty, so that the line shows where one ends. */
 juce::String BuildElevationParameters (const juce::StringArray& arguments, const juce::String& userDataFolder);
 
 /** True only when the file exists and another holder keeps it from being opened exclusively. */

@@ -1,7 +1,24 @@
 #include "services/TimeStampLogger.h"
 
+#include "platform/UserFiles.h"
+
+namespace
+{
+/** Creates the log empty and private before JUCE's logger opens it: JUCE would create it with
+    the default mode, readable by everyone. */
+const juce::File& createPrivately (const juce::File& file)
+{
+    olvane::platform::createPrivateFile (file);
+    return file;
+}
+
+// With 0 JUCE deletes the file and creates it anew with the default mode; any positive size keeps
+// the empty private file just made.
+constexpr juce::int64 keepTheFileAsCreated = 1;
+} // namespace
+
 TimeStampLogger::TimeStampLogger (const juce::File& file, const juce::String& welcomeMessage)
-    : juce::FileLogger (file, welcomeMessage, 0)
+    : juce::FileLogger (createPrivately (file), welcomeMessage, keepTheFileAsCreated)
 {
 }
 

@@ -4,7 +4,7 @@
 
 /** The program's log file: every line gets the local time ("09:05:07.042 ") in front.
 
-    The file starts empty with JUCE's opening block (an empty line, a row of asterisks, the welcome
+    The file is created readable by its owner alone (0600) and starts empty with JUCE's opening block (an empty line, a row of asterisks, the welcome
     text and the start time), which carries no time prefix. Each line is appended and the file
     closed again, so it is on disk as soon as the call returns; any thread may log.
 

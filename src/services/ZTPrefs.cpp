@@ -1,11 +1,13 @@
 #include "services/ZTPrefs.h"
 
 #include "platform/SystemRoot.h"
+#include "platform/UserFiles.h"
 #include "services/LogFiles.h"
 #include "services/StringCipher.h"
 #include "services/TimeStampLogger.h"
 #include "services/UserDataFolder.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace
@@ -282,7 +284,8 @@ void ZTPrefs::LoadPrefs()
     readBool ("bShowingTab", o.showingTab);
     readInt ("lastTabShowing", o.lastTabShowing);
 
-    o.transparencyLevel = juce::jlimit (0.0f, 1.0f, (float) file->getDoubleValue ("TransparencyLevel", o.transparencyLevel));
+    if (auto level = (float) file->getDoubleValue ("TransparencyLevel", o.transparencyLevel); std::isfinite (level))
+        o.transparencyLevel = juce::jlimit (0.0f, 1.0f, level);
     readDouble ("Antensity", o.antensity);
     readBool ("3DCables", o.cables3D);
     readBool ("CableShadows", o.cableShadows);
@@ -299,7 +302,7 @@ void ZTPrefs::LoadPrefs()
     readBool ("ShowingCables", o.showingCables);
 
     auto tempo = file->getValue ("LastStandaloneTempo", "120.0").getFloatValue();
-    o.lastStandaloneTempo = (tempo < 1.0f || tempo > 450.0f) ? 120.0f : tempo;
+    o.lastStandaloneTempo = (tempo >= 1.0f && tempo <= 450.0f) ? tempo : 120.0f;   // NaN fails both
 
     o.lastStandaloneQuality = file->getValue ("LastStandaloneQuality", "1").getIntValue();
 
@@ -471,12 +474,13 @@ void ZTPrefs::startLogFile()
 {
     auto folder = GetLogFolder();
 
-    if (! folder.createDirectory().wasOk())
+    // Logs hold whole replies of the store (name, e-mail, library): for the user's eyes only.
+    if (! olvane::platform::createPrivateFolder (folder))
     {
         using olvane::platform::SpecialFolder;
         folder = olvane::platform::getSpecialFolder (SpecialFolder::temporary)
                      .getChildFile (shortProductName).getChildFile ("Logs");
-        folder.createDirectory();
+        olvane::platform::createPrivateFolder (folder);
     }
 
     // 19 old ones and the new one make 20.

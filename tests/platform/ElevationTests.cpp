@@ -25,27 +25,44 @@ TEST (Elevation, CommandLinesSplitAtSpacesOutsideQuotes)
 TEST (Elevation, WithoutAnElevationCommandTheLaunchIsDeclined)
 {
     ::unsetenv ("OLVANE_ELEVATE_COMMAND");
-    EXPECT_FALSE (launchElevated (juce::File ("/bin/true"), {}));
+    EXPECT_FALSE (isElevationAvailable());
+    EXPECT_EQ (ElevatedLaunch::start (juce::File ("/bin/true"), {}), nullptr);
 }
 
-TEST (Elevation, TheElevationCommandGetsTheProgramAndEachArgument)
+TEST (Elevation, TheCommandGetsEachArgumentUnchangedAndItsEndTellsTheOutcome)
 {
     olvane::test::TemporarySystemRoot root;
     auto script = root.makeFile ("elevate.sh",
-                                 "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$(dirname \"$0\")/args.txt\"\n");
+                                 "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$(dirname \"$0\")/args.txt\"\n"
+                                 "[ \"$2\" = decline ] && exit 126\nexit 0\n");
     script.setExecutePermission (true);
     ::setenv ("OLVANE_ELEVATE_COMMAND", script.getFullPathName().toRawUTF8(), 1);
 
-    EXPECT_TRUE (launchElevated (juce::File ("/opt/olvane/Olvane"), { "-appdatapath", "/home/a user/.config" }));
+    auto waitForEnd = [] (ElevatedLaunch& launch)
+    {
+        for (auto deadline = juce::Time::getMillisecondCounter() + 10000; juce::Time::getMillisecondCounter() < deadline;
+             juce::Thread::sleep (10))
+            if (auto status = launch.exitStatus())
+                return *status;
+
+        return -1;
+    };
+
+    auto accepted = ElevatedLaunch::start (juce::File ("/opt/olvane/Olvane"),
+                                           { "-appdatapath", "/home/a user/.config", "tab\there", "" });
+    ASSERT_NE (accepted, nullptr);
+    EXPECT_EQ (waitForEnd (*accepted), 0);
+    EXPECT_EQ (accepted->exitStatus(), 0);   // asked again, the same answer
+
+    EXPECT_EQ (juce::StringArray::fromLines (root.root().getChildFile ("args.txt").loadFileAsString().trimEnd()),
+               juce::StringArray ({ "[/opt/olvane/Olvane]", "[-appdatapath]", "[/home/a user/.config]",
+                                    "[tab\there]", "[]" }));
+
+    auto declined = ElevatedLaunch::start (juce::File ("/opt/olvane/Olvane"), { "decline" });
+    ASSERT_NE (declined, nullptr);
+    EXPECT_EQ (waitForEnd (*declined), 126);
+
     ::unsetenv ("OLVANE_ELEVATE_COMMAND");
-
-    auto args = root.root().getChildFile ("args.txt");
-    auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (args.loadFileAsString().isEmpty() && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (10);
-
-    EXPECT_EQ (juce::StringArray::fromLines (args.loadFileAsString().trim()),
-               juce::StringArray ({ "[/opt/olvane/Olvane]", "[-appdatapath]", "[/home/a user/.config]" }));
 }
 
 TEST (UserIdentity, TheSidIsStableAndWellFormed)

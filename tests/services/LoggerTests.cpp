@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 using olvane::test::PrefsFixture;
@@ -54,6 +55,16 @@ TEST_F (LoggerTest, ARunWritesADatedLogWithTheOpeningBlockAndTheHeader)
     auto file = logs().getFirst();
     EXPECT_TRUE (std::regex_match (file.getFileName().toStdString(),
                                    std::regex (R"(Log\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt)")));
+
+    // Logs hold whole replies of the store: only their owner may read them.
+    auto mode = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ (mode (file), 0600);
+    EXPECT_EQ (mode (logFolder), 0700);
+    EXPECT_EQ (mode (logFolder.getParentDirectory()), 0700);
 
     auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("\r\n"));

@@ -2,6 +2,8 @@
 
 #include "services/StringCipher.h"
 #include "services/UserDataFolder.h"
+#include "support/CapturingLogger.h"
+#include "support/OtherUser.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,9 +36,11 @@ void writeKeys (const juce::File& file, const KeyList& keys)
 {
     juce::XmlElement doc ("PROPERTIES");
 
-    for (auto& [name, value] : keys)
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
     {
-        auto* e = doc.createNewChildElement ("VALUE");
+        auto& [name, value] = *it;
+        auto* e = new juce::XmlElement ("VALUE");
+        doc.prependChildElement (e);
         e->setAttribute ("name", name);
         e->setAttribute ("val", value);
     }
@@ -172,6 +176,12 @@ TEST_F (PrefsFixture, StoredValuesAreCheckedAndMappedWhenLoaded)
         { "TransparencyLevel", "-0.2", {}, [] { EXPECT_EQ (options().transparencyLevel, 0.0f); } },
         { "TransparencyLevel", "1.7", {}, [] { EXPECT_EQ (options().transparencyLevel, 1.0f); } },
         { "TransparencyLevel", "0.25", {}, [] { EXPECT_EQ (options().transparencyLevel, 0.25f); } },
+        { "LastStandaloneTempo", "nan", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
+        { "LastStandaloneTempo", "-inf", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
+        { "TransparencyLevel", "nan", [] { options().transparencyLevel = 0.4f; },
+          [] { EXPECT_EQ (options().transparencyLevel, 0.4f); } },
+        { "TransparencyLevel", "inf", [] { options().transparencyLevel = 0.4f; },
+          [] { EXPECT_EQ (options().transparencyLevel, 0.4f); } },
         { "KnobStyle", "7", [] { options().knobStyle = 4; }, [] { EXPECT_EQ (options().knobStyle, 4); } },
         { "KnobStyle", "-1", [] { options().knobStyle = 5; }, [] { EXPECT_EQ (options().knobStyle, 5); } },
         { "KnobStyle", "1", {}, [] { EXPECT_EQ (options().knobStyle, 5); } },
@@ -341,6 +351,140 @@ TEST_F (PrefsFixture, ADeathDuringASaveLeavesThePreviousFile)
     ASSERT_TRUE (WIFSIGNALED (status));
     EXPECT_EQ (WTERMSIG (status), SIGXFSZ);
     EXPECT_EQ (prefsFile().loadFileAsString(), before);
+}
+
+TEST_F (PrefsFixture, ADamagedOrHugeFileIsKeptAsideAndTheNextSaveWritesAGoodOne)
+{
+    juce::MemoryOutputStream huge;
+    huge << "<?xml version=\"1.0\"?>\n<PROPERTIES>\n";
+    while (huge.getDataSize() <= (size_t) olvane::PrivatePropertiesFile::maxFileSize)
+        huge << "<VALUE name=\"k" << (int) huge.getDataSize() << "\" val=\"padding padding padding\"/>\n";
+    huge << "</PROPERTIES>\n";
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "cut short", juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"username\" val=\"ada@exa", 55) },
+        { "garbled", juce::MemoryBlock ("\x1f\x8b\x08\x00garbage\xff\xfe", 14) },
+        { "another document", juce::MemoryBlock ("<DMPrefs InstallVST2=\"1\"/>", 27) },
+        { "huge", huge.getMemoryBlock() },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZTPrefs::Release();
+        ZTPrefs::Retain();
+        prefs().SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
+        prefs().SetStorageOptions();
+        options().loggingOn = false;
+        options().tooltipDelayMils = 700;
+
+        prefsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (prefsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        olvane::test::CapturingLogger log;
+        prefs().LoadPrefs();
+        EXPECT_TRUE (log.containsSubstring ("The preferences file " + prefsFile().getFullPathName() + " is damaged"));
+
+        // The user's bytes are kept as they were; the defaults are in force and saved in a good file.
+        juce::MemoryBlock kept;
+        prefsFile().getSiblingFile (prefsFile().getFileName() + ".bad").loadFileAsData (kept);
+        EXPECT_TRUE (kept == c.bytes);
+        EXPECT_EQ (options().tooltipDelayMils, 700);
+
+        options().tooltipDelayMils = 321;
+        prefs().SavePrefs();
+        EXPECT_EQ (juce::parseXML (prefsFile())->getChildByAttribute ("name", "tooltipDelayMils")
+                       ->getStringAttribute ("val"), "321");
+    }
+
+    // The three newest damaged files are kept, the newest under the plain name.
+    auto folder = prefsFile().getParentDirectory();
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bad*").size(), 3);
+    EXPECT_EQ (folder.getChildFile (prefsFile().getFileName() + ".bad").getSize(), huge.getDataSize());
+    EXPECT_EQ (modeOf (prefsFile()), 0600);
+}
+
+TEST_F (PrefsFixture, AFileThisUserMayNotReadIsNeverWrittenOver)
+{
+    prefs().SetStorageOptions();
+    writeKeys (prefsFile(), { { "username", "ada@example.com" }, { "LoggingOn", "0" } });
+    const auto before = prefsFile().loadFileAsString();
+    olvane::test::handToUnprivilegedUser (root.root(), root.home());
+    ASSERT_EQ (::chmod (prefsFile().getFullPathName().toRawUTF8(), 0), 0);
+
+    // As the program would run: load, change, save.
+    auto status = olvane::test::runUnprivileged ([this]
+    {
+        olvane::test::CapturingLogger log;
+        prefs().LoadPrefs();
+        options().tooltipDelayMils = 222;
+        prefs().SavePrefs();
+        prefs().SetUserPresetFolder ("/elsewhere");
+
+        auto loggedBoth = log.containsSubstring ("Cannot read the preferences file " + prefsFile().getFullPathName())
+                          && log.containsSubstring ("never written over");
+        return options().account.userName.isEmpty() && loggedBoth ? 0 : 1;
+    });
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+
+    ::chmod (prefsFile().getFullPathName().toRawUTF8(), 0600);
+    EXPECT_EQ (prefsFile().loadFileAsString(), before);
+    EXPECT_EQ (prefsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (PrefsFixture, ManyKeysLoadAndTheBinaryFormIsRead)
+{
+    // Tens of thousands of keys (a file grown by some other program) still load in one pass.
+    KeyList keys;
+    for (int i = 0; i < 40000; ++i)
+        keys.emplace_back ("junk" + juce::String (i), juce::String (i));
+    keys.emplace_back ("tooltipDelayMils", "456");
+    writeKeys (prefsFile(), keys);
+
+    prefs().SetStorageOptions();
+    options().loggingOn = false;
+    prefs().LoadPrefs();
+    EXPECT_EQ (options().tooltipDelayMils, 456);
+    EXPECT_EQ (prefs().GetApplicationProperties().getUserSettings()->getValue ("junk39999"), "39999");
+
+    // And are written back, in one pass too.
+    prefs().SavePrefs();
+    auto saved = readKeys (prefsFile());
+    EXPECT_EQ (saved.size(), keys.size() + 63);
+    EXPECT_NE (std::find (saved.begin(), saved.end(), std::make_pair (juce::String ("junk123"), juce::String ("123"))),
+               saved.end());
+
+    // JUCE's binary form, plain and compressed.
+    for (bool compressed : { false, true })
+    {
+        juce::MemoryOutputStream values;
+        values.writeInt (1);
+        values.writeString ("tooltipDelayMils");
+        values.writeString (compressed ? "789" : "654");
+
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
+        out << values.getMemoryBlock();
+
+        if (compressed)
+        {
+            out.reset();
+            out.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+            juce::GZIPCompressorOutputStream zipped (out);
+            zipped << values.getMemoryBlock();
+        }
+
+        ASSERT_TRUE (prefsFile().replaceWithData (out.getData(), out.getDataSize()));
+        ZTPrefs::Release();
+        ZTPrefs::Retain();
+        prefs().SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
+        prefs().SetStorageOptions();
+        prefs().LoadPrefs();
+        EXPECT_EQ (options().tooltipDelayMils, compressed ? 789 : 654);
+    }
 }
 
 TEST_F (PrefsFixture, OnlyTheSetterChangesTheUserPresetFolder)

@@ -1,6 +1,8 @@
 #include "PrefsFixture.h"
 
 #include "services/SettingsFile.h"
+#include "support/CapturingLogger.h"
+#include "support/OtherUser.h"
 
 #include <sys/resource.h>
 
@@ -213,4 +215,60 @@ TEST_F (SettingsFileTest, AFailedOrInterruptedWriteLeavesThePreviousFile)
     DMSettings loaded;
     ASSERT_TRUE (LoadSettingsFile (loaded, file()));
     EXPECT_EQ (loaded.CustomVST2Folder, next.CustomVST2Folder);
+}
+
+TEST_F (SettingsFileTest, ADamagedOrHugeFileIsKeptAsideBeforeTheDefaultsAreWritten)
+{
+    const juce::String cut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<DMPrefs UseCustomVST2Folder=\"1\" CustomVST2Folder=\"/mus";
+    const auto huge = "<DMPrefs AgreedToEULA=\"1\" Pad=\"" + juce::String::repeatedString ("x", (int) maxSettingsFileSize) + "\"/>";
+
+    for (auto& text : { cut, juce::String ("\x01\x02 garbage"), huge })
+    {
+        write (text);
+        olvane::test::CapturingLogger log;
+
+        DMSettings settings;
+        EXPECT_FALSE (LoadSettingsFile (settings, file()));
+        EXPECT_FALSE (settings.AgreedToEULA);
+        EXPECT_TRUE (log.containsSubstring ("The settings file " + file().getFullPathName() + " is damaged"));
+
+        // What the products manager does at exit.
+        settings.AgreedToEULA = true;
+        ASSERT_TRUE (SaveSettingsFile (settings, file()));
+
+        EXPECT_EQ (file().getSiblingFile ("OlvanePrefs.xml.bad").loadFileAsString(), text);
+        DMSettings reloaded;
+        EXPECT_TRUE (LoadSettingsFile (reloaded, file()));
+        EXPECT_TRUE (reloaded.AgreedToEULA);
+    }
+
+    EXPECT_EQ (file().getSiblingFile ("OlvanePrefs.xml.bad.2").loadFileAsString(), cut);
+}
+
+TEST_F (SettingsFileTest, AFileThisUserMayNotReadIsNeverWrittenOver)
+{
+    DMSettings previous;
+    previous.UseCustomEXEFolder = true;
+    previous.CustomEXEFolder = "/opt/my apps";
+    ASSERT_TRUE (SaveSettingsFile (previous, file()));
+    const auto before = file().loadFileAsString();
+
+    olvane::test::handToUnprivilegedUser (root.root(), root.root().getChildFile ("VaskelAudio"));
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
+
+    auto status = olvane::test::runUnprivileged ([this]
+    {
+        olvane::test::CapturingLogger log;
+        DMSettings settings;
+        auto loaded = LoadSettingsFile (settings, file());
+        auto saved = SaveSettingsFile (settings, file());
+        auto logged = log.containsSubstring ("Cannot read the settings file") && log.containsSubstring ("never written over");
+        return ! loaded && ! saved && logged ? 0 : 1;
+    });
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    ::chmod (file().getFullPathName().toRawUTF8(), 0600);
+    EXPECT_EQ (file().loadFileAsString(), before);
+    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
 }

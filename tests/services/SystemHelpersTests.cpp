@@ -32,19 +32,25 @@ struct SystemHelpersTest : ::testing::Test
 };
 } // namespace
 
-TEST (SystemHelpers, ElevationParametersQuoteAgainAndAddTheDataFolderOnce)
+TEST (SystemHelpers, ElevationArgumentsPassUnchangedAndGainTheDataFolderOnce)
 {
-    struct Case { juce::StringArray arguments; const char* expected; };
+    struct Case { juce::StringArray arguments; juce::StringArray handedOver; const char* logged; };
     const Case cases[] = {
-        { {},                                      "-appdatapath \"/home/u/.config\"" },
-        { { "-x", "a b" },                         "-x \"a b\" -appdatapath \"/home/u/.config\"" },
-        { { "-appdatapath", "/given" },            "-appdatapath /given" },
-        { { "-appdatapath", "/given folder" },     "-appdatapath \"/given folder\"" },
-        { { "\"already quoted\"" },                "\"already quoted\" -appdatapath \"/home/u/.config\"" },
+        { {},                                  { "-appdatapath", "/home/u/.config" },
+          "-appdatapath \"/home/u/.config\"" },
+        { { "-x", "a b", "tab\there", "" },      { "-x", "a b", "tab\there", "", "-appdatapath", "/home/u/.config" },
+          "-x \"a b\" \"tab\there\" \"\" -appdatapath \"/home/u/.config\"" },
+        { { "-appdatapath", "/given" },        { "-appdatapath", "/given" },
+          "-appdatapath /given" },
+        { { "\"already quoted\"" },            { "\"already quoted\"", "-appdatapath", "/home/u/.config" },
+          "\"already quoted\" -appdatapath \"/home/u/.config\"" },
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (BuildElevationParameters (c.arguments, "/home/u/.config"), c.expected);
+    {
+        EXPECT_EQ (BuildElevationArguments (c.arguments, "/home/u/.config"), c.handedOver);
+        EXPECT_EQ (BuildElevationParameters (c.arguments, "/home/u/.config"), c.logged);
+    }
 }
 
 TEST_F (SystemHelpersTest, FileInUse)

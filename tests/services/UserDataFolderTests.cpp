@@ -1,11 +1,10 @@
+#include "PrefsFixture.h"
+
 #include "services/UserDataFolder.h"
 #include "support/CapturingLogger.h"
-#include "support/TemporarySystemRoot.h"
 
-#include <gtest/gtest.h>
+using olvane::test::runInChild;
 
-// The forced folder lives for the whole process, as in the program, so this binary's tests that
-// force it run in this order: unforced first.
 TEST (UserDataFolder, PerUserAndMachineLevelBases)
 {
     olvane::test::TemporarySystemRoot root;
@@ -20,21 +19,33 @@ TEST (UserDataFolder, PerUserAndMachineLevelBases)
 TEST (UserDataFolder, AForcedFolderWinsOverEverything)
 {
     olvane::test::TemporarySystemRoot root;
-    olvane::test::CapturingLogger log;
-
-    ForceUserFolder ("");
-    EXPECT_FALSE (IsUserFolderForced());
-    EXPECT_TRUE (log.contains ("ForceUserFolder called with "));
-
     auto forced = root.root().getChildFile ("elevated user").getFullPathName();
-    ForceUserFolder (forced);
-    EXPECT_TRUE (IsUserFolderForced());
-    EXPECT_TRUE (log.contains ("ForceUserFolder called with " + forced));
 
-    EXPECT_EQ (GetUserDataFolder (false, false), forced);
-    EXPECT_EQ (GetUserDataFolder (true, true), forced + "/VaskelAudio");
+    // The forced folder lasts for the rest of the process, as in the program: it is forced in a
+    // copy of this one, so the other tests see the folder unforced whatever their order.
+    auto status = runInChild ([&]
+    {
+        olvane::test::CapturingLogger log;
 
-    // An empty path later changes nothing.
-    ForceUserFolder ("");
-    EXPECT_EQ (GetUserDataFolder (false, false), forced);
+        ForceUserFolder ("");
+        EXPECT_FALSE (IsUserFolderForced());
+        EXPECT_TRUE (log.contains ("ForceUserFolder called with "));
+
+        ForceUserFolder (forced);
+        EXPECT_TRUE (IsUserFolderForced());
+        EXPECT_TRUE (log.contains ("ForceUserFolder called with " + forced));
+
+        EXPECT_EQ (GetUserDataFolder (false, false), forced);
+        EXPECT_EQ (GetUserDataFolder (true, true), forced + "/VaskelAudio");
+
+        // An empty path later changes nothing.
+        ForceUserFolder ("");
+        EXPECT_EQ (GetUserDataFolder (false, false), forced);
+
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "see the copy's failures above";
+    EXPECT_FALSE (IsUserFolderForced());
 }

@@ -1,0 +1,338 @@
+// The real program, started as separate processes under the tests' virtual display: without a
+// display, as a second copy, and as a user without administrator rights whose elevation command
+// declines or starts the copy without giving it root.
+#include "platform/InstanceLock.h"
+#include "platform/UserFiles.h"
+#include "support/OtherUser.h"
+#include "support/TemporarySystemRoot.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <cstdlib>
+
+namespace
+{
+const juce::String title = "Vaskel Audio Olvane";
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+         juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (20))
+        if (condition())
+            return true;
+
+    return condition();
+}
+
+/** The top-level windows on the display that carry the program's title. */
+int countProgramWindows()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return -1;
+
+    // Windows of other processes come and go while the tree is read: errors about a window that
+    // just went are no failure of the test.
+    auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    std::function<int (Window, int)> count = [&] (Window window, int depth)
+    {
+        int found = 0;
+        XTextProperty name {};
+
+        if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
+        {
+            found += title == juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) ? 1 : 0;
+            XFree (name.value);
+        }
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+
+        if (depth < 3 && XQueryTree (display, window, &root, &parent, &children, &n) != 0)
+        {
+            for (unsigned int i = 0; i < n; ++i)
+                found += count (children[i], depth + 1);
+
+            if (children != nullptr)
+                XFree (children);
+        }
+
+        return found;
+    };
+
+    auto result = count (DefaultRootWindow (display), 0);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+    return result;
+}
+
+juce::String shellQuoted (const juce::String& text)
+{
+    return "'" + text.replace ("'", "'\\''") + "'";
+}
+
+/** One start of the program, through a small launcher script so that the environment, the user
+    and the arguments (empty ones too) are exactly as given; its output goes to a file. */
+class ProgramRun
+{
+public:
+    ProgramRun (const juce::File& folder, const juce::StringPairArray& environment,
+                const juce::StringArray& arguments, bool unprivileged)
+        : output (folder.getNonexistentChildFile ("output", ".txt"))
+    {
+        juce::StringArray command;
+
+        if (unprivileged && ::geteuid() == 0)
+        {
+            auto [uid, gid] = olvane::test::unprivilegedUser();
+            command.addArray ({ "setpriv", "--reuid=" + juce::String (uid), "--regid=" + juce::String (gid),
+                                "--clear-groups", "--" });
+        }
+
+        command.add ("env");
+        for (auto& key : environment.getAllKeys())
+            command.add (key + "=" + environment[key]);
+
+        command.add (OLVANE_PROGRAM_PATH);
+        command.addArray (arguments);
+
+        juce::StringArray quoted;
+        for (auto& part : command)
+            quoted.add (shellQuoted (part));
+
+        auto launcher = folder.getNonexistentChildFile ("launch", ".sh");
+        launcher.replaceWithText ("#!/bin/sh\nexec " + quoted.joinIntoString (" ") + " >" + shellQuoted (output.getFullPathName())
+                                  + " 2>&1\n", false, false, "\n");
+        started = process.start (juce::StringArray { "/bin/sh", launcher.getFullPathName() });
+    }
+
+    ~ProgramRun()
+    {
+        if (started && process.isRunning())
+            process.kill();
+    }
+
+    juce::String getOutput() const { return output.loadFileAsString(); }
+
+    juce::ChildProcess process;
+    const juce::File output;
+    bool started = false;
+};
+
+/** A temporary machine whose home belongs to the user the program runs as, with the display's
+    key readable by that user. */
+struct ProgramStart : ::testing::Test
+{
+    ProgramStart()
+    {
+        home.createDirectory();
+
+        if (auto authority = juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}); authority.isNotEmpty())
+            juce::File (authority).copyFileTo (home.getChildFile (".Xauthority"));
+
+        olvane::test::handToUnprivilegedUser (root.root(), root.home());
+    }
+
+    juce::StringPairArray environment (const juce::String& display, const juce::String& elevateCommand = {}) const
+    {
+        juce::StringPairArray env;
+        env.set ("HOME", home.getFullPathName());
+        env.set ("DISPLAY", display);
+        env.set ("XAUTHORITY", home.getChildFile (".Xauthority").getFullPathName());
+        env.set ("OLVANE_SYSTEM_ROOT", root.systemRoot().getFullPathName());
+        env.set ("OLVANE_ELEVATE_COMMAND", elevateCommand);
+        return env;
+    }
+
+    static juce::String currentDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}); }
+
+    juce::File lockFile() const { return home.getChildFile (".config/VaskelAudio/Olvane/Olvane.lock"); }
+
+    bool lockHeld() const
+    {
+        olvane::platform::InstanceLock probe (lockFile());
+        return lockFile().existsAsFile() && probe.isHeldElsewhere();
+    }
+
+    /** A script that stands in for pkexec, handed to the program as its elevation command. */
+    juce::File elevationCommand (const juce::String& body) const
+    {
+        auto script = home.getChildFile ("elevate.sh");
+        script.replaceWithText ("#!/bin/sh\necho $$ >> \"$HOME/elevations.txt\"\n"
+                                "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> \"$HOME/arguments.txt\"\n" + body,
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        olvane::test::handToUnprivilegedUser (root.root(), home);
+        return script;
+    }
+
+    juce::StringArray elevations() const
+    {
+        return juce::StringArray::fromLines (home.getChildFile ("elevations.txt").loadFileAsString().trimEnd());
+    }
+
+    olvane::test::TemporarySystemRoot root;
+    const juce::File home { root.home() };
+};
+
+bool needsDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
+}
+} // namespace
+
+TEST_F (ProgramStart, WithoutADisplayItSaysSoAndFails)
+{
+    ProgramRun run (root.root(), environment (":9876"), {}, false);
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (run.process.waitForProcessToFinish (30000));
+
+    EXPECT_EQ (run.process.getExitCode(), 1u);
+    EXPECT_TRUE (run.getOutput().contains ("cannot open display :9876")) << run.getOutput() << run.process.readAllProcessOutput();
+}
+
+TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    // What an earlier run left: a maker's folder others could enter, and the temporary of a
+    // catalog save whose process was killed (its writer's id is that of a process that ended).
+    auto maker = home.getChildFile (".config/VaskelAudio");
+    auto ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ::waitpid (ended, nullptr, 0);
+    auto stale = maker.getChildFile ("Olvane/Cache/.catalog.json.tmp-" + juce::String ((int) ended) + "-5f3a");
+    auto kept = maker.getChildFile ("Olvane/Cache/catalog.json");
+    stale.create();
+    kept.create();
+    maker.getChildFile ("Olvane/Settings").createDirectory();
+    for (auto* folder : { "", "Olvane", "Olvane/Settings" })
+        ::chmod (maker.getChildFile (folder).getFullPathName().toRawUTF8(), 0755);
+    olvane::test::handToUnprivilegedUser (root.root(), home);
+
+    ProgramRun first (root.root(), environment (currentDisplay()), {}, true);
+    ASSERT_TRUE (first.started);
+    ASSERT_TRUE (waitUntil ([this] { return lockHeld(); }, 30000)) << first.getOutput();
+    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000)) << countProgramWindows();
+
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (kept.exists());
+    for (auto* folder : { "", "Olvane", "Olvane/Settings" })
+    {
+        struct stat info {};
+        ::stat (maker.getChildFile (folder).getFullPathName().toRawUTF8(), &info);
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+    }
+
+    // A second start of the same user hands over and ends at once.
+    ProgramRun second (root.root(), environment (currentDisplay()), {}, true);
+    ASSERT_TRUE (second.process.waitForProcessToFinish (20000));
+    EXPECT_EQ (second.process.getExitCode(), 0u);
+    EXPECT_TRUE (first.process.isRunning());
+
+    // Another user's copy, with its own home, runs beside it and leaves it running.
+    if (::geteuid() == 0)
+    {
+        olvane::test::TemporarySystemRoot otherMachine;
+        auto env = environment (currentDisplay());
+        env.set ("HOME", otherMachine.home().getFullPathName());
+        ProgramRun other (otherMachine.root(), env, {}, false);
+
+        EXPECT_TRUE (waitUntil ([] { return countProgramWindows() == 2; }, 30000)) << other.getOutput();
+        EXPECT_TRUE (first.process.isRunning());
+        EXPECT_TRUE (other.process.isRunning());
+    }
+
+    EXPECT_FALSE (first.getOutput().contains ("Elevating to admin"));
+}
+
+TEST_F (ProgramStart, WithoutRightsADeclinedOrMissingElevationCarriesOn)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    struct Case { const char* name; bool withCommand; };
+    for (auto c : { Case { "the command exits 1", true }, Case { "no elevation command", false } })
+    {
+        SCOPED_TRACE (c.name);
+        home.getChildFile ("elevations.txt").deleteFile();
+        auto command = c.withCommand ? elevationCommand ("exit 1\n").getFullPathName() : juce::String();
+
+        ProgramRun run (root.root(), environment (currentDisplay(), command), {}, true);
+        ASSERT_TRUE (run.started);
+
+        EXPECT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000)) << run.getOutput();
+        EXPECT_TRUE (run.process.isRunning());
+        EXPECT_EQ (elevations().size(), c.withCommand ? 1 : 0);
+        EXPECT_EQ (run.getOutput().contains ("Elevating to admin with command line"), c.withCommand) << run.getOutput();
+
+        run.process.kill();
+        run.process.waitForProcessToFinish (10000);
+        waitUntil ([] { return countProgramWindows() == 0; }, 10000);
+    }
+}
+
+TEST_F (ProgramStart, ACopyStartedWithoutRootNeverElevatesAgainAndGetsTheArgumentsUnchanged)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto command = elevationCommand ("exec \"$@\"\n");
+    ProgramRun first (root.root(), environment (currentDisplay(), command.getFullPathName()),
+                      { "-x", "a\tb", "", "with space" }, true);
+    ASSERT_TRUE (first.started);
+
+    // The first copy learns that the copy runs and ends; it never opened a window.
+    ASSERT_TRUE (first.process.waitForProcessToFinish (60000)) << first.getOutput();
+    EXPECT_EQ (first.process.getExitCode(), 0u);
+
+    auto pids = elevations();
+    ASSERT_EQ (pids.size(), 1) << "the copy elevated again";
+    auto copyPid = pids[0].getIntValue();
+
+    EXPECT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000));
+    EXPECT_EQ (::kill (copyPid, 0), 0) << "the copy is not running";
+
+    juce::StringArray expected { "[" OLVANE_PROGRAM_PATH "]", "[-x]", "[a\tb]", "[]", "[with space]", "[-appdatapath]" };
+    expected.add ("[" + home.getChildFile (".config").getFullPathName() + "]");
+    EXPECT_EQ (juce::StringArray::fromLines (home.getChildFile ("arguments.txt").loadFileAsString().trimEnd()), expected);
+    EXPECT_EQ (elevations().size(), 1);
+
+    ::kill (copyPid, SIGKILL);
+    waitUntil ([copyPid] { return ::kill (copyPid, 0) != 0; }, 10000);
+}
+
+TEST_F (ProgramStart, TheElevatedCopyWorksInTheUsersFolderAndLeavesWhatItWritesTheirs)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the elevated copy runs as root";
+
+    // Started as the relaunch starts it: as root, handed the user's folder.
+    auto userFolder = home.getChildFile (".config");
+    userFolder.createDirectory();
+    olvane::test::handToUnprivilegedUser (root.root(), home);
+
+    auto env = environment (currentDisplay());
+    env.set ("HOME", root.root().getChildFile ("root-home").getFullPathName());
+    ProgramRun copy (root.root(), env, { "-appdatapath", userFolder.getFullPathName() }, false);
+    ASSERT_TRUE (copy.started);
+
+    // The window opens once the folders are ready.
+    ASSERT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000)) << copy.getOutput();
+    EXPECT_TRUE (copy.getOutput().contains ("Setting app data path to " + userFolder.getFullPathName()));
+
+    auto user = olvane::test::unprivilegedUser();
+    for (auto& f : { lockFile(), lockFile().getParentDirectory(), userFolder.getChildFile ("VaskelAudio") })
+        EXPECT_EQ (olvane::platform::getOwner (f), user) << f.getFullPathName();
+}
