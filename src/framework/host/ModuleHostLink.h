@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class GuiManager;
+class ZTComponent;
+class ZTModule;
+
+/** What the module host needs of its plugin instance. The instance core implements it; each
+    operation answers "nothing there" while that part of the instance does not exist.
+
+    Threads: FindComponent may be called from any thread (the registry has its own lock);
+    everything else on the message thread. */
+class ModuleHostLink
+{
+public:
+    virtual ~ModuleHostLink() = default;
+
+    /** The module container's component with that id, or null (also without a container). */
+    virtual ZTComponent* FindComponent (int id) = 0;
+
+    /** The module container's own component part, null while none exists. */
+    virtual ZTComponent* GetContainer()                       { return nullptr; }
+
+    virtual ZTModule* GetModule() = 0;
+    virtual GuiManager* GetGuiManager() = 0;
+
+    /** The instance's module timer, whose callbacks go to the module. */
+    virtual juce::MultiTimer* GetModuleTimer()                { return nullptr; }
+
+    /** True when running as the standalone application. */
+    virtual bool IsStandalone()                               { return false; }
+
+    /** The product's per-user preferences folder. */
+    virtual juce::File GetPreferencesFolder()                 { return {}; }
+
+    /** Zoom mode: the container inside a scrolling view, or back as it was. */
+    virtual void ShowViewport (bool)                          {}
+
+    /** Moves the zoomed view; smoothly when the scale did not change. */
+    virtual void SetViewPosition (juce::Point<int>, bool /*smooth*/) {}
+
+    /** Appends a text to the GUI manager's note list. */
+    virtual void AddModuleNote (const juce::String&)          {}
+};
