@@ -177,3 +177,16 @@ bool TSSetDoublePropertyValue::Absorb (const TSUpdaterBase& queued)
     return TSUpdaterBase::Absorb (queued)
         && static_cast<const TSSetDoublePropertyValue&> (queued).propertyName == propertyName;
 }
+
+//==============================================================================
+TSNotifyHost::TSNotifyHost (ZTComponent* t) : TSUpdaterBase (t) {}
+
+bool TSNotifyHost::Apply()
+{
+    if (auto* t = GetTarget())
+        t->NotifyHostThreadSafe();
+
+    return true;
+}
+
+std::unique_ptr<TSUpdaterBase> TSNotifyHost::Clone() const { return copyOf (*this); }

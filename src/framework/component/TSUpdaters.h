@@ -4,7 +4,7 @@
 
 /*  The kinds of queued widget changes. Each is a few lines that only make sense side by side, so
     they share this file. Kinds group the changes (0: geometry, visibility, enabling, repainting;
-    1 skin; 2 value; 3 normalised value; 4 label text; 5 double property); coalescing goes by
+    1 skin; 2 value; 3 normalised value; 4 label text; 5 double property; 8 host notification); coalescing goes by
     class, not by kind, so a queued enable survives a later move of the same widget. */
 
 /** Repaints a ZTComponent's owner, or a plain component that has no ZTComponent part. */
@@ -140,4 +140,15 @@ private:
     double value;
     bool b, a;
     juce::String propertyName;
+};
+
+/** Tells the host of the widget's current value, on the message thread. */
+class TSNotifyHost final : public TSUpdaterBase
+{
+public:
+    explicit TSNotifyHost (ZTComponent* target);
+
+    int GetKind() const override { return 8; }
+    bool Apply() override;
+    std::unique_ptr<TSUpdaterBase> Clone() const override;
 };

@@ -1,5 +1,6 @@
 #include "framework/component/ZTComponent.h"
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ModuleContainerLink.h"
 #include "framework/component/TSUpdaters.h"
@@ -29,6 +30,7 @@ ZTComponent::ZTComponent (ZTCore* instanceCore, juce::Component* ownerComponent)
 
 ZTComponent::~ZTComponent()
 {
+    hostParameter = nullptr;
     descriptor = nullptr;
 
     if (auto* container = GetContainer())
@@ -266,6 +268,17 @@ void ZTComponent::SetDoublePropertyThreadSafe (double value, const juce::String&
         SetDoubleProperty (value, propertyName, false, true);
 
     queue (std::make_unique<TSSetDoublePropertyValue> (this, value, propertyName, a, false));
+}
+
+void ZTComponent::NotifyHostThreadSafe()
+{
+    if (! isOnMessageThread())
+    {
+        queue (std::make_unique<TSNotifyHost> (this));
+        return;
+    }
+
+    PushValueToHost (false);
 }
 
 juce::Uuid ZTComponent::FindResourceId (const juce::String& resourceName)
@@ -515,4 +528,87 @@ void ZTComponent::AddDeletionWatcher (DeletionWatcher* watcher)
 void ZTComponent::RemoveDeletionWatcher (DeletionWatcher* watcher)
 {
     deletionWatchers.remove (watcher);
+}
+
+//==============================================================================
+bool ZTComponent::IsStandalone()
+{
+    return juce::JUCEApplicationBase::createInstance != nullptr;
+}
+
+void ZTComponent::MakeAutomatable (int index)
+{
+    parameterIndex = index;
+
+    if (IsStandalone() || hostParameterCreated)
+        return;
+
+    hostParameterCreated = true;
+    auto own = std::make_unique<AutoParameter> (displayName, displayName, this);
+    SetHostParameter (own.get());
+    ownHostParameter = std::move (own);
+}
+
+void ZTComponent::SetHostParameter (AutoParameter* parameter)
+{
+    if (ownHostParameter != nullptr && ownHostParameter.get() != parameter)
+        ownHostParameter.reset();
+
+    hostParameter = parameter;
+}
+
+AutoParameter* ZTComponent::TakeHostParameter()
+{
+    auto* taken = hostParameter;
+
+    if (ownHostParameter.get() == taken)
+        ownHostParameter.release();
+
+    hostParameter = nullptr;
+    return taken;
+}
+
+void ZTComponent::BeginHostGesture()
+{
+    if (hostParameter != nullptr && ! IsStandalone())
+    {
+        hostParameter->beginChangeGesture();
+        gestureOpen = true;
+    }
+}
+
+void ZTComponent::EndHostGesture()
+{
+    if (hostParameter != nullptr && gestureOpen && ! IsStandalone())
+    {
+        hostParameter->endChangeGesture();
+        gestureOpen = false;
+    }
+}
+
+void ZTComponent::PushValueToHost (bool withGesture)
+{
+    if (hostParameter == nullptr || IsStandalone())
+        return;
+
+    const auto v = (float) GetNormalisedValue();
+
+    if (v == hostParameter->getValue())
+        return;
+
+    if (withGesture)
+        hostParameter->beginChangeGesture();
+
+    // Stored first, so the parameter does not hand the value back to this widget.
+    hostParameter->StoreValue (v);
+    hostParameter->sendValueChangedMessageToListeners (v);
+
+    if (withGesture)
+        hostParameter->endChangeGesture();
+}
+
+void ZTComponent::SetValueFromModule (double value)
+{
+    skipNextBubble = true;
+    SetValueThreadSafe (value, true, false, false, false);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class AutoParameter;
 class DrovResource;
 class GuiManager;
 class ModuleContainerLink;
@@ -23,7 +24,8 @@ class ZTCore;
 
     Threads: everything runs on the message thread except the thread-safe setters (SetPosition,
     SetEnabled, SetVisible, SetSkinId, RepaintThreadSafe, SetValueThreadSafe,
-    SetNormalisedValueThreadSafe, SetDoublePropertyThreadSafe). Off the message thread these touch
+    SetNormalisedValueThreadSafe, SetDoublePropertyThreadSafe, NotifyHostThreadSafe, and
+    SetValueFromModule, whose skip-next-bubble flag is atomic). Off the message thread these touch
     no field: they may notify the module at once through the widget's own setter with
     updateWidget false, then queue an updater with the instance's update manager. The id counter
     is atomic, since look-ups that raise it may run on any thread. The weak-reference object is
@@ -37,7 +39,8 @@ public:
     ZTComponent (ZTCore* core, juce::Component* owner);
 
     /** Unregisters from the module container, tells the deletion watchers, then makes every weak
-        reference read null. The descriptor and host parameter are neither deleted nor called. */
+        reference read null. The descriptor and a host parameter handed over are neither deleted
+        nor called; an own parameter never handed over goes with the widget. */
     ~ZTComponent() override;
 
     //==============================================================================
@@ -104,6 +107,10 @@ public:
     virtual int GetNumSteps()                                         { return 0; }
     virtual bool IsMouseForwarded()                                   { return mouseForwarded; }
     virtual bool InterceptsMouseClicks()                              { return IsMouseForwarded(); }
+
+    /** Tells the host of the widget's current value when it differs from the parameter's.
+        Off the message thread it is queued. */
+    virtual void NotifyHostThreadSafe();
 
     /** Repaints an area of the owner (zero width and height: all of it). Off the message thread,
         or with queue, the repaint is queued. */
@@ -207,6 +214,32 @@ public:
     void ForwardMouseModifiers (const juce::MouseEvent& e);
 
     //==============================================================================
+    /** Gives the widget its place among the automatable controls and, in a plugin, its own host
+        parameter (once). */
+    void MakeAutomatable (int index);
+
+    AutoParameter* GetHostParameter() const noexcept                  { return hostParameter; }
+
+    /** Points the widget at a parameter someone else owns; one the widget still owned is deleted. */
+    void SetHostParameter (AutoParameter* parameter);
+
+    /** Returns the host parameter and forgets it; one the widget owned now belongs to the caller. */
+    AutoParameter* TakeHostParameter();
+
+    void BeginHostGesture();
+    void EndHostGesture();
+
+    /** Sends the widget's value to the host when it differs from the parameter's, optionally
+        inside a change gesture. */
+    void PushValueToHost (bool withGesture);
+
+    /** A value the module set: shown without a value bubble and not sent back to the module. */
+    void SetValueFromModule (double value);
+
+    /** Whether this process is the standalone application, where host parameters never exist. */
+    static bool IsStandalone();
+
+    //==============================================================================
     /** Told when a component is being deleted, before its weak references turn null. */
     class DeletionWatcher
     {
@@ -226,7 +259,7 @@ public:
     bool hasDefault = false;
     double defaultValue = 0.0;
     juce::String defaultText;
-    bool skipNextBubble = false;
+    std::atomic<bool> skipNextBubble { false };   // set by SetValueFromModule on any thread
     bool ordinaryTooltip = false;
     int parameterIndex = -1;
 
@@ -238,6 +271,9 @@ private:
     void queue (std::unique_ptr<class TSUpdaterBase> updater);
 
     ZTControlDescriptor* descriptor = nullptr;
+    AutoParameter* hostParameter = nullptr;
+    std::unique_ptr<AutoParameter> ownHostParameter;   // made by MakeAutomatable, not handed over yet
+    bool hostParameterCreated = false, gestureOpen = false;
     bool isInToolbar = false;
     juce::String name, displayName;
     bool mouseForwarded = false;

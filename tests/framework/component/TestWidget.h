@@ -62,6 +62,17 @@ public:
 
     void UnregisterComponent (ZTComponent* component) override { unregistered.push_back (component); }
 
+    ZTComponent* FindComponentByName (const juce::String& name) override
+    {
+        for (auto* c : components)
+            if (c->GetName() == name)
+                return c;
+
+        return nullptr;
+    }
+
+    std::vector<ZTComponent*> components;
+
     std::map<juce::String, juce::Uuid> table;
     juce::StringArray lookups;
     std::vector<ZTComponent*> unregistered;
