@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/component/MenuRunner.h"
 #include "framework/component/ThreadSafeDrovixComponentManager.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class ModuleContainerLink;
 class ZTCore;
@@ -32,12 +35,17 @@ public:
     bool IsFileDialogOpen() const noexcept                       { return fileDialogOpen; }
     void SetFileDialogOpen (bool isOpen) noexcept                { fileDialogOpen = isOpen; }
 
+    /** What every modal menu of the instance is shown through; a modal menu unless replaced. */
+    MenuRunner& GetMenuRunner() noexcept                         { return *menuRunner; }
+    void SetMenuRunner (std::unique_ptr<MenuRunner> runner)      { menuRunner = runner != nullptr ? std::move (runner) : std::make_unique<ModalMenuRunner>(); }
+
 private:
     ZTCore& core;
     ThreadSafeDrovixComponentManager updateManager;
     juce::UndoManager undoManager;
     ModuleContainerLink* container = nullptr;
     bool fileDialogOpen = false;
+    std::unique_ptr<MenuRunner> menuRunner = std::make_unique<ModalMenuRunner>();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
 };

@@ -4,6 +4,8 @@
 #include "framework/component/ZTComponent.h"
 #include "framework/host/ModuleHostLink.h"
 #include "framework/host/ModuleUndo.h"
+#include "framework/host/PluginProperties.h"
+#include "framework/host/StringListMenu.h"
 
 #include <cmath>
 #include <cstring>
@@ -498,4 +500,66 @@ void ModuleHost::ComponentToBack (int id)
 {
     if (auto* owner = findOwner (id))
         owner->toBack();
+}
+
+//==============================================================================
+int ModuleHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId)
+{
+    // A list that holds nothing offers nothing to choose.
+    if (! isMessageThread() || texts == nullptr || count <= 0)
+        return -1;
+
+    juce::StringArray list;
+
+    for (int i = 0; i < count; ++i)
+        list.add (textFrom (texts[i]));
+
+    auto anchor = find (componentId);
+    auto* gui = link.GetGuiManager();
+    ModalMenuRunner modal;
+    MenuRunner& runner = gui != nullptr ? gui->GetMenuRunner() : modal;
+    return StringListMenu::ShowPopupMenuFromStrings (list, tickedIndex, anchor.get(), gui, runner);
+}
+
+bool ModuleHost::HasPluginProperty (const char* name)
+{
+    auto* properties = link.GetPluginProperties();
+    return properties != nullptr && properties->HasPluginProperty (textFrom (name));
+}
+
+bool ModuleHost::RemovePluginProperty (const char* name)
+{
+    auto* properties = link.GetPluginProperties();
+    return properties != nullptr && properties->RemovePluginProperty (textFrom (name));
+}
+
+juce::var ModuleHost::GetPluginProperty (const char* name)
+{
+    auto* properties = link.GetPluginProperties();
+    return properties != nullptr ? properties->GetPluginProperty (textFrom (name)) : juce::var();
+}
+
+int ModuleHost::GetPluginPropertyDataSize (const char* name)
+{
+    auto* properties = link.GetPluginProperties();
+    return properties != nullptr ? properties->GetPluginPropertyDataSize (textFrom (name)) : 0;
+}
+
+bool ModuleHost::GetPluginPropertyData (const char* name, void* destination)
+{
+    auto* properties = link.GetPluginProperties();
+    return properties != nullptr && properties->GetPluginPropertyData (textFrom (name), destination);
+}
+
+void ModuleHost::SetPluginPropertyData (const char* name, const void* data, int size)
+{
+    if (auto* properties = link.GetPluginProperties())
+        properties->SetPluginPropertyData (textFrom (name), data, size);
+}
+
+void ModuleHost::SetPluginProperty (const char* name, const juce::var& value)
+{
+    // The module's value was built by its own copy of the value type: store one of ours.
+    if (auto* properties = link.GetPluginProperties())
+        properties->SetPluginProperty (textFrom (name), PluginProperties::RebuildModuleValue (value));
 }

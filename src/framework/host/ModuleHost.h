@@ -90,6 +90,16 @@ public:
 
     void SendMidiMessage (const juce::MidiMessage* message) override;
 
+    // Module services: menus from text lists and the plugin properties.
+    int ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId) override;
+    bool HasPluginProperty (const char* name) override;
+    bool RemovePluginProperty (const char* name) override;
+    juce::var GetPluginProperty (const char* name) override;
+    int GetPluginPropertyDataSize (const char* name) override;
+    bool GetPluginPropertyData (const char* name, void* destination) override;
+    void SetPluginPropertyData (const char* name, const void* data, int size) override;
+    void SetPluginProperty (const char* name, const juce::var& value) override;
+
 private:
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
     juce::WeakReference<ZTComponent> find (int id);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class GuiManager;
+class PluginProperties;
 class ZTComponent;
 class ZTModule;
 
@@ -42,4 +43,7 @@ public:
 
     /** Appends a text to the GUI manager's note list. */
     virtual void AddModuleNote (const juce::String&)          {}
+
+    /** The instance's plugin properties, null without a module container. */
+    virtual PluginProperties* GetPluginProperties()          { return nullptr; }
 };

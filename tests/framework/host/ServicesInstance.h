@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTComponent.h"
+#include "framework/component/ZTCore.h"
+#include "framework/host/ModuleHost.h"
+#include "framework/host/ModuleHostLink.h"
+#include "framework/host/PluginProperties.h"
+#include "framework/host/ZTModule.h"
+#include "support/ScriptedMenuRunner.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace olvane::test
+{
+/** The module's side, in process: the host events it hears. */
+struct EventModule : ZTModule
+{
+    void HandleEvent (ZTControlDescriptor*, int code, double, int, int, int, void*) override { events.add (code); }
+
+    juce::Array<int> events;
+};
+
+/** One plugin instance as the module services see it: a GUI manager holding a container of
+    800 x 500, widgets in it found by id, a scripted menu runner and plugin properties kept in
+    `settingsFolder`. */
+struct ServicesInstance : ModuleHostLink
+{
+    struct Widget : juce::Component, ZTComponent
+    {
+        explicit Widget (ZTCore* instanceCore) : ZTComponent (instanceCore, this) {}
+    };
+
+    explicit ServicesInstance (const juce::File& folder = {})
+        : settingsFolder (folder)
+    {
+        auto* gui = core.GetGuiManager();
+        gui->setSize (800, 500);
+        container.setSize (800, 500);
+        gui->addAndMakeVisible (container);
+
+        auto scripted = std::make_unique<ScriptedMenuRunner>();
+        menus = scripted.get();
+        gui->SetMenuRunner (std::move (scripted));
+    }
+
+    ~ServicesInstance() override
+    {
+        widgets.clear();
+    }
+
+    Widget& addWidget (juce::Rectangle<int> bounds)
+    {
+        auto* widget = widgets.add (new Widget (&core));
+        widget->setBounds (bounds);
+        container.addAndMakeVisible (widget);
+        return *widget;
+    }
+
+    ZTComponent* FindComponent (int id) override
+    {
+        for (auto* w : widgets)
+            if (w->GetId() == id)
+                return w;
+
+        return nullptr;
+    }
+
+    ZTComponent* GetContainer() override                  { return &container; }
+    ZTModule* GetModule() override                        { return moduleLoaded ? &module : nullptr; }
+    GuiManager* GetGuiManager() override                  { return core.GetGuiManager(); }
+    PluginProperties* GetPluginProperties() override      { return &properties; }
+
+    ZTCore core;
+    Widget container { &core };
+    juce::OwnedArray<Widget> widgets;
+    EventModule module;
+    bool moduleLoaded = true;
+    juce::File settingsFolder;
+    PluginProperties properties { [this] { return settingsFolder; }, [this] { return GetModule(); } };
+    HostAudioState audio;
+    ModuleHost host { *this, audio };
+    ScriptedMenuRunner* menus = nullptr;
+};
+
+} // namespace olvane::test
