@@ -2,6 +2,7 @@
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
+#include "framework/component/ZTComponentContainer.h"
 #include "framework/host/ModuleHostLink.h"
 #include "framework/host/ModuleUndo.h"
 #include "framework/host/PluginProperties.h"
@@ -562,4 +563,94 @@ void ModuleHost::SetPluginProperty (const char* name, const juce::var& value)
     // The module's value was built by its own copy of the value type: store one of ours.
     if (auto* properties = link.GetPluginProperties())
         properties->SetPluginProperty (textFrom (name), PluginProperties::RebuildModuleValue (value));
+}
+
+//==============================================================================
+ZTComponentContainer* ModuleHost::findComponentContainer (int id)
+{
+    auto component = find (id);
+    return dynamic_cast<ZTComponentContainer*> (component.get());
+}
+
+int ModuleHost::addCreatedWidget (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor)
+{
+    auto* container = link.GetContainer();
+
+    if (descriptor == nullptr || container == nullptr || container->GetOwner() == nullptr || widget->GetOwner() == nullptr)
+        return 0;
+
+    widget->SetDescriptor (descriptor);
+    widget->SetName (descriptor->GetName());
+    widget->SetDisplayName (descriptor->GetDisplayName());
+    link.RegisterComponent (widget.get());
+    widget->GetOwner()->setVisible (true);
+
+    // From here on the widget belongs to the container's component tree; slot 38 deletes it.
+    auto* created = widget.release();
+    container->GetOwner()->addChildComponent (created->GetOwner(), -1);
+    return created->GetId();
+}
+
+int ModuleHost::ComponentContainerCreate (ZTControlDescriptor* descriptor)
+{
+    auto* gui = link.GetGuiManager();
+
+    if (descriptor == nullptr || gui == nullptr)
+        return 0;
+
+    return addCreatedWidget (std::make_unique<ZTComponentContainer> (&gui->GetCore()), descriptor);
+}
+
+void ModuleHost::ComponentContainerAddGroup (int id, const char* name)
+{
+    if (auto* container = findComponentContainer (id))
+        container->AddGroup (textFrom (name));
+}
+
+void ModuleHost::ComponentContainerRemoveGroup (int id, const char* name)
+{
+    if (auto* container = findComponentContainer (id))
+        container->RemoveGroup (textFrom (name));
+}
+
+void ModuleHost::ComponentContainerShowGroup (int id, const char* name)
+{
+    if (auto* container = findComponentContainer (id))
+        container->ShowGroup (textFrom (name));
+}
+
+void ModuleHost::ComponentContainerAddToGroup (int id, int childId, const char* groupName)
+{
+    auto* container = findComponentContainer (id);
+    auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
+
+    if (child != nullptr)
+        container->AddToGroup (child.get(), textFrom (groupName));
+}
+
+void ModuleHost::ComponentContainerRemoveFromGroup (int id, int childId, const char* groupName)
+{
+    auto* container = findComponentContainer (id);
+    auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
+
+    if (child != nullptr)
+        container->RemoveFromGroup (child.get(), textFrom (groupName));
+}
+
+bool ModuleHost::ComponentContainerAddChild (int id, int childId)
+{
+    auto* container = findComponentContainer (id);
+    auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
+    return child != nullptr && container->AddChild (child.get());
+}
+
+bool ModuleHost::ComponentContainerAddChild2 (int id, int childId)
+{
+    return ComponentContainerAddChild (id, childId);
+}
+
+void ModuleHost::ComponentContainerShowAll (int id)
+{
+    if (auto* container = findComponentContainer (id))
+        container->ShowAll();
 }

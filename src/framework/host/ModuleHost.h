@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ModuleHostLink;
 class ZTComponent;
+class ZTComponentContainer;
 
 /** The host table of one plugin instance: what a loaded module calls to reach the framework.
     Every slot that names a component looks it up by id through the instance and does nothing
@@ -100,10 +102,26 @@ public:
     void SetPluginPropertyData (const char* name, const void* data, int size) override;
     void SetPluginProperty (const char* name, const juce::var& value) override;
 
+    // Component containers.
+    void ComponentContainerAddGroup (int id, const char* name) override;
+    int ComponentContainerCreate (ZTControlDescriptor* descriptor) override;
+    void ComponentContainerRemoveGroup (int id, const char* name) override;
+    void ComponentContainerShowGroup (int id, const char* name) override;
+    void ComponentContainerAddToGroup (int id, int childId, const char* groupName) override;
+    void ComponentContainerRemoveFromGroup (int id, int childId, const char* groupName) override;
+    bool ComponentContainerAddChild (int id, int childId) override;
+    bool ComponentContainerAddChild2 (int id, int childId) override;
+    void ComponentContainerShowAll (int id) override;
+
 private:
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
     juce::WeakReference<ZTComponent> find (int id);
     juce::Component* findOwner (int id);
+    ZTComponentContainer* findComponentContainer (int id);
+
+    /** The create steps every create slot shares: descriptor, names, registry, shown on top of
+        the module container. Answers the widget's id, 0 without a descriptor or container. */
+    int addCreatedWidget (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor);
 
     bool chooseFile (const char* title, const char* initialPath, const char* patterns, char* result, bool save);
     bool addUndo (const char* name, const char* transaction, double undoValue, juce::MemoryBlock undoData,

@@ -46,4 +46,7 @@ public:
 
     /** The instance's plugin properties, null without a module container. */
     virtual PluginProperties* GetPluginProperties()          { return nullptr; }
+
+    /** Enters a widget the module just created into the container's registry. */
+    virtual void RegisterComponent (ZTComponent*)             {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/ModuleContainerLink.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTCore.h"
 #include "framework/host/ModuleHost.h"
@@ -24,7 +25,7 @@ struct EventModule : ZTModule
 /** One plugin instance as the module services see it: a GUI manager holding a container of
     800 x 500, widgets in it found by id, a scripted menu runner and plugin properties kept in
     `settingsFolder`. */
-struct ServicesInstance : ModuleHostLink
+struct ServicesInstance : ModuleHostLink, ModuleContainerLink
 {
     struct Widget : juce::Component, ZTComponent
     {
@@ -42,11 +43,17 @@ struct ServicesInstance : ModuleHostLink
         auto scripted = std::make_unique<ScriptedMenuRunner>();
         menus = scripted.get();
         gui->SetMenuRunner (std::move (scripted));
+        gui->SetContainer (this);
     }
 
     ~ServicesInstance() override
     {
+        // Created widgets belong to the container's tree; deleting one unregisters it.
+        while (! registry.isEmpty())
+            delete registry.getLast();
+
         widgets.clear();
+        core.GetGuiManager()->SetContainer (nullptr);
     }
 
     Widget& addWidget (juce::Rectangle<int> bounds)
@@ -63,8 +70,17 @@ struct ServicesInstance : ModuleHostLink
             if (w->GetId() == id)
                 return w;
 
+        for (auto* c : registry)
+            if (c->GetId() == id)
+                return c;
+
         return nullptr;
     }
+
+    void RegisterComponent (ZTComponent* component) override       { registry.add (component); }
+    void UnregisterComponent (ZTComponent* component) override     { registry.removeAllInstancesOf (component); }
+    juce::Uuid LookupResource (const juce::String&, const juce::String&) override { return {}; }
+    ZTComponent* FindComponentByName (const juce::String&) override { return nullptr; }
 
     ZTComponent* GetContainer() override                  { return &container; }
     ZTModule* GetModule() override                        { return moduleLoaded ? &module : nullptr; }
@@ -74,6 +90,7 @@ struct ServicesInstance : ModuleHostLink
     ZTCore core;
     Widget container { &core };
     juce::OwnedArray<Widget> widgets;
+    juce::Array<ZTComponent*> registry;   // what the create slots made
     EventModule module;
     bool moduleLoaded = true;
     juce::File settingsFolder;
