@@ -1,6 +1,8 @@
 #include "framework/host/ModuleHost.h"
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
+#include "framework/component/ModuleContainerLink.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTComponentContainer.h"
 #include "framework/host/ModuleHostLink.h"
@@ -177,6 +179,20 @@ void ModuleHost::SendMidiMessage (const juce::MidiMessage* message)
 {
     if (message != nullptr)
         midiOutput.addEvent (*message, audio.currentSample);
+}
+
+//==============================================================================
+void ModuleHost::SetModuleSkin (const char* name)
+{
+    auto* gui = link.GetGuiManager();
+    auto* containerLink = gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* container = link.GetContainer();
+
+    if (containerLink == nullptr || container == nullptr)
+        return;
+
+    if (const auto skinId = containerLink->LookupResource (textFrom (name), "module"); ! skinId.isNull())
+        container->SetSkinId (skinId);
 }
 
 //==============================================================================
@@ -395,14 +411,39 @@ void ModuleHost::AddModuleNote (const char* text)
         link.AddModuleNote (juce::String::fromUTF8 (text));
 }
 
-//==============================================================================
-void ModuleHost::ComponentSetValue (int id, double value, bool)
+bool ModuleHost::IsSpecialPresetCategory (const char* name)
 {
-    if (auto component = find (id))
-    {
-        component->skipNextBubble = true;
-        component->SetValueThreadSafe (value, true, false, false, false);
-    }
+    if (! link.HasPresetManager())
+        return false;
+
+    const auto text = textFrom (name);
+
+    for (const auto* special : { "<All Presets>", "<Recent>", "<Favorites>" })
+        if (text.equalsIgnoreCase (special))
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+void ModuleHost::ComponentSetValue (int id, double value, bool notifyHost)
+{
+    auto component = find (id);
+
+    if (component == nullptr)
+        return;
+
+    auto* parameter = component->GetHostParameter();
+
+    // Without notifying, the host's parameter takes the value quietly, so it is not echoed back.
+    if (! notifyHost && parameter != nullptr)
+        parameter->StoreValue ((float) component->ValueToNormalised (value));
+
+    component->skipNextBubble = true;
+    component->SetValueThreadSafe (value, true, false, false, false);
+
+    if (notifyHost && parameter != nullptr)
+        component->NotifyHostThreadSafe();
 }
 
 bool ModuleHost::ComponentAddChild (int parentId, int childId)
@@ -476,7 +517,7 @@ void ModuleHost::ComponentDelete (int id)
 void ModuleHost::ComponentMakeAutomatable (int id, int parameterIndex)
 {
     if (auto component = find (id))
-        component->parameterIndex = parameterIndex;
+        component->MakeAutomatable (parameterIndex);
 }
 
 void ModuleHost::ComponentSetNotUndoable (int id)

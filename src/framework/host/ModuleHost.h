@@ -57,6 +57,7 @@ public:
     void GetAudioInput (int bus, double* left, double* right) override;
     void SetAudioOutput (int bus, double left, double right) override;
     juce::MidiBuffer* GetMidiInput() override;
+    void SetModuleSkin (const char* name) override;
     bool AddUndoData (const char* name, const char* transaction, const void* undoData, int undoSize,
                       const void* redoData, int redoSize) override;
     bool AddUndoValue (const char* name, const char* transaction, double undoValue, double redoValue) override;
@@ -71,6 +72,7 @@ public:
     bool ChooseFileToSave (const char* title, const char* initialPath, const char* patterns, char* result) override;
     void* CallOnMessageThread (ZTMessageThreadFunction function, void* data) override;
     void AddModuleNote (const char* text) override;
+    bool IsSpecialPresetCategory (const char* name) override;
 
     void ComponentSetValue (int id, double value, bool notifyHost) override;
     bool ComponentAddChild (int parentId, int childId) override;

@@ -41,6 +41,9 @@ public:
     /** Moves the zoomed view; smoothly when the scale did not change. */
     virtual void SetViewPosition (juce::Point<int>, bool /*smooth*/) {}
 
+    /** Whether the instance has a preset manager. */
+    virtual bool HasPresetManager()                           { return false; }
+
     /** Appends a text to the GUI manager's note list. */
     virtual void AddModuleNote (const juce::String&)          {}
 

@@ -1,3 +1,4 @@
+#include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTCore.h"
@@ -71,6 +72,7 @@ struct HostInstance : ModuleHostLink
     void ShowViewport (bool on) override          { viewport = on; }
     void SetViewPosition (juce::Point<int> p, bool smooth) override { viewPosition = p; smoothScroll = smooth; }
     void AddModuleNote (const juce::String& text) override { notes.add (text); }
+    bool HasPresetManager() override              { return presetManager; }
 
     struct Timer : juce::MultiTimer { void timerCallback (int) override {} };
 
@@ -81,7 +83,7 @@ struct HostInstance : ModuleHostLink
     Timer timer;
     HostAudioState audio;
     ModuleHost host { *this, audio };
-    bool standalone = false;
+    bool standalone = false, presetManager = false;
     juce::File preferences;
     std::optional<bool> viewport;
     juce::Point<int> viewPosition { -1, -1 };
@@ -188,6 +190,34 @@ TEST (ModuleHostSlots, ComponentSlotsActOnTheComponentTheyName)
     host.ComponentDelete (id);
     instance.widgets.removeObject (&widget, false);
     EXPECT_EQ (watch.get(), nullptr);
+}
+
+TEST (ModuleHostSlots, SetValueShowsTheValueAndSetsAnAutomatedWidgetsParameterQuietly)
+{
+    struct ValueWidget : Widget
+    {
+        using Widget::Widget;
+        void SetValue (double v, bool, bool notifyModule, bool) override { value = v; notified |= notifyModule; }
+        double GetValue() override                          { return value; }
+        double ValueToNormalised (double v) override        { return v / 10.0; }
+        double value = 0.0;
+        bool notified = false;
+    };
+
+    HostInstance instance;
+    auto* widget = new ValueWidget (&instance.core);
+    instance.widgets.add (widget);
+
+    instance.host.ComponentMakeAutomatable (widget->GetId(), 3);
+    ASSERT_NE (widget->GetHostParameter(), nullptr);
+    EXPECT_EQ (widget->parameterIndex, 3);
+
+    instance.host.ComponentSetValue (widget->GetId(), 4.0, false);
+
+    EXPECT_EQ (widget->value, 4.0);
+    EXPECT_FALSE (widget->notified);
+    EXPECT_TRUE (widget->skipNextBubble);
+    EXPECT_FLOAT_EQ (widget->GetHostParameter()->getValue(), 0.4f);
 }
 
 TEST (ModuleHostSlots, ZoomCentresTheComponentAndBadFactorsLeaveZoomMode)
@@ -403,6 +433,21 @@ TEST (ModuleHostSlots, HostQueries)
     EXPECT_FALSE (query (99, nullptr, nullptr));
 
     EXPECT_STREQ (instance.host.GetPluginName(), "ZTPlugin");
+}
+
+TEST (ModuleHostSlots, SpecialPresetCategoriesIgnoreCaseAndNeedAPresetManager)
+{
+    HostInstance instance;
+    EXPECT_FALSE (instance.host.IsSpecialPresetCategory ("<Recent>"));
+
+    instance.presetManager = true;
+    const std::pair<const char*, bool> rows[] = {
+        { "<recent>", true }, { "<FAVORITES>", true }, { "<All Presets>", true },
+        { "Recent", false }, { "", false }, { nullptr, false },
+    };
+
+    for (const auto& [name, special] : rows)
+        EXPECT_EQ (instance.host.IsSpecialPresetCategory (name), special) << (name != nullptr ? name : "null");
 }
 
 TEST (ModuleHostSlots, FileChoosersHandBackOnlyUsablePathsThatFitTheBuffer)

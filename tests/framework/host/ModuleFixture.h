@@ -3,6 +3,8 @@
 #include "framework/component/ModuleContainerLink.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTCore.h"
+#include "framework/host/ModuleHost.h"
+#include "framework/host/ModuleHostLink.h"
 #include "framework/host/ModuleLoader.h"
 #include "framework/host/ModuleResources.h"
 #include "framework/host/ModuleState.h"
@@ -38,7 +40,7 @@ struct StateControl : juce::Component, ZTComponent
 
 /** One plugin instance as far as loading a module goes: a core, a container with its registry,
     the module's resources and state, and the loader. */
-struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLink
+struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLink, ModuleHostLink
 {
     struct Container : juce::Component, ZTComponent
     {
@@ -77,10 +79,32 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
     juce::Array<juce::WeakReference<ZTComponent>> GetRegisteredComponents() override { return registry; }
     ZTModule* GetModule() override                   { return module; }
 
+    // ModuleHostLink
+    ZTComponent* FindComponent (int id) override
+    {
+        for (auto& ref : registry)
+            if (ref != nullptr && ref->GetId() == id)
+                return ref.get();
+
+        return nullptr;
+    }
+
+    ZTComponent* GetContainer() override             { return &container; }
+    GuiManager* GetGuiManager() override             { return core.GetGuiManager(); }
+
     // ModuleContainerLink
     juce::Uuid LookupResource (const juce::String& name, const juce::String& typeName) override
     {
         return resources.LookupResource (name, typeName);
+    }
+
+    ZTComponent* FindComponentByName (const juce::String& name) override
+    {
+        for (auto& ref : registry)
+            if (ref != nullptr && ref->GetName() == name)
+                return ref.get();
+
+        return nullptr;
     }
 
     void UnregisterComponent (ZTComponent* component) override { registry.removeAllInstancesOf (component); }
@@ -96,8 +120,15 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
 
     ZTCore core;
     Container container { &core };
-    std::unique_ptr<ZTHost> host;
-    ModuleResources resources { container, [this] (int) { host = std::make_unique<ZTHost>(); return true; } };
+    HostAudioState audio;
+    std::unique_ptr<ModuleHost> host;
+    ModuleResources resources { container, [this] (int)
+    {
+        if (host == nullptr)
+            host = std::make_unique<ModuleHost> (*this, audio);
+
+        return true;
+    } };
     ModuleState state { container, resources, *this };
     ModuleLoader loader { *this };
     juce::OwnedArray<StateControl> controls;

@@ -185,10 +185,26 @@ TEST_F (ModuleLoaderTest, ThemesGiveEachControlItsSkinAndASwitchTellsTheModule)
     EXPECT_EQ (instance.container.GetSkinName(), "FlatKnob");
 
     instance.state.SetTheme ({});
+    instance.state.NotifyModuleRefresh (true);
 
     EXPECT_EQ (joined (module.getCallsOnThisThread()),
                joined ({ "module=1 slot=3 HandleEvent descriptor=null code=47 value=0 ints=0,0,0 text=Light",
-                                    "module=1 slot=3 HandleEvent descriptor=null code=47 value=0 ints=0,0,0 text=Dark" }));
+                                    "module=1 slot=3 HandleEvent descriptor=null code=47 value=0 ints=0,0,0 text=Dark",
+                          "module=1 slot=3 HandleEvent descriptor=null code=44 value=1 ints=0,0,0",
+                          "module=1 slot=3 HandleEvent descriptor=null code=46 value=0 ints=0,0,0" }));
+}
+
+TEST_F (ModuleLoaderTest, TheModulesSkinComesFromTheModuleSectionOfItsResourceFile)
+{
+    ModuleInstance instance;
+    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ZTHost& host = *instance.GetHost();
+
+    host.SetModuleSkin ("Button");
+    EXPECT_FALSE (instance.container.IsSkinLoaded());
+
+    host.SetModuleSkin ("panel");
+    EXPECT_TRUE (instance.container.IsSkinLoaded());
 }
 
 TEST_F (ModuleLoaderTest, AControlWithADefaultGetsTheModulesTextAsItsDefaultText)
