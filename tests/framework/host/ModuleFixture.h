@@ -109,15 +109,6 @@ struct ModuleInstance : ModuleLoader::Target, ModuleStateLink, ModuleContainerLi
 
     void UnregisterComponent (ZTComponent* component) override { registry.removeAllInstancesOf (component); }
 
-    ZTComponent* FindComponentByName (const juce::String& name) override
-    {
-        for (auto* control : controls)
-            if (control->GetName() == name)
-                return control;
-
-        return nullptr;
-    }
-
     ZTCore core;
     Container container { &core };
     HostAudioState audio;
