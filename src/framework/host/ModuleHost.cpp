@@ -9,6 +9,7 @@
 #include "framework/host/ModuleUndo.h"
 #include "framework/host/PluginProperties.h"
 #include "framework/host/StringListMenu.h"
+#include "framework/host/ZTLayout.h"
 
 #include <cmath>
 #include <cstring>
@@ -694,4 +695,52 @@ void ModuleHost::ComponentContainerShowAll (int id)
 {
     if (auto* container = findComponentContainer (id))
         container->ShowAll();
+}
+
+//==============================================================================
+void ModuleHost::LayoutCreate (const char* name, int width, int height)
+{
+    if (link.GetGuiManager() == nullptr || link.GetContainer() == nullptr)
+        return;
+
+    auto layout = std::make_unique<ZTLayout> (*this);
+    layout->SetName (textFrom (name));
+    layout->SetContentSize (width, height);
+    link.AddLayout (std::move (layout));
+}
+
+void ModuleHost::LayoutRemove (const char* name)
+{
+    if (const auto text = textFrom (name); text.isNotEmpty())
+        link.RemoveLayout (text);
+}
+
+bool ModuleHost::LayoutAddComponent (const char* layoutName, int componentId, int x, int y)
+{
+    auto* layout = link.FindLayout (textFrom (layoutName));
+
+    if (layout == nullptr)
+        return false;
+
+    if (auto component = find (componentId))
+        layout->AddComponent (component.get(), x, y);
+
+    return true;
+}
+
+void ModuleHost::LayoutSelect (const char* name)
+{
+    if (name == nullptr || *name == 0)
+        return;
+
+    const auto length = strnlen (name, sizeof (currentLayoutName));
+
+    // Names compare byte for byte here; only the layout look-up ignores case.
+    if (length >= sizeof (currentLayoutName) || std::strcmp (name, currentLayoutName) == 0)
+        return;
+
+    std::memcpy (currentLayoutName, name, length + 1);
+
+    if (auto* layout = link.FindLayout (textFrom (name)))
+        layout->BroadcastUpdateControls();
 }

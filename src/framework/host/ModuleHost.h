@@ -49,6 +49,11 @@ public:
     void SetModuleLoading (bool loading) noexcept             { moduleLoading = loading; }
     bool IsModuleLoading() const noexcept                     { return moduleLoading; }
 
+    ModuleHostLink& GetLink() noexcept                        { return link; }
+
+    /** The last layout name slot 300 accepted. */
+    juce::String GetCurrentLayoutName() const                 { return juce::String::fromUTF8 (currentLayoutName); }
+
     /** The view position that centres a component of `bounds` in a container of `size` zoomed
         by `factor`. */
     static juce::Point<int> ZoomViewPosition (juce::Rectangle<int> bounds, juce::Point<int> size, double factor);
@@ -114,6 +119,12 @@ public:
     bool ComponentContainerAddChild (int id, int childId) override;
     bool ComponentContainerAddChild2 (int id, int childId) override;
     void ComponentContainerShowAll (int id) override;
+
+    // Layouts.
+    void LayoutCreate (const char* name, int width, int height) override;
+    void LayoutRemove (const char* name) override;
+    bool LayoutAddComponent (const char* layoutName, int componentId, int x, int y) override;
+    void LayoutSelect (const char* name) override;
 
 private:
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */

@@ -7,10 +7,14 @@
 #include "framework/host/ModuleHost.h"
 #include "framework/host/ModuleHostLink.h"
 #include "framework/host/PluginProperties.h"
+#include "framework/host/ZTLayout.h"
 #include "framework/host/ZTModule.h"
 #include "support/ScriptedMenuRunner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
 
 namespace olvane::test
 {
@@ -53,6 +57,7 @@ struct ServicesInstance : ModuleHostLink, ModuleContainerLink
             delete registry.getLast();
 
         widgets.clear();
+        layouts.clear();
         core.GetGuiManager()->SetContainer (nullptr);
     }
 
@@ -78,7 +83,55 @@ struct ServicesInstance : ModuleHostLink, ModuleContainerLink
     }
 
     void RegisterComponent (ZTComponent* component) override       { registry.add (component); }
-    void UnregisterComponent (ZTComponent* component) override     { registry.removeAllInstancesOf (component); }
+    void UnregisterComponent (ZTComponent* component) override
+    {
+        registry.removeAllInstancesOf (component);
+
+        for (auto& layout : layouts)
+            layout->RemoveComponent (component);
+    }
+
+    juce::Array<juce::WeakReference<ZTComponent>> GetRegisteredComponents() override
+    {
+        juce::Array<juce::WeakReference<ZTComponent>> all;
+
+        for (auto* w : widgets)
+            all.add (w);
+
+        for (auto* c : registry)
+            all.add (c);
+
+        return all;
+    }
+
+    void AddLayout (std::unique_ptr<ZTLayout> layout) override { layouts.push_back (std::move (layout)); }
+
+    ZTLayout* FindLayout (const juce::String& name) override
+    {
+        for (auto& layout : layouts)
+            if (name.isNotEmpty() && layout->GetName().equalsIgnoreCase (name))
+                return layout.get();
+
+        return nullptr;
+    }
+
+    void RemoveLayout (const juce::String& name) override
+    {
+        for (auto it = layouts.begin(); it != layouts.end(); ++it)
+            if ((*it)->GetName().equalsIgnoreCase (name))
+            {
+                layouts.erase (it);
+                return;
+            }
+    }
+
+    void SetContentBounds (juce::Rectangle<int> bounds) override { contentBounds = bounds; }
+    void SetInitialSize (int w, int h, bool relayout) override
+    {
+        initialSizes.add (juce::String (w) + "x" + juce::String (h) + (relayout ? " relayout" : ""));
+    }
+
+    juce::Component* GetActiveEditor() override                { return editor.get(); }
     juce::Uuid LookupResource (const juce::String&, const juce::String&) override { return {}; }
     ZTComponent* FindComponentByName (const juce::String&) override { return nullptr; }
 
@@ -98,6 +151,10 @@ struct ServicesInstance : ModuleHostLink, ModuleContainerLink
     HostAudioState audio;
     ModuleHost host { *this, audio };
     ScriptedMenuRunner* menus = nullptr;
+    std::vector<std::unique_ptr<ZTLayout>> layouts;
+    juce::Rectangle<int> contentBounds;
+    juce::StringArray initialSizes;
+    std::unique_ptr<juce::Component> editor;
 };
 
 } // namespace olvane::test
