@@ -1,20 +1,24 @@
-// The catalog's merge of store pages and its cache file, at 1,000, 5,000 and 20,000 products.
+// The catalog's merge of store pages and its cache file, at 1,000, 20,000 and 100,000 products.
 //
 // Merge: the catalog pages of the store stand-in's synthetic products (its page shape, 100 items
 // a page) are parsed and merged into an empty catalog and into one that already holds every
-// product; a third run deals the same items out in shuffled order, so new items land anywhere in
+// product; another run deals the same items out in shuffled order, so new items land anywhere in
 // the catalog rather than at its end. The baseline is juce::JSON::parse of the same bytes, so the
-// ratio is what merging costs on top of parsing (1.30 = the merge adds 30 %). The ratio should
-// stay flat from 1,000 to 20,000 products; a merge that grows with the catalog shows as a rising
-// ratio.
+// ratio is what parsing and merging cost against parsing alone (1.30 = the merge adds 30 %).
+// Merge_Parsed* merge pages parsed beforehand, so the merge's own cost shows beside the parse's;
+// Merge_Parsed2000Manufacturers merges a catalog whose products come from 2,000 manufacturers
+// instead of one, against the same merge with one (1.00 = the manufacturers cost nothing). All
+// ratios should stay flat from 1,000 to 100,000 products; a merge that grows with the catalog
+// shows as a rising ratio.
 //
 // Cache file: Catalog::Write against JUCE writing the same value tree to a file directly (the
 // ratio is the record conversion, the safe replace and the flush to disk), and Catalog::ReadCatalog
-// against JUCE reading that file's bytes into a value tree (the ratio is the damage check and the
-// record conversion).
+// against JUCE reading that file's bytes into a value tree (which alone builds no record) and
+// against parsing the store's JSON of the same catalog. "file_MiB" is the size of "Catalog.db".
 //
 // "peak_MiB" is the most heap memory in use above the starting level during one run of the
-// operation (tracked by counting allocations; not shown in builds with AddressSanitizer).
+// operation (tracked by counting allocations; not shown in builds with AddressSanitizer). A
+// memory-mapped file is not heap: Catalog_Read's peak is the records it builds.
 #include "RatioReporter.h"
 #include "Store.h"
 #include "catalog/Catalog.h"
@@ -27,6 +31,7 @@
 #include <atomic>
 #include <malloc.h>
 #include <random>
+#include <tuple>
 
 //==============================================================================
 // Heap accounting: the C allocator's entry points, forwarded to glibc, counting the usable size of
@@ -120,17 +125,17 @@ enum class Order { store, shuffled };
     synthetic products and page shape, 100 items a page. The stand-in lists them in ascending ID
     order, where every new item lands at the end of the catalog; the shuffled order deals the same
     items out in a fixed random order, so new items land anywhere. */
-const std::vector<juce::String>& pagesOf (int n, Order order = Order::store)
+const std::vector<juce::String>& pagesOf (int n, Order order = Order::store, int manufacturers = 1)
 {
-    static std::map<std::pair<int, Order>, std::vector<juce::String>> cache;
-    auto& pages = cache[{ n, order }];
+    static std::map<std::tuple<int, Order, int>, std::vector<juce::String>> cache;
+    auto& pages = cache[{ n, order, manufacturers }];
 
     if (! pages.empty())
         return pages;
 
     olvane::storeserver::DataSet data;
     data.pageSize = itemsPerPage;
-    olvane::storeserver::addSyntheticProducts (data, n);
+    olvane::storeserver::addSyntheticProducts (data, n, manufacturers);
     olvane::storeserver::Store store (std::move (data));
 
     std::vector<olvane::storeserver::Json> replies;
@@ -168,6 +173,31 @@ void parseAndMerge (Catalog& catalog, const std::vector<juce::String>& pages)
 {
     for (size_t i = 0; i < pages.size(); ++i)
         catalog.UpdateCatalog (juce::JSON::parse (pages[i]), 0, i + 1 == pages.size());
+}
+
+/** The same pages parsed once; only the most recent size is kept, to bound the memory held. */
+const std::vector<juce::var>& parsedPagesOf (int n, int manufacturers)
+{
+    static std::pair<int, int> key;
+    static std::vector<juce::var> parsed;
+
+    if (key != std::pair { n, manufacturers } || parsed.empty())
+    {
+        parsed.clear();
+
+        for (auto& page : pagesOf (n, Order::store, manufacturers))
+            parsed.push_back (juce::JSON::parse (page));
+
+        key = { n, manufacturers };
+    }
+
+    return parsed;
+}
+
+void mergeParsed (Catalog& catalog, const std::vector<juce::var>& pages)
+{
+    for (size_t i = 0; i < pages.size(); ++i)
+        catalog.UpdateCatalog (pages[i], 0, i + 1 == pages.size());
 }
 
 juce::int64 bytesOf (const std::vector<juce::String>& pages)
@@ -232,6 +262,36 @@ void Baseline_JsonParse (benchmark::State& state)              { parseOnly (stat
 void Baseline_JsonParseShuffled (benchmark::State& state)      { parseOnly (state, Order::shuffled); }
 void Merge_IntoEmptyCatalog (benchmark::State& state)          { mergeIntoEmpty (state, Order::store); }
 void Merge_ShuffledIntoEmptyCatalog (benchmark::State& state)  { mergeIntoEmpty (state, Order::shuffled); }
+
+void mergeParsedIntoEmpty (benchmark::State& state, int manufacturers)
+{
+    auto n = (int) state.range (0);
+    auto& pages = parsedPagesOf (n, manufacturers);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto catalog = std::make_unique<Catalog>();
+        state.ResumeTiming();
+
+        mergeParsed (*catalog, pages);
+        benchmark::DoNotOptimize (catalog->GetNumProducts());
+
+        state.PauseTiming();
+
+        if (catalog->GetManufacturers().size() != juce::jmin (n, manufacturers))
+            state.SkipWithError ("the manufacturers were not all collected");
+
+        catalog.reset();
+        state.ResumeTiming();
+    }
+
+    reportPeakMemory (state, [&] { Catalog catalog; mergeParsed (catalog, pages); });
+    state.SetBytesProcessed (state.iterations() * bytesOf (pagesOf (n, Order::store, manufacturers)));
+}
+
+void Merge_ParsedIntoEmptyCatalog (benchmark::State& state)    { mergeParsedIntoEmpty (state, 1); }
+void Merge_Parsed2000Manufacturers (benchmark::State& state)   { mergeParsedIntoEmpty (state, 2000); }
 
 void Merge_IntoFullCatalog (benchmark::State& state)
 {
@@ -310,13 +370,18 @@ void Baseline_JuceTreeRead (benchmark::State& state)
     auto& fixture = fixtureOf ((int) state.range (0));
     auto file = fixture.catalog.GetCatalogFile();
 
-    for (auto _ : state)
+    auto readTree = [&]
     {
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
-        benchmark::DoNotOptimize (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()));
-    }
+        return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    };
 
+    for (auto _ : state)
+        benchmark::DoNotOptimize (readTree());
+
+    reportPeakMemory (state, [&] { auto tree = readTree(); benchmark::DoNotOptimize (tree); });
+    state.counters["file_MiB"] = (double) file.getSize() / (1024.0 * 1024.0);
     state.SetBytesProcessed (state.iterations() * file.getSize());
 }
 
@@ -333,6 +398,7 @@ void Catalog_Read (benchmark::State& state)
         state.SkipWithError ("the catalog did not read back whole");
 
     reportPeakMemory (state, [&] { Catalog other; other.SetCacheFolder (fixture.folder); other.ReadCatalog(); });
+    state.counters["file_MiB"] = (double) fixture.catalog.GetCatalogFile().getSize() / (1024.0 * 1024.0);
     state.SetBytesProcessed (state.iterations() * fixture.catalog.GetCatalogFile().getSize());
 }
 
@@ -343,10 +409,12 @@ struct SilentLogger : juce::Logger
 };
 } // namespace
 
-#define CATALOG_SIZES ->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)
+#define CATALOG_SIZES ->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond)
 
 BENCHMARK (Baseline_JsonParse) CATALOG_SIZES;
 BENCHMARK (Merge_IntoEmptyCatalog) CATALOG_SIZES;
+BENCHMARK (Merge_ParsedIntoEmptyCatalog) CATALOG_SIZES;
+BENCHMARK (Merge_Parsed2000Manufacturers) CATALOG_SIZES;
 BENCHMARK (Merge_IntoFullCatalog) CATALOG_SIZES;
 BENCHMARK (Baseline_JsonParseShuffled) CATALOG_SIZES;
 BENCHMARK (Merge_ShuffledIntoEmptyCatalog) CATALOG_SIZES;
@@ -363,6 +431,8 @@ int main (int argc, char** argv)
 
     auto result = olvane::bench::RatioReporter::run (argc, argv, {
         { "Merge_IntoEmptyCatalog", "Baseline_JsonParse" },
+        { "Merge_ParsedIntoEmptyCatalog", "Baseline_JsonParse" },
+        { "Merge_Parsed2000Manufacturers", "Merge_ParsedIntoEmptyCatalog" },
         { "Merge_IntoFullCatalog", "Baseline_JsonParse" },
         { "Merge_ShuffledIntoEmptyCatalog", "Baseline_JsonParseShuffled" },
         { "Catalog_Write", "Baseline_JuceTreeWrite" },

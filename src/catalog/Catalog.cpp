@@ -27,6 +27,17 @@ int valueOf (const ProductRecord& record) noexcept
 {
     return ProductIdComparator::ValueOf (record.productID);
 }
+
+/** The numeric ID of a server item or record; false (and logged) when it does not fit in 32 bits,
+    where it would pass for another product. */
+bool fittingValueOf (const juce::String& id, int& value)
+{
+    if (ProductIdComparator::TryValueOf (id, value))
+        return true;
+
+    log ("Catalog: skipping product ID that does not fit in 32 bits: " + id);
+    return false;
+}
 } // namespace
 
 Catalog::Catalog()
@@ -40,13 +51,29 @@ Catalog::Catalog()
         productFolderName = prefs.GetShortProductName();
         cacheFolder = juce::File (prefs.GetProductFolder ("Cache", false));
         pluginFolder = juce::File (prefs.GetProductFolder ("Plugin", settings.sharedDataAtMachineLevel));
+        prefs.addActionListener (this);
     }
 }
 
 Catalog::~Catalog()
 {
+    // The preferences may have gone before the catalog (their last user released them); a
+    // broadcaster that is gone forgets its listeners by itself.
+    if (ZTPrefs::GetUserCount() > 0)
+        ZTPrefs::getInstance()->removeActionListener (this);
+
     if (writeOnDestroy)
         Write();
+}
+
+void Catalog::TakeSettingsFromPreferences()
+{
+    if (ZTPrefs::GetUserCount() == 0)
+        return;
+
+    auto fresh = CatalogSettings::FromPreferences();
+    const juce::ScopedLock sl (lock);
+    settings = fresh;
 }
 
 //==============================================================================
@@ -110,9 +137,6 @@ juce::File Catalog::GetPluginDataFile() const
 }
 
 //==============================================================================
-// The binary searches probe the numeric IDs straight from the texts: parsing a short decimal text
-// costs less than keeping a second array in step with every insert and removal.
-
 int Catalog::IndexOfValue (int value) const
 {
     int lo = 0, hi = NumRecords();
@@ -176,7 +200,8 @@ int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) con
     const juce::ScopedLock sl (lock);
     out.productID = productID;
 
-    auto index = IndexOfValue (ProductIdComparator::ValueOf (productID));
+    int value = 0;
+    auto index = ProductIdComparator::TryValueOf (productID, value) ? IndexOfValue (value) : -1;
 
     if (index >= 0)
         out = RecordAt (index);
@@ -205,8 +230,13 @@ void Catalog::FilterProducts (juce::Array<ProductRecord>& list, const CatalogFil
 
 void Catalog::AddOrUpdateProduct (const ProductRecord& record)
 {
+    int value = 0;
+
+    if (! fittingValueOf (record.productID, value))
+        return;
+
     const juce::ScopedLock sl (lock);
-    auto index = IndexOfValue (valueOf (record));
+    auto index = IndexOfValue (value);
 
     if (index >= 0)
         RecordAt (index) = record;
@@ -275,6 +305,9 @@ void Catalog::Clear()
     records.clear();
     manufacturers.clear();
     categories.clear();
+    knownManufacturers.clear();
+    knownCategories.clear();
+    storeViewPriceKeys.clear();
     email = {};
 }
 
@@ -303,11 +336,14 @@ olvane::catalog::ProductJsonOptions Catalog::JsonOptions (bool fromLibrary) cons
 
 void Catalog::NoteNames (const ProductRecord& record)
 {
-    if (record.manufacturer.isNotEmpty())
-        manufacturers.addIfNotAlreadyThere (record.manufacturer);
+    // Every merged item comes through here: the lists are searched through their sets, so the
+    // cost does not grow with the number of manufacturers.
+    if (record.manufacturer.isNotEmpty() && knownManufacturers.insert (record.manufacturer).second)
+        manufacturers.add (record.manufacturer);
 
-    if (! record.localProduct && record.category.isNotEmpty() && record.category != "Bundles")
-        categories.addIfNotAlreadyThere (record.category);
+    if (! record.localProduct && record.category.isNotEmpty() && record.category != "Bundles"
+         && knownCategories.insert (record.category).second)
+        categories.add (record.category);
 }
 
 /*  Inserts many records at once: each finds its place by binary search, then one pass from the
@@ -350,8 +386,9 @@ void Catalog::InsertSortedBatch (std::vector<std::unique_ptr<ProductRecord>> add
 juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLibrary, juce::StringArray* seenIDs)
 {
     auto id = olvane::catalog::ProductIdOfItem (item);
+    int value = 0;
 
-    if (id.isEmpty())
+    if (id.isEmpty() || ! fittingValueOf (id, value))
         return {};
 
     // Asked before the lock: the catalog never calls the store client while holding it.
@@ -376,9 +413,14 @@ juce::String Catalog::UpdateProductFromJSON (const juce::var& item, bool fromLib
 }
 
 /*  Merges the items of one page. Items the catalog knows are updated where they stand; new ones are
-    gathered (an item listed twice updates its first copy) and inserted together at the end. */
-int Catalog::MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
-                         const olvane::catalog::ProductJsonOptions& options)
+    gathered (an item listed twice updates its first copy) and inserted together at the end.
+
+    The store view and the catalog list the same items, the store view with the user's prices. The
+    price keys a store-view item set stay until the catalog request validates, so a catalog page
+    that arrives later cannot put the list price back, and a catalog page that arrives earlier is
+    simply overwritten: either order ends with the same records. */
+int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vouchForCatalog,
+                         olvane::catalog::ProductJsonOptions options)
 {
     std::vector<std::unique_ptr<ProductRecord>> added;
     std::unordered_map<int, size_t> addedByValue;
@@ -387,11 +429,11 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, bool vouchForCatal
     for (auto& item : items)
     {
         auto id = olvane::catalog::ProductIdOfItem (item);
+        int value = 0;
 
-        if (id.isEmpty())
+        if (id.isEmpty() || ! fittingValueOf (id, value))
             continue;
 
-        auto value = ProductIdComparator::ValueOf (id);
         ProductRecord* record = nullptr;
 
         if (auto index = IndexOfValue (value); index >= 0)
@@ -408,15 +450,25 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, bool vouchForCatal
             record = added.emplace_back (std::make_unique<ProductRecord>()).get();
         }
 
+        if (mode == (int) PageKind::storeView)
+        {
+            storeViewPriceKeys[value] |= olvane::catalog::PriceKeysOf (item);
+        }
+        else if (mode == (int) PageKind::catalog)
+        {
+            auto kept = storeViewPriceKeys.find (value);
+            options.keptPriceKeys = kept != storeViewPriceKeys.end() ? kept->second : 0u;
+        }
+
         record->productID = id;
         olvane::catalog::ApplyProductJSON (item, *record, options);
         NoteNames (*record);
 
         if (options.fromLibrary)
-            libraryIDs.insert (id);
+            libraryIDs.insert (value);
 
         if (vouchForCatalog)
-            catalogIDs.insert (id);
+            catalogIDs.insert (value);
 
         ++count;
     }
@@ -433,6 +485,7 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
 
     // Asked before the lock: the catalog never calls the store client while holding it.
     auto options = JsonOptions (mode == 1);
+    options.fromStoreView = mode == 2;
     const juce::ScopedLock sl (lock);
 
     auto stamp = catalogUpdateDate;
@@ -445,7 +498,7 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
 
     if (auto* items = data.getArray())
     {
-        count = MergeItems (*items, mode == 0, options);
+        count = MergeItems (*items, mode, mode == 0, options);
     }
     else if (data.isObject())
     {
@@ -453,7 +506,7 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
         // the item in the next catalog validation unless it came from the library.
         juce::Array<juce::var> single;
         single.add (data);
-        count = MergeItems (single, mode != 1, options);
+        count = MergeItems (single, mode, mode != 1, options);
     }
     else
     {
@@ -488,7 +541,7 @@ void Catalog::Validate (int mode, const juce::String& stamp)
         {
             auto& record = RecordAt (i);
 
-            if (! record.bOwnedByUser || record.localProduct || libraryIDs.count (record.productID) != 0)
+            if (! record.bOwnedByUser || record.localProduct || libraryIDs.count (ValueAt (i)) != 0)
                 continue;
 
             record.bOwnedByUser = false;
@@ -514,7 +567,7 @@ void Catalog::Validate (int mode, const juce::String& stamp)
         {
             auto& record = RecordAt (i);
 
-            if (catalogIDs.count (record.productID) != 0 || record.localProduct || record.bOwnedByUser || record.bNeedsApproval)
+            if (catalogIDs.count (ValueAt (i)) != 0 || record.localProduct || record.bOwnedByUser || record.bNeedsApproval)
                 continue;
 
             if (isExistingFile (record.filePath))
@@ -530,6 +583,7 @@ void Catalog::Validate (int mode, const juce::String& stamp)
         std::erase_if (records, [] (const Slot& slot) { return slot.record == nullptr; });
 
         IdSet().swap (catalogIDs);
+        std::unordered_map<int, unsigned>().swap (storeViewPriceKeys);
 
         if (stamp.isNotEmpty())
             catalogUpdateDate = stamp;
@@ -552,6 +606,12 @@ void Catalog::Validate (int mode, const juce::String& stamp)
 void Catalog::actionListenerCallback (const juce::String& message)
 {
     PageKind kind;
+
+    if (message == Events::prefsChanged)
+    {
+        TakeSettingsFromPreferences();
+        return;
+    }
 
     if (message == Events::catalogGetInfoSuccess)
         kind = PageKind::catalog;
@@ -694,7 +754,8 @@ void Catalog::UpdateCatalogReviews (const juce::var& reply)
                 if (id.isEmpty())
                     continue;
 
-                auto index = IndexOfValue (ProductIdComparator::ValueOf (id));
+                int value = 0;
+                auto index = ProductIdComparator::TryValueOf (id, value) ? IndexOfValue (value) : -1;
 
                 if (index < 0)
                     continue;

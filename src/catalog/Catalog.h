@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+#include <unordered_map>
 #include <unordered_set>
 
 /** The local catalog of store items: every record in ascending order of its numeric product ID,
@@ -27,7 +28,9 @@
 
     Wiring (SetStoreLink, SetSettings, the folders) happens at start-up, before other threads use
     the catalog. A catalog made while the application's preferences are held takes its settings and
-    its "Cache" and "Plugin" folders from them. */
+    its "Cache" and "Plugin" folders from them, takes its settings again in Initialise (the
+    preferences are loaded after the store client makes its catalog) and whenever the preferences
+    announce "Prefs_Changed", which it hears on the message thread. */
 class Catalog : public juce::ActionListener,
                 public juce::ActionBroadcaster
 {
@@ -89,7 +92,8 @@ public:
         True when no partial file is left. */
     bool DeleteProductUnfinishedDownloadFile (const ProductRecord& record);
 
-    /** Start-up: sets up the folders, moves a waiting plug-in data file into place and reads
+    /** Start-up: takes the settings again from the preferences when they are held, sets up the
+        folders, moves a waiting plug-in data file into place and reads
         "Catalog.db". When exactly one user holds the store client then, the catalog also writes
         "Catalog.db" when it is destroyed. */
     void Initialise();
@@ -129,7 +133,9 @@ public:
         its staged update while an older build is in use), any other type in the product's
         downloads folder under the server's file name (only its last component) or unpacked there
         when zipped. The record, which must be in the catalog, then names the file and has the
-        build it holds; "Catalog.db" is written. False when nothing was stored. */
+        build it holds; "Catalog.db" is written. False when nothing was stored: an archive that
+        fails any check of ZipUnpacker, or a write that falls short, leaves the earlier files as
+        they were. */
     bool WriteProductFile (ProductRecord record, juce::InputStream& stream, bool zipped, const juce::String& fileName);
 
     /** WriteProductFile from the product's partial download, which is deleted once stored. */
@@ -138,7 +144,8 @@ public:
     //==============================================================================
     /** Looks a product up by the numeric value of its ID. The out record's productID is set to the
         asked ID whatever the outcome; when found, the out record becomes a copy of the catalog's.
-        Returns the index, or -1 (and the out record's other fields stay as given). */
+        Returns the index, or -1 (and the out record's other fields stay as given). An ID whose
+        number does not fit in 32 bits is never found. */
     int FindProduct (const juce::String& productID, ProductRecord& out) const;
 
     /** Replaces out with copies of the records the filter matches (all when filter is null), in
@@ -148,7 +155,8 @@ public:
     /** Removes from the list every record the filter does not match; touches no catalog state. */
     static void FilterProducts (juce::Array<ProductRecord>& list, const CatalogFilter& filter);
 
-    /** Replaces the record with the same numeric ID, or inserts the record at its sorted place. */
+    /** Replaces the record with the same numeric ID, or inserts the record at its sorted place.
+        A record whose ID does not fit in 32 bits is refused and logged. */
     void AddOrUpdateProduct (const ProductRecord& record);
 
     /** Copies the record at an index; false (and out untouched) outside the array. */
@@ -171,7 +179,8 @@ public:
 
     //==============================================================================
     /** Merges one item of the store's JSON into the records and returns its ID (empty when the
-        item has no usable ID, and then nothing changes). fromLibrary marks the item as owned and
+        item has no usable ID, or one beyond 32 bits, which is logged; then nothing changes).
+        fromLibrary marks the item as owned and
         collects its ID in seenIDs when given. */
     juce::String UpdateProductFromJSON (const juce::var& item, bool fromLibrary, juce::StringArray* seenIDs = nullptr);
 
@@ -238,17 +247,13 @@ public:
         the store client is asked to fetch it. IDs that cannot safely name a file are refused. */
     bool GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest);
 
-    //==============================================================================
-    /** The catalog lock, for callers that must see several look-ups as one. */
-    juce::CriticalSection& GetLock() const noexcept    { return lock; }
-
 private:
-    struct StringHash
+    using IdSet = std::unordered_set<int>;
+
+    struct NameHash
     {
         size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hash(); }
     };
-
-    using IdSet = std::unordered_set<juce::String, StringHash>;
 
     int NumRecords() const noexcept                  { return (int) records.size(); }
     ProductRecord& RecordAt (int index) const        { return *records[(size_t) index].record; }
@@ -259,13 +264,14 @@ private:
     void InsertSortedBatch (std::vector<std::unique_ptr<ProductRecord>> added);
     olvane::catalog::ProductJsonOptions JsonOptions (bool fromLibrary) const;
     void NoteNames (const ProductRecord& record);
-    int MergeItems (const juce::Array<juce::var>& items, bool vouchForCatalog,
-                    const olvane::catalog::ProductJsonOptions& options);
+    int MergeItems (const juce::Array<juce::var>& items, int mode, bool vouchForCatalog,
+                    olvane::catalog::ProductJsonOptions options);
     void Validate (int mode, const juce::String& stamp);
     void MergeReceivedPages (PageKind kind, const CatalogStoreLink::ReceivedPages& received);
     void DecideDownloadsAfterLibrary();
     ProductRecord& FindSettingsItem (const juce::String& productID, ProductRecord& out) const;
     bool ReadRecordsFrom (const juce::File& file);
+    void TakeSettingsFromPreferences();
 
     bool WritePluginFile (ProductRecord& record, juce::InputStream& stream, bool zipped, bool& staged);
     bool WriteDownloadedProduct (ProductRecord& record, juce::InputStream& stream, bool zipped, const juce::String& fileName);
@@ -293,7 +299,13 @@ private:
     std::vector<Slot> records;
     IdSet libraryIDs;                       // items of library pages since the last library validation
     IdSet catalogIDs;                       // items of catalog pages since the last catalog validation
-    juce::StringArray manufacturers, categories;
+
+    // The price and sale keys (PriceKey bits) that store-view pages set for each item since the
+    // last catalog validation: the catalog's list prices must not replace the user's own prices,
+    // whichever of the two requests' pages arrives first.
+    std::unordered_map<int, unsigned> storeViewPriceKeys;
+    juce::StringArray manufacturers, categories;           // in the order they were first seen (categories sorted)
+    std::unordered_set<juce::String, NameHash> knownManufacturers, knownCategories;    // the same names, to look up
     juce::String email, catalogUpdateDate, ratingsTimestamp;
 
     bool libraryComplete = false, catalogComplete = false, storeViewComplete = false, allComplete = false;

@@ -4,6 +4,7 @@
 
 #include "catalog/ProductIdComparator.h"
 #include "catalog/SafeFileName.h"
+#include "catalog/StreamCopy.h"
 #include "services/UserDataFolder.h"
 
 #include <cstdio>
@@ -129,9 +130,8 @@ bool Catalog::AppendToUnfinishedDownloadFile (const ProductRecord& record, juce:
     if (out.failedToOpen())
         return false;
 
-    auto written = out.writeFromInputStream (stream, byteCount);
-    out.flush();
-    return written == byteCount && out.getStatus().wasOk();
+    // A full disk shows as a write that falls short, often only at the final flush.
+    return olvane::catalog::CopyStream (stream, out, byteCount) == byteCount && olvane::catalog::FlushWhole (out);
 }
 
 bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)
@@ -159,6 +159,9 @@ bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)
 //==============================================================================
 void Catalog::Initialise()
 {
+    // The store client makes its catalog before the preferences are loaded from their file.
+    TakeSettingsFromPreferences();
+
     auto name = GetProductFolderName();
 
     if (name.isNotEmpty())
@@ -230,7 +233,8 @@ void Catalog::ResetPluginDataFile (bool download)
 
     auto current = GetSettings();
 
-    if (download && ! current.loadPluginLocally)
+    // A build without ownership (a library that no longer lists the item) is not the user's to fetch.
+    if (download && ! current.loadPluginLocally && IsPluginItemOwned())
         DownloadProductIfNeeded (current.pluginProductID, false);
 }
 

@@ -1,9 +1,14 @@
 #include "catalog/CatalogCacheFormat.h"
 
+#include "catalog/LocalTime.h"
 #include "catalog/ProductJson.h"
 
 #include <cstdio>
-#include <ctime>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace olvane::catalog
 {
@@ -161,26 +166,51 @@ namespace
         }
     };
 
-    /** Walks JUCE's binary value-tree form without building anything. */
+    /** What a walk hands on: each tree's type when it starts, each property's name and value
+        bytes (from the value's size field on, checked already), and each tree's end. */
+    struct NoVisitor
+    {
+        void beginTree (int, std::string_view) {}
+        void property (int, std::string_view, const juce::uint8*, const juce::uint8*) {}
+        void endTree (int) {}
+    };
+
+    /** Walks JUCE's binary value-tree form without building anything, checking every count and
+        size against the bytes that remain before it is used. */
+    template <typename Visitor>
     class TreeWalker
     {
     public:
-        TreeWalker (const void* data, size_t size, int maxDepthToAllow)
-            : p (static_cast<const juce::uint8*> (data)), end (p + size), maxDepth (maxDepthToAllow) {}
+        TreeWalker (const void* data, size_t size, int maxDepthToAllow, Visitor& v)
+            : p (static_cast<const juce::uint8*> (data)), end (p + size), maxDepth (maxDepthToAllow), visitor (v) {}
 
         bool tree (int depth)
         {
-            if (depth > maxDepth || ! nonEmptyString())
+            std::string_view type;
+
+            if (depth > maxDepth || ! nonEmptyString (type))
                 return false;
 
+            visitor.beginTree (depth, type);
             int numProperties = 0;
 
             if (! compressedInt (numProperties) || numProperties < 0 || (size_t) numProperties > remaining() / 2)
                 return false;
 
             for (int i = 0; i < numProperties; ++i)
-                if (! nonEmptyString() || ! value (depth))
+            {
+                std::string_view name;
+
+                if (! nonEmptyString (name))
                     return false;
+
+                auto* start = p;
+
+                if (! value (depth))
+                    return false;
+
+                visitor.property (depth, name, start, p);
+            }
 
             int numChildren = 0;
 
@@ -191,6 +221,7 @@ namespace
                 if (! tree (depth + 1))
                     return false;
 
+            visitor.endTree (depth);
             return true;
         }
 
@@ -213,13 +244,14 @@ namespace
 
         /** A zero-terminated UTF-8 text, as JUCE's readString reads it; tree types and property
             names are never empty. */
-        bool nonEmptyString()
+        bool nonEmptyString (std::string_view& text)
         {
             auto* zero = static_cast<const juce::uint8*> (std::memchr (p, 0, remaining()));
 
             if (zero == nullptr || zero == p || ! validText ((size_t) (zero - p)))
                 return false;
 
+            text = { reinterpret_cast<const char*> (p), (size_t) (zero - p) };
             p = zero + 1;
             return true;
         }
@@ -301,17 +333,192 @@ namespace
         const juce::uint8* p;
         const juce::uint8* end;
         int maxDepth;
+        Visitor& visitor;
+    };
+
+    //==============================================================================
+    /** Sets one field of a record from a property's value, converted as juce::var converts it, so
+        a file written by hand (or by an older program) reads as a value tree would give it. */
+    using FieldSetter = void (*) (ProductRecord&, const juce::var&);
+
+    juce::String text (const juce::var& v)          { return v.toString(); }
+
+    const std::pair<const juce::Identifier*, FieldSetter> recordFields[] = {
+        { &Props::productID,              [] (ProductRecord& r, const juce::var& v) { r.productID = text (v); } },
+        { &Props::name,                   [] (ProductRecord& r, const juce::var& v) { r.name = text (v); } },
+        { &Props::productType,            [] (ProductRecord& r, const juce::var& v) { r.productType = text (v); } },
+        { &Props::description,            [] (ProductRecord& r, const juce::var& v) { r.description = text (v); } },
+        { &Props::shortDescription,       [] (ProductRecord& r, const juce::var& v) { r.shortDescription = text (v); } },
+        { &Props::manufacturer,           [] (ProductRecord& r, const juce::var& v) { r.manufacturer = text (v); } },
+        { &Props::priceInUSCents,         [] (ProductRecord& r, const juce::var& v) { r.priceInUSCents = (int) v; } },
+        { &Props::localizedDisplayPrice,  [] (ProductRecord& r, const juce::var& v) { r.localizedDisplayPrice = text (v); } },
+        { &Props::publishedDate,          [] (ProductRecord& r, const juce::var& v) { r.publishedDate = date (v); } },
+        { &Props::price,                  [] (ProductRecord& r, const juce::var& v) { r.price = text (v); } },
+        { &Props::marketingPrice,         [] (ProductRecord& r, const juce::var& v) { r.marketingPrice = text (v); } },
+        { &Props::basePrice,              [] (ProductRecord& r, const juce::var& v) { r.basePrice = text (v); } },
+        { &Props::bIsOnSale,              [] (ProductRecord& r, const juce::var& v) { r.bIsOnSale = (bool) v; } },
+        { &Props::saleName,               [] (ProductRecord& r, const juce::var& v) { r.saleName = text (v); } },
+        { &Props::bIsUpgradeForUser,      [] (ProductRecord& r, const juce::var& v) { r.bIsUpgradeForUser = (bool) v; } },
+        { &Props::saleEndDate,            [] (ProductRecord& r, const juce::var& v) { r.saleEndDate = date (v); } },
+        { &Props::ratings,                [] (ProductRecord& r, const juce::var& v) { r.ratings = (float) (double) v; } },
+        { &Props::num_reviews,            [] (ProductRecord& r, const juce::var& v) { r.num_reviews = (int) v; } },
+        { &Props::bOwnedByUser,           [] (ProductRecord& r, const juce::var& v) { r.bOwnedByUser = (bool) v; } },
+        { &Props::bIsUnderDevelopment,    [] (ProductRecord& r, const juce::var& v) { r.bIsUnderDevelopment = (bool) v; } },
+        { &Props::bIsInBeta,              [] (ProductRecord& r, const juce::var& v) { r.bIsInBeta = (bool) v; } },
+        { &Props::bNeedsApproval,         [] (ProductRecord& r, const juce::var& v) { r.bNeedsApproval = (bool) v; } },
+        { &Props::revisionNumber,         [] (ProductRecord& r, const juce::var& v) { r.revisionNumber = (int) v; } },
+        { &Props::compatibleBuild,        [] (ProductRecord& r, const juce::var& v) { r.compatibleBuild = (int) v; } },
+        { &Props::apiLevel,               [] (ProductRecord& r, const juce::var& v) { r.apiLevel = (int) v; } },
+        { &Props::revisionNumberOnServer, [] (ProductRecord& r, const juce::var& v) { r.revisionNumberOnServer = (int) v; } },
+        { &Props::localProduct,           [] (ProductRecord& r, const juce::var& v) { r.localProduct = (bool) v; } },
+        { &Props::not_sold_individually,  [] (ProductRecord& r, const juce::var& v) { r.not_sold_individually = (bool) v; } },
+        { &Props::category,               [] (ProductRecord& r, const juce::var& v) { r.category = text (v); } },
+        { &Props::serverCategory,         [] (ProductRecord& r, const juce::var& v) { r.serverCategory = text (v); } },
+        { &Props::url,                    [] (ProductRecord& r, const juce::var& v) { r.url = text (v); } },
+        { &Props::help_url,               [] (ProductRecord& r, const juce::var& v) { r.help_url = text (v); } },
+        { &Props::filePath,               [] (ProductRecord& r, const juce::var& v) { r.filePath = text (v); } },
+        { &Props::relatedProducts,        [] (ProductRecord& r, const juce::var& v) { r.relatedProducts = SplitAtCommas (text (v)); } },
+        { &Props::keywords,               [] (ProductRecord& r, const juce::var& v) { r.keywords = SplitAtCommas (text (v)); } },
+        { &Props::imageID,                [] (ProductRecord& r, const juce::var& v) { r.imageID = text (v); } },
+        { &Props::sounds,                 [] (ProductRecord& r, const juce::var& v) { r.sounds = SplitAtCommas (text (v)); } },
+        { &Props::placeholder_id,         [] (ProductRecord& r, const juce::var& v) { r.placeholder_id = text (v); } },
+        { &Props::manufacturerID,         [] (ProductRecord& r, const juce::var& v) { r.manufacturerID = (int) v; } },
+        { &Props::isNewProduct,           [] (ProductRecord& r, const juce::var& v) { r.isNewProduct = (bool) v; } },
+        { &Props::release_build,          [] (ProductRecord& r, const juce::var& v) { r.release_build = text (v); } },
+        { &Props::bHideProduct,           [] (ProductRecord& r, const juce::var& v) { r.bHideProduct = (bool) v; } },
+        { &Props::downloadDate,           [] (ProductRecord& r, const juce::var& v) { r.downloadDate = date (v); } },
+        { &Props::downloadURL,            [] (ProductRecord& r, const juce::var& v) { r.downloadURL = text (v); } },
+        { &Props::download_size,          [] (ProductRecord& r, const juce::var& v) { r.download_size = (juce::int64) v; } },
+        { &Props::download_partial_bytes, [] (ProductRecord& r, const juce::var& v) { r.download_partial_bytes = (juce::int64) v; } },
+        { &Props::acquiredDate,           [] (ProductRecord& r, const juce::var& v) { r.acquiredDate = date (v); } },
+        { &Props::metaTags,               [] (ProductRecord& r, const juce::var& v) { r.metaTags = text (v); } },
+    };
+
+    constexpr int numRecordFields = (int) std::size (recordFields);
+
+    /** A value as var::readFromStream reads it, from bytes the walker has checked. Texts, by far
+        the most common values, are made straight from the bytes. */
+    juce::var valueOf (const juce::uint8* start, const juce::uint8* end)
+    {
+        juce::MemoryInputStream in (start, (size_t) (end - start), false);
+        auto numBytes = in.readCompressedInt();
+
+        if (numBytes > 1 && start[in.getPosition()] == 5)
+        {
+            auto* chars = reinterpret_cast<const char*> (start + in.getPosition() + 1);
+            auto length = strnlen (chars, (size_t) numBytes - 1);
+            return juce::String::fromUTF8 (chars, (int) length);
+        }
+
+        in.setPosition (0);
+        return juce::var::readFromStream (in);
+    }
+
+    /** Turns the walk of a "Catalog.db" into records: the root's two properties, and one record
+        per child of the root's first "data" child. */
+    struct CatalogFileVisitor
+    {
+        explicit CatalogFileVisitor (const std::function<void (ProductRecord&)>& recordRead) : onRecord (recordRead)
+        {
+            static const auto byName = []
+            {
+                std::unordered_map<std::string_view, int> map;
+
+                for (int i = 0; i < numRecordFields; ++i)
+                    map.emplace (recordFields[i].first->toString().toRawUTF8(), i);
+
+                return map;
+            }();
+
+            fieldsByName = &byName;
+        }
+
+        void beginTree (int depth, std::string_view type)
+        {
+            if (depth == 1 && ! dataSeen && type == "data")
+                dataSeen = inData = true;
+
+            if (depth == 2 && inData)
+            {
+                inRecord = true;
+                record = {};
+                record.ratings = 0.0f;      // a missing property is 0, as a value tree gives it
+                nextField = 0;
+            }
+        }
+
+        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            if (depth == 0)
+            {
+                if (name == "catalog_update_date")
+                    updateDate = valueOf (start, end).toString();
+                else if (name == "catalog_email")
+                    email = valueOf (start, end).toString();
+            }
+            else if (depth == 2 && inRecord)
+            {
+                // The program writes the fields in a fixed order, so the next one is tried first.
+                auto index = nextField < numRecordFields && name == recordFieldNames()[(size_t) nextField] ? nextField : -1;
+
+                if (index < 0)
+                {
+                    auto found = fieldsByName->find (name);
+                    index = found != fieldsByName->end() ? found->second : -1;
+                }
+
+                if (index >= 0)
+                {
+                    recordFields[index].second (record, valueOf (start, end));
+                    nextField = index + 1;
+                }
+            }
+        }
+
+        void endTree (int depth)
+        {
+            if (depth == 2 && inRecord)
+            {
+                inRecord = false;
+                onRecord (record);
+            }
+            else if (depth == 1)
+            {
+                inData = false;
+            }
+        }
+
+        static const std::vector<std::string_view>& recordFieldNames()
+        {
+            static const auto names = []
+            {
+                std::vector<std::string_view> list;
+
+                for (auto& field : recordFields)
+                    list.emplace_back (field.first->toString().toRawUTF8());
+
+                return list;
+            }();
+
+            return names;
+        }
+
+        const std::function<void (ProductRecord&)>& onRecord;
+        const std::unordered_map<std::string_view, int>* fieldsByName = nullptr;
+        juce::String updateDate, email;
+        ProductRecord record;
+        bool dataSeen = false, inData = false, inRecord = false;
+        int nextField = 0;
     };
 } // namespace
 
 juce::String ToLocalISO8601 (juce::Time time, bool withDividers)
 {
     auto ms = time.toMilliseconds();
-    auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
-    auto millis = (int) (ms - (juce::int64) seconds * 1000);
-    std::tm local {};
+    auto millis = (int) (ms - (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000)) * 1000);
+    std::tm local;
 
-    if (localtime_r (&seconds, &local) == nullptr)
+    if (! LocalTimeAt (ms, local))
         return time.toISO8601 (withDividers);
 
     char text[64];
@@ -368,62 +575,20 @@ void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, 
     }
 }
 
-ProductRecord RecordFromTree (const juce::ValueTree& t)
+bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, juce::String& email,
+                      const std::function<void (ProductRecord&)>& onRecord, int maxDepth)
 {
-    ProductRecord r;
+    if (data == nullptr || size == 0)
+        return false;
 
-    r.productID = t[Props::productID].toString();
-    r.name = t[Props::name].toString();
-    r.productType = t[Props::productType].toString();
-    r.description = t[Props::description].toString();
-    r.shortDescription = t[Props::shortDescription].toString();
-    r.manufacturer = t[Props::manufacturer].toString();
-    r.priceInUSCents = (int) t[Props::priceInUSCents];
-    r.localizedDisplayPrice = t[Props::localizedDisplayPrice].toString();
-    r.publishedDate = date (t[Props::publishedDate]);
-    r.price = t[Props::price].toString();
-    r.marketingPrice = t[Props::marketingPrice].toString();
-    r.basePrice = t[Props::basePrice].toString();
-    r.bIsOnSale = (bool) t[Props::bIsOnSale];
-    r.saleName = t[Props::saleName].toString();
-    r.bIsUpgradeForUser = (bool) t[Props::bIsUpgradeForUser];
-    r.saleEndDate = date (t[Props::saleEndDate]);
-    r.ratings = (float) (double) t[Props::ratings];
-    r.num_reviews = (int) t[Props::num_reviews];
-    r.bOwnedByUser = (bool) t[Props::bOwnedByUser];
-    r.bIsUnderDevelopment = (bool) t[Props::bIsUnderDevelopment];
-    r.bIsInBeta = (bool) t[Props::bIsInBeta];
-    r.bNeedsApproval = (bool) t[Props::bNeedsApproval];
-    r.revisionNumber = (int) t[Props::revisionNumber];
-    r.compatibleBuild = (int) t[Props::compatibleBuild];
-    r.apiLevel = (int) t[Props::apiLevel];
-    r.revisionNumberOnServer = (int) t[Props::revisionNumberOnServer];
-    r.localProduct = (bool) t[Props::localProduct];
-    r.not_sold_individually = (bool) t[Props::not_sold_individually];
-    r.category = t[Props::category].toString();
-    r.serverCategory = t[Props::serverCategory].toString();
-    r.url = t[Props::url].toString();
-    r.help_url = t[Props::help_url].toString();
-    r.filePath = t[Props::filePath].toString();
-    r.relatedProducts = SplitAtCommas (t[Props::relatedProducts].toString());
-    r.keywords = SplitAtCommas (t[Props::keywords].toString());
-    r.imageID = t[Props::imageID].toString();
-    r.sounds = SplitAtCommas (t[Props::sounds].toString());
-    r.placeholder_id = t[Props::placeholder_id].toString();
-    r.manufacturerID = (int) t[Props::manufacturerID];
-    r.isNewProduct = (bool) t[Props::isNewProduct];
-    r.release_build = t[Props::release_build].toString();
-    r.bHideProduct = (bool) t[Props::bHideProduct];
-    r.downloadDate = date (t[Props::downloadDate]);
-    r.downloadURL = t[Props::downloadURL].toString();
-    r.download_size = (juce::int64) t[Props::download_size];
-    r.download_partial_bytes = (juce::int64) t[Props::download_partial_bytes];
-    r.metaTags = t[Props::metaTags].toString();
+    CatalogFileVisitor visitor (onRecord);
 
-    if (t.hasProperty (Props::acquiredDate))
-        r.acquiredDate = date (t[Props::acquiredDate]);
+    if (! TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.dataSeen)
+        return false;
 
-    return r;
+    updateDate = visitor.updateDate;
+    email = visitor.email;
+    return true;
 }
 
 bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth)
@@ -431,7 +596,8 @@ bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth)
     if (data == nullptr || size == 0)
         return false;
 
-    return TreeWalker (data, size, maxDepth).tree (0);
+    NoVisitor visitor;
+    return TreeWalker<NoVisitor> (data, size, maxDepth, visitor).tree (0);
 }
 
 } // namespace olvane::catalog

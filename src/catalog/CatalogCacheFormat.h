@@ -24,10 +24,19 @@ juce::ValueTree RecordToTree (const ProductRecord& record, int index);
 void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, const juce::String& email,
                        int numRecords, const std::function<const ProductRecord& (int)>& recordAt);
 
-/** A record from one child of the "data" tree, whatever the child's type. A missing property gives
-    the empty text, 0, false or time 0 (so a missing "ratings" gives 0, not the record's default).
-    filePath is taken as stored; the caller checks whether its file still exists. */
-ProductRecord RecordFromTree (const juce::ValueTree& tree);
+/** Reads a whole "Catalog.db" from its bytes, without building a value tree: the root's update
+    date and e-mail, and one record per child of the root's first "data" child, whatever the
+    root's and the children's types. Properties are converted as juce::var converts them, so the
+    records are those a value tree of the same bytes would give; a missing property gives the empty
+    text, 0, false or time 0 (so a missing "ratings" gives 0, not the record's default), and
+    filePath is taken as stored (the caller checks whether its file still exists).
+
+    onRecord is called for each record as it is read. The bytes are checked as
+    IsWellFormedValueTreeData checks them, but on the way: when the result is false (damaged bytes,
+    or no "data" child) the records handed out so far must be dropped, and the date and e-mail are
+    left alone. Linear in the bytes. */
+bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, juce::String& email,
+                      const std::function<void (ProductRecord&)>& onRecord, int maxDepth = 8);
 
 /** Whether the bytes hold one value tree in JUCE's binary form that can be read safely: every
     count and size fits in the bytes that remain, texts are valid UTF-8, property names are not

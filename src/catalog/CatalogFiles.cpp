@@ -47,7 +47,6 @@ juce::String leafOf (const juce::String& path)
 // A catalog of many thousand items takes a few megabytes; anything near this is not our file.
 constexpr juce::int64 maxCatalogFileSize = 256 * 1024 * 1024;
 
-const juce::Identifier dataType ("data"), updateDateKey ("catalog_update_date"), emailKey ("catalog_email");
 } // namespace
 
 //==============================================================================
@@ -135,42 +134,60 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
         return false;
     }
 
-    juce::MemoryBlock bytes;
+    // The records are read straight from the file's bytes, mapped rather than copied into the
+    // heap, so reading costs little more memory than the records themselves. The file is only
+    // ever replaced by renaming a new one over it, which leaves this mapping's bytes as they are.
+    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+    juce::MemoryBlock loaded;
+    auto* bytes = mapped.getData();
+    auto size = mapped.getSize();
 
-    if (! file.loadFileAsData (bytes))
-        return false;
+    if (bytes == nullptr)
+    {
+        if (! file.loadFileAsData (loaded))
+            return false;
 
-    if (! olvane::catalog::IsWellFormedValueTreeData (bytes.getData(), bytes.getSize()))
+        bytes = loaded.getData();
+        size = loaded.getSize();
+    }
+
+    std::vector<Slot> read;
+    read.reserve (size / 1024);
+    juce::String updateDate, mail;
+
+    auto wellFormed = olvane::catalog::ReadCatalogFile (bytes, size, updateDate, mail, [&] (ProductRecord& record)
+    {
+        read.push_back (MakeSlot (std::make_unique<ProductRecord> (std::move (record))));
+    });
+
+    if (! wellFormed)
     {
         log ("Catalog::ReadCatalog() - the file is damaged; ignoring it");
         return false;
     }
 
-    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    catalogUpdateDate = updateDate;
+    email = mail;
 
-    if (! root.isValid())
-        return false;
-
-    catalogUpdateDate = root[updateDateKey].toString();
-    email = root[emailKey].toString();
-
-    auto data = root.getChildWithName (dataType);
-
-    if (! data.isValid())
-        return false;
-
-    std::vector<Slot> read;
-    read.reserve ((size_t) data.getNumChildren());
-
-    for (const auto& child : data)
+    std::erase_if (read, [] (const Slot& slot)
     {
-        auto record = std::make_unique<ProductRecord> (olvane::catalog::RecordFromTree (child));
+        int value = 0;
 
-        if (record->filePath.isNotEmpty() && ! pathExists (record->filePath))
-            record->filePath = {};
+        if (ProductIdComparator::TryValueOf (slot.record->productID, value))
+            return false;
 
-        NoteNames (*record);
-        read.push_back (MakeSlot (std::move (record)));
+        log ("Catalog::ReadCatalog() - skipping product ID that does not fit in 32 bits: " + slot.record->productID);
+        return true;
+    });
+
+    for (auto& slot : read)
+    {
+        auto& record = *slot.record;
+
+        if (record.filePath.isNotEmpty() && ! pathExists (record.filePath))
+            record.filePath = {};
+
+        NoteNames (record);
     }
 
     // A stable sort: the same order as inserting each record after any with an equal ID.

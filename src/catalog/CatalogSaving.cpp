@@ -8,6 +8,8 @@
 
 #include "catalog/ProductIdComparator.h"
 #include "catalog/SafeFileName.h"
+#include "catalog/StreamCopy.h"
+#include "catalog/ZipUnpacker.h"
 #include "platform/AtomicFile.h"
 #include "services/Events.h"
 
@@ -18,13 +20,13 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-/** Copies the rest of the stream; true when all of it arrived (something, when the stream does
-    not know its length). */
+/** Copies the rest of the stream; true when all of it arrived and was taken by the output
+    (something, when the stream does not know its length). */
 bool copyRest (juce::InputStream& in, juce::OutputStream& out)
 {
     auto total = in.getTotalLength();
     auto expected = total >= 0 ? total - in.getPosition() : (juce::int64) -1;
-    auto copied = out.writeFromInputStream (in, -1);
+    auto copied = olvane::catalog::CopyStream (in, out, -1);
     return expected >= 0 ? copied == expected : copied > 0;
 }
 
@@ -194,30 +196,31 @@ bool Catalog::WritePluginFile (ProductRecord& record, juce::InputStream& stream,
     }
     else
     {
-        juce::ZipFile zip (stream);
+        // The module is unpacked straight into the safe write of its target, so nothing of a
+        // refused archive reaches the disk.
+        olvane::catalog::ZipUnpacker zip (stream);
+        auto opened = zip.Open();
 
-        if (zip.getNumEntries() != 1)
+        if (opened.wasOk() && zip.GetNumEntries() != 1)
         {
             log ("Bad zip file for product " + record.name);
             return false;
         }
 
-        auto unzipFolder = GetCacheFolder ("Plugins");
-        auto unzipped = unzipFolder != juce::File() && unzipFolder.createDirectory()
-                          && zip.uncompressEntry (0, unzipFolder, true).wasOk();
-        auto unpacked = unzipped ? unzipFolder.getChildFile (zip.getEntry (0)->filename) : juce::File();
+        auto unpacked = opened;
+        auto written = opened.wasOk() && olvane::platform::writeFileAtomically (target, [&] (juce::OutputStream& out)
+        {
+            unpacked = zip.UnpackEntry (0, out);
+            return unpacked.wasOk();
+        });
 
-        if (! unpacked.existsAsFile())
+        if (! written)
         {
             log ("Failed to unzip module to : " + target.getFullPathName());
-            return false;
-        }
 
-        juce::FileInputStream in (unpacked);
+            if (unpacked.failed())
+                log ("Catalog: refused archive: " + unpacked.getErrorMessage());
 
-        if (in.failedToOpen() || ! writeStreamToFile (in, target))
-        {
-            log ("Failed to write module to : " + target.getFullPathName());
             return false;
         }
     }
@@ -262,9 +265,7 @@ bool Catalog::WriteDownloadedProduct (ProductRecord& record, juce::InputStream& 
         if (fresh.createDirectory().wasOk())
         {
             juce::FileOutputStream out (fresh.getChildFile (name), 16384);
-            written = ! out.failedToOpen() && copyRest (stream, out);
-            out.flush();
-            written = written && out.getStatus().wasOk();
+            written = ! out.failedToOpen() && copyRest (stream, out) && olvane::catalog::FlushWhole (out);
         }
 
         if (! written)
@@ -278,16 +279,16 @@ bool Catalog::WriteDownloadedProduct (ProductRecord& record, juce::InputStream& 
     }
     else
     {
-        // Bytes that are no archive read as one without entries: that is a failure, not an empty product.
-        juce::ZipFile zip (stream);
-        auto unzipped = zip.getNumEntries() > 0 && fresh.createDirectory().wasOk();
+        olvane::catalog::ZipUnpacker zip (stream);
+        auto unzipped = zip.Open();
 
-        for (int i = 0; unzipped && i < zip.getNumEntries(); ++i)
-            unzipped = zip.uncompressEntry (i, fresh, true).wasOk();
+        if (unzipped.wasOk())
+            unzipped = zip.UnpackAll (fresh);
 
-        if (! unzipped)
+        if (unzipped.failed())
         {
             log ("Failed to unzip product to : " + folder.getFullPathName());
+            log ("Catalog: refused archive: " + unzipped.getErrorMessage());
             fresh.deleteRecursively();
             return false;
         }

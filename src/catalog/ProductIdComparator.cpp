@@ -2,7 +2,11 @@
 
 #include <limits>
 
-int ProductIdComparator::ValueOf (const juce::String& productID) noexcept
+namespace
+{
+/** The ID's leading decimal number, accumulated in 64 bits and held just past the 32-bit range,
+    so an overlong ID can neither overflow nor pass for a number that fits. */
+juce::int64 leadingNumber (const juce::String& productID) noexcept
 {
     auto t = productID.getCharPointer().findEndOfWhitespace();
     bool negative = false;
@@ -13,20 +17,35 @@ int ProductIdComparator::ValueOf (const juce::String& productID) noexcept
         ++t;
     }
 
-    // Accumulate in 64 bits and stop at the 32-bit limits, so an overlong ID cannot overflow.
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    constexpr juce::int64 beyond = (juce::int64) std::numeric_limits<int>::max() + 2;
     juce::int64 value = 0;
 
     while (t.isDigit())
     {
-        value = juce::jmin (limit, value * 10 + (juce::int64) (*t - '0'));
+        value = juce::jmin (beyond, value * 10 + (juce::int64) (*t - '0'));
         ++t;
     }
 
-    if (negative)
-        return (int) -value;
+    return negative ? -value : value;
+}
+} // namespace
 
-    return (int) juce::jmin (value, limit - 1);
+int ProductIdComparator::ValueOf (const juce::String& productID) noexcept
+{
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               leadingNumber (productID));
+}
+
+bool ProductIdComparator::TryValueOf (const juce::String& productID, int& value) noexcept
+{
+    auto number = leadingNumber (productID);
+
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return false;
+
+    value = (int) number;
+    return true;
 }
 
 int ProductIdComparator::compareElements (const ProductRecord& a, const ProductRecord& b) noexcept

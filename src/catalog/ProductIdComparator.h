@@ -12,6 +12,10 @@ struct ProductIdComparator
 {
     static int ValueOf (const juce::String& productID) noexcept;
 
+    /** The same reading, but false (and value untouched) when the number does not fit in 32 bits:
+        held at the limit, every such ID would be the same product. */
+    static bool TryValueOf (const juce::String& productID, int& value) noexcept;
+
     /** -1, 0 or 1; the form juce::Array::sort expects. */
     static int compareElements (const ProductRecord& a, const ProductRecord& b) noexcept;
 };

@@ -1,8 +1,10 @@
 #include "catalog/ProductJson.h"
 
+#include "catalog/LocalTime.h"
+
 #include <cmath>
-#include <ctime>
 #include <limits>
+#include <optional>
 
 namespace olvane::catalog
 {
@@ -33,23 +35,47 @@ namespace
         return juce::Time::fromISO8601 (value.toString().replaceCharacter (' ', 'T'));
     }
 
-    /** The UTC offset in force at an instant. localtime_r, unlike mktime, does not look at the
-        system's time-zone file again on every call. */
-    juce::int64 localOffsetMs (juce::int64 ms)
-    {
-        auto seconds = (std::time_t) (ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
-        std::tm local {};
-
-        if (localtime_r (&seconds, &local) == nullptr)
-            return 0;
-
-        return (juce::int64) local.tm_gmtoff * 1000;
-    }
-
     bool hasZone (const juce::String& text)
     {
         auto timePart = text.fromFirstOccurrenceOf ("T", false, false);
         return timePart.containsAnyOf ("Z+-");
+    }
+
+    /** A JSON value as a whole number, converted as juce::var converts it (a text gives the
+        number at its start, null and other values 0), or nothing when it lies beyond 64 bits. */
+    std::optional<juce::int64> wholeNumberOf (const juce::var& value)
+    {
+        if (value.isDouble())
+        {
+            auto d = (double) value;
+
+            if (! std::isfinite (d) || std::abs (d) >= 9.2e18)
+                return std::nullopt;
+
+            return (juce::int64) d;
+        }
+
+        if (! value.isString())
+            return (juce::int64) value;
+
+        auto text = value.toString();
+        auto t = text.getCharPointer().findEndOfWhitespace();
+        auto negative = *t == '-';
+
+        if (*t == '-' || *t == '+')
+            ++t;
+
+        juce::int64 number = 0;
+
+        for (; t.isDigit(); ++t)
+        {
+            if (number > (std::numeric_limits<juce::int64>::max() - 9) / 10)
+                return std::nullopt;
+
+            number = number * 10 + (juce::int64) (*t - '0');
+        }
+
+        return negative ? -number : number;
     }
 
     /** Reads the present keys of one JSON object. */
@@ -69,8 +95,29 @@ namespace
 
         void integer (const juce::Identifier& key, int& field) const
         {
-            if (has (key))
-                field = (int) (*this)[key];
+            if (! has (key))
+                return;
+
+            auto number = wholeNumberOf ((*this)[key]);
+
+            if (number && *number >= std::numeric_limits<int>::min() && *number <= std::numeric_limits<int>::max())
+                field = (int) *number;
+            else
+                refuse (key);
+        }
+
+        /** A byte count: never negative. */
+        void size (const juce::Identifier& key, juce::int64& field) const
+        {
+            if (! has (key))
+                return;
+
+            auto number = wholeNumberOf ((*this)[key]);
+
+            if (number && *number >= 0)
+                field = *number;
+            else
+                refuse (key);
         }
 
         void flag (const juce::Identifier& key, bool& field) const
@@ -80,6 +127,13 @@ namespace
         }
 
     private:
+        void refuse (const juce::Identifier& key) const
+        {
+            juce::Logger::writeToLog ("Catalog: item " + object.getProperty (Keys::id).toString() + ": "
+                                      + key.toString().quoted() + " of " + (*this)[key].toString()
+                                      + " does not fit; the value is kept");
+        }
+
         const juce::DynamicObject& object;
     };
 
@@ -150,8 +204,7 @@ void ApplyProductJSON (const juce::var& itemValue, ProductRecord& r, const Produ
     item.text (Keys::description, r.description);
     item.text (Keys::type, r.productType);
 
-    if (item.has (Keys::downloadSize))
-        r.download_size = (juce::int64) item[Keys::downloadSize];
+    item.size (Keys::downloadSize, r.download_size);
 
     if (item.has (Keys::publishedAt))
         r.publishedDate = dateWithSpaceOrT (item[Keys::publishedAt]);
@@ -175,7 +228,7 @@ void ApplyProductJSON (const juce::var& itemValue, ProductRecord& r, const Produ
 
     if (options.fromLibrary && item.has (Keys::compatibleBuild))
     {
-        r.compatibleBuild = (int) item[Keys::compatibleBuild];
+        item.integer (Keys::compatibleBuild, r.compatibleBuild);
 
         // Nothing to install any more: whatever build is on disk no longer counts.
         if (r.compatibleBuild < 1)
@@ -210,11 +263,15 @@ void ApplyProductJSON (const juce::var& itemValue, ProductRecord& r, const Produ
     item.text (Keys::manufacturerName, r.manufacturer);
     item.integer (Keys::manufacturerId, r.manufacturerID);
 
-    r.sounds.clearQuick();
+    // A store-view item describes the user's prices; lacking "sounds" it knows nothing of them.
+    if (! options.fromStoreView || item.has (Keys::sounds))
+    {
+        r.sounds.clearQuick();
 
-    if (auto* sounds = item[Keys::sounds].getArray())
-        for (auto& sound : *sounds)
-            r.sounds.add (sound.toString());
+        if (auto* sounds = item[Keys::sounds].getArray())
+            for (auto& sound : *sounds)
+                r.sounds.add (sound.toString());
+    }
 
     if (auto* products = item[Keys::products].getArray(); products != nullptr && ! products->isEmpty())
     {
@@ -225,24 +282,39 @@ void ApplyProductJSON (const juce::var& itemValue, ProductRecord& r, const Produ
                 r.relatedProducts.addIfNotAlreadyThere (id);
     }
 
-    item.integer (Keys::currentPriceInCents, r.priceInUSCents);
+    auto priceKey = [&] (PriceKey key) { return (options.keptPriceKeys & key) == 0; };
+
+    if (priceKey (currentPriceInCents))
+        item.integer (Keys::currentPriceInCents, r.priceInUSCents);
 
     if (r.priceInUSCents < 1)
         r.priceInUSCents = 0;
 
-    item.text (Keys::priceInDollars, r.localizedDisplayPrice);
-    item.text (Keys::currentPrice, r.price);
+    if (priceKey (priceInDollars))
+        item.text (Keys::priceInDollars, r.localizedDisplayPrice);
+
+    if (priceKey (currentPrice))
+        item.text (Keys::currentPrice, r.price);
 
     if (r.priceInUSCents == 0 && r.price.isNotEmpty() && r.price != "$0.00")
         r.priceInUSCents = CentsFromPriceText (r.price);
 
-    item.text (Keys::basePrice, r.basePrice);
-    item.text (Keys::marketingPrice, r.marketingPrice);
-    item.flag (Keys::isDiscounted, r.bIsUpgradeForUser);
-    item.flag (Keys::isOnSale, r.bIsOnSale);
-    item.text (Keys::saleName, r.saleName);
+    if (priceKey (basePrice))
+        item.text (Keys::basePrice, r.basePrice);
 
-    if (item.has (Keys::saleEndDate))
+    if (priceKey (marketingPrice))
+        item.text (Keys::marketingPrice, r.marketingPrice);
+
+    if (priceKey (isDiscounted))
+        item.flag (Keys::isDiscounted, r.bIsUpgradeForUser);
+
+    if (priceKey (isOnSale))
+        item.flag (Keys::isOnSale, r.bIsOnSale);
+
+    if (priceKey (saleName))
+        item.text (Keys::saleName, r.saleName);
+
+    if (priceKey (saleEndDate) && item.has (Keys::saleEndDate))
         r.saleEndDate = ParseSaleEndDate (item[Keys::saleEndDate].toString());
 
     if (options.fromLibrary)
@@ -252,6 +324,29 @@ void ApplyProductJSON (const juce::var& itemValue, ProductRecord& r, const Produ
 
         r.bOwnedByUser = true;
     }
+}
+
+unsigned PriceKeysOf (const juce::var& itemValue)
+{
+    auto* object = itemValue.getDynamicObject();
+
+    if (object == nullptr)
+        return 0;
+
+    const std::pair<const juce::Identifier*, PriceKey> keys[] = {
+        { &Keys::currentPriceInCents, currentPriceInCents }, { &Keys::priceInDollars, priceInDollars },
+        { &Keys::currentPrice, currentPrice }, { &Keys::basePrice, basePrice },
+        { &Keys::marketingPrice, marketingPrice }, { &Keys::isDiscounted, isDiscounted },
+        { &Keys::isOnSale, isOnSale }, { &Keys::saleName, saleName }, { &Keys::saleEndDate, saleEndDate },
+    };
+
+    unsigned present = 0;
+
+    for (auto& [key, bit] : keys)
+        if (object->hasProperty (*key))
+            present |= bit;
+
+    return present;
 }
 
 int CentsFromPriceText (const juce::String& price)
@@ -277,8 +372,8 @@ juce::Time ParseSaleEndDate (const juce::String& text)
     // lies one UTC offset earlier; the offset is looked up twice, the second time at the first
     // guess, so a daylight-saving change between the two instants is taken into account.
     auto wallClock = parsed.toMilliseconds();
-    auto guess = wallClock - localOffsetMs (wallClock);
-    return juce::Time (wallClock - localOffsetMs (guess));
+    auto guess = wallClock - UtcOffsetAt (wallClock);
+    return juce::Time (wallClock - UtcOffsetAt (guess));
 }
 
 juce::StringArray SplitAtCommas (const juce::String& text)

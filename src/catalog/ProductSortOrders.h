@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <vector>
 
 /** The sort orders of the product views, by the number the views store.
 
@@ -70,7 +72,7 @@ public:
     {
         if (ProductSortOrders::IsRecordOrder (order))
         {
-            std::sort (begin, end, [&] (const Item& a, const Item& b)
+            MergeSort (begin, end, [&] (const Item& a, const Item& b)
             {
                 return ProductSortOrders::GoesBefore (order, recordOf (a), recordOf (b));
             });
@@ -78,7 +80,7 @@ public:
         else if (auto found = comparisons.find (order); found != comparisons.end())
         {
             auto& compare = found->second;
-            std::sort (begin, end, [&] (const Item& a, const Item& b) { return compare (a, b) < 0; });
+            MergeSort (begin, end, [&] (const Item& a, const Item& b) { return compare (a, b) < 0; });
         }
     }
 
@@ -86,6 +88,37 @@ public:
     void Sort (Container& items, int order) const
     {
         Sort (items.begin(), items.end(), order);
+    }
+
+    /** A bottom-up merge sort: every step moves items between the range and a buffer of the same
+        size by index, so no answer of goesBefore can make it leave either. */
+    template <typename Iterator, typename Less>
+    static void MergeSort (Iterator begin, Iterator end, Less&& goesBefore)
+    {
+        using Value = typename std::iterator_traits<Iterator>::value_type;
+        std::vector<Value> from (std::make_move_iterator (begin), std::make_move_iterator (end));
+        std::vector<Value> to (from.size());
+        const auto size = from.size();
+
+        for (size_t width = 1; width < size; width *= 2)
+        {
+            for (size_t left = 0; left < size; left += 2 * width)
+            {
+                auto middle = std::min (left + width, size);
+                auto right = std::min (left + 2 * width, size);
+                size_t i = left, j = middle, k = left;
+
+                while (i < middle && j < right)
+                    to[k++] = goesBefore (from[j], from[i]) ? std::move (from[j++]) : std::move (from[i++]);
+
+                while (i < middle)  to[k++] = std::move (from[i++]);
+                while (j < right)   to[k++] = std::move (from[j++]);
+            }
+
+            std::swap (from, to);
+        }
+
+        std::move (from.begin(), from.end(), begin);
     }
 
 private:

@@ -2,13 +2,22 @@
 // product files, the staged plug-in data file, the cache's deletion and start-up.
 #include "catalog/Catalog.h"
 #include "catalog/SafeFileName.h"
+#include "catalog/ZipUnpacker.h"
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
 #include "support/TemporarySystemRoot.h"
 
 #include "StoreLinkDouble.h"
+#include "TestZip.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -22,6 +31,13 @@ juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
     juce::MemoryBlock block (size);
     juce::Random (seed).fillBitsRandomly (block.getData(), block.getSize());
     return block;
+}
+
+/** Writes a text file, making its folder first. */
+void writeText (const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (text));
 }
 
 juce::MemoryBlock contentOf (const juce::File& file)
@@ -356,7 +372,7 @@ TEST_F (CatalogCache, AFailedPluginWriteKeepsTheDataFile)
     auto record = product ("5", "plugins", 3);
     auto dataFile = plugin.getChildFile ("plugindatafile");
     ASSERT_TRUE (dataFile.create().wasOk());
-    ASSERT_TRUE (dataFile.replaceWithText ("the working plug-in"));
+    writeText (dataFile, "the working plug-in");
 
     ShortStream cut (bytesOf ("half a plug-in"), true);
     EXPECT_FALSE (catalog.WriteProductFile (record, cut, false, {}));
@@ -476,4 +492,293 @@ TEST (CatalogStartUp, TheCatalogFileIsWrittenOnDestructionOnlyWhenOneUserHeldThe
 
         EXPECT_EQ (cache.getChildFile ("Catalog.db").existsAsFile(), users == 1);
     }
+}
+
+//==============================================================================
+namespace
+{
+struct HostileArchive
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+};
+
+/** Archives of one entry each that must never be unpacked; outside is a file beside the cache. */
+std::vector<HostileArchive> hostileArchives (const juce::File& outside)
+{
+    using olvane::test::TestZip;
+    auto module = randomBytes (200277, 11);
+    auto small = randomBytes (5000, 12);
+
+    TestZip::Entry longer { "module.bin", module, true };
+    longer.declaredSize = 200000;
+
+    TestZip::Entry shorter { "module.bin", small, true };
+    shorter.declaredSize = 6000;
+
+    TestZip::Entry badChecksum { "module.bin", small };
+    badChecksum.declaredCrc = 12345;
+
+    auto brokenStream = TestZip().add ("module.bin", bytesOf (juce::String::repeatedString ("module ", 2000)), true).bytes();
+    static_cast<char*> (brokenStream.getData())[30 + 10 + 5] ^= 0x55;
+
+    TestZip::Entry link { "module.bin", bytesOf (outside.getFullPathName()) };
+    link.unixMode = 0120777;
+
+    auto good = TestZip().add ("module.bin", small).bytes();
+
+    return {
+        { "an entry longer than its directory says", TestZip().add (longer).bytes() },
+        { "an entry shorter than its directory says", TestZip().add (shorter).bytes() },
+        { "a wrong checksum", TestZip().add (badChecksum).bytes() },
+        { "a broken deflate stream", brokenStream },
+        { "an archive cut short", juce::MemoryBlock (good.getData(), good.getSize() - 30) },
+        { "a symbolic link", TestZip().add (link).bytes() },
+        { "a name that climbs out", TestZip().add ("../../outside.txt", small).bytes() },
+        { "a name that climbs out with backslashes", TestZip().add ("..\\..\\outside.txt", small).bytes() },
+        { "a name that starts at the home folder", TestZip().add ("~/outside.txt", small).bytes() },
+        { "an absolute name", TestZip().add (outside.getSiblingFile ("absolute.txt").getFullPathName(), small).bytes() },
+        { "a bomb", TestZip().add ("module.bin", juce::MemoryBlock (16 * 1024 * 1024, true), true).bytes() },
+    };
+}
+
+/** Every file and folder below a folder, links not followed; files with their size and time
+    (a folder's time changes whenever a file comes or goes in it). */
+std::map<juce::String, std::pair<juce::int64, juce::int64>> snapshotOf (const juce::File& folder)
+{
+    std::map<juce::String, std::pair<juce::int64, juce::int64>> state;
+
+    for (auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        if (file.getFileName() != "Catalog.db")
+            state[file.getFullPathName()] = file.isDirectory() ? std::pair<juce::int64, juce::int64> { -1, 0 }
+                                                               : std::pair { file.getSize(), file.getLastModificationTime().toMilliseconds() };
+
+    return state;
+}
+} // namespace
+
+TEST_F (CatalogCache, HostileArchivesFailTheSaveAndTouchNothing)
+{
+    CatalogSettings settings;
+    settings.pluginProductID = "5";
+    catalog.SetSettings (settings);
+
+    auto bundle = product ("2002", "bundles", 2);
+    auto module = product ("5", "plugins", 3);
+    auto folder = cache.getChildFile ("Downloads/2002");
+    auto dataFile = plugin.getChildFile ("plugindatafile");
+    auto outside = root.makeFile ("outside/secret.txt", "not the store's");
+    writeText (folder.getChildFile ("Readme.txt"), "the earlier download");
+    writeText (dataFile, "the working plug-in");
+    ASSERT_TRUE (outside.setLastModificationTime (juce::Time (2020, 0, 1, 0, 0)));
+    auto before = snapshotOf (root.root());
+
+    for (auto& archive : hostileArchives (outside))
+    {
+        SCOPED_TRACE (archive.what);
+
+        for (auto* record : { &bundle, &module })
+        {
+            SCOPED_TRACE (record->productType);
+            juce::MemoryInputStream in (archive.bytes, false);
+            EXPECT_FALSE (catalog.WriteProductFile (*record, in, true, {}));
+            EXPECT_EQ (snapshotOf (root.root()), before);
+        }
+
+        EXPECT_EQ (stored ("2002").revisionNumber, 0);
+        EXPECT_EQ (stored ("5").revisionNumber, 0);
+        EXPECT_TRUE (log.containsSubstring ("Catalog: refused archive: "));
+    }
+
+    EXPECT_EQ (folder.getChildFile ("Readme.txt").loadFileAsString(), "the earlier download");
+    EXPECT_EQ (dataFile.loadFileAsString(), "the working plug-in");
+    EXPECT_EQ (outside.loadFileAsString(), "not the store's");
+    EXPECT_FALSE (catalogEvents().contains ("plugin_downloaded"));
+}
+
+TEST (ZipUnpacker, NamesLinksAndLimits)
+{
+    using olvane::catalog::ZipUnpacker;
+    using olvane::test::TestZip;
+    olvane::test::TemporarySystemRoot root;
+
+    // A folder entry, a nested file, "." pieces and doubled separators unpack below the target.
+    auto readme = bytesOf ("read me");
+    auto data = randomBytes (3000, 3);
+    auto archive = TestZip().add ("Docs/", {}).add ("Docs/./Readme.txt", readme, true).add ("Sub//Deep\\Data.bin", data).bytes();
+    juce::MemoryInputStream in (archive, false);
+    ZipUnpacker zip (in);
+    ASSERT_TRUE (zip.Open().wasOk());
+    auto target = root.root().getChildFile ("target");
+    ASSERT_TRUE (zip.UnpackAll (target).wasOk());
+    EXPECT_EQ (target.getChildFile ("Docs/Readme.txt").loadFileAsString(), "read me");
+    EXPECT_EQ (contentOf (target.getChildFile ("Sub/Deep/Data.bin")), data);
+
+    // The caps: a fixed total, and a ratio to the archive's own size.
+    auto total = [&] (const juce::MemoryBlock& bytes, ZipUnpacker::Limits limits)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        ZipUnpacker unpacker (stream, limits);
+        return unpacker.Open().getErrorMessage();
+    };
+
+    ZipUnpacker::Limits small;
+    small.maxTotalBytes = 2999;
+    EXPECT_TRUE (total (TestZip().add ("a", data).bytes(), small).contains ("more than the 2999 allowed"));
+    small.maxTotalBytes = 3000;
+    EXPECT_TRUE (total (TestZip().add ("a", data).bytes(), small).isEmpty());
+
+    auto zeros = TestZip().add ("zeros", juce::MemoryBlock (100000, true), true).bytes();
+    ZipUnpacker::Limits ratio;
+    ratio.maxRatio = 10;
+    EXPECT_TRUE (total (zeros, ratio).contains ("would unpack to 100000 bytes"));
+    ratio.maxRatio = 1000;
+    EXPECT_TRUE (total (zeros, ratio).isEmpty());
+
+    for (auto* name : { "/etc/passwd", "C:/x", "a/../../b", "..", "./", "" })
+        EXPECT_FALSE (total (TestZip().add (name, readme).bytes(), {}).isEmpty()) << name;
+
+    EXPECT_FALSE (total (bytesOf ("not an archive at all, just text"), {}).isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+/** Runs a step in a child process whose files may not grow past a limit, the way a full disk
+    stops them, and returns the step's result there. */
+bool resultWithFileSizeLimit (rlim_t bytes, const std::function<bool()>& step)
+{
+    auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        ::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit limit { bytes, bytes };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        ::_exit (step() ? 1 : 0);
+    }
+
+    int status = 0;
+    EXPECT_EQ (::waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFEXITED (status));
+    return WEXITSTATUS (status) == 1;
+}
+} // namespace
+
+TEST_F (CatalogCache, AWriteThatFallsShortIsAFailure)
+{
+    auto installer = product ("6649", "software", 24);
+    auto bundle = product ("2002", "bundles", 2);
+    auto folder = cache.getChildFile ("Downloads/6649");
+    auto old = randomBytes (1000, 13);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Setup.exe").replaceWithData (old.getData(), old.getSize()));
+    auto bundleFolder = cache.getChildFile ("Downloads/2002");
+    writeText (bundleFolder.getChildFile ("Readme.txt"), "the earlier download");
+
+    auto newer = randomBytes (70000, 14);
+
+    EXPECT_FALSE (resultWithFileSizeLimit (69000, [&]
+    {
+        juce::MemoryInputStream in (newer, false);
+        return catalog.WriteProductFile (installer, in, false, "Setup.exe");
+    }));
+    EXPECT_EQ (contentOf (folder.getChildFile ("Setup.exe")), old);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    auto zipped = olvane::test::TestZip().add ("Data.bin", newer).bytes();
+    EXPECT_FALSE (resultWithFileSizeLimit (69000, [&]
+    {
+        juce::MemoryInputStream in (zipped, false);
+        return catalog.WriteProductFile (bundle, in, true, {});
+    }));
+    EXPECT_EQ (bundleFolder.getChildFile ("Readme.txt").loadFileAsString(), "the earlier download");
+
+    EXPECT_FALSE (resultWithFileSizeLimit (69000, [&]
+    {
+        juce::MemoryInputStream in (newer, false);
+        return catalog.AppendToUnfinishedDownloadFile (installer, in, (juce::int64) newer.getSize());
+    }));
+
+    // Below the limit the same steps succeed, so the limit is what failed them.
+    EXPECT_TRUE (resultWithFileSizeLimit (71000, [&]
+    {
+        juce::MemoryInputStream in (newer, false), again (zipped, false), part (newer, false);
+        return catalog.WriteProductFile (installer, in, false, "Setup.exe") && catalog.WriteProductFile (bundle, again, true, {})
+            && catalog.AppendToUnfinishedDownloadFile (installer, part, (juce::int64) newer.getSize());
+    }));
+}
+
+//==============================================================================
+TEST_F (CatalogCache, AStagedPluginThatCannotBeMovedLeavesBothFiles)
+{
+    auto staged = plugin.getChildFile ("plugindatafile_update");
+    writeText (staged, "new build");
+
+    // A folder in the data file's place cannot be replaced by a file.
+    auto inTheWay = plugin.getChildFile ("plugindatafile");
+    ASSERT_TRUE (inTheWay.getChildFile ("something").create().wasOk());
+
+    catalog.ApplyPluginDataFileUpdate();
+    EXPECT_TRUE (log.contains ("Attempted to copy the update file and failed. Aborting the update."));
+    EXPECT_EQ (staged.loadFileAsString(), "new build");
+    EXPECT_TRUE (inTheWay.getChildFile ("something").existsAsFile());
+}
+
+TEST_F (CatalogCache, ResettingThePluginDataFileFetchesItAgainWhenOwned)
+{
+    CatalogSettings settings;
+    settings.pluginProductID = "5";
+    catalog.SetSettings (settings);
+
+    auto dataFile = plugin.getChildFile ("plugindatafile");
+    auto module = product ("5", "plugins", 3);
+    module.bOwnedByUser = true;
+    module.revisionNumber = 3;
+    module.filePath = dataFile.getFullPathName();
+    catalog.AddOrUpdateProduct (module);
+
+    struct Case { const char* what; bool download, locally, owned; const char* request; };
+    const Case cases[] = {
+        { "without download", false, false, true, nullptr },
+        { "owned", true, false, true, "product 5" },
+        { "loaded locally", true, true, true, nullptr },
+        { "not owned", true, false, false, nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeText (dataFile, "module");
+        settings.loadPluginLocally = c.locally;
+        catalog.SetSettings (settings);
+        module.bOwnedByUser = c.owned;
+        catalog.AddOrUpdateProduct (module);
+        auto before = link.GetRequests().size();
+
+        catalog.ResetPluginDataFile (c.download);
+        EXPECT_FALSE (dataFile.exists());
+
+        auto requests = link.GetRequests();
+        ASSERT_EQ (requests.size(), before + (c.request != nullptr ? 1 : 0));
+
+        if (c.request != nullptr)
+            EXPECT_EQ (requests[before], c.request);
+    }
+}
+
+TEST_F (CatalogCache, DeletingThePluginFilesTakesTheWholeFolderOnly)
+{
+    writeText (plugin.getChildFile ("plugindatafile"), "module");
+    writeText (plugin.getChildFile ("plugindatafile_update"), "newer");
+    ASSERT_TRUE (catalog.SaveImageData ("3", "xPNG", 4));
+
+    catalog.DeletePluginFiles();
+    EXPECT_FALSE (plugin.exists());
+    EXPECT_TRUE (cache.getChildFile ("Images/3.png").existsAsFile());
+    EXPECT_TRUE (log.contains ("Deleting all plugin files!"));
+    EXPECT_TRUE (log.contains ("Done deleting all plugin files!"));
+
+    catalog.DeletePluginFiles();    // nothing left to delete: no harm
+    EXPECT_FALSE (plugin.exists());
 }

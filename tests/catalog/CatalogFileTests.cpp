@@ -1,5 +1,6 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogCacheFormat.h"
+#include "catalog/ProductJson.h"
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
 #include "support/TemporarySystemRoot.h"
@@ -320,6 +321,48 @@ TEST_F (CatalogFile, ChildNamesOrderAndMissingProperties)
     EXPECT_TRUE (reader.GetEmail().isEmpty());
     EXPECT_EQ (reader.GetManufacturers(), juce::StringArray ("M"));
     EXPECT_EQ (reader.GetCategories(), juce::StringArray ({ "Cat 5", "Cat 30" })) << "natural order";
+}
+
+TEST_F (CatalogFile, ValuesOfOtherTypesReadAsAValueTreeGivesThem)
+{
+    // A file written by another hand: properties in another order, of other types than the
+    // program writes, a nested child, a second "data" child, root properties after the first.
+    juce::ValueTree top ("catalog"), data ("data"), other ("data"), child ("item");
+    child.setProperty ("ratings", "4.5 stars", nullptr);
+    child.setProperty ("name", 17, nullptr);
+    child.setProperty ("productID", 12, nullptr);
+    child.setProperty ("priceInUSCents", "250abc", nullptr);
+    child.setProperty ("revisionNumber", 3.9, nullptr);
+    child.setProperty ("download_size", "5000000000", nullptr);
+    child.setProperty ("bOwnedByUser", 1, nullptr);
+    child.setProperty ("sounds", juce::var (juce::Array<juce::var> { 1, 2 }), nullptr);
+    child.setProperty ("keywords", juce::var (juce::MemoryBlock ("ab", 2)), nullptr);
+    child.setProperty ("name", juce::String::fromUTF8 ("Caf\xc3\xa9"), nullptr);
+    child.appendChild (juce::ValueTree ("nested").setProperty ("productID", 99, nullptr), nullptr);
+    data.appendChild (child, nullptr);
+    other.appendChild (juce::ValueTree ("x").setProperty ("productID", 98, nullptr), nullptr);
+    top.appendChild (data, nullptr);
+    top.appendChild (other, nullptr);
+    top.setProperty ("catalog_email", 5, nullptr);
+
+    juce::MemoryOutputStream out;
+    top.writeToStream (out);
+    writeBytes (out.getData(), out.getDataSize());
+
+    ASSERT_TRUE (readBack());
+    auto records = readRecords();
+    ASSERT_EQ (records.size(), 1u);
+    auto& r = records[0];
+    EXPECT_EQ (r.productID, "12");
+    EXPECT_EQ (r.name, juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (r.ratings, (float) (double) juce::var ("4.5 stars"));
+    EXPECT_EQ (r.priceInUSCents, 250);
+    EXPECT_EQ (r.revisionNumber, 3);
+    EXPECT_EQ (r.download_size, 5000000000);
+    EXPECT_TRUE (r.bOwnedByUser);
+    EXPECT_EQ (r.sounds, olvane::catalog::SplitAtCommas (juce::var (juce::Array<juce::var> { 1, 2 }).toString()));
+    EXPECT_EQ (r.keywords, olvane::catalog::SplitAtCommas (juce::var (juce::MemoryBlock ("ab", 2)).toString()));
+    EXPECT_EQ (reader.GetEmail(), "5");
 }
 
 TEST_F (CatalogFile, MissingOrDamagedFilesGiveAnEmptyCatalog)

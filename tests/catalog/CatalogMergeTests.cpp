@@ -245,6 +245,103 @@ TEST_F (CatalogMerge, AStoreViewOfOneItemVouchesForItInTheCatalog)
     EXPECT_EQ (catalog.GetNumProducts(), 1);
 }
 
+TEST_F (CatalogMerge, ValidationGoesByTheNumericId)
+{
+    olvane::test::CapturingLogger log;
+    deliver (Kind::catalog, page (items ({ 7, 42 })), true);
+    deliver (Kind::library, page (items ({ 42 })), true);
+
+    auto file = root.makeFile ("downloads/42/installer.bin", "bytes");
+    auto owned = find ("42");
+    owned.filePath = file.getFullPathName();
+    catalog.AddOrUpdateProduct (owned);
+
+    // The library lists 42, a catalog page of the same refresh "042": still one product, still owned.
+    deliver (Kind::library, page (items ({ 42 }), 1, 2), false);
+    deliver (Kind::catalog, page (R"({"id": "042"}, {"id": 7})"), true);
+    deliver (Kind::library, page ({}, 2, 2), true);
+
+    EXPECT_TRUE (find ("42").bOwnedByUser);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (log.containsSubstring ("Deleting item"));
+
+    // The catalog lists 7, a store-view item of the same refresh "007": the item stays.
+    deliver (Kind::catalog, page (items ({ 7, 42 }), 1, 2), false);
+    link.AddPage (Kind::storeView, juce::JSON::parse (R"({"data": {"id": "007", "current_price_in_cents": 100}})"), true);
+    announce (Kind::storeView);
+    deliver (Kind::catalog, page ({}, 2, 2), true);
+
+    EXPECT_EQ (catalog.GetNumProducts(), 2);
+    EXPECT_EQ (find ("7").priceInUSCents, 100);
+}
+
+namespace
+{
+/** One catalog page and one store-view page of the same two products: the store view carries the
+    user's own sale price of item 1 but no sounds, and no sale name for item 2. */
+const char* const catalogItems = R"({"id": 1, "name": "One", "sounds": ["s1", "s2"], "current_price_in_cents": 4900,
+      "current_price": "49.00", "price_in_dollars": "$49.00", "is_on_sale": false, "sale_name": ""},
+    {"id": 2, "name": "Two", "sounds": ["s3"], "current_price_in_cents": 1000, "current_price": "10.00",
+      "is_on_sale": true, "sale_name": "Spring", "sale_end_date": "2031-01-01T00:00:00"})";
+
+const char* const storeViewItems = R"({"id": 1, "name": "One", "current_price_in_cents": 3900, "current_price": "39.00",
+      "price_in_dollars": "$39.00", "is_on_sale": true, "sale_name": "Your sale", "sale_end_date": "2030-06-01T00:00:00"},
+    {"id": 2, "name": "Two", "current_price_in_cents": 800, "is_discounted": true})";
+
+/** The bytes of the catalog's cache file, which hold every field a merge can set. */
+juce::MemoryBlock cachedBytes (Catalog& catalog)
+{
+    EXPECT_TRUE (catalog.Write());
+    juce::MemoryBlock bytes;
+    catalog.GetCatalogFile().loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
+
+TEST (CatalogMergeOrder, CatalogAndStoreViewPagesGiveTheSameRecordsInEitherOrder)
+{
+    olvane::test::TemporarySystemRoot root;
+    Catalog catalogFirst, storeViewFirst;
+    catalogFirst.SetCacheFolder (root.home().getChildFile ("A"));
+    storeViewFirst.SetCacheFolder (root.home().getChildFile ("B"));
+
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        SCOPED_TRACE (refresh);
+        catalogFirst.UpdateCatalog (page (catalogItems), 0, true);
+        catalogFirst.UpdateCatalog (page (storeViewItems), 2, true);
+
+        storeViewFirst.UpdateCatalog (page (storeViewItems), 2, true);
+        storeViewFirst.UpdateCatalog (page (catalogItems), 0, true);
+
+        for (auto* catalog : { &catalogFirst, &storeViewFirst })
+        {
+            ProductRecord one, two;
+            catalog->FindProduct ("1", one);
+            catalog->FindProduct ("2", two);
+            EXPECT_EQ (one.priceInUSCents, 3900);
+            EXPECT_EQ (one.price, "39.00");
+            EXPECT_EQ (one.localizedDisplayPrice, "$39.00");
+            EXPECT_TRUE (one.bIsOnSale);
+            EXPECT_EQ (one.saleName, "Your sale");
+            EXPECT_EQ (one.sounds, juce::StringArray ({ "s1", "s2" }));
+            EXPECT_EQ (two.priceInUSCents, 800);
+            EXPECT_EQ (two.price, "10.00") << "the store view did not send it";
+            EXPECT_EQ (two.saleName, "Spring");
+            EXPECT_TRUE (two.bIsUpgradeForUser);
+            EXPECT_EQ (two.sounds, juce::StringArray ("s3"));
+        }
+
+        EXPECT_EQ (cachedBytes (catalogFirst), cachedBytes (storeViewFirst));
+    }
+
+    // Once the catalog request has validated, a later catalog page carries the list price again.
+    storeViewFirst.UpdateCatalog (page (catalogItems), 0, true);
+    ProductRecord one;
+    storeViewFirst.FindProduct ("1", one);
+    EXPECT_EQ (one.priceInUSCents, 4900);
+}
+
 TEST_F (CatalogMerge, APageWithoutDataChangesNothingButIsStillAnnounced)
 {
     olvane::test::CapturingLogger log;

@@ -1,8 +1,8 @@
 #include "catalog/Catalog.h"
-#include "catalog/ProductCatalog.h"
 #include "catalog/ProductIdComparator.h"
 #include "services/PrefsFixture.h"
 #include "support/EventRecorder.h"
+#include "services/Events.h"
 
 #include "JucePrinters.h"
 
@@ -304,14 +304,6 @@ TEST (CatalogFilter, FilterProductsKeepsOrderAndMatches)
     EXPECT_EQ (list[0].productID + list[1].productID + list[2].productID, "135");
 }
 
-TEST (Catalog, ProductCatalogIsACatalog)
-{
-    ProductCatalog pluginCatalog;
-    Catalog& asCatalog = pluginCatalog;
-    asCatalog.AddOrUpdateProduct (record ("3"));
-    EXPECT_EQ (pluginCatalog.GetNumProducts(), 1);
-}
-
 namespace
 {
 struct CatalogWithPreferences : olvane::test::PrefsFixture {};
@@ -335,4 +327,27 @@ TEST_F (CatalogWithPreferences, TakesFoldersAndSettingsFromThePreferences)
     EXPECT_EQ (settings.ownProductID, "6647");
     EXPECT_TRUE (settings.loadPluginLocally);
     EXPECT_FALSE (settings.sharedDataAtMachineLevel);
+}
+
+TEST_F (CatalogWithPreferences, TakesTheSettingsAgainAtStartUpAndWhenThePreferencesChange)
+{
+    options().updateMode = CatalogSettings::neverUpdate;
+    Catalog catalog;
+    catalog.SetCacheFolder (root.home().getChildFile ("Cache"));
+    ASSERT_EQ (catalog.GetSettings().updateMode, CatalogSettings::neverUpdate);
+
+    // Loaded from the preferences file after the catalog was made.
+    options().updateMode = CatalogSettings::updateAutomatically;
+    prefs().GetFrameworkSwitches().loadPluginLocally = true;
+    catalog.Initialise();
+    EXPECT_EQ (catalog.GetSettings().updateMode, CatalogSettings::updateAutomatically);
+    EXPECT_TRUE (catalog.GetSettings().loadPluginLocally);
+
+    // Changed later in the preference pages.
+    options().updateMode = CatalogSettings::askBeforeUpdating;
+    prefs().sendActionMessage (Events::prefsChanged);
+    EXPECT_TRUE (olvane::test::EventRecorder::pumpUntil ([&]
+    {
+        return catalog.GetSettings().updateMode == CatalogSettings::askBeforeUpdating;
+    }));
 }

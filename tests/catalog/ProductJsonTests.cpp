@@ -1,5 +1,6 @@
 #include "catalog/Catalog.h"
 #include "catalog/ProductJson.h"
+#include "support/CapturingLogger.h"
 
 #include "JucePrinters.h"
 
@@ -214,6 +215,65 @@ TEST (ProductJson, ItemsWithoutAUsableIdChangeNothing)
     EXPECT_TRUE (catalog.UpdateProductFromJSON (juce::var(), true).isEmpty());
 
     EXPECT_EQ (catalog.GetNumProducts(), 0);
+}
+
+TEST (ProductJson, NumbersThatDoNotFitTheirFieldsAreRefused)
+{
+    olvane::test::CapturingLogger log;
+    Catalog catalog;
+    catalog.UpdateProductFromJSON (json (R"({"id": 42, "current_price_in_cents": 4900, "download_size": 1000,
+                                           "current_build": 3})"), false);
+
+    for (auto* item : { R"({"id": 42, "current_price_in_cents": 4294967396})",
+                        R"({"id": 42, "current_price_in_cents": -4294967296})",
+                        R"({"id": 42, "current_price_in_cents": 1e20})",
+                        R"({"id": 42, "current_price_in_cents": "99999999999999999999"})",
+                        R"({"id": 42, "download_size": -1})",
+                        R"({"id": 42, "download_size": 1e300})",
+                        R"({"id": 42, "current_build": 2147483648})" })
+    {
+        catalog.UpdateProductFromJSON (json (item), false);
+        auto r = find (catalog, "42");
+        EXPECT_EQ (r.priceInUSCents, 4900) << item;
+        EXPECT_EQ (r.download_size, 1000) << item;
+        EXPECT_EQ (r.revisionNumberOnServer, 3) << item;
+    }
+
+    EXPECT_TRUE (log.contains ("Catalog: item 42: \"current_price_in_cents\" of 4294967396 does not fit; the value is kept"));
+
+    // The largest values that fit still go through.
+    catalog.UpdateProductFromJSON (json (R"({"id": 42, "current_price_in_cents": 2147483647, "download_size": 5000000000})"), false);
+    EXPECT_EQ (find (catalog, "42").priceInUSCents, 2147483647);
+    EXPECT_EQ (find (catalog, "42").download_size, 5000000000);
+}
+
+TEST (ProductJson, IdsBeyond32BitsAreSkippedNotMergedIntoOneRecord)
+{
+    olvane::test::CapturingLogger log;
+    Catalog catalog;
+    EXPECT_EQ (catalog.UpdateProductFromJSON (json (R"({"id": 2147483647, "name": "last"})"), false), "2147483647");
+
+    for (auto* item : { R"({"id": 2147483648, "name": "A"})", R"({"id": "4294967338", "name": "B"})",
+                        R"({"id": -2147483649, "name": "C"})", R"({"id": 99999999999999, "name": "D"})" })
+    {
+        EXPECT_TRUE (catalog.UpdateProductFromJSON (json (item), false).isEmpty()) << item;
+    }
+
+    catalog.UpdateCatalog (json (R"({"data": [{"id": 3000000000, "name": "E"}, {"id": 5, "name": "F"}]})"), 0, false);
+
+    EXPECT_EQ (catalog.GetNumProducts(), 2);
+    EXPECT_EQ (find (catalog, "2147483647").name, "last");
+    EXPECT_TRUE (log.contains ("Catalog: skipping product ID that does not fit in 32 bits: 3000000000"));
+
+    ProductRecord out;
+    EXPECT_EQ (catalog.FindProduct ("2147483648", out), -1) << "not the last product that fits";
+
+    out.productID = "4294967296";
+    catalog.AddOrUpdateProduct (out);
+    EXPECT_EQ (catalog.GetNumProducts(), 2);
+
+    catalog.UpdateCatalogReviews (json (R"({"data": [{"product_id": 2147483648, "avg_rating": 1, "num_reviews": 9}]})"));
+    EXPECT_EQ (find (catalog, "2147483647").num_reviews, 0);
 }
 
 TEST (ProductJson, MissingKeysKeepAndNullKeysClear)

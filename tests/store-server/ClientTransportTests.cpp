@@ -58,9 +58,9 @@ TEST (StoreClientTransport, SignsInAndPagesTheCatalogAsTheClientDoes)
 
     EXPECT_EQ (first.status, 200);
     EXPECT_EQ ((int) first.json()["meta"]["current_page"], 1);
-    EXPECT_EQ ((int) first.json()["meta"]["last_page"], 2);
+    EXPECT_EQ ((int) first.json()["meta"]["last_page"], 4);
     EXPECT_EQ ((int) second.json()["meta"]["current_page"], 2);
-    EXPECT_EQ (second.json()["data"].size(), 8);
+    EXPECT_EQ (second.json()["data"].size(), 10);
 
     auto log = server.requestsTo ("GET", "/api/products");
     ASSERT_EQ (log.size(), 2u);

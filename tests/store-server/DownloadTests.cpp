@@ -37,7 +37,8 @@ TEST (StoreDownloads, FilesComeWithExactTypesLengthsAndNames)
         { "6649", "latest", "application/x-dosexec", "OlvaneSetup-1.0.24.exe" },   // reached through the owned 6647
         { "6648", "24", "application/x-xar", "Olvane-1.0.24.pkg" },
         { "2002", "1", "application/zip", "GlasswingSpaces.zip" },
-        { "1001", "latest", "application/x-dosexec", "GlasswingReverbSetup.exe" },
+        { "1001", "latest", "application/octet-stream", "GlasswingReverb.vaskelplugin" },   // part of the owned 5001
+        { "3101", "latest", "application/x-dosexec", "GlasswingReverbSetup.exe" },
     };
 
     for (auto& c : cases)

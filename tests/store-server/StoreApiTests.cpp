@@ -150,8 +150,8 @@ TEST (StorePages, CatalogPagesCoverEveryProductOnceInOrder)
         auto items = idsOf (page);
         EXPECT_EQ ((int) meta["current_page"], expected);
         EXPECT_EQ ((int) meta["per_page"], 4);
-        EXPECT_EQ ((int) meta["total"], 18);
-        EXPECT_EQ ((int) meta["last_page"], 5);
+        EXPECT_EQ ((int) meta["total"], 38);
+        EXPECT_EQ ((int) meta["last_page"], 10);
         EXPECT_EQ ((int) meta["from"], (expected - 1) * 4 + 1);
         EXPECT_EQ ((int) meta["to"], (expected - 1) * 4 + (int) items.size());
         EXPECT_TRUE (std::regex_match (page["timestamp"].toString().toStdString(), timestamp)) << page["timestamp"].toString();
@@ -163,16 +163,16 @@ TEST (StorePages, CatalogPagesCoverEveryProductOnceInOrder)
         page = http.get ("/api/products?ecosystem_id&server_api=2&page=" + std::to_string (expected + 1), token).json();
     }
 
-    ASSERT_EQ (ids.size(), 18u);
+    ASSERT_EQ (ids.size(), 38u);
     EXPECT_TRUE (std::is_sorted (ids.begin(), ids.end(), [] (auto& a, auto& b) { return a.getLargeIntValue() < b.getLargeIntValue(); }));
-    EXPECT_EQ (std::set<juce::String> (ids.begin(), ids.end()).size(), 18u);
+    EXPECT_EQ (std::set<juce::String> (ids.begin(), ids.end()).size(), 38u);
 
-    auto pastTheEnd = http.get ("/api/products?server_api=2&page=9", token).json();
+    auto pastTheEnd = http.get ("/api/products?server_api=2&page=11", token).json();
     EXPECT_EQ (pastTheEnd["data"].size(), 0);
-    EXPECT_EQ ((int) pastTheEnd["meta"]["current_page"], 9);
+    EXPECT_EQ ((int) pastTheEnd["meta"]["current_page"], 11);
 
     auto bundles = http.get ("/api/products?server_api=2&page=1&types=bundles", token).json();
-    EXPECT_EQ (idsOf (bundles), (std::vector<juce::String> { "4001", "4002" }));
+    EXPECT_EQ (idsOf (bundles), (std::vector<juce::String> { "4001", "4002", "5001", "5002" }));
 }
 
 TEST (StorePages, LibraryAndUserPricesAreTheAccounts)
@@ -183,17 +183,17 @@ TEST (StorePages, LibraryAndUserPricesAreTheAccounts)
 
     auto first = http.get ("/api/v3/library?page=1", token).json();
     auto second = http.get ("/api/v3/library?page=2", token).json();
-    EXPECT_EQ ((int) first["meta"]["total"], 8);
+    EXPECT_EQ ((int) first["meta"]["total"], 9);
     EXPECT_EQ ((int) first["meta"]["last_page"], 2);
-    EXPECT_EQ (idsOf (second), (std::vector<juce::String> { "1005", "2002", "4001" }));
+    EXPECT_EQ (idsOf (second), (std::vector<juce::String> { "2002", "4001", "5004", "5005" }));
 
     auto item = first["data"][0];
     EXPECT_EQ (item["id"].toString(), "6647");
     EXPECT_EQ ((int) item["compatible_build"], 24);
     EXPECT_EQ (item["purchase_date"].toString(), "2024-01-20 08:00:00");
 
-    auto prices = http.get ("/api/me/product-prices?types=plugins%2Cpresets%2Csoftware%2Cbundles&server_api=2&page=3", token).json();
-    auto bundle = prices["data"][4];
+    auto prices = http.get ("/api/me/product-prices?types=plugins%2Cpresets%2Csoftware%2Cbundles&server_api=2&page=6", token).json();
+    auto bundle = prices["data"][0];
     ASSERT_EQ (bundle["id"].toString(), "4002");
     EXPECT_EQ ((int) bundle["current_price_in_cents"], 14900);
     EXPECT_TRUE ((bool) bundle["is_discounted"]);
@@ -207,13 +207,13 @@ TEST (StorePages, SyntheticCatalogsScale)
     auto token = server.signIn();
 
     auto last = http.get ("/api/products?ecosystem_id&server_api=2&page=51", token).json();
-    EXPECT_EQ ((int) last["meta"]["total"], 5018);
+    EXPECT_EQ ((int) last["meta"]["total"], 5038);
     EXPECT_EQ ((int) last["meta"]["last_page"], 51);
-    EXPECT_EQ (last["data"].size(), 18);
+    EXPECT_EQ (last["data"].size(), 38);
     EXPECT_EQ (idsOf (last).back(), "104999");
 
     auto library = http.get ("/api/v3/library?page=1", token).json();
-    EXPECT_EQ ((int) library["meta"]["total"], 8 + 500);
+    EXPECT_EQ ((int) library["meta"]["total"], 9 + 500);
     EXPECT_EQ (http.get ("/api/products/104990/builds/latest/download?api_version=9", token).status, 200);
 }
 
@@ -232,13 +232,13 @@ TEST (StoreAccount, CartOrdersAndSettingsChangeForTheUser)
     EXPECT_EQ (cart["cart"][0]["id"].toString(), "1102");
     EXPECT_EQ (cart["cart"][1]["id"].toString(), "1104");
     EXPECT_EQ (http.get ("/api/cart/price", token).json()["formatted_price"].toString(), "$168.00");
-    EXPECT_EQ (http.post ("/api/cart/1001", token).status, 422);     // owned already
+    EXPECT_EQ (http.post ("/api/cart/5001", token).status, 422);     // owned already
     EXPECT_EQ (http.post ("/api/cart/77", token).status, 404);
 
     EXPECT_EQ (http.post ("/api/products/1103/orders", token).status, 201);
     EXPECT_EQ (http.post ("/api/products/1103/orders", token).status, 422);     // owned now
     EXPECT_EQ (http.post ("/api/products/1101/orders", token).status, 422);     // not free
-    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 9);
+    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 10);
 
     auto me = http.post ("/api/me/settings", token, "{\"notifications\": false}").json()["data"];
     EXPECT_FALSE ((bool) me["allow_notifications"]);
@@ -325,8 +325,8 @@ TEST (StoreAccount, PublishingCreatesAndUpdatesTheMakersProduct)
     EXPECT_TRUE (product["edit_url"].toString().endsWith ("/products/" + juce::String (id) + "/edit"));
 
     // Seen in the maker's library, not in the catalog.
-    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 9);
-    EXPECT_EQ ((int) http.get (firstCatalogPage, token).json()["meta"]["total"], 18);
+    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 10);
+    EXPECT_EQ ((int) http.get (firstCatalogPage, token).json()["meta"]["total"], 38);
 
     auto updated = http.post ("/api/products/" + id, token, R"({"name": "Demo Chorus II","api_version": "9","build_comments": "Second"})");
     EXPECT_EQ (updated.status, 200);

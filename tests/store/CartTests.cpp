@@ -154,16 +154,16 @@ TEST_F (StoreClientTest, AnOrderTheStoreRefusesIsReportedWithItsIds)
     client->AddFreeItem (priced);
     EXPECT_FALSE (log.containsSubstring ("Adding Free Item"));
 
-    // 1003 is free, but the account owns it already.
+    // 5003 is free, but the account owns it already.
     ProductRecord owned;
-    owned.productID = "1003";
+    owned.productID = "5003";
     owned.name = "Ferrous Saturator";
     client->AddFreeItem (owned);
 
-    ASSERT_TRUE (events.waitFor ("failed_To_Buy_Product_1003"));
+    ASSERT_TRUE (events.waitFor ("failed_To_Buy_Product_5003"));
     ASSERT_TRUE (events.waitFor ("done"));
     EXPECT_TRUE (log.contains ("Adding Free Item Ferrous Saturator"));
-    EXPECT_EQ (events.count ("bought_Product_1003"), 0);
+    EXPECT_EQ (events.count ("bought_Product_5003"), 0);
     EXPECT_TRUE (server.requestsTo ("POST", "/api/products/1104/orders").empty());
     EXPECT_TRUE (server.requestsTo ("GET", "/api/v3/library").empty());
 

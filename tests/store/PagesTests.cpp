@@ -54,7 +54,7 @@ TEST_F (PagedStoreTest, TheStartUpFetchesEveryPageInOrderAndTheCatalogMergesThem
         EXPECT_EQ (r.header ("Authorization"), "Bearer " + token) << r.target;
 
     // Every page reached the catalog, and each completion event came once.
-    EXPECT_EQ (client->GetCatalog().GetNumProducts(), 18 + 25);   // the demo store and the synthetic products
+    EXPECT_EQ (client->GetCatalog().GetNumProducts(), 38 + 25);   // the demo store and the synthetic products
     EXPECT_EQ (catalogRecorder.count ("full_catalog_received"), 1);
     EXPECT_EQ (catalogRecorder.count ("full_user_catalog_received"), 1);
     EXPECT_EQ (catalogRecorder.count ("full_user_view_received"), 1);

@@ -269,8 +269,10 @@ DataSet loadDataSet (const fs::path& folder)
     }
 }
 
-void addSyntheticProducts (DataSet& data, int count)
+void addSyntheticProducts (DataSet& data, int count, int manufacturers)
 {
+    manufacturers = std::max (1, manufacturers);
+
     static const char* const categories[] = { "Reverb", "Delay", "Synth", "Drums", "EQ", "Dynamics", "Keys", "Utility" };
 
     std::vector<std::string> icons;
@@ -315,8 +317,9 @@ void addSyntheticProducts (DataSet& data, int count)
             { "num_reviews", i % 40 },
             { "status", "published" },
             { "icon_id", icons.empty() ? "" : icons[(std::size_t) i % icons.size()] },
-            { "manufacturer_name", "Synthetic Works" },
-            { "manufacturer_id", 900 },
+            { "manufacturer_name", manufacturers == 1 ? std::string ("Synthetic Works")
+                                                      : "Synthetic Works " + std::to_string (i % manufacturers + 1) },
+            { "manufacturer_id", 900 + i % manufacturers },
             { "sounds", Json::array() },
             { "current_price_in_cents", price },
             { "price_in_dollars", "$" + priceText (price) },

@@ -65,8 +65,10 @@ struct DataError : std::runtime_error
 DataSet loadDataSet (const std::filesystem::path& folder);
 
 /** Adds a reproducible catalog of count generated products (ids from 100000), with files, user
-    prices and a share of them in the first account's library, for scale tests and benchmarks. */
-void addSyntheticProducts (DataSet&, int count);
+    prices and a share of them in the first account's library, for scale tests and benchmarks.
+    The products are dealt out in turn to the given number of manufacturers; with one, all come
+    from "Synthetic Works" (id 900). */
+void addSyntheticProducts (DataSet&, int count, int manufacturers = 1);
 
 /** An id given as a number or as text, as decimal text; "" for anything else. */
 std::string idText (const Json& id);

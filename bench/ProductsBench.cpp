@@ -1,0 +1,262 @@
+// The products manager at 1,000, 5,000 and 20,000 owned products, each a product in the store's
+// shape (a "bundles" item relating a Windows installer and a plug-in item) in the store client's
+// catalog.
+//
+// ScanProducts: a fresh manager turns the library into products (creating, binding and detecting
+// each, building and sorting the view, saving the database). The scanner pass it starts is not
+// part of it. Baseline: copying the library records out of the catalog, the least a scan must do.
+//
+// BuildCurrentView + SortCurrentView with orders 1 (name), 10 (updates) and 12 (installed).
+// Baseline: std::sort by name of the same product pointers, names read under the products' locks.
+// Orders 10 and 12 read the installed version, which detection keeps per product.
+//
+// SaveProducts + LoadProducts against JUCE writing the same value tree to the same file and
+// reading it back.
+//
+// The ratios should stay flat from 1,000 to 20,000 products; a rising ratio is growth faster than
+// the baseline's.
+#include "RatioReporter.h"
+#include "products/ProductsManager.h"
+#include "services/ZTPrefs.h"
+#include "store/StoreConfig.h"
+#include "store/ZTInternet.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace
+{
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+/** A temporary machine and the store client, for the whole run. */
+struct Environment
+{
+    Environment()
+    {
+        folder = juce::File::createTempFile ("olvane-bench");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
+        juce::Logger::setCurrentLogger (&logger);
+
+        ZTPrefs::Retain();
+        StoreConfig::RegisterApplicationIdentity();
+        ZTPrefs::getInstance()->SetStorageOptions();
+        ZTInternet::addReference();
+        client = ZTInternet::getInstance();
+    }
+
+    ~Environment()
+    {
+        ZTInternet::releaseReference();
+        ZTPrefs::Release();
+        juce::Logger::setCurrentLogger (nullptr);
+        folder.deleteRecursively();
+    }
+
+    /** The library of n owned products; the catalog is refilled only when n changes. */
+    void useLibrary (int n)
+    {
+        if (n == products)
+            return;
+
+        auto& catalog = client->GetCatalog();
+        catalog.Clear();
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto id = 100000 + i;
+            ProductRecord installer, plugin, product;
+            installer.productID = juce::String (id + 1000000);
+            installer.productType = "software";
+            installer.name = "Product " + juce::String (i) + " Installer (Windows)";
+            installer.release_build = "1." + juce::String (i % 7) + ".0";
+            plugin.productID = juce::String (id + 2000000);
+            plugin.productType = "plugins";
+            plugin.name = "Product " + juce::String (i);
+            plugin.compatibleBuild = 1 + i % 5;
+            product.productID = juce::String (id);
+            product.productType = "bundles";
+            product.name = "Product " + juce::String ((i * 7919) % n);
+            product.category = i % 2 == 0 ? "Instruments" : "Effects";
+            product.bOwnedByUser = true;
+            product.priceInUSCents = 100 * (i % 50);
+            product.publishedDate = juce::Time ((juce::int64) 1600000000000 + (juce::int64) i * 86400000);
+            product.relatedProducts = { installer.productID, plugin.productID };
+            catalog.AddOrUpdateProduct (installer);
+            catalog.AddOrUpdateProduct (plugin);
+            catalog.AddOrUpdateProduct (product);
+        }
+
+        products = n;
+    }
+
+    /** A manager whose products were made by a scan; its scanner pass is given nothing to do. */
+    std::unique_ptr<ProductsManager> scannedManager()
+    {
+        auto manager = std::make_unique<ProductsManager> (*client);
+
+        {
+            const juce::ScopedLock sl (*manager);
+            manager->ScanProducts();
+            manager->GetScanQueue().clear();
+        }
+
+        manager->waitForThreadToExit (-1);
+        return manager;
+    }
+
+    juce::File folder;
+    SilentLogger logger;
+    ZTInternet* client = nullptr;
+    int products = -1;
+};
+
+Environment* environment = nullptr;
+
+//==============================================================================
+void BM_ScanProducts (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto manager = std::make_unique<ProductsManager> (*environment->client);
+        state.ResumeTiming();
+
+        {
+            // Holding the manager lock keeps the scanner pass from taking the queue until it is
+            // emptied: the pass is not part of the scan.
+            const juce::ScopedLock sl (*manager);
+            manager->ScanProducts();
+            manager->GetScanQueue().clear();
+        }
+
+        state.PauseTiming();
+        manager->waitForThreadToExit (-1);
+        manager.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CopyLibrary (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto owned = CatalogFilter::OwnedItems();
+
+    for (auto _ : state)
+    {
+        juce::Array<ProductRecord> library;
+        environment->client->GetCatalog().GetProducts (library, &owned);
+        benchmark::DoNotOptimize (library.size());
+    }
+}
+
+//==============================================================================
+void BM_BuildAndSortView (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+    manager->SetSortOrder ((int) state.range (1));
+
+    for (auto _ : state)
+    {
+        manager->BuildCurrentView();
+        manager->SortCurrentView();
+        benchmark::DoNotOptimize (manager->GetCurrentView().size());
+    }
+}
+
+void BM_StdSortByName (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+    manager->BuildCurrentView();
+    auto view = manager->GetCurrentView();
+
+    for (auto _ : state)
+    {
+        auto copy = view;
+        std::sort (copy.begin(), copy.end(), [] (VaskelProduct* a, VaskelProduct* b)
+        {
+            return a->GetName().compareNatural (b->GetName()) < 0;
+        });
+        benchmark::DoNotOptimize (copy.size());
+    }
+}
+
+//==============================================================================
+void BM_SaveAndLoadProducts (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+
+    for (auto _ : state)
+    {
+        manager->SaveProducts();
+
+        state.PauseTiming();
+        auto loaded = std::make_unique<ProductsManager> (*environment->client);
+        state.ResumeTiming();
+
+        loaded->LoadProducts();
+
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ValueTreeWriteAndRead (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+    manager->SaveProducts();
+
+    juce::ValueTree tree;
+    {
+        juce::FileInputStream in (manager->GetProductsFile());
+        tree = juce::ValueTree::readFromStream (in);
+    }
+
+    auto file = manager->GetProductsFile().getSiblingFile ("Baseline.tree");
+
+    for (auto _ : state)
+    {
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file, 16384);
+            tree.writeToStream (out);
+        }
+
+        juce::FileInputStream in (file);
+        benchmark::DoNotOptimize (juce::ValueTree::readFromStream (in).getNumChildren());
+    }
+}
+} // namespace
+
+BENCHMARK (BM_ScanProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_CopyLibrary)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_BuildAndSortView)->ArgsProduct ({ { 1000, 5000, 20000 }, { 1, 10, 12 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StdSortByName)->ArgsProduct ({ { 1000, 5000, 20000 }, { 1, 10, 12 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SaveAndLoadProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ValueTreeWriteAndRead)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Environment env;
+    environment = &env;
+
+    return olvane::bench::RatioReporter::run (argc, argv, {
+        { "BM_ScanProducts", "BM_CopyLibrary" },
+        { "BM_BuildAndSortView", "BM_StdSortByName" },
+        { "BM_SaveAndLoadProducts", "BM_ValueTreeWriteAndRead" },
+    });
+}

@@ -1,0 +1,123 @@
+#include "products/ProductComparators.h"
+
+namespace
+{
+int nameAToZ (const ProductSortItem& a, const ProductSortItem& b)
+{
+    return a.record.name.compareNatural (b.record.name, false);
+}
+
+/** -1 when only a holds, 1 when only b holds, 0 when both or neither. */
+int firstWhen (bool a, bool b)
+{
+    return a == b ? 0 : (a ? -1 : 1);
+}
+
+int laterFirst (juce::int64 a, juce::int64 b)
+{
+    return a == b ? 0 : (a > b ? -1 : 1);
+}
+
+juce::int64 installTime (const ProductSortItem& item)
+{
+    return item.product->GetLastUpdated().toMilliseconds();
+}
+
+/** Orders 12 and 13 count a product as installed only when it is bound. */
+bool boundAndInstalled (const ProductSortItem& item)
+{
+    return item.product->IsBound (false) && item.product->IsInstalled();
+}
+} // namespace
+
+int InCartSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
+{
+    auto aInCart = a.product->IsInCart(), bInCart = b.product->IsInCart();
+
+    if (auto r = firstWhen (aInCart, bInCart))
+        return r;
+
+    if (! aInCart && a.record.bOwnedByUser && b.record.bOwnedByUser && a.record.priceInUSCents != b.record.priceInUSCents)
+        return a.record.priceInUSCents > b.record.priceInUSCents ? -1 : 1;
+
+    return nameAToZ (a, b);
+}
+
+int HasUpdateSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
+{
+    auto aUpdate = a.product->HasUpdate(), bUpdate = b.product->HasUpdate();
+
+    if (auto r = firstWhen (aUpdate, bUpdate))
+        return r;
+
+    if (! aUpdate)
+        if (auto r = firstWhen (a.product->IsBound (false), b.product->IsBound (false)))
+            return r;
+
+    return nameAToZ (a, b);
+}
+
+int UpdatesSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
+{
+    for (auto stage : { CP_INSTALLING, CP_WAITING_TO_INSTALL, CP_DOWNLOADING, CP_WAITING_TO_DOWNLOAD })
+    {
+        auto aIn = a.product->GetStage() == stage;
+        auto bIn = b.product->GetStage() == stage;
+
+        if (auto r = firstWhen (aIn, bIn))
+            return r;
+
+        if (aIn)
+        {
+            if (auto r = laterFirst (installTime (a), installTime (b)))
+                return r;
+
+            return nameAToZ (a, b);
+        }
+    }
+
+    if (auto r = firstWhen (a.product->HasUpdate(), b.product->HasUpdate()))
+        return r;
+
+    if (auto r = firstWhen (a.product->IsInstalled(), b.product->IsInstalled()))
+        return r;
+
+    if (auto r = laterFirst (installTime (a), installTime (b)))
+        return r;
+
+    return nameAToZ (a, b);
+}
+
+int UninstallSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
+{
+    auto aUninstalling = a.product->GetStage() == CP_UNINSTALLING;
+    auto bUninstalling = b.product->GetStage() == CP_UNINSTALLING;
+
+    if (auto r = firstWhen (aUninstalling, bUninstalling))
+        return r;
+
+    if (! aUninstalling)
+        if (auto r = firstWhen (a.product->GetStage() == CP_WAITING_TO_UNINSTALL, b.product->GetStage() == CP_WAITING_TO_UNINSTALL))
+            return r;
+
+    return nameAToZ (a, b);
+}
+
+int InstalledSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
+{
+    if (auto r = firstWhen (boundAndInstalled (a), boundAndInstalled (b)))
+        return r;
+
+    if (auto r = laterFirst (installTime (a), installTime (b)))
+        return r;
+
+    return nameAToZ (a, b);
+}
+
+int NotInstalledFirstComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
+{
+    if (auto r = firstWhen (! boundAndInstalled (a), ! boundAndInstalled (b)))
+        return r;
+
+    return nameAToZ (a, b);
+}

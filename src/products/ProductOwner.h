@@ -1,0 +1,19 @@
+#pragma once
+
+#include "services/DMSettings.h"
+
+/** What a product asks of the products manager that owns it. The manager implements it; a
+    product holds it by a plain pointer that the manager clears (VaskelProduct::DetachFromOwner)
+    before it goes, since tiles may keep products alive after the manager has been deleted. */
+class ProductOwner
+{
+public:
+    virtual ~ProductOwner() = default;
+
+    /** A copy of the install options, for a product's install thread. */
+    virtual DMSettings GetSettingsCopy() const = 0;
+
+    /** A product tile or a product sent a cart request (so the new cart need not refresh the
+        library). */
+    virtual void NoteCartChangedByTile() = 0;
+};

@@ -1,0 +1,364 @@
+#include "products/ProductsManager.h"
+
+#include "services/SettingsFile.h"
+#include "services/SystemHelpers.h"
+#include "store/ZTInternet.h"
+
+namespace
+{
+const juce::String ownItemID ("6647");
+const juce::String ownWindowsInstallerID ("6649");
+
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+juce::File settingsFile()
+{
+    return GetSettingsFile (GetAppDataBaseFolder());
+}
+} // namespace
+
+//==============================================================================
+ProductsManager::ProductsManager (ZTInternet& storeClient)
+    : juce::Thread ("Product Scanner"),
+      client (storeClient),
+      catalog (storeClient.GetCatalog()),
+      quitRequest ([] { juce::JUCEApplicationBase::quit(); }),
+      mRegistryInstallInfos (std::make_shared<RegistryInstallInfoList>())
+{
+    ZTInternet::addReference();
+    client.addActionListener (this);
+    catalog.addActionListener (this);
+
+    *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
+    LoadSettingsFile (mSettings, settingsFile());
+}
+
+ProductsManager::~ProductsManager()
+{
+    if (isThreadRunning())
+        stopThread (10000);
+
+    // Tiles may keep products alive after this: their threads end now, and they stop asking
+    // the manager for anything.
+    for (auto& product : GetProducts())
+    {
+        product->removeActionListener (this);
+        product->DetachFromOwner();
+        product->stopThread (10000);
+    }
+
+    SaveProducts();
+    SaveSettingsFile (GetSettingsCopy(), settingsFile());
+
+    for (auto* list : { &mCurrentView, &mInstallQueue, &mInstallBatch, &mFailedProducts, &mUninstallQueue, &mUninstallBatch, &mScanQueue })
+        list->clear();
+
+    mCurrentInstall = mCurrentUninstall = mCurrentDownload = nullptr;
+
+    {
+        const juce::ScopedLock sl (mProducts.getLock());
+        productIndex.clear();
+        mProducts.clear();
+    }
+
+    catalog.removeActionListener (this);
+    client.removeActionListener (this);
+    ZTInternet::releaseReference();
+}
+
+//==============================================================================
+VaskelProduct* ProductsManager::FindProduct (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (mProducts.getLock());
+    auto found = productIndex.find (productID);
+    return found != productIndex.end() ? found->second : nullptr;
+}
+
+void ProductsManager::AddToProducts (VaskelProduct* product, bool atFront)
+{
+    const juce::ScopedLock sl (mProducts.getLock());
+
+    if (atFront)
+    {
+        mProducts.insert (0, product);
+        productIndex[product->GetProductID()] = product;
+    }
+    else
+    {
+        mProducts.add (product);
+        productIndex.emplace (product->GetProductID(), product);
+    }
+}
+
+VaskelProduct* ProductsManager::FindIn (const ProductList& list, const juce::String& productID) const
+{
+    for (int i = 0;; ++i)
+    {
+        VaskelProduct* product;
+
+        {
+            const juce::ScopedLock sl (list.getLock());
+
+            if (i >= list.size())
+                return nullptr;
+
+            product = list.getUnchecked (i);
+        }
+
+        if (product != nullptr && product->GetProductID() == productID)
+            return product;
+    }
+}
+
+int ProductsManager::GetNumProducts() const
+{
+    return mProducts.size();
+}
+
+juce::ReferenceCountedArray<VaskelProduct> ProductsManager::GetProducts() const
+{
+    const juce::ScopedLock sl (mProducts.getLock());
+    juce::ReferenceCountedArray<VaskelProduct> copy;
+
+    for (auto* product : mProducts)
+        copy.add (product);
+
+    return copy;
+}
+
+void ProductsManager::CopyList (const ProductList& source, ProductList& target)
+{
+    ProductList copy;
+
+    {
+        const juce::ScopedLock sl (source.getLock());
+        copy.addArray (source);
+    }
+
+    const juce::ScopedLock sl (target.getLock());
+    target.swapWith (copy);
+}
+
+juce::StringArray ProductsManager::GetNewlyAcquired() const
+{
+    const juce::ScopedLock sl (*this);
+    return mNewlyAcquired;
+}
+
+void ProductsManager::SetSettings (const DMSettings& settings)
+{
+    const juce::ScopedLock sl (settingsLock);
+    mSettings = settings;
+}
+
+DMSettings ProductsManager::GetSettingsCopy() const
+{
+    const juce::ScopedLock sl (settingsLock);
+    return mSettings;
+}
+
+juce::String ProductsManager::IdOf (const juce::String& message)
+{
+    return IntValueAsString (message);
+}
+
+//==============================================================================
+void ProductsManager::DoNextAction_InstallOrUninstall()
+{
+    if (installDriver)
+        installDriver();
+}
+
+bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
+{
+    if (product == nullptr)
+        return false;
+
+    mFailedProducts.removeAllInstancesOf (product);
+    bool queued = false;
+
+    if (! product->HasUpdate())
+    {
+        log ("ProductsManager::AddProductToInstall() - skipping " + product->GetName() + "(" + product->GetProductID() + ") (no update)");
+    }
+    else
+    {
+        {
+            const juce::ScopedLock sl (mInstallQueue.getLock());
+
+            if (index >= 0)
+            {
+                mInstallQueue.removeAllInstancesOf (product);
+                mInstallQueue.insert (index, product);
+            }
+            else
+            {
+                mInstallQueue.addIfNotAlreadyThere (product);
+            }
+        }
+
+        product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+        sendActionMessage ("PM_ACTION_QUEUE_CHANGED");
+        queued = true;
+    }
+
+    CopyList (mInstallQueue, mInstallBatch);
+    return queued;
+}
+
+//==============================================================================
+void ProductsManager::actionListenerCallback (const juce::String& message)
+{
+    auto id = IdOf (message);
+
+    auto finishFrom = [&] (ProductList& queue, bool failed, const juce::String& what)
+    {
+        if (auto* product = FindIn (queue, id))
+        {
+            queue.removeAllInstancesOf (product);
+
+            if (failed)
+                mFailedProducts.addIfNotAlreadyThere (product);
+
+            log (" ProductsManager::actionListenerCallback(): " + what + " " + product->GetName());
+        }
+
+        DoNextAction_InstallOrUninstall();
+        sendActionMessage (message);
+    };
+
+    if (message.contains ("CP_Downloaded_"))
+    {
+        mCurrentDownload = nullptr;
+
+        if (auto* product = FindIn (mInstallQueue, id))
+            log (" ProductsManager::actionListenerCallback(): Finished download " + product->GetName() + " (queued)");
+
+        DoNextAction_InstallOrUninstall();
+    }
+    else if (message.contains ("CP_DownloadedFail_"))
+    {
+        mCurrentDownload = nullptr;
+        finishFrom (mInstallQueue, true, "FAILED download");
+    }
+    else if (message.contains ("Installed_"))
+    {
+        mCurrentInstall = nullptr;
+        finishFrom (mInstallQueue, false, "Finished install");
+    }
+    else if (message.contains ("Install_Failed_"))
+    {
+        mCurrentInstall = nullptr;
+        finishFrom (mInstallQueue, true, "Failed install");
+    }
+    else if (message.contains ("Uninstalling_"))
+    {
+    }
+    else if (message.contains ("Uninstalled_"))
+    {
+        mCurrentUninstall = nullptr;
+
+        if (auto* product = FindIn (mUninstallQueue, id))
+            mUninstallQueue.removeAllInstancesOf (product);
+
+        sendActionMessage ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI");
+        DoNextAction_InstallOrUninstall();
+    }
+    else if (message.contains ("Uninstall_Failed_"))
+    {
+        mCurrentUninstall = nullptr;
+        finishFrom (mUninstallQueue, false, "Failed uninstall");
+    }
+    else if (message.contains ("CP_Scanning_") || message.contains ("CP_ScanDone_") || message.contains ("Installing_")
+             || message.contains ("CP_Waiting_To_Download_") || message.contains ("CP_Downloading_"))
+    {
+        sendActionMessage (message);
+    }
+    else if (message.contains ("bought_Product_"))
+    {
+        if (id == ownItemID)
+            return;
+
+        ProductRecord item;
+
+        if (catalog.FindProduct (id, item) < 0)
+            return;
+
+        item.bOwnedByUser = true;
+
+        if (auto* product = FindProduct (id))
+        {
+            product->SetLibraryRecord (item);
+            product->SetNewStage (CP_NORMAL);
+        }
+
+        juce::Array<ProductRecord> contained;
+        CollectBundleProducts (item, contained);
+
+        for (auto& record : contained)
+        {
+            if (auto* product = FindProduct (record.productID); product != nullptr && ! record.not_sold_individually)
+                product->SetPurchaseRecord (item);
+
+            {
+                const juce::ScopedLock sl (*this);
+                mNewlyAcquired.addIfNotAlreadyThere (record.productID);
+            }
+
+            log ("Item added:" + record.name);
+        }
+    }
+    else if (message.contains ("failed_To_Buy_Product_"))
+    {
+        ProductRecord item;
+
+        if (catalog.FindProduct (id, item) < 0)
+            return;
+
+        if (auto* product = FindProduct (id))
+        {
+            log ("Failed to add free product " + item.name);
+            product->SetNewStage (CP_NORMAL);
+        }
+    }
+    else if (message.contains ("product_saved_"))
+    {
+        if (id == ownWindowsInstallerID)
+            SetSelfUpdateReady();
+    }
+}
+
+//==============================================================================
+void ProductsManager::run()
+{
+    log ("ProductsManager::run() - thread enter");
+
+    juce::Array<VaskelProduct*> pass;
+
+    {
+        const juce::ScopedLock sl (*this);
+
+        {
+            const juce::ScopedLock queueLock (mScanQueue.getLock());
+            pass.addArray (mScanQueue);
+            mScanQueue.clear();
+        }
+
+        mNewlyAcquired.clear();
+    }
+
+    for (auto* product : pass)
+    {
+        // The products stay alive: the destructor stops this thread before it lets them go.
+        if (product->GetStage() != CP_NORMAL)
+            log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
+        else
+            product->Scan();
+    }
+
+    sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
+    log ("ProductsManager::run() - thread exit");
+}

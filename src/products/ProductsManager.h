@@ -1,0 +1,175 @@
+#pragma once
+
+#include "products/ProductOwner.h"
+#include "products/VaskelProduct.h"
+#include "services/DMSettings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class ZTInternet;
+
+/** The owner of every product of the signed-in user: the product list, the current view, the
+    install, uninstall and scan queues, the install options and the maker's registry records. It
+    listens to its products, to the store client and to its catalog, and re-broadcasts its own
+    "PM_" events and most product events to the views.
+
+    Threads and locks:
+    - The message thread does everything except `run`.
+    - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends.
+    - Each list has its own recursive lock, held for one element access, insertion, removal or
+      copy and never across a call into a product; sorting the current view is the one exception.
+    - The manager lock (the CriticalSection base) guards the hand-over of mScanQueue and every
+      change of mNewlyAcquired. Order: the manager lock, then a product's stage lock, then a list's
+      lock.
+    - The install options are read by the products' install threads: settingsLock guards them.
+    - The registry records are shared with the products (a shared list with its own lock), so a
+      product that outlives the manager still reads live data.
+    - Before its members go, the destructor stops every product's thread and detaches the
+      products from itself: product tiles may hold products longer than the manager lives.
+*/
+class ProductsManager : public juce::ActionListener,
+                        public juce::ActionBroadcaster,
+                        public juce::Thread,
+                        public juce::CriticalSection,
+                        public ProductOwner
+{
+public:
+    using ProductList = juce::Array<VaskelProduct*, juce::CriticalSection>;
+
+    explicit ProductsManager (ZTInternet& storeClient);
+    ~ProductsManager() override;
+
+    //==============================================================================
+    // Look-ups and state
+    VaskelProduct* FindProduct (const juce::String& productID) const;
+    VaskelProduct* GetProduct (const juce::String& productID) const     { return FindProduct (productID); }
+    int GetNumProducts() const;
+    juce::ReferenceCountedArray<VaskelProduct> GetProducts() const;
+
+    bool IsInstalling() const       { return mCurrentInstall != nullptr || mCurrentDownload != nullptr; }
+    bool IsUninstalling() const     { return mCurrentUninstall != nullptr; }
+    bool IsScanning() const         { return isThreadRunning(); }
+    bool IsSelfUpdateReady() const  { return mSelfUpdateReady; }
+    bool GetHasUpdateForOlvane() const { return mHasUpdateForOlvane; }
+    bool HadUpdateForOlvaneAtStart() const { return mHadUpdateForOlvaneAtStart; }
+    juce::String GetOlvaneInstallerPath() const { return mOlvaneInstallerPath; }
+
+    /** The install options, read and written in place on the message thread by the dialogs. */
+    DMSettings& GetSettings()                   { return mSettings; }
+    void SetSettings (const DMSettings& settings);
+    DMSettings GetSettingsCopy() const override;
+
+    bool TakeCartChangedByTile()                { return std::exchange (mCartChangedByTile, false); }
+    void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
+
+    //==============================================================================
+    // Events and the scanner
+    void actionListenerCallback (const juce::String& message) override;
+    void run() override;
+
+    /** The install/uninstall driver. The queue logic that picks the next download, install or
+        uninstall plugs in through SetInstallDriver; until then the manager only keeps its queues. */
+    void DoNextAction_InstallOrUninstall();
+    void SetInstallDriver (std::function<void()> driver)   { installDriver = std::move (driver); }
+
+    /** Queues a product for install (at index, or appended for -1) when it has an update. The stage
+        it then takes (waiting to download or to install) is refined by the install driver. */
+    bool AddProductToInstall (VaskelProduct* product, int index);
+
+    ProductList& GetInstallQueue()      { return mInstallQueue; }
+    ProductList& GetUninstallQueue()    { return mUninstallQueue; }
+    ProductList& GetFailedProducts()    { return mFailedProducts; }
+    ProductList& GetScanQueue()         { return mScanQueue; }
+    juce::StringArray GetNewlyAcquired() const;
+
+    //==============================================================================
+    // Library scan and product creation
+    void ScanProducts();
+    VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
+    bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
+    void SetOwnedInCatalog (const juce::String& productID, bool owned);
+    void UpdateAllProductCatItems();
+    void MarkAllProductsForRescan();
+
+    //==============================================================================
+    // Views, sorting and search
+    void BuildCurrentView();
+    void SortCurrentView();
+    void SetView (int view);
+    int GetView() const                 { return mView; }
+    int GetSortOrder() const;
+    void SetSortOrder (int order);
+    void SetSearchText (const juce::String& text);
+    juce::String GetSearchText() const  { return mSearchText; }
+    juce::Array<VaskelProduct*> GetFilteredView() const;
+    juce::Array<VaskelProduct*> GetCurrentView() const;
+    bool IsStoreView() const;
+
+    /** Sorts products in place by an order number (1 to 7, 9 to 13; others leave them). */
+    static void SortProducts (juce::Array<VaskelProduct*>& products, int order);
+
+    //==============================================================================
+    // The product database
+    bool SaveProducts();
+    bool LoadProducts();
+    juce::File GetProductsFile() const;
+
+    //==============================================================================
+    // Self-update
+    void CheckForOlvaneUpdate (const ProductRecord& ownItem);
+    bool RunOlvaneInstaller();
+
+    /** What asks the application to quit once the installer runs (tests replace it). */
+    void SetQuitRequest (std::function<void()> request)    { quitRequest = std::move (request); }
+
+    /** The program's own version, which the store's installer item is compared with. */
+    static inline const juce::String ownVersion { "1.0.24" };
+
+private:
+    VaskelProduct* FindIn (const ProductList& list, const juce::String& productID) const;
+    static juce::String IdOf (const juce::String& message);
+    static void CopyList (const ProductList& source, ProductList& target);
+    juce::Array<ProductRecord> CopyLibrary() const;
+    bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list, juce::StringArray& path);
+    void SetOwnedInCatalog (const juce::String& productID, bool owned, juce::StringArray& path);
+    VaskelProduct::Ptr NewProduct();
+    void SetSelfUpdateReady();
+
+    ZTInternet& client;
+    Catalog& catalog;
+
+    juce::ReferenceCountedArray<VaskelProduct, juce::CriticalSection> mProducts;
+
+    struct IdHash { size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); } };
+
+    // The first product of mProducts with each id, guarded by mProducts' lock. A product's id is
+    // fixed before it joins the list, so look-ups need not ask the products.
+    std::unordered_map<juce::String, VaskelProduct*, IdHash> productIndex;
+    void AddToProducts (VaskelProduct* product, bool atFront);
+    ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
+
+    // Message thread only.
+    VaskelProduct* mCurrentInstall = nullptr;
+    VaskelProduct* mCurrentUninstall = nullptr;
+    VaskelProduct* mCurrentDownload = nullptr;
+    bool mBusy = false;
+    juce::String mSearchText;
+    int mLibrarySortOrder = 10, mStoreSortOrder = 5, mView = 1;
+    bool mCartChangedByTile = false;
+    bool mHasUpdateForOlvane = false, mSelfUpdateReady = false, mHadUpdateForOlvaneAtStart = false;
+    juce::String mOlvaneInstallerPath;
+    std::function<void()> installDriver;
+    std::function<void()> quitRequest;
+
+    juce::StringArray mNewlyAcquired;     // changed under the manager lock
+    std::shared_ptr<RegistryInstallInfoList> mRegistryInstallInfos;
+
+    mutable juce::CriticalSection settingsLock;
+    DMSettings mSettings, mSettingsBeforeEdit;
+
+    JUCE_DECLARE_NON_COPYABLE (ProductsManager)
+};

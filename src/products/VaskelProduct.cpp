@@ -1,0 +1,274 @@
+#include "products/VaskelProduct.h"
+
+#include "platform/StandaloneLauncher.h"
+#include "products/SafePathComponent.h"
+#include "store/ZTInternet.h"
+
+VaskelProduct::VaskelProduct (Catalog* catalogToUse, RegistryInfos registryInfos, ProductOwner* productOwner, ZTInternet* client)
+    : juce::Thread ("install_thread"),
+      catalog (catalogToUse),
+      registryInstallInfos (registryInfos != nullptr ? std::move (registryInfos) : std::make_shared<RegistryInstallInfoList>()),
+      storeClient (client),
+      owner (productOwner)
+{
+    if (storeClient != nullptr)
+    {
+        ZTInternet::addReference();
+        storeClient->addActionListener (this);
+        storeClient->GetCatalog().addActionListener (this);
+    }
+}
+
+VaskelProduct::~VaskelProduct()
+{
+    if (isThreadRunning())
+        stopThread (10000);
+
+    if (storeClient != nullptr)
+    {
+        storeClient->GetCatalog().removeActionListener (this);
+        storeClient->removeActionListener (this);
+        ZTInternet::releaseReference();
+    }
+}
+
+void VaskelProduct::log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+juce::String VaskelProduct::CurrentName() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return productRecord.name;
+}
+
+//==============================================================================
+void VaskelProduct::SetNewStage (int newStage)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (newStage == stage)
+        return;
+
+    log ("Product: " + CurrentName() + " -> SetNewStage:" + StageToString (newStage)
+         + " (previous stage was " + StageToString (stage) + ")");
+
+    auto oldStage = stage;
+    stage = newStage;
+
+    // Leaving a scan rebinds the product to the catalog records the scan refreshed.
+    if (oldStage == CP_SCANNING)
+        UpdateCatItems();
+
+    sendActionMessage ("CP_StageChanged");
+}
+
+int VaskelProduct::GetStage() const
+{
+    const juce::ScopedLock sl (*this);
+    return stage;
+}
+
+bool VaskelProduct::IsInstalling() const
+{
+    return GetStage() == CP_INSTALLING;
+}
+
+bool VaskelProduct::TakeScanned()
+{
+    const juce::ScopedLock sl (*this);
+    return std::exchange (scanned, false);
+}
+
+bool VaskelProduct::IsScanned() const
+{
+    const juce::ScopedLock sl (*this);
+    return scanned;
+}
+
+//==============================================================================
+juce::String VaskelProduct::GetName() const                  { return CurrentName(); }
+juce::String VaskelProduct::GetProductID() const             { const juce::ScopedLock sl (dataLock); return ProductID; }
+bool VaskelProduct::IsOwned() const                          { const juce::ScopedLock sl (dataLock); return productRecord.bOwnedByUser; }
+bool VaskelProduct::IsNoPluginProduct() const                { const juce::ScopedLock sl (dataLock); return noPluginProduct; }
+bool VaskelProduct::HasFoundPlugin() const                   { const juce::ScopedLock sl (dataLock); return FoundPlugin; }
+ProductRecord VaskelProduct::GetProductRecord() const        { const juce::ScopedLock sl (dataLock); return productRecord; }
+ProductRecord VaskelProduct::GetPurchaseRecord() const       { const juce::ScopedLock sl (dataLock); return purchaseRecord; }
+ProductRecord VaskelProduct::GetInstallerRecord() const      { const juce::ScopedLock sl (dataLock); return installerRecord; }
+juce::Array<ProductRecord> VaskelProduct::GetPluginRecords() const { const juce::ScopedLock sl (dataLock); return pluginRecords; }
+int VaskelProduct::GetNumPluginRecords() const               { const juce::ScopedLock sl (dataLock); return pluginRecords.size(); }
+juce::String VaskelProduct::GetPluginFilenameWithoutExtension() const { const juce::ScopedLock sl (dataLock); return PluginFilenameWithoutExtension; }
+juce::String VaskelProduct::GetServerVersionText() const     { const juce::ScopedLock sl (dataLock); return installerRecord.release_build; }
+juce::String VaskelProduct::GetErrorMessage() const          { const juce::ScopedLock sl (dataLock); return errorMessage; }
+void VaskelProduct::SetErrorMessage (const juce::String& m)  { const juce::ScopedLock sl (dataLock); errorMessage = m; }
+
+ProductRecord VaskelProduct::GetPluginRecord (int index) const
+{
+    const juce::ScopedLock sl (dataLock);
+    return pluginRecords[index];
+}
+
+bool VaskelProduct::IsBound (bool refresh)
+{
+    if (! refresh)
+    {
+        const juce::ScopedLock sl (dataLock);
+        return bound;
+    }
+
+    auto result = BindCatalogItems();
+
+    const juce::ScopedLock sl (dataLock);
+    bound = result;
+    return result;
+}
+
+void VaskelProduct::DetachFromOwner()
+{
+    owner = nullptr;
+}
+
+//==============================================================================
+bool VaskelProduct::IsInCart() const
+{
+    if (storeClient == nullptr)
+        return false;
+
+    auto purchaseID = GetPurchaseRecord().productID;
+    auto cart = storeClient->GetCartProductIDs();   // a copy taken under the client's lock
+
+    return purchaseID.isNotEmpty() && cart.contains (purchaseID);
+}
+
+void VaskelProduct::AddToCart()
+{
+    if (storeClient == nullptr)
+        return;
+
+    storeClient->CartRequest (nullptr, 2, { GetPurchaseRecord().productID });
+
+    if (auto* o = owner.load())
+        o->NoteCartChangedByTile();
+}
+
+void VaskelProduct::RemoveFromCart()
+{
+    if (storeClient == nullptr)
+        return;
+
+    storeClient->CartRequest (nullptr, 3, { GetPurchaseRecord().productID });
+
+    if (auto* o = owner.load())
+        o->NoteCartChangedByTile();
+}
+
+bool VaskelProduct::GetProductImage (juce::Image& image)
+{
+    if (catalog == nullptr)
+        return false;
+
+    return catalog->GetProductImage (GetProductRecord().imageID, image, true, false);
+}
+
+double VaskelProduct::CombineDownloadProgress (const juce::Array<ProductRecord>& records,
+                                               const std::function<int (const juce::String&)>& percentOf)
+{
+    juce::int64 total = 0;
+    double done = 0.0;
+
+    for (auto& record : records)
+    {
+        total += record.download_size;
+        done += (double) ((juce::int64) percentOf (record.productID) * record.download_size) / 100.0;
+    }
+
+    return total > 0 ? done * 100.0 / (double) total : 0.0;
+}
+
+double VaskelProduct::GetDownloadProgress() const
+{
+    juce::Array<ProductRecord> records;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        records = downloadingRecords;
+    }
+
+    return CombineDownloadProgress (records, [this] (const juce::String& id)
+    {
+        return storeClient != nullptr ? storeClient->GetDownloadProgress (id) : 0;
+    });
+}
+
+//==============================================================================
+juce::StringArray VaskelProduct::GetStandaloneExecutables() const
+{
+    juce::String exe, id;
+    juce::Array<ProductRecord> plugins;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        exe = installedExe;
+        id = ProductID;
+        plugins = pluginRecords;
+    }
+
+    if (id == modularProductID)
+        return { exe };
+
+    juce::StringArray list;
+
+    if (exe.isEmpty())
+        return list;
+
+    auto folder = juce::File (exe).getParentDirectory();
+
+    if (! folder.isDirectory())
+        return list;
+
+    for (auto& plugin : plugins)
+        if (plugin.name.isNotEmpty())
+            if (auto file = olvane::products::ChildInside (folder, plugin.name + ".exe"); file.existsAsFile())
+                list.add (file.getFullPathName());
+
+    return list;
+}
+
+int VaskelProduct::GetStandaloneExecutableCount() const
+{
+    return GetStandaloneExecutables().size();
+}
+
+bool VaskelProduct::StandaloneExeExists() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return installedExe.isNotEmpty() && juce::File (installedExe).exists();
+}
+
+bool VaskelProduct::RunStandalone (int index) const
+{
+    auto executables = GetStandaloneExecutables();
+
+    if (! juce::isPositiveAndBelow (index, executables.size()) || executables[index].isEmpty())
+        return false;
+
+    juce::File program (executables[index]);
+
+    if (! program.exists())
+        return false;
+
+    // The program is handed its own folder, as the shell hands it the folder it was opened in.
+    return olvane::platform::startDetachedProgram (program, { program.getParentDirectory().getFullPathName() });
+}
+
+//==============================================================================
+void VaskelProduct::actionListenerCallback (const juce::String&)
+{
+    // Downloads of the product's files arrive here once the install driver drives them.
+}
+
+void VaskelProduct::run()
+{
+    // The install and uninstall bodies belong to the install driver.
+}

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "catalog/Catalog.h"
+#include "catalog/ProductCatalog.h"
+#include "catalog/ProductRecord.h"
+#include "products/ProductOwner.h"
+#include "products/ProductStage.h"
+#include "services/SystemHelpers.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ZTInternet;
+
+/** One product of the user's library as this computer knows it: the catalog records it is bound
+    to (its own, the one the user bought, its Windows installer, its plug-ins), what is installed
+    and where, and the stage of the work that runs on it. Every change is announced as a string
+    event; per-product events end in ProductID.
+
+    Threads and locks:
+    - The stage lock (this object's CriticalSection base, recursive) guards `stage` and `scanned`.
+      SetNewStage holds it while logging, assigning, rebinding after a scan and posting
+      "CP_StageChanged".
+    - The data lock guards every record, array and path below. The message thread and the
+      "Product Scanner" thread change them by binding and detection; the "install_thread" reads
+      them. Every reader takes a copy under the lock, every writer changes them under it, so no
+      reader ever sees a record or an array half changed. No file is touched and no other object
+      is called while the data lock is held, except the catalogs (whose own locks come after it)
+      and the logger.
+    - Lock order: the stage lock, then the data lock, then a catalog's lock or the registry list's
+      lock. Nothing asks for the stage while holding the data lock.
+    - The registry list is shared with the products manager and read one entry at a time under
+      its own lock.
+
+    Products are reference counted: the manager's lists and the product tiles hold them through
+    VaskelProduct::Ptr. The owner pointer is cleared by the owner before it goes.
+*/
+class VaskelProduct : public juce::ActionBroadcaster,
+                      public juce::ActionListener,
+                      public juce::Thread,
+                      public juce::ReferenceCountedObject,
+                      public juce::CriticalSection
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<VaskelProduct>;
+    using RegistryInfos = std::shared_ptr<RegistryInstallInfoList>;
+
+    /** catalog: the store client's catalog. storeClient may be null (no cart, no download
+        progress); when given, the product listens to it and to its catalog, and keeps it alive
+        while the product lives. */
+    VaskelProduct (Catalog* catalog, RegistryInfos registryInstallInfos, ProductOwner* owner, ZTInternet* storeClient);
+    ~VaskelProduct() override;
+
+    //==============================================================================
+    // Stages
+    void SetNewStage (int newStage);
+    int GetStage() const;
+    bool IsInstalling() const;
+
+    /** Reads and clears the flag set at the end of each scan. */
+    bool TakeScanned();
+    bool IsScanned() const;
+
+    //==============================================================================
+    // Queries
+    juce::String GetName() const;
+    juce::String GetProductID() const;
+    bool IsOwned() const;
+    bool IsBound (bool refresh);
+    bool IsNoPluginProduct() const;
+    bool HasFoundPlugin() const;
+
+    ProductRecord GetProductRecord() const;
+    ProductRecord GetPurchaseRecord() const;
+    ProductRecord GetInstallerRecord() const;
+    ProductRecord GetPluginRecord (int index) const;
+    juce::Array<ProductRecord> GetPluginRecords() const;
+    int GetNumPluginRecords() const;
+    juce::String GetPluginFilenameWithoutExtension() const;
+
+    juce::String GetServerVersionText() const;
+    bool IsInCart() const;
+    void AddToCart();
+    void RemoveFromCart();
+    bool GetProductImage (juce::Image& image);
+
+    double GetDownloadProgress() const;
+
+    /** Progress in percent over records: each record's size weighted by its own percentage. */
+    static double CombineDownloadProgress (const juce::Array<ProductRecord>& records,
+                                           const std::function<int (const juce::String&)>& percentOf);
+
+    juce::StringArray GetStandaloneExecutables() const;
+    int GetStandaloneExecutableCount() const;
+    bool StandaloneExeExists() const;
+    bool RunStandalone (int index) const;
+
+    juce::String GetErrorMessage() const;
+    void SetErrorMessage (const juce::String& message);
+
+    //==============================================================================
+    // Catalog binding
+    bool BindCatalogItems();
+    bool SetRecord (const ProductRecord& libraryRecord);
+    void SetLibraryRecord (const ProductRecord& libraryRecord);
+    void SetPurchaseRecord (const ProductRecord& record);
+    void UpdateCatItems();
+    void RefreshPluginServerBuilds();
+    void StoreInPluginCatalogs (const ProductRecord& record, bool skipCatalog);
+    void SpreadRelatedItems (const ProductRecord& record);
+    void OpenPluginCatalogs();
+    void MergePluginCatalog (Catalog& pluginCatalog);
+    void WriteCatalogs();
+    int GetNumPluginCatalogs() const;
+
+    /** The folder name of a plug-in's own data below the user data folder; empty when the
+        server's name for it cannot safely be one folder name. */
+    static juce::String GetPluginFolderName (const ProductRecord& pluginRecord);
+
+    /** The plug-in's data file ("plugindatafile" in its "Plugin" folder); no file for a plug-in
+        whose folder name is refused. */
+    static juce::File GetPluginDataFile (const ProductRecord& pluginRecord);
+
+    int IndexOfPluginItem (const juce::String& productID) const;
+
+    //==============================================================================
+    // Installation detection and the update test
+    void CheckInstallation();
+    void Scan();
+    bool HasUpdate();
+    bool AppNeedsUpdate() const;
+    bool PluginNeedsUpdate() const;
+    juce::String GetInstalledVersionText() const;
+    bool IsInstalled() const;
+    juce::String GetServerBuildText() const;
+    juce::String GetLocalBuildText() const;
+
+    struct InstalledPaths
+    {
+        juce::String exe, vst2, vst3, aax, versionFile;
+        juce::Time lastUpdated;
+    };
+
+    InstalledPaths GetInstalledPaths() const;
+
+    /** The latest modification time of the installed files that detection has seen. */
+    juce::Time GetLastUpdated() const;
+    juce::StringArray GetPluginFiles() const;
+    void SetPluginFile (int index, const juce::String& path);
+
+    void LogProductInfo();
+
+    //==============================================================================
+    // The product's entry of the product database
+    bool Save (juce::ValueTree& entry) const;
+
+    /** Fills a fresh product from its entry; false when the product is to be dropped (its items
+        are not in the catalog, it is hidden, or its installer is unknown). */
+    bool Load (const juce::ValueTree& entry);
+
+    //==============================================================================
+    /** The owner is going: the product stops asking it for anything. */
+    void DetachFromOwner();
+
+    /** Download events of the store client and its catalog. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** The install and uninstall bodies (the install driver) run here. */
+    void run() override;
+
+    /** The modular product, whose own record stands as its only plug-in item. */
+    static inline const juce::String modularProductID { "154" };
+
+private:
+    static void log (const juce::String& text);
+    juce::String CurrentName() const;
+    void CheckModularInstallation();
+    void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
+    void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);
+
+    Catalog* const catalog;
+    const RegistryInfos registryInstallInfos;
+    ZTInternet* const storeClient;
+    std::atomic<ProductOwner*> owner;
+
+    // Guarded by the stage lock (the CriticalSection base).
+    int stage = CP_NORMAL;
+    bool scanned = false;
+
+    std::atomic<bool> hasUpdateCache { false };
+    std::atomic<bool> downloadsCancelled { false }, downloadFailed { false };
+
+    // Guarded by dataLock.
+    mutable juce::CriticalSection dataLock;
+    ProductRecord productRecord, purchaseRecord, installerRecord;
+    juce::OwnedArray<ProductCatalog> pluginCatalogs;
+    bool bound = false;
+    bool noPluginProduct = false;
+    bool FoundPlugin = false;
+    juce::Array<ProductRecord> downloadingRecords;
+    juce::String errorMessage;
+    juce::String ProductID;
+    juce::Array<ProductRecord> pluginRecords;
+    juce::Array<bool> pluginFileDownloaded;
+    juce::String PluginFilenameWithoutExtension;
+    juce::String installedExe, installedVST2, installedVST3, installedAAX;
+    juce::Time lastUpdated;
+    juce::String installedVersionFileToCheck;
+    juce::String installedVersionText;      // read from the version file at each detection
+    juce::String installerFile;
+    juce::StringArray PluginFiles, downloadedPluginFiles;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
+};

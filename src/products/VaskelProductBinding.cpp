@@ -1,0 +1,403 @@
+#include "products/VaskelProduct.h"
+
+#include "products/SafePathComponent.h"
+#include "services/UserDataFolder.h"
+#include "services/ZTPrefs.h"
+
+using olvane::products::IsSafePathComponent;
+
+namespace
+{
+const juce::String modularFileName ("Drovix Modular");
+}
+
+//==============================================================================
+bool VaskelProduct::BindCatalogItems()
+{
+    ProductRecord own;
+    juce::String id;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        FoundPlugin = false;
+        own = productRecord;
+        id = ProductID;
+    }
+
+    if (own.relatedProducts.isEmpty() || catalog == nullptr)
+        return false;
+
+    // The look-ups take the catalog's lock; the product's data is changed afterwards in one go.
+    juce::Array<ProductRecord> related;
+
+    for (auto& relatedID : own.relatedProducts)
+    {
+        ProductRecord found;
+
+        if (catalog->FindProduct (relatedID, found) >= 0)
+            related.add (found);
+    }
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        auto oldCount = pluginRecords.size();
+        int position = 0;
+        bool installerFound = false;
+
+        for (auto& record : related)
+        {
+            if (record.productType == "plugins")
+            {
+                // The name becomes the name of installed files and of the plug-in's own folder.
+                if (! IsSafePathComponent (record.name))
+                {
+                    log ("VaskelProduct::BindCatalogItems() - skipping plugin " + record.productID + " of " + own.name
+                         + ": its name " + record.name.quoted() + " cannot name a file or folder");
+                    continue;
+                }
+
+                FoundPlugin = true;
+
+                if (pluginRecords.isEmpty())
+                    PluginFilenameWithoutExtension = record.name;
+
+                if (oldCount == 0 || position >= pluginRecords.size())
+                    pluginRecords.add (record);
+                else
+                    pluginRecords.set (position, record);
+
+                ++position;
+            }
+            else if (record.productType == "software")
+            {
+                if (! installerFound && record.name.containsIgnoreCase ("windows"))
+                {
+                    installerRecord = record;
+                    installerFound = true;
+                }
+            }
+        }
+
+        if (! installerFound)
+            return false;
+
+        if (id != modularProductID && ! FoundPlugin)
+        {
+            log ("No plugin for " + own.name);
+            return false;
+        }
+
+        if (id == modularProductID)
+        {
+            PluginFilenameWithoutExtension = modularFileName;
+            log ("DXM does not have a plugin");
+
+            if (pluginRecords.isEmpty())
+                pluginRecords.add (productRecord);
+
+            noPluginProduct = true;
+        }
+
+        if (! noPluginProduct && ! pluginRecords.isEmpty())
+        {
+            while (PluginFiles.size() < pluginRecords.size())            PluginFiles.add ({});
+            while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});
+            while (pluginFileDownloaded.size() < pluginRecords.size())   pluginFileDownloaded.add (false);
+        }
+    }
+
+    CheckInstallation();
+    return true;
+}
+
+bool VaskelProduct::SetRecord (const ProductRecord& libraryRecord)
+{
+    {
+        const juce::ScopedLock sl (dataLock);
+        productRecord = libraryRecord;
+        purchaseRecord = libraryRecord;
+        ProductID = libraryRecord.productID;
+    }
+
+    auto result = BindCatalogItems();
+
+    const juce::ScopedLock sl (dataLock);
+    bound = result;
+    return result;
+}
+
+void VaskelProduct::SetLibraryRecord (const ProductRecord& libraryRecord)
+{
+    const juce::ScopedLock sl (dataLock);
+    productRecord = libraryRecord;
+
+    if (ProductID != purchaseRecord.productID)
+        purchaseRecord.bOwnedByUser = productRecord.bOwnedByUser;
+    else
+        purchaseRecord = productRecord;
+}
+
+void VaskelProduct::SetPurchaseRecord (const ProductRecord& record)
+{
+    const juce::ScopedLock sl (dataLock);
+    purchaseRecord = record;
+}
+
+void VaskelProduct::UpdateCatItems()
+{
+    if (GetStage() == CP_SCANNING || catalog == nullptr)
+        return;
+
+    const juce::ScopedLock sl (dataLock);
+
+    if (auto fresh = productRecord; catalog->FindProduct (ProductID, fresh) >= 0)
+        productRecord = fresh;
+
+    if (installerRecord.productID.isNotEmpty())
+    {
+        if (auto fresh = installerRecord; catalog->FindProduct (installerRecord.productID, fresh) >= 0)
+            installerRecord = fresh;
+    }
+    else
+    {
+        log ("VaskelProduct::UpdateCatItems() - " + productRecord.name + " Installer product id is blank");
+    }
+
+    for (int i = 0; i < pluginRecords.size(); ++i)
+    {
+        ProductRecord fresh;
+
+        if (catalog->FindProduct (pluginRecords.getReference (i).productID, fresh) >= 0)
+        {
+            pluginRecords.set (i, fresh);
+            StoreInPluginCatalogs (fresh, true);
+        }
+    }
+}
+
+void VaskelProduct::RefreshPluginServerBuilds()
+{
+    if (catalog == nullptr)
+        return;
+
+    const juce::ScopedLock sl (dataLock);
+
+    for (auto& item : pluginRecords)
+    {
+        ProductRecord fresh;
+
+        if (catalog->FindProduct (item.productID, fresh) >= 0)
+        {
+            item.revisionNumberOnServer = fresh.revisionNumberOnServer;
+            item.compatibleBuild = fresh.compatibleBuild;
+        }
+    }
+}
+
+void VaskelProduct::StoreInPluginCatalogs (const ProductRecord& record, bool skipCatalog)
+{
+    const juce::ScopedLock sl (dataLock);
+
+    for (int i = 0; i < pluginCatalogs.size(); ++i)
+    {
+        auto* pluginCatalog = pluginCatalogs[i];
+
+        if (pluginCatalog == nullptr)
+            continue;
+
+        if (record.productType != "plugins" || record.productID == pluginRecords[i].productID)
+        {
+            pluginCatalog->AddOrUpdateProduct (record);
+
+            if (! skipCatalog && catalog != nullptr)
+                catalog->AddOrUpdateProduct (record);
+        }
+    }
+}
+
+void VaskelProduct::SpreadRelatedItems (const ProductRecord& record)
+{
+    juce::StringArray path { record.productID };
+    SpreadRelatedItems (record, path);
+}
+
+void VaskelProduct::SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path)
+{
+    if (catalog == nullptr)
+        return;
+
+    for (auto& id : record.relatedProducts)
+    {
+        // An item that contains itself, directly or further down, would never end.
+        if (path.contains (id))
+            continue;
+
+        ProductRecord found;
+
+        if (catalog->FindProduct (id, found) < 0)
+            continue;
+
+        StoreInPluginCatalogs (found, false);
+
+        if (! found.relatedProducts.isEmpty())
+        {
+            path.add (id);
+            SpreadRelatedItems (found, path);
+            path.removeString (id);
+        }
+    }
+}
+
+void VaskelProduct::OpenPluginCatalogs()
+{
+    juce::Array<ProductRecord> plugins;
+    bool needed;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        plugins = pluginRecords;
+        needed = bound && pluginCatalogs.isEmpty() && ! plugins.isEmpty();
+    }
+
+    if (needed)
+    {
+        // One slot per plug-in item, so that catalog i stays the catalog of plug-in i. A plug-in
+        // whose name cannot be a folder gets no catalog: a catalog without its own folder would
+        // write into the product's.
+        juce::OwnedArray<ProductCatalog> opened;
+
+        for (auto& plugin : plugins)
+        {
+            auto folder = GetPluginFolderName (plugin);
+
+            if (folder.isEmpty())
+            {
+                log ("VaskelProduct::OpenPluginCatalogs() - no catalog for plugin " + plugin.productID + ": its name "
+                     + plugin.name.quoted() + " cannot name a folder");
+                opened.add (nullptr);
+                continue;
+            }
+
+            auto pluginCatalog = std::make_unique<ProductCatalog>();
+            pluginCatalog->SetProductName (folder);
+            pluginCatalog->ReadCatalog();
+
+            if (catalog != nullptr)
+                pluginCatalog->SetEmail (catalog->GetEmail());
+
+            opened.add (pluginCatalog.release());
+        }
+
+        const juce::ScopedLock sl (dataLock);
+
+        if (pluginCatalogs.isEmpty())
+            pluginCatalogs.swapWith (opened);
+    }
+
+    juce::Array<ProductCatalog*> catalogs;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        for (auto* pluginCatalog : pluginCatalogs)
+            catalogs.add (pluginCatalog);
+    }
+
+    // The catalogs live as long as the product, so they are merged without holding its lock.
+    for (auto* pluginCatalog : catalogs)
+        if (pluginCatalog != nullptr)
+            MergePluginCatalog (*pluginCatalog);
+}
+
+void VaskelProduct::MergePluginCatalog (Catalog& pluginCatalog)
+{
+    if (catalog == nullptr)
+        return;
+
+    for (int i = 0;; ++i)
+    {
+        ProductRecord record;
+
+        if (! pluginCatalog.GetProductAt (i, record))
+            break;
+
+        ProductRecord existing;
+
+        if (catalog->FindProduct (record.productID, existing) < 0)
+        {
+            catalog->AddOrUpdateProduct (record);
+        }
+        else if (record.filePath.isNotEmpty() && juce::File (record.filePath).exists())
+        {
+            existing.filePath = record.filePath;
+            existing.revisionNumber = record.revisionNumber;
+            catalog->AddOrUpdateProduct (existing);
+        }
+    }
+}
+
+void VaskelProduct::WriteCatalogs()
+{
+    juce::Array<ProductCatalog*> catalogs;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        if (ProductID == modularProductID)
+            return;
+
+        for (auto* pluginCatalog : pluginCatalogs)
+            catalogs.add (pluginCatalog);
+    }
+
+    for (auto* pluginCatalog : catalogs)
+    {
+        if (pluginCatalog != nullptr)
+            pluginCatalog->Write();
+
+        if (catalog != nullptr)
+            catalog->Write();
+    }
+}
+
+int VaskelProduct::GetNumPluginCatalogs() const
+{
+    const juce::ScopedLock sl (dataLock);
+    int count = 0;
+
+    for (auto* pluginCatalog : pluginCatalogs)
+        count += pluginCatalog != nullptr ? 1 : 0;
+
+    return count;
+}
+
+juce::String VaskelProduct::GetPluginFolderName (const ProductRecord& pluginRecord)
+{
+    if (pluginRecord.productID == "4077")
+        return "Quistra";
+
+    return IsSafePathComponent (pluginRecord.name) ? pluginRecord.name : juce::String();
+}
+
+juce::File VaskelProduct::GetPluginDataFile (const ProductRecord& pluginRecord)
+{
+    auto machineLevel = ZTPrefs::GetUserCount() > 0 && ZTPrefs::IsSharedDataAtMachineLevel();
+    auto base = juce::File (GetUserDataFolder (machineLevel, true));
+    auto folder = olvane::products::ChildInside (base, GetPluginFolderName (pluginRecord));
+
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile ("Plugin").getChildFile ("plugindatafile");
+}
+
+int VaskelProduct::IndexOfPluginItem (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (dataLock);
+
+    for (int i = 0; i < pluginRecords.size(); ++i)
+        if (pluginRecords.getReference (i).productID == productID)
+            return i;
+
+    return -1;
+}

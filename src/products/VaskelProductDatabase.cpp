@@ -1,0 +1,117 @@
+#include "products/VaskelProduct.h"
+
+#include "products/PluginFileList.h"
+
+namespace
+{
+const juce::Identifier productIdKey ("ProductID"), purchaseIdKey ("PurchaseProductID"),
+    fileNameKey ("PluginFilenameWithoutExtension"), pluginFilesKey ("PluginFiles"),
+    foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID");
+}
+
+bool VaskelProduct::Save (juce::ValueTree& entry) const
+{
+    const juce::ScopedLock sl (dataLock);
+
+    entry.setProperty (productIdKey, ProductID, nullptr);
+    entry.setProperty (purchaseIdKey, purchaseRecord.productID, nullptr);
+
+    if (bound)
+    {
+        entry.setProperty (fileNameKey, PluginFilenameWithoutExtension, nullptr);
+        entry.setProperty (pluginFilesKey, olvane::products::JoinPluginFiles (PluginFiles), nullptr);
+        entry.setProperty (foundPluginKey, FoundPlugin, nullptr);
+        entry.setProperty (installerIdKey, installerRecord.productID, nullptr);
+    }
+
+    return true;
+}
+
+bool VaskelProduct::Load (const juce::ValueTree& entry)
+{
+    if (catalog == nullptr)
+        return false;
+
+    auto id = entry[productIdKey].toString();
+    auto purchaseID = entry[purchaseIdKey].toString();
+
+    if (purchaseID.isEmpty())
+        purchaseID = id;
+
+    ProductRecord library, purchase;
+
+    if (catalog->FindProduct (id, library) < 0 || library.bHideProduct)
+        return false;
+
+    if (catalog->FindProduct (purchaseID, purchase) < 0)
+        return false;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        ProductID = id;
+        productRecord = library;
+        purchaseRecord = purchase;
+    }
+
+    auto isBound = BindCatalogItems();
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        bound = isBound;
+    }
+
+    if (! isBound)
+        return true;
+
+    auto fileName = entry[fileNameKey].toString();
+
+    if (fileName.isEmpty() && id == modularProductID)
+        fileName = "Drovix Modular";
+
+    auto files = olvane::products::SplitPluginFiles (entry[pluginFilesKey].toString());
+
+    for (auto& file : files)
+        if (file.isNotEmpty())
+            log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
+
+    auto installerID = entry[installerIdKey].toString();
+
+    if (installerID.isEmpty())
+    {
+        log ("VaskelProduct::Load() - installer ProductID is blank - so we will rescan this!");
+        return false;
+    }
+
+    ProductRecord installer;
+    auto haveInstaller = catalog->FindProduct (installerID, installer) >= 0;
+    juce::Array<ProductRecord> plugins;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        PluginFilenameWithoutExtension = fileName;
+        FoundPlugin = (bool) entry[foundPluginKey];
+
+        for (int i = 0; i < files.size(); ++i)
+        {
+            if (i < PluginFiles.size())
+                PluginFiles.set (i, files[i]);
+            else
+                PluginFiles.add (files[i]);
+        }
+
+        if (haveInstaller)
+            installerRecord = installer;
+
+        while (PluginFiles.size() < pluginRecords.size())            PluginFiles.add ({});
+        while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});
+        while (pluginFileDownloaded.size() < pluginRecords.size())   pluginFileDownloaded.add (false);
+
+        plugins = pluginRecords;
+    }
+
+    for (auto& plugin : plugins)
+        catalog->DeleteProductUnfinishedDownloadFile (plugin);
+
+    CheckInstallation();
+    return true;
+}

@@ -1,0 +1,68 @@
+#include "products/VaskelProduct.h"
+
+namespace
+{
+juce::String yesNo (bool value)
+{
+    return value ? "true" : "false";
+}
+
+juce::String installedLine (const juce::String& label, const juce::String& path)
+{
+    if (path.isNotEmpty() && juce::File (path).exists())
+        return "Installed " + label + " = " + path;
+
+    return "Installed " + label + " does not exist";
+}
+} // namespace
+
+void VaskelProduct::LogProductInfo()
+{
+    ProductRecord own, purchase, installer;
+    juce::Array<ProductRecord> plugins;
+    juce::String id;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        own = productRecord;
+        purchase = purchaseRecord;
+        installer = installerRecord;
+        plugins = pluginRecords;
+        id = ProductID;
+    }
+
+    auto paths = GetInstalledPaths();
+    auto installed = IsInstalled();
+    const juce::String rule ("**************************************");
+
+    log (rule);
+    log ("Product Name: " + own.name + " (" + id + ")");
+    log ("Purchase Product Name: " + purchase.name + " (" + purchase.productID + ")");
+    log ("Owned: " + yesNo (own.bOwnedByUser));
+    log ("In Cart: " + yesNo (IsInCart()));
+    log ("Has Update: " + yesNo (HasUpdate()));
+    log ("Is Installed: " + yesNo (installed));
+    log ("Installed Product: " + installer.name);
+    log ("Last Updated: " + paths.lastUpdated.toString (true, true, true, true));
+    log ("Installer Server Version: " + installer.release_build);
+    log (installed ? "Installed Version: " + GetInstalledVersionText() : juce::String ("Installed Version: ****Not Installed"));
+    log ("Installed Version File = " + paths.versionFile);
+    log (installedLine ("EXE", paths.exe));
+    log (installedLine ("VST2", paths.vst2));
+    log (installedLine ("VST3", paths.vst3));
+    log (installedLine ("AAX", paths.aax));
+    log ("Number of plugins: " + juce::String (plugins.size()));
+
+    for (int i = 0; i < plugins.size(); ++i)
+    {
+        auto& plugin = plugins.getReference (i);
+        log (juce::String (i) + ") Plugin Name: " + plugin.name + " Build on computer=" + juce::String (plugin.revisionNumber)
+             + " Build on server=" + juce::String (plugin.compatibleBuild));
+
+        auto dataFile = GetPluginDataFile (plugin);
+        log (dataFile.existsAsFile() ? "Plugin location : " + dataFile.getFullPathName()
+                                     : juce::String ("Plugin location : ****Not Installed"));
+    }
+
+    log (rule);
+}
