@@ -20,9 +20,9 @@ class ZTComponentContainer;
     the module are copied on entry and a null text reads as empty.
 
     Threads, per slot: the audio slots (1, 2, 3, 259) run on the audio thread and touch only the
-    audio state and the MIDI output; slots 26, 33, 34 and 35 may come from any thread and queue
+    audio state and the MIDI output; slots 26, 33, 34, 35 and 272 may come from any thread and queue
     their widget work through the component's thread-safe setters; slot 22 runs its function on
-    the message thread and waits; slots 19 and 20 refuse to run off the message thread; every
+    the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread; every
     other slot belongs on the message thread. The module file and the loading flag are set by the
     loader on the message thread; the loading flag is atomic since processing reads it. */
 class ModuleHost : public ZTHost

@@ -136,7 +136,13 @@ struct ServicesInstance : ModuleHostLink, ModuleContainerLink
     ZTComponent* FindComponentByName (const juce::String&) override { return nullptr; }
 
     ZTComponent* GetContainer() override                  { return &container; }
-    ZTModule* GetModule() override                        { return moduleLoaded ? &module : nullptr; }
+    ZTModule* GetModule() override
+    {
+        if (! moduleLoaded)
+            return nullptr;
+
+        return externalModule != nullptr ? externalModule : &module;
+    }
     GuiManager* GetGuiManager() override                  { return core.GetGuiManager(); }
     PluginProperties* GetPluginProperties() override      { return &properties; }
 
@@ -146,6 +152,7 @@ struct ServicesInstance : ModuleHostLink, ModuleContainerLink
     juce::Array<ZTComponent*> registry;   // what the create slots made
     EventModule module;
     bool moduleLoaded = true;
+    ZTModule* externalModule = nullptr;   // a module from a library, when one is loaded
     juce::File settingsFolder;
     PluginProperties properties { [this] { return settingsFolder; }, [this] { return GetModule(); } };
     HostAudioState audio;
