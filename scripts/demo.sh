@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Olvane olvane-store-server
+cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store
 
 store_pid="" xvfb_pid="" wm_pid="" program_pid=""
 
@@ -30,7 +30,7 @@ trap cleanup EXIT
 trap 'echo; echo "Stopped."; cleanup; exit 0' INT TERM
 
 # The stand-in ends when its standard input closes, that is when this script ends.
-coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data resources/demo-store --exit-on-stdin-eof; }
+coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$build/demo-store" --exit-on-stdin-eof; }
 store_pid=$STORE_PID
 read -r line <&"${STORE[0]}"
 address=${line#listening on }

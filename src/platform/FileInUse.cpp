@@ -14,8 +14,10 @@ FileOpenResult tryOpenExclusively (const juce::File& file)
 
     auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
 
+    // A program that is running cannot be opened for writing at all ("text file busy"): it is in
+    // use just as surely as a locked file.
     if (fd < 0)
-        return FileOpenResult::otherFailure;
+        return errno == ETXTBSY ? FileOpenResult::inUse : FileOpenResult::otherFailure;
 
     auto locked = ::flock (fd, LOCK_EX | LOCK_NB) == 0;
     auto error = errno;

@@ -16,7 +16,8 @@ enum class FileOpenResult
     replacing it, and closes it again at once.
 
     Programs that use a file here (the installers and the plug-in hosts) hold an exclusive
-    advisory lock (flock) on it; a file whose lock another open file holds is in use. */
+    advisory lock (flock) on it; a file whose lock another open file holds is in use, and so is a
+    program file that is running, which cannot be opened for writing. */
 FileOpenResult tryOpenExclusively (const juce::File& file);
 
 /** Holds an exclusive lock on a file for as long as it lives: what a program does with a file

@@ -46,7 +46,7 @@ public:
     explicit StoreServerFixture (const Options&);
     ~StoreServerFixture();
 
-    /** resources/demo-store of the source tree. */
+    /** The demo store the build makes: resources/demo-store with real stand-in installers. */
     static juce::File demoStoreFolder();
     static inline const juce::String demoEmail { "demo@vaskel.audio" }, demoPassword { "demo" };
 
