@@ -49,6 +49,10 @@ public:
     bool IsButton() const noexcept                          { return isButton; }
     void SetName (const juce::String& newName)              { name = newName; }
 
+    /** The name and label as stored, without getName's composition. */
+    const juce::String& GetNameText() const noexcept        { return name; }
+    const juce::String& GetLabelText() const noexcept       { return label; }
+
     /** Stores a value that came from the widget, without passing it back. */
     void StoreValue (float newValue) noexcept               { value = newValue; }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ZTComponent;
+
+/** The plugin shell's own parts that the GUI manager reaches: its dialogs, toolbar, zoom view,
+    tabs, computer keyboard, about box, settings, presets and updates, and the value bubbles.
+    The plugin shell implements it; without one these parts do not exist and the calls do
+    nothing. Message thread. */
+class PluginShell
+{
+public:
+    virtual ~PluginShell() = default;
+
+    /** Shows a message or a yes/no question; the answer comes back through
+        GuiManager::DialogAnswered with the same id. */
+    virtual void ShowMessageDialog (const juce::String& dialogId, const juce::String& title,
+                                    const juce::String& text, int kind, bool question,
+                                    const juce::String& valueText, bool doNotShowAgain,
+                                    const juce::String& buttonText) = 0;
+
+    /** Shows a text-input dialog; the entry comes back through GuiManager::TextEntered. */
+    virtual void ShowTextInputDialog (const juce::String& dialogId, int kind, const juce::String& text1,
+                                      const juce::String& text2, const juce::String& text3,
+                                      const juce::String& tag) = 0;
+
+    virtual bool HasToolbar() = 0;
+    virtual void RefreshToolbar() = 0;
+
+    /** Puts the module container into the "ccview" viewport, or takes it out again. */
+    virtual void ShowViewport (bool show) = 0;
+    virtual void SetZoom (double factor) = 0;
+
+    /** The tab shown in the side panel: 0 MIDI mapping, 1 MPE mapping, 2 none. */
+    virtual int GetCurrentTab() = 0;
+    virtual void ShowTabWindow (bool show, int tab, bool broadcast) = 0;
+
+    virtual bool IsComputerKeyboardShowing() = 0;
+    virtual void ShowComputerKeyboard (bool show) = 0;
+
+    virtual void ShowAboutBox() = 0;
+    virtual void ShowSettings() = 0;
+
+    /** Starts a blank preset, asking to save first unless forced. */
+    virtual void NewPreset (bool force) = 0;
+    virtual void AskToInstallUpdates() = 0;
+
+    /** The value bubble of a widget. */
+    virtual void ShowValueTip (ZTComponent& component) = 0;
+    virtual void SetTooltipHoverDelay (int milliseconds) = 0;
+
+    /** Suspends the value bubbles and deletes them; the GUI manager is shutting down. */
+    virtual void DeleteAllTips() = 0;
+};

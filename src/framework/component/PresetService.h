@@ -1,0 +1,45 @@
+#pragma once
+
+#include "services/PresetInfo.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** What the framework asks of the instance's preset manager. The presets subsystem implements it;
+    the GUI manager holds it, null until one exists, and the callers then do without.
+    Message thread, except the two flags, which any thread may read. */
+class PresetService
+{
+public:
+    virtual ~PresetService() = default;
+
+    virtual PresetInfo GetCurrentPreset() = 0;
+
+    /** Set while a preset is being loaded. */
+    virtual bool IsLoading() = 0;
+
+    /** Set while the last session's preset is being restored. */
+    virtual bool IsRestoringLastSession() = 0;
+
+    virtual bool IsFavorite (const juce::String& presetId) = 0;
+    virtual void SetFavorite (const juce::String& presetId, bool favourite) = 0;
+
+    virtual void LoadPresetFile (const juce::File& file) = 0;
+
+    /** -1 loads the previous preset, +1 the next one. */
+    virtual void LoadAdjacentPreset (int step) = 0;
+    virtual bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) = 0;
+
+    /** Opens the save dialog of a preset that has no file yet. */
+    virtual void ShowSaveDialog() = 0;
+
+    virtual bool IsDropListShowing() = 0;
+    virtual void ShowDropList (juce::Point<int> bottomLeftOfDisplay) = 0;
+    virtual void HideDropList (bool clearSearch) = 0;
+
+    /** The category names that are views over the presets, not folders. */
+    static bool IsSpecialCategory (const juce::String& name)
+    {
+        return name.equalsIgnoreCase ("<All Presets>") || name.equalsIgnoreCase ("<Recent>")
+            || name.equalsIgnoreCase ("<Favorites>");
+    }
+};

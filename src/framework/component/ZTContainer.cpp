@@ -1,0 +1,556 @@
+#include "framework/component/ZTContainer.h"
+
+#include "FrameworkArtwork.h"
+#include "framework/component/AutoParameter.h"
+#include "framework/component/CableLayer.h"
+#include "framework/component/ContainerLayout.h"
+#include "framework/component/GuiManager.h"
+#include "framework/component/LoadingPlaceholder.h"
+#include "framework/component/ProcessorLink.h"
+#include "framework/component/ZTCore.h"
+#include "services/ZTPrefs.h"
+#include "store/ZTInternet.h"
+#include "ui/ResourceManager.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+juce::Rectangle<int> mainDisplayUserArea()
+{
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    if (auto* main = displays.getPrimaryDisplay())
+        return main->userArea;
+
+    return displays.displays.isEmpty() ? juce::Rectangle<int> {} : displays.displays.getReference (0).userArea;
+}
+
+bool isKnob (ZTComponent& c)
+{
+    return c.GetTypeName() == "knob" && dynamic_cast<juce::Slider*> (c.GetOwner()) != nullptr;
+}
+} // namespace
+
+//==============================================================================
+ZTContainer::ZTContainer (ZTCore* instanceCore)
+    : ZTComponent (instanceCore, this),
+      background (this, "background"),
+      probe (std::make_unique<ZTComponent> (instanceCore, nullptr)),
+      userArea (mainDisplayUserArea)
+{
+    tile = juce::ImageCache::getFromMemory (FrameworkArtwork::containertile_png, FrameworkArtwork::containertile_pngSize);
+
+    // The store client and the product flags belong to a plugin instance, whose processor holds
+    // the preferences; a headless container (tools, tests) starts neither.
+    const bool inPluginInstance = ZTPrefs::GetUserCount() > 0;
+
+    if (inPluginInstance)
+    {
+        storeClient = ZTInternet::getInstance();
+        storeClient->addActionListener (this);
+        storeClient->GetCatalog().addActionListener (this);
+    }
+
+    if (instanceCore != nullptr && inPluginInstance && ZTPrefs::getInstance()->GetFrameworkSwitches().HasCables)
+        if (auto* factory = instanceCore->GetSeams().cableLayers)
+            cableLayer = factory->CreateCableLayer (*instanceCore);
+
+    if (cableLayer != nullptr)
+    {
+        addAndMakeVisible (*cableLayer);
+        cableLayer->setAlwaysOnTop (true);
+    }
+
+    if (instanceCore != nullptr && instanceCore->GetSeams().createPlaceholder)
+        placeholder = instanceCore->GetSeams().createPlaceholder();
+
+    if (placeholder != nullptr)
+    {
+        addAndMakeVisible (*placeholder);
+        placeholder->StartAnimation();
+    }
+}
+
+ZTContainer::~ZTContainer()
+{
+    // Widgets and the probe that go after this point must find no container to unregister from.
+    if (auto* gui = GetGuiManager(); gui != nullptr && gui->GetContainer() == this)
+        gui->SetContainer (nullptr);
+
+    std::unique_ptr<ZTComponent> oldProbe;
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto* c : registry)
+            if (auto* widget = c->GetOwner())
+                widget->removeMouseListener (this);
+
+        registry.clear();
+        oldProbe = std::move (probe);
+    }
+
+    oldProbe.reset();
+
+    for (int timerId = progressTimerId; timerId <= propertiesTimerId; ++timerId)
+        stopTimer (timerId);
+
+    if (storeClient != nullptr)
+    {
+        storeClient->GetCatalog().removeActionListener (this);
+        storeClient->removeActionListener (this);
+    }
+
+    cableLayer.reset();
+    placeholder.reset();
+    progressBar.reset();
+    layouts.clear();
+}
+
+//==============================================================================
+int ZTContainer::insertionIndex (int componentId) const
+{
+    // After the equal ones: upper bound.
+    auto it = std::upper_bound (registry.begin(), registry.end(), componentId,
+                                [] (int value, const ZTComponent* c) { return value < c->GetId(); });
+    return (int) (it - registry.begin());
+}
+
+void ZTContainer::RegisterComponent (ZTComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (registryLock);
+        registry.insert (registry.begin() + insertionIndex (component->GetId()), component);
+    }
+
+    if (auto* widget = component->GetOwner())
+        widget->addMouseListener (this, true);
+}
+
+void ZTContainer::UnregisterComponent (ZTComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    if (auto* widget = component->GetOwner())
+        widget->removeMouseListener (this);
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        if (auto it = std::find (registry.begin(), registry.end(), component); it != registry.end())
+            registry.erase (it);
+    }
+
+    for (auto& layout : layouts)
+        layout->RemoveComponent (component);
+}
+
+juce::WeakReference<ZTComponent> ZTContainer::FindComponent (int componentId)
+{
+    const juce::ScopedLock sl (registryLock);
+
+    if (probe == nullptr)
+        return {};
+
+    probe->SetId (componentId, false);
+
+    auto it = std::lower_bound (registry.begin(), registry.end(), probe.get(),
+                                [] (const ZTComponent* a, const ZTComponent* b) { return a->GetId() < b->GetId(); });
+
+    if (it == registry.end() || (*it)->GetId() != componentId)
+        return {};
+
+    return juce::WeakReference<ZTComponent> (*it);
+}
+
+ZTComponent* ZTContainer::FindComponentByName (const juce::String& wantedName)
+{
+    const juce::ScopedLock sl (registryLock);
+
+    for (auto* c : registry)
+        if (c->GetName() == wantedName)
+            return c;
+
+    return nullptr;
+}
+
+juce::WeakReference<ZTComponent> ZTContainer::GetComponentAt (int index)
+{
+    const juce::ScopedLock sl (registryLock);
+
+    if (index < 0 || index >= (int) registry.size())
+        return {};
+
+    return juce::WeakReference<ZTComponent> (registry[(size_t) index]);
+}
+
+int ZTContainer::GetNumComponents() const
+{
+    const juce::ScopedLock sl (registryLock);
+    return (int) registry.size();
+}
+
+juce::Array<int> ZTContainer::GetRegisteredIds() const
+{
+    const juce::ScopedLock sl (registryLock);
+    juce::Array<int> ids;
+
+    for (auto* c : registry)
+        ids.add (c->GetId());
+
+    return ids;
+}
+
+juce::Array<juce::WeakReference<ZTComponent>> ZTContainer::GetRegisteredComponents() const
+{
+    const juce::ScopedLock sl (registryLock);
+    juce::Array<juce::WeakReference<ZTComponent>> list;
+
+    for (auto* c : registry)
+        list.add (c);
+
+    return list;
+}
+
+void ZTContainer::RepaintAll()
+{
+    for (auto& ref : GetRegisteredComponents())
+        if (auto* c = ref.get(); c != nullptr && c->GetOwner() != nullptr)
+            c->RepaintThreadSafe ({}, false);
+
+    RepaintThreadSafe ({}, false);
+}
+
+void ZTContainer::SetKnobStyle (int style)
+{
+    for (auto& ref : GetRegisteredComponents())
+        if (auto* c = ref.get(); c != nullptr && isKnob (*c))
+            static_cast<juce::Slider*> (c->GetOwner())->setSliderStyle ((juce::Slider::SliderStyle) style);
+}
+
+void ZTContainer::ApplyPreferences()
+{
+    if (ZTPrefs::GetUserCount() > 0)
+        SetKnobStyle (ZTPrefs::GetInterfaceOptions()->knobStyle);
+
+    RepaintAll();
+}
+
+juce::Uuid ZTContainer::LookupResource (const juce::String& itemName, const juce::String& typeName)
+{
+    return resourceLookup ? resourceLookup (itemName, typeName) : juce::Uuid::null();
+}
+
+//==============================================================================
+void ZTContainer::SetInitialSize (int width, int height, bool relayout)
+{
+    if (! sizeSettable)
+        return;
+
+    juce::Logger::writeToLog ("Setting plugin content size to " + juce::String (width) + " x " + juce::String (height));
+
+    const auto area = userArea ? userArea() : juce::Rectangle<int>();
+    contentBounds = { 0, 0, width, height };
+
+    int newWidth = width, newHeight = height;
+
+    if (! relayout && (width > area.getWidth() || height - 30 > area.getHeight()))
+    {
+        auto* gui = GetGuiManager();
+        const double aspect = gui != nullptr ? gui->GetAspectRatio() : (double) width / juce::jmax (1, height);
+        const int h = area.getHeight() - 30;
+        const int w = area.getWidth() - 15;
+        const int fitted = (int) (w / aspect);
+
+        newHeight = juce::jmin (h, fitted);
+        newWidth = h >= fitted ? w : (int) (h * aspect);
+
+        juce::Logger::writeToLog ("ZTContainer::SetInitialSize() Initial show and fx window was bigger than screen -> resizing to "
+                                  + juce::String (newWidth) + " x " + juce::String (newHeight));
+    }
+
+    setBounds (getX(), getY(), newWidth, newHeight);
+
+    minimumSize = { 0, 0, (int) (width * 0.45), (int) (height * 0.45) };
+    maximumSize = { 0, 0, (int) (width * 1.7), (int) (height * 1.7) };
+
+    if (! relayout)
+    {
+        sendActionMessage ("Plugin_Initial_Resize");
+        return;
+    }
+
+    auto* instanceCore = GetCore();
+    auto* gui = GetGuiManager();
+
+    if (instanceCore != nullptr && gui != nullptr && instanceCore->GetProcessor() != nullptr)
+    {
+        if (auto* editor = instanceCore->GetProcessor()->GetAudioProcessor().getActiveEditor())
+        {
+            const double s = gui->GetTransformScale();
+            contentBounds = { 0, 0, width, height };
+            const int editorHeight = height + (gui->IsToolbarShowing() ? GuiManager::toolbarHeight : 0);
+            editor->setSize (juce::roundToInt (gui->GetDefaultWidth() * s + 1.5e-8),
+                             juce::roundToInt (editorHeight * s + 1.5e-8));
+        }
+    }
+
+    sendActionMessage ("changing_layout");
+}
+
+//==============================================================================
+void ZTContainer::AddLayout (ContainerLayout* layout)
+{
+    if (layout == nullptr)
+        return;
+
+    for (auto& held : layouts)
+        if (held.get() == layout)
+            return;
+
+    layouts.emplace_back (layout);
+}
+
+ContainerLayout* ZTContainer::FindLayout (const juce::String& layoutName) const
+{
+    if (layoutName.isEmpty())
+        return nullptr;
+
+    for (auto& layout : layouts)
+        if (const auto n = layout->GetName(); n.isNotEmpty() && n.equalsIgnoreCase (layoutName))
+            return layout.get();
+
+    return nullptr;
+}
+
+void ZTContainer::RemoveLayout (const juce::String& layoutName)
+{
+    auto* layout = FindLayout (layoutName);
+
+    layouts.erase (std::remove_if (layouts.begin(), layouts.end(),
+                                   [layout] (const auto& held) { return held.get() == layout; }),
+                   layouts.end());
+}
+
+void ZTContainer::SelectLayout (const juce::String& layoutName)
+{
+    if (auto* layout = FindLayout (layoutName))
+        layout->BroadcastUpdateControls();
+}
+
+//==============================================================================
+void ZTContainer::CreateAutoParameterPool (ProcessorLink* processor)
+{
+    if (processor == nullptr || ! pool.isEmpty())
+        return;
+
+    auto& audioProcessor = processor->GetAudioProcessor();
+
+    for (int i = 0; i < poolSize; ++i)
+    {
+        auto* parameter = new AutoParameter ({}, {}, nullptr);
+        pool.add (parameter);
+        audioProcessor.addParameter (parameter);
+    }
+}
+
+void ZTContainer::BindAutoParameters (ProcessorLink* processor)
+{
+    if (processor == nullptr)
+        return;
+
+    auto& audioProcessor = processor->GetAudioProcessor();
+
+    if (! audioProcessor.getParameters().isEmpty() && pool.isEmpty())
+        return;
+
+    std::vector<ZTComponent*> sorted;
+
+    for (auto& ref : GetRegisteredComponents())
+        if (auto* c = ref.get(); c != nullptr && c->GetHostParameter() != nullptr && c->parameterIndex >= 0)
+            sorted.insert (std::upper_bound (sorted.begin(), sorted.end(), c->parameterIndex,
+                                             [] (int index, const ZTComponent* other) { return index < other->parameterIndex; }),
+                           c);
+
+    const bool withPool = ! pool.isEmpty();
+    int position = 0, previous = -1;
+
+    for (auto* c : sorted)
+    {
+        const int index = c->parameterIndex;
+
+        if (index > previous + 1)
+        {
+            if (withPool)
+                position += index - previous - 1;
+            else
+                for (int gap = previous + 1; gap < index; ++gap)
+                    audioProcessor.addParameter (new AutoParameter ({}, {}, nullptr));
+        }
+
+        if (! withPool)
+        {
+            // The processor owns what it is handed; the widget keeps pointing at it.
+            auto* own = c->TakeHostParameter();
+            c->SetHostParameter (own);
+            audioProcessor.addParameter (own);
+        }
+        else if (position >= poolSize)
+        {
+            juce::Logger::writeToLog ("ZTContainer::BindAutoParameters: no pool entry for parameter index "
+                                      + juce::String (index) + " of " + c->GetName());
+        }
+        else
+        {
+            auto* own = c->GetHostParameter();
+            auto* entry = pool[position];
+            entry->SetName (own->GetNameText());
+            entry->SetLabel (own->GetLabelText());
+
+            if (auto* control = own->GetControl())
+                entry->AttachControl (control);
+        }
+
+        ++position;
+        previous = index;
+    }
+
+    if (withPool)
+    {
+        audioProcessor.updateHostDisplay();
+        pool.clear();
+    }
+}
+
+//==============================================================================
+void ZTContainer::RemovePlaceholder()
+{
+    placeholder.reset();
+}
+
+void ZTContainer::paint (juce::Graphics& g)
+{
+    if (! background.HasNormal() && ! background.HasLowQuality())
+    {
+        g.setTiledImageFill (tile, 0, 0, 1.0f);
+        g.fillRect (g.getClipBounds());
+        return;
+    }
+
+    const juce::Rectangle<int> area (0, 0, getWidth(), getHeight());
+    background.Draw (g, 0, false, 0.0f, &area);
+}
+
+void ZTContainer::resized()
+{
+    if (cableLayer != nullptr)
+        cableLayer->setBounds (getLocalBounds());
+
+    if (placeholder != nullptr)
+        placeholder->setSize (getWidth(), getHeight());
+
+    placeProgressBar();
+}
+
+void ZTContainer::placeProgressBar()
+{
+    if (progressBar != nullptr)
+        progressBar->setBounds (getLocalBounds().withSizeKeepingCentre (300, 25).translated (0, 30));
+}
+
+void ZTContainer::mouseMove (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this && cableLayer != nullptr)
+        cableLayer->HandleMouseMove (e);
+}
+
+void ZTContainer::ApplySkin (ZTSkin& newSkin)
+{
+    background.Clear();
+
+    const char* items[] = { "back", "back hi-res" };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto resourceId = newSkin.GetSectionId ("background", items[round]);
+
+        if (! resourceId.isNull() && ResourceManager::FindResource (resourceId, false) != nullptr)
+            background.SetNormalFromResourceId (resourceId, round == 1, 1.0f);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+juce::String ZTContainer::currentDownloadId() const
+{
+    return storeClient != nullptr ? storeClient->GetCurrentDownloadID() : juce::String();
+}
+
+void ZTContainer::actionListenerCallback (const juce::String& message)
+{
+    if (message == "logging_in" || message == "verifying_login")
+    {
+        if (placeholder != nullptr)
+            placeholder->SetBusy (true);
+    }
+    else if (message == "login_failed")
+    {
+        if (placeholder != nullptr)
+            placeholder->SetBusy (false);
+    }
+    else if (message == "logged_in")
+    {
+        ZTPrefs::getInstance()->SavePrefs();
+    }
+    else if (message == "downloading_item" && ! moduleLoaded)
+    {
+        if (progressBar == nullptr)
+        {
+            progressBar = std::make_unique<juce::ProgressBar> (downloadProgress);
+            progressBar->setTextToDisplay ("Completing Installation");
+            progressBar->getProperties().set ("text-color-val", 210);
+            progressBar->setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xFF17B4B4));
+            progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xFF332E34));
+            addAndMakeVisible (*progressBar);
+            placeProgressBar();
+        }
+
+        if (storeClient != nullptr && currentDownloadId() == ZTPrefs::getInstance()->GetPluginProductID())
+            startTimer (progressTimerId, 50);
+    }
+}
+
+void ZTContainer::timerCallback (int timerId)
+{
+    if (timerId == progressTimerId)
+    {
+        const auto current = currentDownloadId();
+        const int progress = storeClient != nullptr ? storeClient->GetDownloadProgress (current) : 100;
+
+        if (storeClient != nullptr && current == ZTPrefs::getInstance()->GetPluginProductID() && progress < 100)
+        {
+            downloadProgress = progress / 100.0;
+            return;
+        }
+
+        stopTimer (progressTimerId);
+
+        if (progressBar != nullptr)
+        {
+            removeChildComponent (progressBar.get());
+            progressBar.reset();
+        }
+    }
+    else if (timerId == propertiesTimerId)
+    {
+        if (propertiesCheck)
+            propertiesCheck();
+    }
+}

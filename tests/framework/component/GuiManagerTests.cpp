@@ -1,0 +1,175 @@
+#include "InstanceDoubles.h"
+#include "TestWidget.h"
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTContainer.h"
+#include "framework/component/ZTCore.h"
+
+using namespace olvane::test;
+
+namespace
+{
+struct ShellInstance
+{
+    ShellInstance()
+    {
+        seams.createControlMapping = [this] (ZTCore&) {
+            auto m = std::make_unique<ControlMappingDouble>();
+            mapping = m.get();
+            return m;
+        };
+        core = std::make_unique<ZTCore> (seams);
+        gui().SetShell (&shell);
+        core->SetModule (&module);
+    }
+
+    ~ShellInstance() { core.reset(); }
+
+    GuiManager& gui() { return *core->GetGuiManager(); }
+
+    ZTCore::Seams seams;
+    ControlMappingDouble* mapping = nullptr;
+    ShellDouble shell;
+    ModuleDouble module;
+    std::unique_ptr<ZTCore> core;
+};
+} // namespace
+
+TEST (GuiManager, CommandsCarryTheirNamesAndDefaultKeys)
+{
+    ZTCore core;
+    auto& gui = *core.GetGuiManager();
+
+    juce::Array<juce::CommandID> ids;
+    gui.getAllCommands (ids);
+    ASSERT_EQ (ids.size(), 16);
+    EXPECT_EQ (ids.getFirst(), 0x7000);
+    EXPECT_EQ (ids.getLast(), 0x700F);
+
+    const auto cmd = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    struct Case { int id; const char* name; const char* category; juce::KeyPress key; };
+    const Case cases[] = {
+        { 0x7000, "New Preset", "Presets", juce::KeyPress ('N', cmd, 0) },
+        { 0x7001, "New Preset", "Presets", juce::KeyPress ('N', cmd | shift, 0) },
+        { 0x7003, "Save Preset", "Presets", juce::KeyPress ('S', cmd | shift, 0) },
+        { 0x7005, "Redo", "Application", juce::KeyPress ('Y', cmd, 0) },
+        { 0x7008, "Zoom to 100%", "Application", juce::KeyPress ('0', 0, 0) },
+        { 0x7009, "Zoom In", "Application", juce::KeyPress ('=', cmd, 0) },
+        { 0x700C, "Previous Preset", "Presets", juce::KeyPress (juce::KeyPress::leftKey, cmd, 0) },
+        { 0x700F, "MIDI Panic!", "Application", juce::KeyPress ('M', cmd, 0) },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::ApplicationCommandInfo info (c.id);
+        gui.getCommandInfo (c.id, info);
+        EXPECT_EQ (info.shortName, c.name) << c.id;
+        EXPECT_EQ (info.categoryName, c.category) << c.id;
+        ASSERT_EQ (info.defaultKeypresses.size(), 1) << c.id;
+        EXPECT_EQ (info.defaultKeypresses[0], c.key) << c.id;
+    }
+
+    juce::ApplicationCommandInfo other (0x7010);
+    gui.getCommandInfo (0x7010, other);
+    EXPECT_TRUE (other.shortName.isEmpty());
+    EXPECT_FALSE (gui.perform (juce::ApplicationCommandTarget::InvocationInfo (0x7010)));
+    EXPECT_FALSE (gui.perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::showCables)));
+
+    // Saving needs a changed state; undo needs a step to undo.
+    juce::ApplicationCommandInfo save (GuiManager::savePreset), undo (GuiManager::undo);
+    gui.getCommandInfo (GuiManager::savePreset, save);
+    gui.getCommandInfo (GuiManager::undo, undo);
+    EXPECT_TRUE (save.flags & juce::ApplicationCommandInfo::isDisabled);
+    EXPECT_TRUE (undo.flags & juce::ApplicationCommandInfo::isDisabled);
+    gui.MarkDirty();
+    juce::ApplicationCommandInfo dirtySave (GuiManager::savePreset);
+    gui.getCommandInfo (GuiManager::savePreset, dirtySave);
+    EXPECT_FALSE (dirtySave.flags & juce::ApplicationCommandInfo::isDisabled);
+}
+
+TEST (GuiManager, CommandsReachTheShellAndTheModule)
+{
+    ShellInstance instance;
+    auto& gui = instance.gui();
+    instance.shell.tab = 0;
+
+    for (int id : { GuiManager::newPresetWithoutAsking, GuiManager::showMidiMapping, GuiManager::showMPEMapping,
+                    GuiManager::zoomIn, GuiManager::midiPanic })
+        EXPECT_TRUE (gui.perform (juce::ApplicationCommandTarget::InvocationInfo (id)));
+
+    EXPECT_EQ (instance.shell.calls, (juce::StringArray { "new 1", "tab 0 0", "tab 1 1", "zoom 1.1" }));
+    ASSERT_EQ (instance.module.events.size(), 1u);
+    EXPECT_EQ (instance.module.events[0].code, 43);
+}
+
+TEST (GuiManager, DirtyMarkingRefreshesTheToolbarOnce)
+{
+    ShellInstance instance;
+    auto& gui = instance.gui();
+
+    gui.MarkDirty();
+    gui.MarkDirty();
+    EXPECT_TRUE (gui.IsDirty());
+    EXPECT_EQ (instance.shell.refreshes.load(), 1);
+
+    gui.MarkPresetClean();
+    EXPECT_FALSE (gui.IsDirty());
+    EXPECT_TRUE (gui.IsPresetClean());
+    gui.MarkDirty();
+    EXPECT_FALSE (gui.IsPresetClean());
+    EXPECT_EQ (instance.shell.refreshes.load(), 2);
+}
+
+TEST (GuiManager, DialogAnswersReachTheModuleOrTheMappings)
+{
+    ShellInstance instance;
+    auto& gui = instance.gui();
+
+    gui.ShowMessageDialog ("ModuleQuestion", "t", "x", 0, true, "tag-7", false, "OK");
+    gui.DialogAnswered ("ModuleQuestion", true, "tag-7");
+    gui.DialogAnswered ("ModuleQuestion", false, "tag-7");
+    gui.TextEntered ("ModuleText", true, "typed");
+    gui.TextEntered ("ModuleText", false, "dropped");
+    gui.DialogAnswered ("unlearnall", false, {});
+    gui.DialogAnswered ("unlearnall", true, {});
+    gui.DialogAnswered ("other", true, "x");
+
+    EXPECT_EQ (instance.shell.calls, juce::StringArray ("message ModuleQuestion"));
+    ASSERT_EQ (instance.module.events.size(), 3u);
+    EXPECT_EQ (instance.module.events[0].code, 48);
+    EXPECT_EQ (instance.module.events[0].value, 1.0);
+    EXPECT_EQ (instance.module.events[0].text, "tag-7");
+    EXPECT_EQ (instance.module.events[1].value, 0.0);
+    EXPECT_EQ (instance.module.events[2].code, 52);
+    EXPECT_EQ (instance.module.events[2].text, "typed");
+    EXPECT_EQ (instance.mapping->unlearnAll, 1);
+}
+
+TEST (GuiManager, AspectRatioCountsTheToolbarAndTheSidePanel)
+{
+    ShellInstance instance;
+    auto& gui = instance.gui();
+    instance.core->GetContainer()->SetUserAreaSource ([] { return juce::Rectangle<int> (0, 0, 4000, 4000); });
+    instance.core->GetContainer()->SetInitialSize (600, 400, false);
+
+    EXPECT_DOUBLE_EQ (gui.GetAspectRatio(), 1.5);
+
+    instance.shell.toolbar = true;
+    instance.shell.tab = 1;
+    EXPECT_EQ (gui.GetDefaultWidth(), 990);
+    EXPECT_DOUBLE_EQ (gui.GetAspectRatio(), 990.0 / 437.0);
+}
+
+TEST (GuiManager, ValueTipsFollowThePreferencesAndShutDownDeletesThem)
+{
+    ShellInstance instance;
+    auto& gui = instance.gui();
+    TestWidget widget (instance.core.get());
+
+    gui.ShowControlTooltip (&widget, true, false);   // no preferences user: always shown
+    gui.SetTooltipDelay (250);
+    gui.OnShutDown();
+
+    EXPECT_EQ (instance.shell.calls, (juce::StringArray { "tip", "delay 250", "delete tips" }));
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "framework/component/CableLayer.h"
+#include "framework/component/ControlMappingService.h"
+#include "framework/component/InstanceHost.h"
+#include "framework/component/LoadingPlaceholder.h"
+#include "framework/component/ModuleLink.h"
+#include "framework/component/PluginShell.h"
+#include "framework/component/ProcessorLink.h"
+#include "framework/component/ZTComponent.h"
+#include "services/ZTPrefs.h"
+#include "support/TemporarySystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace olvane::test
+{
+/** A real JUCE processor (wrapper type "Undefined") that records the oversampling calls. */
+struct TestProcessor : juce::AudioProcessor, ProcessorLink
+{
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessor& GetAudioProcessor() override { return *this; }
+    void SetModuleOversampling (int factor) override { oversampling.push_back (factor); }
+    void SetOversamplingQuality (int) override {}
+
+    std::vector<int> oversampling;
+};
+
+/** The module's entries, recording every call with a copy of the text argument. */
+struct ModuleDouble : ModuleLink
+{
+    void TimerFired (int timerId) override { timers.push_back (timerId); }
+    void SendEvent (int code, double value, void* argument) override
+    {
+        events.push_back ({ code, value, argument != nullptr ? juce::String::fromUTF8 ((const char*) argument) : "<null>" });
+    }
+
+    struct Event { int code; double value; juce::String text; };
+    std::vector<int> timers;
+    std::vector<Event> events;
+};
+
+/** The shell's parts, recording what the GUI manager asks of them. */
+struct ShellDouble : PluginShell
+{
+    void ShowMessageDialog (const juce::String& id, const juce::String&, const juce::String&, int, bool,
+                            const juce::String&, bool, const juce::String&) override { calls.add ("message " + id); }
+    void ShowTextInputDialog (const juce::String& id, int, const juce::String&, const juce::String&,
+                              const juce::String&, const juce::String&) override { calls.add ("text " + id); }
+    bool HasToolbar() override { return toolbar; }
+    void RefreshToolbar() override
+    {
+        calls.add ("refresh");
+        refreshedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        ++refreshes;
+    }
+    void ShowViewport (bool) override {}
+    void SetZoom (double factor) override { calls.add ("zoom " + juce::String (factor)); }
+    int GetCurrentTab() override { return tab; }
+    void ShowTabWindow (bool show, int newTab, bool) override { calls.add ("tab " + juce::String ((int) show) + " " + juce::String (newTab)); }
+    bool IsComputerKeyboardShowing() override { return false; }
+    void ShowComputerKeyboard (bool show) override { calls.add ("keyboard " + juce::String ((int) show)); }
+    void ShowAboutBox() override {}
+    void ShowSettings() override {}
+    void NewPreset (bool force) override { calls.add ("new " + juce::String ((int) force)); }
+    void AskToInstallUpdates() override {}
+    void ShowValueTip (ZTComponent&) override { calls.add ("tip"); }
+    void SetTooltipHoverDelay (int ms) override { calls.add ("delay " + juce::String (ms)); }
+    void DeleteAllTips() override { calls.add ("delete tips"); }
+
+    juce::StringArray calls;
+    bool toolbar = false;
+    int tab = 2;
+    std::atomic<int> refreshes { 0 };
+    std::atomic<bool> refreshedOnMessageThread { false };
+};
+
+struct ControlMappingDouble : ControlMappingService
+{
+    bool IsLearning() override { return false; }
+    void SetLearning (bool) override {}
+    bool SetLearnTarget (ZTComponent*, bool) override { return false; }
+    void UnlearnControl (ZTComponent*) override {}
+    void UnlearnAll() override { ++unlearnAll; }
+    juce::String GetMappingDescription (ZTComponent*) override { return {}; }
+    void PaintLearnHighlight (juce::Graphics&, juce::Component&) override {}
+
+    int unlearnAll = 0;
+};
+
+struct HostDouble : InstanceHost
+{
+    void SetModuleLoading (bool loading) override { loadingCalls += loading ? 1 : 0; }
+    void SetModuleFile (const juce::String& path) override { file = path; }
+
+    int loadingCalls = 0;
+    juce::String file;
+};
+
+struct ResourcesDouble : InstanceHost::Resources
+{
+    explicit ResourcesDouble (InstanceHost* h) : host (h) {}
+    InstanceHost* host;
+};
+
+struct HostFactoryDouble : InstanceHost::Factory
+{
+    std::unique_ptr<InstanceHost> CreateHost (ZTCore&) override { ++hostsMade; return std::make_unique<HostDouble>(); }
+    std::unique_ptr<InstanceHost::Resources> CreateResources (InstanceHost* host) override { return std::make_unique<ResourcesDouble> (host); }
+    int hostsMade = 0;
+};
+
+/** A placeholder that records its animation calls; it may own a widget, to show what goes when
+    the container goes. */
+struct PlaceholderDouble : LoadingPlaceholder
+{
+    bool StartAnimation() override { calls.add ("start"); return true; }
+    void SetBusy (bool busy) override { calls.add ("busy " + juce::String ((int) busy)); }
+
+    juce::StringArray calls;
+    std::unique_ptr<juce::Component> owned;
+};
+
+/** A temporary machine with one preferences user, as a plugin's processor holds it before it
+    builds its core; the process runs as a plugin, not as the standalone application. */
+struct InstanceFixture : ::testing::Test
+{
+    InstanceFixture()  { ZTPrefs::Retain(); }
+    ~InstanceFixture() override
+    {
+        while (ZTPrefs::GetUserCount() > 0)
+            ZTPrefs::Release();
+    }
+
+    TemporarySystemRoot root;
+};
+
+} // namespace olvane::test
