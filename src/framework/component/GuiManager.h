@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/component/MenuRunner.h"
 #include "framework/component/ThreadSafeDrovixComponentManager.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -61,6 +62,10 @@ public:
     /** Set while a module's file chooser is open; widgets then send no press values. */
     bool IsFileDialogOpen() const noexcept                       { return fileDialogOpen; }
     void SetFileDialogOpen (bool isOpen) noexcept                { fileDialogOpen = isOpen; }
+
+    /** What every modal menu of the instance is shown through; a modal menu unless replaced. */
+    MenuRunner& GetMenuRunner() noexcept                         { return *menuRunner; }
+    void SetMenuRunner (std::unique_ptr<MenuRunner> runner)      { menuRunner = runner != nullptr ? std::move (runner) : std::make_unique<ModalMenuRunner>(); }
 
     /** Set while a value bubble is in edit mode; knobs then draw no hover state. */
     bool IsBubbleEditing() const noexcept                        { return bubbleEditing; }
@@ -160,6 +165,7 @@ private:
     juce::StringArray notes;
     bool fileDialogOpen = false, bubbleEditing = false;
     bool dirty = false, presetClean = false;
+    std::unique_ptr<MenuRunner> menuRunner = std::make_unique<ModalMenuRunner>();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
 };

@@ -13,6 +13,7 @@
 class ModuleHostLink;
 class ZTComponent;
 class ZTCore;
+class ZTComponentContainer;
 
 /** The host table of one plugin instance: what a loaded module calls to reach the framework.
     Every slot that names a component looks it up by id through the instance and does nothing
@@ -20,9 +21,9 @@ class ZTCore;
     the module are copied on entry and a null text reads as empty.
 
     Threads, per slot: the audio slots (1, 2, 3, 259) run on the audio thread and touch only the
-    audio state and the MIDI output; slots 26, 33, 34 and 35 may come from any thread and queue
+    audio state and the MIDI output; slots 26, 33, 34, 35 and 272 may come from any thread and queue
     their widget work through the component's thread-safe setters; slot 22 runs its function on
-    the message thread and waits; slots 19 and 20 refuse to run off the message thread; every
+    the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread; every
     other slot belongs on the message thread. The module file and the loading flag are set by the
     loader on the message thread; the loading flag is atomic since processing reads it. */
 class ModuleHost : public ZTHost
@@ -48,6 +49,11 @@ public:
     const juce::String& GetModuleFile() const noexcept        { return moduleFile; }
     void SetModuleLoading (bool loading) noexcept             { moduleLoading = loading; }
     bool IsModuleLoading() const noexcept                     { return moduleLoading; }
+
+    ModuleHostLink& GetLink() noexcept                        { return link; }
+
+    /** The last layout name slot 300 accepted. */
+    juce::String GetCurrentLayoutName() const                 { return juce::String::fromUTF8 (currentLayoutName); }
 
     /** The view position that centres a component of `bounds` in a container of `size` zoomed
         by `factor`. */
@@ -129,6 +135,33 @@ public:
     void ImageSetRotationCentre (int id, juce::Point<float> centre) override;
     int VUMeterCreate (ZTControlDescriptor* descriptor) override;
 
+    // Module services: menus from text lists and the plugin properties.
+    int ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId) override;
+    bool HasPluginProperty (const char* name) override;
+    bool RemovePluginProperty (const char* name) override;
+    juce::var GetPluginProperty (const char* name) override;
+    int GetPluginPropertyDataSize (const char* name) override;
+    bool GetPluginPropertyData (const char* name, void* destination) override;
+    void SetPluginPropertyData (const char* name, const void* data, int size) override;
+    void SetPluginProperty (const char* name, const juce::var& value) override;
+
+    // Component containers.
+    void ComponentContainerAddGroup (int id, const char* name) override;
+    int ComponentContainerCreate (ZTControlDescriptor* descriptor) override;
+    void ComponentContainerRemoveGroup (int id, const char* name) override;
+    void ComponentContainerShowGroup (int id, const char* name) override;
+    void ComponentContainerAddToGroup (int id, int childId, const char* groupName) override;
+    void ComponentContainerRemoveFromGroup (int id, int childId, const char* groupName) override;
+    bool ComponentContainerAddChild (int id, int childId) override;
+    bool ComponentContainerAddChild2 (int id, int childId) override;
+    void ComponentContainerShowAll (int id) override;
+
+    // Layouts.
+    void LayoutCreate (const char* name, int width, int height) override;
+    void LayoutRemove (const char* name) override;
+    bool LayoutAddComponent (const char* layoutName, int componentId, int x, int y) override;
+    void LayoutSelect (const char* name) override;
+
 private:
     /** The steps every create slot shares: descriptor, names, registration with the container,
         shown on top of it. Answers the new id; without a container the widget is deleted and the
@@ -148,6 +181,7 @@ private:
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
     juce::WeakReference<ZTComponent> find (int id);
     juce::Component* findOwner (int id);
+    ZTComponentContainer* findComponentContainer (int id);
 
     bool chooseFile (const char* title, const char* initialPath, const char* patterns, char* result, bool save);
     bool addUndo (const char* name, const char* transaction, double undoValue, juce::MemoryBlock undoData,

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "framework/component/ZTComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class GuiManager;
+class PluginProperties;
+class ZTLayout;
 class ZTComponent;
 class ZTModule;
 
@@ -49,4 +55,28 @@ public:
 
     /** Appends a text to the GUI manager's note list. */
     virtual void AddModuleNote (const juce::String&)          {}
+
+    /** The instance's plugin properties, null without a module container. */
+    virtual PluginProperties* GetPluginProperties()          { return nullptr; }
+
+    //==============================================================================
+    // Layouts, as the module container keeps them.
+
+    /** The registered widgets in registry order. */
+    virtual juce::Array<juce::WeakReference<ZTComponent>> GetRegisteredComponents() { return {}; }
+
+    virtual void AddLayout (std::unique_ptr<ZTLayout>)        {}
+
+    /** The first layout of that name, ignoring case; null for an empty name. */
+    virtual ZTLayout* FindLayout (const juce::String&)        { return nullptr; }
+
+    /** Deletes the first layout of that name, ignoring case. */
+    virtual void RemoveLayout (const juce::String&)           {}
+
+    /** The module's requested content size. */
+    virtual void SetContentBounds (juce::Rectangle<int>)      {}
+    virtual void SetInitialSize (int /*width*/, int /*height*/, bool /*relayout*/) {}
+
+    /** The plugin editor the processor shows, null when none. */
+    virtual juce::Component* GetActiveEditor()                { return nullptr; }
 };

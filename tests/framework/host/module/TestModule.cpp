@@ -220,3 +220,64 @@ OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* valu
     std::lock_guard<std::mutex> guard (lock);
     script[key] = value;
 }
+
+namespace
+{
+ZTControlDescriptor moduleDescriptor;
+
+std::vector<std::string> split (const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::istringstream in (text);
+
+    for (std::string part; std::getline (in, part, '|');)
+        parts.push_back (part);
+
+    return parts;
+}
+} // namespace
+
+/** Calls one host slot the way a module does, with values built by this library's own JUCE copy.
+    Answers what the slot answered (bools as 0 or 1), or -2 for an unknown operation. */
+OLVANE_EXPORT int OlvaneTestModule_CallHost (ZTHost* host, const char* operation, const char* text, int a, int b, int c)
+{
+    const std::string op (operation);
+
+    if (op == "SetPluginProperty.int")       { host->SetPluginProperty (text, juce::var (a)); return 0; }
+    if (op == "SetPluginProperty.string")    { host->SetPluginProperty (text, juce::var (juce::String (text) + "-value")); return 0; }
+    if (op == "SetPluginProperty.array")     { host->SetPluginProperty (text, juce::var (juce::Array<juce::var> { 1, 2 })); return 0; }
+    if (op == "SetPluginPropertyData")       { host->SetPluginPropertyData (text, text, a); return 0; }
+    if (op == "HasPluginProperty")           return host->HasPluginProperty (text) ? 1 : 0;
+    if (op == "GetPluginProperty.int")       return (int) host->GetPluginProperty (text);
+    if (op == "GetPluginProperty.length")    return host->GetPluginProperty (text).toString().length();
+    if (op == "GetPluginPropertyDataSize")   return host->GetPluginPropertyDataSize (text);
+
+    if (op == "ShowPopupMenu")
+    {
+        const auto parts = split (text);
+        std::vector<const char*> texts;
+
+        for (const auto& part : parts)
+            texts.push_back (part.c_str());
+
+        return host->ShowPopupMenu (texts.data(), (int) texts.size(), a, b);
+    }
+
+    if (op == "LayoutCreate")                { host->LayoutCreate (text, a, b); return 0; }
+    if (op == "LayoutAddComponent")          return host->LayoutAddComponent (text, a, b, c) ? 1 : 0;
+    if (op == "LayoutSelect")                { host->LayoutSelect (text); return 0; }
+    if (op == "LayoutRemove")                { host->LayoutRemove (text); return 0; }
+
+    if (op == "ComponentContainerCreate")
+    {
+        std::snprintf (moduleDescriptor.name, sizeof (moduleDescriptor.name), "%s", text);
+        return host->ComponentContainerCreate (&moduleDescriptor);
+    }
+
+    if (op == "ComponentContainerAddGroup")  { host->ComponentContainerAddGroup (a, text); return 0; }
+    if (op == "ComponentContainerAddToGroup") { host->ComponentContainerAddToGroup (a, b, text); return 0; }
+    if (op == "ComponentContainerShowGroup") { host->ComponentContainerShowGroup (a, text); return 0; }
+    if (op == "ComponentDelete")             { host->ComponentDelete (a); return 0; }
+
+    return -2;
+}

@@ -1,0 +1,224 @@
+#include "framework/host/PluginProperties.h"
+
+#include "framework/host/ZTModule.h"
+#include "platform/AtomicFile.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+/** Whether the stream starts like a properties tree. A damaged file must not reach the tree
+    reader, which trusts the counts it reads and would loop or allocate by them. */
+bool startsWithTreeType (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    const bool ok = in.readString() == PluginProperties::treeType;
+    in.setPosition (start);
+    return ok;
+}
+} // namespace
+
+PluginProperties::PluginProperties (FolderSource folder, ModuleSource moduleSource)
+    : settingsFolder (std::move (folder)), module (std::move (moduleSource))
+{
+}
+
+PluginProperties::~PluginProperties()
+{
+    stopTimer();
+}
+
+PluginProperties::Stamp PluginProperties::stampOf (const juce::File& f)
+{
+    struct stat info {};
+
+    if (f.getFullPathName().isEmpty() || ::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+
+    return { (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
+             (juce::uint64) info.st_ino, (juce::int64) info.st_size };
+}
+
+juce::File PluginProperties::workOutFile()
+{
+    const auto folder = settingsFolder != nullptr ? settingsFolder() : juce::File();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (fileName);
+}
+
+void PluginProperties::record (const Stamp& stamp)
+{
+    recordedStamp = stamp;
+    recordedTime = stamp.modifiedNs / 1000000;
+}
+
+//==============================================================================
+void PluginProperties::ReadPluginProperties()
+{
+    file = workOutFile();
+
+    if (! file.existsAsFile())
+        return;
+
+    // The stamp is taken before reading: a write racing the read then shows as a change later.
+    const auto stamp = stampOf (file);
+    juce::ValueTree tree;
+
+    if (juce::FileInputStream in (file); in.openedOk() && startsWithTreeType (in))
+        tree = juce::ValueTree::readFromStream (in);
+
+    if (! tree.isValid() || ! tree.hasType (treeType))
+    {
+        juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
+        tree = juce::ValueTree (treeType);
+    }
+
+    properties = tree;
+    record (stamp);
+}
+
+bool PluginProperties::WritePluginProperties()
+{
+    file = workOutFile();
+
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    const auto tree = properties.isValid() ? properties : juce::ValueTree (treeType);
+    const bool written = olvane::platform::writeFileAtomically (file, [&tree] (juce::OutputStream& out)
+    {
+        tree.writeToStream (out);
+        return true;
+    });
+
+    // Even a failed write records what is there now, so the check does not re-read the file
+    // over the values this instance holds.
+    record (stampOf (file));
+    return written;
+}
+
+bool PluginProperties::CheckPluginPropertiesChanged()
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    if (stampOf (file) == recordedStamp)
+        return false;
+
+    ReadPluginProperties();
+
+    if (auto* m = module != nullptr ? module() : nullptr)
+        m->HandleEvent (nullptr, changedEvent, 0.0, 0, 0, 0, nullptr);
+
+    return true;
+}
+
+void PluginProperties::checkOnFirstUse()
+{
+    if (checkedOnce)
+        return;
+
+    checkedOnce = true;
+
+    if (file == juce::File())
+        ReadPluginProperties();
+    else
+        CheckPluginPropertiesChanged();
+}
+
+void PluginProperties::StartChecking (int intervalMs)
+{
+    startTimer (intervalMs);
+}
+
+void PluginProperties::StopChecking()
+{
+    stopTimer();
+}
+
+void PluginProperties::timerCallback()
+{
+    CheckPluginPropertiesChanged();
+}
+
+//==============================================================================
+bool PluginProperties::HasPluginProperty (const juce::String& name)
+{
+    checkOnFirstUse();
+    return name.isNotEmpty() && properties.isValid() && properties.hasProperty (name);
+}
+
+juce::var PluginProperties::GetPluginProperty (const juce::String& name)
+{
+    checkOnFirstUse();
+
+    if (name.isEmpty() || ! properties.isValid())
+        return {};
+
+    return properties.getProperty (name);
+}
+
+int PluginProperties::GetPluginPropertyDataSize (const juce::String& name)
+{
+    const auto value = GetPluginProperty (name);
+    const auto* block = value.getBinaryData();
+    return block != nullptr ? (int) block->getSize() : 0;
+}
+
+bool PluginProperties::GetPluginPropertyData (const juce::String& name, void* destination)
+{
+    const auto value = GetPluginProperty (name);
+    const auto* block = value.getBinaryData();
+
+    if (block == nullptr)
+        return false;
+
+    if (destination != nullptr && block->getSize() > 0)
+        block->copyTo (destination, 0, block->getSize());
+
+    return true;
+}
+
+void PluginProperties::SetPluginProperty (const juce::String& name, const juce::var& value)
+{
+    checkOnFirstUse();
+
+    if (name.isEmpty())
+        return;
+
+    if (! properties.isValid())
+        properties = juce::ValueTree (treeType);
+
+    properties.setProperty (name, value, nullptr);
+    WritePluginProperties();
+}
+
+void PluginProperties::SetPluginPropertyData (const juce::String& name, const void* data, int size)
+{
+    juce::MemoryBlock block ((size_t) juce::jmax (0, size), true);
+
+    if (data != nullptr && size > 0)
+        block.copyFrom (data, 0, (size_t) size);
+
+    SetPluginProperty (name, juce::var (std::move (block)));
+}
+
+bool PluginProperties::RemovePluginProperty (const juce::String& name)
+{
+    if (! HasPluginProperty (name))
+        return false;
+
+    properties.removeProperty (name, nullptr);
+    WritePluginProperties();
+    return true;
+}
+
+juce::var PluginProperties::RebuildModuleValue (const juce::var& value)
+{
+    if (value.isInt())     return juce::var ((int) value);
+    if (value.isBool())    return juce::var ((bool) value);
+    if (value.isDouble())  return juce::var ((double) value);
+    if (value.isInt64())   return juce::var ((juce::int64) value);
+    if (value.isString())  return juce::var (value.toString());
+
+    return {};
+}

@@ -1,0 +1,58 @@
+// A real popup menu in a real window: needs a display with a window manager (the "gui" tests).
+#include "ServicesInstance.h"
+
+#include "../../dialogs/WindowManagerCheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace olvane::test;
+
+TEST (StringListMenuOnScreen, EscapeClosesTheMenuAndNothingIsChosen)
+{
+    if (! windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    ServicesInstance instance;
+    auto* gui = instance.core.GetGuiManager();
+    gui->SetMenuRunner (nullptr);   // back to the modal menu the program shows
+    gui->addToDesktop (0);
+    gui->setVisible (true);
+    auto& anchor = instance.addWidget ({ 100, 100, 80, 30 });
+
+    /** Presses Escape in the menu's window once it shows; should that not close it, the menu is
+        dismissed after a while so the test ends. */
+    struct User : juce::Timer
+    {
+        ~User() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            ticks += 1;
+            auto* menu = juce::Component::getCurrentlyModalComponent();
+
+            if (! pressed && menu != nullptr && menu->isShowing())
+            {
+                pressed = true;
+
+                if (auto* peer = menu->getPeer())
+                    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+            }
+            else if (ticks > 200 && juce::PopupMenu::dismissAllActiveMenus())
+            {
+                stopTimer();
+            }
+        }
+
+        int ticks = 0;
+        bool pressed = false;
+    } user;
+
+    user.startTimer (25);
+
+    const char* texts[] = { "Copy", "{sep}", "Paste" };
+    EXPECT_EQ (instance.host.ShowPopupMenu (texts, 3, -1, anchor.GetId()), -1);
+    EXPECT_TRUE (user.pressed);
+    EXPECT_LT (user.ticks, 200) << "Escape did not close the menu";
+
+    gui->removeFromDesktop();
+}
