@@ -17,6 +17,17 @@ bool pathExists (const juce::String& path)
     return path.isNotEmpty() && juce::File (path).exists();
 }
 
+/** The file whose version counts: the application, else the first plug-in format found. */
+template <typename Paths>
+juce::String firstInstalledFile (const Paths& paths)
+{
+    for (auto* path : { &paths.exe, &paths.vst2, &paths.vst3, &paths.aax })
+        if (pathExists (*path))
+            return *path;
+
+    return {};
+}
+
 /** Runs a locator of SystemHelpers and writes the found path into the text it keeps. */
 bool find (bool (*locator) (juce::String, juce::File&, juce::String), const juce::String& name,
            juce::String& path, const juce::String& subFolder)
@@ -184,12 +195,7 @@ void VaskelProduct::CheckInstallation()
     if (paths.aax.isEmpty())
         find (FindInstalledAAX, P + ".aaxplugin", paths.aax, makerFolder);
 
-    juce::String versionFile;
-
-    if (pathExists (paths.exe))         versionFile = paths.exe;
-    else if (pathExists (paths.vst2))   versionFile = paths.vst2;
-    else if (pathExists (paths.vst3))   versionFile = paths.vst3;
-    else if (pathExists (paths.aax))    versionFile = paths.aax;
+    const auto versionFile = firstInstalledFile (paths);
 
     if (versionFile.isNotEmpty())
         NoteVersionFile (paths, juce::File (versionFile));
@@ -258,12 +264,7 @@ void VaskelProduct::CheckModularInstallation()
     if (paths.aax.isEmpty())
         find (FindInstalledAAX, modularName + ".aaxplugin", paths.aax, makerFolder);
 
-    juce::String versionFile;
-
-    if (pathExists (paths.exe))         versionFile = paths.exe;
-    else if (pathExists (paths.vst2))   versionFile = paths.vst2;
-    else if (pathExists (paths.vst3))   versionFile = paths.vst3;
-    else if (pathExists (paths.aax))    versionFile = paths.aax;
+    const auto versionFile = firstInstalledFile (paths);
 
     if (versionFile.isNotEmpty())
         NoteVersionFile (paths, juce::File (versionFile));
