@@ -214,6 +214,7 @@ private:
     juce::String CurrentName() const;
     void CheckModularInstallation();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
+    void StoreInstalledPaths (const InstalledPaths& paths);
     void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);
     bool WaitForChild (juce::ChildProcess& child);
     bool StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine);

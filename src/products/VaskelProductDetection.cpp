@@ -64,6 +64,21 @@ juce::String versionTextOf (const juce::String& path)
 } // namespace
 
 //==============================================================================
+void VaskelProduct::StoreInstalledPaths (const InstalledPaths& paths)
+{
+    // The version file is read before the lock: readers of the paths never wait on the disk.
+    auto version = versionTextOf (paths.versionFile);
+
+    const juce::ScopedLock sl (dataLock);
+    installedExe = paths.exe;
+    installedVST2 = paths.vst2;
+    installedVST3 = paths.vst3;
+    installedAAX = paths.aax;
+    lastUpdated = paths.lastUpdated;
+    installedVersionFileToCheck = paths.versionFile;
+    installedVersionText = version;
+}
+
 void VaskelProduct::NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile)
 {
     auto latest = paths.lastUpdated;
@@ -202,16 +217,7 @@ void VaskelProduct::CheckInstallation()
     else
         log ("VaskelProduct::CheckInstallation - Found info in registry but " + matchedName + " not found (or installed).");
 
-    auto version = versionTextOf (paths.versionFile);
-
-    const juce::ScopedLock sl (dataLock);
-    installedExe = paths.exe;
-    installedVST2 = paths.vst2;
-    installedVST3 = paths.vst3;
-    installedAAX = paths.aax;
-    lastUpdated = paths.lastUpdated;
-    installedVersionFileToCheck = paths.versionFile;
-    installedVersionText = version;
+    StoreInstalledPaths (paths);
 }
 
 void VaskelProduct::CheckModularInstallation()
@@ -271,16 +277,7 @@ void VaskelProduct::CheckModularInstallation()
     else
         log ("VaskelProduct::InitializeOnWindows - Found info in registry but Drovix Modular not found (or installed).");
 
-    auto version = versionTextOf (paths.versionFile);
-
-    const juce::ScopedLock sl (dataLock);
-    installedExe = paths.exe;
-    installedVST2 = paths.vst2;
-    installedVST3 = paths.vst3;
-    installedAAX = paths.aax;
-    lastUpdated = paths.lastUpdated;
-    installedVersionFileToCheck = paths.versionFile;
-    installedVersionText = version;
+    StoreInstalledPaths (paths);
 }
 
 //==============================================================================

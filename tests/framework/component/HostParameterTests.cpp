@@ -1,3 +1,4 @@
+#include "InstanceDoubles.h"
 #include "TestWidget.h"
 
 #include "framework/component/AutoParameter.h"
@@ -35,27 +36,10 @@ namespace
     };
 
     /** A real JUCE processor that publishes parameters and records what its listeners hear. */
-    struct RecordingProcessor : juce::AudioProcessor, juce::AudioProcessorListener
+    struct RecordingProcessor : olvane::test::SilentProcessor, juce::AudioProcessorListener
     {
         RecordingProcessor() { addListener (this); }
         ~RecordingProcessor() override { removeListener (this); }
-
-        const juce::String getName() const override { return "test"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float v) override { heard.add ("value " + juce::String (v)); }
         void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}

@@ -19,8 +19,8 @@
 
 namespace olvane::test
 {
-/** A real JUCE processor (wrapper type "Undefined") that records the oversampling calls. */
-struct TestProcessor : juce::AudioProcessor, ProcessorLink
+/** A real JUCE processor (wrapper type "Undefined") that makes no sound and keeps no state. */
+struct SilentProcessor : juce::AudioProcessor
 {
     const juce::String getName() const override { return "test"; }
     void prepareToPlay (double, int) override {}
@@ -38,7 +38,11 @@ struct TestProcessor : juce::AudioProcessor, ProcessorLink
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+};
 
+/** A silent processor that records the oversampling calls. */
+struct TestProcessor : SilentProcessor, ProcessorLink
+{
     juce::AudioProcessor& GetAudioProcessor() override { return *this; }
     void SetModuleOversampling (int factor) override { oversampling.push_back (factor); }
     void SetOversamplingQuality (int) override {}
