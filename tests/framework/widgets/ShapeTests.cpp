@@ -35,6 +35,14 @@ TEST (Shapes, NewShapesPaintABlackBlockAGreyDiscAndNothing)
 
     picture = paintToImage (line);
     EXPECT_EQ (picture.getPixelAt (20, 20).getAlpha(), 0);
+
+    for (ZTComponent* shape : std::initializer_list<ZTComponent*> { &rectangle, &ellipse, &line })
+    {
+        shape->SetMouseForwarded (true);
+        bool self = false, children = false;
+        shape->GetOwner()->getInterceptsMouseClicks (self, children);
+        EXPECT_TRUE (self) << "clicks are taken once the module asks for them";
+    }
 }
 
 TEST (Shapes, OutlinesDrawOnlyWithAThicknessAndStayInside)
