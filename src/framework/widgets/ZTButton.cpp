@@ -321,10 +321,8 @@ void ZTButton::finishPress()
 
 void ZTButton::openControlMenu (const juce::MouseEvent& e)
 {
-    const auto position = e.getEventRelativeTo (getTopLevelComponent()).getPosition();
-
-    if (controlMenuHandler != nullptr)
-        controlMenuHandler (position);
+    // The menu runs modally and returns once the chosen entry is done.
+    ShowControlMenu (e.getScreenPosition(), false);
 
     if (! isMouseOver())
         setState (juce::Button::buttonNormal);

@@ -94,10 +94,6 @@ public:
     const juce::Uuid& GetOverlayId (int state) const         { return overlayIds[juce::jlimit (0, 3, state)]; }
     StateImageSet& GetSkinImages() noexcept                  { return skinImages; }
 
-    /** What a control menu on a still popup-button release does; the widget's control menu
-        unless replaced. Receives the position in the top-level component. */
-    void SetControlMenuHandler (std::function<void (juce::Point<int>)> handler) { controlMenuHandler = std::move (handler); }
-
     //==============================================================================
     juce::String getTooltip() override;
     bool hitTest (int x, int y) override;
@@ -160,7 +156,6 @@ private:
 
     bool releasing = false;
     FileDragger fileDragger;
-    std::function<void (juce::Point<int>)> controlMenuHandler;
 
     JUCE_DECLARE_NON_COPYABLE (ZTButton)
 };

@@ -8,6 +8,7 @@
 #include "framework/widgets/ZTButton.h"
 #include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
+#include "support/ScriptedMenuRunner.h"
 #include "ui/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -132,20 +133,24 @@ TEST_F (Buttons, AClickNotFromTheMouseSendsOffThenOnUnlessRightAfterAPress)
 TEST_F (Buttons, AStillPopupReleaseOpensTheControlMenuWithoutAValue)
 {
     ControlRecorder module;
-    auto& button = add (module);
+    auto& button = add (module, { 30, 20, 40, 40 });
     button.SetMouseForwarded (true);
-    std::vector<juce::Point<int>> menus;
-    button.SetControlMenuHandler ([&] (juce::Point<int> p) { menus.push_back (p); });
+    button.parameterIndex = 0;
+    auto runner = std::make_unique<ScriptedMenuRunner>();
+    auto* menus = runner.get();
+    core.GetGuiManager()->SetMenuRunner (std::move (runner));
 
     button.mouseDown (mouseAt (button, { 6, 7 }, rightButton));
     button.mouseUp (mouseAt (button, { 6, 7 }, rightButton));
-    EXPECT_EQ (menus, std::vector<juce::Point<int>> { juce::Point<int> (6, 7) });
+    EXPECT_EQ (menus->shows, 1);
+    EXPECT_EQ (menus->lastArea.getPosition(), button.localPointToGlobal (juce::Point<int> (6, 7)));
     EXPECT_TRUE (module.values.empty());
     EXPECT_EQ (module.popupUps, 1) << "the module still hears the release";
 
     button.mouseDown (mouseAt (button, { 6, 7 }, rightButton));
     button.mouseUp (mouseAt (button, { 20, 7 }, rightButton, { 6, 7 }, true));
-    EXPECT_EQ (menus.size(), 1u) << "a dragged popup click opens nothing";
+    EXPECT_EQ (menus->shows, 1) << "a dragged popup click opens nothing";
+    EXPECT_TRUE (module.values.empty());
 }
 
 TEST_F (Buttons, GroupDragSelectsTouchedGroupButtonsAndTellsEach)

@@ -7,6 +7,7 @@
 #include "framework/widgets/ZTToggle.h"
 #include "services/ZTPrefs.h"
 #include "support/ComponentImage.h"
+#include "support/ScriptedMenuRunner.h"
 #include "ui/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,21 @@ TEST_F (Toggles, HostGesturesPairAndAFileDialogSilencesPresses)
     EXPECT_TRUE (plain.getToggleState()) << "the state still flips";
     EXPECT_TRUE (moduleOf (0).values.empty());
     core.GetGuiManager()->SetFileDialogOpen (false);
+}
+
+TEST_F (Toggles, AStillPopupReleaseOpensTheControlMenuAndKeepsTheState)
+{
+    auto& t = add (0);
+    t.parameterIndex = 0;
+    auto runner = std::make_unique<ScriptedMenuRunner>();
+    auto* menus = runner.get();
+    core.GetGuiManager()->SetMenuRunner (std::move (runner));
+
+    t.mouseDown (mouseAt (t, { 5, 5 }, rightButton));
+    t.mouseUp (mouseAt (t, { 5, 5 }, rightButton));
+    EXPECT_EQ (menus->shows, 1);
+    EXPECT_FALSE (t.getToggleState());
+    EXPECT_TRUE (moduleOf (0).values.empty());
 }
 
 TEST_F (Toggles, StateIsSavedUnderTheNameAndLoadedBackTellingTheModule)
