@@ -14,7 +14,8 @@
     13 pressed, 14 joined, 15 left, 16 released).
 
     Message thread only, like every component; module code on other threads reaches it through
-    the thread-safe ZTComponent setters. */
+    the thread-safe ZTComponent setters, which may tell the module at once through SetValue
+    without touching the widget: the value is atomic for that reason. */
 class ZTButton : public juce::Button,
                  public ZTComponent,
                  public juce::DragAndDropContainer
@@ -142,7 +143,7 @@ protected:
     juce::Justification justification { juce::Justification::centred };
     bool useContentArea = false;
     juce::Rectangle<int> contentArea;
-    double value = 0.0;
+    std::atomic<double> value { 0.0 };
     bool groupDrag = false;
     juce::Array<juce::Component*> groupSelection;
     bool hasValueBubble = true;

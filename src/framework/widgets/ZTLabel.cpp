@@ -47,10 +47,12 @@ void ZTLabel::SetLabelText (const juce::String& newText, bool withoutNotificatio
         gui->GetUpdateManager().Add (std::make_unique<TSSetLabelText> (this, newText, withoutNotification));
 
     // The number field belongs to the message thread too: it follows the text there.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ZTLabel> (this), newText]
+    // The framework part's weak reference exists from construction, so taking one here only
+    // shares it.
+    juce::MessageManager::callAsync ([safe = juce::WeakReference<ZTComponent> (this), newText]
     {
-        if (safe != nullptr && safe->IsNumberEditing())
-            safe->CNumberEditor::SetValueFromText (newText);
+        if (auto* label = dynamic_cast<ZTLabel*> (safe.get()); label != nullptr && label->IsNumberEditing())
+            label->CNumberEditor::SetValueFromText (newText);
     });
 }
 

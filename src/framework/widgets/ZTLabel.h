@@ -10,8 +10,8 @@
     area (cut to fit, at a character boundary, always terminated) and reported to the module.
 
     Threads: SetLabelText may be called from any thread; off the message thread the text is
-    queued (TSSetLabelText) and only the number field's value changes at once, on the calling
-    thread. Everything else, the number field included, belongs to the message thread. */
+    queued (TSSetLabelText) and the number field follows it on the message thread. Everything
+    else, the number field included, belongs to the message thread. */
 class ZTLabel : public juce::Label,
                 public ZTComponent,
                 public juce::Label::Listener,

@@ -98,10 +98,10 @@ void ZTToggle::SetValueThreadSafe (double newValue, bool updateWidget, bool noti
         else
         {
             // They are message-thread objects: they are marked there, before the queued value.
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ZTToggle> (this)]
+            juce::MessageManager::callAsync ([safe = juce::WeakReference<ZTComponent> (this)]
             {
-                if (safe != nullptr)
-                    safe->markOthersSkipUndo();
+                if (auto* toggle = dynamic_cast<ZTToggle*> (safe.get()))
+                    toggle->markOthersSkipUndo();
             });
         }
     }
