@@ -2,9 +2,13 @@
 
 #include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
+#include "framework/component/MPEMappingService.h"
 #include "framework/component/ModuleContainerLink.h"
+#include "framework/component/PluginShell.h"
+#include "framework/component/PresetService.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTComponentContainer.h"
+#include "framework/component/ZTCore.h"
 #include "framework/host/ModuleHostLink.h"
 #include "framework/host/ModuleUndo.h"
 #include "framework/host/PluginProperties.h"
@@ -180,6 +184,77 @@ void ModuleHost::SendMidiMessage (const juce::MidiMessage* message)
 {
     if (message != nullptr)
         midiOutput.addEvent (*message, audio.currentSample);
+}
+
+void ModuleHost::SetOversampling (int factor)
+{
+    if (auto* core = widgetCore())
+        core->SetOversampling (factor);
+}
+
+//==============================================================================
+void ModuleHost::SetInitialSize (int width, int height)
+{
+    link.SetInitialSize (width, height, false);
+}
+
+void ModuleHost::ShowAboutBox()
+{
+    auto* gui = link.GetGuiManager();
+
+    if (auto* shell = gui != nullptr ? gui->GetShell() : nullptr)
+        shell->ShowAboutBox();
+}
+
+void ModuleHost::SetMPEValue (int dimension, int channel, double value, double secondValue, bool force)
+{
+    auto* core = widgetCore();
+
+    if (auto* mapping = core != nullptr ? core->GetMPEMapping() : nullptr)
+        mapping->HandleMPEValue (dimension, channel, value, secondValue, force);
+}
+
+GuiManager* ModuleHost::dialogGuiManager()
+{
+    // A dialog over an open file chooser would be modal under a modal window.
+    auto* gui = link.GetGuiManager();
+    return isMessageThread() && gui != nullptr && ! gui->IsFileDialogOpen() ? gui : nullptr;
+}
+
+void ModuleHost::ShowMessage (int kind, const char* title, const char* message)
+{
+    if (auto* gui = dialogGuiManager())
+        gui->ShowMessageDialog ("ModuleMessage", textFrom (title), textFrom (message), kind, false, {}, false, {});
+}
+
+void ModuleHost::AskQuestion (const char* tag, const char* title, const char* question)
+{
+    if (auto* gui = dialogGuiManager())
+        gui->ShowMessageDialog ("ModuleQuestion", textFrom (title), textFrom (question), 1, true, textFrom (tag), false, {});
+}
+
+void ModuleHost::AskForText (const char* tag, int kind, const char* text1, const char* text2, const char* text3)
+{
+    if (auto* gui = dialogGuiManager())
+        gui->ShowTextInputDialog ("ModuleText", kind, textFrom (text1), textFrom (text2), textFrom (text3), textFrom (tag));
+}
+
+void ModuleHost::AddToToolbar (int id)
+{
+    auto component = find (id);
+    auto* owner = component != nullptr ? component->GetOwner() : nullptr;
+
+    if (owner == nullptr)
+        return;
+
+    // From now on the module's visibility calls leave it alone: the toolbar shows it.
+    component->SetInToolbar (true);
+    owner->setVisible (true);
+
+    auto* gui = link.GetGuiManager();
+
+    if (auto* shell = gui != nullptr ? gui->GetShell() : nullptr)
+        shell->AddModuleToolbarItem (*owner);
 }
 
 //==============================================================================
@@ -424,6 +499,32 @@ bool ModuleHost::IsSpecialPresetCategory (const char* name)
             return true;
 
     return false;
+}
+
+bool ModuleHost::SaveUserPreset (const char* name, const char* category)
+{
+    auto* gui = link.GetGuiManager();
+    auto* presets = gui != nullptr ? gui->GetPresetService() : nullptr;
+
+    if (presets == nullptr)
+        return false;
+
+    // Both texts become parts of a path: neither may climb out of the user preset folder.
+    auto folderName = juce::File::createLegalFileName (textFrom (category));
+
+    if (folderName == "." || folderName == "..")
+        folderName = {};
+
+    PresetInfo preset;
+    preset.collection = "User Presets";
+    preset.category = folderName;
+    preset.name = preset.displayName = textFrom (name);
+    preset.presetID = juce::Uuid().toString();
+    preset.presetType = 2;
+    preset.location = presets->GetUserPresetFile (preset.collection, folderName,
+                                                  juce::File::createLegalFileName (preset.name)).getFullPathName();
+
+    return presets->SavePreset (preset, true, true);
 }
 
 //==============================================================================

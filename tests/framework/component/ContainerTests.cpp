@@ -29,7 +29,7 @@ struct LayoutDouble : ContainerLayout
     LayoutDouble (juce::String n, juce::StringArray& log) : name (std::move (n)), calls (log) {}
     ~LayoutDouble() override { calls.add ("deleted " + name); }
     juce::String GetName() const override { return name; }
-    void RemoveComponent (ZTComponent* c) override { calls.add ("remove " + name + " " + c->GetName()); }
+    void RemoveComponent (const ZTComponent* c) override { calls.add ("remove " + name + " " + c->GetName()); }
     void BroadcastUpdateControls() override { calls.add ("update " + name); }
     juce::String name;
     juce::StringArray& calls;
