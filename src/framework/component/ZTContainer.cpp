@@ -80,6 +80,10 @@ ZTContainer::ZTContainer (ZTCore* instanceCore)
 
 ZTContainer::~ZTContainer()
 {
+    // The module's widgets go while the container can still take them out of its registry and
+    // layouts.
+    DeleteAdoptedComponents();
+
     // Widgets and the probe that go after this point must find no container to unregister from.
     if (auto* gui = GetGuiManager(); gui != nullptr && gui->GetContainer() == this)
         gui->SetContainer (nullptr);
@@ -136,6 +140,24 @@ void ZTContainer::RegisterComponent (ZTComponent* component)
 
     if (auto* widget = component->GetOwner())
         widget->addMouseListener (this, true);
+}
+
+void ZTContainer::AdoptComponent (ZTComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    RegisterComponent (component);
+    adopted.add (component);
+}
+
+void ZTContainer::DeleteAdoptedComponents()
+{
+    // Newest first, so a widget goes before those it was built on.
+    auto going = std::move (adopted);
+
+    for (int i = going.size(); --i >= 0;)
+        delete going.getReference (i).get();
 }
 
 void ZTContainer::UnregisterComponent (ZTComponent* component)

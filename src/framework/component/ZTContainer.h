@@ -30,7 +30,8 @@ class ZTInternet;
     holds the lock for the probe, the search and the taking of the weak reference, so a widget being
     deleted on the message thread is either not found or found with a reference its deletion
     clears. Register and Unregister run on the message thread and change the registry under the
-    lock. Everything else (painting, messages, timers, layouts, the pool) is message thread only. */
+    lock. Everything else (painting, messages, timers, layouts, the pool, the adopted widgets) is
+    message thread only. */
 class ZTContainer : public juce::Component,
                     public ZTComponent,
                     public ModuleContainerLink,
@@ -48,6 +49,14 @@ public:
 
     //==============================================================================
     void RegisterComponent (ZTComponent* component);
+
+    /** Registers a widget the module created through its host; the container deletes it when
+        the module goes (DeleteAdoptedComponents) or with itself, unless it went before. */
+    void AdoptComponent (ZTComponent* component);
+
+    /** Deletes every adopted widget still alive: their descriptors belong to a module that is
+        going. */
+    void DeleteAdoptedComponents();
     void UnregisterComponent (ZTComponent* component) override;
 
     /** Any thread. Raises the process-wide id counter above `id` as a side effect. */
@@ -181,6 +190,7 @@ private:
 
     mutable juce::CriticalSection registryLock;
     std::vector<ZTComponent*> registry;             // guarded by registryLock
+    juce::Array<juce::WeakReference<ZTComponent>> adopted;
 
     std::vector<std::unique_ptr<ContainerLayout>> layouts;
     StateImageSet background;

@@ -51,7 +51,7 @@ bool InstanceModuleHost::RegisterComponent (ZTComponent* component)
     if (c == nullptr || component == nullptr)
         return false;
 
-    c->RegisterComponent (component);
+    c->AdoptComponent (component);
     return true;
 }
 

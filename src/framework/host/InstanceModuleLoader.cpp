@@ -38,7 +38,11 @@ void InstanceModuleLoader::SetModule (ZTModule* module)
 
     if (module == nullptr)
     {
-        // Timers of the module that goes must not tick into the next one.
+        // Its widgets point at its control descriptors: they go before the module object does,
+        // and timers of the module that goes must not tick into the next one.
+        if (container != nullptr)
+            container->DeleteAdoptedComponents();
+
         core.GetModuleTimer().stopTimers();
         core.SetModule (nullptr);
         moduleLink.reset();

@@ -67,10 +67,20 @@ struct ModuleDouble : ModuleLink
 /** The shell's parts, recording what the GUI manager asks of them. */
 struct ShellDouble : PluginShell
 {
-    void ShowMessageDialog (const juce::String& id, const juce::String&, const juce::String&, int, bool,
-                            const juce::String&, bool, const juce::String&) override { calls.add ("message " + id); }
-    void ShowTextInputDialog (const juce::String& id, int, const juce::String&, const juce::String&,
-                              const juce::String&, const juce::String&) override { calls.add ("text " + id); }
+    void ShowMessageDialog (const juce::String& id, const juce::String& title, const juce::String& text, int kind,
+                            bool question, const juce::String& value, bool doNotShowAgain,
+                            const juce::String& button) override
+    {
+        calls.add ("message " + id);
+        dialogs.add (juce::StringArray { id, title, text, juce::String (kind), question ? "question" : "message",
+                                         value, doNotShowAgain ? "box" : "no box", button }.joinIntoString ("|"));
+    }
+    void ShowTextInputDialog (const juce::String& id, int kind, const juce::String& text1, const juce::String& text2,
+                              const juce::String& text3, const juce::String& tag) override
+    {
+        calls.add ("text " + id);
+        dialogs.add (juce::StringArray { id, juce::String (kind), text1, text2, text3, tag }.joinIntoString ("|"));
+    }
     bool HasToolbar() override { return toolbar; }
     void RefreshToolbar() override
     {
@@ -84,7 +94,8 @@ struct ShellDouble : PluginShell
     void ShowTabWindow (bool show, int newTab, bool) override { calls.add ("tab " + juce::String ((int) show) + " " + juce::String (newTab)); }
     bool IsComputerKeyboardShowing() override { return false; }
     void ShowComputerKeyboard (bool show) override { calls.add ("keyboard " + juce::String ((int) show)); }
-    void ShowAboutBox() override {}
+    void ShowAboutBox() override { calls.add ("about"); }
+    void AddModuleToolbarItem (juce::Component& widget) override { calls.add ("toolbar " + widget.getName()); }
     void ShowSettings() override {}
     void NewPreset (bool force) override { calls.add ("new " + juce::String ((int) force)); }
     void AskToInstallUpdates() override {}
@@ -93,6 +104,7 @@ struct ShellDouble : PluginShell
     void DeleteAllTips() override { calls.add ("delete tips"); }
 
     juce::StringArray calls;
+    juce::StringArray dialogs;   // every argument of each dialog, joined by "|"
     bool toolbar = false;
     int tab = 2;
     std::atomic<int> refreshes { 0 };
