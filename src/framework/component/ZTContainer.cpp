@@ -157,7 +157,15 @@ void ZTContainer::DeleteAdoptedComponents()
     auto going = std::move (adopted);
 
     for (int i = going.size(); --i >= 0;)
-        delete going.getReference (i).get();
+    {
+        // The GUI manager may already have let go of this container, so the widget could not
+        // unregister itself.
+        if (auto* widget = going.getReference (i).get())
+        {
+            UnregisterComponent (widget);
+            delete widget;
+        }
+    }
 }
 
 void ZTContainer::UnregisterComponent (ZTComponent* component)
