@@ -295,11 +295,7 @@ juce::Uuid ZTContainer::LookupResource (const juce::String& itemName, const juce
 //==============================================================================
 bool ZTContainer::LoadModuleFromFile (const juce::String& path)
 {
-    if (module == nullptr || ! module->LoadModuleFromFile (path))
-        return false;
-
-    RemovePlaceholder();
-    return true;
+    return module != nullptr && module->LoadModuleFromFile (path);
 }
 
 bool ZTContainer::ReadModuleInfo (const juce::ValueTree& tree)
@@ -387,6 +383,11 @@ void ZTContainer::LoadState (const juce::ValueTree& tree)
 void ZTContainer::SetModuleLoaded (bool loaded)
 {
     moduleLoaded = loaded;
+
+    // The placeholder stays until a module really runs: a library that fails to load after its
+    // resource file was accepted must not leave an empty container behind.
+    if (loaded)
+        RemovePlaceholder();
 
     if (loaded && module != nullptr)
         startTimer (propertiesTimerId, propertiesCheckIntervalMs);

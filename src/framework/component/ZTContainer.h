@@ -88,7 +88,8 @@ public:
     // The module's resource file, themes and state; each does nothing (false, empty) without a
     // ContainerModule.
 
-    /** Reads the module's resource file; once it is accepted the placeholder goes. */
+    /** Reads the module's resource file. The placeholder goes once the module runs
+        (SetModuleLoaded), not here: its library may still fail to load. */
     bool LoadModuleFromFile (const juce::String& path);
     bool ReadModuleInfo (const juce::ValueTree& tree);
     void ApplyComponentProperties();
@@ -151,8 +152,9 @@ public:
     /** The module's resources have loaded: the placeholder goes. */
     void RemovePlaceholder();
 
-    /** Whether a module is loaded, as the store events see it. While one is, timer 1001 checks
-        every few seconds whether another instance changed the plugin properties. */
+    /** Whether a module is loaded, as the store events see it. A loaded module takes the
+        placeholder's place, and while one is, timer 1001 checks every few seconds whether
+        another instance changed the plugin properties. */
     void SetModuleLoaded (bool loaded);
     bool IsModuleLoaded() const noexcept                         { return moduleLoaded; }
 

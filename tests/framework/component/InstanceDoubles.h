@@ -88,7 +88,8 @@ struct ShellDouble : PluginShell
         refreshedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++refreshes;
     }
-    void ShowViewport (bool) override {}
+    void ShowViewport (bool show) override { calls.add ("viewport " + juce::String ((int) show)); }
+    void SetViewPosition (juce::Point<int> p, bool smooth) override { calls.add ("view " + p.toString().removeCharacters (" ") + (smooth ? " smooth" : " jump")); }
     void SetZoom (double factor) override { calls.add ("zoom " + juce::String (factor)); }
     int GetCurrentTab() override { return tab; }
     void ShowTabWindow (bool show, int newTab, bool) override { calls.add ("tab " + juce::String ((int) show) + " " + juce::String (newTab)); }

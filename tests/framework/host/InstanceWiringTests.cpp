@@ -224,6 +224,19 @@ TEST_F (InstanceWiringTest, ARefusedResourceFileLeavesThePlaceholderAndNoModule)
     EXPECT_TRUE (module.getCalls().isEmpty());
 }
 
+TEST_F (InstanceWiringTest, ALibraryThatFailsAfterItsResourceFileGivesEverythingBack)
+{
+    WiredInstance instance (settings);
+    EXPECT_FALSE (instance.loader.Load (juce::File (OLVANE_TEST_MODULE_NO_EXPORT), testResources));
+
+    EXPECT_TRUE (log.contains ("Failed to find GetModule() function"));
+    EXPECT_NE (instance.container().GetPlaceholder(), nullptr);
+    EXPECT_EQ (instance.core.GetModule(), nullptr);
+    EXPECT_TRUE (instance.container().LookupResource ("FlatKnob", "knob").isNull()
+                 || ! isRegistered (instance.container().LookupResource ("FlatKnob", "knob")));
+    EXPECT_FALSE (instance.container().isTimerRunning (ZTContainer::propertiesTimerId));
+}
+
 TEST_F (InstanceWiringTest, ThemesSwitchThroughTheContainerAndFollowThePreferences)
 {
     WiredInstance instance (settings);
@@ -381,6 +394,23 @@ TEST_F (InstanceWiringTest, CoreSlotsReachTheInstancesParts)
 
     instance.call (module, "SetOversampling", nullptr, 4);
     EXPECT_EQ (instance.processor.oversampling, std::vector<int> { 4 });
+
+    // The module's preferences folder is the product's, below the maker's data folder.
+    char folder[2048];
+    EXPECT_TRUE (instance.host()->QueryHost (4, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, folder));
+    EXPECT_EQ (juce::String::fromUTF8 (folder),
+               juce::File (ZTPrefs::getInstance()->GetProductFolder ({}, false)).getFullPathName() + "/");
+
+    // Zooming goes through the shell's view.
+    instance.call (module, "SetInitialSize", nullptr, 800, 500);
+    const int zoomed = instance.call (module, "ComponentContainerCreate", "zoomed");
+    instance.host()->ComponentSetPosition (zoomed, 300, 200);
+    instance.host()->ComponentSetSize (zoomed, 100, 50);
+    instance.host()->ZoomToComponent (zoomed, 2.0);
+    instance.host()->ZoomToComponent (0, 2.0);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return instance.shell.calls.contains ("viewport 0"); }));
+    EXPECT_NE (instance.shell.calls.indexOf ("view 300,200 jump"), -1);
+    EXPECT_LT (instance.shell.calls.indexOf ("viewport 1"), instance.shell.calls.indexOf ("view 300,200 jump"));
 
     // A widget put into the toolbar stays shown whatever the module says later.
     const int pages = instance.call (module, "ComponentContainerCreate", "pages");
