@@ -36,6 +36,9 @@ public:
         scale did not change. */
     virtual void SetViewPosition (juce::Point<int> /*position*/, bool /*smooth*/) {}
 
+    /** Shows the toolbar's preset list again below the preset display. */
+    virtual void ShowPresetDropList() {}
+
     /** Puts a module widget into the toolbar as the next module item, after the Help item. */
     virtual void AddModuleToolbarItem (juce::Component& /*widget*/) {}
 

@@ -305,6 +305,24 @@ juce::Point<int> ModuleHost::ZoomViewPosition (juce::Rectangle<int> bounds, juce
 
 void ModuleHost::ZoomToComponent (int id, double factor)
 {
+    // The toolbar's preset list would hang over a moving view: it hides for the zoom and then
+    // shows again.
+    auto* gui = link.GetGuiManager();
+    auto* presets = gui != nullptr ? gui->GetPresetService() : nullptr;
+    const bool listWasShowing = presets != nullptr && presets->IsDropListShowing();
+
+    if (listWasShowing)
+        presets->HideDropList (false);
+
+    zoom (id, factor);
+
+    if (listWasShowing)
+        if (auto* shell = gui->GetShell())
+            shell->ShowPresetDropList();
+}
+
+void ModuleHost::zoom (int id, double factor)
+{
     auto* container = link.GetContainer();
 
     // A factor that is not a finite positive number cannot scale anything: treat it as 1.0.

@@ -263,6 +263,9 @@ private:
         answer is 0. */
     int adoptWidget (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor);
 
+    /** Slot 12 without the preset list's hiding and showing. */
+    void zoom (int id, double factor);
+
     /** The GUI manager when a module dialog may open now: on the message thread, while no file
         chooser is open. */
     GuiManager* dialogGuiManager();

@@ -97,6 +97,7 @@ struct ShellDouble : PluginShell
     void ShowComputerKeyboard (bool show) override { calls.add ("keyboard " + juce::String ((int) show)); }
     void ShowAboutBox() override { calls.add ("about"); }
     void AddModuleToolbarItem (juce::Component& widget) override { calls.add ("toolbar " + widget.getName()); }
+    void ShowPresetDropList() override { calls.add ("preset list"); }
     void ShowSettings() override {}
     void NewPreset (bool force) override { calls.add ("new " + juce::String ((int) force)); }
     void AskToInstallUpdates() override {}

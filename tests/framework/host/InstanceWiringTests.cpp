@@ -64,14 +64,15 @@ struct PresetsDouble : PresetService
         return folder.getChildFile (name + ".preset");
     }
     void ShowSaveDialog() override {}
-    bool IsDropListShowing() override { return false; }
+    bool IsDropListShowing() override { return listShowing; }
     void ShowDropList (juce::Point<int>) override {}
-    void HideDropList (bool) override {}
+    void HideDropList (bool clearSearch) override { listShowing = false; listCalls.add ("hide " + juce::String ((int) clearSearch)); }
 
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("user-presets") };
     std::vector<PresetInfo> saved;
     juce::String fileRequest, flags;
-    bool answer = true;
+    juce::StringArray listCalls;
+    bool answer = true, listShowing = false;
 };
 
 /** One plugin instance as the shell builds it, its plugin properties kept in `settings`. */
@@ -401,7 +402,11 @@ TEST_F (InstanceWiringTest, CoreSlotsReachTheInstancesParts)
     EXPECT_EQ (juce::String::fromUTF8 (folder),
                juce::File (ZTPrefs::getInstance()->GetProductFolder ({}, false)).getFullPathName() + "/");
 
-    // Zooming goes through the shell's view.
+    // Zooming goes through the shell's view; an open preset list hides for it and comes back.
+    PresetsDouble presets;
+    presets.listShowing = true;
+    instance.core.GetGuiManager()->SetPresetService (&presets);
+
     instance.call (module, "SetInitialSize", nullptr, 800, 500);
     const int zoomed = instance.call (module, "ComponentContainerCreate", "zoomed");
     instance.host()->ComponentSetPosition (zoomed, 300, 200);
@@ -409,8 +414,13 @@ TEST_F (InstanceWiringTest, CoreSlotsReachTheInstancesParts)
     instance.host()->ZoomToComponent (zoomed, 2.0);
     instance.host()->ZoomToComponent (0, 2.0);
     EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return instance.shell.calls.contains ("viewport 0"); }));
-    EXPECT_NE (instance.shell.calls.indexOf ("view 300,200 jump"), -1);
-    EXPECT_LT (instance.shell.calls.indexOf ("viewport 1"), instance.shell.calls.indexOf ("view 300,200 jump"));
+
+    const auto& calls = instance.shell.calls;
+    EXPECT_LT (calls.indexOf ("viewport 1"), calls.indexOf ("view 300,200 jump"));
+    EXPECT_LT (calls.indexOf ("view 300,200 jump"), calls.indexOf ("preset list"));
+    EXPECT_EQ (calls.joinIntoString (",").indexOf ("preset list"), calls.joinIntoString (",").lastIndexOf ("preset list"));
+    EXPECT_EQ (presets.listCalls, juce::StringArray ("hide 0"));
+    instance.core.GetGuiManager()->SetPresetService (nullptr);
 
     // A widget put into the toolbar stays shown whatever the module says later.
     const int pages = instance.call (module, "ComponentContainerCreate", "pages");
