@@ -4,14 +4,22 @@
 # display in $DISPLAY answers, the window opens there; otherwise the program runs inside a virtual
 # display, and this script says how to look at it. Ctrl+C stops everything.
 # Demo account: demo@vaskel.audio / demo.
+# With --self-update first, the store offers a newer build of the program's own installer.
+# Any other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+data=demo-store
+if [ "${1:-}" = "--self-update" ]; then
+    data=demo-store-self-update
+    shift
+fi
 
 bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store
+cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store olvane_demo_store_self_update
 
 store_pid="" xvfb_pid="" wm_pid="" program_pid=""
 
@@ -30,7 +38,7 @@ trap cleanup EXIT
 trap 'echo; echo "Stopped."; cleanup; exit 0' INT TERM
 
 # The stand-in ends when its standard input closes, that is when this script ends.
-coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$build/demo-store" --exit-on-stdin-eof; }
+coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$build/$data" --exit-on-stdin-eof; }
 store_pid=$STORE_PID
 read -r line <&"${STORE[0]}"
 address=${line#listening on }
