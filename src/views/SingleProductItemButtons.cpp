@@ -29,10 +29,12 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& text, juce::Colour c
 void setImages (juce::DrawableButton& button, const ProductTileArtwork::ButtonImages& images, const juce::String& text)
 {
     // Copying the pictures into the button costs more than comparing: only a change is applied.
-    if (button.getProperties()["images"].toString() != text)
+    auto tag = juce::String::toHexString ((juce::pointer_sized_int) &images);
+
+    if (button.getProperties()["images"].toString() != tag)
     {
         images.ApplyTo (button);
-        button.getProperties().set ("images", text);
+        button.getProperties().set ("images", tag);
     }
 
     button.setButtonText (text);

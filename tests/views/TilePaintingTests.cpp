@@ -67,6 +67,11 @@ TEST_F (TilePainting, HalfADownloadFillsHalfTheBarAndTheLabelFollowsIt)
     auto label = firstColumnWith (image, bar, filledEnd + 1, s.getRight(), s.getY(), s.getBottom() - 1);
     EXPECT_GE (label, filledEnd + 4);
     EXPECT_LE (label, filledEnd + 6);        // the first glyph's own side bearing
+
+    // The Cancel button beside Install draws its picture: a grey disc.
+    auto cancel = tile.GetCancelButton().getBounds();
+    ASSERT_TRUE (tile.GetCancelButton().isVisible());
+    EXPECT_TRUE (isNear (image.getPixelAt (cancel.getCentreX(), cancel.getCentreY() - 8), juce::Colour (0xff6e6e73), 12));
 }
 
 TEST_F (TilePainting, TheInstallBlockStaysWithinSixtyPixelsOfEitherEnd)
