@@ -72,6 +72,10 @@ struct Store
             std::exit (1);
         }
 
+        // The client logs every page it reads; as in the program, that goes to a file.
+        logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("olvane.log"), "store start-up benchmark");
+        juce::Logger::setCurrentLogger (logger.get());
+
         ZTPrefs::Retain();
         StoreConfig::RegisterApplicationIdentity();
         ZTPrefs::getInstance()->SetStorageOptions();
@@ -101,14 +105,17 @@ struct Store
         client->removeActionListener (&waiter);
         ZTInternet::releaseReference();
         ZTPrefs::Release();
+        juce::Logger::setCurrentLogger (nullptr);
+        logger.reset();
         folder.deleteRecursively();
     }
 
-    /** One whole start-up with empty caches; false when it did not end. */
+    /** One whole start-up of the signed-in client, as when the program starts with a stored
+        token; false when it did not end. */
     bool startUp()
     {
         auto before = waiter.finished.load();
-        client->ResetAndRestart (false);
+        client->Start (nullptr, true, true, true);
         return waiter.waitFor ([&] { return waiter.finished > before; })
             && client->IsCatalogComplete() && client->IsUserProductsComplete();
     }
@@ -158,6 +165,7 @@ struct Store
     }
 
     juce::File folder;
+    std::unique_ptr<juce::FileLogger> logger;
     olvane::bench::StoreServerProcess server;
     Waiter waiter;
     ZTInternet* client = nullptr;
@@ -273,16 +281,28 @@ void Baseline_Libcurl (benchmark::State& state)
 }
 } // namespace
 
-// The client first: the baseline repeats the requests of its last start-up.
-BENCHMARK (Client_StartUp)->Arg (1000)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Baseline_Libcurl)->Arg (1000)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Client_StartUp)->Arg (20000)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Baseline_Libcurl)->Arg (20000)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+// The client first: the baseline repeats the requests of its last start-up. The two take turns,
+// one start-up each, so that a change in the machine's load meets both alike; the wall times
+// printed at the end add up every turn.
+static void registerTurns()
+{
+    for (int products : { 1000, 20000 })
+    {
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            benchmark::RegisterBenchmark ("Client_StartUp", Client_StartUp)
+                ->Arg (products)->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+            benchmark::RegisterBenchmark ("Baseline_Libcurl", Baseline_Libcurl)
+                ->Arg (products)->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+        }
+    }
+}
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     curl_global_init (CURL_GLOBAL_DEFAULT);
+    registerTurns();
     olvane::bench::RatioReporter::run (argc, argv, { { "Client_StartUp", "Baseline_Libcurl" } });
     store.reset();
 
