@@ -63,15 +63,6 @@ juce::String menuDots (juce::Colour dots)
         "<circle cx=\"15\" cy=\"22\" r=\"2.6\" fill=\"" + c + "\"/>");
 }
 
-juce::String cancel (juce::Colour mark)
-{
-    const auto c = hex (mark);
-    return document ("0 0 30 30",
-        "<rect width=\"30\" height=\"30\" rx=\"5\" ry=\"5\" fill=\"" + dark() + "\"/>"
-        "<circle cx=\"15\" cy=\"15\" r=\"9\" fill=\"none\" stroke=\"" + c + "\" stroke-width=\"2.5\"/>"
-        "<rect x=\"11\" y=\"11\" width=\"8\" height=\"8\" fill=\"" + c + "\"/>");
-}
-
 //==============================================================================
 juce::Rectangle<float> viewIconBox (int view)
 {

@@ -23,7 +23,6 @@ juce::String hex (juce::Colour colour);
 juce::String refresh (juce::Colour arrows);                        ///< 0 0 70 70
 juce::String bulkPlate (juce::Colour plate);                       ///< 0 0 160 32
 juce::String menuDots (juce::Colour dots);                         ///< 0 0 30 30
-juce::String cancel (juce::Colour mark);                           ///< 0 0 30 30
 
 //==============================================================================
 // The side navigation: views 1, 3, 4, 5, 7 and 8 (Sales); any other view gives the All icon.

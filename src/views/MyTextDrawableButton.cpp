@@ -1,7 +1,7 @@
 #include "views/MyTextDrawableButton.h"
 
-MyTextDrawableButton::MyTextDrawableButton (const juce::String& name, ButtonStyle style)
-    : juce::DrawableButton (name, style),
+MyTextDrawableButton::MyTextDrawableButton (const juce::String& name, ButtonStyle buttonStyle)
+    : juce::DrawableButton (name, buttonStyle),
       font (juce::Font::getDefaultSansSerifFontName(), 16.0f, juce::Font::bold)
 {
 }

@@ -7,7 +7,7 @@
 class MyTextDrawableButton : public juce::DrawableButton
 {
 public:
-    MyTextDrawableButton (const juce::String& name, ButtonStyle style);
+    MyTextDrawableButton (const juce::String& name, ButtonStyle buttonStyle);
     ~MyTextDrawableButton() override;
 
     void paintOverChildren (juce::Graphics&) override;

@@ -1,6 +1,7 @@
 #include "views/ProductListToolbar.h"
 
 #include "dialogs/SafeMsgDialog.h"
+#include "TileArtwork.h"
 #include "products/ProductsManager.h"
 #include "store/ZTInternet.h"
 #include "ui/CustomComboBox.h"
@@ -64,7 +65,14 @@ ProductListToolbar::ProductListToolbar (ProductsManager& manager)
     menuButton->addListener (this);
     addAndMakeVisible (*menuButton);
 
-    cancelButton = makeButton ("Cancel", juce::DrawableButton::ImageFitted, ChromeArtwork::cancel, dotsGrey, white, purple);
+    // The same pictures as a tile's cancel button: one way to stop work throughout the window.
+    cancelButton = std::make_unique<juce::DrawableButton> ("Cancel", juce::DrawableButton::ImageFitted);
+    {
+        auto n = juce::Drawable::createFromImageData (TileArtwork::cancelnormal_svg, (size_t) TileArtwork::cancelnormal_svgSize);
+        auto o = juce::Drawable::createFromImageData (TileArtwork::cancelhover_svg, (size_t) TileArtwork::cancelhover_svgSize);
+        auto d = juce::Drawable::createFromImageData (TileArtwork::cancelpressed_svg, (size_t) TileArtwork::cancelpressed_svgSize);
+        cancelButton->setImages (n.get(), o.get(), d.get());
+    }
     cancelButton->setBounds (800 - 5 - 31, 48, 31, 31);
     cancelButton->addListener (this);
     addChildComponent (*cancelButton);
@@ -350,28 +358,28 @@ juce::String ProductListToolbar::GetProgressText() const
 
 void ProductListToolbar::paint (juce::Graphics& g)
 {
-    auto* lookAndFeel = ZTLookAndFeel::getInstanceWithoutCreating();
+    auto* theme = ZTLookAndFeel::getInstanceWithoutCreating();
 
-    if (lookAndFeel == nullptr)
+    if (theme == nullptr)
         return;
 
     const int width = getWidth();
     const int top = juce::jmin (getHeight(), idleHeight);
     const int rest = getHeight() - top;
 
-    g.setColour (lookAndFeel->GetColour ("product_toolbar_bg_color"));
+    g.setColour (theme->GetColour ("product_toolbar_bg_color"));
     g.fillRect (0, 0, width, top);
 
     if (width > 0)
     {
-        g.setColour (lookAndFeel->GetColour ("product_toolbar_sep_color"));
+        g.setColour (theme->GetColour ("product_toolbar_sep_color"));
         g.fillRect (0, top - 1, width, 1);
     }
 
     if (width < 1 || rest < 1)
         return;
 
-    g.setColour (lookAndFeel->GetColour ("product_toolbar_progress_area_bg_color"));
+    g.setColour (theme->GetColour ("product_toolbar_progress_area_bg_color"));
     g.fillRect (0, top, width, rest);
 
     const int barW = juce::jmax (juce::jmax (width - cancelButton->getWidth() - 2, 0) - 14, 0);
@@ -381,10 +389,10 @@ void ProductListToolbar::paint (juce::Graphics& g)
     if (barW < 1 || barH < 1)
         return;
 
-    g.setColour (lookAndFeel->GetColour ("product_toolbar_back_progress_control_bg_color"));
+    g.setColour (theme->GetColour ("product_toolbar_back_progress_control_bg_color"));
     g.fillRoundedRectangle (7.0f, (float) barY, (float) barW, (float) barH, 5.0f);
 
-    const auto fill = lookAndFeel->GetColour ("product_toolbar_back_progress_control_fill_color");
+    const auto fill = theme->GetColour ("product_toolbar_back_progress_control_fill_color");
     const int fillW = juce::jmax (juce::jmax ((int) (barW * batchProgress), 0) - 10, 0);
     g.setColour (fill);
     g.fillRoundedRectangle (12.0f, (float) barY + 5.0f, (float) fillW, (float) juce::jmax (barH - 10, 0), 5.0f);
