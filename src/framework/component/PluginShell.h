@@ -5,7 +5,7 @@
 class ZTComponent;
 
 /** The plugin shell's own parts that the GUI manager reaches: its dialogs, toolbar, zoom view,
-    tabs, computer keyboard, about box, settings, presets and updates, and the value bubbles.
+    tabs, computer keyboard, about box, settings, presets and updates.
     The plugin shell implements it; without one these parts do not exist and the calls do
     nothing. Message thread. */
 class PluginShell
@@ -45,11 +45,4 @@ public:
     /** Starts a blank preset, asking to save first unless forced. */
     virtual void NewPreset (bool force) = 0;
     virtual void AskToInstallUpdates() = 0;
-
-    /** The value bubble of a widget. */
-    virtual void ShowValueTip (ZTComponent& component) = 0;
-    virtual void SetTooltipHoverDelay (int milliseconds) = 0;
-
-    /** Suspends the value bubbles and deletes them; the GUI manager is shutting down. */
-    virtual void DeleteAllTips() = 0;
 };

@@ -119,7 +119,8 @@ public:
     /** Only while the GUI manager exists, which is always between construction and destruction. */
     juce::UndoManager* GetUndoManager() const noexcept;
 
-    /** Present only in the first core of a process. */
+    /** Present only in the first core of a process: a ModifiedTooltipWindow unless the seams
+        make the window. */
     juce::Component* GetTooltipWindow() const noexcept           { return tooltipWindow.get(); }
 
     //==============================================================================

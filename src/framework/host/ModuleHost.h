@@ -135,6 +135,75 @@ public:
     void ImageSetRotationCentre (int id, juce::Point<float> centre) override;
     int VUMeterCreate (ZTControlDescriptor* descriptor) override;
 
+    // Buttons, toggles and labels: ModuleHostControlSlots.cpp.
+    int ButtonCreate (ZTControlDescriptor* descriptor) override;
+    void ButtonSetOverlay (int id, const char* name) override;
+    void ButtonSetStateOverlay (int id, const char* name, int state) override;
+    void ButtonSetAutoRepeat (int id, bool repeat) override;
+    void ButtonShowContent (int id, bool show) override;
+    void ButtonSetContentArea (int id, const int* xywh) override;
+    void ButtonSetFont (int id, const char* fontName, int height, bool bold, bool italic) override;
+    void ButtonSetText (int id, const char* text) override;
+    void ButtonSetJustification (int id, int index) override;
+    void ButtonSetGroupDrag (int id, bool on) override;
+    void ButtonSetTextColour (int id, juce::uint32 argb) override;
+    void ButtonSetStateTextColour (int id, juce::uint32 argb, int state) override;
+    bool ButtonDragFileOut (int id, const char* path) override;
+    int ToggleCreate (ZTControlDescriptor* descriptor, juce::uint8 initialState, int radioGroupId) override;
+    void ToggleSetOnOverlayImage (int id, const char* name, int state) override;
+    void ToggleSetOnTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha, int state) override;
+    int LabelCreate (ZTControlDescriptor* descriptor, const char* text) override;
+    void LabelSetText (int id, const char* text) override;
+    void LabelSetTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetEditingBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetFont (int id, const char* fontName, int height, bool bold, bool italic) override;
+    void LabelSetJustification (int id, int justificationFlags) override;
+    void LabelSetHoverTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetHoverColouring (int id, bool on) override;
+    void LabelSetNumberEditing (int id, bool on) override;
+    void LabelSetNumberRange (int id, int minimum, int maximum) override;
+    void LabelSetNumberStep (int id, int step) override;
+    void LabelSetNumberWheel (int id, bool on) override;
+    void LabelSetEditingTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetEditingOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetBorder (int id, int pixels) override;
+    void LabelSetEditable (int id, bool onSingleClick, bool onDoubleClick) override;
+    void LabelSetMultiLine (int id, bool on) override;
+    void LabelSetHorizontalScale (int id, double scale) override;
+    void LabelSetKerning (int id, float factor) override;
+    void LabelSetLineSpacing (int id, float spacing) override;
+    void LabelSetMaxLines (int id, int lines) override;
+
+    // Shapes and scroll bars: ModuleHostShapeSlots.cpp.
+    int EllipseCreate (ZTControlDescriptor* descriptor) override;
+    void EllipseSetFillColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void EllipseSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void EllipseSetOutlineThickness (int id, int thickness) override;
+    int LineCreate (ZTControlDescriptor* descriptor) override;
+    void LineSetColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LineSetThickness (int id, float thickness) override;
+    void LineSetStart (int id, int x, int y) override;
+    void LineSetEnd (int id, int x, int y) override;
+    void LineSetPoints (int id, int x1, int y1, int x2, int y2) override;
+    void LineSetArrow (int id, bool on) override;
+    void LineSetArrowWidth (int id, float width) override;
+    void LineSetArrowLength (int id, float length) override;
+    int RectangleCreate (ZTControlDescriptor* descriptor) override;
+    void RectangleSetFillColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void RectangleSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void RectangleSetOutlineThickness (int id, int thickness) override;
+    void RectangleSetCornerRadius (int id, int radius) override;
+    int ScrollbarCreate (ZTControlDescriptor* descriptor, bool vertical, bool autoHide) override;
+    void ScrollbarSetRangeLimits (int id, int minimum, int maximum) override;
+    void ScrollbarSetRangeSize (int id, int size) override;
+    void ScrollbarSetStepSize (int id, int step) override;
+    void ScrollbarSetPosition (int id, int start) override;
+    void ScrollbarSetThumbColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void ScrollbarSetBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void ScrollbarSetThumbCornerSize (int id, double size) override;
+
     // Module services: menus from text lists and the plugin properties.
     int ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId) override;
     bool HasPluginProperty (const char* name) override;
@@ -177,6 +246,9 @@ private:
 
     /** The id of the module's image resource of that name; null for none. */
     juce::Uuid imageResource (const char* name);
+
+    /** The id of the module's resource of that name and type; null for none. */
+    juce::Uuid moduleResource (const char* name, const char* typeName);
 
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
     juce::WeakReference<ZTComponent> find (int id);
