@@ -120,6 +120,8 @@ juce::Range<int> ProductListView::WantedArea() const
 
     if (auto* parent = getParentComponent())
         visible = visible.getIntersection (getLocalArea (parent, parent->getLocalBounds()));
+    else
+        visible = visible.withHeight (juce::jmin (visible.getHeight(), unparentedHeight));
 
     return { visible.getY() - overscanPixels, visible.getBottom() + overscanPixels };
 }

@@ -86,6 +86,9 @@ public:
         shows tiles that are ready. */
     static constexpr int overscanPixels = 400;
 
+    /** Before the list is placed in its viewport, only rows this far from its top get tiles. */
+    static constexpr int unparentedHeight = 4000;
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;

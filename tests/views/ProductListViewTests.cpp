@@ -89,6 +89,15 @@ TEST_F (ListView, TheEmptyListSaysWhyOnlyBeforeTheFirstProducts)
     EXPECT_EQ (view.GetEmptyListText(), "[Offline]");
     EXPECT_EQ (view.getNumChildComponents(), 0);
 
+    {
+        // The scanner's pass waits for the manager lock, so it is still running here.
+        const juce::ScopedLock sl (*manager);
+        manager->startThread();
+        EXPECT_EQ (view.GetEmptyListText(), "Scanning...");
+    }
+
+    ASSERT_TRUE (manager->waitForThreadToExit (5000));
+
     logIn();
     EXPECT_EQ (view.GetEmptyListText(), "Updating...");
 

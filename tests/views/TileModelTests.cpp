@@ -105,6 +105,21 @@ TEST_F (TileModel, ARefreshWhileInstallingKeepsTheSnapshotTakenBefore)
     EXPECT_EQ (tile.GetProductRecord().name, "Glasswing II");
 }
 
+TEST_F (TileModel, ATileMadeWhileItsProductInstallsShowsTheProduct)
+{
+    // Rows get their tiles as they scroll into view, so a tile is often made mid-install.
+    auto* p = make ({ "1", "Glasswing", true, "1.0.0", "2.0.0" });
+    p->SetNewStage (CP_INSTALLING);
+    showList();
+    auto& tile = tileOf (p);
+
+    EXPECT_EQ (tile.GetProductRecord().name, "Glasswing");
+    EXPECT_EQ (tile.GetInstalledVersionLabel().getText(), "Installed Version: 1.0.0 Build -");
+    EXPECT_EQ (tile.getHeight(), SingleProductItem::tallHeight);
+    EXPECT_TRUE (tile.GetCancelButton().isVisible());
+    EXPECT_FALSE (tile.GetCancelButton().isEnabled());
+}
+
 TEST_F (TileModel, HoverIsOnlyOverTheImageAndAClickThereOpensTheCloseUp)
 {
     auto* p = make ({ "1", "Glasswing", true, "2.0.0" });
