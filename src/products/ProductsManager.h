@@ -66,6 +66,10 @@ public:
     void SetSettings (const DMSettings& settings);
     DMSettings GetSettingsCopy() const override;
 
+    /** Keeps the install options as they are when the preferences open, for comparing afterwards. */
+    void RememberSettingsBeforeEdit()           { const juce::ScopedLock sl (settingsLock); mSettingsBeforeEdit = mSettings; }
+    DMSettings GetSettingsBeforeEdit() const    { const juce::ScopedLock sl (settingsLock); return mSettingsBeforeEdit; }
+
     bool TakeCartChangedByTile()                { return std::exchange (mCartChangedByTile, false); }
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
 
