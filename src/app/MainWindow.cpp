@@ -1,22 +1,7 @@
 #include "app/MainWindow.h"
 
-namespace
-{
-/** What the window shows until the product views exist. */
-class ShellContent : public juce::Component
-{
-public:
-    ShellContent() { setSize (1024, 830); }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff282828));
-        g.setColour (juce::Colours::white);
-        g.setFont (28.0f);
-        g.drawText ("Vaskel Audio Olvane", getLocalBounds(), juce::Justification::centred);
-    }
-};
-} // namespace
+#include "app/MainComponent.h"
+#include "store/ZTInternet.h"
 
 MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
@@ -25,7 +10,7 @@ MainWindow::MainWindow (const juce::String& name)
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ShellContent(), true);
+    setContentOwned (new MainComponent(), true);
     setResizeLimits (1024, 830, 2000, 2000);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
@@ -33,7 +18,19 @@ MainWindow::MainWindow (const juce::String& name)
     setVisible (true);
 }
 
+void MainWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+
+    if (! isActiveWindow() || ZTInternet::getReferenceCount() < 1)
+        return;
+
+    if (auto* client = ZTInternet::getInstance(); client->IsLoggedIn())
+        client->CartRequest (getContentComponent(), 1, {});
+}
+
 void MainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->AskBeforeQuit();
 }

@@ -64,6 +64,10 @@ public:
     void SetSettings (const DMSettings& settings);
     DMSettings GetSettingsCopy() const override;
 
+    /** A start-up that ended early loaded nothing: the destructor then leaves the product
+        database and the settings file as they are, instead of replacing them with empty ones. */
+    void SkipSavingAtExit() noexcept            { saveAtExit = false; }
+
     bool TakeCartChangedByTile()                { return std::exchange (mCartChangedByTile, false); }
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
 
@@ -200,6 +204,7 @@ private:
     juce::String mSearchText;
     int mLibrarySortOrder = 10, mStoreSortOrder = 5, mView = 1;
     bool mCartChangedByTile = false;
+    bool saveAtExit = true;
     bool mHasUpdateForOlvane = false, mSelfUpdateReady = false, mHadUpdateForOlvaneAtStart = false;
     juce::String mOlvaneInstallerPath;
     std::function<void()> installDriver;
