@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ProductsManager;
 class FirstTimeInstallDlg;
@@ -61,6 +62,13 @@ public:
     void ShowBanner (bool show, bool fromServer);
 
     void ScrollToActiveProduct();
+
+    /** Scrolls the list towards a view position in steps of the 30 ms timer. */
+    void ScrollListTo (int target);
+
+    /** Where the view must go to show a tile fully, 10 pixels inside the visible area (never
+        above 0); nothing when the tile is visible already. */
+    static std::optional<int> ScrollTargetFor (juce::Rectangle<int> tile, juce::Rectangle<int> visible);
 
     /** Whether Initialize ran to its end. */
     bool IsInitialized() const noexcept     { return initialized; }

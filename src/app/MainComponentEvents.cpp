@@ -297,14 +297,23 @@ void MainComponent::ScrollToActiveProduct()
     if (tile.isEmpty())
         return;
 
-    auto visible = viewport->getViewArea();
+    if (auto target = ScrollTargetFor (tile, viewport->getViewArea()))
+        ScrollListTo (*target);
+}
 
+std::optional<int> MainComponent::ScrollTargetFor (juce::Rectangle<int> tile, juce::Rectangle<int> visible)
+{
     if (visible.contains (tile))
-        return;
+        return std::nullopt;
 
     auto target = tile.getY() > visible.getY() ? tile.getY() - visible.getHeight() + tile.getHeight() + scrollMargin
                                                : tile.getY() - scrollMargin;
-    scrollTarget = juce::jmax (0, target);
+    return juce::jmax (0, target);
+}
+
+void MainComponent::ScrollListTo (int target)
+{
+    scrollTarget = target;
 
     if (! isTimerRunning())
         startTimer (scrollIntervalMs);
