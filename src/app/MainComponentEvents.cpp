@@ -20,6 +20,16 @@ bool anyMouseButtonDown()
         || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 }
 
+/** Products made from the library before the catalog held their installers and plug-ins stay
+    unbound, and so out of every library view, until they are bound again; the manager's refresh
+    of the catalog items does not bind them, so the hub does before asking for it. */
+void BindUnboundProducts (ProductsManager& manager)
+{
+    for (auto& product : manager.GetProducts())
+        if (! product->IsBound (false))
+            product->IsBound (true);
+}
+
 bool anyModalDialog()
 {
     auto* registry = SafeDialogManager::getInstanceWithoutCreating();
@@ -55,6 +65,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             [[fallthrough]];
 
         case HubReaction::catalogReadFromDisk:
+            BindUnboundProducts (manager);
             manager.UpdateAllProductCatItems();
             views->UpdateItems (productListView.get());
             views->UpdateSalesButton (sideNav.get());

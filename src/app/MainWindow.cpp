@@ -3,14 +3,18 @@
 #include "app/MainComponent.h"
 #include "store/ZTInternet.h"
 
-MainWindow::MainWindow (const juce::String& name)
+MainWindow::MainWindow (const juce::String& name) : MainWindow (name, MainComponent::Options {})
+{
+}
+
+MainWindow::MainWindow (const juce::String& name, MainComponent::Options options)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel()
                           .findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent(), true);
+    setContentOwned (new MainComponent (std::move (options)), true);
     setResizeLimits (1024, 830, 2000, 2000);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MainComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's one top-level window; its content is the MainComponent, which builds the running
@@ -10,6 +12,9 @@ class MainWindow : public juce::DocumentWindow
 {
 public:
     explicit MainWindow (const juce::String& name);
+
+    /** A window whose main component takes these options (tests). */
+    MainWindow (const juce::String& name, MainComponent::Options options);
 
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
