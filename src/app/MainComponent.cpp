@@ -13,6 +13,8 @@
 #include "ui/DrawableCache.h"
 #include "ui/ResourceManager.h"
 
+#include <cstdio>
+
 namespace
 {
 constexpr int narrowWidth = 1024, wideWidth = 1300, minHeight = 830, maxSize = 2000;
@@ -171,6 +173,7 @@ void MainComponent::Initialize()
     msgDialog = std::make_unique<SafeMsgDialog> (this, this);
 
     showedHighlights = productsManager->GetSettingsCopy().ShowHighlitedProducts;
+    startupMarkerPending = juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_MARKER", {}).isNotEmpty();
     initialized = true;
 
     resized();
@@ -244,6 +247,17 @@ void MainComponent::Uninitialize()
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1e1e));
+}
+
+void MainComponent::paintOverChildren (juce::Graphics&)
+{
+    if (! startupMarkerPending || productListView == nullptr || ! productListView->isShowing()
+        || productsManager->GetFilteredView().isEmpty())
+        return;
+
+    startupMarkerPending = false;
+    std::printf ("%s\n", startupMarkerText);
+    std::fflush (stdout);
 }
 
 void MainComponent::resized()

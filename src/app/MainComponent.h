@@ -75,6 +75,7 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void actionListenerCallback (const juce::String& message) override;
     void handleAsyncUpdate() override;
@@ -94,6 +95,9 @@ public:
     SafeMsgDialog* GetMessageDialog() const noexcept        { return msgDialog.get(); }
     FirstTimeInstallDlg* GetFirstInstallDialog() const noexcept { return firstInstallDialog.get(); }
     int GetScrollTarget() const noexcept                    { return scrollTarget; }
+
+    /** What a start with $OLVANE_STARTUP_MARKER set prints once its list first shows products. */
+    static constexpr const char* startupMarkerText = "olvane: first product list painted";
 
     /** The title of the licence agreement's window. */
     static inline const juce::String licenceTitle { "Vaskel Audio Olvane EULA" };
@@ -139,6 +143,10 @@ private:
     std::unique_ptr<FirstTimeInstallDlg> firstInstallDialog;
     bool initialized = false, servicesHeld = false, listening = false;
     bool showedHighlights = true;                       // ShowHighlitedProducts before the last change
+
+    // With $OLVANE_STARTUP_MARKER set, the first paint of a list that shows products prints
+    // startupMarkerText on standard output (the start-up benchmark waits for it).
+    bool startupMarkerPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
