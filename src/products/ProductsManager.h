@@ -51,6 +51,8 @@ public:
     int GetNumProducts() const;
     juce::ReferenceCountedArray<VaskelProduct> GetProducts() const;
 
+    ZTInternet& GetStoreClient() const noexcept     { return client; }
+
     bool IsInstalling() const       { return mCurrentInstall != nullptr || mCurrentDownload != nullptr; }
     bool IsUninstalling() const     { return mCurrentUninstall != nullptr; }
     bool IsScanning() const         { return isThreadRunning(); }
