@@ -3,7 +3,7 @@
 # stand-in with the demo store on a free loopback port and runs the program against it. When the
 # display in $DISPLAY answers, the window opens there; otherwise the program runs inside a virtual
 # display, and this script says how to look at it. Ctrl+C stops everything.
-# Demo account: demo@vaskel.audio / demo.
+# Demo account: demo@vaskel.audio / demo-password.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,26 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=
 cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store
 
 store_pid="" xvfb_pid="" wm_pid="" program_pid=""
+
+# The demo machine: a system root of its own (where installs land and the registry lives) and a
+# copy of the demo store, both in the build tree, so a run never touches the real home's system root.
+demo="$build/demo-run"
+export OLVANE_SYSTEM_ROOT="$PWD/$demo/system-root"
+mkdir -p "$OLVANE_SYSTEM_ROOT"
+rm -rf "$demo/store"
+cp -r "$build/demo-store" "$demo/store"
+# The login window takes passwords of five characters or more, and the account's library must name
+# the builds of the installers and plug-ins inside its bundles for their downloads to finish: the
+# copy gets both (Glasswing Reverb and Tidal Delay install).
+sed -i -e 's/"password": "demo"/"password": "demo-password"/' \
+       -e '0,/"library": \[/s//"library": [\
+      { "id": 3101, "compatible_build": 5, "purchase_date": "2023-06-01 10:15:00" },\
+      { "id": 1001, "compatible_build": 5, "purchase_date": "2023-06-01 10:15:00" },\
+      { "id": 3102, "compatible_build": 4, "purchase_date": "2023-06-01 10:15:00" },\
+      { "id": 1002, "compatible_build": 4, "purchase_date": "2023-06-01 10:15:00" },/' \
+    "$demo/store/accounts.json"
+echo "Demo system root: $OLVANE_SYSTEM_ROOT"
+echo "Demo account: demo@vaskel.audio, password demo-password"
 
 # Runs once, however the script ends. Each process id was saved when the process was started: bash
 # forgets a coprocess's variables, and closes its descriptors, as soon as the coprocess ends, which
@@ -30,7 +50,7 @@ trap cleanup EXIT
 trap 'echo; echo "Stopped."; cleanup; exit 0' INT TERM
 
 # The stand-in ends when its standard input closes, that is when this script ends.
-coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$build/demo-store" --exit-on-stdin-eof; }
+coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$demo/store" --exit-on-stdin-eof; }
 store_pid=$STORE_PID
 read -r line <&"${STORE[0]}"
 address=${line#listening on }

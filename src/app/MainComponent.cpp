@@ -172,7 +172,6 @@ void MainComponent::Initialize()
 
     msgDialog = std::make_unique<SafeMsgDialog> (this, this);
 
-    showedHighlights = productsManager->GetSettingsCopy().ShowHighlitedProducts;
     startupMarkerPending = juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_MARKER", {}).isNotEmpty();
     initialized = true;
 
@@ -210,6 +209,11 @@ void MainComponent::Uninitialize()
     productListView.reset();
     viewport.reset();
 
+    // The views that listen to the manager go with it, or leave it, before it goes.
+    views->DetachFromManager (controlToolbar.get());
+    productListToolbar.reset();
+    sideNav.reset();
+
     if (productsManager != nullptr)
     {
         productsManager->SetFirstInstallOptionsHost (nullptr);
@@ -218,9 +222,6 @@ void MainComponent::Uninitialize()
 
     firstInstallDialog.reset();
     productsManager.reset();
-
-    if (bannerAd != nullptr)
-        bannerAd.reset();
 
     if (servicesHeld)
     {

@@ -142,7 +142,6 @@ private:
     std::unique_ptr<ZTLookAndFeel> ownLookAndFeel;      // set when this component installed it
     std::unique_ptr<FirstTimeInstallDlg> firstInstallDialog;
     bool initialized = false, servicesHeld = false, listening = false;
-    bool showedHighlights = true;                       // ShowHighlitedProducts before the last change
 
     // With $OLVANE_STARTUP_MARKER set, the first paint of a list that shows products prints
     // startupMarkerText on standard output (the start-up benchmark waits for it).

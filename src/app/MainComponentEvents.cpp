@@ -220,7 +220,7 @@ void MainComponent::ReactToPreferences()
 {
     auto* client = ZTInternet::getInstance();
     auto showHighlights = productsManager->GetSettingsCopy().ShowHighlitedProducts;
-    auto before = std::exchange (showedHighlights, showHighlights);
+    auto before = productsManager->GetSettingsBeforeEdit().ShowHighlitedProducts;
 
     if (client->GetCatalog().GetNumProducts() == 0)
         views->UpdateItems (productListView.get());

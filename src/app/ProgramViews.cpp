@@ -1,8 +1,8 @@
 #include "app/ProgramViews.h"
 
-#include "app/StandInViewKit.h"
+#include "app/ProductViewKit.h"
 
 std::unique_ptr<ViewKit> MakeProgramViews()
 {
-    return std::make_unique<StandInViewKit>();
+    return std::make_unique<ProductViewKit>();
 }

@@ -2,10 +2,10 @@
 
 #include "app/ViewKit.h"
 
-/** Plain views that hold the main component's places while the product views are not part of
-    the build: bars of the right heights, and a list that shows the names of the manager's current
-    view one row each, so that the window still shows what the user owns. No banner notifications
-    are cached, so a banner opens only from the store client's list. Message thread only. */
+/** Plain views in the main component's places, for building it without the product views (tests
+    of the main component's own rules): bars of the right heights, and a list that shows the names
+    of the manager's current view one row each. No banner notifications are cached, so a banner
+    opens only from the store client's list. Message thread only. */
 class StandInViewKit : public ViewKit
 {
 public:

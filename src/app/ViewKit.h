@@ -43,4 +43,7 @@ public:
     virtual int GetNumNotifications (juce::Component* banner) = 0;
     virtual void SaveNotifications (juce::Component* banner, bool takeServerList) = 0;
     virtual void AddBannerListener (juce::Component* banner, juce::ActionListener*) = 0;
+
+    /** The products manager is about to go while this view stays a little longer. */
+    virtual void DetachFromManager (juce::Component* controlToolbar) { juce::ignoreUnused (controlToolbar); }
 };
