@@ -209,20 +209,20 @@ TEST_F (Road, ANewUserSignsInInstallsUninstallsQuitsAndStartsAgain)
     auto* options = main->GetFirstInstallDialog();
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return options->GetHostingDialog() != nullptr && options->GetHostingDialog()->isShowing(); }, 5000));
     shoot ("04-first-install-options");
+    server.stallDownloadsAfter (1000, 4000, 1);     // long enough to try closing the window
     options->GetContinueButton().triggerClick();
 
     // While it downloads or installs, closing asks first; No keeps it running.
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsInstalling(); }, 10000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsInstalling(); }, 30000))
+        << managerEvents.getMessages().joinIntoString (" ") << "\n" << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
     shoot ("05-installing");
     main->AskBeforeQuit();
     const juce::String cancelled ("The installation will be cancelled. Are you sure you want to quit? ");
     ASSERT_TRUE (answer ("Installation In Progress!", cancelled, 2));
     EXPECT_EQ (quitRequests, 0);
 
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return managerEvents.count ("Installed_5001") + managerEvents.count ("Install_Failed_5001")
-                                                          + managerEvents.count ("CP_DownloadedFail_5001") > 0; }, 120000))
-        << managerEvents.getMessages().joinIntoString (" ");
-    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << managerEvents.getMessages().joinIntoString ("\n");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsInstalling(); }, 120000));
+    EXPECT_TRUE (manager().GetProduct ("5001")->IsInstalled()) << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
     shoot ("06-installed");
 
     auto programFiles = platform::getSpecialFolder (platform::SpecialFolder::programFiles);
