@@ -84,4 +84,9 @@ void CallbackRecorder::PopupButtonDown (ZTControlDescriptor&, int x, int y, int 
 void CallbackRecorder::PopupButtonUp (ZTControlDescriptor&, int x, int y, int flags)      { add (40, { (double) x, (double) y, (double) flags }); }
 void CallbackRecorder::LeftDoubleClick (ZTControlDescriptor&, int x, int y, int flags)    { add (41, { (double) x, (double) y, (double) flags }); }
 
+void CallbackRecorder::MPEChanged (ZTControlDescriptor&, bool on)
+{
+    add (46, { on ? 1.0 : 0.0 });
+}
+
 } // namespace olvane::test

@@ -45,6 +45,7 @@ public:
     void PopupButtonDown (ZTControlDescriptor&, int, int, int) override;
     void PopupButtonUp (ZTControlDescriptor&, int, int, int) override;
     void LeftDoubleClick (ZTControlDescriptor&, int, int, int) override;
+    void MPEChanged (ZTControlDescriptor&, bool on) override;
 
 private:
     void add (int slot, std::vector<double> args);

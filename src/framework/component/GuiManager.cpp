@@ -79,9 +79,8 @@ void GuiManager::Initialize()
 void GuiManager::OnShutDown()
 {
     cancelPendingUpdate();
-
-    if (shell != nullptr)
-        shell->DeleteAllTips();
+    tooltips->SetSuspended (true);
+    tooltips->DeleteAllTips();
 }
 
 //==============================================================================
@@ -111,9 +110,9 @@ void GuiManager::handleAsyncUpdate()
 }
 
 //==============================================================================
-void GuiManager::ShowControlTooltip (ZTComponent* component, bool held, bool /*hover*/)
+void GuiManager::ShowControlTooltip (ZTComponent* component, bool held, bool hover)
 {
-    if (component == nullptr || shell == nullptr)
+    if (component == nullptr)
         return;
 
     if (ZTPrefs::GetUserCount() > 0)
@@ -124,7 +123,7 @@ void GuiManager::ShowControlTooltip (ZTComponent* component, bool held, bool /*h
             return;
     }
 
-    shell->ShowValueTip (*component);
+    tooltips->ShowValueTip (component, held, hover);
 }
 
 void GuiManager::SetTooltipDelay (int milliseconds)
@@ -132,8 +131,7 @@ void GuiManager::SetTooltipDelay (int milliseconds)
     if (ZTPrefs::GetUserCount() > 0)
         ZTPrefs::GetInterfaceOptions()->tooltipDelayMils = milliseconds;
 
-    if (shell != nullptr)
-        shell->SetTooltipHoverDelay (milliseconds);
+    tooltips->SetHoverDelay (milliseconds);
 }
 
 double GuiManager::GetTransformScale() const

@@ -2,6 +2,7 @@
 
 #include "framework/component/MenuRunner.h"
 #include "framework/component/ThreadSafeDrovixComponentManager.h"
+#include "framework/component/ZTToolTipManager.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,8 +20,8 @@ class ZTCore;
 
 /** The plugin window's root component, one per plugin instance, made and deleted by its ZTCore.
     It holds what the instance's widgets share: the queue of their thread-safe changes, the undo
-    manager, the window's commands, the module container, the note list and the dirty flags. The
-    plugin shell's own parts (dialogs, toolbar, zoom, tabs, keyboard, value bubbles) are reached
+    manager, the window's commands, the module container, the value bubbles, the note list and the
+    dirty flags. The plugin shell's own parts (dialogs, toolbar, zoom, tabs, keyboard) are reached
     through the PluginShell, the presets through the PresetService; both may be missing.
 
     Threads: everything runs on the message thread except GetUpdateManager().Add and
@@ -38,7 +39,7 @@ public:
     /** The second construction step: makes the module container at 700 x 450. */
     void Initialize();
 
-    /** Before the core deletes the GUI manager: the value bubbles go. */
+    /** Before the core deletes the GUI manager: the value bubbles are suspended and go. */
     void OnShutDown();
 
     ZTCore& GetCore() noexcept                                   { return core; }
@@ -67,9 +68,12 @@ public:
     MenuRunner& GetMenuRunner() noexcept                         { return *menuRunner; }
     void SetMenuRunner (std::unique_ptr<MenuRunner> runner)      { menuRunner = runner != nullptr ? std::move (runner) : std::make_unique<ModalMenuRunner>(); }
 
+    /** The instance's value bubbles; they are children of this component. */
+    ZTToolTipManager& GetToolTipManager() noexcept               { return *tooltips; }
+
     /** Set while a value bubble is in edit mode; knobs then draw no hover state. */
-    bool IsBubbleEditing() const noexcept                        { return bubbleEditing; }
-    void SetBubbleEditing (bool editing) noexcept                { bubbleEditing = editing; }
+    bool IsBubbleEditing() const noexcept                        { return tooltips->IsEditing(); }
+    void SetBubbleEditing (bool editing) noexcept                { tooltips->SetEditing (editing); }
 
     void AddNote (const juce::String& text)                      { notes.add (text); }
     const juce::StringArray& GetNotes() const noexcept           { return notes; }
@@ -163,9 +167,10 @@ private:
     PluginShell* shell = nullptr;
     PresetService* presets = nullptr;
     juce::StringArray notes;
-    bool fileDialogOpen = false, bubbleEditing = false;
+    bool fileDialogOpen = false;
     bool dirty = false, presetClean = false;
     std::unique_ptr<MenuRunner> menuRunner = std::make_unique<ModalMenuRunner>();
+    std::unique_ptr<ZTToolTipManager> tooltips = std::make_unique<ZTToolTipManager> (*this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/component/MPEControlMapping.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ZTComponent;
@@ -14,12 +16,28 @@ class MPEMappingService
 public:
     virtual ~MPEMappingService() = default;
 
+    /** Creates or changes the control's row, as one undoable step. */
     virtual void AssignControl (ZTComponent* control, int dimension, int polarity, int relativeMode) = 0;
     virtual void RemoveMapping (ZTComponent* control, bool withUndo) = 0;
     virtual bool HasMapping (ZTComponent* control) = 0;
+
+    /** Copies the control's row into `row`; false, leaving `row` alone, when it has none. */
+    virtual bool GetMappingForControl (ZTComponent* control, MPEControlMapping& row) = 0;
 
     /** Dimension 0 pitch, 1 timbre, 2 pressure, 3 clear; channel 0 to 15. */
     virtual void HandleMPEValue (int dimension, int channel, double value, double secondValue, bool force) = 0;
 
     virtual void PaintMPEOverlay (juce::Graphics& g, juce::Component& component) = 0;
+
+    /** "X", "Y" or "Z"; the long form adds what the dimension carries, e.g. "X (Pitch)". */
+    static juce::String GetDimensionName (int dimension, bool longForm)
+    {
+        static const char* const names[] = { "X", "Y", "Z" };
+        static const char* const meanings[] = { " (Pitch)", " (Timbre)", " (Pressure)" };
+
+        if (dimension < 0 || dimension > 2)
+            return {};
+
+        return juce::String (names[dimension]) + (longForm ? meanings[dimension] : "");
+    }
 };

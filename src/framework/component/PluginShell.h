@@ -5,7 +5,7 @@
 class ZTComponent;
 
 /** The plugin shell's own parts that the GUI manager reaches: its dialogs, toolbar, zoom view,
-    tabs, computer keyboard, about box, settings, presets and updates, and the value bubbles.
+    tabs, computer keyboard, about box, settings, presets and updates.
     The plugin shell implements it; without one these parts do not exist and the calls do
     nothing. Message thread. */
 class PluginShell
@@ -32,6 +32,16 @@ public:
     virtual void ShowViewport (bool show) = 0;
     virtual void SetZoom (double factor) = 0;
 
+    /** Moves the zoom view to a position; smoothly (on the GUI manager's 15 ms timer) when the
+        scale did not change. */
+    virtual void SetViewPosition (juce::Point<int> /*position*/, bool /*smooth*/) {}
+
+    /** Shows the toolbar's preset list again below the preset display. */
+    virtual void ShowPresetDropList() {}
+
+    /** Puts a module widget into the toolbar as the next module item, after the Help item. */
+    virtual void AddModuleToolbarItem (juce::Component& /*widget*/) {}
+
     /** The tab shown in the side panel: 0 MIDI mapping, 1 MPE mapping, 2 none. */
     virtual int GetCurrentTab() = 0;
     virtual void ShowTabWindow (bool show, int tab, bool broadcast) = 0;
@@ -45,11 +55,4 @@ public:
     /** Starts a blank preset, asking to save first unless forced. */
     virtual void NewPreset (bool force) = 0;
     virtual void AskToInstallUpdates() = 0;
-
-    /** The value bubble of a widget. */
-    virtual void ShowValueTip (ZTComponent& component) = 0;
-    virtual void SetTooltipHoverDelay (int milliseconds) = 0;
-
-    /** Suspends the value bubbles and deletes them; the GUI manager is shutting down. */
-    virtual void DeleteAllTips() = 0;
 };

@@ -1,13 +1,17 @@
 #include "framework/component/ZTComponent.h"
 
 #include "framework/component/AutoParameter.h"
+#include "framework/component/ControlMenu.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ModuleContainerLink.h"
+#include "framework/component/ModuleLink.h"
 #include "framework/component/TSUpdaters.h"
 #include "framework/component/ZTCore.h"
 #include "services/SharedHelpers.h"
 #include "ui/ResourceManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 std::atomic<int> ZTComponent::idCounter { 100 };
@@ -32,6 +36,7 @@ ZTComponent::~ZTComponent()
 {
     hostParameter = nullptr;
     descriptor = nullptr;
+    mpeAssignment.reset();
 
     if (auto* container = GetContainer())
         container->UnregisterComponent (this);
@@ -170,8 +175,95 @@ void ZTComponent::SetNormalisedValue (double normalised, bool updateWidget, bool
     SetValue (juce::jlimit (0.0, 1.0, normalised), updateWidget, notifyModule, false);
 }
 
-void ZTComponent::SetValueFromText (double, juce::String)
+void ZTComponent::SetValueFromText (double value, juce::String text)
 {
+    if (! std::isfinite (value) || descriptor == nullptr)
+        return;
+
+    if (auto* module = core != nullptr ? core->GetModule() : nullptr)
+        module->SetValueFromText (descriptor, text, value);
+}
+
+juce::String ZTComponent::GetValueText()
+{
+    if (auto* module = core != nullptr ? core->GetModule() : nullptr; module != nullptr && descriptor != nullptr)
+        return module->GetControlText (descriptor);
+
+    return GetTooltipText();
+}
+
+//==============================================================================
+void ZTComponent::ShowControlMenu (juce::Point<int> screenPosition, bool learnEntriesOnly)
+{
+    if (owner == nullptr || ! mappable || parameterIndex < 0)
+        return;
+
+    ControlMenu (*this).Show (screenPosition, learnEntriesOnly);
+}
+
+void ZTComponent::SetMPEAssignment (const MPEControlMapping* row)
+{
+    mpeAssignment.reset();
+
+    if (row == nullptr)
+    {
+        if (descriptor != nullptr && descriptor->callbacks != nullptr)
+            descriptor->callbacks->MPEChanged (*descriptor, false);
+
+        return;
+    }
+
+    mpeAssignment = std::make_unique<MPEControlMapping> (*row);
+
+    if (descriptor == nullptr)
+        return;
+
+    auto& d = *descriptor;
+
+    if (d.callbacks != nullptr)
+        d.callbacks->MPEChanged (d, true);
+
+    d.mpeRelative = row->relativeMode == 1 ? 1 : 0;
+
+    // The module re-reads a channel's settings only when its flag says they changed.
+    auto flagAllChannels = [&d] { std::fill (std::begin (d.channelChanged), std::end (d.channelChanged), (juce::uint16) 1); };
+
+    if (d.mpeOn != 0)
+        flagAllChannels();
+
+    for (auto [field, wanted] : { std::pair { &d.mpeMinimum, row->minimum },
+                                  std::pair { &d.mpeMaximum, row->maximum },
+                                  std::pair { &d.mpeAmount, row->amount } })
+    {
+        if (*field != wanted)
+        {
+            *field = wanted;
+            flagAllChannels();
+        }
+    }
+}
+
+void ZTComponent::SetMPEChannelValue (int channel, double value, bool flag, bool reset)
+{
+    if (mpeAssignment == nullptr || descriptor == nullptr || descriptor->mpeValues == nullptr)
+        return;
+
+    if (channel < 0 || channel >= (int) std::size (descriptor->channelChanged))
+        return;
+
+    auto& stored = descriptor->mpeValues[channel];
+
+    if (reset)
+    {
+        stored = 0.0;
+        return;
+    }
+
+    if (stored == value && ! flag)
+        return;
+
+    stored = juce::jlimit (-1.0, 1.0, value);
+    descriptor->channelChanged[channel] = (juce::uint16) (flag ? 2 : 1);
 }
 
 void ZTComponent::SetSize (int width, int height)

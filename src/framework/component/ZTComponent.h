@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/component/MPEControlMapping.h"
 #include "framework/component/ZTControlDescriptor.h"
 #include "framework/component/ZTSkin.h"
 #include "ui/ZTComponentInterface.h"
@@ -7,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
 class AutoParameter;
 class DrovResource;
@@ -89,8 +91,8 @@ public:
     virtual bool IsInRadioGroup()                                     { return false; }
     virtual bool HasControlMenu()                                     { return true; }
 
-    /** A value the user typed in the value bubble. The base hands it to nobody yet: the module's
-        value-text entry point comes with the module object. */
+    /** A value the user typed in the value bubble: a finite value goes to the module's value-text
+        entry with the text as typed, when there is a module and a descriptor. */
     virtual void SetValueFromText (double value, juce::String text);
 
     /** Resizes the owner, keeping its position. */
@@ -240,6 +242,32 @@ public:
     static bool IsStandalone();
 
     //==============================================================================
+    /** The right-click menu of a mappable control: the module's own entries, value editing, MPE
+        assignment and MIDI learning, shown through the GUI manager's menu runner at the screen
+        position; returns once the chosen entry is done. With learnEntriesOnly only the module's
+        entries and the learning entries show. Nothing happens unless the component has an owner,
+        is mappable and has a parameter index. */
+    void ShowControlMenu (juce::Point<int> screenPosition, bool learnEntriesOnly);
+
+    /** Module events of the control menu: the module adds entries (event 50, pointer to a
+        ZTMenuItemList) and hears which one was chosen (event 51, index in the second integer). */
+    static constexpr int menuEntriesEvent = 50;
+    static constexpr int menuEntryChosenEvent = 51;
+
+    /** The value as the module formats it (its control text); the tooltip text without a module
+        or a descriptor. */
+    juce::String GetValueText();
+
+    /** The control's MPE row, copied; null removes it. The descriptor hears whether MPE drives
+        the control and, when the module has MPE on, which of its settings changed. */
+    void SetMPEAssignment (const MPEControlMapping* row);
+    const MPEControlMapping* GetMPEAssignment() const noexcept        { return mpeAssignment.get(); }
+
+    /** One MPE channel's value for the module (clamped to -1...1), or 0 with reset. Only with an
+        assignment and a descriptor, and only for channels 0 to 15. */
+    void SetMPEChannelValue (int channel, double value, bool flag, bool reset);
+
+    //==============================================================================
     /** Told when a component is being deleted, before its weak references turn null. */
     class DeletionWatcher
     {
@@ -273,6 +301,7 @@ private:
     ZTControlDescriptor* descriptor = nullptr;
     AutoParameter* hostParameter = nullptr;
     std::unique_ptr<AutoParameter> ownHostParameter;   // made by MakeAutomatable, not handed over yet
+    std::unique_ptr<MPEControlMapping> mpeAssignment;
     bool hostParameterCreated = false, gestureOpen = false;
     bool isInToolbar = false;
     juce::String name, displayName;

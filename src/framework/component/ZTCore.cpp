@@ -2,6 +2,7 @@
 
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/MPEMappingService.h"
+#include "framework/component/ModifiedTooltipWindow.h"
 #include "framework/component/ModuleLink.h"
 #include "framework/component/ProcessorLink.h"
 #include "framework/component/ZTComponent.h"
@@ -41,8 +42,9 @@ ZTCore::ZTCore (Seams coreSeams)
     DrawableCache::AddUser();
     ZTInternet::addReference();
 
-    if (ZTPrefs::GetUserCount() == 1 && seams.createTooltipWindow)
-        tooltipWindow = seams.createTooltipWindow();
+    if (ZTPrefs::GetUserCount() == 1)
+        tooltipWindow = seams.createTooltipWindow ? seams.createTooltipWindow()
+                                                  : std::make_unique<ModifiedTooltipWindow>();
 
     processor = seams.processor;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/host/HostAudioState.h"
+#include "framework/component/HostAudioState.h"
+#include "framework/host/BiquadSection.h"
 #include "framework/host/ZTHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,13 @@
 #include <memory>
 #include <optional>
 
+class CanvasSlotHandler;
+class JackSlotHandler;
+class KeyboardSlotHandler;
+class GuiManager;
 class ModuleHostLink;
+class PreferencePageSlotHandler;
+class SoundSlotHandler;
 class ZTComponent;
 class ZTCore;
 class ZTComponentContainer;
@@ -23,9 +30,11 @@ class ZTComponentContainer;
     Threads, per slot: the audio slots (1, 2, 3, 259) run on the audio thread and touch only the
     audio state and the MIDI output; slots 26, 33, 34, 35 and 272 may come from any thread and queue
     their widget work through the component's thread-safe setters; slot 22 runs its function on
-    the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread; every
-    other slot belongs on the message thread. The module file and the loading flag are set by the
-    loader on the message thread; the loading flag is atomic since processing reads it. */
+    the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread, and
+    11, 21 and 261 drop their request there; every other slot belongs on the message thread. The
+    module file and the loading flag are set by the loader on the message thread; the loading flag
+    is atomic since processing reads it. The group handlers are atomic pointers, since a group's
+    slots may come from any thread the module calls them on. */
 class ModuleHost : public ZTHost
 {
 public:
@@ -40,6 +49,14 @@ public:
 
     ModuleHost (ModuleHostLink& link, HostAudioState& audio);
     ~ModuleHost() override;
+
+    /** The subsystems that own the keyboard, sound, canvas, jack and preference-page slots
+        register here; a slot of a group without a handler answers nothing. Not owned. */
+    void SetKeyboardSlotHandler (KeyboardSlotHandler* handler) noexcept             { keyboardHandler = handler; }
+    void SetSoundSlotHandler (SoundSlotHandler* handler) noexcept                   { soundHandler = handler; }
+    void SetCanvasSlotHandler (CanvasSlotHandler* handler) noexcept                 { canvasHandler = handler; }
+    void SetJackSlotHandler (JackSlotHandler* handler) noexcept                     { jackHandler = handler; }
+    void SetPreferencePageSlotHandler (PreferencePageSlotHandler* handler) noexcept { preferencePageHandler = handler; }
 
     /** Replaces the native file chooser (tests, or a shell with its own dialogs). */
     void SetFileChooserRunner (FileChooserRunner runner)     { chooserRunner = std::move (runner); }
@@ -63,11 +80,16 @@ public:
     void GetAudioInput (int bus, double* left, double* right) override;
     void SetAudioOutput (int bus, double left, double right) override;
     juce::MidiBuffer* GetMidiInput() override;
+    void SetInitialSize (int width, int height) override;
     void SetModuleSkin (const char* name) override;
+    void ShowAboutBox() override;
     bool AddUndoData (const char* name, const char* transaction, const void* undoData, int undoSize,
                       const void* redoData, int redoSize) override;
     bool AddUndoValue (const char* name, const char* transaction, double undoValue, double redoValue) override;
+    void SetMPEValue (int dimension, int channel, double value, double secondValue, bool force) override;
+    void ShowMessage (int kind, const char* title, const char* message) override;
     void ZoomToComponent (int id, double factor) override;
+    void AddToToolbar (int id) override;
     const char* GetPluginName() override;
     void StartGuiTimer (int timerId, int intervalMs) override;
     void StopGuiTimer (int timerId) override;
@@ -76,9 +98,11 @@ public:
                     std::intptr_t, void* argument8, std::intptr_t, std::intptr_t, void* argument11) override;
     bool ChooseFileToOpen (const char* title, const char* initialPath, const char* patterns, char* result) override;
     bool ChooseFileToSave (const char* title, const char* initialPath, const char* patterns, char* result) override;
+    void AskForText (const char* tag, int kind, const char* text1, const char* text2, const char* text3) override;
     void* CallOnMessageThread (ZTMessageThreadFunction function, void* data) override;
     void AddModuleNote (const char* text) override;
     bool IsSpecialPresetCategory (const char* name) override;
+    bool SaveUserPreset (const char* name, const char* category) override;
 
     void ComponentSetValue (int id, double value, bool notifyHost) override;
     bool ComponentAddChild (int parentId, int childId) override;
@@ -99,6 +123,8 @@ public:
     void ComponentToBack (int id) override;
 
     void SendMidiMessage (const juce::MidiMessage* message) override;
+    void SetOversampling (int factor) override;
+    void AskQuestion (const char* tag, const char* title, const char* question) override;
 
     // Images, lights and meters: ModuleHostDisplaySlots.cpp.
     int LEDCreate (ZTControlDescriptor* descriptor) override;
@@ -135,6 +161,75 @@ public:
     void ImageSetRotationCentre (int id, juce::Point<float> centre) override;
     int VUMeterCreate (ZTControlDescriptor* descriptor) override;
 
+    // Buttons, toggles and labels: ModuleHostControlSlots.cpp.
+    int ButtonCreate (ZTControlDescriptor* descriptor) override;
+    void ButtonSetOverlay (int id, const char* name) override;
+    void ButtonSetStateOverlay (int id, const char* name, int state) override;
+    void ButtonSetAutoRepeat (int id, bool repeat) override;
+    void ButtonShowContent (int id, bool show) override;
+    void ButtonSetContentArea (int id, const int* xywh) override;
+    void ButtonSetFont (int id, const char* fontName, int height, bool bold, bool italic) override;
+    void ButtonSetText (int id, const char* text) override;
+    void ButtonSetJustification (int id, int index) override;
+    void ButtonSetGroupDrag (int id, bool on) override;
+    void ButtonSetTextColour (int id, juce::uint32 argb) override;
+    void ButtonSetStateTextColour (int id, juce::uint32 argb, int state) override;
+    bool ButtonDragFileOut (int id, const char* path) override;
+    int ToggleCreate (ZTControlDescriptor* descriptor, juce::uint8 initialState, int radioGroupId) override;
+    void ToggleSetOnOverlayImage (int id, const char* name, int state) override;
+    void ToggleSetOnTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha, int state) override;
+    int LabelCreate (ZTControlDescriptor* descriptor, const char* text) override;
+    void LabelSetText (int id, const char* text) override;
+    void LabelSetTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetEditingBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetFont (int id, const char* fontName, int height, bool bold, bool italic) override;
+    void LabelSetJustification (int id, int justificationFlags) override;
+    void LabelSetHoverTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetHoverColouring (int id, bool on) override;
+    void LabelSetNumberEditing (int id, bool on) override;
+    void LabelSetNumberRange (int id, int minimum, int maximum) override;
+    void LabelSetNumberStep (int id, int step) override;
+    void LabelSetNumberWheel (int id, bool on) override;
+    void LabelSetEditingTextColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetEditingOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LabelSetBorder (int id, int pixels) override;
+    void LabelSetEditable (int id, bool onSingleClick, bool onDoubleClick) override;
+    void LabelSetMultiLine (int id, bool on) override;
+    void LabelSetHorizontalScale (int id, double scale) override;
+    void LabelSetKerning (int id, float factor) override;
+    void LabelSetLineSpacing (int id, float spacing) override;
+    void LabelSetMaxLines (int id, int lines) override;
+
+    // Shapes and scroll bars: ModuleHostShapeSlots.cpp.
+    int EllipseCreate (ZTControlDescriptor* descriptor) override;
+    void EllipseSetFillColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void EllipseSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void EllipseSetOutlineThickness (int id, int thickness) override;
+    int LineCreate (ZTControlDescriptor* descriptor) override;
+    void LineSetColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void LineSetThickness (int id, float thickness) override;
+    void LineSetStart (int id, int x, int y) override;
+    void LineSetEnd (int id, int x, int y) override;
+    void LineSetPoints (int id, int x1, int y1, int x2, int y2) override;
+    void LineSetArrow (int id, bool on) override;
+    void LineSetArrowWidth (int id, float width) override;
+    void LineSetArrowLength (int id, float length) override;
+    int RectangleCreate (ZTControlDescriptor* descriptor) override;
+    void RectangleSetFillColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void RectangleSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void RectangleSetOutlineThickness (int id, int thickness) override;
+    void RectangleSetCornerRadius (int id, int radius) override;
+    int ScrollbarCreate (ZTControlDescriptor* descriptor, bool vertical, bool autoHide) override;
+    void ScrollbarSetRangeLimits (int id, int minimum, int maximum) override;
+    void ScrollbarSetRangeSize (int id, int size) override;
+    void ScrollbarSetStepSize (int id, int step) override;
+    void ScrollbarSetPosition (int id, int start) override;
+    void ScrollbarSetThumbColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void ScrollbarSetBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void ScrollbarSetThumbCornerSize (int id, double size) override;
+
     // Module services: menus from text lists and the plugin properties.
     int ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId) override;
     bool HasPluginProperty (const char* name) override;
@@ -162,11 +257,87 @@ public:
     bool LayoutAddComponent (const char* layoutName, int componentId, int x, int y) override;
     void LayoutSelect (const char* name) override;
 
+    // Groups owned by other subsystems: ModuleHostGroupSlots.cpp.
+    // The on-screen keyboard: forwarded to the registered KeyboardSlotHandler.
+    int CreateKeyboard (ZTControlDescriptor* descriptor, int orientation) override;
+    void SetKeyboardColours (int id, juce::uint32 colour1, juce::uint32 colour2, juce::uint32 colour3, juce::uint32 colour4, juce::uint32 colour5, juce::uint32 colour6, juce::uint32 colour7, juce::uint32 colour8, juce::uint32 colour9, juce::uint32 colour10) override;
+    void SetKeyboardKeyWidth (int id, float keyWidth, float blackWidthRatio, float blackLengthRatio) override;
+    void SetKeyboardRange (int id, int lowest, int highest) override;
+    void SetKeyboardScrollButtonsVisible (int id, bool visible) override;
+    void SetKeyboardScrollButtonWidth (int id, int width) override;
+    void SetKeyboardVelocity (int id, float velocity, bool usePointerPosition) override;
+    void SetKeyboardMidiChannel (int id, int channel) override;
+    bool IsKeyboardNoteOn (int id, int channel, int note) override;
+    void KeyboardNoteOn (int id, int channel, int note, float velocity) override;
+    void KeyboardNoteOff (int id, int channel, int note, float velocity) override;
+    void KeyboardAllNotesOff (int id, int channel) override;
+    void SetKeyboardKeyLabel (int id, int note, const char* text) override;
+    void RemoveKeyboardKeyLabel (int id, int note) override;
+    void ClearKeyboardKeyLabels (int id) override;
+    void SetKeyboardKeyMapping (int id, int keyCode, int noteOffset) override;
+    void RemoveKeyboardKeyMapping (int id, int noteOffset) override;
+    void SetKeyboardKeyMappingOctave (int id, int octave) override;
+    void SetKeyboardShowKeyLabels (int id, bool show) override;
+    void SetKeyboardOctaveForMiddleC (int id, int octave) override;
+    int GetKeyboardOctaveForMiddleC (int id) override;
+    void SetKeyboardOrientation (int id, int orientation) override;
+    void KeyboardProcessMidiBuffer (int id, juce::MidiBuffer* buffer) override;
+
+    // Sounds and sound views: forwarded to the registered SoundSlotHandler.
+    int CreateSound (ZTControlDescriptor* descriptor) override;
+    bool LoadSoundFromMemory (int id, const void* data, int size) override;
+    bool LoadSoundFromFile (int id, const char* path) override;
+    bool LoadSoundFromResource (int id, const char* name) override;
+    bool SetSoundSamples (int id, const float* left, const float* right, int count, double sampleRate) override;
+    const char* GetSoundMetadata (int id, const char* key) override;
+    int RenderSoundSamples (int id, int maximumCount, float* left, float* right) override;
+    int GetSoundLength (int id) override;
+    double GetSoundSampleRate (int id) override;
+    void SetSoundResampling (int id, bool on) override;
+    bool IsSoundStereo (int id) override;
+    int GetSoundPosition (int id) override;
+    bool SetSoundPosition (int id, int position) override;
+    bool IsSoundLooping (int id) override;
+    void SetSoundLooping (int id, bool looping) override;
+    bool IsSoundPlaying (int id) override;
+    void PlaySound (int id, bool deleteWhenStopped) override;
+    void StopSound (int id) override;
+    void SetSoundOutputSampleRate (int id, double rate) override;
+    int CreateSoundView (ZTControlDescriptor* descriptor, bool interactive, int msPerThumbnailSample) override;
+    void SetSoundViewColours (int id, juce::uint8 byte1, juce::uint8 byte2, juce::uint8 byte3, juce::uint8 byte4, juce::uint8 byte5, juce::uint8 byte6, juce::uint8 byte7, juce::uint8 byte8, juce::uint8 byte9, juce::uint8 byte10, juce::uint8 byte11, juce::uint8 byte12) override;
+    void SetSoundViewPlayedColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void SetSoundViewWaveformColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void SetSoundViewBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void SetSoundViewFourthColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+
+    // Canvases: forwarded to the registered CanvasSlotHandler.
+    int CreateCanvas (ZTControlDescriptor* descriptor, int width, int height) override;
+    void SetCanvasHighResolution (int id, bool on) override;
+    void RepaintCanvas (int id) override;
+    void RepaintCanvasArea (int id, int x, int y, int width, int height) override;
+
+    // Jacks and multi-jacks: forwarded to the registered JackSlotHandler.
+    int CreateJack (ZTControlDescriptor* descriptor, int kind) override;
+    void AddJackToMultiJack (int jackId, int multiJackId) override;
+    int CreateMultiJack (ZTControlDescriptor* descriptor, int kind) override;
+
+    // The module's pages in the preference panel: forwarded to the registered PreferencePageSlotHandler.
+    void AddPreferencePage (void* page) override;
+    void SetModulePagesFirst (bool first) override;
+    void RemovePreferencePage (void* page) override;
+
 private:
     /** The steps every create slot shares: descriptor, names, registration with the container,
         shown on top of it. Answers the new id; without a container the widget is deleted and the
         answer is 0. */
     int adoptWidget (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor);
+
+    /** Slot 12 without the preset list's hiding and showing. */
+    void zoom (int id, double factor);
+
+    /** The GUI manager when a module dialog may open now: on the message thread, while no file
+        chooser is open. */
+    GuiManager* dialogGuiManager();
 
     /** The instance core new widgets are made with. */
     ZTCore* widgetCore();
@@ -177,6 +348,9 @@ private:
 
     /** The id of the module's image resource of that name; null for none. */
     juce::Uuid imageResource (const char* name);
+
+    /** The id of the module's resource of that name and type; null for none. */
+    juce::Uuid moduleResource (const char* name, const char* typeName);
 
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
     juce::WeakReference<ZTComponent> find (int id);
@@ -200,6 +374,11 @@ private:
     std::atomic<bool> moduleLoading { false };
     char currentLayoutName[1024] {};
     FileChooserRunner chooserRunner;
+    std::atomic<KeyboardSlotHandler*> keyboardHandler { nullptr };
+    std::atomic<SoundSlotHandler*> soundHandler { nullptr };
+    std::atomic<CanvasSlotHandler*> canvasHandler { nullptr };
+    std::atomic<JackSlotHandler*> jackHandler { nullptr };
+    std::atomic<PreferencePageSlotHandler*> preferencePageHandler { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (ModuleHost)
 };

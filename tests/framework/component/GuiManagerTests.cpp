@@ -1,5 +1,6 @@
 #include "InstanceDoubles.h"
 #include "TestWidget.h"
+#include "ValueWidget.h"
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
@@ -163,24 +164,28 @@ TEST (GuiManager, AspectRatioCountsTheToolbarAndTheSidePanel)
 
 TEST (GuiManager, ValueTipsFollowThePreferencesAndShutDownDeletesThem)
 {
-    ShellInstance instance;
+    WidgetInstance instance;
+    auto widget = instance.MakeWidget();
     auto& gui = instance.gui();
-    TestWidget widget (instance.core.get());
 
-    gui.ShowControlTooltip (&widget, true, false);   // no preferences user: always shown
+    gui.ShowControlTooltip (widget.get(), true, false);   // no preferences user: always shown
+    EXPECT_NE (instance.tips().FindTip (widget.get()), nullptr);
+
     gui.SetTooltipDelay (250);
-    gui.OnShutDown();
+    EXPECT_EQ (instance.tips().GetHoverDelay(), 250);
 
-    EXPECT_EQ (instance.shell.calls, (juce::StringArray { "tip", "delay 250", "delete tips" }));
+    gui.OnShutDown();
+    EXPECT_EQ (instance.tips().GetNumTips(), 0);
+    EXPECT_TRUE (instance.tips().IsSuspended());
 }
 
 using GuiManagerPrefs = InstanceFixture;
 
 TEST_F (GuiManagerPrefs, HeldAndAdjustingTipsEachNeedTheirPreference)
 {
-    ShellInstance instance;
+    WidgetInstance instance;
     auto& gui = instance.gui();
-    TestWidget widget (instance.core.get());
+    auto widget = instance.MakeWidget();
     auto& options = *ZTPrefs::GetInterfaceOptions();
 
     struct Case { bool onMouseDown, whenAdjusting, held; bool shown; };
@@ -195,8 +200,8 @@ TEST_F (GuiManagerPrefs, HeldAndAdjustingTipsEachNeedTheirPreference)
     {
         options.showTooltipsOnMouseDown = c.onMouseDown;
         options.showTooltipsWhenAdjustingAControl = c.whenAdjusting;
-        instance.shell.calls.clear();
-        gui.ShowControlTooltip (&widget, c.held, false);
-        EXPECT_EQ (instance.shell.calls.contains ("tip"), c.shown) << c.onMouseDown << c.whenAdjusting << c.held;
+        instance.tips().DeleteAllTips();
+        gui.ShowControlTooltip (widget.get(), c.held, false);
+        EXPECT_EQ (instance.tips().FindTip (widget.get()) != nullptr, c.shown) << c.onMouseDown << c.whenAdjusting << c.held;
     }
 }

@@ -4,16 +4,21 @@
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/InstanceHost.h"
 #include "framework/component/LoadingPlaceholder.h"
+#include "framework/component/MPEMappingService.h"
 #include "framework/component/ModuleLink.h"
 #include "framework/component/PluginShell.h"
 #include "framework/component/ProcessorLink.h"
 #include "framework/component/ZTComponent.h"
+#include "framework/component/ZTMenuItemList.h"
 #include "services/ZTPrefs.h"
 #include "support/TemporarySystemRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,18 +64,62 @@ struct ModuleDouble : ModuleLink
         events.push_back ({ code, value, argument != nullptr ? juce::String::fromUTF8 ((const char*) argument) : "<null>" });
     }
 
+    /** Control events; menu-entry requests (event 50) are answered with `menuEntries`. */
+    void SendControlEvent (ZTControlDescriptor* d, int code, double value, int a, int b, int c, void* argument) override
+    {
+        controlEvents.push_back ({ d, code, value, a, b, c, argument });
+
+        if (code == ZTComponent::menuEntriesEvent && argument != nullptr && ! menuEntries.empty())
+        {
+            entryPointers.clear();
+
+            for (auto& e : menuEntries)
+                entryPointers.push_back (e.c_str());
+
+            auto* list = static_cast<ZTMenuItemList*> (argument);
+            list->items = entryPointers.data();
+            list->count = (int) entryPointers.size();
+        }
+    }
+
+    juce::String GetControlText (ZTControlDescriptor* d) override { return controlText ? controlText (d) : juce::String(); }
+
+    void SetValueFromText (ZTControlDescriptor*, const juce::String& text, double value) override
+    {
+        typed.push_back ({ text, value });
+    }
+
     struct Event { int code; double value; juce::String text; };
+    struct ControlEvent { ZTControlDescriptor* descriptor; int code; double value; int a, b, c; void* argument; };
+    struct Typed { juce::String text; double value; };
     std::vector<int> timers;
     std::vector<Event> events;
+    std::vector<ControlEvent> controlEvents;
+    std::vector<Typed> typed;
+    std::vector<std::string> menuEntries;
+    std::function<juce::String (ZTControlDescriptor*)> controlText;
+
+private:
+    std::vector<const char*> entryPointers;
 };
 
 /** The shell's parts, recording what the GUI manager asks of them. */
 struct ShellDouble : PluginShell
 {
-    void ShowMessageDialog (const juce::String& id, const juce::String&, const juce::String&, int, bool,
-                            const juce::String&, bool, const juce::String&) override { calls.add ("message " + id); }
-    void ShowTextInputDialog (const juce::String& id, int, const juce::String&, const juce::String&,
-                              const juce::String&, const juce::String&) override { calls.add ("text " + id); }
+    void ShowMessageDialog (const juce::String& id, const juce::String& title, const juce::String& text, int kind,
+                            bool question, const juce::String& value, bool doNotShowAgain,
+                            const juce::String& button) override
+    {
+        calls.add ("message " + id);
+        dialogs.add (juce::StringArray { id, title, text, juce::String (kind), question ? "question" : "message",
+                                         value, doNotShowAgain ? "box" : "no box", button }.joinIntoString ("|"));
+    }
+    void ShowTextInputDialog (const juce::String& id, int kind, const juce::String& text1, const juce::String& text2,
+                              const juce::String& text3, const juce::String& tag) override
+    {
+        calls.add ("text " + id);
+        dialogs.add (juce::StringArray { id, juce::String (kind), text1, text2, text3, tag }.joinIntoString ("|"));
+    }
     bool HasToolbar() override { return toolbar; }
     void RefreshToolbar() override
     {
@@ -78,38 +127,69 @@ struct ShellDouble : PluginShell
         refreshedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++refreshes;
     }
-    void ShowViewport (bool) override {}
+    void ShowViewport (bool show) override { calls.add ("viewport " + juce::String ((int) show)); }
+    void SetViewPosition (juce::Point<int> p, bool smooth) override { calls.add ("view " + p.toString().removeCharacters (" ") + (smooth ? " smooth" : " jump")); }
     void SetZoom (double factor) override { calls.add ("zoom " + juce::String (factor)); }
     int GetCurrentTab() override { return tab; }
     void ShowTabWindow (bool show, int newTab, bool) override { calls.add ("tab " + juce::String ((int) show) + " " + juce::String (newTab)); }
     bool IsComputerKeyboardShowing() override { return false; }
     void ShowComputerKeyboard (bool show) override { calls.add ("keyboard " + juce::String ((int) show)); }
-    void ShowAboutBox() override {}
+    void ShowAboutBox() override { calls.add ("about"); }
+    void AddModuleToolbarItem (juce::Component& widget) override { calls.add ("toolbar " + widget.getName()); }
+    void ShowPresetDropList() override { calls.add ("preset list"); }
     void ShowSettings() override {}
     void NewPreset (bool force) override { calls.add ("new " + juce::String ((int) force)); }
     void AskToInstallUpdates() override {}
-    void ShowValueTip (ZTComponent&) override { calls.add ("tip"); }
-    void SetTooltipHoverDelay (int ms) override { calls.add ("delay " + juce::String (ms)); }
-    void DeleteAllTips() override { calls.add ("delete tips"); }
 
     juce::StringArray calls;
+    juce::StringArray dialogs;   // every argument of each dialog, joined by "|"
     bool toolbar = false;
     int tab = 2;
     std::atomic<int> refreshes { 0 };
     std::atomic<bool> refreshedOnMessageThread { false };
 };
 
+/** MIDI learning that records what it is asked. */
 struct ControlMappingDouble : ControlMappingService
 {
-    bool IsLearning() override { return false; }
-    void SetLearning (bool) override {}
-    bool SetLearnTarget (ZTComponent*, bool) override { return false; }
-    void UnlearnControl (ZTComponent*) override {}
+    bool IsLearning() override { return learning; }
+    void SetLearning (bool on) override { learning = on; calls.add ("learning " + juce::String ((int) on)); }
+    bool SetLearnTarget (ZTComponent*, bool) override { calls.add ("target"); return true; }
+    void UnlearnControl (ZTComponent*) override { calls.add ("unlearn"); }
     void UnlearnAll() override { ++unlearnAll; }
-    juce::String GetMappingDescription (ZTComponent*) override { return {}; }
+    juce::String GetMappingDescription (ZTComponent* c) override { return descriptions[c]; }
     void PaintLearnHighlight (juce::Graphics&, juce::Component&) override {}
 
+    bool learning = false;
     int unlearnAll = 0;
+    juce::StringArray calls;
+    std::map<ZTComponent*, juce::String> descriptions;
+};
+
+/** MPE rows kept by control, recording what it is asked. */
+struct MPEMappingDouble : MPEMappingService
+{
+    void AssignControl (ZTComponent*, int dimension, int polarity, int relativeMode) override
+    {
+        calls.add ("assign " + juce::String (dimension) + " " + juce::String (polarity) + " " + juce::String (relativeMode));
+    }
+    void RemoveMapping (ZTComponent*, bool withUndo) override { calls.add ("remove " + juce::String ((int) withUndo)); }
+    bool HasMapping (ZTComponent* c) override { return rows.count (c) > 0; }
+    bool GetMappingForControl (ZTComponent* c, MPEControlMapping& row) override
+    {
+        auto it = rows.find (c);
+
+        if (it == rows.end())
+            return false;
+
+        row = it->second;
+        return true;
+    }
+    void HandleMPEValue (int, int, double, double, bool) override {}
+    void PaintMPEOverlay (juce::Graphics&, juce::Component&) override {}
+
+    juce::StringArray calls;
+    std::map<ZTComponent*, MPEControlMapping> rows;
 };
 
 struct HostDouble : InstanceHost

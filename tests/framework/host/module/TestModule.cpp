@@ -56,6 +56,9 @@ public:
 
         if (scripted ("displayWidgets") == "on")
             buildDisplayWidgets();
+
+        if (scripted ("controlWidgets") == "on")
+            buildControlWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -67,6 +70,10 @@ public:
         // Theme changes hand over the host's string holding the theme name.
         if (code == 47 && pointer != nullptr)
             args << " text=" << static_cast<juce::String*> (pointer)->toStdString();
+
+        // Dialog answers hand over a zero-terminated text: the question's tag or the entry.
+        if ((code == 48 || code == 52) && pointer != nullptr)
+            args << " text=" << static_cast<const char*> (pointer);
 
         record (3, "HandleEvent", args.str());
     }
@@ -154,6 +161,97 @@ private:
         record (1, "DisplayWidgets", args.str());
     }
 
+    /** The control callbacks of the widgets buildControlWidgets makes: every value, notification
+        and text a widget sends is recorded with its control's name. */
+    struct ControlCallbacks final : ZTControlCallbacks
+    {
+        explicit ControlCallbacks (TestModule& m) : module (m) {}
+
+        void ValueChanged (ZTControlDescriptor& d, double value, int, int, int) override
+        {
+            std::ostringstream args;
+            args << "control=" << d.name << " value=" << value;
+            module.record (8, "ControlValue", args.str());
+        }
+
+        void Notify (ZTControlDescriptor& d, int code, double, int a, int, int, void*) override
+        {
+            std::ostringstream args;
+            args << "control=" << d.name << " code=" << code << " a=" << a;
+            module.record (50, "ControlNotify", args.str());
+        }
+
+        void TextChanged (ZTControlDescriptor& d, const char* text) override
+        {
+            module.record (52, "ControlText", std::string ("control=") + d.name + " text=" + (text != nullptr ? text : "null"));
+        }
+
+        TestModule& module;
+    };
+
+    /** A button, a toggle, a number label, the three shapes and a scroll bar, each made and set
+        up through its host slots, with callbacks that record what the widgets send. */
+    void buildControlWidgets()
+    {
+        auto control = [this] (const char* name)
+        {
+            auto* d = describe (name);
+            d->callbacks = &controlCallbacks;
+            return d;
+        };
+
+        const int button = host->ButtonCreate (control ("button"));
+        host->ComponentSetSkin (button, "FlatButton");
+        host->ComponentSetPosition (button, 10, 10);
+        host->ComponentSetSize (button, 40, 40);
+        host->ButtonSetText (button, "Go");
+        host->ButtonShowContent (button, true);
+        host->ButtonSetJustification (button, 7);
+        host->ButtonSetTextColour (button, 0xFFFFFFFFu);
+
+        const int toggle = host->ToggleCreate (control ("toggle"), 1, 0);
+        host->ComponentSetPosition (toggle, 60, 10);
+        host->ComponentSetSize (toggle, 40, 40);
+
+        const int label = host->LabelCreate (control ("number"), "50");
+        host->ComponentSetPosition (label, 110, 10);
+        host->ComponentSetSize (label, 60, 20);
+        host->LabelSetNumberEditing (label, true);
+        host->LabelSetNumberRange (label, 0, 100);
+        host->LabelSetNumberStep (label, 5);
+        host->LabelSetTextColour (label, 255, 255, 255, 255);
+        host->LabelSetBackgroundColour (label, 40, 40, 40, 255);
+
+        const int rectangle = host->RectangleCreate (control ("rectangle"));
+        host->ComponentSetPosition (rectangle, 180, 10);
+        host->ComponentSetSize (rectangle, 30, 30);
+        host->RectangleSetFillColour (rectangle, 200, 40, 40, 255);
+
+        const int ellipse = host->EllipseCreate (control ("ellipse"));
+        host->ComponentSetPosition (ellipse, 220, 10);
+        host->ComponentSetSize (ellipse, 30, 30);
+
+        auto* lineControl = control ("line");
+        const int line = host->LineCreate (lineControl);
+        host->LineSetThickness (line, 4.0f);
+        host->LineSetColour (line, 255, 255, 0, 255);
+        host->LineSetPoints (line, 10, 70, 110, 70);
+
+        const int bar = host->ScrollbarCreate (control ("bar"), false, true);
+        host->ComponentSetPosition (bar, 10, 90);
+        host->ComponentSetSize (bar, 200, 14);
+        host->ScrollbarSetRangeLimits (bar, 0, 100);
+        host->ScrollbarSetRangeSize (bar, 20);
+        host->ScrollbarSetPosition (bar, 90);
+
+        std::ostringstream args;
+        args << "created=" << (button > 0 && toggle > 0 && label > 0 && rectangle > 0 && ellipse > 0 && line > 0 && bar > 0)
+             << " lineBounds=" << lineControl->bounds[0] << "," << lineControl->bounds[1] << ","
+             << lineControl->bounds[2] << "," << lineControl->bounds[3]
+             << " wrongKind=" << host->ButtonDragFileOut (label, "/tmp/none");
+        record (1, "ControlWidgets", args.str());
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -168,6 +266,7 @@ private:
     }
 
     const int number;
+    ControlCallbacks controlCallbacks { *this };
     std::string controlText, state;
     std::vector<std::unique_ptr<ZTControlDescriptor>> descriptors;
 };
@@ -213,8 +312,9 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     modulesMade = 0;
 }
 
-/** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name, or
-    "displayWidgets" ("on": Initialise builds display widgets through the host). */
+/** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
+    "displayWidgets" ("on": Initialise builds display widgets through the host), or
+    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -278,6 +378,24 @@ OLVANE_EXPORT int OlvaneTestModule_CallHost (ZTHost* host, const char* operation
     if (op == "ComponentContainerAddToGroup") { host->ComponentContainerAddToGroup (a, b, text); return 0; }
     if (op == "ComponentContainerShowGroup") { host->ComponentContainerShowGroup (a, text); return 0; }
     if (op == "ComponentDelete")             { host->ComponentDelete (a); return 0; }
+
+    if (op == "SetInitialSize")              { host->SetInitialSize (a, b); return 0; }
+    if (op == "SetModuleSkin")               { host->SetModuleSkin (text); return 0; }
+    if (op == "ShowAboutBox")                { host->ShowAboutBox(); return 0; }
+    if (op == "SetMPEValue")                 { host->SetMPEValue (a, b, 0.25, 0.75, c != 0); return 0; }
+    if (op == "ShowMessage")                 { host->ShowMessage (a, "Title", text); return 0; }
+    if (op == "AddToToolbar")                { host->AddToToolbar (a); return 0; }
+    if (op == "AskForText")                  { host->AskForText (text, a, "one", "two", "three"); return 0; }
+    if (op == "AskQuestion")                 { host->AskQuestion (text, "Title", "Really?"); return 0; }
+    if (op == "SetOversampling")             { host->SetOversampling (a); return 0; }
+
+    if (op == "SaveUserPreset")
+    {
+        // The name and the category travel as one text: "name|category".
+        const auto parts = split (text);
+        return host->SaveUserPreset (parts.size() > 0 ? parts[0].c_str() : nullptr,
+                                     parts.size() > 1 ? parts[1].c_str() : nullptr) ? 1 : 0;
+    }
 
     return -2;
 }
