@@ -109,7 +109,7 @@ private:
 
     void PaintCard (juce::Graphics&, juce::Rectangle<int> inner, bool statusLayout);
     void PaintTexts (juce::Graphics&, juce::Rectangle<int> image, int innerWidth);
-    void PaintPriceBanner (juce::Graphics&, int innerWidth);
+    void PaintPriceBanner (juce::Graphics&);
     void PaintStatus (juce::Graphics&, juce::Rectangle<int> image);
 
     // Layout settings.

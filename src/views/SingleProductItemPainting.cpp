@@ -93,7 +93,7 @@ void SingleProductItem::paint (juce::Graphics& g)
     }
 
     PaintTexts (g, image, inner.getWidth());
-    PaintPriceBanner (g, inner.getWidth());
+    PaintPriceBanner (g);
     PaintStatus (g, image);
 }
 
@@ -150,10 +150,8 @@ void SingleProductItem::PaintTexts (juce::Graphics& g, juce::Rectangle<int> imag
     }
 }
 
-void SingleProductItem::PaintPriceBanner (juce::Graphics& g, int innerWidth)
+void SingleProductItem::PaintPriceBanner (juce::Graphics& g)
 {
-    juce::ignoreUnused (innerWidth);
-
     if (owner == nullptr || isFree || purchaseRecord.not_sold_individually || purchaseRecord.bOwnedByUser)
         return;
 

@@ -198,3 +198,26 @@ TEST_F (TileClicks, RunStandaloneOffersEachProgramByNameAndRunsThePickedOne)
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return marker.existsAsFile(); }, 5000));
     EXPECT_EQ (marker.loadFileAsString().trim(), "Alpha Plugin 2");
 }
+
+TEST_F (TileClicks, TheTileDoesNotWaitForACartReplyHeldBackByTheServer)
+{
+    logIn();
+    auto* p = make ({ "1002", "Tidal Delay", false });
+    showList (7);
+    auto& tile = tileOf (p);
+
+    constexpr int pauseMs = 3000;
+    server.pauseBody ("GET", "/api/cart", pauseMs, 1);
+    client->CartRequest (&parent, 1, {});
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return log.contains ("Request Cart API Result Code = 200"); }));
+
+    // The snapshot reads the cart under the product's stage lock: it must come from the copy the
+    // client keeps, never from the reply on its way.
+    auto started = juce::Time::getMillisecondCounter();
+    tile.Refresh (false);
+    tile.buttonClicked (&tile.GetCartButton());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) pauseMs / 2);
+    EXPECT_EQ (events.count ("cart_contents"), 0);
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return p->IsInCart(); }, 10000));
+}

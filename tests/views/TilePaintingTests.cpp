@@ -226,3 +226,24 @@ TEST_F (TilePainting, TheSearchHighlightsOnlyTheFirstMatch)
     EXPECT_EQ (changedFrom, nameX);
     EXPECT_EQ (changedTo, nameX + matchWidth - 1);
 }
+
+TEST_F (TilePainting, AProductSoldInsideAnotherItemNamesItAboveThePrice)
+{
+    auto* p = make ({ "1", "Glasswing", false, {}, "2.0.0", "29.00", "29.00" });
+    showList (7);
+    auto& tile = tileOf (p);
+    auto banner = tile.GetPriceBannerBounds();
+    auto firstLineHasText = [&] (const juce::Image& image)
+    {
+        return firstColumnWith (image, juce::Colours::white, banner.getX(), banner.getRight(), banner.getY(), banner.getY() + 8) >= 0;
+    };
+
+    EXPECT_FALSE (firstLineHasText (paintToImage (tile)));
+
+    auto bundle = p->GetPurchaseRecord();
+    bundle.productID = "4001";
+    bundle.name = "Studio Effects Bundle";
+    p->SetPurchaseRecord (bundle);
+    tile.Refresh (false);
+    EXPECT_TRUE (firstLineHasText (paintToImage (tile)));
+}
