@@ -2,8 +2,8 @@
 
 #include "store/ZTInternet.h"
 
-WebStatusNoticeWindow::WebStatusNoticeWindow (juce::Component* ownerComponent, ZTInternet& client)
-    : storeClient (client), owner (ownerComponent)
+WebStatusNoticeWindow::WebStatusNoticeWindow (juce::Component*, ZTInternet& client)
+    : storeClient (client)
 {
     storeClient.addActionListener (this);
     storeClient.GetCatalog().addActionListener (this);

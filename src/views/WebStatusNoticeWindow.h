@@ -37,7 +37,8 @@ public:
     static constexpr int fadeInMs = 300;
     static constexpr int fadeOutMs = 6000;
 
-    /** Listens to the store client and its catalog; starts hidden and without text. */
+    /** Listens to the store client and its catalog; starts hidden and without text. The owner
+        adds it as a hidden child and lays it out; the strip itself needs nothing of it. */
     WebStatusNoticeWindow (juce::Component* owner, ZTInternet& storeClient);
     ~WebStatusNoticeWindow() override;
 
@@ -79,7 +80,6 @@ private:
     juce::String DownloadLine();
 
     ZTInternet& storeClient;
-    juce::Component* owner;
 
     juce::String lastMessage, trackedProductID, noticeText;
     int dotCount = 0;

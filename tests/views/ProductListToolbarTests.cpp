@@ -322,3 +322,36 @@ TEST_F (ListToolbar, TypingInTheSearchBoxSearchesAndTheManagersTextComesBack)
     bar.UpdateControls();
     EXPECT_EQ (bar.GetSearchBox().getText(), "slate");
 }
+
+TEST_F (ListToolbar, RefreshAndTheMenusRefreshRescanAndRestartTheStoreClient)
+{
+    auto* product = updatable ("7003", "Basalt Organ");
+    ProductListToolbar bar (*manager);
+    parent.addAndMakeVisible (bar);
+
+    const std::function<void()> triggers[] = {
+        [&] { bar.GetRefreshButton().triggerClick(); },
+        [&] { bar.HandleMenuResult (ProductListToolbar::refreshFromServerItem); },
+    };
+
+    int expectedShows = 0;
+
+    for (auto& trigger : triggers)
+    {
+        product->Scan();
+        ASSERT_TRUE (product->IsScanned());
+        trigger();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! product->IsScanned(); })) << "marked for a rescan";
+
+        // Signed out, the store client asks for a login over the bar's parent.
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return loginWindowShows.load() == expectedShows + 1; }));
+        ++expectedShows;
+    }
+
+    // A dismissed menu does nothing.
+    product->Scan();
+    bar.HandleMenuResult (0);
+    EventRecorder::pump (50);
+    EXPECT_TRUE (product->IsScanned());
+    EXPECT_EQ (loginWindowShows.load(), expectedShows);
+}
