@@ -103,7 +103,7 @@ TEST (HttpStream, SendsEveryKindOfStoreRequestExactlyAsJucesWebStreamDid)
     const Case cases[] = {
         { "a page, its query re-encoded", server.url ("/api/products?server_api=2&page=1&types=plugins,presets"), false, json },
         { "a GET without headers", server.url ("/api/me"), false, {} },
-        { "the login form", server.url ("/oauth/token").withPOSTData (server.loginForm (StoreServerFixture::demoEmail, "demo")), true, form },
+        { "the login form", server.url ("/oauth/token").withPOSTData (server.loginForm (StoreServerFixture::demoEmail, StoreServerFixture::demoPassword)), true, form },
         { "a JSON post", server.url ("/api/me/settings").withPOSTData (R"({"show_notifications":true})"), true, json },
         { "a post without a body", server.url ("/api/cart/add?products=12,13").withPOSTData (juce::MemoryBlock()), true, json },
         { "post data on a GET request", server.url ("/api/oauth/token/check?x=1").withPOSTData ("{}"), false, json },
