@@ -85,26 +85,9 @@ struct Road : ::testing::Test
 {
     Road()
     {
-        // The login window takes passwords of five characters or more: the demo account's "demo"
-        // is too short for it, so the road's copy of the demo store gives it a longer one.
+        // The road installs and uninstalls, and the stand-in keeps the cart: it works on a copy.
         auto data = root.root().getChildFile ("store-data");
         StoreServerFixture::demoStoreFolder().copyDirectoryTo (data);
-        auto accountsFile = data.getChildFile ("accounts.json");
-        auto accounts = juce::JSON::parse (accountsFile);
-        accounts[0].getDynamicObject()->setProperty ("password", password);
-
-        // The library names the builds of the items inside the bundles, which the downloads of
-        // Glasswing Reverb and Tidal Delay need: their installers and their plug-ins.
-        for (auto [id, build] : { std::pair { 3101, 5 }, std::pair { 1001, 5 }, std::pair { 3102, 4 }, std::pair { 1002, 4 } })
-        {
-            auto* item = new juce::DynamicObject();
-            item->setProperty ("id", id);
-            item->setProperty ("compatible_build", build);
-            item->setProperty ("purchase_date", "2023-06-01 10:15:00");
-            accounts[0]["library"].getArray()->add (juce::var (item));
-        }
-
-        accountsFile.replaceWithText (juce::JSON::toString (accounts));
         server.loadData (data);
 
         ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
@@ -151,7 +134,7 @@ struct Road : ::testing::Test
         return EventRecorder::pumpUntil ([&] { return ! dialog->IsShowing(); }, 5000);
     }
 
-    static inline const juce::String password { "demo-password" };
+    static inline const juce::String password { StoreServerFixture::demoPassword };
     TemporarySystemRoot root;
     StoreServerFixture server;
     CapturingLogger log;

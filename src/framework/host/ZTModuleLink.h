@@ -4,8 +4,8 @@
 #include "framework/host/ZTModule.h"
 
 /** A loaded module object as the instance core calls it: timer ticks reach the module's timer
-    entry and framework events its HandleEvent, without a control descriptor and with the
-    integer arguments 0. The loader makes one per module object and sets it in the core while
+    entry; framework events its HandleEvent, without a control descriptor and with the
+    integer arguments 0; control events, value texts and typed values its entries for them. The loader makes one per module object and sets it in the core while
     the module is loaded. Message thread. */
 class ZTModuleLink : public ModuleLink
 {
@@ -19,6 +19,24 @@ public:
     void SendEvent (int eventCode, double value, void* argument) override
     {
         module.HandleEvent (nullptr, eventCode, value, 0, 0, 0, argument);
+    }
+
+    void SendControlEvent (ZTControlDescriptor* descriptor, int eventCode, double value,
+                           int a, int b, int c, void* argument) override
+    {
+        module.HandleEvent (descriptor, eventCode, value, a, b, c, argument);
+    }
+
+    juce::String GetControlText (ZTControlDescriptor* descriptor) override
+    {
+        // The module owns the bytes until its next call: copy them at once.
+        const char* text = module.GetControlText (descriptor);
+        return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    }
+
+    void SetValueFromText (ZTControlDescriptor* descriptor, const juce::String& text, double value) override
+    {
+        module.SetValueFromText (descriptor, text.toRawUTF8(), value);
     }
 
     /** The module object behind a core's module entries; null when none is loaded or the

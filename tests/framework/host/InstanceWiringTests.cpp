@@ -1,5 +1,6 @@
 // A plugin instance wired as the shell builds it: a core whose host factory makes the module
 // host and the container's module services, and the real test module loaded into it with dlopen.
+#include <cstring>
 #include "framework/component/InstanceDoubles.h"
 #include "framework/component/MPEMappingService.h"
 #include "framework/component/PresetService.h"
@@ -534,6 +535,28 @@ TEST_F (InstanceWiringTest, TheModulesLayoutsLiveInTheContainer)
     EXPECT_EQ (layout->GetNumEntries(), 0);
     instance.call (module, "LayoutRemove", "main");
     EXPECT_EQ (container.GetNumLayouts(), 0);
+}
+
+TEST_F (InstanceWiringTest, ControlEventsTextsAndTypedValuesReachTheModuleThroughTheCoresLink)
+{
+    WiredInstance instance (settings);
+    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    auto* link = instance.core.GetModule();
+    ASSERT_NE (link, nullptr);
+
+    ZTControlDescriptor gain;
+    std::strcpy (gain.name, "gain");
+
+    link->SendControlEvent (&gain, 50, 0.5, 1, 2, 3, nullptr);
+    EXPECT_TRUE (moduleHeard ("descriptor=gain code=50 value=0.5 ints=1,2,3"));
+
+    link->GetControlText (&gain);
+    EXPECT_TRUE (moduleHeard ("GetControlText gain"));
+
+    link->SetValueFromText (&gain, "0,25", 0.25);
+    EXPECT_TRUE (moduleHeard ("SetValueFromText 0,25 0.250000"));
+
+    instance.loader.Unload();
 }
 
 } // namespace olvane::test
