@@ -127,7 +127,7 @@ struct Environment
         client->GetCatalog().SetSettings (settings);
 
         // The start-up requests run to their end before anything is measured.
-        client->Login (nullptr, "demo@vaskel.audio", "demo");
+        client->Login (nullptr, "demo@vaskel.audio", "demo-password");
 
         if (! waiter.waitFor ([this] { return waiter.startedUp.load(); }, 20000))
         {

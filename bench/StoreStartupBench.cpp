@@ -91,7 +91,7 @@ struct Store
         client->GetCatalog().SetSettings (settings);
 
         // The first start-up (with the sign-in) is not measured.
-        client->Login (nullptr, "demo@vaskel.audio", "demo");
+        client->Login (nullptr, "demo@vaskel.audio", "demo-password");
 
         if (! waiter.waitFor ([this] { return waiter.finished > 0; }, 120000))
         {

@@ -1,6 +1,7 @@
 // The main component in-process, in a real window on the tests' display, against the store
 // stand-in: the licence gate, what a declined start leaves behind, the failure messages, the cart
 // rules, the banner column and the scrolling of the list.
+#include <algorithm>
 #include "MainComponentFixture.h"
 
 #include "dialogs/SafeDialog.h"
@@ -195,7 +196,12 @@ TEST_F (MainComponentTest, OnlyACartChangedOutsideTheProgramRereadsTheLibrary)
     // The first cart of the run (the demo cart holds 1102) reads nothing again.
     ASSERT_TRUE (carts.waitFor ("cart_contents", 15000));
     EventRecorder::pump (300);
-    auto libraryReads = [this] { return server.requestsTo ("GET", "/api/v3/library").size(); };
+    // A read of the library fetches its pages in turn: each read asks for its first page once.
+    auto libraryReads = [this]
+    {
+        const auto requests = server.requestsTo ("GET", "/api/v3/library");
+        return std::count_if (requests.begin(), requests.end(), [] (const StoreRequest& r) { return r.query == "page=1"; });
+    };
     const auto afterStart = libraryReads();
     EXPECT_FALSE (log.contains ("Requesting user products because cart was emptied or they bought something."));
 
