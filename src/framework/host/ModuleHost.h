@@ -135,6 +135,22 @@ public:
     void ImageSetRotationCentre (int id, juce::Point<float> centre) override;
     int VUMeterCreate (ZTControlDescriptor* descriptor) override;
 
+    // Knobs: ModuleHostKnobSlots.cpp.
+    int KnobCreate (ZTControlDescriptor* descriptor, double minimum, double maximum, double defaultValue) override;
+    void KnobSetRotaryRange (int id, float startDegrees, float endDegrees) override;
+    void KnobSetDragSensitivity (int id, double factor) override;
+    void KnobSetRange (int id, double minimum, double maximum, double defaultValue, bool bipolar, int steps) override;
+    void KnobSetDialRing (int id, const char* name) override;
+    void KnobSetRingFollowsValue (int id, bool follows) override;
+    void KnobSetRingValue (int id, double value) override;
+    void KnobSetSkew (int id, double skew, bool symmetric) override;
+    void KnobSetSkewFromMidPoint (int id, double mid) override;
+    double KnobValueToNormalised (int id, double value) override;
+    double KnobGetNormalisedValue (int id) override;
+    double KnobNormalisedToValue (int id, double normalised) override;
+    void KnobSetLayerRotation (int id, bool back, bool top, bool topmost) override;
+    void KnobSetWrapAround (int id, bool wrap) override;
+
     // Buttons, toggles and labels: ModuleHostControlSlots.cpp.
     int ButtonCreate (ZTControlDescriptor* descriptor) override;
     void ButtonSetOverlay (int id, const char* name) override;
