@@ -14,7 +14,7 @@ public:
     virtual juce::String GetName() const = 0;
 
     /** Forgets the first entry that names this component. */
-    virtual void RemoveComponent (ZTComponent* component) = 0;
+    virtual void RemoveComponent (const ZTComponent* component) = 0;
 
     /** Tells the widgets of the layout to take their places. */
     virtual void BroadcastUpdateControls() = 0;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "framework/component/ContainerModule.h"
+
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+class ZTContainer;
 class ZTCore;
 
 /** The module host of one instance, as its core sees it: made by CreateHost, kept until the core
@@ -32,5 +37,9 @@ public:
         virtual ~Factory() = default;
         virtual std::unique_ptr<InstanceHost> CreateHost (ZTCore& core) = 0;
         virtual std::unique_ptr<Resources> CreateResources (InstanceHost* host) = 0;
+
+        /** What the module container keeps of a loaded module; made with the container, before
+            any host exists. None by default: the container then loads no module. */
+        virtual std::unique_ptr<ContainerModule> CreateContainerModule (ZTContainer&) { return nullptr; }
     };
 };

@@ -32,6 +32,16 @@ public:
     virtual void ShowViewport (bool show) = 0;
     virtual void SetZoom (double factor) = 0;
 
+    /** Moves the zoom view to a position; smoothly (on the GUI manager's 15 ms timer) when the
+        scale did not change. */
+    virtual void SetViewPosition (juce::Point<int> /*position*/, bool /*smooth*/) {}
+
+    /** Shows the toolbar's preset list again below the preset display. */
+    virtual void ShowPresetDropList() {}
+
+    /** Puts a module widget into the toolbar as the next module item, after the Help item. */
+    virtual void AddModuleToolbarItem (juce::Component& /*widget*/) {}
+
     /** The tab shown in the side panel: 0 MIDI mapping, 1 MPE mapping, 2 none. */
     virtual int GetCurrentTab() = 0;
     virtual void ShowTabWindow (bool show, int tab, bool broadcast) = 0;

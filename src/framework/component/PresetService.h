@@ -29,6 +29,11 @@ public:
     virtual void LoadAdjacentPreset (int step) = 0;
     virtual bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) = 0;
 
+    /** The file a user preset of that collection, category and name is saved to; no file when
+        the service has no user preset folder. */
+    virtual juce::File GetUserPresetFile (const juce::String& /*collection*/, const juce::String& /*category*/,
+                                          const juce::String& /*name*/)          { return {}; }
+
     /** Opens the save dialog of a preset that has no file yet. */
     virtual void ShowSaveDialog() = 0;
 

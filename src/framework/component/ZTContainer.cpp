@@ -4,6 +4,7 @@
 #include "framework/component/AutoParameter.h"
 #include "framework/component/CableLayer.h"
 #include "framework/component/ContainerLayout.h"
+#include "framework/component/ContainerModule.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/LoadingPlaceholder.h"
 #include "framework/component/ProcessorLink.h"
@@ -63,6 +64,10 @@ ZTContainer::ZTContainer (ZTCore* instanceCore)
         cableLayer->setAlwaysOnTop (true);
     }
 
+    if (instanceCore != nullptr)
+        if (auto* factory = instanceCore->GetSeams().hostFactory)
+            module = factory->CreateContainerModule (*this);
+
     if (instanceCore != nullptr && instanceCore->GetSeams().createPlaceholder)
         placeholder = instanceCore->GetSeams().createPlaceholder();
 
@@ -75,6 +80,10 @@ ZTContainer::ZTContainer (ZTCore* instanceCore)
 
 ZTContainer::~ZTContainer()
 {
+    // The module's widgets go while the container can still take them out of its registry and
+    // layouts.
+    DeleteAdoptedComponents();
+
     // Widgets and the probe that go after this point must find no container to unregister from.
     if (auto* gui = GetGuiManager(); gui != nullptr && gui->GetContainer() == this)
         gui->SetContainer (nullptr);
@@ -107,6 +116,7 @@ ZTContainer::~ZTContainer()
     placeholder.reset();
     progressBar.reset();
     layouts.clear();
+    module.reset();
 }
 
 //==============================================================================
@@ -130,6 +140,32 @@ void ZTContainer::RegisterComponent (ZTComponent* component)
 
     if (auto* widget = component->GetOwner())
         widget->addMouseListener (this, true);
+}
+
+void ZTContainer::AdoptComponent (ZTComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    RegisterComponent (component);
+    adopted.add (component);
+}
+
+void ZTContainer::DeleteAdoptedComponents()
+{
+    // Newest first, so a widget goes before those it was built on.
+    auto going = std::move (adopted);
+
+    for (int i = going.size(); --i >= 0;)
+    {
+        // The GUI manager may already have let go of this container, so the widget could not
+        // unregister itself.
+        if (auto* widget = going.getReference (i).get())
+        {
+            UnregisterComponent (widget);
+            delete widget;
+        }
+    }
 }
 
 void ZTContainer::UnregisterComponent (ZTComponent* component)
@@ -237,14 +273,126 @@ void ZTContainer::SetKnobStyle (int style)
 void ZTContainer::ApplyPreferences()
 {
     if (ZTPrefs::GetUserCount() > 0)
-        SetKnobStyle (ZTPrefs::GetInterfaceOptions()->knobStyle);
+    {
+        auto* options = ZTPrefs::GetInterfaceOptions();
+        SetKnobStyle (options->knobStyle);
+
+        if (moduleLoaded && ! GetCurrentTheme().equalsIgnoreCase (options->activeTheme))
+            SetTheme (options->activeTheme);
+    }
 
     RepaintAll();
 }
 
 juce::Uuid ZTContainer::LookupResource (const juce::String& itemName, const juce::String& typeName)
 {
-    return resourceLookup ? resourceLookup (itemName, typeName) : juce::Uuid::null();
+    if (resourceLookup)
+        return resourceLookup (itemName, typeName);
+
+    return module != nullptr ? module->LookupResource (itemName, typeName) : juce::Uuid::null();
+}
+
+//==============================================================================
+bool ZTContainer::LoadModuleFromFile (const juce::String& path)
+{
+    return module != nullptr && module->LoadModuleFromFile (path);
+}
+
+bool ZTContainer::ReadModuleInfo (const juce::ValueTree& tree)
+{
+    return module != nullptr && module->ReadModuleInfo (tree);
+}
+
+void ZTContainer::ApplyComponentProperties()
+{
+    if (module != nullptr)
+        module->ApplyComponentProperties();
+}
+
+void ZTContainer::ReloadState()
+{
+    if (module != nullptr)
+        module->ReloadState();
+}
+
+void ZTContainer::RefreshModuleTexts()
+{
+    if (module != nullptr)
+        module->RefreshModuleTexts();
+}
+
+void ZTContainer::NotifyModuleRefresh (bool on)
+{
+    if (module != nullptr)
+        module->NotifyModuleRefresh (on);
+}
+
+void ZTContainer::UnloadModule()
+{
+    if (module != nullptr)
+        module->ReleaseModuleResources();
+
+    if (background.HasNormal() || background.HasLowQuality())
+        background.Clear();
+
+    GetSkin().ReleaseResources();
+    repaint();
+}
+
+void ZTContainer::SetTheme (const juce::String& name)
+{
+    if (module != nullptr)
+        module->SetTheme (name);
+}
+
+juce::String ZTContainer::GetCurrentTheme() const
+{
+    return module != nullptr ? module->GetCurrentTheme() : juce::String();
+}
+
+int ZTContainer::GetThemeCount() const
+{
+    return module != nullptr ? module->GetThemeNames().size() : 0;
+}
+
+juce::String ZTContainer::GetThemeName (int index) const
+{
+    return module != nullptr ? module->GetThemeNames()[index] : juce::String();
+}
+
+int ZTContainer::GetModuleApiLevel() const
+{
+    return module != nullptr ? module->GetModuleApiLevel() : 0;
+}
+
+void ZTContainer::SaveState (juce::ValueTree& tree)
+{
+    if (module != nullptr)
+        module->SaveState (tree);
+}
+
+void ZTContainer::LoadState (const juce::ValueTree& tree)
+{
+    // A copy shares the tree, so the module still sees whether it is its own default state.
+    juce::ValueTree shared (tree);
+
+    if (module != nullptr)
+        module->LoadState (shared);
+}
+
+void ZTContainer::SetModuleLoaded (bool loaded)
+{
+    moduleLoaded = loaded;
+
+    // The placeholder stays until a module really runs: a library that fails to load after its
+    // resource file was accepted must not leave an empty container behind.
+    if (loaded)
+        RemovePlaceholder();
+
+    if (loaded && module != nullptr)
+        startTimer (propertiesTimerId, propertiesCheckIntervalMs);
+    else
+        stopTimer (propertiesTimerId);
 }
 
 //==============================================================================
@@ -550,7 +698,7 @@ void ZTContainer::timerCallback (int timerId)
     }
     else if (timerId == propertiesTimerId)
     {
-        if (propertiesCheck)
-            propertiesCheck();
+        if (module != nullptr)
+            module->CheckPluginPropertiesChanged();
     }
 }

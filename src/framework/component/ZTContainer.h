@@ -13,6 +13,7 @@
 class AutoParameter;
 class CableLayer;
 class ContainerLayout;
+class ContainerModule;
 class LoadingPlaceholder;
 class ProcessorLink;
 class ZTInternet;
@@ -21,13 +22,16 @@ class ZTInternet;
     instance owns exactly one. It keeps the registry of every widget the module creates, sorted by
     id, sizes the module's content area, paints the module's background (or a tile while there is
     none), keeps the module's layouts and the pool of host parameters, and shows a placeholder and
-    a download progress bar while the plugin's own product is being installed.
+    a download progress bar while the plugin's own product is being installed. What it keeps of a
+    loaded module (resources, look-up tables, themes, state, plugin properties) lives in the
+    ContainerModule the instance's host factory makes with it; the container forwards to it.
 
     Threads: the registry is guarded by the registry lock. FindComponent may run on any thread; it
     holds the lock for the probe, the search and the taking of the weak reference, so a widget being
     deleted on the message thread is either not found or found with a reference its deletion
     clears. Register and Unregister run on the message thread and change the registry under the
-    lock. Everything else (painting, messages, timers, layouts, the pool) is message thread only. */
+    lock. Everything else (painting, messages, timers, layouts, the pool, the adopted widgets) is
+    message thread only. */
 class ZTContainer : public juce::Component,
                     public ZTComponent,
                     public ModuleContainerLink,
@@ -45,6 +49,14 @@ public:
 
     //==============================================================================
     void RegisterComponent (ZTComponent* component);
+
+    /** Registers a widget the module created through its host; the container deletes it when
+        the module goes (DeleteAdoptedComponents) or with itself, unless it went before. */
+    void AdoptComponent (ZTComponent* component);
+
+    /** Deletes every adopted widget still alive: their descriptors belong to a module that is
+        going. */
+    void DeleteAdoptedComponents();
     void UnregisterComponent (ZTComponent* component) override;
 
     /** Any thread. Raises the process-wide id counter above `id` as a side effect. */
@@ -66,10 +78,40 @@ public:
     void ApplyPreferences();
 
     //==============================================================================
-    /** The module's look-up of skin items; until one is set every name finds the null id. */
+    /** The look-up of skin items. The loaded module's tables answer unless another look-up is
+        set; without either every name finds the null id. */
     using ResourceLookup = std::function<juce::Uuid (const juce::String& itemName, const juce::String& typeName)>;
     void SetResourceLookup (ResourceLookup lookup)               { resourceLookup = std::move (lookup); }
     juce::Uuid LookupResource (const juce::String& itemName, const juce::String& typeName) override;
+
+    //==============================================================================
+    // The module's resource file, themes and state; each does nothing (false, empty) without a
+    // ContainerModule.
+
+    /** Reads the module's resource file. The placeholder goes once the module runs
+        (SetModuleLoaded), not here: its library may still fail to load. */
+    bool LoadModuleFromFile (const juce::String& path);
+    bool ReadModuleInfo (const juce::ValueTree& tree);
+    void ApplyComponentProperties();
+    void ReloadState();
+    void RefreshModuleTexts();
+    void NotifyModuleRefresh (bool on);
+
+    /** Gives back the module's resources, the background and the container's skin. */
+    void UnloadModule();
+
+    void SetTheme (const juce::String& name);
+    juce::String GetCurrentTheme() const;
+    int GetThemeCount() const;
+    /** Empty for an index outside 0..count-1. */
+    juce::String GetThemeName (int index) const;
+    int GetModuleApiLevel() const;
+
+    bool HasState() override                                     { return module != nullptr; }
+    void SaveState (juce::ValueTree& tree) override;
+    void LoadState (const juce::ValueTree& tree) override;
+
+    ContainerModule* GetContainerModule() const noexcept         { return module.get(); }
 
     //==============================================================================
     /** Sizes the content area, shrunk to fit the display's user area unless relayout, and sends
@@ -82,6 +124,7 @@ public:
 
     void SetSizeSettable (bool settable) noexcept                { sizeSettable = settable; }
     juce::Rectangle<int> GetContentBounds() const noexcept       { return contentBounds; }
+    void SetContentBounds (juce::Rectangle<int> bounds) noexcept { contentBounds = bounds; }
     juce::Rectangle<int> GetMinimumSize() const noexcept         { return minimumSize; }
     juce::Rectangle<int> GetMaximumSize() const noexcept         { return maximumSize; }
 
@@ -109,21 +152,21 @@ public:
     /** The module's resources have loaded: the placeholder goes. */
     void RemovePlaceholder();
 
-    /** Whether a module is loaded, as the store events see it. */
-    void SetModuleLoaded (bool loaded) noexcept                  { moduleLoaded = loaded; }
+    /** Whether a module is loaded, as the store events see it. A loaded module takes the
+        placeholder's place, and while one is, timer 1001 checks every few seconds whether
+        another instance changed the plugin properties. */
+    void SetModuleLoaded (bool loaded);
     bool IsModuleLoaded() const noexcept                         { return moduleLoaded; }
 
     juce::ProgressBar* GetProgressBar() const noexcept           { return progressBar.get(); }
     double GetDownloadProgress() const noexcept                  { return downloadProgress; }
-
-    /** The plugin properties check of timer 1001; nothing until one is set. */
-    void SetPropertiesCheck (std::function<void()> check)        { propertiesCheck = std::move (check); }
 
     const juce::Image& GetTileImage() const noexcept             { return tile; }
     StateImageSet& GetBackground() noexcept                      { return background; }
 
     static constexpr int progressTimerId = 1000;
     static constexpr int propertiesTimerId = 1001;
+    static constexpr int propertiesCheckIntervalMs = 3000;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -149,6 +192,7 @@ private:
 
     mutable juce::CriticalSection registryLock;
     std::vector<ZTComponent*> registry;             // guarded by registryLock
+    juce::Array<juce::WeakReference<ZTComponent>> adopted;
 
     std::vector<std::unique_ptr<ContainerLayout>> layouts;
     StateImageSet background;
@@ -164,8 +208,8 @@ private:
     juce::Array<AutoParameter*> pool;
     ResourceLookup resourceLookup;
     UserAreaSource userArea;
-    std::function<void()> propertiesCheck;
     ZTInternet* storeClient = nullptr;
+    std::unique_ptr<ContainerModule> module;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTContainer)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/HostAudioState.h"
 #include "framework/component/InstanceHost.h"
 #include "ui/ZTCoreInterface.h"
 
@@ -20,7 +21,6 @@ class ModuleLink;
 class PresetService;
 class ProcessorLink;
 class ZTContainer;
-struct BiquadSection;
 
 /** The framework's side of one plugin instance. The audio processor makes it while it
     initialises and deletes it when it goes. It owns the instance's managers (GUI manager, the
@@ -52,26 +52,12 @@ public:
         std::function<std::unique_ptr<MPEMappingService> (ZTCore&)> createMPEMapping;
     };
 
-    /** The audio state of the instance; the processor fills it, the audio slots read it. */
-    struct Audio
+    /** The audio state of the instance: what the host's audio slots read, plus the sample rate
+        and the user's oversampling quality. The processor fills it. */
+    struct Audio : HostAudioState
     {
-        static constexpr int numBuses = 24;
-
-        juce::AudioBuffer<float>* floatBuffer = nullptr;
-        juce::AudioBuffer<double>* doubleBuffer = nullptr;
-        juce::MidiBuffer* midiInput = nullptr;
-
         double sampleRate = 48000.0;
         int qualityFactor = 1;
-        int totalOversampling = 1;
-
-        /** Per-bus output filter sections, owned and set up by the processor. */
-        BiquadSection* leftFilters = nullptr;
-        BiquadSection* rightFilters = nullptr;
-
-        std::array<int, numBuses> inputChannelCount {}, inputFirstChannel {};
-        std::array<int, numBuses> outputChannelCount {}, outputFirstChannel {};
-        int numInputChannels = 0, numOutputChannels = 0;
     };
 
     /** The GUI timers of the instance: each running id calls the module's timer entry. */

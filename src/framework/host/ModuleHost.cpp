@@ -2,14 +2,14 @@
 
 #include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
+#include "framework/component/MPEMappingService.h"
 #include "framework/component/ModuleContainerLink.h"
+#include "framework/component/PluginShell.h"
+#include "framework/component/PresetService.h"
 #include "framework/component/ZTComponent.h"
-#include "framework/component/ZTComponentContainer.h"
+#include "framework/component/ZTCore.h"
 #include "framework/host/ModuleHostLink.h"
 #include "framework/host/ModuleUndo.h"
-#include "framework/host/PluginProperties.h"
-#include "framework/host/StringListMenu.h"
-#include "framework/host/ZTLayout.h"
 
 #include <cmath>
 #include <cstring>
@@ -182,6 +182,77 @@ void ModuleHost::SendMidiMessage (const juce::MidiMessage* message)
         midiOutput.addEvent (*message, audio.currentSample);
 }
 
+void ModuleHost::SetOversampling (int factor)
+{
+    if (auto* core = widgetCore())
+        core->SetOversampling (factor);
+}
+
+//==============================================================================
+void ModuleHost::SetInitialSize (int width, int height)
+{
+    link.SetInitialSize (width, height, false);
+}
+
+void ModuleHost::ShowAboutBox()
+{
+    auto* gui = link.GetGuiManager();
+
+    if (auto* shell = gui != nullptr ? gui->GetShell() : nullptr)
+        shell->ShowAboutBox();
+}
+
+void ModuleHost::SetMPEValue (int dimension, int channel, double value, double secondValue, bool force)
+{
+    auto* core = widgetCore();
+
+    if (auto* mapping = core != nullptr ? core->GetMPEMapping() : nullptr)
+        mapping->HandleMPEValue (dimension, channel, value, secondValue, force);
+}
+
+GuiManager* ModuleHost::dialogGuiManager()
+{
+    // A dialog over an open file chooser would be modal under a modal window.
+    auto* gui = link.GetGuiManager();
+    return isMessageThread() && gui != nullptr && ! gui->IsFileDialogOpen() ? gui : nullptr;
+}
+
+void ModuleHost::ShowMessage (int kind, const char* title, const char* message)
+{
+    if (auto* gui = dialogGuiManager())
+        gui->ShowMessageDialog ("ModuleMessage", textFrom (title), textFrom (message), kind, false, {}, false, {});
+}
+
+void ModuleHost::AskQuestion (const char* tag, const char* title, const char* question)
+{
+    if (auto* gui = dialogGuiManager())
+        gui->ShowMessageDialog ("ModuleQuestion", textFrom (title), textFrom (question), 1, true, textFrom (tag), false, {});
+}
+
+void ModuleHost::AskForText (const char* tag, int kind, const char* text1, const char* text2, const char* text3)
+{
+    if (auto* gui = dialogGuiManager())
+        gui->ShowTextInputDialog ("ModuleText", kind, textFrom (text1), textFrom (text2), textFrom (text3), textFrom (tag));
+}
+
+void ModuleHost::AddToToolbar (int id)
+{
+    auto component = find (id);
+    auto* owner = component != nullptr ? component->GetOwner() : nullptr;
+
+    if (owner == nullptr)
+        return;
+
+    // From now on the module's visibility calls leave it alone: the toolbar shows it.
+    component->SetInToolbar (true);
+    owner->setVisible (true);
+
+    auto* gui = link.GetGuiManager();
+
+    if (auto* shell = gui != nullptr ? gui->GetShell() : nullptr)
+        shell->AddModuleToolbarItem (*owner);
+}
+
 //==============================================================================
 void ModuleHost::SetModuleSkin (const char* name)
 {
@@ -233,6 +304,24 @@ juce::Point<int> ModuleHost::ZoomViewPosition (juce::Rectangle<int> bounds, juce
 }
 
 void ModuleHost::ZoomToComponent (int id, double factor)
+{
+    // The toolbar's preset list would hang over a moving view: it hides for the zoom and then
+    // shows again.
+    auto* gui = link.GetGuiManager();
+    auto* presets = gui != nullptr ? gui->GetPresetService() : nullptr;
+    const bool listWasShowing = presets != nullptr && presets->IsDropListShowing();
+
+    if (listWasShowing)
+        presets->HideDropList (false);
+
+    zoom (id, factor);
+
+    if (listWasShowing)
+        if (auto* shell = gui->GetShell())
+            shell->ShowPresetDropList();
+}
+
+void ModuleHost::zoom (int id, double factor)
 {
     auto* container = link.GetContainer();
 
@@ -426,6 +515,32 @@ bool ModuleHost::IsSpecialPresetCategory (const char* name)
     return false;
 }
 
+bool ModuleHost::SaveUserPreset (const char* name, const char* category)
+{
+    auto* gui = link.GetGuiManager();
+    auto* presets = gui != nullptr ? gui->GetPresetService() : nullptr;
+
+    if (presets == nullptr)
+        return false;
+
+    // Both texts become parts of a path: neither may climb out of the user preset folder.
+    auto folderName = juce::File::createLegalFileName (textFrom (category));
+
+    if (folderName == "." || folderName == "..")
+        folderName = {};
+
+    PresetInfo preset;
+    preset.collection = "User Presets";
+    preset.category = folderName;
+    preset.name = preset.displayName = textFrom (name);
+    preset.presetID = juce::Uuid().toString();
+    preset.presetType = 2;
+    preset.location = presets->GetUserPresetFile (preset.collection, folderName,
+                                                  juce::File::createLegalFileName (preset.name)).getFullPathName();
+
+    return presets->SavePreset (preset, true, true);
+}
+
 //==============================================================================
 void ModuleHost::ComponentSetValue (int id, double value, bool notifyHost)
 {
@@ -543,185 +658,4 @@ void ModuleHost::ComponentToBack (int id)
 {
     if (auto* owner = findOwner (id))
         owner->toBack();
-}
-
-//==============================================================================
-int ModuleHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId)
-{
-    // A list that holds nothing offers nothing to choose.
-    if (! isMessageThread() || texts == nullptr || count <= 0)
-        return -1;
-
-    juce::StringArray list;
-
-    for (int i = 0; i < count; ++i)
-        list.add (textFrom (texts[i]));
-
-    auto anchor = find (componentId);
-    auto* gui = link.GetGuiManager();
-    ModalMenuRunner modal;
-    MenuRunner& runner = gui != nullptr ? gui->GetMenuRunner() : modal;
-    return StringListMenu::ShowPopupMenuFromStrings (list, tickedIndex, anchor.get(), gui, runner);
-}
-
-bool ModuleHost::HasPluginProperty (const char* name)
-{
-    auto* properties = link.GetPluginProperties();
-    return properties != nullptr && properties->HasPluginProperty (textFrom (name));
-}
-
-bool ModuleHost::RemovePluginProperty (const char* name)
-{
-    auto* properties = link.GetPluginProperties();
-    return properties != nullptr && properties->RemovePluginProperty (textFrom (name));
-}
-
-juce::var ModuleHost::GetPluginProperty (const char* name)
-{
-    auto* properties = link.GetPluginProperties();
-    return properties != nullptr ? properties->GetPluginProperty (textFrom (name)) : juce::var();
-}
-
-int ModuleHost::GetPluginPropertyDataSize (const char* name)
-{
-    auto* properties = link.GetPluginProperties();
-    return properties != nullptr ? properties->GetPluginPropertyDataSize (textFrom (name)) : 0;
-}
-
-bool ModuleHost::GetPluginPropertyData (const char* name, void* destination)
-{
-    auto* properties = link.GetPluginProperties();
-    return properties != nullptr && properties->GetPluginPropertyData (textFrom (name), destination);
-}
-
-void ModuleHost::SetPluginPropertyData (const char* name, const void* data, int size)
-{
-    if (auto* properties = link.GetPluginProperties())
-        properties->SetPluginPropertyData (textFrom (name), data, size);
-}
-
-void ModuleHost::SetPluginProperty (const char* name, const juce::var& value)
-{
-    // The module's value was built by its own copy of the value type: store one of ours.
-    if (auto* properties = link.GetPluginProperties())
-        properties->SetPluginProperty (textFrom (name), PluginProperties::RebuildModuleValue (value));
-}
-
-//==============================================================================
-ZTComponentContainer* ModuleHost::findComponentContainer (int id)
-{
-    auto component = find (id);
-    return dynamic_cast<ZTComponentContainer*> (component.get());
-}
-
-int ModuleHost::ComponentContainerCreate (ZTControlDescriptor* descriptor)
-{
-    auto* gui = link.GetGuiManager();
-
-    if (descriptor == nullptr || gui == nullptr)
-        return 0;
-
-    return adoptWidget (std::make_unique<ZTComponentContainer> (&gui->GetCore()), descriptor);
-}
-
-void ModuleHost::ComponentContainerAddGroup (int id, const char* name)
-{
-    if (auto* container = findComponentContainer (id))
-        container->AddGroup (textFrom (name));
-}
-
-void ModuleHost::ComponentContainerRemoveGroup (int id, const char* name)
-{
-    if (auto* container = findComponentContainer (id))
-        container->RemoveGroup (textFrom (name));
-}
-
-void ModuleHost::ComponentContainerShowGroup (int id, const char* name)
-{
-    if (auto* container = findComponentContainer (id))
-        container->ShowGroup (textFrom (name));
-}
-
-void ModuleHost::ComponentContainerAddToGroup (int id, int childId, const char* groupName)
-{
-    auto* container = findComponentContainer (id);
-    auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
-
-    if (child != nullptr)
-        container->AddToGroup (child.get(), textFrom (groupName));
-}
-
-void ModuleHost::ComponentContainerRemoveFromGroup (int id, int childId, const char* groupName)
-{
-    auto* container = findComponentContainer (id);
-    auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
-
-    if (child != nullptr)
-        container->RemoveFromGroup (child.get(), textFrom (groupName));
-}
-
-bool ModuleHost::ComponentContainerAddChild (int id, int childId)
-{
-    auto* container = findComponentContainer (id);
-    auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
-    return child != nullptr && container->AddChild (child.get());
-}
-
-bool ModuleHost::ComponentContainerAddChild2 (int id, int childId)
-{
-    return ComponentContainerAddChild (id, childId);
-}
-
-void ModuleHost::ComponentContainerShowAll (int id)
-{
-    if (auto* container = findComponentContainer (id))
-        container->ShowAll();
-}
-
-//==============================================================================
-void ModuleHost::LayoutCreate (const char* name, int width, int height)
-{
-    if (link.GetGuiManager() == nullptr || link.GetContainer() == nullptr)
-        return;
-
-    auto layout = std::make_unique<ZTLayout> (*this);
-    layout->SetName (textFrom (name));
-    layout->SetContentSize (width, height);
-    link.AddLayout (std::move (layout));
-}
-
-void ModuleHost::LayoutRemove (const char* name)
-{
-    if (const auto text = textFrom (name); text.isNotEmpty())
-        link.RemoveLayout (text);
-}
-
-bool ModuleHost::LayoutAddComponent (const char* layoutName, int componentId, int x, int y)
-{
-    auto* layout = link.FindLayout (textFrom (layoutName));
-
-    if (layout == nullptr)
-        return false;
-
-    if (auto component = find (componentId))
-        layout->AddComponent (component.get(), x, y);
-
-    return true;
-}
-
-void ModuleHost::LayoutSelect (const char* name)
-{
-    if (name == nullptr || *name == 0)
-        return;
-
-    const auto length = strnlen (name, sizeof (currentLayoutName));
-
-    // Names compare byte for byte here; only the layout look-up ignores case.
-    if (length >= sizeof (currentLayoutName) || std::strcmp (name, currentLayoutName) == 0)
-        return;
-
-    std::memcpy (currentLayoutName, name, length + 1);
-
-    if (auto* layout = link.FindLayout (textFrom (name)))
-        layout->BroadcastUpdateControls();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/host/HostAudioState.h"
+#include "framework/component/HostAudioState.h"
+#include "framework/host/BiquadSection.h"
 #include "framework/host/ZTHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,13 @@
 #include <memory>
 #include <optional>
 
+class CanvasSlotHandler;
+class JackSlotHandler;
+class KeyboardSlotHandler;
+class GuiManager;
 class ModuleHostLink;
+class PreferencePageSlotHandler;
+class SoundSlotHandler;
 class ZTComponent;
 class ZTCore;
 class ZTComponentContainer;
@@ -23,9 +30,11 @@ class ZTComponentContainer;
     Threads, per slot: the audio slots (1, 2, 3, 259) run on the audio thread and touch only the
     audio state and the MIDI output; slots 26, 33, 34, 35 and 272 may come from any thread and queue
     their widget work through the component's thread-safe setters; slot 22 runs its function on
-    the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread; every
-    other slot belongs on the message thread. The module file and the loading flag are set by the
-    loader on the message thread; the loading flag is atomic since processing reads it. */
+    the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread, and
+    11, 21 and 261 drop their request there; every other slot belongs on the message thread. The
+    module file and the loading flag are set by the loader on the message thread; the loading flag
+    is atomic since processing reads it. The group handlers are atomic pointers, since a group's
+    slots may come from any thread the module calls them on. */
 class ModuleHost : public ZTHost
 {
 public:
@@ -40,6 +49,14 @@ public:
 
     ModuleHost (ModuleHostLink& link, HostAudioState& audio);
     ~ModuleHost() override;
+
+    /** The subsystems that own the keyboard, sound, canvas, jack and preference-page slots
+        register here; a slot of a group without a handler answers nothing. Not owned. */
+    void SetKeyboardSlotHandler (KeyboardSlotHandler* handler) noexcept             { keyboardHandler = handler; }
+    void SetSoundSlotHandler (SoundSlotHandler* handler) noexcept                   { soundHandler = handler; }
+    void SetCanvasSlotHandler (CanvasSlotHandler* handler) noexcept                 { canvasHandler = handler; }
+    void SetJackSlotHandler (JackSlotHandler* handler) noexcept                     { jackHandler = handler; }
+    void SetPreferencePageSlotHandler (PreferencePageSlotHandler* handler) noexcept { preferencePageHandler = handler; }
 
     /** Replaces the native file chooser (tests, or a shell with its own dialogs). */
     void SetFileChooserRunner (FileChooserRunner runner)     { chooserRunner = std::move (runner); }
@@ -63,11 +80,16 @@ public:
     void GetAudioInput (int bus, double* left, double* right) override;
     void SetAudioOutput (int bus, double left, double right) override;
     juce::MidiBuffer* GetMidiInput() override;
+    void SetInitialSize (int width, int height) override;
     void SetModuleSkin (const char* name) override;
+    void ShowAboutBox() override;
     bool AddUndoData (const char* name, const char* transaction, const void* undoData, int undoSize,
                       const void* redoData, int redoSize) override;
     bool AddUndoValue (const char* name, const char* transaction, double undoValue, double redoValue) override;
+    void SetMPEValue (int dimension, int channel, double value, double secondValue, bool force) override;
+    void ShowMessage (int kind, const char* title, const char* message) override;
     void ZoomToComponent (int id, double factor) override;
+    void AddToToolbar (int id) override;
     const char* GetPluginName() override;
     void StartGuiTimer (int timerId, int intervalMs) override;
     void StopGuiTimer (int timerId) override;
@@ -76,9 +98,11 @@ public:
                     std::intptr_t, void* argument8, std::intptr_t, std::intptr_t, void* argument11) override;
     bool ChooseFileToOpen (const char* title, const char* initialPath, const char* patterns, char* result) override;
     bool ChooseFileToSave (const char* title, const char* initialPath, const char* patterns, char* result) override;
+    void AskForText (const char* tag, int kind, const char* text1, const char* text2, const char* text3) override;
     void* CallOnMessageThread (ZTMessageThreadFunction function, void* data) override;
     void AddModuleNote (const char* text) override;
     bool IsSpecialPresetCategory (const char* name) override;
+    bool SaveUserPreset (const char* name, const char* category) override;
 
     void ComponentSetValue (int id, double value, bool notifyHost) override;
     bool ComponentAddChild (int parentId, int childId) override;
@@ -99,6 +123,8 @@ public:
     void ComponentToBack (int id) override;
 
     void SendMidiMessage (const juce::MidiMessage* message) override;
+    void SetOversampling (int factor) override;
+    void AskQuestion (const char* tag, const char* title, const char* question) override;
 
     // Images, lights and meters: ModuleHostDisplaySlots.cpp.
     int LEDCreate (ZTControlDescriptor* descriptor) override;
@@ -266,11 +292,87 @@ public:
     bool LayoutAddComponent (const char* layoutName, int componentId, int x, int y) override;
     void LayoutSelect (const char* name) override;
 
+    // Groups owned by other subsystems: ModuleHostGroupSlots.cpp.
+    // The on-screen keyboard: forwarded to the registered KeyboardSlotHandler.
+    int CreateKeyboard (ZTControlDescriptor* descriptor, int orientation) override;
+    void SetKeyboardColours (int id, juce::uint32 colour1, juce::uint32 colour2, juce::uint32 colour3, juce::uint32 colour4, juce::uint32 colour5, juce::uint32 colour6, juce::uint32 colour7, juce::uint32 colour8, juce::uint32 colour9, juce::uint32 colour10) override;
+    void SetKeyboardKeyWidth (int id, float keyWidth, float blackWidthRatio, float blackLengthRatio) override;
+    void SetKeyboardRange (int id, int lowest, int highest) override;
+    void SetKeyboardScrollButtonsVisible (int id, bool visible) override;
+    void SetKeyboardScrollButtonWidth (int id, int width) override;
+    void SetKeyboardVelocity (int id, float velocity, bool usePointerPosition) override;
+    void SetKeyboardMidiChannel (int id, int channel) override;
+    bool IsKeyboardNoteOn (int id, int channel, int note) override;
+    void KeyboardNoteOn (int id, int channel, int note, float velocity) override;
+    void KeyboardNoteOff (int id, int channel, int note, float velocity) override;
+    void KeyboardAllNotesOff (int id, int channel) override;
+    void SetKeyboardKeyLabel (int id, int note, const char* text) override;
+    void RemoveKeyboardKeyLabel (int id, int note) override;
+    void ClearKeyboardKeyLabels (int id) override;
+    void SetKeyboardKeyMapping (int id, int keyCode, int noteOffset) override;
+    void RemoveKeyboardKeyMapping (int id, int noteOffset) override;
+    void SetKeyboardKeyMappingOctave (int id, int octave) override;
+    void SetKeyboardShowKeyLabels (int id, bool show) override;
+    void SetKeyboardOctaveForMiddleC (int id, int octave) override;
+    int GetKeyboardOctaveForMiddleC (int id) override;
+    void SetKeyboardOrientation (int id, int orientation) override;
+    void KeyboardProcessMidiBuffer (int id, juce::MidiBuffer* buffer) override;
+
+    // Sounds and sound views: forwarded to the registered SoundSlotHandler.
+    int CreateSound (ZTControlDescriptor* descriptor) override;
+    bool LoadSoundFromMemory (int id, const void* data, int size) override;
+    bool LoadSoundFromFile (int id, const char* path) override;
+    bool LoadSoundFromResource (int id, const char* name) override;
+    bool SetSoundSamples (int id, const float* left, const float* right, int count, double sampleRate) override;
+    const char* GetSoundMetadata (int id, const char* key) override;
+    int RenderSoundSamples (int id, int maximumCount, float* left, float* right) override;
+    int GetSoundLength (int id) override;
+    double GetSoundSampleRate (int id) override;
+    void SetSoundResampling (int id, bool on) override;
+    bool IsSoundStereo (int id) override;
+    int GetSoundPosition (int id) override;
+    bool SetSoundPosition (int id, int position) override;
+    bool IsSoundLooping (int id) override;
+    void SetSoundLooping (int id, bool looping) override;
+    bool IsSoundPlaying (int id) override;
+    void PlaySound (int id, bool deleteWhenStopped) override;
+    void StopSound (int id) override;
+    void SetSoundOutputSampleRate (int id, double rate) override;
+    int CreateSoundView (ZTControlDescriptor* descriptor, bool interactive, int msPerThumbnailSample) override;
+    void SetSoundViewColours (int id, juce::uint8 byte1, juce::uint8 byte2, juce::uint8 byte3, juce::uint8 byte4, juce::uint8 byte5, juce::uint8 byte6, juce::uint8 byte7, juce::uint8 byte8, juce::uint8 byte9, juce::uint8 byte10, juce::uint8 byte11, juce::uint8 byte12) override;
+    void SetSoundViewPlayedColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void SetSoundViewWaveformColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void SetSoundViewBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void SetSoundViewFourthColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+
+    // Canvases: forwarded to the registered CanvasSlotHandler.
+    int CreateCanvas (ZTControlDescriptor* descriptor, int width, int height) override;
+    void SetCanvasHighResolution (int id, bool on) override;
+    void RepaintCanvas (int id) override;
+    void RepaintCanvasArea (int id, int x, int y, int width, int height) override;
+
+    // Jacks and multi-jacks: forwarded to the registered JackSlotHandler.
+    int CreateJack (ZTControlDescriptor* descriptor, int kind) override;
+    void AddJackToMultiJack (int jackId, int multiJackId) override;
+    int CreateMultiJack (ZTControlDescriptor* descriptor, int kind) override;
+
+    // The module's pages in the preference panel: forwarded to the registered PreferencePageSlotHandler.
+    void AddPreferencePage (void* page) override;
+    void SetModulePagesFirst (bool first) override;
+    void RemovePreferencePage (void* page) override;
+
 private:
     /** The steps every create slot shares: descriptor, names, registration with the container,
         shown on top of it. Answers the new id; without a container the widget is deleted and the
         answer is 0. */
     int adoptWidget (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor);
+
+    /** Slot 12 without the preset list's hiding and showing. */
+    void zoom (int id, double factor);
+
+    /** The GUI manager when a module dialog may open now: on the message thread, while no file
+        chooser is open. */
+    GuiManager* dialogGuiManager();
 
     /** The instance core new widgets are made with. */
     ZTCore* widgetCore();
@@ -307,6 +409,11 @@ private:
     std::atomic<bool> moduleLoading { false };
     char currentLayoutName[1024] {};
     FileChooserRunner chooserRunner;
+    std::atomic<KeyboardSlotHandler*> keyboardHandler { nullptr };
+    std::atomic<SoundSlotHandler*> soundHandler { nullptr };
+    std::atomic<CanvasSlotHandler*> canvasHandler { nullptr };
+    std::atomic<JackSlotHandler*> jackHandler { nullptr };
+    std::atomic<PreferencePageSlotHandler*> preferencePageHandler { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (ModuleHost)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/component/ContainerLayout.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +18,8 @@ class ZTComponent;
     has returned. Entries hold their widgets weakly and are dropped when a widget goes.
 
     Threads: message thread only. */
-class ZTLayout : public juce::ActionBroadcaster,
+class ZTLayout : public ContainerLayout,
+                 public juce::ActionBroadcaster,
                  public juce::ActionListener
 {
 public:
@@ -28,7 +31,7 @@ public:
     ~ZTLayout() override;
 
     void SetName (const juce::String& newName)                { name = newName; }
-    juce::String GetName() const                              { return name; }
+    juce::String GetName() const override                     { return name; }
     void SetContentSize (int w, int h) noexcept               { width = w; height = h; }
     int GetWidth() const noexcept                             { return width; }
     int GetHeight() const noexcept                            { return height; }
@@ -43,14 +46,14 @@ public:
     int GetNumEntries() const noexcept                        { return entries.size(); }
 
     /** Forgets the first entry that names this widget. */
-    void RemoveComponent (const ZTComponent* component);
+    void RemoveComponent (const ZTComponent* component) override;
 
     /** Hides the module's other widgets, then moves and shows this layout's, last entry first.
         Unless forced, only while this is the host's selected layout. */
     void Apply (bool force);
 
     /** Posts "UpdateControls" to this layout and its other listeners. */
-    void BroadcastUpdateControls();
+    void BroadcastUpdateControls() override;
 
     void actionListenerCallback (const juce::String& message) override;
 

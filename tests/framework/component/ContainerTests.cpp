@@ -29,7 +29,7 @@ struct LayoutDouble : ContainerLayout
     LayoutDouble (juce::String n, juce::StringArray& log) : name (std::move (n)), calls (log) {}
     ~LayoutDouble() override { calls.add ("deleted " + name); }
     juce::String GetName() const override { return name; }
-    void RemoveComponent (ZTComponent* c) override { calls.add ("remove " + name + " " + c->GetName()); }
+    void RemoveComponent (const ZTComponent* c) override { calls.add ("remove " + name + " " + c->GetName()); }
     void BroadcastUpdateControls() override { calls.add ("update " + name); }
     juce::String name;
     juce::StringArray& calls;
@@ -121,6 +121,53 @@ TEST (Container, WidgetsThatGoWithTheContainerDoNotReachIt)
     placeholder->owned = std::move (widget);
 
     core.reset();   // under the sanitizers: no use of the dying container
+}
+
+TEST (Container, AdoptedWidgetsGoWhenAskedOrWithTheContainerButNeverTwice)
+{
+    auto core = std::make_unique<ZTCore>();
+    auto& container = *core->GetContainer();
+
+    auto* early = new TestWidget (core.get());
+    auto* late = new TestWidget (core.get());
+    juce::WeakReference<ZTComponent> lateRef (late);
+    container.AdoptComponent (early);
+    container.AdoptComponent (late);
+    container.AdoptComponent (nullptr);
+    EXPECT_EQ (container.GetNumComponents(), 2);
+
+    delete early;   // the module deleted it itself
+    EXPECT_EQ (container.GetNumComponents(), 1);
+
+    container.DeleteAdoptedComponents();
+    EXPECT_EQ (lateRef.get(), nullptr);
+    EXPECT_EQ (container.GetNumComponents(), 0);
+
+    container.AdoptComponent (new TestWidget (core.get()));
+    core.reset();   // under the sanitizers: freed once, with the container
+}
+
+TEST (Container, WithoutModuleServicesNoModuleLoads)
+{
+    ZTCore::Seams seams;
+    seams.createPlaceholder = [] { return std::make_unique<PlaceholderDouble>(); };
+    ZTCore core (seams);
+    auto& container = *core.GetContainer();
+
+    EXPECT_EQ (container.GetContainerModule(), nullptr);
+    EXPECT_FALSE (container.LoadModuleFromFile ("/no/such.resource"));
+    EXPECT_NE (container.GetPlaceholder(), nullptr);
+    EXPECT_FALSE (container.ReadModuleInfo (juce::ValueTree ("module").setProperty ("apiVersion", 9, nullptr)));
+    EXPECT_TRUE (container.LookupResource ("anything", "knob").isNull());
+    EXPECT_EQ (container.GetThemeCount(), 0);
+    EXPECT_EQ (container.GetThemeName (0), "");
+    EXPECT_FALSE (container.HasState());
+
+    container.SetTheme ("Dark");
+    container.UnloadModule();
+    container.SetModuleLoaded (true);
+    EXPECT_FALSE (container.isTimerRunning (ZTContainer::propertiesTimerId));
+    EXPECT_EQ (container.GetCurrentTheme(), "");
 }
 
 TEST (Container, InitialSizeShrinksToTheUserAreaKeepingTheAspectRatio)

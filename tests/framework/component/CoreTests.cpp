@@ -177,9 +177,9 @@ TEST_F (CoreTest, AudioFieldsStartAtTheirDefaults)
     EXPECT_EQ (audio.sampleRate, 48000.0);
     EXPECT_EQ (audio.qualityFactor, 1);
     EXPECT_EQ (audio.totalOversampling, 1);
-    EXPECT_EQ (audio.inputChannelCount.size(), 24u);
-    EXPECT_EQ (audio.outputFirstChannel.size(), 24u);
-    EXPECT_EQ (audio.leftFilters, nullptr);
+    EXPECT_EQ (audio.inputBuses.size(), 24u);
+    EXPECT_EQ (audio.outputBuses.size(), 24u);
+    EXPECT_EQ (audio.leftSections, nullptr);
     EXPECT_EQ (core.GetContainer()->getWidth(), 700);
     EXPECT_EQ (core.GetContainer()->getHeight(), 450);
 }

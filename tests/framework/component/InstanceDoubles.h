@@ -106,10 +106,20 @@ private:
 /** The shell's parts, recording what the GUI manager asks of them. */
 struct ShellDouble : PluginShell
 {
-    void ShowMessageDialog (const juce::String& id, const juce::String&, const juce::String&, int, bool,
-                            const juce::String&, bool, const juce::String&) override { calls.add ("message " + id); }
-    void ShowTextInputDialog (const juce::String& id, int, const juce::String&, const juce::String&,
-                              const juce::String&, const juce::String&) override { calls.add ("text " + id); }
+    void ShowMessageDialog (const juce::String& id, const juce::String& title, const juce::String& text, int kind,
+                            bool question, const juce::String& value, bool doNotShowAgain,
+                            const juce::String& button) override
+    {
+        calls.add ("message " + id);
+        dialogs.add (juce::StringArray { id, title, text, juce::String (kind), question ? "question" : "message",
+                                         value, doNotShowAgain ? "box" : "no box", button }.joinIntoString ("|"));
+    }
+    void ShowTextInputDialog (const juce::String& id, int kind, const juce::String& text1, const juce::String& text2,
+                              const juce::String& text3, const juce::String& tag) override
+    {
+        calls.add ("text " + id);
+        dialogs.add (juce::StringArray { id, juce::String (kind), text1, text2, text3, tag }.joinIntoString ("|"));
+    }
     bool HasToolbar() override { return toolbar; }
     void RefreshToolbar() override
     {
@@ -117,18 +127,22 @@ struct ShellDouble : PluginShell
         refreshedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++refreshes;
     }
-    void ShowViewport (bool) override {}
+    void ShowViewport (bool show) override { calls.add ("viewport " + juce::String ((int) show)); }
+    void SetViewPosition (juce::Point<int> p, bool smooth) override { calls.add ("view " + p.toString().removeCharacters (" ") + (smooth ? " smooth" : " jump")); }
     void SetZoom (double factor) override { calls.add ("zoom " + juce::String (factor)); }
     int GetCurrentTab() override { return tab; }
     void ShowTabWindow (bool show, int newTab, bool) override { calls.add ("tab " + juce::String ((int) show) + " " + juce::String (newTab)); }
     bool IsComputerKeyboardShowing() override { return false; }
     void ShowComputerKeyboard (bool show) override { calls.add ("keyboard " + juce::String ((int) show)); }
-    void ShowAboutBox() override {}
+    void ShowAboutBox() override { calls.add ("about"); }
+    void AddModuleToolbarItem (juce::Component& widget) override { calls.add ("toolbar " + widget.getName()); }
+    void ShowPresetDropList() override { calls.add ("preset list"); }
     void ShowSettings() override {}
     void NewPreset (bool force) override { calls.add ("new " + juce::String ((int) force)); }
     void AskToInstallUpdates() override {}
 
     juce::StringArray calls;
+    juce::StringArray dialogs;   // every argument of each dialog, joined by "|"
     bool toolbar = false;
     int tab = 2;
     std::atomic<int> refreshes { 0 };

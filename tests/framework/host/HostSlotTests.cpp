@@ -2,8 +2,13 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTCore.h"
+#include "framework/host/CanvasSlotHandler.h"
+#include "framework/host/JackSlotHandler.h"
+#include "framework/host/KeyboardSlotHandler.h"
 #include "framework/host/ModuleHost.h"
+#include "framework/host/PreferencePageSlotHandler.h"
 #include "framework/host/ModuleHostLink.h"
+#include "framework/host/SoundSlotHandler.h"
 #include "framework/host/ZTModule.h"
 #include "support/CapturingLogger.h"
 
@@ -99,14 +104,20 @@ TEST (ModuleHostSlots, AnIdThatNamesNothingChangesNothingAndAnswersNothing)
     const int neverIssued = ZTComponent::NextId() + 1000;
     auto& host = instance.host;
 
+    // Slots for one widget kind also ignore a component of any other kind: the bystander.
     struct Row
     {
         const char* slot;
         std::function<double (ZTHost&, int)> call;
+        bool kindSpecific = false;
     };
+
+    const int other = bystander.GetId();
+    auto containerRow = [] (const char* slot, std::function<double (ZTHost&, int)> call) { return Row { slot, std::move (call), true }; };
 
     const Row rows[] = {
         { "12 ZoomToComponent",   [] (ZTHost& h, int id) { h.ZoomToComponent (id, 2.0); return 0.0; } },
+        { "13 AddToToolbar",      [] (ZTHost& h, int id) { h.AddToToolbar (id); return 0.0; } },
         { "26 ComponentSetValue", [] (ZTHost& h, int id) { h.ComponentSetValue (id, 0.5, true); return 0.0; } },
         { "27 ComponentAddChild", [&] (ZTHost& h, int id) { return (double) h.ComponentAddChild (id, bystander.GetId()); } },
         { "27 child unknown",     [&] (ZTHost& h, int id) { return (double) h.ComponentAddChild (bystander.GetId(), id); } },
@@ -126,13 +137,26 @@ TEST (ModuleHostSlots, AnIdThatNamesNothingChangesNothingAndAnswersNothing)
         { "41 ComponentSetForwardClicksWhenDisabled", [] (ZTHost& h, int id) { h.ComponentSetForwardClicksWhenDisabled (id, true); return 0.0; } },
         { "42 ComponentToFront",  [] (ZTHost& h, int id) { h.ComponentToFront (id, false); return 0.0; } },
         { "43 ComponentToBack",   [] (ZTHost& h, int id) { h.ComponentToBack (id); return 0.0; } },
+        containerRow ("269 ComponentContainerAddGroup", [] (ZTHost& h, int id) { h.ComponentContainerAddGroup (id, "g"); return 0.0; }),
+        containerRow ("271 ComponentContainerRemoveGroup", [] (ZTHost& h, int id) { h.ComponentContainerRemoveGroup (id, "g"); return 0.0; }),
+        containerRow ("272 ComponentContainerShowGroup", [] (ZTHost& h, int id) { h.ComponentContainerShowGroup (id, "g"); return 0.0; }),
+        containerRow ("273 ComponentContainerAddToGroup", [&] (ZTHost& h, int id) { h.ComponentContainerAddToGroup (id, other, "g"); return 0.0; }),
+        containerRow ("274 ComponentContainerRemoveFromGroup", [&] (ZTHost& h, int id) { h.ComponentContainerRemoveFromGroup (id, other, "g"); return 0.0; }),
+        containerRow ("275 ComponentContainerAddChild", [&] (ZTHost& h, int id) { return (double) h.ComponentContainerAddChild (id, other); }),
+        containerRow ("276 ComponentContainerAddChild2", [&] (ZTHost& h, int id) { return (double) h.ComponentContainerAddChild2 (id, other); }),
+        containerRow ("277 ComponentContainerShowAll", [] (ZTHost& h, int id) { h.ComponentContainerShowAll (id); return 0.0; }),
     };
 
     instance.addWidget ({ 0, 0, 5, 5 });   // a sibling, so a z-order change would show
 
     for (const auto& row : rows)
     {
-        for (const int id : { 0, -5, neverIssued })
+        juce::Array<int> ids { 0, -5, neverIssued };
+
+        if (row.kindSpecific)
+            ids.add (other);
+
+        for (const int id : ids)
         {
             SCOPED_TRACE (juce::String (row.slot) + " with id " + juce::String (id));
             EXPECT_EQ (row.call (host, id), 0.0);
@@ -144,6 +168,7 @@ TEST (ModuleHostSlots, AnIdThatNamesNothingChangesNothingAndAnswersNothing)
             EXPECT_TRUE (bystander.undoable);
             EXPECT_EQ (bystander.parameterIndex, -1);
             EXPECT_FALSE (bystander.IsMouseForwarded());
+            EXPECT_FALSE (bystander.IsInToolbar());
             EXPECT_EQ (bystander.getParentComponent(), &instance.container);
             EXPECT_EQ (instance.container.getIndexOfChildComponent (&bystander), 0);
             EXPECT_EQ (instance.widgets.size(), 2);
@@ -556,4 +581,65 @@ TEST (ModuleHostSlots, GuiTimersAndNotes)
     EXPECT_EQ (instance.notes, juce::StringArray ({ "first" }));
 }
 
+namespace
+{
+/** Every group's handler, answering 7 where a slot answers a number and recording the rest. */
+struct GroupHandlers : KeyboardSlotHandler, SoundSlotHandler, CanvasSlotHandler, JackSlotHandler, PreferencePageSlotHandler
+{
+    int CreateKeyboard (ZTControlDescriptor*, int orientation) override  { calls.add ("keyboard " + juce::String (orientation)); return 7; }
+    bool IsKeyboardNoteOn (int, int, int note) override                   { return note == 60; }
+    int CreateSound (ZTControlDescriptor*) override                       { return 7; }
+    double GetSoundSampleRate (int) override                              { return 44100.0; }
+    int CreateCanvas (ZTControlDescriptor*, int width, int) override      { return width; }
+    void AddJackToMultiJack (int jack, int multiJack) override            { calls.add ("jack " + juce::String (jack) + ">" + juce::String (multiJack)); }
+    void AddPreferencePage (void* page) override                          { calls.add (page != nullptr ? "page" : "null page"); }
+
+    juce::StringArray calls;
+};
+} // namespace
+
+TEST (ModuleHostSlots, SlotGroupsOfLaterSubsystemsAnswerThroughTheirRegisteredHandler)
+{
+    HostInstance instance;
+    auto& host = instance.host;
+    GroupHandlers handlers;
+    int page = 0;
+
+    const struct { const char* slot; std::function<double()> call; double answered; } rows[] = {
+        { "151 CreateKeyboard",     [&] { return (double) host.CreateKeyboard (nullptr, 2); },         7.0 },
+        { "159 IsKeyboardNoteOn",   [&] { return (double) host.IsKeyboardNoteOn (1, 0, 60); },         1.0 },
+        { "194 CreateSound",        [&] { return (double) host.CreateSound (nullptr); },               7.0 },
+        { "202 GetSoundSampleRate", [&] { return host.GetSoundSampleRate (3); },                       44100.0 },
+        { "223 CreateCanvas",       [&] { return (double) host.CreateCanvas (nullptr, 320, 200); },    320.0 },
+        { "228 AddJackToMultiJack", [&] { host.AddJackToMultiJack (4, 5); return 0.0; },              0.0 },
+        { "301 AddPreferencePage",  [&] { host.AddPreferencePage (&page); return 0.0; },              0.0 },
+    };
+
+    // Without handlers every slot answers nothing.
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.slot);
+        EXPECT_EQ (row.call(), 0.0);
+    }
+
+    host.SetKeyboardSlotHandler (&handlers);
+    host.SetSoundSlotHandler (&handlers);
+    host.SetCanvasSlotHandler (&handlers);
+    host.SetJackSlotHandler (&handlers);
+    host.SetPreferencePageSlotHandler (&handlers);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.slot);
+        EXPECT_EQ (row.call(), row.answered);
+    }
+
+    EXPECT_EQ (handlers.calls, (juce::StringArray { "keyboard 2", "jack 4>5", "page" }));
+
+    // A slot of a group the handler does not answer keeps the default.
+    EXPECT_EQ (host.GetKeyboardOctaveForMiddleC (1), 0);
+
+    host.SetSoundSlotHandler (nullptr);
+    EXPECT_EQ (host.CreateSound (nullptr), 0);
+}
 } // namespace olvane::test

@@ -1,4 +1,5 @@
 #include "framework/host/ModuleFixture.h"
+#include "framework/host/TestModuleLibrary.h"
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/host/ZTModule.h"
@@ -16,50 +17,6 @@ namespace olvane::test
 {
 namespace
 {
-/** The test module's own controls, reached through the same dlopen handle the loader gets. */
-struct TestModuleLibrary
-{
-    TestModuleLibrary()
-    {
-        library.open (OLVANE_TEST_MODULE);
-        calls = reinterpret_cast<const char* (*)()> (library.getFunction ("OlvaneTestModule_Calls"));
-        reset = reinterpret_cast<void (*)()> (library.getFunction ("OlvaneTestModule_Reset"));
-        setScript = reinterpret_cast<void (*) (const char*, const char*)> (library.getFunction ("OlvaneTestModule_SetScript"));
-        reset();
-    }
-
-    ~TestModuleLibrary() { reset(); }
-
-    juce::StringArray getCalls() const
-    {
-        const auto text = juce::String::fromUTF8 (calls()).trimEnd();
-        return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
-    }
-
-    /** The recorded calls with their thread stripped, each checked to come from this thread. */
-    juce::StringArray getCallsOnThisThread() const
-    {
-        std::ostringstream self;
-        self << std::hash<std::thread::id>() (std::this_thread::get_id());
-        const auto suffix = " thread=" + juce::String (self.str());
-
-        juce::StringArray stripped;
-
-        for (const auto& call : getCalls())
-        {
-            EXPECT_TRUE (call.endsWith (suffix)) << call;
-            stripped.add (call.upToLastOccurrenceOf (" thread=", false, false));
-        }
-
-        return stripped;
-    }
-
-    juce::DynamicLibrary library;
-    const char* (*calls)() = nullptr;
-    void (*reset)() = nullptr;
-    void (*setScript) (const char*, const char*) = nullptr;
-};
-
 const juce::File testModule (OLVANE_TEST_MODULE);
 const juce::File testResources (OLVANE_TEST_MODULE_RESOURCE);
 const juce::File noExportModule (OLVANE_TEST_MODULE_NO_EXPORT);

@@ -71,6 +71,10 @@ public:
         if (code == 47 && pointer != nullptr)
             args << " text=" << static_cast<juce::String*> (pointer)->toStdString();
 
+        // Dialog answers hand over a zero-terminated text: the question's tag or the entry.
+        if ((code == 48 || code == 52) && pointer != nullptr)
+            args << " text=" << static_cast<const char*> (pointer);
+
         record (3, "HandleEvent", args.str());
     }
 
@@ -374,6 +378,24 @@ OLVANE_EXPORT int OlvaneTestModule_CallHost (ZTHost* host, const char* operation
     if (op == "ComponentContainerAddToGroup") { host->ComponentContainerAddToGroup (a, b, text); return 0; }
     if (op == "ComponentContainerShowGroup") { host->ComponentContainerShowGroup (a, text); return 0; }
     if (op == "ComponentDelete")             { host->ComponentDelete (a); return 0; }
+
+    if (op == "SetInitialSize")              { host->SetInitialSize (a, b); return 0; }
+    if (op == "SetModuleSkin")               { host->SetModuleSkin (text); return 0; }
+    if (op == "ShowAboutBox")                { host->ShowAboutBox(); return 0; }
+    if (op == "SetMPEValue")                 { host->SetMPEValue (a, b, 0.25, 0.75, c != 0); return 0; }
+    if (op == "ShowMessage")                 { host->ShowMessage (a, "Title", text); return 0; }
+    if (op == "AddToToolbar")                { host->AddToToolbar (a); return 0; }
+    if (op == "AskForText")                  { host->AskForText (text, a, "one", "two", "three"); return 0; }
+    if (op == "AskQuestion")                 { host->AskQuestion (text, "Title", "Really?"); return 0; }
+    if (op == "SetOversampling")             { host->SetOversampling (a); return 0; }
+
+    if (op == "SaveUserPreset")
+    {
+        // The name and the category travel as one text: "name|category".
+        const auto parts = split (text);
+        return host->SaveUserPreset (parts.size() > 0 ? parts[0].c_str() : nullptr,
+                                     parts.size() > 1 ? parts[1].c_str() : nullptr) ? 1 : 0;
+    }
 
     return -2;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "framework/host/BiquadSection.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+
+struct BiquadSection;
 
 /** The audio state of one plugin instance that the host's audio slots read: the processor's
     current buffer, its bus tables, the MIDI that arrives at the current sample, the oversampling

@@ -1,0 +1,89 @@
+#include "framework/host/InstanceModuleLoader.h"
+
+#include "framework/component/ZTContainer.h"
+#include "framework/component/ZTCore.h"
+#include "framework/host/InstanceModuleHost.h"
+#include "framework/host/ZTModuleLink.h"
+
+InstanceModuleLoader::InstanceModuleLoader (ZTCore& instanceCore)
+    : core (instanceCore)
+{
+}
+
+InstanceModuleLoader::~InstanceModuleLoader()
+{
+    loader.Unload();
+}
+
+bool InstanceModuleLoader::LoadModuleFromFile (const juce::String& resourcePath)
+{
+    auto* container = core.GetContainer();
+    return container != nullptr && container->LoadModuleFromFile (resourcePath);
+}
+
+ZTHost* InstanceModuleLoader::GetHost()
+{
+    return InstanceModuleHost::HostOf (core);
+}
+
+void InstanceModuleLoader::ApplyComponentProperties()
+{
+    if (auto* container = core.GetContainer())
+        container->ApplyComponentProperties();
+}
+
+void InstanceModuleLoader::SetModule (ZTModule* module)
+{
+    auto* container = core.GetContainer();
+
+    if (module == nullptr)
+    {
+        // Its widgets point at its control descriptors: they go before the module object does,
+        // and timers of the module that goes must not tick into the next one.
+        if (container != nullptr)
+            container->DeleteAdoptedComponents();
+
+        core.GetModuleTimer().stopTimers();
+        core.SetModule (nullptr);
+        moduleLink.reset();
+
+        if (container != nullptr)
+            container->SetModuleLoaded (false);
+
+        return;
+    }
+
+    moduleLink = std::make_unique<ZTModuleLink> (*module);
+    core.SetModule (moduleLink.get());
+
+    if (container != nullptr)
+        container->SetModuleLoaded (true);
+}
+
+void InstanceModuleLoader::ReloadState()
+{
+    if (auto* container = core.GetContainer())
+        container->ReloadState();
+}
+
+void InstanceModuleLoader::BindAutoParameters()
+{
+    // Host parameters exist only inside a plugin host.
+    if (ZTComponent::IsStandalone())
+        return;
+
+    if (auto* container = core.GetContainer())
+        container->BindAutoParameters (core.GetProcessor());
+}
+
+void InstanceModuleLoader::UnloadModule()
+{
+    if (auto* container = core.GetContainer())
+        container->UnloadModule();
+}
+
+void InstanceModuleLoader::SetModuleLoading (bool loading)
+{
+    if (auto* host = core.GetHost())
+        host->SetModuleLoading (loading);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/host/ZTHost.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <sstream>
+#include <thread>
+
+namespace olvane::test
+{
+/** The test module's own controls, reached through the same dlopen handle the loader gets. */
+struct TestModuleLibrary
+{
+    TestModuleLibrary()
+    {
+        library.open (OLVANE_TEST_MODULE);
+        calls = reinterpret_cast<const char* (*)()> (library.getFunction ("OlvaneTestModule_Calls"));
+        reset = reinterpret_cast<void (*)()> (library.getFunction ("OlvaneTestModule_Reset"));
+        setScript = reinterpret_cast<void (*) (const char*, const char*)> (library.getFunction ("OlvaneTestModule_SetScript"));
+        callHost = reinterpret_cast<CallHost> (library.getFunction ("OlvaneTestModule_CallHost"));
+        reset();
+    }
+
+    ~TestModuleLibrary() { reset(); }
+
+    juce::StringArray getCalls() const
+    {
+        const auto text = juce::String::fromUTF8 (calls()).trimEnd();
+        return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
+    }
+
+    /** The recorded calls with their thread stripped, each checked to come from this thread. */
+    juce::StringArray getCallsOnThisThread() const
+    {
+        std::ostringstream self;
+        self << std::hash<std::thread::id>() (std::this_thread::get_id());
+        const auto suffix = " thread=" + juce::String (self.str());
+
+        juce::StringArray stripped;
+
+        for (const auto& call : getCalls())
+        {
+            EXPECT_TRUE (call.endsWith (suffix)) << call;
+            stripped.add (call.upToLastOccurrenceOf (" thread=", false, false));
+        }
+
+        return stripped;
+    }
+
+    using CallHost = int (*) (ZTHost*, const char*, const char*, int, int, int);
+
+    juce::DynamicLibrary library;
+    CallHost callHost = nullptr;
+    const char* (*calls)() = nullptr;
+    void (*reset)() = nullptr;
+    void (*setScript) (const char*, const char*) = nullptr;
+};
+} // namespace olvane::test
