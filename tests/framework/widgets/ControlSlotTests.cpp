@@ -13,6 +13,7 @@
 #include "framework/widgets/ZTLine.h"
 #include "framework/widgets/ZTRectangle.h"
 #include "framework/widgets/ZTScrollbar.h"
+#include "framework/widgets/ZTSlider.h"
 #include "framework/widgets/ZTToggle.h"
 #include "ui/ResourceManager.h"
 
@@ -383,6 +384,56 @@ TEST (ControlSlots, KnobSlotsDriveTheKnobAndAnswerZeroForOtherIds)
 
     EXPECT_TRUE (knob->IsWrapAround());
     EXPECT_DOUBLE_EQ (knob->getMaximum(), 10.0);
+}
+
+TEST (ControlSlots, SliderSlotsDriveTheSliderAndAnswerZeroForOtherIds)
+{
+    ControlHost instance;
+    ControlRecorder module ("Level");
+    auto& h = instance.host;
+
+    const int id = h.SliderCreate (&module.descriptor, (juce::uint8) juce::Slider::LinearVertical, 0.0, 1.0, 0.5, 5);
+    const int horizontal = h.SliderCreate (&module.descriptor, (juce::uint8) juce::Slider::Rotary, 0.0, 1.0, 0.0, 0);
+    auto* slider = instance.widget<ZTSlider> (id);
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->GetTypeName(), "vert-slider");
+    EXPECT_EQ (instance.widget<ZTSlider> (horizontal)->GetTypeName(), "horiz-slider") << "every other style is horizontal";
+    EXPECT_EQ (slider->GetName(), "Level");
+    EXPECT_DOUBLE_EQ (slider->getValue(), 0.5);
+    EXPECT_DOUBLE_EQ (slider->getInterval(), 0.25);
+    EXPECT_TRUE (slider->hasDefault);
+    EXPECT_TRUE (module.values.empty());
+
+    slider->setSize (40, 200);
+    h.SliderSetDragSensitivity (id, 2.0);
+    EXPECT_EQ (slider->getMouseDragSensitivity(), 400);
+    h.SliderSetDragSensitivity (id, 100.0);
+    EXPECT_EQ (slider->getMouseDragSensitivity(), 1000);
+
+    h.SliderSetRange (id, 0.0, 10.0, 2.0, 0);
+    h.SliderSetSkew (id, 0.5, false);
+    EXPECT_DOUBLE_EQ (h.SliderNormalisedToValue (id, 0.5), 2.5);
+    EXPECT_DOUBLE_EQ (slider->NormalisedToValue (0.5), 5.0);
+    EXPECT_DOUBLE_EQ (h.SliderValueToNormalised (id, 10.0), 1.0);
+    EXPECT_NEAR (h.SliderGetNormalisedValue (id), std::sqrt (0.2), 1e-12);
+
+    h.SliderSetUseHitShape (id, true);
+    h.SliderSetHitShapeInsets (id, 2, 2, 5, 5);
+    EXPECT_EQ (slider->GetHitShape().getBounds().getY(), 5.0f);
+
+    const int button = h.ButtonCreate (&module.descriptor);
+
+    for (int other : { 0, -4, ZTComponent::NextId() + 500, button })
+    {
+        EXPECT_EQ (h.SliderGetNormalisedValue (other), 0.0);
+        EXPECT_EQ (h.SliderValueToNormalised (other, 5.0), 0.0);
+        EXPECT_EQ (h.SliderNormalisedToValue (other, 0.5), 0.0);
+        h.SliderSetRange (other, 0.0, 1.0, 0.0, 0);
+        h.SliderSetUseHitShape (other, false);
+    }
+
+    EXPECT_DOUBLE_EQ (slider->getMaximum(), 10.0);
+    EXPECT_FALSE (slider->GetHitShape().isEmpty());
 }
 
 } // namespace olvane::test
