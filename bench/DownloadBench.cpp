@@ -1,13 +1,15 @@
 // One product file of 64 and 256 MiB downloaded from the store stand-in on loopback: through the
-// store client's download path (queue, worker, what has arrived appended to the partial file up to
-// 1 MiB a pass, the record's download fields updated per pass, hand-over, events on the message
-// thread), and with libcurl directly into a file, in the same run against the same server.
+// store client's download path (queue, worker, what has arrived appended to the open partial file
+// up to 1 MiB a pass, the record's download fields updated ten times a second, hand-over, events on
+// the message thread), with libcurl directly into a file, and with the curl program ("curl -o"),
+// in the same run against the same server.
 //
 // The ratios the reporter prints are of process CPU time (client / libcurl). After them this
 // program prints the throughput of each (wall time, MiB/s) and the client's as a share of
 // libcurl's, and "peak_rss_KiB": how far the process's resident memory rose above its level before
 // the download (the kernel's high-water mark, reset per download). It should not grow with the file.
 #include "RatioReporter.h"
+#include "StoreServerProcess.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
@@ -15,11 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,8 +24,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-
-extern char** environ;
 
 namespace
 {
@@ -61,54 +56,6 @@ void resetPeak()
 }
 
 //==============================================================================
-/** The stand-in as a child process serving a data folder with two big files. */
-struct Server
-{
-    pid_t pid = -1;
-    int port = 0;
-
-    bool start (const juce::File& data)
-    {
-        int fromChild[2];
-
-        if (pipe2 (fromChild, O_CLOEXEC) != 0)
-            return false;
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
-
-        std::string program = OLVANE_STORE_SERVER_PATH, portArg = "--port", zero = "0", dataArg = "--data",
-                    folder = data.getFullPathName().toStdString();
-        char* argv[] = { program.data(), portArg.data(), zero.data(), dataArg.data(), folder.data(), nullptr };
-        auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy (&actions);
-        ::close (fromChild[1]);
-
-        std::string line;
-        char c = 0;
-        pollfd waiting { fromChild[0], POLLIN, 0 };
-
-        while (error == 0 && ::poll (&waiting, 1, 30000) > 0 && ::read (fromChild[0], &c, 1) == 1 && c != '\n')
-            line += c;
-
-        ::close (fromChild[0]);
-        port = juce::String (line).fromLastOccurrenceOf (":", false, false).getIntValue();
-        return error == 0 && port > 0;
-    }
-
-    ~Server()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            ::waitpid (pid, nullptr, 0);
-        }
-    }
-
-    juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (port); }
-};
-
 /** Notes when the client announces a saved or failed download. */
 struct Waiter : juce::ActionListener
 {
@@ -223,7 +170,7 @@ struct Environment
     }
 
     juce::File folder;
-    Server server;
+    olvane::bench::StoreServerProcess server;
     Waiter waiter;
     ZTInternet* client = nullptr;
 };
@@ -300,6 +247,39 @@ void Baseline_Libcurl (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) state.iterations() * mib * mebibyte);
 }
 
+/** The curl program writing the file with "-o": its time is wall time (its CPU time is a child's,
+    which the process clock does not see). */
+void Baseline_CurlProgram (benchmark::State& state)
+{
+    auto& env = environment();
+    auto mib = state.range (0);
+    auto target = env.folder.getChildFile ("curl-program.bin");
+    auto token = "Authorization: Bearer " + env.client->GetAccessToken();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        target.deleteFile();
+        settleDisk();
+        state.ResumeTiming();
+
+        auto start = std::chrono::steady_clock::now();
+
+        juce::ChildProcess curl;
+        auto ok = curl.start (juce::StringArray { "curl", "--silent", "--fail", "--header", token, "--output",
+                                                  target.getFullPathName(), env.downloadUrl (mib) }, 0)
+                  && curl.waitForProcessToFinish (120000) && curl.getExitCode() == 0;
+
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        note ("curl -o/" + std::to_string (mib), elapsed.count(), 0);
+
+        if (! ok || target.getSize() != mib * mebibyte)
+            state.SkipWithError ("curl -o failed");
+    }
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * mib * mebibyte);
+}
+
 void Client_DownloadProduct (benchmark::State& state)
 {
     auto& env = environment();
@@ -344,8 +324,10 @@ void Client_DownloadProduct (benchmark::State& state)
 } // namespace
 
 // Taking turns, so neither always meets the disk right after the other's writes.
+BENCHMARK (Baseline_CurlProgram)->Arg (64)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Baseline_Libcurl)->Arg (64)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Client_DownloadProduct)->Arg (64)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Baseline_CurlProgram)->Arg (256)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Baseline_Libcurl)->Arg (256)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Client_DownloadProduct)->Arg (256)->Iterations (3)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 
@@ -369,6 +351,11 @@ int main (int argc, char** argv)
         std::printf ("  %3d MiB: client %7.0f MiB/s, libcurl %7.0f MiB/s, client / libcurl = %.2f; peak resident memory rise: client %.0f KiB, libcurl %.0f KiB\n",
                      mib, clientRate, curlRate, clientRate / curlRate,
                      (double) client.peakBytes / 1024.0, (double) curl.peakBytes / 1024.0);
+
+        if (auto program = measured["curl -o/" + std::to_string (mib)]; program.runs > 0)
+            std::printf ("           curl -o %7.0f MiB/s; time of the client / time of curl -o = %.2f (wall)\n",
+                         (double) mib * program.runs / program.seconds,
+                         (client.seconds / client.runs) / (program.seconds / program.runs));
     }
 
     sharedEnvironment = nullptr;

@@ -15,9 +15,10 @@ namespace olvane::bench
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    /** pairs: (benchmark name, baseline name), without the "/arg" suffix. */
-    explicit RatioReporter (std::vector<std::pair<std::string, std::string>> pairsToCompare)
-        : pairs (std::move (pairsToCompare)) {}
+    /** pairs: (benchmark name, baseline name), without the "/arg" suffix. With realTime the
+        wall-clock times are compared (for benchmarks that time other processes). */
+    explicit RatioReporter (std::vector<std::pair<std::string, std::string>> pairsToCompare, bool realTime = false)
+        : pairs (std::move (pairsToCompare)), compareRealTime (realTime) {}
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
@@ -25,13 +26,13 @@ public:
 
         for (auto& run : runs)
             if (! run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                times[run.benchmark_name()] = compareRealTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        printf ("\nRatios against the baseline (CPU time, same run):\n");
+        printf ("\nRatios against the baseline (%s time, same run):\n", compareRealTime ? "wall-clock" : "CPU");
 
         for (auto& [name, baseline] : pairs)
         {
@@ -50,10 +51,11 @@ public:
     }
 
     /** A main function body: parses the benchmark flags, runs everything, prints the ratios. */
-    static int run (int argc, char** argv, std::vector<std::pair<std::string, std::string>> pairsToCompare)
+    static int run (int argc, char** argv, std::vector<std::pair<std::string, std::string>> pairsToCompare,
+                    bool realTime = false)
     {
         benchmark::Initialize (&argc, argv);
-        RatioReporter reporter (std::move (pairsToCompare));
+        RatioReporter reporter (std::move (pairsToCompare), realTime);
         benchmark::RunSpecifiedBenchmarks (&reporter);
         benchmark::Shutdown();
         return 0;
@@ -62,6 +64,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> pairs;
     std::map<std::string, double> times;
+    bool compareRealTime = false;
 };
 
 } // namespace olvane::bench

@@ -3,17 +3,35 @@
 # stand-in with the demo store on a free loopback port and runs the program against it. When the
 # display in $DISPLAY answers, the window opens there; otherwise the program runs inside a virtual
 # display, and this script says how to look at it. Ctrl+C stops everything.
-# Demo account: demo@vaskel.audio / demo.
+# Demo account: demo@vaskel.audio / demo-password.
+# With --self-update first, the store offers a newer build of the program's own installer.
+# Any other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+data=demo-store
+if [ "${1:-}" = "--self-update" ]; then
+    data=demo-store-self-update
+    shift
+fi
 
 bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store
+cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store olvane_demo_store_self_update
 
 store_pid="" xvfb_pid="" wm_pid="" program_pid=""
+
+# The demo machine: a system root of its own (where installs land and the registry lives) and a
+# copy of the demo store, both in the build tree, so a run never touches the real home's system root.
+demo="$build/demo-run"
+export OLVANE_SYSTEM_ROOT="$PWD/$demo/system-root"
+mkdir -p "$OLVANE_SYSTEM_ROOT"
+rm -rf "$demo/store"
+cp -r "$build/$data" "$demo/store"
+echo "Demo system root: $OLVANE_SYSTEM_ROOT"
+echo "Demo account: demo@vaskel.audio, password demo-password"
 
 # Runs once, however the script ends. Each process id was saved when the process was started: bash
 # forgets a coprocess's variables, and closes its descriptors, as soon as the coprocess ends, which
@@ -30,7 +48,7 @@ trap cleanup EXIT
 trap 'echo; echo "Stopped."; cleanup; exit 0' INT TERM
 
 # The stand-in ends when its standard input closes, that is when this script ends.
-coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$build/demo-store" --exit-on-stdin-eof; }
+coproc STORE { exec "$build/tools/store-server/olvane-store-server" --port 0 --data "$demo/store" --exit-on-stdin-eof; }
 store_pid=$STORE_PID
 read -r line <&"${STORE[0]}"
 address=${line#listening on }

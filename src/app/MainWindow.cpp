@@ -1,31 +1,20 @@
 #include "app/MainWindow.h"
 
-namespace
-{
-/** What the window shows until the product views exist. */
-class ShellContent : public juce::Component
-{
-public:
-    ShellContent() { setSize (1024, 830); }
+#include "app/MainComponent.h"
+#include "store/ZTInternet.h"
 
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff282828));
-        g.setColour (juce::Colours::white);
-        g.setFont (28.0f);
-        g.drawText ("Vaskel Audio Olvane", getLocalBounds(), juce::Justification::centred);
-    }
-};
-} // namespace
+MainWindow::MainWindow (const juce::String& name) : MainWindow (name, MainComponent::Options {})
+{
+}
 
-MainWindow::MainWindow (const juce::String& name)
+MainWindow::MainWindow (const juce::String& name, MainComponent::Options options)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel()
                           .findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ShellContent(), true);
+    setContentOwned (new MainComponent (std::move (options)), true);
     setResizeLimits (1024, 830, 2000, 2000);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
@@ -33,7 +22,19 @@ MainWindow::MainWindow (const juce::String& name)
     setVisible (true);
 }
 
+void MainWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+
+    if (! isActiveWindow() || ZTInternet::getReferenceCount() < 1)
+        return;
+
+    if (auto* client = ZTInternet::getInstance(); client->IsLoggedIn())
+        client->CartRequest (getContentComponent(), 1, {});
+}
+
 void MainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->AskBeforeQuit();
 }

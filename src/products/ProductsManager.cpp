@@ -50,8 +50,11 @@ ProductsManager::~ProductsManager()
         product->stopThread (10000);
     }
 
-    SaveProducts();
-    SaveSettingsFile (GetSettingsCopy(), settingsFile());
+    if (saveAtExit)
+    {
+        SaveProducts();
+        SaveSettingsFile (GetSettingsCopy(), settingsFile());
+    }
 
     for (auto* list : { &mCurrentView, &mInstallQueue, &mInstallBatch, &mFailedProducts, &mUninstallQueue, &mUninstallBatch, &mScanQueue })
         list->clear();

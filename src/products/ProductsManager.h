@@ -44,12 +44,14 @@ public:
     explicit ProductsManager (ZTInternet& storeClient);
     ~ProductsManager() override;
 
-    //==============================================================================
+    //=======================================================================
     // Look-ups and state
     VaskelProduct* FindProduct (const juce::String& productID) const;
     VaskelProduct* GetProduct (const juce::String& productID) const     { return FindProduct (productID); }
     int GetNumProducts() const;
     juce::ReferenceCountedArray<VaskelProduct> GetProducts() const;
+
+    ZTInternet& GetStoreClient() const noexcept     { return client; }
 
     bool IsInstalling() const       { return mCurrentInstall != nullptr || mCurrentDownload != nullptr; }
     bool IsUninstalling() const     { return mCurrentUninstall != nullptr; }
@@ -64,10 +66,18 @@ public:
     void SetSettings (const DMSettings& settings);
     DMSettings GetSettingsCopy() const override;
 
+    /** A start-up that ended early loaded nothing: the destructor then leaves the product
+        database and the settings file as they are, instead of replacing them with empty ones. */
+    void SkipSavingAtExit() noexcept            { saveAtExit = false; }
+
+    /** Keeps the install options as they are when the preferences open, for comparing afterwards. */
+    void RememberSettingsBeforeEdit()           { const juce::ScopedLock sl (settingsLock); mSettingsBeforeEdit = mSettings; }
+    DMSettings GetSettingsBeforeEdit() const    { const juce::ScopedLock sl (settingsLock); return mSettingsBeforeEdit; }
+
     bool TakeCartChangedByTile()                { return std::exchange (mCartChangedByTile, false); }
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
 
-    //==============================================================================
+    //=======================================================================
     // Events and the scanner
     void actionListenerCallback (const juce::String& message) override;
     void run() override;
@@ -81,7 +91,7 @@ public:
         to install when its files are all downloaded, else waiting to download. */
     bool AddProductToInstall (VaskelProduct* product, int index);
 
-    //==============================================================================
+    //=======================================================================
     // The action queues (message thread)
     bool AddProductToInstallById (const juce::String& productID);
     void AddOwnedProductsToInstall();
@@ -119,7 +129,7 @@ public:
     ProductList& GetScanQueue()         { return mScanQueue; }
     juce::StringArray GetNewlyAcquired() const;
 
-    //==============================================================================
+    //=======================================================================
     // Library scan and product creation
     void ScanProducts();
     VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
@@ -128,7 +138,7 @@ public:
     void UpdateAllProductCatItems();
     void MarkAllProductsForRescan();
 
-    //==============================================================================
+    //=======================================================================
     // Views, sorting and search
     void BuildCurrentView();
     void SortCurrentView();
@@ -145,13 +155,13 @@ public:
     /** Sorts products in place by an order number (1 to 7, 9 to 13; others leave them). */
     static void SortProducts (juce::Array<VaskelProduct*>& products, int order);
 
-    //==============================================================================
+    //=======================================================================
     // The product database
     bool SaveProducts();
     bool LoadProducts();
     juce::File GetProductsFile() const;
 
-    //==============================================================================
+    //=======================================================================
     // Self-update
     void CheckForOlvaneUpdate (const ProductRecord& ownItem);
     bool RunOlvaneInstaller();
@@ -200,6 +210,7 @@ private:
     juce::String mSearchText;
     int mLibrarySortOrder = 10, mStoreSortOrder = 5, mView = 1;
     bool mCartChangedByTile = false;
+    bool saveAtExit = true;
     bool mHasUpdateForOlvane = false, mSelfUpdateReady = false, mHadUpdateForOlvaneAtStart = false;
     juce::String mOlvaneInstallerPath;
     std::function<void()> installDriver;

@@ -219,6 +219,7 @@ private:
     bool WaitForChild (juce::ChildProcess& child);
     bool StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine);
     void FailDownload (const juce::String& message);
+    void FinishDownload();
     void send (const juce::String& eventPrefix);
     juce::File InstallerCacheFile() const;
     bool InstallerIsReady (const juce::File& file) const;
@@ -235,6 +236,7 @@ private:
 
     std::atomic<bool> hasUpdateCache { false };
     std::atomic<bool> downloadsCancelled { false }, downloadFailed { false };
+    std::atomic<bool> downloadAttemptRunning { false };     // from DownloadFiles to the attempt's end
 
     // Guarded by dataLock.
     mutable juce::CriticalSection dataLock;

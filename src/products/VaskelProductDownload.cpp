@@ -54,6 +54,7 @@ void VaskelProduct::DownloadFiles()
 
     downloadFailed = false;
     downloadsCancelled = false;
+    downloadAttemptRunning = true;
 
     ProductRecord installer;
     juce::Array<ProductRecord> plugins;
@@ -142,14 +143,9 @@ void VaskelProduct::DownloadFiles()
     if (! accepted && ! HasActiveDownloads())
     {
         if (HasAllFiles (true))
-        {
-            SetNewStage (CP_WAITING_TO_INSTALL);
-            send ("CP_Downloaded_");
-        }
+            FinishDownload();
         else
-        {
             FailDownload ("Nothing could be requested for download for " + CurrentName() + ".");
-        }
     }
 }
 
@@ -266,9 +262,17 @@ bool VaskelProduct::HasActiveDownloads() const
     return false;
 }
 
+void VaskelProduct::FinishDownload()
+{
+    downloadAttemptRunning = false;
+    SetNewStage (CP_WAITING_TO_INSTALL);
+    send ("CP_Downloaded_");
+}
+
 void VaskelProduct::CancelDownloads()
 {
     downloadsCancelled = true;
+    downloadAttemptRunning = false;
 
     juce::StringArray ids;
     juce::String installerID;
@@ -341,7 +345,13 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
 
     if (startsWithEvent (message, "product_saved_"))
     {
-        if (attemptOver || GetStage() != CP_DOWNLOADING)
+        // A file the store client was already fetching when the attempt began (the catalog's own
+        // download of an owned plug-in, say) is saved without the attempt ever seeing it start:
+        // it counts while the attempt still waits for its first start too, or the attempt would
+        // wait for it for ever.
+        auto current = GetStage();
+
+        if (attemptOver || ! (current == CP_DOWNLOADING || (current == CP_WAITING_TO_DOWNLOAD && downloadAttemptRunning)))
             return;
 
         if (isInstaller)
@@ -388,10 +398,7 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
         }
 
         if (HasAllFiles (true))
-        {
-            SetNewStage (CP_WAITING_TO_INSTALL);
-            send ("CP_Downloaded_");
-        }
+            FinishDownload();
     }
     else if (startsWithEvent (message, "download_failed_file_"))
     {

@@ -369,7 +369,25 @@ bool VaskelProduct::RunInstaller()
     auto downloads = cacheFile.getParentDirectory().getParentDirectory();
     auto exe = installer.withFileExtension (".exe");
 
-    if (installer == juce::File() || ! installer.moveFileTo (exe))
+    // What runs must be the whole download, lying in the cache itself (not reached through a link):
+    // it was checked when its download ended, and anything may have happened to it since.
+    auto isWholeDownload = [&] (const juce::File& file)
+    {
+        return cacheFile != juce::File() && file.existsAsFile() && ! file.isSymbolicLink() && file.isAChildOf (downloads)
+            && file.getSize() == GetInstallerRecord().download_size;
+    };
+
+    auto missing = [this]
+    {
+        SetErrorMessage ("Installer file is missing or incomplete.");
+        log (GetErrorMessage());
+        return false;
+    };
+
+    if (! isWholeDownload (installer))
+        return missing();
+
+    if (! installer.moveFileTo (exe))
     {
         SetErrorMessage ("Installer failed to rename installer file to run it.");
         return false;
@@ -385,12 +403,10 @@ bool VaskelProduct::RunInstaller()
     juce::StringArray commandLine { exe.getFullPathName(), optionsWritten ? "/S:" + optionsPath : juce::String ("/S") };
     bool answer = false;
 
-    // The file was checked when its download ended; it is what runs, so check it once more now.
-    if (cacheFile == juce::File() || ! exe.existsAsFile() || ! exe.isAChildOf (downloads)
-        || exe.getSize() != GetInstallerRecord().download_size)
+    // And once more under the name it starts with, just before it starts.
+    if (! isWholeDownload (exe))
     {
-        SetErrorMessage ("Installer file is missing or incomplete.");
-        log (GetErrorMessage());
+        missing();
     }
     else
     {

@@ -18,6 +18,7 @@ struct DownloadData
     juce::int64 totalBytes = 0;         ///< the whole file's length, once the reply was accepted
     bool replyAccepted = false;         ///< the reply's status, type and range were checked
     bool recordChanged = false;         ///< item's download fields changed and go to the catalog
+    juce::int64 recordUpdatedAt = 0;    ///< when the running download last handed them over (ms since 1970)
     juce::MemoryBlock data;             ///< the bytes of an image or sound; empty for products
     ProductRecord item;                 ///< the record being downloaded; empty for images and sounds
 };

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "store/DownloadData.h"
-#include "store/HttpDownloadStream.h"
+#include "store/HttpStream.h"
+#include "store/PartialFileWriter.h"
 #include "store/ServerRequest.h"
 
 /** A request whose body the client's thread reads over many passes, a piece at a time, through
-    its own HttpDownloadStream and without holding the client's lock: the product, image and sound
+    its own HttpStream and without holding the client's lock: the product, image and sound
     downloads.
 
     While the thread reads, the stream is lent out of the request (body is empty and bodyInUse
@@ -15,8 +16,8 @@
     Everything here is guarded by the client's lock. */
 struct BodyRequest : ServerRequest
 {
-    std::unique_ptr<HttpDownloadStream> body;
-    HttpDownloadStream* bodyInUse = nullptr;
+    std::unique_ptr<HttpStream> body;
+    HttpStream* bodyInUse = nullptr;
 
     /** Closes the connection, whether the request holds its body stream or has lent it out. */
     void CancelBody()
@@ -39,6 +40,10 @@ struct DownloadFile : BodyRequest
     juce::int64 startAfter = 0;
     DownloadData currentDownloadData;
     juce::int32 apiVersion = 9;
+
+    /** The partial file, open while the download runs. The client's thread only (it appends under
+        the client's partial-file lock); Reset leaves it alone, the thread closes it. */
+    olvane::store::PartialFileWriter partialWriter;
 
     /** Back to idle: the connection closed and dropped, the download forgotten. A read in progress
         on the client's thread notices by the changed generation. */

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/HttpStream.h"
+#include "store/RequestEncoding.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** One request of the store client: a starter fills it on any thread and marks it asked; the
@@ -22,7 +25,8 @@ struct ServerRequest
     juce::int32 statusCode = 0;
     juce::URL url;
     juce::String headers;
-    std::unique_ptr<juce::WebInputStream> stream;
+    FileUpload upload;                      ///< sent as a multipart form when set
+    std::unique_ptr<HttpStream> stream;
     juce::StringPairArray responseHeaders { false };
     juce::String errorText;
     juce::int32 currentPage = 0, lastPage = 0;
@@ -50,6 +54,7 @@ struct ServerRequest
         usePost = post;
         url = address;
         headers = headerText;
+        upload = {};
     }
 
     /** "Error code: <status>. <message>" from the parsed reply. */

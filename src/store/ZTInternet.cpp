@@ -10,7 +10,8 @@ std::mutex instanceLock;
 ZTInternet* instance = nullptr;
 std::atomic<int> referenceCount { 0 };
 
-constexpr int idlePauseMs = 50;
+// The longest a busy thread pauses between passes while every download waits for a later time.
+constexpr int busyPauseMs = 50;
 } // namespace
 
 //==============================================================================
@@ -53,7 +54,8 @@ int ZTInternet::getReferenceCount()
 ZTInternet::ZTInternet()
     : juce::Thread ("Internet Monitor"),
       storeServerUrl (StoreConfig::GetStoreServerUrl()),
-      testServerUrl (StoreConfig::GetTestServerUrl())
+      testServerUrl (StoreConfig::GetTestServerUrl()),
+      requestUserAgent (RequestEncoding::UserAgent())
 {
     formHeaders = "Accept: application/json\r\n"
                   "Content-Type: multipart/form-data; boundary=\"" + formBoundary + "\"\r\n"
@@ -66,11 +68,11 @@ ZTInternet::ZTInternet()
 
     // The HTTP layer has no per-server connection limit of its own; ask for 8 all the same, as the
     // side-by-side requests and the download workers need that many.
-    auto connections = olvane::platform::getMaxConnectionsPerServer();
+    auto connectionLimit = olvane::platform::getMaxConnectionsPerServer();
 
-    if (connections <= 0)
+    if (connectionLimit <= 0)
         juce::Logger::writeToLog ("Failed on InternetQueryOption( INTERNET_OPTION_MAX_CONNS_PER_SERVER )!");
-    else if (connections < 8 && ! olvane::platform::setMaxConnectionsPerServer (8))
+    else if (connectionLimit < 8 && ! olvane::platform::setMaxConnectionsPerServer (8))
         juce::Logger::writeToLog ("Failed to set InternetSetOption( INTERNET_OPTION_MAX_CONNS_PER_SERVER )!");
 
     auto* prefs = ZTPrefs::getInstance();
@@ -319,20 +321,23 @@ void ZTInternet::runNextAction()
 //==============================================================================
 bool ZTInternet::IsBusy() const
 {
-    // Only the download queues keep the thread from pausing; requests wait their turn.
+    // Only the downloads keep the thread from sleeping: they are read a chunk per pass. Requests
+    // wake it when they are asked and when their reply came.
     const juce::ScopedLock sl (lock);
-    return ! imageQueue.isEmpty() || downloadQueue.HasWork() || ! finishedDownloads.isEmpty();
+    return ! imageQueue.isEmpty() || ! soundQueue.isEmpty() || ! imageRequest.isIdle() || ! soundRequest.isIdle()
+        || downloadQueue.HasWork() || ! finishedDownloads.isEmpty();
 }
 
 int ZTInternet::MillisecondsBeforeDownloadsCanMove() const
 {
     const juce::ScopedLock sl (lock);
 
-    if (! imageQueue.isEmpty() || ! finishedDownloads.isEmpty() || ! prepareRequest.isIdle())
+    if (! imageQueue.isEmpty() || ! soundQueue.isEmpty() || ! imageRequest.isIdle() || ! soundRequest.isIdle()
+        || ! finishedDownloads.isEmpty() || ! prepareRequest.isIdle())
         return 0;
 
     // Workers asked to come back later (the server is still preparing) need no pass before then.
-    auto pause = (juce::int64) idlePauseMs;
+    auto pause = (juce::int64) busyPauseMs;
     auto time = juce::Time::currentTimeMillis();
 
     for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
@@ -377,13 +382,15 @@ void ZTInternet::run()
 
         pendingMessages.clearQuick();
 
-        // A reply that came in on this pass is read on the next one without a pause; a starter
-        // wakes the wait as soon as it asks for something.
+        // A reply that came in on this pass is read on the next one at once. Otherwise the thread
+        // sleeps until something happens: a starter asks for a request, a download is queued or
+        // cancelled, the client stops (each of them notifies), or a delayed download falls due.
+        // A notification that came during the pass ends the wait at once.
         if (replyWaiting.exchange (false))
             continue;
 
         if (! IsBusy())
-            wait (idlePauseMs);
+            wait (-1);
         else if (auto pause = MillisecondsBeforeDownloadsCanMove(); pause > 0)
             wait (pause);
     }
@@ -395,12 +402,10 @@ bool ZTInternet::ContinueUnlessThreadExiting() const
     return ! threadShouldExit();
 }
 
-std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& address, bool usePost,
-                                                               TrackedWebInputStream::ProgressCallback progress,
-                                                               const juce::String& extraHeaders, int connectionTimeOutMs,
-                                                               juce::StringPairArray* responseHeaders, int* statusCode,
-                                                               int numRedirects, const juce::String& requestCommand,
-                                                               const std::function<void (juce::WebInputStream*)>& connecting)
+std::unique_ptr<HttpStream> ZTInternet::makeRequest (const juce::URL& address, bool usePost, const juce::String& extraHeaders,
+                                                     const FileUpload& upload, ProgressCallback progress, int timeoutMs,
+                                                     juce::StringPairArray* responseHeaders, int* statusCode,
+                                                     const std::function<void (HttpStream*)>& connecting)
 {
     if (statusCode != nullptr)
         *statusCode = 0;
@@ -413,32 +418,36 @@ std::unique_ptr<juce::WebInputStream> ZTInternet::makeRequest (const juce::URL& 
         return nullptr;
     }
 
-    auto stream = std::make_unique<TrackedWebInputStream> (address, usePost, streams, std::move (progress));
-    stream->withExtraHeaders (extraHeaders)
-           .withConnectionTimeout (connectionTimeOutMs)
-           .withNumRedirectsToFollow (numRedirects);
+    HttpStream::Options options;
+    RequestEncoding::Apply (options, address, usePost, extraHeaders, upload);
+    options.userAgent = requestUserAgent;
+    options.connectionTimeoutMs = timeoutMs;
+    options.stallTimeoutMs = timeoutMs;
+    options.maxRedirects = 10;
+    options.sendProgress = std::move (progress);
+    options.shouldAbort = [this] { return threadShouldExit(); };
+    options.connections = &connections;
+    options.registry = &streams;
 
-    if (requestCommand.isNotEmpty())
-        stream->withCustomRequestCommand (requestCommand);
+    auto stream = std::make_unique<HttpStream> (std::move (options));
 
     if (connecting != nullptr)
         connecting (stream.get());
 
-    auto connected = stream->connectWithProgress();
+    auto connected = stream->Connect();
 
     if (connecting != nullptr)
         connecting (nullptr);
 
     if (statusCode != nullptr)
-        *statusCode = stream->getStatusCode();
+        *statusCode = stream->GetStatusCode();
 
     if (responseHeaders != nullptr)
-        *responseHeaders = stream->getResponseHeaders();
+        *responseHeaders = stream->GetResponseHeaders();
 
     // A server that answered and then broke the connection (before the whole body was read)
-    // still gave its status and the bytes up to the break: the handler decides by the status, and
-    // a download keeps what arrived for a later resume.
-    if (! connected || (stream->isError() && stream->getStatusCode() <= 0))
+    // still gave its status and the bytes up to the break: the handler decides by the status.
+    if (! connected)
         return nullptr;
 
     return stream;
@@ -455,6 +464,7 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 {
     juce::URL url;
     juce::String headers;
+    FileUpload upload;
     bool usePost;
     juce::uint32 generation;
 
@@ -468,6 +478,7 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
         request.stream.reset();
         url = request.url;
         headers = request.headers;
+        upload = request.upload;
         usePost = request.usePost;
         generation = request.generation;
     }
@@ -479,7 +490,7 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
     juce::StringPairArray replyHeaders;
     auto progress = options.progress != nullptr ? options.progress
                                                 : [this] (int, int) { return ContinueUnlessThreadExiting(); };
-    auto stream = makeRequest (url, usePost, progress, headers, options.timeoutMs, &replyHeaders, &status, 10, {},
+    auto stream = makeRequest (url, usePost, headers, upload, progress, options.timeoutMs, &replyHeaders, &status,
                                options.connecting);
 
     const juce::ScopedLock sl (lock);

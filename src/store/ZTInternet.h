@@ -12,7 +12,8 @@
 #include "store/PublishInfo.h"
 #include "store/ScratchFolder.h"
 #include "store/ServerRequest.h"
-#include "store/TrackedWebInputStream.h"
+#include "store/HttpConnectionPool.h"
+#include "store/StreamRegistry.h"
 #include "store/UserInfo.h"
 
 #include <atomic>
@@ -32,8 +33,10 @@
     applies what it read under the lock again only when no starter asked the request anew
     meanwhile, so a view query never waits for the network and a starter never destroys a stream
     being read. Downloads read only what has arrived on each pass, so a stalled transfer holds no
-    other request. Shutting the client down aborts whatever is open and waits for the thread to
-    finish; it is never killed.
+    other request. Between passes with nothing to do the thread sleeps until a starter, a cancel
+    or the shutdown wakes it. Requests go out through HttpStream on connections the client keeps
+    (the pool, used by the client's thread only). Shutting the client down aborts whatever is open
+    and waits for the thread to finish; it is never killed.
 */
 class ZTInternet : public juce::ActionBroadcaster,
                    public SafeDialogListener,
@@ -220,7 +223,7 @@ public:
     bool CanCloseDialog (const juce::String&) override { return true; }
     bool DialogResult (const juce::String&, int, juce::var) override { return true; }
 
-    /** Whether the client's thread has work waiting (it then skips its pause between passes). */
+    /** Whether the client's thread has download work waiting (it then does not sleep between passes). */
     bool IsBusy() const;
 
     /** How long a product, image or sound download may take to connect. */
@@ -264,14 +267,15 @@ private:
     void ParseNotifications (const juce::var& reply);
 
     //==============================================================================
-    /** Opens a connection. Returns the stream, or nothing when the connection failed; the status
-        and the response headers are filled either way (0 when no reply came). */
-    std::unique_ptr<juce::WebInputStream> makeRequest (const juce::URL& address, bool usePost,
-                                                       TrackedWebInputStream::ProgressCallback progress,
-                                                       const juce::String& extraHeaders, int connectionTimeOutMs,
-                                                       juce::StringPairArray* responseHeaders, int* statusCode,
-                                                       int numRedirects, const juce::String& requestCommand,
-                                                       const std::function<void (juce::WebInputStream*)>& connecting = {});
+    using ProgressCallback = std::function<bool (int bytesSent, int totalBytes)>;
+
+    /** Opens a connection for the request's address, method, headers, body and upload. Returns
+        the stream, or nothing when no reply came; the status and the response headers are filled
+        either way (0 when no reply came). */
+    std::unique_ptr<HttpStream> makeRequest (const juce::URL& address, bool usePost, const juce::String& extraHeaders,
+                                             const FileUpload& upload, ProgressCallback progress, int timeoutMs,
+                                             juce::StringPairArray* responseHeaders, int* statusCode,
+                                             const std::function<void (HttpStream*)>& connecting = {});
 
     /** False when the client's thread has been asked to stop: a POST that is still sending its
         body is then abandoned. */
@@ -288,10 +292,10 @@ private:
     {
         /** Asked while a POST body is sent; false abandons the request. Empty: go on unless the
             client is stopping. */
-        TrackedWebInputStream::ProgressCallback progress;
+        ProgressCallback progress;
 
         /** Told the connection while it opens, then nullptr, so that it can be aborted meanwhile. */
-        std::function<void (juce::WebInputStream*)> connecting;
+        std::function<void (HttpStream*)> connecting;
 
         /** When set, the request counts as superseded at once unless it is still this start. */
         std::optional<juce::uint32> expectedGeneration;
@@ -310,7 +314,7 @@ private:
     /** A reply taken out of its request, so that it is read without the client's lock. */
     struct TakenReply
     {
-        std::unique_ptr<juce::WebInputStream> stream;
+        std::unique_ptr<HttpStream> stream;
         juce::uint32 generation = 0;
         int status = 0;
         juce::StringPairArray headers;
@@ -341,7 +345,7 @@ private:
     void finishRequest (ServerRequest& request);
 
     /** Marks the request asked (see ServerRequest::prepare) and wakes the client's thread, so
-        that it goes out at once rather than after the thread's idle pause. With the lock held. */
+        that it goes out at once: an idle thread sleeps until it is woken. With the lock held. */
     void ask (ServerRequest& request, const juce::URL& address, bool post, const juce::String& headerText,
               juce::Component* parentComponent);
 
@@ -358,6 +362,7 @@ private:
 
     //==============================================================================
     juce::String storeServerUrl, testServerUrl;
+    const juce::String requestUserAgent;
     const juce::String formBoundary { "ZTFormBoundary" };
     juce::String formHeaders, jsonHeaders;
     const juce::String accessTokenPlaceholder { "{ACCESS TOKEN}" }, authCodePlaceholder { "{AUTH_CODE}" };
@@ -368,11 +373,13 @@ private:
     Catalog catalog;
 
     // Set by the client's thread when a request opened on this pass has its reply waiting, so the
-    // next pass comes at once instead of after the idle pause.
+    // next pass comes at once instead of the thread going to sleep.
     std::atomic<bool> replyWaiting { false };
 
-    // Declared before the requests, whose open streams leave it when they go.
+    // Declared before the requests, whose open streams leave them when they go: the streams the
+    // destructor aborts, and the connections kept open between requests.
     StreamRegistry streams;
+    HttpConnectionPool connections;
 
     mutable juce::CriticalSection lock;   // guards everything below that is not atomic
     AccountRecord account;
@@ -453,7 +460,7 @@ private:
     // The publishing connection while it opens, so that cancelling can abort it from another
     // thread even when no body bytes move any more (the server is slow to answer).
     std::mutex publishConnectionLock;
-    juce::WebInputStream* publishConnection = nullptr;
+    HttpStream* publishConnection = nullptr;
     juce::uint32 publishConnectionGeneration = 0;
 
     //==============================================================================
@@ -484,10 +491,10 @@ private:
     OpenResult openBodyRequest (BodyRequest& request, const std::function<void()>& noReply);
     void StartProductRequest (DownloadFile& worker);
     bool StepProductDownload (DownloadFile& worker);
-    std::optional<DownloadStep> AcceptProductReply (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
+    std::optional<DownloadStep> AcceptProductReply (DownloadFile& worker, juce::uint32 generation, HttpStream& stream,
                                                     int status, const juce::StringPairArray& headers, DownloadData& download,
                                                     juce::String& errorText);
-    DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
+    DownloadStep ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpStream& stream,
                                    int status, const juce::StringPairArray& headers, DownloadData& download,
                                    juce::String& errorText);
     bool WithPartialFile (DownloadFile& worker, juce::uint32 generation, const std::function<bool()>& action);
@@ -505,7 +512,7 @@ private:
     void Thread_Handle_Media (const MediaKind& kind);
 
     /** How long the thread may pause although downloads are busy: until the first delayed
-        request is due, at most the idle pause; 0 when something can move now. */
+        request is due, at most 50 ms; 0 when something can move now. */
     int MillisecondsBeforeDownloadsCanMove() const;
 
     DownloadQueue downloadQueue;

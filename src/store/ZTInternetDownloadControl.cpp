@@ -14,8 +14,18 @@ void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
 {
     auto& item = worker.currentDownloadData.item;
 
-    if (worker.isIdle() || item.productType != "plugins")
+    if (worker.isIdle())
         return;
+
+    // A running download hands its progress to the record only now and then: what the last pass
+    // wrote goes there now, so that the partial file and the record agree for a later resume.
+    if (item.productType != "plugins")
+    {
+        if (IsResumable (item) && worker.currentDownloadData.replyAccepted)
+            catalog.UpdateDownloadFields (item);
+
+        return;
+    }
 
     log ("ZTInternet::CancelDownloads -> Canceling " + item.name);
 
@@ -50,6 +60,8 @@ void ZTInternet::CancelDownloads()
         downloadsFinishedCount = 0;
     }
 
+    notify();
+
     if (! IsDownloading())
         sendActionMessage (Events::allProductDownloadsDone);
 
@@ -74,6 +86,8 @@ void ZTInternet::CancelDownloads (const juce::String& productID)
 
         downloadQueue.CancelProduct (productID);
     }
+
+    notify();
 
     sendActionMessage (Events::allProductDownloadsDone);
 }

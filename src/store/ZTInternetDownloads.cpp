@@ -7,11 +7,6 @@
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace
 {
 // What one pass reads of a download at most, and how long it waits when nothing has arrived: the
@@ -19,6 +14,14 @@ namespace
 constexpr int chunkSize = 1 << 20;
 constexpr int chunkWaitMs = 10;
 constexpr int preparingRetryMs = 1000;
+
+// libcurl's receive buffer for downloads: with its default of 16 KiB a big file costs a system call
+// and a hand-over per 16 KiB.
+constexpr int downloadReceiveBufferBytes = 512 * 1024;
+
+// How often a running download hands its progress to the catalog's record at most: every chunk
+// would cost a catalog look-up per megabyte for nothing anyone can see.
+constexpr juce::int64 recordUpdateIntervalMs = 100;
 
 void log (const juce::String& line)
 {
@@ -30,34 +33,6 @@ juce::int64 now()
     return juce::Time::currentTimeMillis();
 }
 
-/** Appends to the partial file, which is open only for this. Not synced to the disk: a chunk lost
-    to a crash shows as a size that differs from the recorded one, and the download starts over. */
-bool appendToFile (const juce::File& file, const void* data, int numBytes)
-{
-    auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-
-    if (fd < 0)
-        return false;
-
-    auto* bytes = static_cast<const char*> (data);
-    auto left = (size_t) numBytes;
-
-    while (left > 0)
-    {
-        auto written = ::write (fd, bytes, left);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            break;
-
-        bytes += written;
-        left -= (size_t) written;
-    }
-
-    return ::close (fd) == 0 && left == 0;
-}
 } // namespace
 
 //==============================================================================
@@ -287,7 +262,8 @@ void ZTInternet::DeletePartialFile (const ProductRecord& item)
     this start. */
 ZTInternet::OpenResult ZTInternet::openBodyRequest (BodyRequest& request, const std::function<void()>& noReply)
 {
-    HttpDownloadStream::Options options;
+    HttpStream::Options options;
+    juce::URL address;
     juce::uint32 generation;
 
     {
@@ -297,21 +273,24 @@ ZTInternet::OpenResult ZTInternet::openBodyRequest (BodyRequest& request, const 
         request.statusCode = 0;
         request.responseHeaders.clear();
 
-        options.url = request.url;
+        address = request.url;
+        options.address = request.url.toString (true);
         options.headers = request.headers;
         options.connectionTimeoutMs = connectionTimeoutMs;
         options.stallTimeoutMs = replyTimeoutMs;
         options.shouldAbort = [this] { return threadShouldExit(); };
+        options.receiveBufferBytes = downloadReceiveBufferBytes;
+        options.connections = &connections;
         generation = request.generation;
     }
 
     // Every request carries the access token: never to another machine in the clear.
-    std::unique_ptr<HttpDownloadStream> stream;
+    std::unique_ptr<HttpStream> stream;
 
-    if (StoreConfig::IsAllowedServerUrl (options.url.toString (false)))
-        stream = std::make_unique<HttpDownloadStream> (options);
+    if (StoreConfig::IsAllowedServerUrl (address.toString (false)))
+        stream = std::make_unique<HttpStream> (std::move (options));
     else
-        log ("Refused to send a request to " + options.url.toString (false));
+        log ("Refused to send a request to " + address.toString (false));
 
     if (stream != nullptr)
     {
@@ -360,7 +339,7 @@ void ZTInternet::Thread_Handle_ProductDownload()
     for (int i = 0;; ++i)
     {
         DownloadFile* worker = nullptr;
-        bool due = false, replied = false;
+        bool due = false, replied = false, idle = false;
 
         {
             const juce::ScopedLock sl (lock);
@@ -371,7 +350,12 @@ void ZTInternet::Thread_Handle_ProductDownload()
             worker = &downloadQueue.GetWorker (i);
             due = worker->state == ServerRequest::asked && now() > worker->startAfter;
             replied = worker->HasReply();
+            idle = worker->isIdle();
         }
+
+        // A worker cancelled by another thread lets go of its partial file here.
+        if (idle)
+            worker->partialWriter.Close();
 
         if (due)
             StartProductRequest (*worker);
@@ -428,7 +412,7 @@ void ZTInternet::StartProductRequest (DownloadFile& worker)
     request should go out now. */
 bool ZTInternet::StepProductDownload (DownloadFile& worker)
 {
-    std::unique_ptr<HttpDownloadStream> stream;
+    std::unique_ptr<HttpStream> stream;
     juce::uint32 generation;
     int status;
     juce::StringPairArray headers;
@@ -451,13 +435,20 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
 
     auto step = ReadProductChunk (worker, generation, *stream, status, headers, download, errorText);
 
+    // The partial file stays open only while the download runs on.
+    if (step != DownloadStep::running)
+        worker.partialWriter.Close();
+
     const juce::ScopedLock sl (lock);
     worker.bodyInUse = nullptr;
 
     // Cancelled or restarted meanwhile: the stream goes with this pass, the worker keeps its new
     // task, and the catalog hears nothing of this step.
     if (worker.generation != generation)
+    {
+        worker.partialWriter.Close();
         return false;
+    }
 
     // Only the download's own fields: a catalog page merged meanwhile keeps the rest.
     if (download.recordChanged)
@@ -516,7 +507,7 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
     the type, the length, and for a resumed download whether the reply continues exactly the file
     the partial one was started for. Nothing when it can; the step to take otherwise. */
 std::optional<ZTInternet::DownloadStep> ZTInternet::AcceptProductReply (DownloadFile& worker, juce::uint32 generation,
-                                                                        HttpDownloadStream& stream, int status,
+                                                                        HttpStream& stream, int status,
                                                                         const juce::StringPairArray& headers,
                                                                         DownloadData& download, juce::String& errorText)
 {
@@ -646,7 +637,7 @@ std::optional<ZTInternet::DownloadStep> ZTInternet::AcceptProductReply (Download
     return std::nullopt;
 }
 
-ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpDownloadStream& stream,
+ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juce::uint32 generation, HttpStream& stream,
                                                        int status, const juce::StringPairArray& headers, DownloadData& download,
                                                        juce::String& errorText)
 {
@@ -674,7 +665,7 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
         {
             auto appended = WithPartialFile (worker, generation, [&]
             {
-                return file != juce::File() && appendToFile (file, chunkBuffer.get(), numRead);
+                return file != juce::File() && worker.partialWriter.Append (file, generation, chunkBuffer.get(), (size_t) numRead);
             });
 
             if (! appended)
@@ -692,7 +683,12 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
             if (resumeDownloads && item.productType != "plugins")
             {
                 item.download_partial_bytes = download.bytesDownloaded;
-                download.recordChanged = true;
+
+                if (download.bytesDownloaded >= total || now() - download.recordUpdatedAt >= recordUpdateIntervalMs)
+                {
+                    download.recordChanged = true;
+                    download.recordUpdatedAt = now();
+                }
             }
         }
         else if (stream.isExhausted())
@@ -754,6 +750,7 @@ void ZTInternet::DiscardPartialFile (DownloadFile& worker, juce::uint32 generati
 {
     WithPartialFile (worker, generation, [&]
     {
+        worker.partialWriter.Close();
         DeletePartialFile (download.item);
         return true;
     });

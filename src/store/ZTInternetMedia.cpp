@@ -152,7 +152,7 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
             return;
         }
 
-        std::unique_ptr<HttpDownloadStream> stream;
+        std::unique_ptr<HttpStream> stream;
         juce::uint32 generation;
         int status;
         juce::String contentType;

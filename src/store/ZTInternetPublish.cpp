@@ -79,7 +79,7 @@ void ZTInternet::PublishProduct (juce::Component::SafePointer<juce::Component> r
     const std::lock_guard<std::mutex> guard (publishConnectionLock);
 
     if (publishConnection != nullptr && publishConnectionGeneration != publishGeneration)
-        publishConnection->cancel();
+        publishConnection->Cancel();
 }
 
 void ZTInternet::CancelPublish()
@@ -90,7 +90,7 @@ void ZTInternet::CancelPublish()
     const std::lock_guard<std::mutex> guard (publishConnectionLock);
 
     if (publishConnection != nullptr)
-        publishConnection->cancel();
+        publishConnection->Cancel();
 }
 
 juce::String ZTInternet::GetPublishError() const
@@ -292,8 +292,8 @@ void ZTInternet::PublishNextFile (const NextUpload& next, juce::uint32 generatio
 
         publishRequest.headers = headerLines.joinIntoString ("\r\n") + "\r\n";
         publishRequest.url = juce::URL (getServerUrl() + "/api/products/" + juce::URL::addEscapeChars (publishedProductID, true)
-                                        + "/builds/" + juce::String (publishInfo.build) + "/files")
-                                 .withFileToUpload ("file", copy, "application/octet-stream");
+                                        + "/builds/" + juce::String (publishInfo.build) + "/files");
+        publishRequest.upload = { "file", copy, "application/octet-stream" };
     }
 
     if (openPublishRequest ("Publish URL", generation) != OpenResult::failed)
@@ -328,14 +328,14 @@ ZTInternet::OpenResult ZTInternet::openPublishRequest (const juce::String& reque
 
     // Once the body is sent no progress callback comes to ask while the server works, so the
     // connection is kept where CancelPublish can abort it.
-    options.connecting = [this, generation] (juce::WebInputStream* stream)
+    options.connecting = [this, generation] (HttpStream* stream)
     {
         const std::lock_guard<std::mutex> guard (publishConnectionLock);
         publishConnection = stream;
         publishConnectionGeneration = generation;
 
         if (stream != nullptr && (publishCancelled || publishGeneration != generation))
-            stream->cancel();
+            stream->Cancel();
     };
 
     return openRequest (publishRequest, requestLine, options);

@@ -47,7 +47,9 @@ int countProgramWindows()
 
         if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
         {
-            found += title == juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) ? 1 : 0;
+            // The main window is named once it is built ("... 1.0.24"); the licence window is not it.
+            auto text = juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems);
+            found += text.startsWith (title) && ! text.endsWith ("EULA") ? 1 : 0;
             XFree (name.value);
         }
 
@@ -71,6 +73,14 @@ int countProgramWindows()
     XSetErrorHandler (previousHandler);
     XCloseDisplay (display);
     return result;
+}
+
+/** What an earlier run leaves once the licence was accepted, so that the window opens at once. */
+void agreeToLicence (const juce::File& home)
+{
+    auto settings = home.getChildFile (".config/VaskelAudio/Olvane/Settings/OlvanePrefs.xml");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<DMPrefs AgreedToEULA=\"1\"/>\r\n");
 }
 
 juce::String shellQuoted (const juce::String& text)
@@ -133,6 +143,7 @@ struct ProgramStart : ::testing::Test
     ProgramStart()
     {
         home.createDirectory();
+        agreeToLicence (home);
 
         if (auto authority = juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}); authority.isNotEmpty())
             juce::File (authority).copyFileTo (home.getChildFile (".Xauthority"));
@@ -243,6 +254,7 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
     if (::geteuid() == 0)
     {
         olvane::test::TemporarySystemRoot otherMachine;
+        agreeToLicence (otherMachine.home());
         auto env = environment (currentDisplay());
         env.set ("HOME", otherMachine.home().getFullPathName());
         ProgramRun other (otherMachine.root(), env, {}, false);

@@ -180,7 +180,8 @@ TEST (DemoStore, ServesRealInstallersForTheDescribedItems)
 {
     olvane::test::TemporarySystemRoot root;
     auto source = root.root().getChildFile ("source");
-    root.makeFile ("source/products.json", "[]");
+    root.makeFile ("source/products.json", R"([{"id": 3101, "name": "Reverb", "release_build": "2.1.0"},
+                                                {"id": 6649, "name": "Program", "release_build": "1.0.24"}])");
     root.makeFile ("source/images/1.png", "png");
     root.makeFile ("source/files/manifest.json", R"({"3101": {"file_name": "ReverbSetup.exe", "content_type": "application/x-dosexec", "size": 100},
                                                      "6649": {"file_name": "Setup.exe", "content_type": "application/x-dosexec", "size": 200}})");
@@ -190,7 +191,8 @@ TEST (DemoStore, ServesRealInstallersForTheDescribedItems)
     root.makeFile ("served/stale.txt", "from an earlier build");
 
     juce::String error;
-    ASSERT_TRUE (DemoStore::build (StandInFixture::installerProgram(), source, descriptions, output, error)) << error;
+    ASSERT_TRUE (DemoStore::build (StandInFixture::installerProgram(), source, { descriptions }, output, error)) << error;
+    EXPECT_EQ (output.getChildFile ("products.json").loadFileAsString(), source.getChildFile ("products.json").loadFileAsString());
 
     auto manifest = juce::JSON::parse (output.getChildFile ("files/manifest.json"));
     EXPECT_EQ (manifest["3101"]["file"].toString(), "ReverbSetup.exe");
@@ -204,8 +206,22 @@ TEST (DemoStore, ServesRealInstallersForTheDescribedItems)
     EXPECT_TRUE (output.getChildFile ("images/1.png").existsAsFile());
     EXPECT_FALSE (output.getChildFile ("stale.txt").exists());
 
+    // A later file's description of an id wins, and the item announces the version it installs.
+    auto newer = root.makeFile ("newer.json", R"({"6649": {"role": "selfUpdate", "productId": "6649",
+                                                           "registryKey": "Program", "version": "1.0.25"}})");
+    ASSERT_TRUE (DemoStore::build (StandInFixture::installerProgram(), source, { descriptions, newer }, output, error)) << error;
+    manifest = juce::JSON::parse (output.getChildFile ("files/manifest.json"));
+    EXPECT_EQ (manifest["6649"]["file"].toString(), "Setup.exe");
+    auto selfUpdate = PackedProgram::readManifest (output.getChildFile ("files/Setup.exe"), error);
+    ASSERT_TRUE (selfUpdate.has_value()) << error;
+    EXPECT_EQ (selfUpdate->role, InstallerManifest::Role::selfUpdate);
+    auto products = juce::JSON::parse (output.getChildFile ("products.json"));
+    EXPECT_EQ (products[0]["release_build"].toString(), "2.1.0");
+    EXPECT_EQ (products[1]["release_build"].toString(), "1.0.25");
+    EXPECT_EQ (products[1]["name"].toString(), "Program");
+
     // An item the store serves no file for is a mistake in the descriptions, not something to skip.
     descriptions.replaceWithText (R"({"9999": {"role": "installer", "productId": "9999", "registryKey": "X", "version": "1"}})");
-    EXPECT_FALSE (DemoStore::build (StandInFixture::installerProgram(), source, descriptions, output, error));
+    EXPECT_FALSE (DemoStore::build (StandInFixture::installerProgram(), source, { descriptions }, output, error));
     EXPECT_TRUE (error.contains ("9999")) << error;
 }

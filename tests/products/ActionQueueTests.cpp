@@ -90,3 +90,64 @@ TEST_F (ActionQueue, RemovingAProductTakesItOutOfBothQueues)
     EXPECT_FALSE (manager->RemoveProductFromQueues (product));
     product->SetNewStage (CP_NORMAL);
 }
+
+TEST_F (ActionQueue, WorkThatWasNeverBatchedShowsAsDone)
+{
+    // A view may queue straight into the list; the batch the progress is measured on stays empty.
+    auto* product = create (addProduct ("7001", "Quarry Chorus"));
+    product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+    manager->GetInstallQueue().add (product);
+    auto settings = manager->GetSettingsCopy();
+    settings.ShowedFirstInstallOptionsDialog = true;
+    manager->SetSettings (settings);
+
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_EQ (manager->GetCurrentDownload(), product);
+    ASSERT_TRUE (manager->IsInstalling());
+    EXPECT_EQ (manager->GetOverallProgress(), 100.0);
+    EXPECT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7001"));
+}
+
+TEST_F (ActionQueue, CountsLeaveOutQueuedProductsAndFollowTheCategoryViews)
+{
+    auto owned = [this] (const juce::String& id, const juce::String& name, const juce::String& category, bool installed)
+    {
+        auto* product = create (addProduct (id, name, category));
+
+        if (installed)
+        {
+            installFile ("Program Files/Vaskel Audio/" + name + "/" + name + " Plugin.exe", "1.0.0");
+            product->CheckInstallation();
+        }
+
+        return product;
+    };
+
+    owned ("7001", "Updatable Synth", "Instruments", true);
+    auto* queuedSynth = owned ("7002", "Queued Synth", "Instruments", true);
+    owned ("7003", "Fresh Reverb", "Effects", false);
+    auto* queuedFresh = owned ("7004", "Queued Fresh", "Effects", false);
+    auto unowned = addProduct ("7005", "Old Reverb", "Effects");
+    unowned.bOwnedByUser = false;
+    add (unowned);
+    installFile ("Program Files/Vaskel Audio/Old Reverb/Old Reverb Plugin.exe", "1.0.0");
+    create (unowned)->CheckInstallation();
+
+    ASSERT_TRUE (manager->AddProductToInstall (queuedSynth, -1));
+    ASSERT_TRUE (manager->AddProductToInstall (queuedFresh, -1));
+
+    struct Case { int view, updatable, installable; };
+
+    for (auto c : { Case { 1, 1, 1 }, Case { 3, 1, 0 }, Case { 4, 0, 1 }, Case { 5, 1, 0 } })
+    {
+        SCOPED_TRACE (c.view);
+        EXPECT_EQ (manager->CountUpdatableProducts (c.view), c.updatable);
+        EXPECT_EQ (manager->CountInstallableProducts (c.view), c.installable);
+    }
+
+    EXPECT_EQ (manager->CountInstalledUnownedProducts(), 1);
+    EXPECT_EQ (manager->CountInstalledProducts (false), 3);
+
+    manager->SetView (3);
+    EXPECT_EQ (manager->CountInstalledProducts (true), 2);
+}

@@ -126,3 +126,83 @@ TEST_F (InstallTest, AnAttemptThatCanRequestNothingEndsAndFreesTheDownloadSlot)
     EXPECT_FALSE (manager->IsBusy());
     EXPECT_EQ (manager->GetOverallProgress(), 100.0);
 }
+
+//==============================================================================
+namespace
+{
+struct InstallerRecheck : ProductTest
+{
+    InstallerRecheck()
+    {
+        catalog.SetCacheFolder (root.root().getChildFile ("Cache"));
+    }
+
+    ~InstallerRecheck() override
+    {
+        for (auto& p : products)
+            p->stopThread (20000);
+    }
+};
+
+struct RecheckCase
+{
+    const char* what;
+    std::function<void (const juce::File& cached, const juce::File& elsewhere)> change;
+    bool starts;
+};
+} // namespace
+
+TEST_F (InstallerRecheck, TheInstallerIsCheckedOnceMoreJustBeforeItStarts)
+{
+    const RecheckCase cases[] = {
+        { "untouched", [] (auto&, auto&) {}, true },
+        { "grown by a byte", [] (auto& cached, auto&) { cached.appendText ("x"); }, false },
+        { "deleted", [] (auto& cached, auto&) { cached.deleteFile(); }, false },
+        { "a link to a whole copy outside the downloads", [] (auto& cached, auto& elsewhere)
+          {
+              cached.copyFileTo (elsewhere);
+              cached.deleteFile();
+              elsewhere.createSymbolicLink (cached, true);
+          }, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto installer = makeRecord ("3101", "software", "Glasswing Installer (Windows)");
+        installer.release_build = "2.1.0";
+        auto cached = catalog.GetUnfinishedDownloadFile (installer, true);
+        cached.replaceWithText ("#!/bin/sh\nexit 0\n");
+        installer.download_size = cached.getSize();
+        add (installer);
+        add (makeRecord ("1001", "plugins", "Glasswing Reverb"));
+        auto product = makeProduct (makeRecord ("5001", "bundles", "Glasswing", { "3101", "1001" }));
+
+        // Judged complete when its download ended...
+        product->HasAllFiles (true);
+        product->SetNewStage (CP_WAITING_TO_INSTALL);
+
+        // ... and changed before its turn came.
+        c.change (cached, root.root().getChildFile ("elsewhere.exe"));
+
+        juce::StringArray launched;
+        product->SetProcessLauncher ([&launched] (juce::ChildProcess&, const juce::StringArray& commandLine)
+        {
+            launched.add (commandLine[0]);
+            return false;
+        });
+
+        product->StartInstall();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, 20000));
+        EXPECT_EQ (events.count ("Installing_5001"), 1);
+        EXPECT_EQ (launched.size(), c.starts ? 1 : 0);
+        EXPECT_EQ (product->GetErrorMessage(), c.starts ? "Failed to start installer process for Glasswing"
+                                                        : "Installer file is missing or incomplete.");
+        EXPECT_EQ (product->GetStage(), CP_NORMAL);
+
+        product->stopThread (20000);
+        cached.getParentDirectory().deleteRecursively();
+        root.root().getChildFile ("elsewhere.exe").deleteFile();
+        events.clear();
+    }
+}

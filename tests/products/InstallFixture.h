@@ -72,21 +72,6 @@ struct InstallTest : ManagerTest
         files.getDynamicObject()->setProperty ("3101", juce::var (entry));
         manifestFile.replaceWithText (juce::JSON::toString (files));
 
-        // The library names what the user may download and in which build, items inside a
-        // bundle too: the installers and the plug-ins of Glasswing Reverb and Tidal Delay.
-        auto accountsFile = data.getChildFile ("accounts.json");
-        auto accounts = juce::JSON::parse (accountsFile);
-
-        for (auto [id, build] : { std::pair { 3101, 5 }, std::pair { 1001, 5 }, std::pair { 3102, 4 }, std::pair { 1002, 4 } })
-        {
-            auto* item = new juce::DynamicObject();
-            item->setProperty ("id", id);
-            item->setProperty ("compatible_build", build);
-            item->setProperty ("purchase_date", "2023-06-01 10:15:00");
-            accounts[0]["library"].getArray()->add (juce::var (item));
-        }
-
-        accountsFile.replaceWithText (juce::JSON::toString (accounts));
         server.loadData (data);
         logIn();
         client->SetResumeDownloads (true);

@@ -158,3 +158,22 @@ TEST_F (InstallTest, ClosingDuringAHangingInstallEndsTheInstallThread)
     EXPECT_FALSE (glasswing->isThreadRunning());
     EXPECT_NE (glasswing->GetStage(), CP_INSTALLING);
 }
+
+TEST_F (InstallTest, APlugInTheCatalogIsAlreadyFetchingCountsForTheProductsAttempt)
+{
+    // Signing in starts the catalog's own downloads of the owned plug-ins, Glasswing Reverb's among
+    // the first; those are held back mid-way, and the installer starts only after they are saved,
+    // so the plug-in's file arrives for the attempt before any file of the attempt has started.
+    server.stallDownloadsAfter (1000, 4000, 3);
+    server.forceDelay ("GET", "/api/products/3101/*", 2000);
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_TRUE (client->IsDownloadingProduct ("1001"));
+
+    ASSERT_TRUE (installAndWait (glasswing, 30000));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (server.requestsTo ("GET", "/api/products/1001/builds/latest/download").size()
+                 + server.requestsTo ("GET", "/api/products/1001/builds/5/download").size(), 1u);
+    EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+}

@@ -1,3 +1,4 @@
+#include "InstallerLog.h"
 #include "ManagerFixture.h"
 
 #include <unistd.h>
@@ -96,4 +97,62 @@ TEST_F (SelfUpdate, TheInstallerRunsOnlyWhileItIsStillComplete)
     auto ran = file.getSiblingFile (file.getFileName() + ".ran");
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ran.loadFileAsString().isNotEmpty(); }));
     EXPECT_EQ (ran.loadFileAsString().trim(), "ran 0");     // started alone, without arguments
+}
+
+//==============================================================================
+/** The whole road in real processes: the store stand-in serves the program's own installer (a
+    stand-in that logs its command line and waits for its parent to quit), and a host process
+    signs in, finds the update, starts the installer and quits. */
+TEST (SelfUpdateRoad, ANewerInstallerIsStartedAloneAndOutlivesTheProgramThatQuits)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File data;
+        int hostExitCode;
+        bool installerRuns;
+    };
+
+    const Case cases[] = {
+        { "the program's own version", StoreServerFixture::demoStoreFolder(), 3, false },
+        { "a newer version", juce::File (OLVANE_DEMO_STORE_SELF_UPDATE_DIR), 0, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporarySystemRoot root;
+        StoreServerFixture server ({ c.data });
+        ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+
+        juce::ChildProcess host;
+        ASSERT_TRUE (host.start (juce::StringArray { OLVANE_SELF_UPDATE_HOST_PATH, StoreServerFixture::demoEmail,
+                                                     StoreServerFixture::demoPassword }, 0));
+        ::unsetenv ("OLVANE_STORE_URL");
+        ASSERT_TRUE (host.waitForProcessToFinish (120000));
+        EXPECT_EQ ((int) host.getExitCode(), c.hostExitCode);
+
+        if (! c.installerRuns)
+        {
+            EXPECT_TRUE (olvane::installer::InstallerLog::readAll().isEmpty());
+            continue;
+        }
+
+        // The installer notices its parent is gone, which only a host that really quit shows.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([] { return ! olvane::installer::InstallerLog::find ("selfUpdate", "parentQuit").isEmpty(); },
+                                               20000));
+        auto started = olvane::installer::InstallerLog::find ("selfUpdate", "started");
+        ASSERT_EQ (started.size(), 1);
+        auto* argv = started[0]["argv"].getArray();
+        ASSERT_NE (argv, nullptr);
+        ASSERT_EQ (argv->size(), 1);     // the path alone
+        EXPECT_EQ (started[0]["version"].toString(), "1.0.25");
+
+        // What ran is the download in the user's cache, whole.
+        juce::File installer (argv->getFirst().toString());
+        EXPECT_TRUE (installer.isAChildOf (root.home()));
+        EXPECT_EQ (installer.getParentDirectory().getFileName(), "6649");
+        auto served = juce::JSON::parse (c.data.getChildFile ("files/manifest.json"))["6649"]["file"].toString();
+        EXPECT_EQ (installer.getSize(), c.data.getChildFile ("files").getChildFile (served).getSize());
+    }
 }

@@ -1,5 +1,6 @@
 // Uninstalls of products laid out by hand in a temporary system root, without a store.
 #include "ProductFixture.h"
+#include "UninstallList.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -113,4 +114,48 @@ TEST_F (UninstallTest, AProductInUseIsNotTouched)
     EXPECT_EQ (events.count ("Uninstalling_5001"), 0);
     EXPECT_EQ (product->GetErrorMessage(), "Product was in use. Ensure it is not being used before uninstalling! Try again after it has been closed.");
     EXPECT_TRUE (exe.existsAsFile());
+}
+
+TEST_F (UninstallTest, AnUninstallerThatWillNotStartSilentlyIsStartedOnceMoreWithoutS)
+{
+    struct Case
+    {
+        int startsAccepted;     // of the launcher's calls, from the second on
+        const char* outcome;
+    };
+
+    for (auto c : { Case { 1, "Uninstalled_" }, Case { 0, "Uninstall_Failed_" } })
+    {
+        SCOPED_TRACE (c.outcome);
+        auto product = glasswing();
+        auto exe = installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "2.1.0");
+        auto uninstaller = exe.getSiblingFile ("uninstall.exe");
+        ASSERT_TRUE (juce::File (OLVANE_UNINSTALLER_PATH).copyFileTo (uninstaller));
+        uninstaller.setExecutePermission (true);
+
+        olvane::installer::UninstallList list;
+        list.addFile (exe, true);
+        auto listFile = exe.getSiblingFile ("Uninstall").getChildFile ("uninstall.xml");
+        ASSERT_TRUE (list.write (listFile));
+
+        // Only the program that runs the uninstaller can refuse it; the launcher plays that part.
+        juce::StringArray launches;
+        product->SetProcessLauncher ([&launches, c] (juce::ChildProcess& child, const juce::StringArray& commandLine)
+        {
+            launches.add (commandLine.joinIntoString ("|"));
+            return launches.size() > 1 && launches.size() <= 1 + c.startsAccepted && child.start (commandLine, 0);
+        });
+
+        EXPECT_EQ (uninstall (*product), c.outcome);
+        auto plain = uninstaller.getFullPathName() + "|/U:" + listFile.getFullPathName();
+        EXPECT_EQ (launches, juce::StringArray (plain + "|/S", plain));
+        EXPECT_EQ (exe.exists(), c.startsAccepted == 0);
+
+        if (c.startsAccepted == 0)
+            EXPECT_EQ (product->GetErrorMessage(), "Failed to start uninstall process for Glasswing");
+
+        product->SetProcessLauncher ({});
+        uninstaller.getParentDirectory().deleteRecursively();
+        events.clear();
+    }
 }

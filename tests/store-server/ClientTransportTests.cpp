@@ -1,5 +1,6 @@
-// The stand-in against the store client's own transport (juce::URL and juce::WebInputStream over
-// libcurl), sending what the client sends: its header templates, its login form, its uploads.
+// The stand-in against what the store client sends: its header templates, its login form, its
+// uploads. Sent here through juce::URL and juce::WebInputStream, which put on the wire the same
+// bytes as the client's own HttpStream (the store tests compare the two).
 #include "StoreHttp.h"
 
 #include <gtest/gtest.h>

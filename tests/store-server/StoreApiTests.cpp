@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -183,14 +184,38 @@ TEST (StorePages, LibraryAndUserPricesAreTheAccounts)
 
     auto first = http.get ("/api/v3/library?page=1", token).json();
     auto second = http.get ("/api/v3/library?page=2", token).json();
-    EXPECT_EQ ((int) first["meta"]["total"], 9);
-    EXPECT_EQ ((int) first["meta"]["last_page"], 2);
-    EXPECT_EQ (idsOf (second), (std::vector<juce::String> { "2002", "4001", "5004", "5005" }));
+    EXPECT_EQ ((int) first["meta"]["total"], 22);
+    EXPECT_EQ ((int) first["meta"]["last_page"], 5);
+    EXPECT_EQ (idsOf (second), (std::vector<juce::String> { "2002", "4001", "5004", "5005", "3101" }));
 
     auto item = first["data"][0];
     EXPECT_EQ (item["id"].toString(), "6647");
     EXPECT_EQ ((int) item["compatible_build"], 24);
     EXPECT_EQ (item["purchase_date"].toString(), "2024-01-20 08:00:00");
+
+    // The account's own items first, then what its bundles hold (a bundle's bundles too), each
+    // once, with the build to fetch and the bundle's purchase date; a preset pack brings no plug-in.
+    std::vector<juce::String> ids;
+    std::map<juce::String, juce::var> byId;
+
+    for (int page = 1; page <= 5; ++page)
+    {
+        auto items = http.get ("/api/v3/library?page=" + std::to_string (page), token).json()["data"];
+
+        for (auto& entry : *items.getArray())
+        {
+            ids.push_back (entry["id"].toString());
+            byId[ids.back()] = entry;
+        }
+    }
+
+    EXPECT_EQ (ids, (std::vector<juce::String> { "6647", "5001", "5002", "5003", "5104", "2002", "4001", "5004", "5005",
+                                                 "3101", "3201", "1001", "3102", "1002", "3103", "1003", "3114", "1104",
+                                                 "3104", "1004", "3105", "1005" }));
+    EXPECT_EQ ((int) byId["1001"]["compatible_build"], 5);
+    EXPECT_EQ ((int) byId["3114"]["compatible_build"], 4);
+    EXPECT_EQ (byId["1104"]["purchase_date"].toString(), "2023-09-02 14:30:00");
+    EXPECT_EQ (byId["1005"]["purchase_date"].toString(), byId["5005"]["purchase_date"].toString());
 
     auto prices = http.get ("/api/me/product-prices?types=plugins%2Cpresets%2Csoftware%2Cbundles&server_api=2&page=6", token).json();
     auto bundle = prices["data"][0];
@@ -213,7 +238,7 @@ TEST (StorePages, SyntheticCatalogsScale)
     EXPECT_EQ (idsOf (last).back(), "104999");
 
     auto library = http.get ("/api/v3/library?page=1", token).json();
-    EXPECT_EQ ((int) library["meta"]["total"], 9 + 500);
+    EXPECT_EQ ((int) library["meta"]["total"], 22 + 500);
     EXPECT_EQ (http.get ("/api/products/104990/builds/latest/download?api_version=9", token).status, 200);
 }
 
@@ -238,7 +263,7 @@ TEST (StoreAccount, CartOrdersAndSettingsChangeForTheUser)
     EXPECT_EQ (http.post ("/api/products/1103/orders", token).status, 201);
     EXPECT_EQ (http.post ("/api/products/1103/orders", token).status, 422);     // owned now
     EXPECT_EQ (http.post ("/api/products/1101/orders", token).status, 422);     // not free
-    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 10);
+    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 23);
 
     auto me = http.post ("/api/me/settings", token, "{\"notifications\": false}").json()["data"];
     EXPECT_FALSE ((bool) me["allow_notifications"]);
@@ -325,7 +350,7 @@ TEST (StoreAccount, PublishingCreatesAndUpdatesTheMakersProduct)
     EXPECT_TRUE (product["edit_url"].toString().endsWith ("/products/" + juce::String (id) + "/edit"));
 
     // Seen in the maker's library, not in the catalog.
-    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 10);
+    EXPECT_EQ ((int) http.get ("/api/v3/library?page=1", token).json()["meta"]["total"], 23);
     EXPECT_EQ ((int) http.get (firstCatalogPage, token).json()["meta"]["total"], 38);
 
     auto updated = http.post ("/api/products/" + id, token, R"({"name": "Demo Chorus II","api_version": "9","build_comments": "Second"})");

@@ -255,7 +255,9 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
 
         if (c.partialFileStays)
         {
+            // The record agrees with the file, or a later resume would throw the bytes away.
             EXPECT_EQ (file.getSize(), 100000);
+            EXPECT_EQ (stored (c.id).download_partial_bytes, 100000);
         }
 
         EXPECT_FALSE (events.getMessages().contains (juce::String ("product_saved_") + c.id));

@@ -48,7 +48,7 @@ public:
 
     /** The demo store the build makes: resources/demo-store with real stand-in installers. */
     static juce::File demoStoreFolder();
-    static inline const juce::String demoEmail { "demo@vaskel.audio" }, demoPassword { "demo" };
+    static inline const juce::String demoEmail { "demo@vaskel.audio" }, demoPassword { "demo-password" };
 
     int port() const { return serverPort; }
 

@@ -7,15 +7,31 @@
 
 namespace olvane::installer
 {
-bool DemoStore::build (const juce::File& program, const juce::File& source, const juce::File& descriptions,
+bool DemoStore::build (const juce::File& program, const juce::File& source, const juce::Array<juce::File>& descriptions,
                        const juce::File& output, juce::String& error)
 {
-    auto installers = juce::JSON::parse (descriptions.loadFileAsString());
-    auto manifest = juce::JSON::parse (source.getChildFile ("files/manifest.json").loadFileAsString());
+    juce::NamedValueSet installers;
 
-    if (! installers.isObject() || ! manifest.isObject())
+    for (auto& file : descriptions)
     {
-        error = "cannot read " + descriptions.getFullPathName() + " or the demo store's files/manifest.json";
+        auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+        if (! parsed.isObject())
+        {
+            error = "cannot read " + file.getFullPathName();
+            return false;
+        }
+
+        for (auto& item : parsed.getDynamicObject()->getProperties())
+            installers.set (item.name, item.value);
+    }
+
+    auto manifest = juce::JSON::parse (source.getChildFile ("files/manifest.json").loadFileAsString());
+    auto products = juce::JSON::parse (source.getChildFile ("products.json").loadFileAsString());
+
+    if (! manifest.isObject() || ! products.isArray())
+    {
+        error = "cannot read the demo store's files/manifest.json or products.json";
         return false;
     }
 
@@ -26,7 +42,9 @@ bool DemoStore::build (const juce::File& program, const juce::File& source, cons
         return false;
     }
 
-    for (auto& item : installers.getDynamicObject()->getProperties())
+    bool productsChanged = false;
+
+    for (auto& item : installers)
     {
         auto* entry = manifest[item.name].getDynamicObject();
         auto fileName = entry != nullptr ? entry->getProperty ("file_name").toString() : juce::String();
@@ -50,6 +68,22 @@ bool DemoStore::build (const juce::File& program, const juce::File& source, cons
 
         entry->removeProperty ("size");
         entry->setProperty ("file", fileName);
+
+        for (auto& product : *products.getArray())
+        {
+            if (product["id"].toString() == item.name.toString() && product["release_build"].toString() != description->version)
+            {
+                product.getDynamicObject()->setProperty ("release_build", description->version);
+                productsChanged = true;
+            }
+        }
+    }
+
+    // Rewritten only when a version moved, so the served catalog is otherwise the source's bytes.
+    if (productsChanged && ! platform::writeFileAtomically (output.getChildFile ("products.json"), juce::JSON::toString (products)))
+    {
+        error = "cannot write " + output.getChildFile ("products.json").getFullPathName();
+        return false;
     }
 
     if (! platform::writeFileAtomically (output.getChildFile ("files/manifest.json"), juce::JSON::toString (manifest)))

@@ -7,14 +7,17 @@ namespace olvane::installer
 /** Makes the data folder the store stand-in serves in the demo and the tests: a copy of the
     demo store in which the products' installers are real stand-in installers.
 
-    The descriptions file maps store item ids to installer descriptions (InstallerManifest.h).
-    Each of those items gets its installer packed into "files/" under the name its manifest entry
-    gives ("file_name"), and the entry serves that file instead of filler bytes, so the item's
-    "download_size" is the installer's size. Everything else is copied as it is. */
+    Each descriptions file maps store item ids to installer descriptions (InstallerManifest.h); a
+    later file's description of an id replaces an earlier one's, so a small file can vary a data
+    set (the program's own installer in a newer version, say). Each described item gets its
+    installer packed into "files/" under the name its manifest entry gives ("file_name"), and the
+    entry serves that file instead of filler bytes, so the item's "download_size" is the
+    installer's size. The item's "release_build" becomes the version its installer installs, so
+    what the store announces is what the installer delivers. Everything else is copied as it is. */
 class DemoStore
 {
 public:
-    static bool build (const juce::File& program, const juce::File& source, const juce::File& descriptions,
+    static bool build (const juce::File& program, const juce::File& source, const juce::Array<juce::File>& descriptions,
                        const juce::File& output, juce::String& error);
 };
 

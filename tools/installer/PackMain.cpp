@@ -19,13 +19,18 @@ int main (int argc, char** argv)
     };
 
     auto program = option ("--program"), description = option ("--manifest"), output = option ("--output");
-    auto demoStore = option ("--demo-store"), descriptions = option ("--descriptions"), outputDir = option ("--output-dir");
+    auto demoStore = option ("--demo-store"), outputDir = option ("--output-dir");
     auto cwd = juce::File::getCurrentWorkingDirectory();
+    juce::Array<juce::File> descriptions;
 
-    if (program.isNotEmpty() && demoStore.isNotEmpty() && descriptions.isNotEmpty() && outputDir.isNotEmpty())
+    for (int i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "--descriptions")
+            descriptions.add (cwd.getChildFile (arguments[i + 1]));
+
+    if (program.isNotEmpty() && demoStore.isNotEmpty() && ! descriptions.isEmpty() && outputDir.isNotEmpty())
     {
         juce::String error;
-        if (DemoStore::build (cwd.getChildFile (program), cwd.getChildFile (demoStore), cwd.getChildFile (descriptions),
+        if (DemoStore::build (cwd.getChildFile (program), cwd.getChildFile (demoStore), descriptions,
                               cwd.getChildFile (outputDir), error))
             return 0;
 
@@ -38,7 +43,7 @@ int main (int argc, char** argv)
         std::cerr << "usage: olvane-pack-installer --program <olvane-installer> --manifest <description.json> "
                      "--output <installer file>\n"
                      "       olvane-pack-installer --program <olvane-installer> --demo-store <data folder> "
-                     "--descriptions <installers.json> --output-dir <folder>\n";
+                     "--descriptions <installers.json> [--descriptions <more.json>...] --output-dir <folder>\n";
         return 64;
     }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <regex>
+#include <set>
 
 namespace olvane::storeserver
 {
@@ -196,8 +197,8 @@ Reply Store::libraryPage (const std::string& email, int pageNumber) const
     if (signedIn == nullptr)
         return signedOut();
 
-    auto& account = *signedIn;
-    return { 200, page (account.library.size(), pageNumber, [&] (std::size_t i) { return libraryItem (account, account.library[i]); }) };
+    auto entries = libraryEntries (*signedIn);
+    return { 200, page (entries.size(), pageNumber, [&] (std::size_t i) { return libraryItem (*signedIn, entries[i]); }) };
 }
 
 Reply Store::pricesPage (const std::string& email, const std::vector<std::string>& types, int pageNumber) const
@@ -491,11 +492,16 @@ Store::Download Store::download (const std::string& email, const std::string& id
         return { signedOut(), std::nullopt };
 
     auto& account = *signedIn;
-    bool allowed = owns (account, id);
+    bool allowed = false;
 
-    for (auto& entry : account.library)
+    // What a bought item relates comes with it: a preset pack's plug-in, the program's installers.
+    for (auto& entry : libraryEntries (account))
+    {
+        allowed = allowed || entry.productId == id;
+
         for (auto& part : findProduct (entry.productId)->value ("products", Json::array()))
             allowed = allowed || idText (part) == id;
+    }
 
     if (! allowed)
         return { messageReply (403, "This action is unauthorized."), std::nullopt };
@@ -711,6 +717,32 @@ Json Store::priced (const Account& account, const Json& product) const
             item[key] = value;
 
     return item;
+}
+
+std::vector<LibraryEntry> Store::libraryEntries (const Account& account) const
+{
+    std::vector<LibraryEntry> entries (account.library.begin(), account.library.end());
+    std::set<std::string> listed;
+
+    for (auto& entry : entries)
+        listed.insert (entry.productId);
+
+    // Breadth first, so a bundle inside a bundle brings its own parts too; each id once.
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        auto* product = findProduct (entries[i].productId);
+
+        if (product == nullptr || product->value ("type", "") != "bundles")
+            continue;
+
+        const auto purchaseDate = entries[i].purchaseDate;
+
+        for (auto& part : product->value ("products", Json::array()))
+            if (auto partId = idText (part); findProduct (partId) != nullptr && listed.insert (partId).second)
+                entries.push_back ({ partId, 0, purchaseDate });
+    }
+
+    return entries;
 }
 
 Json Store::libraryItem (const Account& account, const LibraryEntry& entry) const

@@ -107,6 +107,10 @@ private:
     Account* findAccount (const std::string& email);
     bool isListed (const Json& product) const;
     bool owns (const Account&, const std::string& id) const;
+
+    /** The account's own entries, then what its bundles hold (bundles within bundles too) with
+        their current builds: the store lists a bundle's parts as owned, each with the build to fetch. */
+    std::vector<LibraryEntry> libraryEntries (const Account&) const;
     Json priced (const Account&, const Json& product) const;
     Json libraryItem (const Account&, const LibraryEntry&) const;
     Json cartContents (const Account&) const;

@@ -53,7 +53,6 @@ bool ControlMenu::offersMPE() const
 bool ControlMenu::lookUpRow (MPEControlMapping& row) const
 {
     row = MPEControlMapping {};
-    row.paramType = row.polarity = row.relativeMode = 0;
 
     auto* mpe = control.GetCore() != nullptr ? control.GetCore()->GetMPEMapping() : nullptr;
     return mpe != nullptr && mpe->GetMappingForControl (&control, row);

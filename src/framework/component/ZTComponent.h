@@ -264,7 +264,9 @@ public:
     const MPEControlMapping* GetMPEAssignment() const noexcept        { return mpeAssignment.get(); }
 
     /** One MPE channel's value for the module (clamped to -1...1), or 0 with reset. Only with an
-        assignment and a descriptor, and only for channels 0 to 15. */
+        assignment and a descriptor, and only for channels 0 to 15. Message thread, like
+        SetMPEAssignment: a caller on another thread holds the MPE mapping manager's lock around
+        both, since the assignment and the descriptor's MPE fields have no lock of their own. */
     void SetMPEChannelValue (int channel, double value, bool flag, bool reset);
 
     //==============================================================================

@@ -107,11 +107,8 @@ ZTToolTip* ZTToolTipManager::FindTip (ZTComponent* component) const
     return nullptr;
 }
 
-ZTToolTip* ZTToolTipManager::getOrMakeTip (ZTComponent* component, bool held, bool hover)
+ZTToolTip* ZTToolTipManager::makeTip (ZTComponent* component, bool held, bool hover)
 {
-    if (auto* tip = findTipPruning (component))
-        return tip;
-
     juce::Component* parent = component->GetGuiManager();
 
     if (parent == nullptr && component->GetOwner() != nullptr)
@@ -145,7 +142,7 @@ void ZTToolTipManager::ShowValueTip (ZTComponent* component, bool held, bool hov
         return;
     }
 
-    getOrMakeTip (component, held, hover);
+    makeTip (component, held, hover);
 }
 
 void ZTToolTipManager::EditValue (ZTComponent* component)
@@ -154,7 +151,8 @@ void ZTToolTipManager::EditValue (ZTComponent* component)
         return;
 
     // A fresh bubble shows at once; the entry field then takes its place.
-    getOrMakeTip (component, false, false)->EditValue();
+    auto* tip = findTipPruning (component);
+    (tip != nullptr ? tip : makeTip (component, false, false))->EditValue();
 }
 
 //==============================================================================

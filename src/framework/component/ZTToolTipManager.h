@@ -66,7 +66,7 @@ public:
 
 private:
     ZTToolTip* findTipPruning (ZTComponent* component);
-    ZTToolTip* getOrMakeTip (ZTComponent* component, bool held, bool hover);
+    ZTToolTip* makeTip (ZTComponent* component, bool held, bool hover);
     void cleanUp();
     void startCleanup();
 

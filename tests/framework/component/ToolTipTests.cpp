@@ -358,3 +358,15 @@ TEST_F (BubbleTest, TheEntryFieldSitsInTheBubbleAndScreenshotsShowBoth)
     const auto inField = label->getBounds().getCentre() + tip.getPosition();
     EXPECT_TRUE (coloursMatch (editing.getPixelAt (inField.x - label->getWidth() / 2 + 3, inField.y), juce::Colour (0xff263238), 24));
 }
+
+using FirstCore = InstanceFixture;
+
+TEST_F (FirstCore, MakesTheProcessTooltipWindowThatRoutesValueWidgetsToTheBubbles)
+{
+    ZTCore first;
+    EXPECT_NE (dynamic_cast<ModifiedTooltipWindow*> (first.GetTooltipWindow()), nullptr);
+
+    ZTPrefs::Retain();   // a second instance's processor
+    ZTCore second;
+    EXPECT_EQ (second.GetTooltipWindow(), nullptr);
+}

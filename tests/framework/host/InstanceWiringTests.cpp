@@ -32,6 +32,7 @@ struct MPEDouble : MPEMappingService
     void AssignControl (ZTComponent*, int, int, int) override {}
     void RemoveMapping (ZTComponent*, bool) override {}
     bool HasMapping (ZTComponent*) override { return false; }
+    bool GetMappingForControl (ZTComponent*, MPEControlMapping&) override { return false; }
     void HandleMPEValue (int dimension, int channel, double value, double second, bool force) override
     {
         calls.add (juce::StringArray { juce::String (dimension), juce::String (channel), juce::String (value),

@@ -1,35 +1,49 @@
-#include "store/HttpDownloadStream.h"
+#include "store/HttpStream.h"
+
+#include "store/HttpConnectionPool.h"
+#include "store/StreamRegistry.h"
 
 #include <curl/curl.h>
 
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <type_traits>
+
+static_assert (std::is_same_v<curl_off_t, std::int64_t>, "SeekBody is libcurl's seek callback");
 
 namespace
 {
-/** curl_global_init, once: libcurl's own set-up is safe to run beside JUCE's since 7.84. */
-void initialiseCurl()
+constexpr int pollStepMs = 100;   // how often a wait looks at the abort test
+} // namespace
+
+void HttpStream::InitialiseCurl()
 {
+    // libcurl's own set-up is safe to run beside JUCE's since 7.84.
     static std::once_flag once;
     std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
 }
 
-constexpr int pollStepMs = 100;   // how often a wait looks at the abort test
-} // namespace
-
-HttpDownloadStream::HttpDownloadStream (Options optionsToUse)
+HttpStream::HttpStream (Options optionsToUse)
     : options (std::move (optionsToUse))
 {
-    initialiseCurl();
+    InitialiseCurl();
     buffer.malloc (bufferSize);
 
     // Made here, before another thread can hold this stream to cancel it.
     easy = curl_easy_init();
     multi = curl_multi_init();
+
+    if (options.registry != nullptr)
+        options.registry->add (*this);
 }
 
-HttpDownloadStream::~HttpDownloadStream()
+HttpStream::~HttpStream()
 {
+    // Out of the registry first, so that no other thread reaches the handles while they go.
+    if (options.registry != nullptr)
+        options.registry->remove (*this);
+
     if (multi != nullptr && easy != nullptr)
         curl_multi_remove_handle (static_cast<CURLM*> (multi), static_cast<CURL*> (easy));
 
@@ -42,7 +56,7 @@ HttpDownloadStream::~HttpDownloadStream()
     curl_slist_free_all (static_cast<curl_slist*> (headerList));
 }
 
-bool HttpDownloadStream::Connect()
+bool HttpStream::Connect()
 {
     jassert (! started);
     started = true;
@@ -50,7 +64,7 @@ bool HttpDownloadStream::Connect()
     auto* handle = static_cast<CURL*> (easy);
     auto* group = static_cast<CURLM*> (multi);
 
-    if (handle == nullptr || group == nullptr)
+    if (handle == nullptr || group == nullptr || ShouldStop())
         return false;
 
     curl_slist* list = nullptr;
@@ -61,14 +75,13 @@ bool HttpDownloadStream::Connect()
 
     headerList = list;
 
-    const auto address = options.url.toString (true);
     const auto stallSeconds = juce::jmax (1L, (long) options.stallTimeoutMs / 1000L);
 
-    curl_easy_setopt (handle, CURLOPT_URL, address.toRawUTF8());
+    curl_easy_setopt (handle, CURLOPT_URL, options.address.toRawUTF8());
     curl_easy_setopt (handle, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &HttpDownloadStream::ReceiveBody);
+    curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &HttpStream::ReceiveBody);
     curl_easy_setopt (handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt (handle, CURLOPT_HEADERFUNCTION, &HttpDownloadStream::ReceiveHeader);
+    curl_easy_setopt (handle, CURLOPT_HEADERFUNCTION, &HttpStream::ReceiveHeader);
     curl_easy_setopt (handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
@@ -76,7 +89,25 @@ bool HttpDownloadStream::Connect()
     curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) options.connectionTimeoutMs);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-    curl_easy_setopt (handle, CURLOPT_USERAGENT, "Olvane");
+    curl_easy_setopt (handle, CURLOPT_USERAGENT, options.userAgent.toRawUTF8());
+
+    if (options.receiveBufferBytes > 0)
+        curl_easy_setopt (handle, CURLOPT_BUFFERSIZE, (long) options.receiveBufferBytes);
+
+    if (options.connections != nullptr && options.connections->GetShareHandle() != nullptr)
+        curl_easy_setopt (handle, CURLOPT_SHARE, options.connections->GetShareHandle());
+
+    if (options.post)
+    {
+        // Read from the body rather than handed over whole, so that the progress callback sees
+        // it leave; rewound when libcurl sends it again (a kept connection the server had closed).
+        curl_easy_setopt (handle, CURLOPT_POST, 1L);
+        curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) options.body.getSize());
+        curl_easy_setopt (handle, CURLOPT_READFUNCTION, &HttpStream::SendBody);
+        curl_easy_setopt (handle, CURLOPT_READDATA, this);
+        curl_easy_setopt (handle, CURLOPT_SEEKFUNCTION, &HttpStream::SeekBody);
+        curl_easy_setopt (handle, CURLOPT_SEEKDATA, this);
+    }
 
     // A redirect may lead to another web address, never to another kind of source.
     curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -85,22 +116,42 @@ bool HttpDownloadStream::Connect()
     if (curl_multi_add_handle (group, handle) != CURLM_OK)
         return false;
 
+    auto reported = std::numeric_limits<size_t>::max();
+
     while (! finished && Buffered() == 0 && ! ShouldStop())
+    {
         Step (pollStepMs);
+
+        if (options.post && options.sendProgress != nullptr && sent != reported)
+        {
+            reported = sent;
+
+            if (! options.sendProgress ((int) sent, (int) options.body.getSize()))
+            {
+                Cancel();
+                break;
+            }
+        }
+    }
 
     long code = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &code);
-    statusCode = (int) code;
+    statusCode = cancelled ? 0 : (int) code;
 
     curl_off_t length = -1;
 
     if (curl_easy_getinfo (handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         contentLength = (juce::int64) length;
 
-    return statusCode > 0 && ! cancelled;
+    long connects = 0;
+
+    if (curl_easy_getinfo (handle, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK)
+        reusedConnection = statusCode > 0 && connects == 0;
+
+    return statusCode > 0;
 }
 
-void HttpDownloadStream::Cancel()
+void HttpStream::Cancel()
 {
     cancelled = true;
 
@@ -109,22 +160,22 @@ void HttpDownloadStream::Cancel()
         curl_multi_wakeup (group);
 }
 
-bool HttpDownloadStream::ShouldStop() const
+bool HttpStream::ShouldStop() const
 {
     return cancelled || (options.shouldAbort != nullptr && options.shouldAbort());
 }
 
-bool HttpDownloadStream::IsError() const noexcept
+bool HttpStream::IsError() const noexcept
 {
     return cancelled || (finished && result != CURLE_OK);
 }
 
-bool HttpDownloadStream::isExhausted()
+bool HttpStream::isExhausted()
 {
     return Buffered() == 0 && (finished || cancelled);
 }
 
-void HttpDownloadStream::Step (int waitMs)
+void HttpStream::Step (int waitMs)
 {
     auto* handle = static_cast<CURL*> (easy);
     auto* group = static_cast<CURLM*> (multi);
@@ -158,12 +209,26 @@ void HttpDownloadStream::Step (int waitMs)
     if (finished || end != before || paused || waitMs <= 0)
         return;
 
-    // Nothing moved: wait for the socket, then take what woke the wait.
+    // Nothing moved: wait for the socket (or libcurl's own next deadline, or a cancel), then take
+    // what woke the wait.
     curl_multi_poll (group, nullptr, 0, waitMs, nullptr);
     perform();
 }
 
-int HttpDownloadStream::read (void* destination, int numBytes)
+size_t HttpStream::Take (void* destination, size_t maxBytes)
+{
+    auto n = juce::jmin (maxBytes, Buffered());
+    std::memcpy (destination, buffer.get() + start, n);
+    start += n;
+    position += (juce::int64) n;
+
+    if (start == end)
+        start = end = 0;
+
+    return n;
+}
+
+int HttpStream::read (void* destination, int numBytes)
 {
     auto* out = static_cast<char*> (destination);
     int copied = 0;
@@ -172,15 +237,7 @@ int HttpDownloadStream::read (void* destination, int numBytes)
     {
         if (Buffered() > 0)
         {
-            auto n = juce::jmin ((size_t) (numBytes - copied), Buffered());
-            std::memcpy (out + copied, buffer.get() + start, n);
-            start += n;
-            copied += (int) n;
-            position += (juce::int64) n;
-
-            if (start == end)
-                start = end = 0;
-
+            copied += (int) Take (out + copied, (size_t) (numBytes - copied));
             continue;
         }
 
@@ -193,29 +250,17 @@ int HttpDownloadStream::read (void* destination, int numBytes)
     return copied;
 }
 
-int HttpDownloadStream::ReadAvailable (void* destination, int maxBytes, int waitMs)
+int HttpStream::ReadAvailable (void* destination, int maxBytes, int waitMs)
 {
     if (Buffered() == 0 && ! finished && started && easy != nullptr && ! ShouldStop())
         Step (waitMs);
 
-    auto n = juce::jmin ((size_t) juce::jmax (0, maxBytes), Buffered());
-
-    if (n == 0)
-        return 0;
-
-    std::memcpy (destination, buffer.get() + start, n);
-    start += n;
-    position += (juce::int64) n;
-
-    if (start == end)
-        start = end = 0;
-
-    return (int) n;
+    return (int) Take (destination, (size_t) juce::jmax (0, maxBytes));
 }
 
-size_t HttpDownloadStream::ReceiveBody (char* data, size_t size, size_t count, void* self)
+size_t HttpStream::ReceiveBody (char* data, size_t size, size_t count, void* self)
 {
-    auto& stream = *static_cast<HttpDownloadStream*> (self);
+    auto& stream = *static_cast<HttpStream*> (self);
     auto length = size * count;
 
     if (stream.cancelled)
@@ -239,13 +284,14 @@ size_t HttpDownloadStream::ReceiveBody (char* data, size_t size, size_t count, v
     return length;
 }
 
-size_t HttpDownloadStream::ReceiveHeader (char* data, size_t size, size_t count, void* self)
+size_t HttpStream::ReceiveHeader (char* data, size_t size, size_t count, void* self)
 {
-    auto& stream = *static_cast<HttpDownloadStream*> (self);
+    auto& stream = *static_cast<HttpStream*> (self);
     auto length = size * count;
     auto line = juce::String::fromUTF8 (data, (int) length).trimEnd();
 
-    // Each reply of a redirect chain starts with its status line; only the last one's headers count.
+    // Each reply of a redirect chain (and an interim 100 Continue) starts with its status line;
+    // only the last one's headers count.
     if (line.startsWith ("HTTP/"))
     {
         stream.responseHeaders.clear();
@@ -259,4 +305,28 @@ size_t HttpDownloadStream::ReceiveHeader (char* data, size_t size, size_t count,
     }
 
     return length;
+}
+
+size_t HttpStream::SendBody (char* data, size_t size, size_t count, void* self)
+{
+    auto& stream = *static_cast<HttpStream*> (self);
+
+    if (stream.cancelled)
+        return CURL_READFUNC_ABORT;
+
+    auto n = juce::jmin (size * count, stream.options.body.getSize() - stream.sent);
+    std::memcpy (data, static_cast<const char*> (stream.options.body.getData()) + stream.sent, n);
+    stream.sent += n;
+    return n;
+}
+
+int HttpStream::SeekBody (void* self, std::int64_t offset, int origin)
+{
+    auto& stream = *static_cast<HttpStream*> (self);
+
+    if (origin != SEEK_SET || offset < 0 || (size_t) offset > stream.options.body.getSize())
+        return CURL_SEEKFUNC_CANTSEEK;
+
+    stream.sent = (size_t) offset;
+    return CURL_SEEKFUNC_OK;
 }

@@ -1,0 +1,323 @@
+// The store client's whole start-up fetch from a stand-in store of 1,000 and 20,000 products (100
+// a page): sign-in check, user info, library, catalog and store view pages, cart and
+// notifications, merged into the catalog, until the last start-up event. Against it: a bare
+// libcurl loop in the same process sending the very requests the client sent (same addresses,
+// methods, headers and bodies, read from the stand-in's request log) one after another on one
+// reused handle.
+//
+// The reporter's ratios are of process CPU time (client / libcurl); after them this program
+// prints the wall times of both and their ratio, which is what a user waits for.
+#include "RatioReporter.h"
+#include "StoreServerProcess.h"
+#include "services/ZTPrefs.h"
+#include "store/StoreConfig.h"
+#include "store/ZTInternet.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace
+{
+/** Counts the start-up's last event. */
+struct Waiter : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override
+    {
+        if (message.endsWith ("notifications_received"))
+            ++finished;
+        else if (message == "full_catalog_received")
+            ++catalogs;
+    }
+
+    bool waitFor (std::function<bool()> done, int timeoutMs = 600000)
+    {
+        auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        return done();
+    }
+
+    std::atomic<int> finished { 0 }, catalogs { 0 };
+};
+
+struct LoggedRequest
+{
+    std::string method, target;
+    std::vector<std::string> headers;
+    juce::MemoryBlock body;
+};
+
+/** One stand-in with a synthetic store and a signed-in client pointed at it. */
+struct Store
+{
+    explicit Store (int products)
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("olvane-startup-bench", "");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
+
+        if (! server.start (juce::File (OLVANE_DEMO_STORE_DIR),
+                            { "--synthetic-products", std::to_string (products), "--page-size", "100" }))
+        {
+            std::fprintf (stderr, "the store stand-in did not start\n");
+            std::exit (1);
+        }
+
+        // The client logs every page it reads; as in the program, that goes to a file.
+        logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("olvane.log"), "store start-up benchmark");
+        juce::Logger::setCurrentLogger (logger.get());
+
+        ZTPrefs::Retain();
+        StoreConfig::RegisterApplicationIdentity();
+        ZTPrefs::getInstance()->SetStorageOptions();
+
+        ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+        ZTInternet::addReference();
+        client = ZTInternet::getInstance();
+        client->SetAllProductTypes (true);
+        client->addActionListener (&waiter);
+
+        auto settings = CatalogSettings::FromPreferences();
+        settings.updateMode = CatalogSettings::neverUpdate;
+        client->GetCatalog().SetSettings (settings);
+
+        // The first start-up (with the sign-in) is not measured.
+        client->Login (nullptr, "demo@vaskel.audio", "demo");
+
+        if (! waiter.waitFor ([this] { return waiter.finished > 0; }, 120000))
+        {
+            std::fprintf (stderr, "could not sign in to the store stand-in\n");
+            std::exit (1);
+        }
+    }
+
+    ~Store()
+    {
+        client->removeActionListener (&waiter);
+        ZTInternet::releaseReference();
+        ZTPrefs::Release();
+        juce::Logger::setCurrentLogger (nullptr);
+        logger.reset();
+        folder.deleteRecursively();
+    }
+
+    /** One whole start-up of the signed-in client, as when the program starts with a stored
+        token; false when it did not end. */
+    bool startUp()
+    {
+        auto before = waiter.finished.load();
+        client->Start (nullptr, true, true, true);
+        return waiter.waitFor ([&] { return waiter.finished > before; })
+            && client->IsCatalogComplete() && client->IsUserProductsComplete();
+    }
+
+    void clearLog()      { control ("POST", "/__control/log/clear"); }
+
+    /** The store requests the stand-in received since the log was cleared, oldest first. */
+    std::vector<LoggedRequest> loggedRequests()
+    {
+        std::vector<LoggedRequest> result;
+        auto log = juce::JSON::parse (control ("GET", "/__control/log"));
+
+        if (auto* requests = log["requests"].getArray())
+        {
+            for (auto& entry : *requests)
+            {
+                LoggedRequest request;
+                request.method = entry["method"].toString().toStdString();
+                request.target = entry["target"].toString().toStdString();
+
+                if (auto* headers = entry["headers"].getArray())
+                    for (auto& header : *headers)
+                        if (! header[0].toString().equalsIgnoreCase ("Host") && ! header[0].toString().equalsIgnoreCase ("Content-Length"))
+                            request.headers.push_back ((header[0].toString() + ": " + header[1].toString()).toStdString());
+
+                juce::MemoryOutputStream body (request.body, false);
+                juce::Base64::convertFromBase64 (body, entry["body_base64"].toString());
+                result.push_back (std::move (request));
+            }
+        }
+
+        return result;
+    }
+
+    juce::String control (const char* method, const char* path)
+    {
+        auto url = juce::URL (server.baseUrl() + path);
+
+        if (juce::String (method) == "POST")
+            url = url.withPOSTData ("{}");
+
+        int status = 0;
+        auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                 .withExtraHeaders ("Content-Type: application/json")
+                                                 .withStatusCode (&status));
+        return stream != nullptr ? stream->readEntireStreamAsString() : juce::String();
+    }
+
+    juce::File folder;
+    std::unique_ptr<juce::FileLogger> logger;
+    olvane::bench::StoreServerProcess server;
+    Waiter waiter;
+    ZTInternet* client = nullptr;
+    std::vector<LoggedRequest> startUpRequests;   // of the last measured client start-up
+};
+
+std::unique_ptr<Store> store;
+int storeProducts = 0;
+
+Store& storeWith (int products)
+{
+    // One client at a time: the client is a singleton.
+    if (storeProducts != products)
+    {
+        store.reset();
+        store = std::make_unique<Store> (products);
+        storeProducts = products;
+    }
+
+    return *store;
+}
+
+std::map<std::string, std::pair<double, int>> wallTimes;   // name -> (seconds, runs)
+
+void note (const std::string& name, double seconds)
+{
+    wallTimes[name].first += seconds;
+    ++wallTimes[name].second;
+}
+
+size_t discard (char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+//==============================================================================
+void Client_StartUp (benchmark::State& state)
+{
+    auto& s = storeWith ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        s.clearLog();
+        state.ResumeTiming();
+
+        auto start = std::chrono::steady_clock::now();
+        auto ok = s.startUp();
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        note ("client/" + std::to_string (state.range (0)), elapsed.count());
+
+        if (! ok)
+            state.SkipWithError ("the start-up did not end");
+
+        state.PauseTiming();
+        s.startUpRequests = s.loggedRequests();
+        state.ResumeTiming();
+    }
+
+    state.counters["requests"] = (double) s.startUpRequests.size();
+}
+
+void Baseline_Libcurl (benchmark::State& state)
+{
+    auto& s = storeWith ((int) state.range (0));
+
+    if (s.startUpRequests.empty())
+    {
+        state.SkipWithError ("no client start-up to repeat");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto* curl = curl_easy_init();
+        bool ok = true;
+
+        for (auto& request : s.startUpRequests)
+        {
+            curl_slist* headers = nullptr;
+
+            for (auto& header : request.headers)
+                headers = curl_slist_append (headers, header.c_str());
+
+            auto address = s.server.baseUrl().toStdString() + request.target;
+            curl_easy_setopt (curl, CURLOPT_URL, address.c_str());
+            curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, discard);
+
+            if (request.method == "POST")
+            {
+                curl_easy_setopt (curl, CURLOPT_POSTFIELDS, request.body.getData());
+                curl_easy_setopt (curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.getSize());
+            }
+            else
+            {
+                curl_easy_setopt (curl, CURLOPT_HTTPGET, 1L);
+            }
+
+            ok = curl_easy_perform (curl) == CURLE_OK && ok;
+            curl_easy_setopt (curl, CURLOPT_HTTPHEADER, nullptr);
+            curl_slist_free_all (headers);
+        }
+
+        curl_easy_cleanup (curl);
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        note ("libcurl/" + std::to_string (state.range (0)), elapsed.count());
+
+        if (! ok)
+            state.SkipWithError ("a libcurl request failed");
+    }
+}
+} // namespace
+
+// The client first: the baseline repeats the requests of its last start-up. The two take turns,
+// one start-up each, so that a change in the machine's load meets both alike; the wall times
+// printed at the end add up every turn.
+static void registerTurns()
+{
+    for (int products : { 1000, 20000 })
+    {
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            benchmark::RegisterBenchmark ("Client_StartUp", Client_StartUp)
+                ->Arg (products)->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+            benchmark::RegisterBenchmark ("Baseline_Libcurl", Baseline_Libcurl)
+                ->Arg (products)->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+        }
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    curl_global_init (CURL_GLOBAL_DEFAULT);
+    registerTurns();
+    olvane::bench::RatioReporter::run (argc, argv, { { "Client_StartUp", "Baseline_Libcurl" } });
+    store.reset();
+
+    std::printf ("\nWall time of one start-up (same server, same run):\n");
+
+    for (auto products : { 1000, 20000 })
+    {
+        auto client = wallTimes["client/" + std::to_string (products)], curl = wallTimes["libcurl/" + std::to_string (products)];
+
+        if (client.second > 0 && curl.second > 0)
+            std::printf ("  %5d products: client %8.1f ms, libcurl %8.1f ms, client / libcurl = %.2f\n", products,
+                         1000.0 * client.first / client.second, 1000.0 * curl.first / curl.second,
+                         (client.first / client.second) / (curl.first / curl.second));
+    }
+
+    curl_global_cleanup();
+    return 0;
+}

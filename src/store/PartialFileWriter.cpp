@@ -1,0 +1,61 @@
+#include "store/PartialFileWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace olvane::store
+{
+PartialFileWriter::~PartialFileWriter()
+{
+    Close();
+}
+
+void PartialFileWriter::Close()
+{
+    if (fd >= 0)
+        ::close (fd);
+
+    fd = -1;
+    openFile = juce::File();
+}
+
+bool PartialFileWriter::Append (const juce::File& file, juce::uint32 generation, const void* data, size_t numBytes)
+{
+    if (fd < 0 || file != openFile || generation != openGeneration)
+    {
+        Close();
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            return false;
+
+        openFile = file;
+        openGeneration = generation;
+    }
+
+    auto* bytes = static_cast<const char*> (data);
+    auto left = numBytes;
+
+    while (left > 0)
+    {
+        auto written = ::write (fd, bytes, left);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            break;
+
+        bytes += written;
+        left -= (size_t) written;
+    }
+
+    // A file that failed once is opened afresh next time rather than trusted.
+    if (left > 0)
+        Close();
+
+    return left == 0;
+}
+} // namespace olvane::store

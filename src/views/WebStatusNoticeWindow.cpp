@@ -1,0 +1,183 @@
+#include "views/WebStatusNoticeWindow.h"
+
+#include "store/ZTInternet.h"
+
+WebStatusNoticeWindow::WebStatusNoticeWindow (juce::Component*, ZTInternet& client)
+    : storeClient (client)
+{
+    storeClient.addActionListener (this);
+    storeClient.GetCatalog().addActionListener (this);
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+    setVisible (false);
+}
+
+WebStatusNoticeWindow::~WebStatusNoticeWindow()
+{
+    stopTimer (dotsTimer);
+    stopTimer (endTimer);
+    cancelAllAnimations (false);
+
+    if (ZTInternet::getReferenceCount() > 0)
+    {
+        storeClient.removeActionListener (this);
+        storeClient.GetCatalog().removeActionListener (this);
+    }
+}
+
+//==============================================================================
+void WebStatusNoticeWindow::ShowTimedNotice (const juce::String& text, int milliseconds)
+{
+    if (! isVisible())
+        fadeIn (this, fadeInMs);
+
+    showingTimedNotice = true;
+    dotCount = 0;
+    stopTimer (dotsTimer);
+    stopTimer (endTimer);
+    startTimer (endTimer, milliseconds);
+    noticeText = text;
+    repaint();
+}
+
+WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String& m)
+{
+    const auto t = [] (const char* text) { return juce::translate (text); };
+    const bool managerMode = storeClient.IsProductManagerMode();
+    const Row unchangedActivity { {}, Mode::activity };
+
+    if (m == "login_failed")                return { t ("Failed To Log In. )="), Mode::final };
+    if (m == "no_internet")                 return { t ("Failed To Log In Due To Internet/Firewall Reasons."), Mode::final };
+    if (m == "refreshing_from_server")      return { juce::translate (refreshingText), Mode::activity };
+    if (m == "got_user_info")               return { {}, Mode::final };
+    if (m == "user_getProducts" || m == "user_getProducts_success")
+        return { t ("Getting Your Stuff"), Mode::activity };
+    if (m == "full_user_catalog_received")  return { t ("Retrieved Your Stuff"), Mode::final };
+
+    if (m == "catalog_getInfo" || m == "catalog_getInfo_success")
+        return managerMode ? Row { t ("Updating Catalog"), Mode::activity } : unchangedActivity;
+    if (m == "full_catalog_received")
+        return managerMode ? Row { t ("Retrieved The Catalog"), Mode::final } : unchangedActivity;
+
+    if (m == "user_getProducts_fail" || m == "catalog_getInfo_fail")
+        return { juce::translate (exchangeFailedText), Mode::final };
+    if (m == "plugin_downloaded")           return unchangedActivity;
+
+    if (m == "userStoreView_getInfo" || m == "user_getStoreView_success")
+        return managerMode ? Row { juce::translate (pricesUpdatingText), Mode::activity } : unchangedActivity;
+    if (m == "full_user_view_received")
+        return managerMode ? Row { juce::translate (pricesRetrievedText), Mode::final } : unchangedActivity;
+
+    if (m == "downloading_image")           return { t ("Downloading Images"), Mode::activity };
+    if (m == "downloading_sound")           return { t ("Downloading Sound"), Mode::activity };
+    if (m == "downloading_item")            return { DownloadLine(), Mode::activity };
+    if (m.contains ("downloaded_file_"))    return { t ("Finished Downloading"), Mode::final };
+    if (m == "done")                        return { {}, Mode::final };
+    if (m == "saved_preset")                return { t ("Saved"), Mode::activity, true };
+
+    return { {}, Mode::final };
+}
+
+juce::String WebStatusNoticeWindow::DownloadLine()
+{
+    const auto name = storeClient.GetCurrentDownloadName();
+    trackedProductID = storeClient.GetCurrentDownloadID();
+    const auto inBatch = storeClient.GetDownloadsQueuedCount();
+
+    if (name.isEmpty() || inBatch <= 0)
+        return {};
+
+    return "Downloading [ " + juce::String (storeClient.GetDownloadsFinishedCount() + 1) + " / "
+         + juce::String (inBatch) + " ] " + name;
+}
+
+void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
+{
+    if (showingTimedNotice || message == lastMessage)
+        return;
+
+    lastMessage = message;
+    const auto row = SelectRow (message);
+
+    if (row.text.isNotEmpty())
+        noticeText = row.text;
+
+    if (trackedProductID.isNotEmpty() && ! storeClient.IsDownloading())
+        trackedProductID = {};
+
+    if (row.mode == Mode::activity)
+    {
+        fadeIn (this, fadeInMs);
+
+        if (! isTimerRunning (dotsTimer))
+        {
+            dotCount = 0;
+            startTimer (dotsTimer, dotsIntervalMs);
+        }
+
+        repaint();
+    }
+    else
+    {
+        repaint();
+        dotCount = 0;
+        stopTimer (dotsTimer);
+        startTimer (endTimer, finalTextMs);
+    }
+
+    if (row.finish && isVisible() && storeClient.GetDownloadsQueuedCount() == 0)
+    {
+        repaint();
+        dotCount = 0;
+        startTimer (endTimer, finalTextMs);
+    }
+}
+
+void WebStatusNoticeWindow::timerCallback (int timerID)
+{
+    if (timerID == dotsTimer)
+    {
+        downloadPercent = trackedProductID.isNotEmpty() ? storeClient.GetDownloadProgress (trackedProductID) : 0;
+        dotCount = dotCount + 1 > 7 ? 0 : dotCount + 1;
+        repaint();
+    }
+    else if (timerID == endTimer)
+    {
+        stopTimer (dotsTimer);
+        stopTimer (endTimer);
+        lastMessage = {};
+
+        if (isVisible())
+        {
+            // The proxy fades a picture of the strip, so the strip itself can go at once and is
+            // ready to fade in again underneath. The proxy needs a parent and a display to
+            // measure its picture against; without them the strip simply goes.
+            if (getParentComponent() != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+                animateComponent (this, getBounds(), 0.0f, fadeOutMs, true, 1.0, 1.0);
+
+            setVisible (false);
+        }
+
+        showingTimedNotice = false;
+    }
+}
+
+//==============================================================================
+juce::String WebStatusNoticeWindow::GetDisplayLine() const
+{
+    auto line = noticeText;
+
+    if (noticeText.contains ("Downloading") && trackedProductID.isNotEmpty())
+        line << " [" << downloadPercent << "%] ";
+
+    return line + juce::String::repeatedString (".", dotCount);
+}
+
+void WebStatusNoticeWindow::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xff141414));
+    g.fillRect (g.getClipBounds());
+    g.setColour (juce::Colour (0xff17b4b4));
+    g.drawText (GetDisplayLine(), juce::Rectangle<int> (5, 0, juce::jmax (0, getWidth() - 5), getHeight()),
+                juce::Justification::centredLeft, true);
+}

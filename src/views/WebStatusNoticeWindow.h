@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ZTInternet;
+
+/** The status strip along the bottom of the main window: turns the store client's and the
+    catalog's events into one line of text ("Getting Your Stuff", a download line with the item's
+    place in the batch and its percentage, failures), with dots that grow while work goes on. A
+    finished or failed state stays for six seconds, then fades out over six seconds. Others may
+    show a text for a given time (ShowTimedNotice), which holds off every event until it ends.
+
+    Threads: message thread only. The broadcasters deliver on it and both timers are message
+    timers; what it reads of the store client's downloads the client copies under its own lock.
+*/
+class WebStatusNoticeWindow : public juce::Component,
+                              public juce::ActionListener,
+                              public juce::MultiTimer,
+                              public juce::ComponentListener,
+                              public juce::ComponentAnimator
+{
+public:
+    enum TimerIds
+    {
+        dotsTimer = 1,
+        endTimer = 2
+    };
+
+    // The animator is a timer of its own; these are the strip's two.
+    using juce::MultiTimer::startTimer;
+    using juce::MultiTimer::stopTimer;
+    using juce::MultiTimer::isTimerRunning;
+    using juce::MultiTimer::getTimerInterval;
+
+    static constexpr int dotsIntervalMs = 500;
+    static constexpr int finalTextMs = 6000;
+    static constexpr int fadeInMs = 300;
+    static constexpr int fadeOutMs = 6000;
+
+    /** Listens to the store client and its catalog; starts hidden and without text. The owner
+        adds it as a hidden child and lays it out; the strip itself needs nothing of it. */
+    WebStatusNoticeWindow (juce::Component* owner, ZTInternet& storeClient);
+    ~WebStatusNoticeWindow() override;
+
+    /** Shows a text for a while; every event is ignored until it ends. */
+    void ShowTimedNotice (const juce::String& text, int milliseconds);
+
+    void actionListenerCallback (const juce::String& message) override;
+    void timerCallback (int timerID) override;
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+    void componentMovedOrResized (juce::Component&, bool, bool) override {}
+
+    /** The line as painted: the text, the percentage of a tracked download and the dots. */
+    juce::String GetDisplayLine() const;
+
+    const juce::String& GetNoticeText() const noexcept      { return noticeText; }
+    const juce::String& GetTrackedProductID() const noexcept { return trackedProductID; }
+    int GetDotCount() const noexcept                        { return dotCount; }
+    bool IsShowingTimedNotice() const noexcept              { return showingTimedNotice; }
+
+    /** The texts of free wording. */
+    static inline const juce::String refreshingText { "Exchanging Data With The Server" },
+                                     exchangeFailedText { "Could Not Exchange Data With The Server" },
+                                     pricesUpdatingText { "Updating Your Store Prices" },
+                                     pricesRetrievedText { "Retrieved Your Store Prices" };
+
+private:
+    enum class Mode { activity, final };
+
+    /** The row of the event table the message selects: the new text (empty: unchanged). */
+    struct Row
+    {
+        juce::String text;
+        Mode mode = Mode::final;
+        bool finish = false;
+    };
+
+    Row SelectRow (const juce::String& message);
+    juce::String DownloadLine();
+
+    ZTInternet& storeClient;
+
+    juce::String lastMessage, trackedProductID, noticeText;
+    int dotCount = 0;
+    int downloadPercent = 0;
+    bool showingTimedNotice = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebStatusNoticeWindow)
+};

@@ -1,0 +1,329 @@
+// The main component in-process, in a real window on the tests' display, against the store
+// stand-in: the licence gate, what a declined start leaves behind, the failure messages, the cart
+// rules, the banner column and the scrolling of the list.
+#include "MainComponentFixture.h"
+
+#include "dialogs/SafeDialog.h"
+#include "dialogs/product/EULA.h"
+
+namespace olvane::test
+{
+namespace
+{
+juce::DialogWindow* findLicenceWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)); w != nullptr && w->getName() == MainComponent::licenceTitle)
+            return w;
+
+    return nullptr;
+}
+
+/** Acts on the licence window as soon as it is on screen (the modal loop runs the timer). */
+struct LicenceAnswer : juce::Timer
+{
+    explicit LicenceAnswer (std::function<void (juce::DialogWindow&, EULA&)> a) : act (std::move (a)) { startTimer (20); }
+
+    void timerCallback() override
+    {
+        if (auto* w = findLicenceWindow(); w != nullptr && w->isShowing())
+        {
+            stopTimer();
+            seen = true;
+            background = w->getBackgroundColour();
+            act (*w, *dynamic_cast<EULA*> (w->getContentComponent()));
+        }
+    }
+
+    std::function<void (juce::DialogWindow&, EULA&)> act;
+    bool seen = false;
+    juce::Colour background;
+};
+} // namespace
+
+TEST_F (MainComponentTest, TheLicenceWindowAcceptsOnlyItsAcceptButton)
+{
+    struct Case { const char* name; std::function<void (juce::DialogWindow&, EULA&)> act; bool accepted; };
+    const Case cases[] {
+        { "Accept",       [] (auto&, auto& eula) { eula.GetAcceptButton().triggerClick(); }, true },
+        { "Decline",      [] (auto&, auto& eula) { eula.GetDeclineButton().triggerClick(); }, false },
+        { "close button", [] (auto& w, auto&) { w.closeButtonPressed(); }, false },
+        { "Escape",       [] (auto& w, auto&) { static_cast<juce::Component&> (w).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LicenceAnswer answer (c.act);
+        EXPECT_EQ (MainComponent::ShowLicenceAgreement(), c.accepted);
+        EXPECT_TRUE (answer.seen);
+        EXPECT_EQ (answer.background, juce::Colour (0xff000000));
+        EXPECT_EQ (findLicenceWindow(), nullptr);
+    }
+}
+
+TEST_F (MainComponentTest, ADeclinedAgreementQuitsAndLeavesEveryFileAsItWas)
+{
+    for (bool earlierRun : { false, true })
+    {
+        SCOPED_TRACE (earlierRun ? "files of an earlier run" : "first start");
+        makerFolder().deleteRecursively();
+        juce::StringArray before;
+
+        if (earlierRun)
+        {
+            settingsFile().create();
+            settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                            "<DMPrefs ShowedFirstInstallOptionsDialog=\"1\" InstallAAX=\"0\" AgreedToEULA=\"0\"/>\r\n");
+            prefsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"LoggingOn\" val=\"0\"/>\n  <VALUE name=\"UpdateMode\" val=\"1\"/>\n</PROPERTIES>\n");
+            productsFile().getParentDirectory().createDirectory();
+            productsFile().replaceWithText ("an earlier product database");
+            catalogFile().replaceWithText ("an earlier catalog");
+        }
+
+        for (auto& f : { settingsFile(), prefsFile(), productsFile(), catalogFile() })
+            before.add (f.existsAsFile() ? f.loadFileAsString() : "(absent)");
+
+        acceptLicence = false;
+        quitRequests = 0;
+        start();
+
+        EXPECT_EQ (quitRequests, 1);
+        EXPECT_FALSE (main->IsInitialized());
+        EXPECT_EQ (main->GetControlToolbar(), nullptr);
+        EXPECT_EQ (main->GetListView(), nullptr);
+        EXPECT_EQ (main->GetMessageDialog(), nullptr);
+
+        // The close button of the half-built window quits at once.
+        main->AskBeforeQuit();
+        EXPECT_EQ (quitRequests, 2);
+
+        EventRecorder::pump (100);
+        stop();
+
+        juce::StringArray after;
+        for (auto& f : { settingsFile(), prefsFile(), productsFile(), catalogFile() })
+            after.add (f.existsAsFile() ? f.loadFileAsString() : "(absent)");
+
+        EXPECT_EQ (after, before);
+    }
+}
+
+TEST_F (MainComponentTest, AnAcceptedAgreementIsStoredAndNotAskedAgain)
+{
+    start();
+    EXPECT_EQ (licenceAsks, 1);
+    ASSERT_TRUE (main->IsInitialized());
+    EXPECT_EQ (ZTPrefs::GetInterfaceOptions()->updateMode, 2);
+
+    // Without a cached catalog the animation waits over the empty list, still.
+    EXPECT_NE (main->GetAnimation(), nullptr);
+    EXPECT_TRUE (views.calls.contains ("still"));
+
+    // The deferred end of the start-up names the window.
+    EventRecorder::pumpUntil ([this] { return window->getName() == "Vaskel Audio Olvane 1.0.24"; }, 5000);
+    EXPECT_EQ (window->getName(), "Vaskel Audio Olvane 1.0.24");
+    stop();
+
+    auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getStringAttribute ("AgreedToEULA"), "1");
+
+    start();
+    EXPECT_EQ (licenceAsks, 1);
+    EXPECT_TRUE (main->IsInitialized());
+}
+
+TEST_F (MainComponentTest, FailuresShowTheProductsOwnErrorUnderTheirTitle)
+{
+    start();
+    ProductRecord record;
+    record.productID = "5001";
+    record.productType = "bundles";
+    record.name = "Glasswing Reverb";
+    record.bOwnedByUser = true;
+    client().GetCatalog().AddOrUpdateProduct (record);
+    auto* product = manager().GetOrCreateProduct (record, false, false);
+    ASSERT_NE (product, nullptr);
+
+    struct Case { const char* message; const char* error; const char* title; juce::StringArray calls; };
+    const Case cases[] {
+        { "Install_Failed_5001",     "The file is in use.", "Install Failed For Glasswing Reverb",   { "listToolbar", "items" } },
+        { "Uninstall_Failed_5001",   "The file is in use.", "Uninstall Failed For Glasswing Reverb", { "listToolbar", "items" } },
+        { "CP_DownloadedFail_5001",  "Connection lost.",    "Download Failed For Glasswing Reverb",  { "items" } },
+        { "CP_DownloadedFail_5001",  "",                    nullptr,                                 { "items" } },
+        { "Install_Failed_9999",     "The file is in use.", nullptr,                                 { "listToolbar", "items" } },
+        { "Uninstall_Failed_9999",   "The file is in use.", nullptr,                                 { "listToolbar", "items" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.message + juce::String (" / ") + c.error);
+        product->SetErrorMessage (c.error);
+        log.clear();
+        views.calls.clear();
+
+        main->actionListenerCallback (c.message);
+
+        auto* dialog = main->GetMessageDialog();
+        EXPECT_EQ (dialog->IsShowing(), c.title != nullptr);
+        EXPECT_EQ (views.calls, c.calls);
+
+        if (c.title != nullptr)
+        {
+            EXPECT_TRUE (log.contains ("MsgDlg: " + juce::String (c.title) + ". Body => " + c.error)) << log.getLines().joinIntoString ("\n");
+            dialog->GetButtonForResult (1)->triggerClick();
+            EventRecorder::pumpUntil ([dialog] { return ! dialog->IsShowing(); }, 2000);
+        }
+        else
+        {
+            EXPECT_FALSE (log.containsSubstring ("MsgDlg: "));
+        }
+    }
+}
+
+TEST_F (MainComponentTest, OnlyACartChangedOutsideTheProgramRereadsTheLibrary)
+{
+    start();
+    EventRecorder carts;
+    client().addActionListener (&carts);
+    signIn();
+
+    // The first cart of the run (the demo cart holds 1102) reads nothing again.
+    ASSERT_TRUE (carts.waitFor ("cart_contents", 15000));
+    EventRecorder::pump (300);
+    auto libraryReads = [this] { return server.requestsTo ("GET", "/api/v3/library").size(); };
+    const auto afterStart = libraryReads();
+    EXPECT_FALSE (log.contains ("Requesting user products because cart was emptied or they bought something."));
+
+    auto askCart = [&] (int mode, const juce::StringArray& ids)
+    {
+        carts.clear();
+        client().CartRequest (main, mode, ids);
+        return carts.waitFor ("cart_contents", 10000);
+    };
+
+    // The program's own change: the manager notes it, so no read.
+    manager().NoteCartChangedByTile();
+    ASSERT_TRUE (askCart (2, { "1101" }));
+    EventRecorder::pump (300);
+    EXPECT_EQ (libraryReads(), afterStart);
+
+    // A change made on the store's side (another session of the same account).
+    auto token = server.signIn();
+    juce::URL outside (server.baseUrl() + "/api/cart/1104");
+    auto stream = outside.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                 .withHttpRequestCmd ("POST")
+                                                 .withExtraHeaders ("Authorization: Bearer " + token + "\r\nAccept: application/json"));
+    ASSERT_NE (stream, nullptr);
+    EXPECT_TRUE (stream->readEntireStreamAsString().contains ("1104"));
+
+    ASSERT_TRUE (askCart (1, {}));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return libraryReads() == afterStart + 1; }, 10000));
+    EXPECT_TRUE (log.contains ("Requesting user products because cart was emptied or they bought something."));
+
+    // The same cart again changes nothing.
+    ASSERT_TRUE (askCart (1, {}));
+    EventRecorder::pump (300);
+    EXPECT_EQ (libraryReads(), afterStart + 1);
+    client().removeActionListener (&carts);
+}
+
+TEST_F (MainComponentTest, TheBannerColumnWidensTheWindowAndItsCloseNarrowsIt)
+{
+    start();
+    EventRecorder::pumpUntil ([this] { return window->getName().endsWith ("1.0.24"); }, 5000);   // the deferred update ran
+    auto minimumWidth = [this] { return window->getConstrainer()->getMinimumWidth(); };
+
+    views.bannerNotifications = 2;
+    main->ShowBanner (true, true);
+    ASSERT_NE (main->GetBanner(), nullptr);
+    EXPECT_EQ (window->getWidth(), 1300);
+    EXPECT_EQ (minimumWidth(), 1300);
+    EXPECT_EQ (window->getConstrainer()->getMinimumHeight(), 830);
+    EXPECT_EQ (main->GetBanner()->getWidth(), 310);
+
+    // Its close button: the banner goes without saving anything.
+    static_cast<RecordingViews::Banner*> (main->GetBanner())->sendActionMessage ("BANNER_CLOSE");
+    EventRecorder::pumpUntil ([this] { return main->GetBanner() == nullptr; }, 2000);
+    EXPECT_EQ (main->GetBanner(), nullptr);
+    EXPECT_EQ (window->getWidth(), 1024);
+    EXPECT_EQ (minimumWidth(), 1024);
+    EXPECT_EQ (views.bannerSaves, 0);
+
+    // A server list without notifications is cached, and no column opens.
+    views.bannerNotifications = 0;
+    main->ShowBanner (true, true);
+    EXPECT_EQ (main->GetBanner(), nullptr);
+    EXPECT_EQ (views.bannerSaves, 1);
+    EXPECT_EQ (window->getWidth(), 1024);
+
+    // "no_notifications_received" stores the list and closes a shown banner; with the setting
+    // off "notifications_received" opens none.
+    views.bannerNotifications = 3;
+    main->ShowBanner (true, false);
+    ASSERT_NE (main->GetBanner(), nullptr);
+    main->actionListenerCallback ("no_notifications_received");
+    EXPECT_EQ (main->GetBanner(), nullptr);
+    EXPECT_EQ (views.bannerSaves, 2);
+    EXPECT_EQ (window->getWidth(), 1024);
+
+    auto settings = manager().GetSettingsCopy();
+    settings.ShowHighlitedProducts = false;
+    manager().SetSettings (settings);
+    main->actionListenerCallback ("notifications_received");
+    EXPECT_EQ (main->GetBanner(), nullptr);
+}
+
+TEST_F (MainComponentTest, ScrollingStopsAtTheListsEndsAndWhileAMouseButtonIsDown)
+{
+    struct Target { juce::Rectangle<int> tile; std::optional<int> target; };
+    const juce::Rectangle<int> visible (0, 400, 800, 500);
+    for (auto c : { Target { { 0, 500, 800, 187 }, std::nullopt },        // fully visible
+                    Target { { 0, 1000, 800, 187 }, 1000 - 500 + 187 + 10 },  // below: bottom 10 above the edge
+                    Target { { 0, 300, 800, 187 }, 290 },                   // above: top 10 below the edge
+                    Target { { 0, 5, 800, 187 }, 0 } })                     // never above the top
+        EXPECT_EQ (MainComponent::ScrollTargetFor (c.tile, visible), c.target) << c.tile.toString();
+
+    start();
+    auto* viewport = main->GetViewport();
+    auto* list = main->GetListView();
+    list->setSize (list->getWidth(), 3000);
+    main->resized();
+    const int bottom = 3000 - viewport->getHeight();
+
+    auto runScroll = [&]
+    {
+        for (int i = 0; i < 2000 && main->isTimerRunning(); ++i)
+            main->timerCallback();
+
+        return viewport->getViewPositionY();
+    };
+
+    main->ScrollListTo (5000);
+    EXPECT_EQ (runScroll(), bottom);
+    EXPECT_FALSE (main->isTimerRunning());
+
+    main->ScrollListTo (0);
+    EXPECT_EQ (runScroll(), 0);
+    EXPECT_FALSE (main->isTimerRunning());
+
+    // Steps are a tenth of the way, at least one pixel.
+    main->ScrollListTo (1000);
+    main->timerCallback();
+    EXPECT_EQ (viewport->getViewPositionY(), 100);
+    main->timerCallback();
+    EXPECT_EQ (viewport->getViewPositionY(), 190);
+
+    // A held mouse button (the user dragging the scroll bar) stops a running scroll.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    main->timerCallback();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_FALSE (main->isTimerRunning());
+    EXPECT_EQ (viewport->getViewPositionY(), 190);
+}
+
+} // namespace olvane::test

@@ -1,0 +1,187 @@
+#include "TileFixture.h"
+
+using namespace olvane::test;
+
+namespace
+{
+juce::StringArray shownNames (ProductListView& view)
+{
+    juce::Array<SingleProductItem*> tiles;
+
+    for (auto* child : view.getChildren())
+        if (auto* tile = dynamic_cast<SingleProductItem*> (child))
+            tiles.add (tile);
+
+    std::sort (tiles.begin(), tiles.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    juce::StringArray names;
+
+    for (auto* tile : tiles)
+        names.add (tile->GetProductRecord().name);
+
+    return names;
+}
+} // namespace
+
+using ListView = TileTest;
+
+TEST_F (ListView, ASearchThatHidesATileBringsTheSameTileBackWhenCleared)
+{
+    auto* alpha = make ({ "1", "Alpha", true, "2.0.0" });
+    auto* bravo = make ({ "2", "Bravo", true, "2.0.0" });
+    auto* charlie = make ({ "3", "Charlie", true, "2.0.0" });
+    auto& view = showList();
+    EXPECT_EQ (shownNames (view), juce::StringArray ({ "Alpha", "Bravo", "Charlie" }));
+    auto* bravoTile = view.FindTile (bravo);
+
+    manager->SetSearchText ("a");      // Alpha, Bravo, Charlie all match; "li" hides Bravo
+    manager->SetSearchText ("li");
+    view.UpdateItems();
+    EXPECT_EQ (shownNames (view), juce::StringArray ({ "Charlie" }));
+    EXPECT_EQ (view.FindTile (bravo), bravoTile);                  // parked, not deleted
+    EXPECT_EQ (bravoTile->getParentComponent(), nullptr);
+    EXPECT_EQ (view.getHeight(), SingleProductItem::normalHeight);
+
+    manager->SetSearchText ({});
+    view.UpdateItems();
+    EXPECT_EQ (shownNames (view), juce::StringArray ({ "Alpha", "Bravo", "Charlie" }));
+    EXPECT_EQ (view.FindTile (bravo), bravoTile);
+    EXPECT_EQ (bravoTile->getParentComponent(), &view);
+    EXPECT_EQ (bravoTile->getY(), SingleProductItem::normalHeight);
+    EXPECT_EQ (view.FindTile (alpha)->getY(), 0);
+    EXPECT_EQ (view.FindTile (charlie)->getY(), 2 * SingleProductItem::normalHeight);
+}
+
+TEST_F (ListView, ADownloadingTileMovesTheLaterOnesDownBy22)
+{
+    make ({ "1", "Alpha", true, "2.0.0" });
+    auto* bravo = make ({ "2", "Bravo", true, "1.0.0", "2.0.0" });
+    make ({ "3", "Charlie", true, "2.0.0" });
+    bravo->SetNewStage (CP_DOWNLOADING);
+
+    juce::Viewport viewport;
+    viewport.setSize (600, 400);
+    makeList();
+    viewport.setViewedComponent (list.get(), false);
+    auto& view = showList();
+
+    juce::Rectangle<int> a, b, c;
+    ASSERT_TRUE (view.FindItemBounds ("1", a) && view.FindItemBounds ("2", b) && view.FindItemBounds ("3", c));
+    EXPECT_EQ (a, juce::Rectangle<int> (0, 0, 600, 165));
+    EXPECT_EQ (b, juce::Rectangle<int> (0, 165, 600, 187));
+    EXPECT_EQ (c, juce::Rectangle<int> (0, 352, 600, 165));
+    EXPECT_EQ (view.getHeight(), 165 + 187 + 165);
+    EXPECT_EQ (view.FindTile (bravo)->getBounds(), b);
+
+    // Fewer rows than the viewport holds: the list fills the viewport.
+    manager->SetSearchText ("Alpha");
+    view.UpdateItems();
+    EXPECT_EQ (view.getHeight(), 400);
+
+    juce::Rectangle<int> untouched (1, 2, 3, 4);
+    EXPECT_FALSE (view.FindItemBounds ("2", untouched));
+    EXPECT_EQ (untouched, juce::Rectangle<int> (1, 2, 3, 4));
+}
+
+TEST_F (ListView, TheEmptyListSaysWhyOnlyBeforeTheFirstProducts)
+{
+    auto& view = makeList();
+    view.UpdateItems();
+    EXPECT_EQ (view.GetEmptyListText(), "[Offline]");
+    EXPECT_EQ (view.getNumChildComponents(), 0);
+
+    {
+        // The scanner's pass waits for the manager lock, so it is still running here.
+        const juce::ScopedLock sl (*manager);
+        manager->startThread();
+        EXPECT_EQ (view.GetEmptyListText(), "Scanning...");
+    }
+
+    ASSERT_TRUE (manager->waitForThreadToExit (5000));
+
+    logIn();
+    EXPECT_EQ (view.GetEmptyListText(), "Updating...");
+
+    make ({ "1", "Alpha", true, "2.0.0" });
+    showList();
+    EXPECT_EQ (view.GetEmptyListText(), "");
+
+    manager->SetSearchText ("nothing matches this");
+    view.UpdateItems();
+    EXPECT_EQ (view.getNumChildComponents(), 0);
+    EXPECT_EQ (view.GetEmptyListText(), "");
+}
+
+TEST_F (ListView, SwitchingViewsParksTheTilesOfProductsThatLeft)
+{
+    auto* synth = make ({ "1", "Synth", true, "2.0.0", "2.0.0", "29.00", "29.00", false, {}, false, {}, {}, "Instruments" });
+    auto* reverb = make ({ "2", "Reverb", true, "2.0.0" });
+    auto& view = showList (1);
+    auto* reverbTile = view.FindTile (reverb);
+
+    showList (3);      // Instruments
+    EXPECT_EQ (shownNames (view), juce::StringArray ({ "Synth" }));
+    EXPECT_EQ (view.FindTile (reverb), reverbTile);
+    EXPECT_FALSE (view.isParentOf (reverbTile));
+    EXPECT_EQ (view.FindTile (synth)->getY(), 0);
+}
+
+TEST_F (ListView, ALongViewHasTilesOnlyNearTheVisibleRows)
+{
+    constexpr int count = 600;
+
+    for (int i = 0; i < count; ++i)
+        make ({ juce::String (1000 + i), "Product " + juce::String (1000 + i), true });
+
+    auto* downloading = manager->FindProduct ("1450");
+    ASSERT_NE (downloading, nullptr);
+    downloading->SetNewStage (CP_DOWNLOADING);
+
+    juce::Viewport viewport;
+    viewport.setSize (600, 800);
+    makeList();
+    viewport.setViewedComponent (list.get(), false);
+    auto& view = showList();
+
+    auto total = count * 165 + 22;
+    EXPECT_EQ (view.getHeight(), total);
+    EXPECT_LE (view.GetNumShownTiles(), (800 + 2 * ProductListView::overscanPixels) / 165 + 2);
+
+    juce::Rectangle<int> last, tall, after;
+    ASSERT_TRUE (view.FindItemBounds ("1599", last));
+    EXPECT_EQ (last, juce::Rectangle<int> (0, total - 165, 600, 165));
+    ASSERT_TRUE (view.FindItemBounds ("1450", tall));
+    EXPECT_EQ (tall.getHeight(), 187);
+    ASSERT_TRUE (view.FindItemBounds ("1451", after));
+    EXPECT_EQ (after.getY(), tall.getBottom());
+
+    // Scrolling down the whole list in viewport steps keeps the number of tiles small, and each
+    // row's tile sits on its row.
+    int mostTiles = 0;
+
+    for (int y = 0; y < total; y += 800)
+    {
+        viewport.setViewPosition (0, y);
+        mostTiles = std::max (mostTiles, view.GetNumLiveTiles());
+
+        for (auto* child : view.getChildren())
+        {
+            auto* tile = dynamic_cast<SingleProductItem*> (child);
+            juce::Rectangle<int> row;
+            ASSERT_TRUE (view.FindItemBounds (tile->GetProduct()->GetProductID(), row));
+            EXPECT_EQ (tile->getBounds(), row);
+        }
+    }
+
+    EXPECT_LE (mostTiles, ProductListView::maxSpareTiles + (800 + 2 * ProductListView::overscanPixels) / 165 + 2);
+
+    viewport.setViewPosition (0, tall.getY() - 100);
+    auto* tile = view.FindTile (downloading);
+    ASSERT_NE (tile, nullptr);
+    EXPECT_EQ (tile->getHeight(), 187);
+    EXPECT_TRUE (tile->IsStatusBarShowing());
+
+    // A tile that still exists comes back as the same object.
+    viewport.setViewPosition (0, tall.getY() - 2000);
+    viewport.setViewPosition (0, tall.getY() - 100);
+    EXPECT_EQ (view.FindTile (downloading), tile);
+}

@@ -1,0 +1,210 @@
+// The status strip: its event table, the download line, the timed notices and the endings.
+#include "store/StoreClientFixture.h"
+#include "support/ComponentImage.h"
+#include "views/WebStatusNoticeWindow.h"
+
+using namespace olvane::test;
+
+namespace
+{
+struct StatusStrip : StoreClientTest
+{
+    StatusStrip()
+    {
+        owner.setSize (800, 600);
+        strip.setBounds (0, 584, 800, 16);
+        owner.addChildComponent (strip);
+    }
+
+    bool dotsRunning() const    { return strip.isTimerRunning (WebStatusNoticeWindow::dotsTimer); }
+    bool endRunning() const     { return strip.isTimerRunning (WebStatusNoticeWindow::endTimer); }
+
+    juce::Component owner;
+    WebStatusNoticeWindow strip { &owner, *client };
+};
+
+/** Three products of 200000 bytes each in a copy of the demo store, signed in. */
+struct StatusStripDownloads : StatusStrip
+{
+    StatusStripDownloads()
+    {
+        auto data = root.home().getChildFile ("store-data");
+        EXPECT_TRUE (StoreServerFixture::demoStoreFolder().copyDirectoryTo (data));
+        juce::MemoryBlock bytes (fileSize, true);
+        data.getChildFile ("files/module.bin").replaceWithData (bytes.getData(), bytes.getSize());
+        data.getChildFile ("files/manifest.json").replaceWithText (R"({
+            "1001": {"file": "module.bin", "file_name": "A.module", "content_type": "application/octet-stream"},
+            "1002": {"file": "module.bin", "file_name": "B.module", "content_type": "application/octet-stream"},
+            "1004": {"file": "module.bin", "file_name": "C.module", "content_type": "application/octet-stream"}
+        })");
+        server.loadData (data);
+
+        logIn();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return events.count ("notifications_received") > 0; }, 10000));
+    }
+
+    ProductRecord product (const juce::String& id, const juce::String& name)
+    {
+        ProductRecord record;
+        record.productID = id;
+        record.name = name;
+        record.productType = "plugins";
+        record.compatibleBuild = 1;
+        record.download_size = fileSize;
+        record.bOwnedByUser = true;
+        client->GetCatalog().AddOrUpdateProduct (record);
+        return record;
+    }
+
+    static constexpr int fileSize = 200000;
+};
+} // namespace
+
+TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
+{
+    struct Case { const char* message; juce::String text; bool activity; };
+    const Case cases[] = {
+        { "user_getProducts", "Getting Your Stuff", true },
+        { "user_getProducts_fail", WebStatusNoticeWindow::exchangeFailedText, false },
+        { "refreshing_from_server", WebStatusNoticeWindow::refreshingText, true },
+        { "got_user_info", WebStatusNoticeWindow::refreshingText, false },
+        { "catalog_getInfo", "Updating Catalog", true },
+        { "full_catalog_received", "Retrieved The Catalog", false },
+        { "userStoreView_getInfo", WebStatusNoticeWindow::pricesUpdatingText, true },
+        { "full_user_view_received", WebStatusNoticeWindow::pricesRetrievedText, false },
+        { "downloading_image", "Downloading Images", true },
+        { "downloaded_file_1001", "Finished Downloading", false },
+        { "downloading_sound", "Downloading Sound", true },
+        { "something_unheard_of", "Downloading Sound", false },
+        { "login_failed", "Failed To Log In. )=", false },
+        { "no_internet", "Failed To Log In Due To Internet/Firewall Reasons.", false },
+        { "full_user_catalog_received", "Retrieved Your Stuff", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        strip.actionListenerCallback (c.message);
+        EXPECT_EQ (strip.GetNoticeText(), c.text);
+        EXPECT_EQ (dotsRunning(), c.activity);
+
+        if (! c.activity)
+        {
+            EXPECT_EQ (strip.GetDotCount(), 0);
+            EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
+        }
+    }
+
+    // Outside the manager's mode the catalog's own texts stay away.
+    client->SetAllProductTypes (false);
+    strip.actionListenerCallback ("catalog_getInfo_success");
+    EXPECT_EQ (strip.GetNoticeText(), "Retrieved Your Stuff");
+    EXPECT_TRUE (dotsRunning());
+}
+
+TEST_F (StatusStrip, ARepeatedEventIsHandledOnceUntilTheStripHasEnded)
+{
+    strip.actionListenerCallback ("user_getProducts");
+    EXPECT_TRUE (strip.isVisible());
+    EXPECT_TRUE (dotsRunning());
+
+    strip.stopTimer (WebStatusNoticeWindow::dotsTimer);
+    strip.actionListenerCallback ("user_getProducts");
+    EXPECT_FALSE (dotsRunning()) << "the second one was handled";
+
+    // A final text ends 6000 ms after the last final event, then the same event counts again.
+    strip.actionListenerCallback ("full_user_catalog_received");
+    EXPECT_TRUE (endRunning());
+    strip.timerCallback (WebStatusNoticeWindow::endTimer);
+    EXPECT_FALSE (strip.isVisible());
+    EXPECT_FALSE (endRunning());
+
+    strip.actionListenerCallback ("user_getProducts");
+    EXPECT_TRUE (strip.isVisible());
+    EXPECT_TRUE (dotsRunning());
+}
+
+TEST_F (StatusStrip, DotsCountUpToSevenAndStartAgain)
+{
+    strip.actionListenerCallback ("downloading_image");
+    juce::StringArray lines;
+
+    for (int tick = 0; tick < 9; ++tick)
+    {
+        strip.timerCallback (WebStatusNoticeWindow::dotsTimer);
+        lines.add (strip.GetDisplayLine());
+    }
+
+    EXPECT_EQ (lines[0], "Downloading Images.");
+    EXPECT_EQ (lines[6], "Downloading Images.......");
+    EXPECT_EQ (lines[7], "Downloading Images");
+    EXPECT_EQ (lines[8], "Downloading Images.");
+}
+
+TEST_F (StatusStrip, ATimedNoticeHoldsOffEveryEventUntilItEnds)
+{
+    strip.ShowTimedNotice ("Update installed", 10000);
+    EXPECT_TRUE (strip.isVisible());
+    EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 10000);
+
+    strip.actionListenerCallback ("login_failed");
+    EXPECT_EQ (strip.GetNoticeText(), "Update installed");
+    EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 10000);
+
+    strip.timerCallback (WebStatusNoticeWindow::endTimer);
+    EXPECT_FALSE (strip.IsShowingTimedNotice());
+    EXPECT_FALSE (strip.isVisible());
+
+    // The event was lost, not kept: it shows only when it comes again.
+    EXPECT_EQ (strip.GetNoticeText(), "Update installed");
+    strip.actionListenerCallback ("login_failed");
+    EXPECT_EQ (strip.GetNoticeText(), "Failed To Log In. )=");
+}
+
+TEST_F (StatusStrip, TheStripPaintsItsLineInTealOnNearBlack)
+{
+    strip.ShowTimedNotice ("Saved", 1000);
+    auto image = paintToImage (strip);
+    EXPECT_EQ (image.getPixelAt (2, 8), juce::Colour (0xff141414));
+
+    bool teal = false;
+
+    for (int x = 5; x < 60 && ! teal; ++x)
+        for (int y = 0; y < 16 && ! teal; ++y)
+            teal = coloursMatch (image.getPixelAt (x, y), juce::Colour (0xff17b4b4), 30);
+
+    EXPECT_TRUE (teal);
+}
+
+TEST_F (StatusStripDownloads, TheDownloadLineShowsThePlaceInTheBatchAndThePercentage)
+{
+    server.stallDownloadsAfter (fileSize * 42 / 100, 20000);
+    juce::Array<ProductRecord> records { product ("1001", "Glasswing Reverb"), product ("1002", "Tidal Delay"),
+                                         product ("1004", "Meridian EQ") };
+    ASSERT_TRUE (client->DownloadProducts (records, 0));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return client->GetDownloadProgress ("1001") == 42; }, 10000));
+
+    strip.actionListenerCallback ("downloading_image");     // anything else first, so the line is not a repeat
+    strip.actionListenerCallback ("downloading_item");
+    EXPECT_EQ (strip.GetTrackedProductID(), "1001");
+    EXPECT_EQ (strip.GetNoticeText(), "Downloading [ 1 / 3 ] Glasswing Reverb");
+
+    strip.stopTimer (WebStatusNoticeWindow::dotsTimer);
+
+    while (strip.GetDotCount() != 7)
+        strip.timerCallback (WebStatusNoticeWindow::dotsTimer);
+
+    strip.timerCallback (WebStatusNoticeWindow::dotsTimer);
+    strip.timerCallback (WebStatusNoticeWindow::dotsTimer);
+    EXPECT_EQ (strip.GetDisplayLine(), "Downloading [ 1 / 3 ] Glasswing Reverb [42%] .");
+
+    // Images downloading meanwhile get the tracked product's percentage too.
+    strip.stopTimer (WebStatusNoticeWindow::dotsTimer);
+    strip.actionListenerCallback ("downloading_image");
+    EXPECT_EQ (strip.GetDisplayLine(), "Downloading Images [42%] ");
+
+    client->CancelDownloads();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! client->IsDownloading(); }));
+    strip.actionListenerCallback ("all_product_downloads_done");
+    EXPECT_EQ (strip.GetTrackedProductID(), "") << "dropped once nothing downloads";
+}
