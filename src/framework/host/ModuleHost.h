@@ -161,6 +161,41 @@ public:
     void ImageSetRotationCentre (int id, juce::Point<float> centre) override;
     int VUMeterCreate (ZTControlDescriptor* descriptor) override;
 
+    // Knobs: ModuleHostKnobSlots.cpp.
+    int KnobCreate (ZTControlDescriptor* descriptor, double minimum, double maximum, double defaultValue) override;
+    void KnobSetRotaryRange (int id, float startDegrees, float endDegrees) override;
+    void KnobSetDragSensitivity (int id, double factor) override;
+    void KnobSetRange (int id, double minimum, double maximum, double defaultValue, bool bipolar, int steps) override;
+    void KnobSetDialRing (int id, const char* name) override;
+    void KnobSetRingFollowsValue (int id, bool follows) override;
+    void KnobSetRingValue (int id, double value) override;
+    void KnobSetSkew (int id, double skew, bool symmetric) override;
+    void KnobSetSkewFromMidPoint (int id, double mid) override;
+    double KnobValueToNormalised (int id, double value) override;
+    double KnobGetNormalisedValue (int id) override;
+    double KnobNormalisedToValue (int id, double normalised) override;
+    void KnobSetLayerRotation (int id, bool back, bool top, bool topmost) override;
+    void KnobSetWrapAround (int id, bool wrap) override;
+
+    // Sliders: ModuleHostSliderSlots.cpp.
+    int SliderCreate (ZTControlDescriptor* descriptor, juce::uint8 style, double minimum, double maximum, double defaultValue, int steps) override;
+    void SliderSetSkew (int id, double skew, bool symmetric) override;
+    void SliderSetSkewFromMidPoint (int id, double mid) override;
+    void SliderSetRange (int id, double minimum, double maximum, double defaultValue, int steps) override;
+    void SliderSetDragSensitivity (int id, double factor) override;
+    void SliderSetHandleSize (int id, int width, int height) override;
+    void SliderSetTrackThickness (int id, int thickness) override;
+    void SliderSetRelativeDrag (int id, bool relative) override;
+    void SliderSetTrackStartInset (int id, int pixels) override;
+    void SliderSetTrackEndInset (int id, int pixels) override;
+    double SliderValueToNormalised (int id, double value) override;
+    double SliderGetNormalisedValue (int id) override;
+    double SliderNormalisedToValue (int id, double normalised) override;
+    void SliderSetSlant (int id, int bottomOffset, int topOffset) override;
+    void SliderSetHandleTravelInsets (int id, int top, int bottom) override;
+    void SliderSetUseHitShape (int id, bool use) override;
+    void SliderSetHitShapeInsets (int id, int left, int right, int top, int bottom) override;
+
     // Buttons, toggles and labels: ModuleHostControlSlots.cpp.
     int ButtonCreate (ZTControlDescriptor* descriptor) override;
     void ButtonSetOverlay (int id, const char* name) override;

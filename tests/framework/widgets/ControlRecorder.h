@@ -33,7 +33,7 @@ struct ControlRecorder : ZTControlCallbacks
     }
 
     double GetValue (ZTControlDescriptor&) override                            { return moduleValue; }
-    void ValueChanged (ZTControlDescriptor&, double v, int, int, int) override { values.push_back (v); }
+    void ValueChanged (ZTControlDescriptor&, double v, int, int, int first) override { values.push_back (v); firstFlags.push_back (first); }
     void Notify (ZTControlDescriptor&, int code, double, int a, int, int, void* p) override { notes.push_back ({ code, a, p }); }
     void TextChanged (ZTControlDescriptor&, const char* text) override         { texts.emplace_back (text); }
     void LeftButtonUp (ZTControlDescriptor&, int, int, int) override           { ++leftUps; }
@@ -49,11 +49,12 @@ struct ControlRecorder : ZTControlCallbacks
         return result;
     }
 
-    void clear()                                                               { values.clear(); notes.clear(); texts.clear(); }
+    void clear()                                                               { values.clear(); firstFlags.clear(); notes.clear(); texts.clear(); }
 
     ZTControlDescriptor descriptor;
     double moduleValue = -1.0;   // differs from every value a widget sends
     std::vector<double> values;
+    std::vector<int> firstFlags;   // the last argument of each value callback
     std::vector<Note> notes;
     std::vector<std::string> texts;
     int leftUps = 0, popupUps = 0;

@@ -8,10 +8,12 @@
 #include "framework/host/ModuleHostLink.h"
 #include "framework/widgets/ZTButton.h"
 #include "framework/widgets/ZTEllipse.h"
+#include "framework/widgets/ZTKnob.h"
 #include "framework/widgets/ZTLabel.h"
 #include "framework/widgets/ZTLine.h"
 #include "framework/widgets/ZTRectangle.h"
 #include "framework/widgets/ZTScrollbar.h"
+#include "framework/widgets/ZTSlider.h"
 #include "framework/widgets/ZTToggle.h"
 #include "ui/ResourceManager.h"
 
@@ -327,6 +329,111 @@ TEST (ControlSlots, LineAndScrollbarSlots)
     EXPECT_EQ (b->GetLook().GetThumbCornerSize(), 6.0f);
     EXPECT_EQ (b->findColour (juce::ScrollBar::thumbColourId), juce::Colour (10, 20, 30));
     EXPECT_TRUE (barModule.notes.empty());
+}
+
+//==============================================================================
+TEST (ControlSlots, KnobSlotsDriveTheKnobAndAnswerZeroForOtherIds)
+{
+    ControlHost instance;
+    ControlRecorder module ("Cutoff");
+    auto& h = instance.host;
+
+    const int id = h.KnobCreate (&module.descriptor, 0.0, 10.0, 4.0);
+    auto* knob = instance.widget<ZTKnob> (id);
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->GetOwner()->getParentComponent(), &instance.container);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 4.0);
+    EXPECT_DOUBLE_EQ (knob->getInterval(), 0.0);
+    EXPECT_FALSE (knob->hasDefault) << "creation leaves the control menu's default alone";
+    EXPECT_TRUE (module.values.empty());
+
+    h.KnobSetRange (id, 0.0, 10.0, 5.0, true, 5);
+    EXPECT_DOUBLE_EQ (knob->getInterval(), 2.5);
+    EXPECT_TRUE (knob->hasDefault);
+    EXPECT_DOUBLE_EQ (knob->defaultValue, 5.0);
+    EXPECT_TRUE (knob->IsBipolarRing());
+
+    h.KnobSetSkew (id, 0.5, false);
+    EXPECT_DOUBLE_EQ (h.KnobNormalisedToValue (id, 0.5), 2.5) << "the module's conversion is skewed";
+    EXPECT_DOUBLE_EQ (knob->NormalisedToValue (0.5), 5.0);
+    EXPECT_DOUBLE_EQ (h.KnobGetNormalisedValue (id), std::sqrt (0.5));
+    EXPECT_DOUBLE_EQ (h.KnobValueToNormalised (id, 10.0), 1.0);
+
+    h.KnobSetDragSensitivity (id, 2.0);
+    EXPECT_EQ (knob->getMouseDragSensitivity(), 125);
+    h.KnobSetRotaryRange (id, 135.0f, -135.0f);
+    EXPECT_NEAR (knob->getRotaryParameters().endAngleRadians, 1.25f * juce::MathConstants<float>::pi, 1e-5f);
+    h.KnobSetWrapAround (id, true);
+    EXPECT_TRUE (knob->IsWrapAround());
+    h.KnobSetRingValue (id, 3.0);
+    EXPECT_DOUBLE_EQ (knob->GetRingValue(), 3.0);
+
+    h.KnobSetDialRing (id, "nothing");
+    EXPECT_TRUE (instance.lookups.contains ("nothing/dial-ring"));
+
+    const int button = h.ButtonCreate (&module.descriptor);
+
+    for (int other : { 0, -4, ZTComponent::NextId() + 500, button })
+    {
+        EXPECT_EQ (h.KnobGetNormalisedValue (other), 0.0);
+        EXPECT_EQ (h.KnobValueToNormalised (other, 5.0), 0.0);
+        EXPECT_EQ (h.KnobNormalisedToValue (other, 0.5), 0.0);
+        h.KnobSetWrapAround (other, false);
+        h.KnobSetRange (other, 0.0, 1.0, 0.0, false, 0);
+    }
+
+    EXPECT_TRUE (knob->IsWrapAround());
+    EXPECT_DOUBLE_EQ (knob->getMaximum(), 10.0);
+}
+
+TEST (ControlSlots, SliderSlotsDriveTheSliderAndAnswerZeroForOtherIds)
+{
+    ControlHost instance;
+    ControlRecorder module ("Level");
+    auto& h = instance.host;
+
+    const int id = h.SliderCreate (&module.descriptor, (juce::uint8) juce::Slider::LinearVertical, 0.0, 1.0, 0.5, 5);
+    const int horizontal = h.SliderCreate (&module.descriptor, (juce::uint8) juce::Slider::Rotary, 0.0, 1.0, 0.0, 0);
+    auto* slider = instance.widget<ZTSlider> (id);
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->GetTypeName(), "vert-slider");
+    EXPECT_EQ (instance.widget<ZTSlider> (horizontal)->GetTypeName(), "horiz-slider") << "every other style is horizontal";
+    EXPECT_EQ (slider->GetName(), "Level");
+    EXPECT_DOUBLE_EQ (slider->getValue(), 0.5);
+    EXPECT_DOUBLE_EQ (slider->getInterval(), 0.25);
+    EXPECT_TRUE (slider->hasDefault);
+    EXPECT_TRUE (module.values.empty());
+
+    slider->setSize (40, 200);
+    h.SliderSetDragSensitivity (id, 2.0);
+    EXPECT_EQ (slider->getMouseDragSensitivity(), 400);
+    h.SliderSetDragSensitivity (id, 100.0);
+    EXPECT_EQ (slider->getMouseDragSensitivity(), 1000);
+
+    h.SliderSetRange (id, 0.0, 10.0, 2.0, 0);
+    h.SliderSetSkew (id, 0.5, false);
+    EXPECT_DOUBLE_EQ (h.SliderNormalisedToValue (id, 0.5), 2.5);
+    EXPECT_DOUBLE_EQ (slider->NormalisedToValue (0.5), 5.0);
+    EXPECT_DOUBLE_EQ (h.SliderValueToNormalised (id, 10.0), 1.0);
+    EXPECT_NEAR (h.SliderGetNormalisedValue (id), std::sqrt (0.2), 1e-12);
+
+    h.SliderSetUseHitShape (id, true);
+    h.SliderSetHitShapeInsets (id, 2, 2, 5, 5);
+    EXPECT_EQ (slider->GetHitShape().getBounds().getY(), 5.0f);
+
+    const int button = h.ButtonCreate (&module.descriptor);
+
+    for (int other : { 0, -4, ZTComponent::NextId() + 500, button })
+    {
+        EXPECT_EQ (h.SliderGetNormalisedValue (other), 0.0);
+        EXPECT_EQ (h.SliderValueToNormalised (other, 5.0), 0.0);
+        EXPECT_EQ (h.SliderNormalisedToValue (other, 0.5), 0.0);
+        h.SliderSetRange (other, 0.0, 1.0, 0.0, 0);
+        h.SliderSetUseHitShape (other, false);
+    }
+
+    EXPECT_DOUBLE_EQ (slider->getMaximum(), 10.0);
+    EXPECT_FALSE (slider->GetHitShape().isEmpty());
 }
 
 } // namespace olvane::test
