@@ -212,4 +212,27 @@ TEST_F (Switches, StateRoundTripsExceptForUnnamedSwitches)
     EXPECT_DOUBLE_EQ (unnamed.getValue(), 2.0) << "an unnamed switch loads nothing";
 }
 
+TEST_F (Switches, ADragMovesThroughThePositionsAsOneGesture)
+{
+    auto& s = add (3);
+    applySkin (s, { { "state0", positionColours[0] }, { "state1", positionColours[1] }, { "state2", positionColours[2] } },
+               [] (SkinBuilder& b) { b.setProperty ("direction", "vertical"); });
+    ASSERT_TRUE (s.isVertical());
+    undo().clearUndoHistory();
+
+    const juce::Point<int> down { 20, 39 };
+    s.mouseDown (mouseAt (s, down, leftButton));
+    s.mouseDrag (mouseAt (s, { 20, 30 }, leftButton, down, true));
+    s.mouseDrag (mouseAt (s, { 20, 0 }, leftButton, down, true));
+    s.mouseUp (mouseAt (s, { 20, 0 }, leftButton, down, true));
+
+    EXPECT_DOUBLE_EQ (s.getValue(), 2.0) << "an upward drag raises the position";
+    ASSERT_FALSE (moduleOf (0).firstFlags.empty());
+    EXPECT_EQ (moduleOf (0).firstFlags.front(), 1);
+    EXPECT_EQ (undo().getUndoDescription(), "Set Mode");
+    undo().undo();
+    EXPECT_DOUBLE_EQ (s.getValue(), 0.0) << "the drag is one step, and no click step was added";
+    EXPECT_FALSE (undo().canUndo());
+}
+
 } // namespace olvane::test
