@@ -196,6 +196,12 @@ public:
     void SliderSetUseHitShape (int id, bool use) override;
     void SliderSetHitShapeInsets (int id, int left, int right, int top, int bottom) override;
 
+    // Switches: ModuleHostSwitchSlots.cpp.
+    int SwitchCreate (ZTControlDescriptor* descriptor, int defaultPosition) override;
+    int SwitchGetNumPositions (int id) override;
+    void SwitchSetDragSensitivity (int id, double factor) override;
+    void SwitchSetDefault (int id, int position) override;
+
     // Buttons, toggles and labels: ModuleHostControlSlots.cpp.
     int ButtonCreate (ZTControlDescriptor* descriptor) override;
     void ButtonSetOverlay (int id, const char* name) override;

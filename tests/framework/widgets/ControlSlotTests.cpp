@@ -14,6 +14,7 @@
 #include "framework/widgets/ZTRectangle.h"
 #include "framework/widgets/ZTScrollbar.h"
 #include "framework/widgets/ZTSlider.h"
+#include "framework/widgets/ZTSwitch.h"
 #include "framework/widgets/ZTToggle.h"
 #include "ui/ResourceManager.h"
 
@@ -434,6 +435,49 @@ TEST (ControlSlots, SliderSlotsDriveTheSliderAndAnswerZeroForOtherIds)
 
     EXPECT_DOUBLE_EQ (slider->getMaximum(), 10.0);
     EXPECT_FALSE (slider->GetHitShape().isEmpty());
+}
+
+TEST (ControlSlots, SwitchSlotsDriveTheSwitchAndAnswerZeroForOtherIds)
+{
+    ControlHost instance;
+    ControlRecorder module ("Mode");
+    auto& h = instance.host;
+
+    const int id = h.SwitchCreate (&module.descriptor, 3);
+    auto* sw = instance.widget<ZTSwitch> (id);
+    ASSERT_NE (sw, nullptr);
+    EXPECT_EQ (sw->GetName(), "Mode");
+    EXPECT_DOUBLE_EQ (sw->getValue(), 3.0);
+    EXPECT_DOUBLE_EQ (sw->getMaximum(), 1000000.0);
+    EXPECT_TRUE (sw->hasDefault);
+    EXPECT_DOUBLE_EQ (sw->defaultValue, 3.0);
+    EXPECT_TRUE (module.values.empty());
+    EXPECT_EQ (h.SwitchGetNumPositions (id), 0) << "no positions before a skin";
+    EXPECT_EQ (sw->getMouseDragSensitivity(), 40);
+
+    struct Case { double factor; int pixels; };
+
+    for (auto [factor, pixels] : { Case { 2.0, 80 }, Case { 0.1, 5 }, Case { 0.33, 13 }, Case { 100.0, 1000 } })
+    {
+        h.SwitchSetDragSensitivity (id, factor);
+        EXPECT_EQ (sw->getMouseDragSensitivity(), pixels) << factor;
+    }
+
+    h.SwitchSetDefault (id, 1);
+    EXPECT_DOUBLE_EQ (sw->defaultValue, 1.0);
+    EXPECT_DOUBLE_EQ (sw->getDoubleClickReturnValue(), 1.0);
+
+    const int button = h.ButtonCreate (&module.descriptor);
+
+    for (int other : { 0, -4, ZTComponent::NextId() + 500, button })
+    {
+        EXPECT_EQ (h.SwitchGetNumPositions (other), 0);
+        h.SwitchSetDragSensitivity (other, 10.0);
+        h.SwitchSetDefault (other, 7);
+    }
+
+    EXPECT_EQ (sw->getMouseDragSensitivity(), 1000);
+    EXPECT_DOUBLE_EQ (sw->defaultValue, 1.0);
 }
 
 } // namespace olvane::test
