@@ -195,7 +195,8 @@ TEST_F (TileClicks, RunStandaloneOffersEachProgramByNameAndRunsThePickedOne)
     click (tile.GetRunStandaloneButton());
     EXPECT_EQ (items, juce::StringArray ({ "Alpha Plugin", "Alpha Plugin 2" }));
     EXPECT_EQ (ids, juce::Array<int> ({ 1, 2 }));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return marker.existsAsFile(); }, 5000));
+    // The shell creates the file before the line is in it: wait for the line.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return marker.loadFileAsString().endsWithChar ('\n'); }, 5000));
     EXPECT_EQ (marker.loadFileAsString().trim(), "Alpha Plugin 2");
 }
 
