@@ -11,6 +11,7 @@
 // number of products beyond reading the view; the program prints how many tiles live and the
 // process's peak memory.
 #include "RatioReporter.h"
+#include "SyntheticLibrary.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
@@ -96,27 +97,10 @@ struct Environment
 
         for (int i = 0; i < productCount; ++i)
         {
-            auto id = 100000 + i;
-            ProductRecord installer, plugin, product;
-            installer.productID = juce::String (id + 1000000);
-            installer.productType = "software";
-            installer.name = "Product " + juce::String (i) + " Installer (Windows)";
-            installer.release_build = "1." + juce::String (i % 7) + ".0";
-            plugin.productID = juce::String (id + 2000000);
-            plugin.productType = "plugins";
-            plugin.name = "Product " + juce::String (i);
-            plugin.compatibleBuild = 1 + i % 5;
-            product.productID = juce::String (id);
-            product.productType = "bundles";
-            product.name = "Product " + juce::String ((i * 7919) % productCount);
-            product.shortDescription = "A product of the benchmark's library.";
-            product.category = i % 2 == 0 ? "Instruments" : "Effects";
-            product.bOwnedByUser = true;
-            product.price = product.basePrice = "29.00";
-            product.relatedProducts = { installer.productID, plugin.productID };
-            catalog.AddOrUpdateProduct (installer);
-            catalog.AddOrUpdateProduct (plugin);
-            catalog.AddOrUpdateProduct (product);
+            SyntheticProduct p (i, productCount);
+            p.product.shortDescription = "A product of the benchmark's library.";
+            p.product.price = p.product.basePrice = "29.00";
+            p.addTo (catalog);
         }
     }
 

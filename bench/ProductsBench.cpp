@@ -16,6 +16,7 @@
 // The ratios should stay flat from 1,000 to 20,000 products; a rising ratio is growth faster than
 // the baseline's.
 #include "RatioReporter.h"
+#include "SyntheticLibrary.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
@@ -70,27 +71,10 @@ struct Environment
 
         for (int i = 0; i < n; ++i)
         {
-            auto id = 100000 + i;
-            ProductRecord installer, plugin, product;
-            installer.productID = juce::String (id + 1000000);
-            installer.productType = "software";
-            installer.name = "Product " + juce::String (i) + " Installer (Windows)";
-            installer.release_build = "1." + juce::String (i % 7) + ".0";
-            plugin.productID = juce::String (id + 2000000);
-            plugin.productType = "plugins";
-            plugin.name = "Product " + juce::String (i);
-            plugin.compatibleBuild = 1 + i % 5;
-            product.productID = juce::String (id);
-            product.productType = "bundles";
-            product.name = "Product " + juce::String ((i * 7919) % n);
-            product.category = i % 2 == 0 ? "Instruments" : "Effects";
-            product.bOwnedByUser = true;
-            product.priceInUSCents = 100 * (i % 50);
-            product.publishedDate = juce::Time ((juce::int64) 1600000000000 + (juce::int64) i * 86400000);
-            product.relatedProducts = { installer.productID, plugin.productID };
-            catalog.AddOrUpdateProduct (installer);
-            catalog.AddOrUpdateProduct (plugin);
-            catalog.AddOrUpdateProduct (product);
+            SyntheticProduct p (i, n);
+            p.product.priceInUSCents = 100 * (i % 50);
+            p.product.publishedDate = juce::Time ((juce::int64) 1600000000000 + (juce::int64) i * 86400000);
+            p.addTo (catalog);
         }
 
         products = n;

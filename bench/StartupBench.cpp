@@ -11,6 +11,7 @@
 //
 // Needs a display: run it as  xvfb-run -a build/release/bench/bench_startup
 #include "RatioReporter.h"
+#include "SyntheticLibrary.h"
 #include "app/MainComponent.h"
 #include "products/ProductsManager.h"
 #include "services/SettingsFile.h"
@@ -69,27 +70,7 @@ void prepareHome (const juce::File& home, int n)
     catalog.Initialise();
 
     for (int i = 0; i < n; ++i)
-    {
-        auto id = 100000 + i;
-        ProductRecord installer, plugin, product;
-        installer.productID = juce::String (id + 1000000);
-        installer.productType = "software";
-        installer.name = "Product " + juce::String (i) + " Installer (Windows)";
-        installer.release_build = "1." + juce::String (i % 7) + ".0";
-        plugin.productID = juce::String (id + 2000000);
-        plugin.productType = "plugins";
-        plugin.name = "Product " + juce::String (i);
-        plugin.compatibleBuild = 1 + i % 5;
-        product.productID = juce::String (id);
-        product.productType = "bundles";
-        product.name = "Product " + juce::String ((i * 7919) % n);
-        product.category = i % 2 == 0 ? "Instruments" : "Effects";
-        product.bOwnedByUser = true;
-        product.relatedProducts = { installer.productID, plugin.productID };
-        catalog.AddOrUpdateProduct (installer);
-        catalog.AddOrUpdateProduct (plugin);
-        catalog.AddOrUpdateProduct (product);
-    }
+        SyntheticProduct (i, n).addTo (catalog);
 
     catalog.Write();
 
