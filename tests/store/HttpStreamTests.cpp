@@ -62,7 +62,9 @@ Reply readWithStream (HttpStream::Options options)
     return reply;
 }
 
-/** One logged request as text, with a multipart boundary (random per request) replaced. */
+/** One logged request as text, with a multipart boundary (random per request, and of varying
+    length, as its hex digits drop leading zeros) replaced. A multipart request's Content-Length
+    depends on that length, so it is shown as whether it matches the body actually received. */
 juce::String describe (const StoreRequest& request)
 {
     juce::String boundary;
@@ -74,7 +76,12 @@ juce::String describe (const StoreRequest& request)
     juce::String text = request.method + " " + request.target + "\n";
 
     for (auto& [name, value] : request.headers)
-        text << name << ": " << value << "\n";
+    {
+        if (boundary.isNotEmpty() && name.equalsIgnoreCase ("Content-Length"))
+            text << name << ": " << (value.getLargeIntValue() == (juce::int64) request.body.getSize() ? "the body's size" : value) << "\n";
+        else
+            text << name << ": " << value << "\n";
+    }
 
     text << "\n" << request.bodyText();
     return boundary.isEmpty() ? text : text.replace (boundary, "BOUNDARY");
