@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/component/PresetService.h"
+#include "services/ZTPrefs.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace olvane::test
@@ -38,5 +41,65 @@ inline void clickAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys
     c.mouseDown (mouseEventAt (c, at, mods));
     c.mouseUp (mouseEventAt (c, at, mods));
 }
+
+/** Holds the preferences, as a plugin's processor does before it builds its core. */
+struct PreferencesUser
+{
+    PreferencesUser()  { ZTPrefs::Retain(); }
+    ~PreferencesUser() { ZTPrefs::Release(); }
+};
+
+/** The instance's preset manager, recording what it is asked. */
+struct PresetDouble : PresetService, juce::ChangeBroadcaster
+{
+    PresetInfo GetCurrentPreset() override { return current; }
+    bool IsLoading() override { return false; }
+    bool IsRestoringLastSession() override { return false; }
+    bool IsFavorite (const juce::String& id) override { return favourites.contains (id); }
+    void SetFavorite (const juce::String& id, bool on) override
+    {
+        calls.add ("favourite " + id + " " + juce::String ((int) on));
+        if (on) favourites.addIfNotAlreadyThere (id); else favourites.removeString (id);
+    }
+    void LoadPresetFile (const juce::File& file) override { calls.add ("load " + file.getFullPathName()); }
+    void LoadAdjacentPreset (int step) override { calls.add ("adjacent " + juce::String (step)); }
+    bool SavePreset (const PresetInfo& p, bool, bool) override { calls.add ("save " + p.name); return true; }
+    void ShowSaveDialog() override { calls.add ("save dialog"); }
+    bool IsDropListShowing() override { return dropListShowing; }
+    void ShowDropList (juce::Point<int> at) override { calls.add ("show list " + at.toString().removeCharacters (" ")); dropListShowing = true; }
+    void HideDropList (bool clearSearch) override { calls.add ("hide list " + juce::String ((int) clearSearch)); dropListShowing = false; }
+    juce::ChangeBroadcaster* GetChangeBroadcaster() override { return this; }
+
+    PresetInfo current;
+    juce::StringArray favourites;
+    juce::StringArray calls;
+    bool dropListShowing = false;
+};
+
+/** Sets the product flags and whether this is the standalone application for one test, and puts
+    both back afterwards. Declare it after the preferences user. */
+struct ProductSetup
+{
+    ProductSetup() : saved (ZTPrefs::getInstance()->GetFrameworkSwitches()),
+                     savedFactory (juce::JUCEApplicationBase::createInstance) {}
+    ~ProductSetup()
+    {
+        ZTPrefs::getInstance()->GetFrameworkSwitches() = saved;
+        juce::JUCEApplicationBase::createInstance = savedFactory;
+    }
+
+    ZTPrefs::FrameworkSwitches& flags() { return ZTPrefs::getInstance()->GetFrameworkSwitches(); }
+
+    void setStandalone (bool standalone)
+    {
+        if (standalone)
+            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        else
+            juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+
+    ZTPrefs::FrameworkSwitches saved;
+    decltype (juce::JUCEApplicationBase::createInstance) savedFactory;
+};
 
 } // namespace olvane::test
