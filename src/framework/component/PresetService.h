@@ -41,6 +41,13 @@ public:
     virtual void ShowDropList (juce::Point<int> bottomLeftOfDisplay) = 0;
     virtual void HideDropList (bool clearSearch) = 0;
 
+    /** The drop list's component, which takes the keyboard focus when the toolbar shows it;
+        null when the service has none. */
+    virtual juce::Component* GetDropListComponent()                     { return nullptr; }
+
+    /** Broadcasts whenever the current preset changes; null when the service does not tell. */
+    virtual juce::ChangeBroadcaster* GetChangeBroadcaster()              { return nullptr; }
+
     /** The category names that are views over the presets, not folders. */
     static bool IsSpecialCategory (const juce::String& name)
     {
