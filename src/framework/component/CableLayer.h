@@ -15,6 +15,27 @@ public:
     virtual void HandleMouseMove (const juce::MouseEvent& e) = 0;
     virtual void SetShowCables (bool show) = 0;
     virtual bool IsShowingCables() const = 0;
+
+    //==============================================================================
+    // The cables' look, as the toolbar's transparency and cable colour items set it. A layer
+    // that draws cables overrides the setters to redraw them (and, in the standalone
+    // application, to keep the values in the shared cable settings).
+
+    /** 0 opaque to 1 invisible. */
+    virtual float GetTransparency() const                        { return transparency; }
+    virtual void SetTransparency (float newTransparency)         { transparency = newTransparency; repaint(); }
+
+    /** The colour the next cable gets, unless new cables take random colours. */
+    virtual juce::Colour GetNewCableColour() const               { return newCableColour; }
+    virtual bool IsRandomCableColour() const                     { return randomCableColour; }
+    virtual void SetGlobalCableColour (bool random, juce::Colour colour) { randomCableColour = random; newCableColour = colour; }
+
+    static constexpr float defaultTransparency = 0.8f;
+
+protected:
+    float transparency = defaultTransparency;
+    juce::Colour newCableColour { 0xFFFF0000 };
+    bool randomCableColour = false;
 };
 
 /** Makes the cable layer of an instance's container. Without a factory a container has none,
