@@ -3,11 +3,14 @@
 #include "framework/component/ZTComponent.h"
 #include "framework/toolbar/CustomGenericToolbarItem.h"
 #include "framework/toolbar/CustomToolbarButton.h"
+#include "framework/toolbar/CustomToolbarColorPicker.h"
 #include "framework/toolbar/CustomToolbarToggle.h"
+#include "framework/toolbar/CustomTransparencyButton.h"
 #include "framework/toolbar/MIDIButton.h"
 #include "framework/toolbar/ShoppingCartButton.h"
 #include "framework/toolbar/ToolbarItemId.h"
 #include "framework/toolbar/ToolbarPresetDisplay.h"
+#include "framework/toolbar/ToolbarTempoControl.h"
 #include "services/ZTPrefs.h"
 
 namespace
@@ -140,5 +143,12 @@ juce::ToolbarItemComponent* ZTToolbarItemFactory::createItem (int itemId)
 
 juce::ToolbarItemComponent* ZTToolbarItemFactory::createValueItem (int itemId)
 {
-    return new CustomToolbarButton (itemId, GetItemName (itemId));
+    const auto name = GetItemName (itemId);
+
+    switch (itemId)
+    {
+        case tempoId:           return new ToolbarTempoControl (itemId, name);
+        case transparencyId:    return new CustomTransparencyButton (core, itemId, name);
+        default:                return new CustomToolbarColorPicker (itemId, name);
+    }
 }

@@ -8,6 +8,7 @@
 #include "framework/toolbar/CustomTransparencyButton.h"
 #include "framework/toolbar/ToolbarItemId.h"
 #include "framework/toolbar/ToolbarTempoControl.h"
+#include "framework/toolbar/ZTToolbarItemFactory.h"
 #include "ui/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -91,16 +92,32 @@ std::vector<int> dragTempo (ToolbarTempoControl& tempo, juce::Component& on, std
 }
 } // namespace
 
+TEST_F (ValueItems, TheFactoryMakesThemAtTheirWidths)
+{
+    ZTToolbarItemFactory factory (&core);
+    core.GetCableMgr()->SetTransparency (0.4f);
+
+    struct Case { int id; std::function<bool (juce::Component*)> is; int width; };
+
+    for (auto& [id, is, width] : { Case { tempoId, [] (auto* c) { return dynamic_cast<ToolbarTempoControl*> (c) != nullptr; }, 139 },
+                                   Case { transparencyId, [] (auto* c) { auto* t = dynamic_cast<CustomTransparencyButton*> (c);
+                                                                         return t != nullptr && std::abs (t->GetTransparency() - 0.4f) < 1e-6f; }, 38 },
+                                   Case { cableColorId, [] (auto* c) { return dynamic_cast<CustomToolbarColorPicker*> (c) != nullptr; }, 40 } })
+    {
+        std::unique_ptr<juce::ToolbarItemComponent> item (factory.createItem (id));
+        EXPECT_TRUE (is (item.get())) << id;
+        int preferred = 0, minimum = 0, maximum = 0;
+        EXPECT_TRUE (item->getToolbarItemSizes (37, false, preferred, minimum, maximum)) << id;
+        EXPECT_EQ (juce::Array<int> (preferred, minimum, maximum), juce::Array<int> (width, width, width)) << id;
+        EXPECT_FALSE (item->getToolbarItemSizes (37, true, preferred, minimum, maximum)) << id;
+    }
+}
+
 TEST_F (ValueItems, TheTempoKeepsOnlyValuesFromOneTo450)
 {
     ToolbarTempoControl tempo (tempoId, "TempoControl");
     EXPECT_EQ (tempo.GetLabel().getText(), "120.00");
     EXPECT_EQ (tempo.GetLabel().getBounds(), juce::Rectangle<int> (71, 8, 59, 21));
-
-    int preferred = 0, minimum = 0, maximum = 0;
-    EXPECT_TRUE (tempo.getToolbarItemSizes (37, false, preferred, minimum, maximum));
-    EXPECT_EQ (juce::Array<int> (preferred, minimum, maximum), juce::Array<int> (139, 139, 139));
-    EXPECT_FALSE (tempo.getToolbarItemSizes (37, true, preferred, minimum, maximum));
 
     struct Case { float value; float kept; const char* shown; };
 
