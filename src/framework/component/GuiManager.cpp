@@ -5,6 +5,7 @@
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/ModuleLink.h"
 #include "framework/component/PluginShell.h"
+#include "framework/component/PluginToolbar.h"
 #include "framework/component/PresetService.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
@@ -66,6 +67,9 @@ GuiManager::~GuiManager()
     container = nullptr;
     auto dying = std::move (ownContainer);
     dying.reset();
+
+    // Module items host the container's widgets; the toolbar goes after them.
+    toolbar.reset();
 }
 
 void GuiManager::Initialize()
@@ -74,6 +78,49 @@ void GuiManager::Initialize()
     ownContainer->setSize (700, 450);
     container = ownContainer.get();
     addAndMakeVisible (*ownContainer);
+
+    if (auto& makeToolbar = core.GetSeams().createToolbar)
+    {
+        toolbar = makeToolbar (core);
+
+        if (toolbar != nullptr)
+        {
+            auto& bar = toolbar->GetToolbarComponent();
+            bar.setBounds (0, 0, juce::jmax (getWidth(), ownContainer->getWidth()), toolbarHeight);
+            addAndMakeVisible (bar);
+            ownContainer->setTopLeftPosition (0, toolbarHeight);
+            toolbar->UpdateItemTooltips();
+        }
+    }
+}
+
+void GuiManager::resized()
+{
+    if (toolbar != nullptr)
+        toolbar->GetToolbarComponent().setBounds (0, 0, getWidth(), toolbarHeight);
+}
+
+void GuiManager::AddModuleToolbarItem (juce::Component& widget)
+{
+    if (toolbar != nullptr)
+        toolbar->AddModuleItem (&widget);
+    else if (shell != nullptr)
+        shell->AddModuleToolbarItem (widget);
+}
+
+void GuiManager::SetZoom (double factor)
+{
+    if (shell != nullptr)
+        shell->SetZoom (factor);
+}
+
+void GuiManager::RefreshToolbar()
+{
+    if (toolbar != nullptr)
+        toolbar->RefreshItems();
+
+    if (shell != nullptr)
+        shell->RefreshToolbar();
 }
 
 void GuiManager::OnShutDown()
@@ -91,9 +138,7 @@ void GuiManager::MarkDirty()
     if (! dirty)
     {
         dirty = true;
-
-        if (shell != nullptr)
-            shell->RefreshToolbar();
+        RefreshToolbar();
     }
 }
 
@@ -105,8 +150,7 @@ void GuiManager::MarkPresetClean()
 
 void GuiManager::handleAsyncUpdate()
 {
-    if (shell != nullptr)
-        shell->RefreshToolbar();
+    RefreshToolbar();
 }
 
 //==============================================================================
@@ -141,6 +185,9 @@ double GuiManager::GetTransformScale() const
 
 bool GuiManager::IsToolbarShowing() const
 {
+    if (toolbar != nullptr)
+        return toolbar->GetToolbarComponent().isVisible();
+
     return shell != nullptr && shell->HasToolbar();
 }
 
@@ -294,8 +341,7 @@ void GuiManager::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInf
 
 void GuiManager::setZoomPercent (int percent)
 {
-    if (shell != nullptr)
-        shell->SetZoom (percent / 100.0);
+    SetZoom (percent / 100.0);
 }
 
 bool GuiManager::perform (const InvocationInfo& info)
@@ -363,9 +409,7 @@ bool GuiManager::perform (const InvocationInfo& info)
                 return false;
 
             cables->SetShowCables (! cables->IsShowingCables());
-
-            if (shell != nullptr)
-                shell->RefreshToolbar();
+            RefreshToolbar();
             break;
         }
 

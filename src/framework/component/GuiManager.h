@@ -13,6 +13,7 @@
 class AutoParameter;
 class ModuleContainerLink;
 class PluginShell;
+class PluginToolbar;
 class PresetService;
 class ZTComponent;
 class ZTContainer;
@@ -36,7 +37,8 @@ public:
     /** Clears the container link before the container goes. */
     ~GuiManager() override;
 
-    /** The second construction step: makes the module container at 700 x 450. */
+    /** The second construction step: makes the module container at 700 x 450 and, when the
+        instance's seams make one, the toolbar above it. */
     void Initialize();
 
     /** Before the core deletes the GUI manager: the value bubbles are suspended and go. */
@@ -53,6 +55,16 @@ public:
 
     /** The module container made by Initialize; null before it and during destruction. */
     ZTContainer* GetZTContainer() const noexcept                 { return ownContainer.get(); }
+
+    /** The toolbar along the top, null without one. */
+    PluginToolbar* GetToolbar() const noexcept                   { return toolbar.get(); }
+
+    /** Puts a module's widget into the toolbar after "Help": into the own toolbar when there is
+        one, else through the shell. */
+    void AddModuleToolbarItem (juce::Component& widget);
+
+    /** Applies a window zoom factor (0.5 to 1.5 from the toolbar). */
+    void SetZoom (double factor);
 
     void SetShell (PluginShell* newShell) noexcept               { shell = newShell; }
     PluginShell* GetShell() const noexcept                       { return shell; }
@@ -92,6 +104,9 @@ public:
 
     /** Has the toolbar refreshed on the message thread. Any thread. */
     void RefreshToolbarAsync()                                   { triggerAsyncUpdate(); }
+
+    /** Refreshes the toolbar's items now. Message thread. */
+    void RefreshToolbar();
 
     //==============================================================================
     /** A value bubble for the widget, when the preferences allow it: a held request needs
@@ -153,6 +168,8 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
+    void resized() override;
+
 private:
     void handleAsyncUpdate() override;
     static bool usesUndo();
@@ -162,6 +179,7 @@ private:
     ThreadSafeDrovixComponentManager updateManager;
     juce::UndoManager undoManager;
     juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<PluginToolbar> toolbar;
     std::unique_ptr<ZTContainer> ownContainer;
     ModuleContainerLink* container = nullptr;
     PluginShell* shell = nullptr;

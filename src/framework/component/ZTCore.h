@@ -18,6 +18,7 @@ class ControlMappingService;
 class LoadingPlaceholder;
 class MPEMappingService;
 class ModuleLink;
+class PluginToolbar;
 class PresetService;
 class ProcessorLink;
 class ZTContainer;
@@ -50,6 +51,9 @@ public:
         std::function<std::unique_ptr<LoadingPlaceholder>()> createPlaceholder;
         std::function<std::unique_ptr<ControlMappingService> (ZTCore&)> createControlMapping;
         std::function<std::unique_ptr<MPEMappingService> (ZTCore&)> createMPEMapping;
+
+        /** The plugin window's toolbar, made by the GUI manager's initialisation. */
+        std::function<std::unique_ptr<PluginToolbar> (ZTCore&)> createToolbar;
     };
 
     /** The audio state of the instance: what the host's audio slots read, plus the sample rate

@@ -247,10 +247,8 @@ void ModuleHost::AddToToolbar (int id)
     component->SetInToolbar (true);
     owner->setVisible (true);
 
-    auto* gui = link.GetGuiManager();
-
-    if (auto* shell = gui != nullptr ? gui->GetShell() : nullptr)
-        shell->AddModuleToolbarItem (*owner);
+    if (auto* gui = link.GetGuiManager())
+        gui->AddModuleToolbarItem (*owner);
 }
 
 //==============================================================================
