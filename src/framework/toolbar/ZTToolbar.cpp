@@ -79,6 +79,8 @@ ZTToolbar::ZTToolbar (ZTCore& instanceCore, Seams toolbarSeams)
       seams (withDefaults (std::move (toolbarSeams))),
       factory (std::make_unique<ZTToolbarItemFactory> (&instanceCore))
 {
+    // The strip beyond the items matches the items' own background.
+    setColour (juce::Toolbar::backgroundColourId, juce::Colour (0xff24192f));
 }
 
 ZTToolbar::~ZTToolbar()

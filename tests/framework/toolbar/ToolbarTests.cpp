@@ -4,6 +4,8 @@
 #include "framework/component/ZTContainer.h"
 #include "framework/toolbar/CustomToolbarButton.h"
 #include "framework/toolbar/CustomToolbarToggle.h"
+#include "framework/toolbar/MIDIButton.h"
+#include "framework/widgets/ZTLED.h"
 #include "framework/toolbar/ToolbarItemId.h"
 #include "framework/toolbar/ToolbarPresetDisplay.h"
 #include "support/EventRecorder.h"
@@ -338,6 +340,47 @@ TEST_F (Toolbar, PresetDisplayShowsTheCurrentPresetAndItsStar)
     presets.sendSynchronousChangeMessage();
     EXPECT_EQ (bar().GetFavoriteButton()->getTooltip(), "Unfavorite");
     EXPECT_TRUE (bar().GetFavoriteButton()->isEnabled());
+}
+
+TEST_F (Toolbar, PresetListOpensUnderTheDisplayOnceAndCloses)
+{
+    bar().ShowPresetDropList (true);
+    bar().ShowPresetDropList (true);
+    bar().ShowPresetDropList (false);
+    EXPECT_EQ (presets.calls, juce::StringArray ({ "show list 134,37", "hide list 0" }));
+
+    bar().RemoveItem (presetDisplayId);
+    presets.calls.clear();
+    bar().ShowPresetDropList (true);
+    EXPECT_TRUE (presets.calls.isEmpty()) << "nothing to open it under";
+    EXPECT_EQ (bar().GetFavoriteButton(), nullptr) << "the star went with the display";
+}
+
+TEST_F (Toolbar, ItemsThatDoNotFitGoBehindTheOverflowButton)
+{
+    EXPECT_FALSE (bar().IsOverflowButtonVisible());
+    gui().setSize (300, gui().getHeight());
+    EXPECT_TRUE (bar().IsOverflowButtonVisible());
+
+    bar().ClearItems();
+    EXPECT_EQ (bar().getNumItems(), 0);
+    EXPECT_FALSE (bar().IsOverflowButtonVisible());
+
+    // Cleared, the toolbar hears no more of the presets.
+    presets.sendSynchronousChangeMessage();
+    bar().RefreshItems();
+}
+
+TEST_F (Toolbar, MidiActivityFlashesTheLearnButtonsLight)
+{
+    auto* button = dynamic_cast<MIDIButton*> (bar().FindItem (midiLearnId));
+    ASSERT_NE (button, nullptr);
+    auto& light = button->GetActivityLight();
+    EXPECT_EQ (light.GetValue(), 0.0);
+
+    bar().FlashMidiActivity();
+    EXPECT_EQ (light.GetValue(), 1.0);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return light.GetValue() == 0.0; }));
 }
 
 } // namespace olvane::test

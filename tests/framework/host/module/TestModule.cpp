@@ -59,6 +59,9 @@ public:
 
         if (scripted ("controlWidgets") == "on")
             buildControlWidgets();
+
+        if (scripted ("toolbarWidget") == "on")
+            buildToolbarWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -252,6 +255,32 @@ private:
         record (1, "ControlWidgets", args.str());
     }
 
+    /** A label and a button the module moves into the plugin window's toolbar, after "Help". */
+    void buildToolbarWidgets()
+    {
+        auto* labelControl = describe ("toolbarLabel");
+        labelControl->callbacks = &controlCallbacks;
+        const int label = host->LabelCreate (labelControl, "Module Meter");
+        host->ComponentSetSize (label, 120, 30);
+        host->LabelSetTextColour (label, 255, 230, 0, 255);
+        host->LabelSetBackgroundColour (label, 20, 60, 90, 255);
+        host->AddToToolbar (label);
+
+        auto* buttonControl = describe ("toolbarButton");
+        buttonControl->callbacks = &controlCallbacks;
+        const int button = host->ButtonCreate (buttonControl);
+        host->ComponentSetSkin (button, "FlatButton");
+        host->ComponentSetSize (button, 40, 30);
+        host->AddToToolbar (button);
+
+        // The toolbar shows them whatever the module's visibility calls say.
+        host->ComponentSetVisible (button, false);
+
+        std::ostringstream args;
+        args << "created=" << (label > 0 && button > 0);
+        record (1, "ToolbarWidgets", args.str());
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -314,7 +343,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
 
 /** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
     "displayWidgets" ("on": Initialise builds display widgets through the host), or
-    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar). */
+    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar), or
+    "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
