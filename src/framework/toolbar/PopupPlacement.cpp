@@ -21,7 +21,12 @@ void Open (juce::Component& popup, juce::Component& target, juce::Point<int> poi
     juce::Desktop::getInstance().addGlobalMouseListener (&popup);
 
     auto& host = FindHost (target);
-    const auto position = host.getLocalPoint (&target, point);
+    auto position = host.getLocalPoint (&target, point);
+
+    // Opened near the window's right or bottom edge, it moves in so all of it can be used.
+    position.x = juce::jmax (0, juce::jmin (position.x, host.getWidth() - popup.getWidth()));
+    position.y = juce::jmax (0, juce::jmin (position.y, host.getHeight() - popup.getHeight()));
+
     popup.setVisible (true);
     host.addChildComponent (popup);
     popup.toFront (false);

@@ -13,7 +13,8 @@ namespace PopupPlacement
     juce::Component& FindHost (juce::Component& target);
 
     /** Puts `popup` on top of the host of `target`, its top-left corner at `point` (in the
-        target's coordinates), at its own size, and has it hear every click. */
+        target's coordinates) as far as the host has room, at its own size, and has it hear
+        every click. */
     void Open (juce::Component& popup, juce::Component& target, juce::Point<int> point);
 
     /** Takes `popup` out of its host and stops it hearing clicks; nothing when it is closed. */

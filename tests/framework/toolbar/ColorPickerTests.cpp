@@ -77,9 +77,16 @@ TEST_F (ColorPickers, OpenInTheGuiManagerElseTheTopLevelComponent)
     EXPECT_EQ (picker.getParentComponent(), &panel);
     EXPECT_EQ (picker.getPosition(), juce::Point<int> (10, 30));
 
+    // Near the window's edges it moves in as far as it must.
+    target.setBounds (650, 440, 38, 37);
+    picker.ShowAt (target, { 0, target.getHeight() });
+    EXPECT_EQ (picker.getBounds(), juce::Rectangle<int> (700 - 351, 500 - 125, 351, 125));
+
     juce::Component alone;
+    alone.setSize (400, 200);
     picker.ShowAt (alone, { 1, 2 });
     EXPECT_EQ (picker.getParentComponent(), &alone) << "a target without parent hosts it";
+    EXPECT_EQ (picker.getPosition(), juce::Point<int> (1, 2));
 }
 
 TEST_F (ColorPickers, OnlyAnOpaquePixelPicksAndEveryClickClosesAndReports)
