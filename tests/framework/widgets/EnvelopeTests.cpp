@@ -43,12 +43,15 @@ struct Envelopes : ::testing::Test
 
     /** Four segments of 25 % with ranges 0...1, times 1.0 and levels 1.0, 0.5, held, 0.0: the
         corners (0, 100), (100, 0), (200, 50), (300, 50), (400, 100). */
-    RecordingEnvelope& make (const char* name = "Env")
+    RecordingEnvelope& make (const char* name = "Env", bool registered = true)
     {
         auto* e = envelopes.add (new RecordingEnvelope (&core));
         e->SetName (name);
         e->SetDisplayName (name);
-        core.GetContainer()->RegisterComponent (e);
+
+        if (registered)
+            core.GetContainer()->RegisterComponent (e);
+
         core.GetContainer()->addAndMakeVisible (e);
 
         for (double level : { 1.0, 0.5, 0.5, 0.0 })
@@ -155,6 +158,12 @@ TEST_F (Envelopes, TheNodePictureInsetsTheLinesAndCentresNodesOnSegmentEnds)
 
     e.SetShowNodes (false);
     EXPECT_FALSE (node->isVisible());
+
+    // Destroy only gives the skin back: the envelope and its nodes stay.
+    e.Destroy();
+    EXPECT_FALSE (e.IsSkinLoaded());
+    EXPECT_EQ (e.GetNumNodes(), 2);
+    EXPECT_EQ (node->getWidth(), 20) << "the nodes keep their own copies of the picture";
 }
 
 TEST_F (Envelopes, AFinishedDragIsOneUndoStepThatRestoresTimeAndLevel)
@@ -216,20 +225,30 @@ TEST_F (Envelopes, DragsThatEndWhereTheyStartedLeaveNothingBehind)
     EXPECT_TRUE (undo().canUndo());
 }
 
-TEST_F (Envelopes, WithoutUndoForControlsADragAppliesAndMarksTheStateDirty)
+TEST_F (Envelopes, WithoutAnUndoStepAFinishedDragStillAppliesAndReports)
 {
-    ZTPrefs::GetInterfaceOptions()->addUndoForControls = false;
-    auto& e = make();
-    e.AddNode (1, true);
-    e.SetShowNodes (true);
-    undo().clearUndoHistory();
+    struct Case { const char* what; bool undoOption, undoable, registered, dirty; };
 
-    dragNode (*e.GetNode (0), { { -20, 30 } });
+    for (auto c : { Case { "not undoable", true, false, true, false },
+                    Case { "unknown to its container", true, true, false, false },
+                    Case { "undo for controls off", false, true, true, true } })
+    {
+        SCOPED_TRACE (c.what);
+        ZTPrefs::GetInterfaceOptions()->addUndoForControls = c.undoOption;
+        auto& e = make (c.registered ? "Env" : "Loose", c.registered);
+        e.undoable = c.undoable;
+        e.AddNode (1, true);
+        e.SetShowNodes (true);
+        undo().clearUndoHistory();
 
-    EXPECT_EQ (e.reports, (Reports { false, true }));
-    EXPECT_DOUBLE_EQ (e.GetSegment (1)->level, 0.2);
-    EXPECT_FALSE (undo().canUndo());
-    EXPECT_TRUE (core.GetGuiManager()->IsDirty());
+        dragNode (*e.GetNode (0), { { -20, 30 } });
+
+        EXPECT_EQ (e.reports, (Reports { false, true }));
+        EXPECT_DOUBLE_EQ (e.GetSegmentTime (1), 80.0 / 99.0);
+        EXPECT_DOUBLE_EQ (e.GetSegment (1)->level, 0.2);
+        EXPECT_FALSE (undo().canUndo());
+        EXPECT_EQ (core.GetGuiManager()->IsDirty(), c.dirty);
+    }
 }
 
 TEST_F (Envelopes, UndoStepsFindTheirEnvelopeByName)
