@@ -43,7 +43,7 @@ struct Envelopes : ::testing::Test
 
     /** Four segments of 25 % with ranges 0...1, times 1.0 and levels 1.0, 0.5, held, 0.0: the
         corners (0, 100), (100, 0), (200, 50), (300, 50), (400, 100). */
-    RecordingEnvelope& make (const char* name = "Env", bool registered = true)
+    RecordingEnvelope& make (const juce::String& name = "Env", bool registered = true)
     {
         auto* e = envelopes.add (new RecordingEnvelope (&core));
         e->SetName (name);
@@ -223,6 +223,31 @@ TEST_F (Envelopes, DragsThatEndWhereTheyStartedLeaveNothingBehind)
     EXPECT_EQ (e.GetSegment (0)->level, 1.0);
     expectPoint (e.GetSegment (0)->end, { 0, 0 }, "held at the share's left edge");
     EXPECT_TRUE (undo().canUndo());
+}
+
+TEST_F (Envelopes, ASkewedNodeStaysUnderTheMouse)
+{
+    struct Case { double timeSkew, levelSkew; };
+
+    for (auto c : { Case { 2.0, 2.0 }, Case { 0.5, 0.5 }, Case { 0.5, 3.0 } })
+    {
+        const auto name = "Env " + juce::String (c.timeSkew) + " " + juce::String (c.levelSkew);
+        SCOPED_TRACE (name);
+        auto& e = make (name);   // undo steps find their envelope by name
+        e.SetTimeSkew (1, c.timeSkew);
+        e.SetSustainSkew (c.levelSkew);
+        e.SetSegmentTime (1, 0.5);
+        e.AddNode (1, true);
+        e.SetShowNodes (true);
+        const auto start = e.GetSegment (1)->end;
+
+        dragNode (*e.GetNode (0), { { 17, 23 } });
+
+        const auto& s = *e.GetSegment (1);
+        EXPECT_NEAR (s.end.x, start.x + 17.0f, 1e-3);
+        EXPECT_NEAR (s.end.y, juce::jmin (start.y + 23.0f, 100.0f), 1e-3) << "held at the bottom edge";
+        EXPECT_EQ (e.reports, (Reports { false, true }));
+    }
 }
 
 TEST_F (Envelopes, WithoutAnUndoStepAFinishedDragStillAppliesAndReports)
