@@ -380,6 +380,25 @@ TEST_F (Curves, PressesThatChangeNothingAreSilent)
     EXPECT_EQ (curve.GetControlPoint1(), juce::Point<float> (0.2f, 0.3f));
 }
 
+TEST_F (Curves, AMappableCurveWrapsEachPressInOneHostGestureAndForwardsItsMouse)
+{
+    ControlRecorder module ("Shape");
+    curve.SetDescriptor (&module.descriptor);
+    curve.SetMouseForwarded (true);
+    GestureCounter gestures (curve);
+    ASSERT_NE (gestures.parameter, nullptr);
+
+    drag ({ 150, 20 }, { { 160, 30 } });
+    EXPECT_EQ (gestures.begins, 0) << "only a mappable widget opens gestures";
+    EXPECT_EQ (module.leftUps, 1);
+
+    curve.mappable = true;
+    drag ({ 150, 20 }, { { 160, 30 } });
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_EQ (module.leftUps, 2);
+}
+
 TEST_F (Curves, HoverTracksTheHandleUnderTheMouseAndShowsTheHandles)
 {
     curve.SetCurveColour (juce::Colours::white, 5);
