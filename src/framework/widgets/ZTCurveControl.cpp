@@ -10,10 +10,7 @@
 ZTCurveControl::ZTCurveControl (ZTCore* instanceCore)
     : ZTComponent (instanceCore, this)
 {
-    backgroundColours.fill (juce::Colour (0x00000000));
-    borderColours.fill (juce::Colour (0x00000000));
-    curveColours.fill (juce::Colour (0x00000000));
-    guideColours.fill (juce::Colour (0x00000000));
+    // The other colours start transparent, as juce::Colour does: a module paints what it sets.
     handleColours.fill (juce::Colour (0xFFFF3737));
 }
 

@@ -573,8 +573,14 @@ TEST_F (Curves, PaintDrawsBackgroundGuideCurveAndBorderInTheMouseStatesColours)
     picture = paintToImage (curve);
     EXPECT_TRUE (coloursMatch (picture.getPixelAt (pixelAt (0.5f).x, pixelAt (0.5f).y), pressed));
 
-    // Straight again: a plain line on the diagonal.
+    // Straight again: a plain line on the diagonal, also in cubic order with control point 1 in
+    // the middle, wherever control point 2 lies.
     curve.SetCurveAmount (0.5f);
+    picture = paintToImage (curve);
+    EXPECT_TRUE (coloursMatch (picture.getPixelAt (140, 60), pressed));
+
+    curve.SetOrder (ZTCurveControl::cubicOrder);
+    curve.SetControlPoint2 (1.0f, 0.0f);
     picture = paintToImage (curve);
     EXPECT_TRUE (coloursMatch (picture.getPixelAt (140, 60), pressed));
 }
