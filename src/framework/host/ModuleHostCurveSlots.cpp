@@ -113,7 +113,8 @@ bool ModuleHost::CurveIsEditable (int id)
 
 bool ModuleHost::CurveGetEditable (int id)
 {
-    // Unlike slot 249, an unknown id answers true here; modules rely on either answer.
+    // The same field as CurveIsEditable; the two differ only in what an unknown id answers,
+    // and modules built elsewhere depend on each.
     auto* curve = findWidget<ZTCurveControl> (id);
     return curve == nullptr || curve->IsEditable();
 }
