@@ -62,6 +62,9 @@ public:
 
         if (scripted ("envelopeWidgets") == "on")
             buildEnvelopeWidgets();
+
+        if (scripted ("curveWidgets") == "on")
+            buildCurveWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -289,6 +292,50 @@ private:
         unsigned char finished;
     };
 
+    /** A y-driven curve editor set up through its slots, with what its getters answer for it,
+        for an unknown id and for a widget of another kind. */
+    void buildCurveWidgets()
+    {
+        const int curve = host->CurveCreate (describe ("curve"));
+        host->ComponentSetPosition (curve, 10, 120);
+        host->ComponentSetSize (curve, 200, 100);
+        host->CurveSetRange (curve, 1.0f, 0.0f);
+        host->CurveSetStartLevel (curve, 0.0f);
+        host->CurveSetEndLevel (curve, 1.0f);
+        host->CurveSetControlMode (curve, 1);
+        host->CurveSetControlPoint1 (curve, 0.25f, 0.75f);
+        host->CurveSetCurveThickness (curve, 3.0f);
+        host->CurveSetBorderThickness (curve, 2.0f);
+        host->CurveSetRoundedCorners (curve, false);
+        host->CurveSetBackgroundColour (curve, 0xFF202020u, 5);
+        host->CurveSetCurveColour (curve, 0xFFFFFF00u, 5);
+        host->CurveSetCurveColour (curve, 0xFFFF0000u, 7);
+        host->CurveSetBorderColour (curve, 0xFF00FF00u, 5);
+        host->CurveSetGuideColour (curve, 0xFF0000FFu, 2);
+
+        const int other = host->RectangleCreate (describe ("notACurve"));
+        const int unknown = curve + 100000;
+        const auto point = host->CurveEvaluate (curve, 0.5f);
+        const auto nowhere = host->CurveGetPoint (unknown, 0.5f);
+
+        float x1 = -7.0f, y1 = -7.0f, x2 = -7.0f, y2 = -7.0f;
+        juce::Point<float> p1 { -7.0f, -7.0f }, p2 = p1;
+        host->CurveGetNormalisedControlPoints (unknown, &x1, &y1, &x2, &y2);
+        host->CurveGetControlPointPositions (other, &p1, &p2);
+        host->CurveGetEndPointPositions (unknown, &p1, &p2);
+        const bool untouched = x1 == -7.0f && y1 == -7.0f && x2 == -7.0f && y2 == -7.0f && p1 == p2 && p1.x == -7.0f;
+
+        std::ostringstream args;
+        args << "created=" << (curve > 0) << " mode=" << host->CurveGetControlMode (curve)
+             << " order=" << host->CurveGetOrder (curve) << " editable=" << host->CurveIsEditable (curve)
+             << host->CurveGetEditable (curve) << " point=" << point.x << "," << point.y
+             << " unknown=" << host->CurveIsEditable (unknown) << host->CurveGetEditable (unknown)
+             << host->CurveGetControlMode (unknown) << host->CurveGetOrder (unknown)
+             << " wrongKind=" << host->CurveIsEditable (other) << host->CurveGetEditable (other)
+             << " nowhere=" << nowhere.x << "," << nowhere.y << " untouched=" << untouched;
+        record (1, "CurveWidgets", args.str());
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -351,8 +398,9 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
 
 /** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
     "displayWidgets" ("on": Initialise builds display widgets through the host), or
-    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar) or
-    "envelopeWidgets" ("on": Initialise builds an ADSR envelope). */
+    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar),
+    "envelopeWidgets" ("on": Initialise builds an ADSR envelope) or "curveWidgets" ("on":
+    Initialise builds a curve editor). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
