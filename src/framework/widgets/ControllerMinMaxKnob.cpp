@@ -24,6 +24,9 @@ ControllerMinMaxKnob::ControllerMinMaxKnob (ZTCore* instanceCore, bool shouldSho
     defaultValue = defaultPosition;
     setSize (33, 33);
     mappable = false;
+
+    // A right-click opens the menu only; as a JUCE gesture its release would mark the state dirty.
+    popupPressReachesSlider = false;
     setRange (0.0, 1.0, 0.0);
     showName = shouldShowName;
 }

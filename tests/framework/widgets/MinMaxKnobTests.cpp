@@ -183,6 +183,7 @@ TEST_F (MinMaxKnobs, ItsMenuEditsOrReturnsToTheDefaultEvenWhileDisabled)
     EXPECT_EQ (menus->lastMenu, "Edit Value#1, Return To Default Value#2~") << "nothing to return to at the default";
     EXPECT_TRUE (menus->lastArea.isEmpty());
     EXPECT_EQ (menus->lastArea.getPosition(), k.localPointToGlobal (juce::Point<int> (16, 16)));
+    EXPECT_FALSE (gui().IsDirty()) << "a dismissed menu changes nothing";
 
     k.SetValue (0.2, true, false, false);
     k.setEnabled (false);
