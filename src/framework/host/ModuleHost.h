@@ -271,6 +271,29 @@ public:
     void ScrollbarSetBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
     void ScrollbarSetThumbCornerSize (int id, double size) override;
 
+    // The ADSR envelope: ModuleHostEnvelopeSlots.cpp. Slot 295 may come from any thread: off the
+    // message thread it only hands the latest progress to the envelope, which places its marker
+    // on the message thread.
+    int ADSRCreate (ZTControlDescriptor* descriptor) override;
+    void ADSRSetAttackTimeRange (int id, double minimum, double maximum) override;
+    void ADSRSetDecayTimeRange (int id, double minimum, double maximum) override;
+    void ADSRSetSustainLevelRange (int id, double minimum, double maximum) override;
+    void ADSRSetReleaseTimeRange (int id, double minimum, double maximum) override;
+    void ADSRSetAttackTime (int id, double time) override;
+    void ADSRSetDecayTime (int id, double time) override;
+    void ADSRSetSustainLevel (int id, double level) override;
+    void ADSRSetReleaseTime (int id, double time) override;
+    void ADSRShowNodes (int id, bool show) override;
+    void ADSRSetLineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha) override;
+    void ADSRSetNodeSkin (int id, const char* skinId) override;
+    void ADSRSetLineThickness (int id, float thickness) override;
+    void ADSRSetAttackSkew (int id, double skew) override;
+    void ADSRSetDecaySkew (int id, double skew) override;
+    void ADSRSetSustainSkew (int id, double skew) override;
+    void ADSRSetReleaseSkew (int id, double skew) override;
+    void ADSRSetProgress (int id, bool show, int segment, double progress) override;
+    void ADSRSetMarkerSkin (int id, const char* skinId) override;
+
     // Module services: menus from text lists and the plugin properties.
     int ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId) override;
     bool HasPluginProperty (const char* name) override;

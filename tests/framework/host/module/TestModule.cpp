@@ -62,6 +62,9 @@ public:
 
         if (scripted ("valueWidgets") == "on")
             buildValueWidgets();
+
+        if (scripted ("envelopeWidgets") == "on")
+            buildEnvelopeWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -77,6 +80,14 @@ public:
         // Dialog answers hand over a zero-terminated text: the question's tag or the entry.
         if ((code == 48 || code == 52) && pointer != nullptr)
             args << " text=" << static_cast<const char*> (pointer);
+
+        // The envelope's values: the record a module reads during the call.
+        if (code == 53 && pointer != nullptr)
+        {
+            const auto* v = static_cast<const EnvelopeValues*> (pointer);
+            args << " adsr=" << v->attack << "," << v->decay << "," << v->sustain << "," << v->release
+                 << "," << (int) v->finished;
+        }
 
         record (3, "HandleEvent", args.str());
     }
@@ -281,6 +292,32 @@ private:
         record (1, "ValueWidgets", std::string ("created=") + (knob > 0 && slider > 0 ? "1" : "0"));
     }
 
+    /** An ADSR envelope of 400 x 100 in opaque red with its nodes shown, and its progress
+        marker set from a thread of the module's own. */
+    void buildEnvelopeWidgets()
+    {
+        const int adsr = host->ADSRCreate (describe ("adsr"));
+        host->ComponentSetPosition (adsr, 10, 120);
+        host->ComponentSetSize (adsr, 400, 100);
+        host->ADSRSetLineColour (adsr, 255, 0, 0, 255);
+        host->ADSRShowNodes (adsr, true);
+        host->ADSRSetProgress (adsr, false, 0, 0.0);
+
+        std::thread player ([this, adsr] { host->ADSRSetProgress (adsr, true, 1, 0.5); });
+        player.join();
+
+        std::ostringstream args;
+        args << "created=" << (adsr > 0);
+        record (1, "EnvelopeWidgets", args.str());
+    }
+
+    /** What event 53 points at. */
+    struct EnvelopeValues
+    {
+        double attack, decay, sustain, release;
+        unsigned char finished;
+    };
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -343,7 +380,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
 
 /** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
     "displayWidgets" ("on": Initialise builds display widgets through the host), or
-    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar). */
+    "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar) or
+    "envelopeWidgets" ("on": Initialise builds an ADSR envelope). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
