@@ -60,6 +60,9 @@ public:
         if (scripted ("controlWidgets") == "on")
             buildControlWidgets();
 
+        if (scripted ("valueWidgets") == "on")
+            buildValueWidgets();
+
         if (scripted ("envelopeWidgets") == "on")
             buildEnvelopeWidgets();
 
@@ -264,6 +267,32 @@ private:
              << lineControl->bounds[2] << "," << lineControl->bounds[3]
              << " wrongKind=" << host->ButtonDragFileOut (label, "/tmp/none");
         record (1, "ControlWidgets", args.str());
+    }
+
+    /** A stepped knob and a five-step vertical slider made and set up through their host slots,
+        each given a value by the module; what the user does with them reaches the module through
+        the recording control callbacks. */
+    void buildValueWidgets()
+    {
+        auto* knobControl = describe ("knob");
+        knobControl->callbacks = &controlCallbacks;
+        const int knob = host->KnobCreate (knobControl, 0.0, 1.0, 0.0);
+        host->ComponentSetPosition (knob, 10, 120);
+        host->ComponentSetSize (knob, 40, 40);
+        host->KnobSetRange (knob, 0.0, 10.0, 5.0, false, 11);
+        host->KnobSetDragSensitivity (knob, 2.0);
+        host->ComponentSetValue (knob, 7.4, false);
+
+        auto* sliderControl = describe ("slider");
+        sliderControl->callbacks = &controlCallbacks;
+        const int slider = host->SliderCreate (sliderControl, 1, 0.0, 1.0, 0.5, 5);
+        host->ComponentSetPosition (slider, 60, 120);
+        host->ComponentSetSize (slider, 20, 100);
+        host->SliderSetRelativeDrag (slider, true);
+        host->SliderSetDragSensitivity (slider, 1.0);
+        host->ComponentSetValue (slider, 0.3, false);
+
+        record (1, "ValueWidgets", std::string ("created=") + (knob > 0 && slider > 0 ? "1" : "0"));
     }
 
     /** An ADSR envelope of 400 x 100 in opaque red with its nodes shown, and its progress
