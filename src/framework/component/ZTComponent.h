@@ -57,6 +57,10 @@ public:
     virtual void LoadState (const juce::ValueTree&)                   {}
     virtual void SaveState (juce::ValueTree&)                         {}
 
+    /** Whether a saved state holds this widget's values; one missing from a preset gets its
+        default instead. Widgets that save under other keys than their name answer for those. */
+    virtual bool IsInState (const juce::ValueTree& tree) const        { return tree.hasProperty (GetName()); }
+
     /** The resources the widget uses: those of its skin, its extra ones, then those of every
         theme skin it knows, each once. */
     virtual void CollectResources (juce::Array<DrovResource*>& list);

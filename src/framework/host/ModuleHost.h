@@ -294,6 +294,34 @@ public:
     void ADSRSetProgress (int id, bool show, int segment, double progress) override;
     void ADSRSetMarkerSkin (int id, const char* skinId) override;
 
+    // Curve editors: ModuleHostCurveSlots.cpp.
+    int CurveCreate (ZTControlDescriptor* descriptor) override;
+    void CurveSetRange (int id, float a, float b) override;
+    void CurveSetStartLevel (int id, float level) override;
+    void CurveSetEndLevel (int id, float level) override;
+    void CurveSetControlPoint1 (int id, float x, float y) override;
+    void CurveSetControlPoint2 (int id, float x, float y) override;
+    void CurveSetCurveThickness (int id, float thickness) override;
+    void CurveSetBorderThickness (int id, float thickness) override;
+    void CurveSetRoundedCorners (int id, bool on) override;
+    void CurveSetEditable (int id, bool on) override;
+    void CurveSetHorizontal (int id, bool on) override;
+    void CurveSetBackgroundColour (int id, juce::uint32 argb, int index) override;
+    void CurveSetCurveColour (int id, juce::uint32 argb, int index) override;
+    void CurveSetBorderColour (int id, juce::uint32 argb, int index) override;
+    void CurveSetGuideColour (int id, juce::uint32 argb, int index) override;
+    void CurveSetOrder (int id, int order) override;
+    void CurveSetControlMode (int id, int mode) override;
+    bool CurveIsEditable (int id) override;
+    bool CurveGetEditable (int id) override;
+    int CurveGetControlMode (int id) override;
+    int CurveGetOrder (int id) override;
+    void CurveGetControlPointPositions (int id, juce::Point<float>* p1, juce::Point<float>* p2) override;
+    void CurveGetEndPointPositions (int id, juce::Point<float>* start, juce::Point<float>* end) override;
+    void CurveGetNormalisedControlPoints (int id, float* x1, float* y1, float* x2, float* y2) override;
+    juce::Point<float> CurveEvaluate (int id, float t) override;
+    juce::Point<float> CurveGetPoint (int id, float t) override;
+
     // Module services: menus from text lists and the plugin properties.
     int ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId) override;
     bool HasPluginProperty (const char* name) override;

@@ -99,7 +99,7 @@ void ModuleState::LoadState (juce::ValueTree& tree)
 
         component->LoadState (tree);
 
-        if (! isDefault && ! tree.hasProperty (component->GetName()))
+        if (! isDefault && ! component->IsInState (tree))
         {
             juce::Logger::writeToLog ("Loading default state for control '" + component->GetName()
                                       + "' missing in preset.");

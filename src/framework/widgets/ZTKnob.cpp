@@ -1,15 +1,8 @@
 #include "framework/widgets/ZTKnob.h"
 
-#include "framework/component/CableLayer.h"
-#include "framework/component/ControlMappingService.h"
 #include "framework/component/GuiManager.h"
-#include "framework/component/MPEMappingService.h"
 #include "framework/component/ModuleContainerLink.h"
-#include "framework/component/ZTComponentUndo.h"
-#include "framework/component/ZTCore.h"
 #include "framework/component/ZTToolTipManager.h"
-#include "framework/widgets/DisplayWidget.h"
-#include "services/SharedHelpers.h"
 #include "services/ZTPrefs.h"
 
 #include <cmath>
@@ -36,45 +29,22 @@ juce::Slider::SliderStyle knobStyleFromPrefs()
 } // namespace
 
 ZTKnob::ZTKnob (ZTCore* instanceCore)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
-      ZTComponent (instanceCore, this),
+    : ValueWidget (instanceCore, juce::Slider::RotaryVerticalDrag),
       backLayer (this, {}), topLayer (this, {}), topmostLayer (this, {}),
       ringOff (this, {}), ringOn (this, {})
 {
-    setBufferedToImage (true);
-    setLookAndFeel (this);
-    addListener (this);
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::ctrlModifier);
-    mappable = true;
     setSliderStyle (knobStyleFromPrefs());
+
+    // Hover and cable moves reach a disabled knob, and a popup press starts a JUCE gesture.
+    hoverWhileDisabled = true;
+    popupPressReachesSlider = true;
 }
 
 ZTKnob::~ZTKnob()
 {
-    removeListener (this);
-    setLookAndFeel (nullptr);
     frames.clear();
     ringSkin.ReleaseResources();
-}
-
-void ZTKnob::Destroy()
-{
-    ZTComponent::Destroy();
-    delete this;
-}
-
-bool ZTKnob::holdsImage (const StateImageSet& set)
-{
-    return set.HasNormal() || set.HasLowQuality();
-}
-
-bool ZTKnob::enabledAll() const
-{
-    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
-        if (! c->isEnabled())
-            return false;
-
-    return true;
 }
 
 //==============================================================================
@@ -104,12 +74,6 @@ double ZTKnob::snapToRange (double v) const
     return v;
 }
 
-void ZTKnob::tellModule (double v, bool firstChange)
-{
-    if (auto* d = GetDescriptor(); d != nullptr && d->callbacks != nullptr)
-        d->callbacks->ValueChanged (*d, v, 0, 1, firstChange ? 1 : 0);
-}
-
 void ZTKnob::SetValue (double newValue, bool updateWidget, bool notifyModule, bool)
 {
     if (mouseIsDown)
@@ -117,12 +81,8 @@ void ZTKnob::SetValue (double newValue, bool updateWidget, bool notifyModule, bo
 
     const double v = snapToRange (newValue);
 
-    if (updateWidget && v != getValue())
-    {
-        valueSetByCode = true;
-        setValue (v, juce::sendNotificationSync);
-        valueSetByCode = false;
-    }
+    if (updateWidget)
+        showValue (v, true);
 
     if (notifyModule)
         tellModule (v, false);
@@ -138,19 +98,8 @@ void ZTKnob::SetNormalisedValue (double normalised, bool updateWidget, bool noti
     if (getInterval() > 0.0)
         v = snapToRange (v);
 
-    if (updateWidget && v != getValue())
-    {
-        if (notify)
-        {
-            valueSetByCode = true;
-            setValue (v, juce::sendNotificationSync);
-            valueSetByCode = false;
-        }
-        else
-        {
-            setValue (v, juce::dontSendNotification);
-        }
-    }
+    if (updateWidget)
+        showValue (v, notify);
 
     if (notifyModule)
         tellModule (v, false);
@@ -291,15 +240,7 @@ void ZTKnob::ApplySkin (ZTSkin& loadedSkin)
         return;
     }
 
-    for (int n = 0;; ++n)
-    {
-        auto set = std::make_unique<StateImageSet> (this, juce::String());
-
-        if (! set->LoadFromSkin (&loadedSkin, "state" + juce::String (n)))
-            break;
-
-        frames.add (set.release());
-    }
+    loadStateSeries (loadedSkin, frames);
 
     frameForm = true;
 }
@@ -307,98 +248,6 @@ void ZTKnob::ApplySkin (ZTSkin& loadedSkin)
 void ZTKnob::CollectExtraResources (juce::Array<DrovResource*>& list)
 {
     ringSkin.CollectResources (list);
-}
-
-void ZTKnob::SaveState (juce::ValueTree& tree)
-{
-    tree.setProperty (GetName(), getValue(), nullptr);
-}
-
-void ZTKnob::LoadState (const juce::ValueTree& tree)
-{
-    if (tree.hasProperty (GetName()))
-        SetValueThreadSafe ((double) tree.getProperty (GetName()), true, true, true, false);
-}
-
-void ZTKnob::visibilityChanged()
-{
-    juce::Slider::visibilityChanged();
-
-    if (isVisible())
-    {
-        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
-            SetSkinName (GetSkinName());
-    }
-    else if (IsSkinLoaded() && DisplayWidget::ReleasesHiddenImages())
-    {
-        ReleaseSkin();
-    }
-}
-
-//==============================================================================
-void ZTKnob::sliderValueChanged (juce::Slider*)
-{
-    if (GetDescriptor() != nullptr)
-    {
-        if (valueSetByCode)
-            valueSetByCode = false;
-        else
-            tellModule (getValue(), firstChangeOfGesture);
-    }
-
-    firstChangeOfGesture = false;
-
-    if (mappable)
-        PushValueToHost (false);
-
-    if (GetCore() != nullptr && IsOnScreen())
-    {
-        if (mouseIsDown && ! draggedSinceMouseDown)
-            return;
-
-        if (! skipNextBubble.exchange (false))
-            if (auto* gui = GetGuiManager())
-                gui->ShowControlTooltip (this, mouseIsDown, doubleClicked);
-    }
-}
-
-void ZTKnob::markDirty()
-{
-    if (auto* gui = GetGuiManager())
-        gui->MarkDirty();
-}
-
-void ZTKnob::startedDragging()
-{
-    valueAtGestureStart = getValue();
-
-    if (GetCore() != nullptr && ZTPrefs::GetInterfaceOptions()->addUndoForControls)
-        if (auto* undo = GetUndoManager())
-            undo->beginNewTransaction (TRANS ("Set") + " " + GetDisplayName());
-
-    if (mappable)
-        BeginHostGesture();
-
-    firstChangeOfGesture = true;
-}
-
-void ZTKnob::stoppedDragging()
-{
-    if (getValue() != valueAtGestureStart)
-    {
-        if (ZTPrefs::GetInterfaceOptions()->addUndoForControls)
-        {
-            if (auto* undo = GetUndoManager(); undo != nullptr && undoable && ! std::exchange (skipNextUndo, false))
-                undo->perform (new ZTComponentUndo (GetCore(), this, valueAtGestureStart, getValue(), true));
-        }
-        else
-        {
-            markDirty();
-        }
-    }
-
-    EndHostGesture();
-    firstChangeOfGesture = false;
 }
 
 //==============================================================================
@@ -473,23 +322,11 @@ void ZTKnob::wrapDrag (const juce::MouseEvent& e)
 //==============================================================================
 void ZTKnob::mouseDown (const juce::MouseEvent& e)
 {
-    if (! enabledAll())
-        return;
+    ValueWidget::mouseDown (e);
 
-    mouseIsDown = true;
-    doubleClicked = false;
-    valueAtGestureStart = getValue();
-
-    auto* mapping = GetCore() != nullptr ? GetCore()->GetControlMapping() : nullptr;
-    const bool learnt = e.mods.isLeftButtonDown() && mapping != nullptr && mapping->IsLearning()
-                     && mapping->SetLearnTarget (this, false);
-
-    if (! learnt)
-        juce::Slider::mouseDown (e);
-
+    // Where a wrap-around drag measures from.
     mouseDownPosition = lastMousePosition = e.position;
     dragValue = valueAtMouseDown = getValue();
-    ForwardMouseDown (e);
 }
 
 void ZTKnob::mouseDrag (const juce::MouseEvent& e)
@@ -507,25 +344,6 @@ void ZTKnob::mouseDrag (const juce::MouseEvent& e)
 
     juce::Slider::mouseDrag (e);
     ForwardMouseDrag (e);
-}
-
-void ZTKnob::mouseUp (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    draggedSinceMouseDown = false;
-
-    if (IsPopupMenuClick (e) && ! e.mouseWasDraggedSinceMouseDown() && HasControlMenu())
-    {
-        mouseIsDown = false;
-        ShowControlMenu (e.getScreenPosition(), false);
-    }
-
-    juce::Slider::mouseUp (e);
-    mouseIsDown = false;
-    doubleClicked = false;
-    ForwardMouseUp (e);
 }
 
 void ZTKnob::mouseDoubleClick (const juce::MouseEvent& e)
@@ -558,39 +376,6 @@ void ZTKnob::mouseDoubleClick (const juce::MouseEvent& e)
     }
 
     ForwardMouseDoubleClick (e);
-}
-
-void ZTKnob::mouseMove (const juce::MouseEvent& e)
-{
-    juce::Slider::mouseMove (e);
-
-    if (auto* cables = GetCore() != nullptr ? GetCore()->GetCableMgr() : nullptr)
-        cables->HandleMouseMove (e);
-
-    ForwardMouseMove (e);
-}
-
-void ZTKnob::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Slider::mouseExit (e);
-    ForwardMouseModifiers (e);
-}
-
-void ZTKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    // Without the option the wheel is swallowed, so it does not scroll an enclosing view either.
-    if (! ZTPrefs::GetInterfaceOptions()->mouseWheelingOverControlsAdjustsValue || ! isEnabled())
-        return;
-
-    if (e.mods.isCtrlDown())
-    {
-        auto fine = wheel;
-        fine.deltaY *= 1.0f / (float) getMouseDragSensitivity();
-        juce::Slider::mouseWheelMove (e, fine);
-        return;
-    }
-
-    juce::Slider::mouseWheelMove (e, wheel);
 }
 
 //==============================================================================
@@ -687,13 +472,5 @@ void ZTKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float posi
             frames[index]->Draw (g, state, false, 0.0f, &area);
     }
 
-    if (GetCore() != nullptr)
-    {
-        if (auto* mapping = GetCore()->GetControlMapping(); mappable && mapping != nullptr && mapping->IsLearning())
-            mapping->PaintLearnHighlight (g, *this);
-
-        if (auto* d = GetDescriptor(); d != nullptr && d->acceptsMPE != 0)
-            if (auto* mpe = GetCore()->GetMPEMapping())
-                mpe->PaintMPEOverlay (g, *this);
-    }
+    paintOverlays (g, true);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "framework/component/ZTComponent.h"
-#include "ui/StateImageSet.h"
+#include "framework/widgets/ValueWidget.h"
 
 /** The module widget for a rotary control: a JUCE slider in a rotary style without a text box,
     drawn from skin images and reporting its value to the module (callback 8), to host automation,
@@ -13,29 +12,18 @@
     angle or, for a bipolar ring, from the middle. A stepped knob may wrap around: dragging past
     one end carries on from the other.
 
-    While the mouse is down on the knob, values set from outside are dropped, so neither the
-    module nor the host can move a knob the user holds.
-
     Message thread only, like every component; module code elsewhere uses the thread-safe
     ZTComponent setters, which queue their work. */
-class ZTKnob : public juce::Slider,
-               public ZTComponent,
-               public juce::Slider::Listener,
-               public juce::LookAndFeel_V4
+class ZTKnob : public ValueWidget
 {
 public:
     explicit ZTKnob (ZTCore* core);
     ~ZTKnob() override;
 
     //==============================================================================
-    void Destroy() override;
-    bool HasState() override                                 { return true; }
-    void LoadState (const juce::ValueTree& tree) override;
-    void SaveState (juce::ValueTree& tree) override;
     void CollectExtraResources (juce::Array<DrovResource*>& list) override;
     void ApplySkin (ZTSkin& loadedSkin) override;
     juce::String GetTypeName() override                      { return "knob"; }
-    bool HasValueBubble() override                           { return true; }
 
     /** Clamped into the range and snapped to the interval (halves to the even step). Dropped
         while the mouse is down. A value shown here is never echoed back to the module. */
@@ -44,13 +32,7 @@ public:
 
     /** Linear, without the skew, snapped to the interval; continuous knobs are not clamped. */
     double NormalisedToValue (double normalised) override;
-    double ValueToNormalised (double v) override             { return valueToProportionOfLength (v); }
-    double GetNormalisedValue() override                     { return valueToProportionOfLength (getValue()); }
-    double GetValue() override                               { return getValue(); }
-    bool IsValueControl() override                           { return true; }
-    bool IsValueEditable() override                          { return true; }
     bool HasControlMenu() override                           { return true; }
-    juce::String getTooltip() override                       { return GetTooltipText(); }
 
     //==============================================================================
     /** Steps 0 or less: continuous; 1: the two ends only; n: n values across the range. The
@@ -74,6 +56,9 @@ public:
     void SetRingValue (double v);
     void SetLayerRotation (bool back, bool top, bool topmost) noexcept;
     void SetWrapAround (bool wrap) noexcept                  { wrapAround = wrap; }
+
+    /** Pixels of the ring's own width between the ring's edge and the knob's layers. */
+    void SetRingInset (float inset) noexcept                 { ringInset = inset; }
 
     /** The module's dial-ring skin of that name; an unknown name keeps the ring. */
     void SetDialRingSkin (const juce::String& ringName);
@@ -103,44 +88,21 @@ public:
     StateImageSet& GetRingOnImages() noexcept                { return ringOn; }
 
     //==============================================================================
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void visibilityChanged() override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-
-    void sliderValueChanged (juce::Slider* slider) override;
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider& slider) override;
 
 protected:
-    /** Whether the knob and every parent are enabled. */
-    bool enabledAll() const;
-
     /** The interval-snapped, range-clamped form of a value (halves go to the even step). */
     double snapToRange (double v) const;
-
-    /** Tells the module of a value through callback 8. */
-    void tellModule (double v, bool firstChange);
-
-    /** Marks the plugin state dirty; the min/max knob does this where others record undo. */
-    void markDirty();
-
-    bool mouseIsDown = false;
-    bool draggedSinceMouseDown = false;
-    bool doubleClicked = false;
 
 private:
     /** The JUCE range as one value (JUCE hands out its parts only). */
     juce::NormalisableRange<double> currentRange() const;
 
-    static bool holdsImage (const StateImageSet& set);
     double positionOf (double v) const;
     double valueAtPosition (double p) const;
     void wrapDrag (const juce::MouseEvent& e);
@@ -152,9 +114,6 @@ private:
     ZTSkin ringSkin;
     bool ringFollowsValue = true;
     double ringValue = 0.0;
-    double valueAtGestureStart = 0.0;
-    bool valueSetByCode = false;
-    bool firstChangeOfGesture = false;
     bool rotateBack = false, rotateTop = true, rotateTopmost = true;
     bool wrapAround = false;
     double dragValue = 0.0, valueAtMouseDown = 0.0;

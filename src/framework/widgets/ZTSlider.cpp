@@ -1,57 +1,23 @@
 #include "framework/widgets/ZTSlider.h"
 
-#include "framework/component/CableLayer.h"
-#include "framework/component/ControlMappingService.h"
 #include "framework/component/GuiManager.h"
-#include "framework/component/MPEMappingService.h"
-#include "framework/component/ZTComponentUndo.h"
-#include "framework/component/ZTCore.h"
 #include "framework/component/ZTToolTipManager.h"
-#include "framework/widgets/DisplayWidget.h"
-#include "services/SharedHelpers.h"
 #include "services/ZTPrefs.h"
 
 #include <cmath>
 
 ZTSlider::ZTSlider (ZTCore* instanceCore, juce::Slider::SliderStyle style)
-    : juce::Slider (style == juce::Slider::LinearVertical ? juce::Slider::LinearVertical : juce::Slider::LinearHorizontal,
-                    juce::Slider::NoTextBox),
-      ZTComponent (instanceCore, this),
+    : ValueWidget (instanceCore, style == juce::Slider::LinearVertical ? juce::Slider::LinearVertical
+                                                                       : juce::Slider::LinearHorizontal),
       trackBack (this, {}), trackFilled (this, {}), handle (this, {})
 {
-    setBufferedToImage (true);
     setRange (0.0, 1.0, 0.0);
-    setLookAndFeel (this);
-    addListener (this);
-    mappable = true;
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::ctrlModifier);
 }
 
 ZTSlider::~ZTSlider()
 {
-    removeListener (this);
-    setLookAndFeel (nullptr);
     stateImages.clear();
-}
-
-void ZTSlider::Destroy()
-{
-    ZTComponent::Destroy();
-    delete this;
-}
-
-bool ZTSlider::holdsImage (const StateImageSet& set)
-{
-    return set.HasNormal() || set.HasLowQuality();
-}
-
-bool ZTSlider::enabledAll() const
-{
-    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
-        if (! c->isEnabled())
-            return false;
-
-    return true;
 }
 
 //==============================================================================
@@ -216,12 +182,6 @@ bool ZTSlider::hitTest (int x, int y)
 }
 
 //==============================================================================
-void ZTSlider::tellModule (double v, bool first)
-{
-    if (auto* d = GetDescriptor(); d != nullptr && d->callbacks != nullptr)
-        d->callbacks->ValueChanged (*d, v, 0, 1, first ? 1 : 0);
-}
-
 void ZTSlider::SetValue (double newValue, bool updateWidget, bool notifyModule, bool)
 {
     if (mouseIsDown)
@@ -230,12 +190,8 @@ void ZTSlider::SetValue (double newValue, bool updateWidget, bool notifyModule, 
     const double lo = getMinimum(), hi = juce::jmax (getMaximum(), getMinimum());
     const double v = newValue < lo ? lo : juce::jmin (newValue, hi);
 
-    if (updateWidget && v != getValue())
-    {
-        valueSetByCode = true;
-        setValue (v, juce::sendNotificationSync);
-        valueSetByCode = false;
-    }
+    if (updateWidget)
+        showValue (v, true);
 
     if (notifyModule)
         tellModule (interval > 0.0 ? SnapToLegalValue (v) : v, false);
@@ -248,19 +204,8 @@ void ZTSlider::SetNormalisedValue (double normalised, bool updateWidget, bool no
 
     const double v = proportionOfLengthToValue (normalised);
 
-    if (updateWidget && v != getValue())
-    {
-        if (notify)
-        {
-            valueSetByCode = true;
-            setValue (v, juce::sendNotificationSync);
-            valueSetByCode = false;
-        }
-        else
-        {
-            setValue (v, juce::dontSendNotification);
-        }
-    }
+    if (updateWidget)
+        showValue (v, notify);
 
     if (notifyModule)
         tellModule (interval > 0.0 ? SnapToLegalValue (v) : v, false);
@@ -273,116 +218,6 @@ double ZTSlider::NormalisedToValue (double n)
 }
 
 //==============================================================================
-void ZTSlider::sliderValueChanged (juce::Slider*)
-{
-    if (GetDescriptor() != nullptr)
-    {
-        if (valueSetByCode)
-            valueSetByCode = false;
-        else
-            tellModule (getValue(), dragStartPending);
-    }
-
-    dragStartPending = false;
-
-    if (mappable)
-        PushValueToHost (false);
-
-    if (GetCore() != nullptr && IsOnScreen())
-    {
-        if (mouseIsDown && ! draggedSinceMouseDown)
-            return;
-
-        if (! skipNextBubble.exchange (false))
-            if (auto* gui = GetGuiManager())
-                gui->ShowControlTooltip (this, mouseIsDown, false);
-    }
-}
-
-void ZTSlider::startedDragging()
-{
-    valueAtDragStart = getValue();
-
-    if (ZTPrefs::GetInterfaceOptions()->addUndoForControls)
-        if (auto* undo = GetUndoManager())
-            undo->beginNewTransaction (TRANS ("Set") + " " + GetDisplayName());
-
-    if (mappable)
-        BeginHostGesture();
-
-    dragStartPending = true;
-}
-
-void ZTSlider::stoppedDragging()
-{
-    if (getValue() != valueAtDragStart)
-    {
-        if (ZTPrefs::GetInterfaceOptions()->addUndoForControls)
-        {
-            if (auto* undo = GetUndoManager(); undo != nullptr && undoable && ! std::exchange (skipNextUndo, false))
-                undo->perform (new ZTComponentUndo (GetCore(), this, valueAtDragStart, getValue(), true));
-        }
-        else if (auto* gui = GetGuiManager())
-        {
-            gui->MarkDirty();
-        }
-    }
-
-    EndHostGesture();
-    dragStartPending = false;
-}
-
-//==============================================================================
-void ZTSlider::mouseMove (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    juce::Slider::mouseMove (e);
-
-    if (auto* cables = GetCore() != nullptr ? GetCore()->GetCableMgr() : nullptr)
-        cables->HandleMouseMove (e);
-
-    ForwardMouseMove (e);
-}
-
-void ZTSlider::mouseEnter (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    mouseOver = true;
-    juce::Slider::mouseEnter (e);
-    repaint();
-}
-
-void ZTSlider::mouseExit (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    mouseOver = false;
-    juce::Slider::mouseExit (e);
-    repaint();
-    ForwardMouseModifiers (e);
-}
-
-void ZTSlider::mouseDown (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    mouseIsDown = true;
-    auto* mapping = GetCore() != nullptr ? GetCore()->GetControlMapping() : nullptr;
-    const bool learnt = e.mods.isLeftButtonDown() && mapping != nullptr && mapping->IsLearning()
-                     && mapping->SetLearnTarget (this, false);
-
-    if (! learnt && ! IsPopupMenuClick (e))
-        juce::Slider::mouseDown (e);
-
-    ForwardMouseDown (e);
-}
-
 void ZTSlider::mouseDrag (const juce::MouseEvent& e)
 {
     if (! enabledAll())
@@ -395,26 +230,6 @@ void ZTSlider::mouseDrag (const juce::MouseEvent& e)
     }
 
     ForwardMouseDrag (e);
-}
-
-void ZTSlider::mouseUp (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    draggedSinceMouseDown = false;
-
-    if (IsPopupMenuClick (e) && ! e.mouseWasDraggedSinceMouseDown())
-    {
-        mouseIsDown = false;
-        ShowControlMenu (e.getScreenPosition(), false);
-        mouseOver = isMouseOver();
-        repaint();
-    }
-
-    juce::Slider::mouseUp (e);
-    mouseIsDown = false;
-    ForwardMouseUp (e);
 }
 
 void ZTSlider::mouseDoubleClick (const juce::MouseEvent& e)
@@ -431,38 +246,6 @@ void ZTSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (e.mods.isLeftButtonDown())
         ForwardMouseDoubleClick (e);
-}
-
-void ZTSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    // Without the option the wheel is swallowed, so it does not scroll an enclosing view either.
-    if (! ZTPrefs::GetInterfaceOptions()->mouseWheelingOverControlsAdjustsValue || ! enabledAll())
-        return;
-
-    if (e.mods.isCtrlDown())
-    {
-        auto fine = wheel;
-        fine.deltaY *= 1.0f / (float) getMouseDragSensitivity();
-        juce::Slider::mouseWheelMove (e, fine);
-        return;
-    }
-
-    juce::Slider::mouseWheelMove (e, wheel);
-}
-
-void ZTSlider::visibilityChanged()
-{
-    juce::Slider::visibilityChanged();
-
-    if (isVisible())
-    {
-        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
-            SetSkinName (GetSkinName());
-    }
-    else if (IsSkinLoaded() && DisplayWidget::ReleasesHiddenImages())
-    {
-        ReleaseSkin();
-    }
 }
 
 //==============================================================================
@@ -502,15 +285,7 @@ void ZTSlider::ApplySkin (ZTSkin& loadedSkin)
         return;
     }
 
-    for (int n = 0;; ++n)
-    {
-        auto set = std::make_unique<StateImageSet> (this, juce::String());
-
-        if (! set->LoadFromSkin (&loadedSkin, "state" + juce::String (n)))
-            break;
-
-        stateImages.add (set.release());
-    }
+    loadStateSeries (loadedSkin, stateImages);
 
     trackBack.LoadFromSkin (&loadedSkin, "slider-track-back");
     multiState = true;
@@ -521,17 +296,6 @@ void ZTSlider::resized()
     updateHandleRatio (true);
     juce::Slider::resized();
     updateHitShape();
-}
-
-void ZTSlider::SaveState (juce::ValueTree& tree)
-{
-    tree.setProperty (GetName(), getValue(), nullptr);
-}
-
-void ZTSlider::LoadState (const juce::ValueTree& tree)
-{
-    if (tree.hasProperty (GetName()))
-        SetValueThreadSafe ((double) tree.getProperty (GetName()), true, true, true, false);
 }
 
 //==============================================================================
@@ -652,13 +416,5 @@ void ZTSlider::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, f
         handle.Draw (g, state, false, 0.0f, &handleBounds);
     }
 
-    if (GetCore() != nullptr)
-    {
-        if (auto* mapping = GetCore()->GetControlMapping(); mapping != nullptr && mapping->IsLearning())
-            mapping->PaintLearnHighlight (g, *this);
-
-        if (auto* d = GetDescriptor(); d != nullptr && d->acceptsMPE != 0)
-            if (auto* mpe = GetCore()->GetMPEMapping())
-                mpe->PaintMPEOverlay (g, *this);
-    }
+    paintOverlays (g, true);
 }

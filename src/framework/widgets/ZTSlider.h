@@ -1,7 +1,6 @@
 #pragma once
 
-#include "framework/component/ZTComponent.h"
-#include "ui/StateImageSet.h"
+#include "framework/widgets/ValueWidget.h"
 
 /** The module widget for a linear fader, vertical or horizontal, drawn from skin images and
     reporting its value to the module (callback 8), to host automation, to the undo history and
@@ -12,27 +11,17 @@
     sideways as it travels, and may then take clicks only inside the band along that track. Its
     multi-state form shows one of a series of images ("state0", "state1", ...) picked by the value.
 
-    While the mouse is down on the slider, values set from outside are dropped.
-
     Message thread only, like every component; module code elsewhere uses the thread-safe
     ZTComponent setters, which queue their work. */
-class ZTSlider : public juce::Slider,
-                 public ZTComponent,
-                 public juce::Slider::Listener,
-                 public juce::LookAndFeel_V4
+class ZTSlider : public ValueWidget
 {
 public:
     ZTSlider (ZTCore* core, juce::Slider::SliderStyle style);
     ~ZTSlider() override;
 
     //==============================================================================
-    void Destroy() override;
-    bool HasState() override                                 { return true; }
-    void LoadState (const juce::ValueTree& tree) override;
-    void SaveState (juce::ValueTree& tree) override;
     void ApplySkin (ZTSkin& loadedSkin) override;
     juce::String GetTypeName() override                      { return isVertical() ? "vert-slider" : "horiz-slider"; }
-    bool HasValueBubble() override                           { return true; }
 
     /** Clamped into the range; the module hears the value snapped to the interval. Dropped while
         the mouse is down. A value shown here is never echoed back to the module. */
@@ -41,15 +30,9 @@ public:
 
     /** Linear, without the skew. */
     double NormalisedToValue (double normalised) override;
-    double ValueToNormalised (double v) override             { return valueToProportionOfLength (v); }
-    double GetNormalisedValue() override                     { return valueToProportionOfLength (getValue()); }
-    double GetValue() override                               { return getValue(); }
-    bool IsValueControl() override                           { return true; }
-    bool IsValueEditable() override                          { return true; }
     bool InterceptsMouseClicks() override                    { return true; }
     bool IsDiscrete() override                               { return false; }
     int GetShape (juce::Rectangle<int>* bounds, juce::Path* shape) override;
-    juce::String getTooltip() override                       { return GetTooltipText(); }
 
     //==============================================================================
     /** Steps 0 or less: continuous; 1: the two ends only; n: n values across the range. The value
@@ -91,30 +74,16 @@ public:
     StateImageSet& GetHandle() noexcept                      { return handle; }
 
     //==============================================================================
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void visibilityChanged() override;
     bool hitTest (int x, int y) override;
     void resized() override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-
-    void sliderValueChanged (juce::Slider* slider) override;
 
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                            float minPosition, float maxPosition, juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;
 
 private:
-    static bool holdsImage (const StateImageSet& set);
-    bool enabledAll() const;
-    void tellModule (double v, bool first);
     void updateHandleRatio (bool preferFullQuality);
     void updateHitShape();
     int drawState();
@@ -128,9 +97,6 @@ private:
     bool customHandleSize = false;
     int customTrackThickness = 0;
     bool customTrackThicknessSet = false;
-    bool mouseOver = false;
-    double valueAtDragStart = 0.0;
-    bool mouseIsDown = false, draggedSinceMouseDown = false, valueSetByCode = false, dragStartPending = false;
     double rangeMinimum = 0.0, rangeMaximum = 1.0, interval = 0.0;
     juce::Rectangle<int> handleBounds;
     int slantBottom = 0, slantTop = 0;

@@ -1,13 +1,8 @@
 #include "framework/widgets/ZTSwitch.h"
 
-#include "framework/component/CableLayer.h"
 #include "framework/component/ControlMappingService.h"
-#include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponentUndo.h"
 #include "framework/component/ZTCore.h"
-#include "framework/widgets/DisplayWidget.h"
-#include "services/SharedHelpers.h"
-#include "services/ZTPrefs.h"
 
 #include <cmath>
 
@@ -17,37 +12,15 @@ namespace
 }
 
 ZTSwitch::ZTSwitch (ZTCore* instanceCore)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
-      ZTComponent (instanceCore, this)
+    : ValueWidget (instanceCore, juce::Slider::LinearVertical)
 {
-    setBufferedToImage (true);
-    setLookAndFeel (this);
-    addListener (this);
-    mappable = true;
     setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (defaultDragPixels);
 }
 
 ZTSwitch::~ZTSwitch()
 {
-    removeListener (this);
-    setLookAndFeel (nullptr);
     positionImages.clear();
-}
-
-void ZTSwitch::Destroy()
-{
-    ZTComponent::Destroy();
-    delete this;
-}
-
-bool ZTSwitch::enabledAll() const
-{
-    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
-        if (! c->isEnabled())
-            return false;
-
-    return true;
 }
 
 //==============================================================================
@@ -64,12 +37,6 @@ void ZTSwitch::SetDefaultPosition (int position)
     setDoubleClickReturnValue (true, (double) position, juce::ModifierKeys::altModifier);
 }
 
-void ZTSwitch::tellModule (double v, bool first)
-{
-    if (auto* d = GetDescriptor(); d != nullptr && d->callbacks != nullptr)
-        d->callbacks->ValueChanged (*d, v, 0, 1, first ? 1 : 0);
-}
-
 void ZTSwitch::SetValue (double newValue, bool updateWidget, bool notifyModule, bool)
 {
     if (mouseIsDown)
@@ -77,12 +44,8 @@ void ZTSwitch::SetValue (double newValue, bool updateWidget, bool notifyModule, 
 
     const double p = std::nearbyint (newValue);
 
-    if (updateWidget && p != getValue())
-    {
-        valueSetByCode = true;
-        setValue (p, juce::sendNotificationSync);
-        valueSetByCode = false;
-    }
+    if (updateWidget)
+        showValue (p, true);
 
     if (notifyModule)
         tellModule (p, false);
@@ -95,19 +58,8 @@ void ZTSwitch::SetNormalisedValue (double normalised, bool updateWidget, bool no
 
     const double p = std::nearbyint (rangeMin() + normalised * (rangeMax() - rangeMin()));
 
-    if (updateWidget && p != getValue())
-    {
-        if (notify)
-        {
-            valueSetByCode = true;
-            setValue (p, juce::sendNotificationSync);
-            valueSetByCode = false;
-        }
-        else
-        {
-            setValue (p, juce::dontSendNotification);
-        }
-    }
+    if (updateWidget)
+        showValue (p, notify);
 
     if (notifyModule)
         tellModule (p, false);
@@ -129,119 +81,6 @@ double ZTSwitch::ValueToNormalised (double v)
 }
 
 //==============================================================================
-void ZTSwitch::sliderValueChanged (juce::Slider*)
-{
-    auto* gui = GetGuiManager();
-
-    // A file chooser the host shows for the module must not see values reach the module meanwhile.
-    if (GetDescriptor() != nullptr && (gui == nullptr || ! gui->IsFileDialogOpen()))
-    {
-        if (valueSetByCode)
-            valueSetByCode = false;
-        else
-            tellModule (getValue(), dragStartPending);
-    }
-
-    dragStartPending = false;
-
-    if (mappable)
-        PushValueToHost (false);
-
-    if (GetCore() != nullptr && IsOnScreen())
-    {
-        if (mouseIsDown && ! draggedSinceMouseDown)
-            return;
-
-        if (! skipNextBubble.exchange (false))
-            if (gui != nullptr)
-                gui->ShowControlTooltip (this, mouseIsDown, false);
-    }
-}
-
-void ZTSwitch::startedDragging()
-{
-    valueAtDragStart = getValue();
-
-    if (ZTPrefs::GetInterfaceOptions()->addUndoForControls)
-        if (auto* undo = GetUndoManager())
-            undo->beginNewTransaction (TRANS ("Set") + " " + GetDisplayName());
-
-    if (mappable)
-        BeginHostGesture();
-
-    dragStartPending = true;
-}
-
-void ZTSwitch::stoppedDragging()
-{
-    if (getValue() != valueAtDragStart)
-    {
-        if (ZTPrefs::GetInterfaceOptions()->addUndoForControls)
-        {
-            if (auto* undo = GetUndoManager(); undo != nullptr && undoable && ! std::exchange (skipNextUndo, false))
-                undo->perform (new ZTComponentUndo (GetCore(), this, valueAtDragStart, getValue(), true));
-        }
-        else if (auto* gui = GetGuiManager())
-        {
-            gui->MarkDirty();
-        }
-    }
-
-    EndHostGesture();
-    dragStartPending = false;
-}
-
-//==============================================================================
-void ZTSwitch::mouseMove (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    juce::Slider::mouseMove (e);
-
-    if (auto* cables = GetCore() != nullptr ? GetCore()->GetCableMgr() : nullptr)
-        cables->HandleMouseMove (e);
-
-    ForwardMouseMove (e);
-}
-
-void ZTSwitch::mouseEnter (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    mouseOver = true;
-    juce::Slider::mouseEnter (e);
-    repaint();
-}
-
-void ZTSwitch::mouseExit (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    mouseOver = false;
-    juce::Slider::mouseExit (e);
-    repaint();
-    ForwardMouseModifiers (e);
-}
-
-void ZTSwitch::mouseDown (const juce::MouseEvent& e)
-{
-    if (! enabledAll())
-        return;
-
-    mouseIsDown = true;
-    auto* mapping = GetCore() != nullptr ? GetCore()->GetControlMapping() : nullptr;
-    const bool learnt = e.mods.isLeftButtonDown() && mapping != nullptr && mapping->IsLearning()
-                     && mapping->SetLearnTarget (this, false);
-
-    if (! learnt && ! IsPopupMenuClick (e))
-        juce::Slider::mouseDown (e);
-
-    ForwardMouseDown (e);
-}
-
 void ZTSwitch::mouseDrag (const juce::MouseEvent& e)
 {
     if (! enabledAll())
@@ -252,8 +91,11 @@ void ZTSwitch::mouseDrag (const juce::MouseEvent& e)
     ForwardMouseDrag (e);
 }
 
-void ZTSwitch::clickStep()
+void ZTSwitch::releasedInPlace (const juce::MouseEvent&)
 {
+    if (numPositions <= 0)
+        return;
+
     const int cur = (int) getValue();
     int next = cur + clickDirection;
 
@@ -292,23 +134,7 @@ void ZTSwitch::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    draggedSinceMouseDown = false;
-
-    if (IsPopupMenuClick (e) && ! e.mouseWasDraggedSinceMouseDown())
-    {
-        mouseIsDown = false;
-        ShowControlMenu (e.getScreenPosition(), false);
-        mouseOver = isMouseOver();
-        repaint();
-    }
-    else if (! e.mouseWasDraggedSinceMouseDown() && numPositions > 0 && enabledAll())
-    {
-        clickStep();
-    }
-
-    juce::Slider::mouseUp (e);
-    mouseIsDown = false;
-    ForwardMouseUp (e);
+    ValueWidget::mouseUp (e);
 }
 
 void ZTSwitch::mouseDoubleClick (const juce::MouseEvent& e)
@@ -317,38 +143,6 @@ void ZTSwitch::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     ForwardMouseDoubleClick (e);
-}
-
-void ZTSwitch::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    // Without the option the wheel is swallowed, so it does not scroll an enclosing view either.
-    if (! ZTPrefs::GetInterfaceOptions()->mouseWheelingOverControlsAdjustsValue || ! enabledAll())
-        return;
-
-    if (e.mods.isCtrlDown())
-    {
-        auto fine = wheel;
-        fine.deltaY *= 1.0f / (float) getMouseDragSensitivity();
-        juce::Slider::mouseWheelMove (e, fine);
-        return;
-    }
-
-    juce::Slider::mouseWheelMove (e, wheel);
-}
-
-void ZTSwitch::visibilityChanged()
-{
-    juce::Slider::visibilityChanged();
-
-    if (isVisible())
-    {
-        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
-            SetSkinName (GetSkinName());
-    }
-    else if (IsSkinLoaded() && DisplayWidget::ReleasesHiddenImages())
-    {
-        ReleaseSkin();
-    }
 }
 
 //==============================================================================
@@ -387,13 +181,13 @@ void ZTSwitch::ApplySkin (ZTSkin& loadedSkin)
 void ZTSwitch::SaveState (juce::ValueTree& tree)
 {
     if (GetName().isNotEmpty())
-        tree.setProperty (GetName(), getValue(), nullptr);
+        ValueWidget::SaveState (tree);
 }
 
 void ZTSwitch::LoadState (const juce::ValueTree& tree)
 {
-    if (GetName().isNotEmpty() && tree.hasProperty (GetName()))
-        SetValueThreadSafe ((double) tree.getProperty (GetName()), true, true, true, false);
+    if (GetName().isNotEmpty())
+        ValueWidget::LoadState (tree);
 }
 
 //==============================================================================
@@ -407,7 +201,5 @@ void ZTSwitch::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, f
     if (const int index = (int) getValue(); index >= 0 && index < positionImages.size())
         positionImages[index]->Draw (g, state, false, 0.0f, nullptr);
 
-    if (GetCore() != nullptr)
-        if (auto* mapping = GetCore()->GetControlMapping(); mapping != nullptr && mapping->IsLearning())
-            mapping->PaintLearnHighlight (g, *this);
+    paintOverlays (g, false);
 }

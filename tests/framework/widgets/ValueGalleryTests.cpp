@@ -1,8 +1,9 @@
 #include "WidgetPictures.h"
 
-#include "framework/widgets/ZTKnob.h"
+#include "framework/widgets/ControllerMinMaxKnob.h"
 #include "framework/widgets/ZTSlider.h"
 #include "support/ComponentImage.h"
+#include "ui/DrawableCache.h"
 #include "ui/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace olvane::test
 TEST (ValueGallery, EveryKnobAndSliderFormPaintsIntoOnePicture)
 {
     ResourceManager::AddUser();
+    DrawableCache::AddUser();
 
     {
         struct Panel : juce::Component
@@ -85,11 +87,22 @@ TEST (ValueGallery, EveryKnobAndSliderFormPaintsIntoOnePicture)
         applySkin (states, { { "state0", juce::Colours::red }, { "state1", juce::Colours::green } });
         states.SetHandleSize (40, 40);
 
+        // The framework's own small knobs, drawn from their built-in pictures.
+        ControllerMinMaxKnob share (nullptr, false, 0.0), amount (nullptr, true, 0.0);
+        amount.SetRange (-1.0, 1.0, 0.0, true, 0);
+        share.SetValue (0.6, true, false, false);
+        amount.SetValue (-0.5, true, false, false);
+        share.setTopLeftPosition (230, 130);
+        amount.setTopLeftPosition (273, 130);
+        gallery.addAndMakeVisible (share);
+        gallery.addAndMakeVisible (amount);
+
         const auto picture = paintToImage (gallery);
         EXPECT_TRUE (coloursMatch (picture.getPixelAt (110 + 60, 60), juce::Colours::green)) << "half way shows the middle frame";
         EXPECT_TRUE (savePng (picture, juce::File (OLVANE_VALUE_GALLERY_PNG)));
     }
 
+    DrawableCache::RemoveUser();
     ResourceManager::RemoveUser();
 }
 

@@ -63,8 +63,14 @@ public:
         if (scripted ("toolbarWidget") == "on")
             buildToolbarWidgets();
 
+        if (scripted ("valueWidgets") == "on")
+            buildValueWidgets();
+
         if (scripted ("envelopeWidgets") == "on")
             buildEnvelopeWidgets();
+
+        if (scripted ("curveWidgets") == "on")
+            buildCurveWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -292,6 +298,32 @@ private:
         record (1, "ToolbarWidgets", args.str());
     }
 
+    /** A stepped knob and a five-step vertical slider made and set up through their host slots,
+        each given a value by the module; what the user does with them reaches the module through
+        the recording control callbacks. */
+    void buildValueWidgets()
+    {
+        auto* knobControl = describe ("knob");
+        knobControl->callbacks = &controlCallbacks;
+        const int knob = host->KnobCreate (knobControl, 0.0, 1.0, 0.0);
+        host->ComponentSetPosition (knob, 10, 120);
+        host->ComponentSetSize (knob, 40, 40);
+        host->KnobSetRange (knob, 0.0, 10.0, 5.0, false, 11);
+        host->KnobSetDragSensitivity (knob, 2.0);
+        host->ComponentSetValue (knob, 7.4, false);
+
+        auto* sliderControl = describe ("slider");
+        sliderControl->callbacks = &controlCallbacks;
+        const int slider = host->SliderCreate (sliderControl, 1, 0.0, 1.0, 0.5, 5);
+        host->ComponentSetPosition (slider, 60, 120);
+        host->ComponentSetSize (slider, 20, 100);
+        host->SliderSetRelativeDrag (slider, true);
+        host->SliderSetDragSensitivity (slider, 1.0);
+        host->ComponentSetValue (slider, 0.3, false);
+
+        record (1, "ValueWidgets", std::string ("created=") + (knob > 0 && slider > 0 ? "1" : "0"));
+    }
+
     /** An ADSR envelope of 400 x 100 in opaque red with its nodes shown, and its progress
         marker set from a thread of the module's own. */
     void buildEnvelopeWidgets()
@@ -317,6 +349,50 @@ private:
         double attack, decay, sustain, release;
         unsigned char finished;
     };
+
+    /** A y-driven curve editor set up through its slots, with what its getters answer for it,
+        for an unknown id and for a widget of another kind. */
+    void buildCurveWidgets()
+    {
+        const int curve = host->CurveCreate (describe ("curve"));
+        host->ComponentSetPosition (curve, 10, 120);
+        host->ComponentSetSize (curve, 200, 100);
+        host->CurveSetRange (curve, 1.0f, 0.0f);
+        host->CurveSetStartLevel (curve, 0.0f);
+        host->CurveSetEndLevel (curve, 1.0f);
+        host->CurveSetControlMode (curve, 1);
+        host->CurveSetControlPoint1 (curve, 0.25f, 0.75f);
+        host->CurveSetCurveThickness (curve, 3.0f);
+        host->CurveSetBorderThickness (curve, 2.0f);
+        host->CurveSetRoundedCorners (curve, false);
+        host->CurveSetBackgroundColour (curve, 0xFF202020u, 5);
+        host->CurveSetCurveColour (curve, 0xFFFFFF00u, 5);
+        host->CurveSetCurveColour (curve, 0xFFFF0000u, 7);
+        host->CurveSetBorderColour (curve, 0xFF00FF00u, 5);
+        host->CurveSetGuideColour (curve, 0xFF0000FFu, 2);
+
+        const int other = host->RectangleCreate (describe ("notACurve"));
+        const int unknown = curve + 100000;
+        const auto point = host->CurveEvaluate (curve, 0.5f);
+        const auto nowhere = host->CurveGetPoint (unknown, 0.5f);
+
+        float x1 = -7.0f, y1 = -7.0f, x2 = -7.0f, y2 = -7.0f;
+        juce::Point<float> p1 { -7.0f, -7.0f }, p2 = p1;
+        host->CurveGetNormalisedControlPoints (unknown, &x1, &y1, &x2, &y2);
+        host->CurveGetControlPointPositions (other, &p1, &p2);
+        host->CurveGetEndPointPositions (unknown, &p1, &p2);
+        const bool untouched = x1 == -7.0f && y1 == -7.0f && x2 == -7.0f && y2 == -7.0f && p1 == p2 && p1.x == -7.0f;
+
+        std::ostringstream args;
+        args << "created=" << (curve > 0) << " mode=" << host->CurveGetControlMode (curve)
+             << " order=" << host->CurveGetOrder (curve) << " editable=" << host->CurveIsEditable (curve)
+             << host->CurveGetEditable (curve) << " point=" << point.x << "," << point.y
+             << " unknown=" << host->CurveIsEditable (unknown) << host->CurveGetEditable (unknown)
+             << host->CurveGetControlMode (unknown) << host->CurveGetOrder (unknown)
+             << " wrongKind=" << host->CurveIsEditable (other) << host->CurveGetEditable (other)
+             << " nowhere=" << nowhere.x << "," << nowhere.y << " untouched=" << untouched;
+        record (1, "CurveWidgets", args.str());
+    }
 
     void record (int slot, const char* name, const std::string& arguments) const
     {
@@ -381,8 +457,9 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
 /** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
     "displayWidgets" ("on": Initialise builds display widgets through the host), or
     "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar),
-    "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar) or
-    "envelopeWidgets" ("on": Initialise builds an ADSR envelope). */
+    "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar),
+    "envelopeWidgets" ("on": Initialise builds an ADSR envelope) or "curveWidgets" ("on":
+    Initialise builds a curve editor). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);

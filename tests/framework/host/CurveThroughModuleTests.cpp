@@ -1,0 +1,133 @@
+#include "framework/host/ModuleFixture.h"
+
+#include "framework/component/RegistryFixture.h"
+#include "framework/widgets/ZTCurveControl.h"
+#include "support/ComponentImage.h"
+
+#include <gtest/gtest.h>
+
+namespace olvane::test
+{
+namespace
+{
+/** The test module's record of calls, through its own dlopen handle. */
+struct CurveModule
+{
+    CurveModule()
+    {
+        library.open (OLVANE_TEST_MODULE);
+        calls = reinterpret_cast<const char* (*)()> (library.getFunction ("OlvaneTestModule_Calls"));
+        reset = reinterpret_cast<void (*)()> (library.getFunction ("OlvaneTestModule_Reset"));
+        setScript = reinterpret_cast<void (*) (const char*, const char*)> (library.getFunction ("OlvaneTestModule_SetScript"));
+        reset();
+    }
+
+    ~CurveModule() { reset(); }
+
+    /** The recorded line of the curve, without module number and thread. */
+    juce::String curveLine() const
+    {
+        for (auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (calls())))
+            if (line.contains ("CurveWidgets"))
+                return line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" thread=", false, false);
+
+        return {};
+    }
+
+    juce::DynamicLibrary library;
+    const char* (*calls)() = nullptr;
+    void (*reset)() = nullptr;
+    void (*setScript) (const char*, const char*) = nullptr;
+};
+
+juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> at, juce::Point<int> from, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, from.toFloat(), now, 1, dragged);
+}
+
+struct CurveThroughModule : RegistryFixture
+{
+    CurveModule module;
+};
+} // namespace
+
+TEST_F (CurveThroughModule, AModuleBuildsDrivesAndReadsACurveThroughItsSlots)
+{
+    module.setScript ("curveWidgets", "on");
+    ModuleInstance instance;
+    ASSERT_TRUE (instance.loader.Load (juce::File (OLVANE_TEST_MODULE), juce::File (OLVANE_TEST_MODULE_RESOURCE)));
+
+    // What the module's getters answered: its curve, an unknown id (249 false, 250 true, mode 0,
+    // order 1, point (0, 0), outputs untouched) and a rectangle's id.
+    EXPECT_EQ (module.curveLine(), "slot=1 CurveWidgets created=1 mode=1 order=1 editable=11 point=0.375,0.625 "
+                                   "unknown=0101 wrongKind=01 nowhere=0,0 untouched=1");
+
+    auto* curve = dynamic_cast<ZTCurveControl*> (instance.FindComponentByName ("curve"));
+    ASSERT_NE (curve, nullptr);
+    auto& host = *instance.host;
+    const int id = curve->GetId();
+
+    EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (10, 120, 200, 100));
+    EXPECT_EQ (curve->getParentComponent(), &instance.container);
+    EXPECT_EQ (curve->GetRange(), juce::Range<float> (0.0f, 1.0f));
+    EXPECT_EQ (curve->GetCurveThickness(), 3.0f);
+    EXPECT_EQ (curve->GetBorderThickness(), 2.0f);
+    EXPECT_FALSE (curve->HasRoundedCorners());
+    EXPECT_EQ (curve->curveColours[3], juce::Colour (0xFFFFFF00)) << "index 7 changed nothing";
+    EXPECT_EQ (curve->guideColours[2], juce::Colour (0xFF0000FF));
+    EXPECT_EQ (curve->guideColours[1], juce::Colour());
+
+    // A user drag bends it; the module reads the new shape back through its slots.
+    curve->mouseDown (mouseOn (*curve, { 100, 50 }, { 100, 50 }, false));
+    curve->mouseDrag (mouseOn (*curve, { 100, 30 }, { 100, 50 }, true));
+    curve->mouseUp (mouseOn (*curve, { 100, 30 }, { 100, 50 }, true));
+
+    float x1 = 0.0f, y1 = 0.0f, x2 = -1.0f, y2 = -1.0f;
+    host.CurveGetNormalisedControlPoints (id, &x1, &y1, &x2, &y2);
+    EXPECT_FLOAT_EQ (x1, 0.15f);
+    EXPECT_FLOAT_EQ (y1, 0.85f);
+    EXPECT_EQ (x2, 0.5f) << "quadratic: control point 2 as stored";
+
+    // A preset keeps the bent shape: the curve saves under its point keys, not its bare name, and
+    // still counts as present in the preset rather than getting its default shape.
+    juce::ValueTree preset ("preset");
+    instance.state.SaveState (preset);
+    host.CurveSetControlPoint1 (id, 0.5f, 0.5f);
+    instance.state.LoadState (preset);
+    host.CurveGetNormalisedControlPoints (id, &x1, &y1, &x2, &y2);
+    EXPECT_FLOAT_EQ (x1, 0.15f);
+    EXPECT_FLOAT_EQ (y1, 0.85f);
+
+    const auto middle = host.CurveEvaluate (id, 0.5f);
+    EXPECT_EQ (host.CurveGetPoint (id, 0.5f), middle);
+
+    juce::Point<float> start, end;
+    host.CurveGetEndPointPositions (id, &start, &end);
+    EXPECT_EQ (start, juce::Point<float> (3.0f, 97.0f));
+    EXPECT_EQ (end, juce::Point<float> (197.0f, 3.0f));
+
+    const auto picture = paintToImage (*curve);
+    // The pixel the curve's middle lies in.
+    const auto onCurve = juce::Point<float> (3.0f + 194.0f * middle.x, 3.0f + 94.0f * (1.0f - middle.y)).toInt();
+    EXPECT_TRUE (coloursMatch (picture.getPixelAt (onCurve.x, onCurve.y), juce::Colour (0xFFFFFF00)));
+    EXPECT_TRUE (coloursMatch (picture.getPixelAt (1, 50), juce::Colour (0xFF00FF00))) << "the border";
+
+    // Editing off lets clicks through; both editable slots then answer false for it.
+    host.CurveSetEditable (id, false);
+    bool clicks = true, children = true;
+    curve->getInterceptsMouseClicks (clicks, children);
+    EXPECT_FALSE (clicks || children);
+    EXPECT_FALSE (host.CurveIsEditable (id));
+    EXPECT_FALSE (host.CurveGetEditable (id));
+
+    host.CurveSetOrder (id, 0);
+    host.CurveSetHorizontal (id, false);
+    EXPECT_EQ (host.CurveGetOrder (id), 0);
+    EXPECT_FALSE (curve->IsHorizontal());
+}
+
+} // namespace olvane::test
