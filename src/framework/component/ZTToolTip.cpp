@@ -331,7 +331,9 @@ void ZTToolTip::commit (const juce::String& typed)
 
         if (auto* gui = c->GetGuiManager())
         {
-            if (recordsUndoForControls())
+            // A widget that keeps no undo steps (such as the framework's own table knobs) only
+            // makes the state dirty.
+            if (recordsUndoForControls() && c->undoable)
             {
                 gui->GetUndoManager().beginNewTransaction (TRANS ("Edit") + " " + c->GetDisplayName());
                 gui->GetUndoManager().perform (new ZTComponentUndo (c->GetCore(), c, before, after, true));

@@ -24,6 +24,7 @@ ControllerMinMaxKnob::ControllerMinMaxKnob (ZTCore* instanceCore, bool shouldSho
     defaultValue = defaultPosition;
     setSize (33, 33);
     mappable = false;
+    undoable = false;
 
     // A right-click opens the menu only; as a JUCE gesture its release would mark the state dirty.
     popupPressReachesSlider = false;

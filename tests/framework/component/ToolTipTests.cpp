@@ -260,6 +260,17 @@ TEST_F (BubbleTest, UnchangedTextAppliesNothingAndWithoutUndoTheStateTurnsDirty)
     EXPECT_DOUBLE_EQ (knob->value, 0.9);
     EXPECT_FALSE (instance.gui().GetUndoManager().canUndo());
     EXPECT_TRUE (instance.gui().IsDirty());
+
+    // A widget that keeps no undo steps only dirties the state, whatever the option says.
+    ZTPrefs::GetInterfaceOptions()->addUndoForControls = true;
+    knob->undoable = false;
+    tips.EditValue (knob.get());
+    label = tip->GetLabel();
+    label->getCurrentTextEditor()->setText ("0.2");
+    label->textEditorReturnKeyPressed (*label->getCurrentTextEditor());
+
+    EXPECT_DOUBLE_EQ (knob->value, 0.2);
+    EXPECT_FALSE (instance.gui().GetUndoManager().canUndo());
 }
 
 TEST_F (BubbleTest, ReturnWithAButtonHeldInsideTheEditorOnlyMovesTheCaret)

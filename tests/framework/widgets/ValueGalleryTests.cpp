@@ -1,3 +1,4 @@
+#include "ControlRecorder.h"
 #include "WidgetPictures.h"
 
 #include "framework/widgets/ControllerMinMaxKnob.h"
@@ -12,6 +13,7 @@ namespace olvane::test
 {
 TEST (ValueGallery, EveryKnobAndSliderFormPaintsIntoOnePicture)
 {
+    PrefsUser prefs; // the knobs read their style from the preferences
     ResourceManager::AddUser();
     DrawableCache::AddUser();
 

@@ -455,9 +455,10 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
 }
 
 /** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
-    "displayWidgets" ("on": Initialise builds display widgets through the host), or
+    "displayWidgets" ("on": Initialise builds display widgets through the host),
     "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar),
     "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar),
+    "valueWidgets" ("on": Initialise builds a knob and a slider),
     "envelopeWidgets" ("on": Initialise builds an ADSR envelope) or "curveWidgets" ("on":
     Initialise builds a curve editor). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
