@@ -28,6 +28,21 @@ const ZTPrefs::FrameworkSwitches& productFlags()
 {
     return ZTPrefs::getInstance()->GetFrameworkSwitches();
 }
+
+/** Both lists start alike: the preset items, undo and redo, settings and zoom. */
+void addLeadingItems (juce::Array<int>& ids, const ZTPrefs::FrameworkSwitches& flags)
+{
+    if (flags.HasPresets)
+        ids.add (newPresetId, savePresetId, presetDisplayId, previousPresetId, nextPresetId);
+
+    if (flags.HasUndo)
+        ids.add (undoId, redoId);
+
+    ids.add (settingsId);
+
+    if (flags.HasZoom)
+        ids.add (zoomId);
+}
 } // namespace
 
 ZTToolbarItemFactory::ZTToolbarItemFactory (ZTCore* instanceCore)
@@ -49,17 +64,7 @@ juce::String ZTToolbarItemFactory::GetItemName (int itemId)
 void ZTToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 {
     const auto& flags = productFlags();
-
-    if (flags.HasPresets)
-        ids.add (newPresetId, savePresetId, presetDisplayId, previousPresetId, nextPresetId);
-
-    if (flags.HasUndo)
-        ids.add (undoId, redoId);
-
-    ids.add (settingsId);
-
-    if (flags.HasZoom)
-        ids.add (zoomId);
+    addLeadingItems (ids, flags);
 
     ids.add (midiLearnId, midiPanicId, mpeId);
 
@@ -83,17 +88,7 @@ void ZTToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 void ZTToolbarItemFactory::getDefaultItemSet (juce::Array<int>& ids)
 {
     const auto& flags = productFlags();
-
-    if (flags.HasPresets)
-        ids.add (newPresetId, savePresetId, presetDisplayId, previousPresetId, nextPresetId);
-
-    if (flags.HasUndo)
-        ids.add (undoId, redoId);
-
-    ids.add (settingsId);
-
-    if (flags.HasZoom)
-        ids.add (zoomId);
+    addLeadingItems (ids, flags);
 
     if (flags.HasMidiLearn)
         ids.add (midiLearnId);
