@@ -1,4 +1,5 @@
 #include "framework/host/ModuleFixture.h"
+#include "framework/host/TestModuleLibrary.h"
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/widgets/ZTButton.h"
@@ -15,48 +16,6 @@ namespace olvane::test
 {
 namespace
 {
-/** The test module's controls and its record of calls, through its own dlopen handle. */
-struct ControlModule
-{
-    ControlModule()
-    {
-        library.open (OLVANE_TEST_MODULE);
-        calls = reinterpret_cast<const char* (*)()> (library.getFunction ("OlvaneTestModule_Calls"));
-        reset = reinterpret_cast<void (*)()> (library.getFunction ("OlvaneTestModule_Reset"));
-        setScript = reinterpret_cast<void (*) (const char*, const char*)> (library.getFunction ("OlvaneTestModule_SetScript"));
-        reset();
-    }
-
-    ~ControlModule() { reset(); }
-
-    /** The recorded calls, without module number and thread. */
-    juce::StringArray lines() const
-    {
-        juce::StringArray result;
-
-        for (auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (calls()).trimEnd()))
-            result.add (line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" thread=", false, false));
-
-        return result;
-    }
-
-    juce::StringArray linesContaining (const juce::String& part) const
-    {
-        juce::StringArray result;
-
-        for (auto& line : lines())
-            if (line.contains (part))
-                result.add (line);
-
-        return result;
-    }
-
-    juce::DynamicLibrary library;
-    const char* (*calls)() = nullptr;
-    void (*reset)() = nullptr;
-    void (*setScript) (const char*, const char*) = nullptr;
-};
-
 juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> at, juce::Point<int> from, bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -74,7 +33,7 @@ juce::Colour flatButtonColour (const char* state)
 
 struct ControlWidgetsThroughModule : RegistryFixture
 {
-    ControlModule module;
+    TestModuleLibrary module;
 };
 } // namespace
 

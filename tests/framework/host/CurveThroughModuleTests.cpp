@@ -1,4 +1,5 @@
 #include "framework/host/ModuleFixture.h"
+#include "framework/host/TestModuleLibrary.h"
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/widgets/ZTCurveControl.h"
@@ -10,36 +11,6 @@ namespace olvane::test
 {
 namespace
 {
-/** The test module's record of calls, through its own dlopen handle. */
-struct CurveModule
-{
-    CurveModule()
-    {
-        library.open (OLVANE_TEST_MODULE);
-        calls = reinterpret_cast<const char* (*)()> (library.getFunction ("OlvaneTestModule_Calls"));
-        reset = reinterpret_cast<void (*)()> (library.getFunction ("OlvaneTestModule_Reset"));
-        setScript = reinterpret_cast<void (*) (const char*, const char*)> (library.getFunction ("OlvaneTestModule_SetScript"));
-        reset();
-    }
-
-    ~CurveModule() { reset(); }
-
-    /** The recorded line of the curve, without module number and thread. */
-    juce::String curveLine() const
-    {
-        for (auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (calls())))
-            if (line.contains ("CurveWidgets"))
-                return line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" thread=", false, false);
-
-        return {};
-    }
-
-    juce::DynamicLibrary library;
-    const char* (*calls)() = nullptr;
-    void (*reset)() = nullptr;
-    void (*setScript) (const char*, const char*) = nullptr;
-};
-
 juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> at, juce::Point<int> from, bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -51,7 +22,7 @@ juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> at, juce::Point<i
 
 struct CurveThroughModule : RegistryFixture
 {
-    CurveModule module;
+    TestModuleLibrary module;
 };
 } // namespace
 
@@ -63,7 +34,7 @@ TEST_F (CurveThroughModule, AModuleBuildsDrivesAndReadsACurveThroughItsSlots)
 
     // What the module's getters answered: its curve, an unknown id (249 false, 250 true, mode 0,
     // order 1, point (0, 0), outputs untouched) and a rectangle's id.
-    EXPECT_EQ (module.curveLine(), "slot=1 CurveWidgets created=1 mode=1 order=1 editable=11 point=0.375,0.625 "
+    EXPECT_EQ (module.linesContaining ("CurveWidgets")[0], "slot=1 CurveWidgets created=1 mode=1 order=1 editable=11 point=0.375,0.625 "
                                    "unknown=0101 wrongKind=01 nowhere=0,0 untouched=1");
 
     auto* curve = dynamic_cast<ZTCurveControl*> (instance.FindComponentByName ("curve"));

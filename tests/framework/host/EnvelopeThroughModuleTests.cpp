@@ -1,4 +1,5 @@
 #include "framework/host/ModuleFixture.h"
+#include "framework/host/TestModuleLibrary.h"
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/host/ZTModuleLink.h"
@@ -13,41 +14,9 @@ namespace olvane::test
 {
 namespace
 {
-/** The test module's record of calls, through its own dlopen handle. */
-struct EnvelopeModule
-{
-    EnvelopeModule()
-    {
-        library.open (OLVANE_TEST_MODULE);
-        calls = reinterpret_cast<const char* (*)()> (library.getFunction ("OlvaneTestModule_Calls"));
-        reset = reinterpret_cast<void (*)()> (library.getFunction ("OlvaneTestModule_Reset"));
-        setScript = reinterpret_cast<void (*) (const char*, const char*)> (library.getFunction ("OlvaneTestModule_SetScript"));
-        reset();
-    }
-
-    ~EnvelopeModule() { reset(); }
-
-    /** The recorded calls containing `part`, without module number and thread. */
-    juce::StringArray linesContaining (const juce::String& part) const
-    {
-        juce::StringArray result;
-
-        for (auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (calls()).trimEnd()))
-            if (line.contains (part))
-                result.add (line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" thread=", false, false));
-
-        return result;
-    }
-
-    juce::DynamicLibrary library;
-    const char* (*calls)() = nullptr;
-    void (*reset)() = nullptr;
-    void (*setScript) (const char*, const char*) = nullptr;
-};
-
 struct EnvelopeThroughModule : RegistryFixture
 {
-    EnvelopeModule module;
+    TestModuleLibrary module;
 };
 } // namespace
 

@@ -49,6 +49,29 @@ struct TestModuleLibrary
         return stripped;
     }
 
+    /** The recorded calls from any thread, without module number and thread. */
+    juce::StringArray lines() const
+    {
+        juce::StringArray result;
+
+        for (const auto& call : getCalls())
+            result.add (call.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" thread=", false, false));
+
+        return result;
+    }
+
+    /** Those of lines() that contain `part`. */
+    juce::StringArray linesContaining (const juce::String& part) const
+    {
+        juce::StringArray result;
+
+        for (const auto& line : lines())
+            if (line.contains (part))
+                result.add (line);
+
+        return result;
+    }
+
     using CallHost = int (*) (ZTHost*, const char*, const char*, int, int, int);
 
     juce::DynamicLibrary library;
