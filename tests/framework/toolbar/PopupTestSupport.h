@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/component/CableLayer.h"
 #include "framework/component/ZTCore.h"
 #include "framework/widgets/ControlRecorder.h"
 #include "support/EventRecorder.h"
@@ -8,6 +9,21 @@
 
 namespace olvane::test
 {
+/** A cable layer that only remembers whether it shows its cables, and the factory the core's
+    seams take to make one. */
+struct CableDouble : CableLayer
+{
+    void HandleMouseMove (const juce::MouseEvent&) override {}
+    void SetShowCables (bool show) override                 { showing = show; }
+    bool IsShowingCables() const override                   { return showing; }
+    bool showing = true;
+};
+
+struct CableFactory : CableLayerFactory
+{
+    std::unique_ptr<CableLayer> CreateCableLayer (ZTCore&) override { return std::make_unique<CableDouble>(); }
+};
+
 /** Counts the change messages of a broadcaster, delivered by pumping the message loop (they
     come asynchronously and several sent before one delivery arrive as one). */
 struct ChangeCounter : juce::ChangeListener

@@ -17,19 +17,6 @@ namespace olvane::test
 {
 namespace
 {
-struct CableDouble : CableLayer
-{
-    void HandleMouseMove (const juce::MouseEvent&) override {}
-    void SetShowCables (bool show) override                 { showing = show; }
-    bool IsShowingCables() const override                   { return showing; }
-    bool showing = true;
-};
-
-struct CableFactory : CableLayerFactory
-{
-    std::unique_ptr<CableLayer> CreateCableLayer (ZTCore&) override { return std::make_unique<CableDouble>(); }
-};
-
 /** The three value items in a plugin window's toolbar row, in a product with cables. */
 struct ValueItems : ::testing::Test
 {

@@ -11,18 +11,6 @@ namespace olvane::test
 {
 namespace
 {
-struct Cables : CableLayer
-{
-    void HandleMouseMove (const juce::MouseEvent&) override {}
-    void SetShowCables (bool) override                      {}
-    bool IsShowingCables() const override                   { return true; }
-};
-
-struct CablesFactory : CableLayerFactory
-{
-    std::unique_ptr<CableLayer> CreateCableLayer (ZTCore&) override { return std::make_unique<Cables>(); }
-};
-
 /** The standalone application of a product with cables, its toolbar showing the value items. */
 struct ValueToolbar : ToolbarFixture
 {
@@ -48,7 +36,7 @@ struct ValueToolbar : ToolbarFixture
 
     CableLayer& cables() { return *core->GetCableMgr(); }
 
-    CablesFactory cablesFactory;
+    CableFactory cablesFactory;
 };
 } // namespace
 

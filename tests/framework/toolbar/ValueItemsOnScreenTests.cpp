@@ -21,18 +21,6 @@ namespace olvane::test
 {
 namespace
 {
-struct Cables : CableLayer
-{
-    void HandleMouseMove (const juce::MouseEvent&) override {}
-    void SetShowCables (bool) override                      {}
-    bool IsShowingCables() const override                   { return true; }
-};
-
-struct CablesFactory : CableLayerFactory
-{
-    std::unique_ptr<CableLayer> CreateCableLayer (ZTCore&) override { return std::make_unique<Cables>(); }
-};
-
 /** Counts the presses that reach it. */
 struct Target : juce::Component
 {
@@ -104,7 +92,7 @@ struct ValueItemsOnScreen : ::testing::Test
 
     PreferencesUser prefs;
     ProductSetup product;
-    CablesFactory cablesFactory;
+    CableFactory cablesFactory;
     std::unique_ptr<ZTCore> core;
     Target target;
     juce::int64 time = juce::Time::currentTimeMillis();
