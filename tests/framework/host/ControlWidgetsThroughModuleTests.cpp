@@ -1,5 +1,6 @@
 #include "framework/host/ModuleFixture.h"
 #include "framework/host/TestModuleLibrary.h"
+#include "framework/widgets/ControlRecorder.h"
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/widgets/ZTButton.h"
@@ -16,15 +17,6 @@ namespace olvane::test
 {
 namespace
 {
-juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> at, juce::Point<int> from, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, from.toFloat(), now, 1, dragged);
-}
-
 juce::Colour flatButtonColour (const char* state)
 {
     const auto file = SkinBuilder::testSkinFolder ("flat-button").getChildFile (juce::String (state) + ".png");
@@ -60,14 +52,14 @@ TEST_F (ControlWidgetsThroughModule, AModuleBuildsDrivesAndHearsItsControls)
 
     // The module's skin shows, and a click reaches the module as a press and a release.
     EXPECT_TRUE (coloursMatch (paintToImage (*button).getPixelAt (3, 20), flatButtonColour ("normal")));
-    button->mouseDown (mouseOn (*button, { 20, 20 }, { 20, 20 }, false));
+    button->mouseDown (mouseAt (*button, { 20, 20 }, leftButton));
     EXPECT_TRUE (coloursMatch (paintToImage (*button).getPixelAt (3, 20), flatButtonColour ("pushed")));
-    button->mouseUp (mouseOn (*button, { 20, 20 }, { 20, 20 }, false));
+    button->mouseUp (mouseAt (*button, { 20, 20 }, leftButton));
 
     // Dragging the number field 23 pixels up in steps of 5 reaches the module as text.
-    number->mouseDown (mouseOn (*number, { 10, 40 }, { 10, 40 }, false));
-    number->mouseDrag (mouseOn (*number, { 10, 17 }, { 10, 40 }, true));
-    number->mouseUp (mouseOn (*number, { 10, 17 }, { 10, 40 }, true));
+    number->mouseDown (mouseAt (*number, { 10, 40 }, leftButton));
+    number->mouseDrag (mouseAt (*number, { 10, 17 }, leftButton, { 10, 40 }, true));
+    number->mouseUp (mouseAt (*number, { 10, 17 }, leftButton, { 10, 40 }, true));
 
     EXPECT_EQ (module.linesContaining ("slot=8 ControlValue"),
                (juce::StringArray { "slot=8 ControlValue control=button value=1", "slot=8 ControlValue control=button value=0" }));

@@ -1,5 +1,6 @@
 #include "framework/host/ModuleFixture.h"
 #include "framework/host/TestModuleLibrary.h"
+#include "framework/widgets/ControlRecorder.h"
 
 #include "framework/component/RegistryFixture.h"
 #include "framework/widgets/ZTCurveControl.h"
@@ -11,15 +12,6 @@ namespace olvane::test
 {
 namespace
 {
-juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> at, juce::Point<int> from, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, from.toFloat(), now, 1, dragged);
-}
-
 struct CurveThroughModule : RegistryFixture
 {
     TestModuleLibrary module;
@@ -53,9 +45,9 @@ TEST_F (CurveThroughModule, AModuleBuildsDrivesAndReadsACurveThroughItsSlots)
     EXPECT_EQ (curve->guideColours[1], juce::Colour());
 
     // A user drag bends it; the module reads the new shape back through its slots.
-    curve->mouseDown (mouseOn (*curve, { 100, 50 }, { 100, 50 }, false));
-    curve->mouseDrag (mouseOn (*curve, { 100, 30 }, { 100, 50 }, true));
-    curve->mouseUp (mouseOn (*curve, { 100, 30 }, { 100, 50 }, true));
+    curve->mouseDown (mouseAt (*curve, { 100, 50 }, leftButton));
+    curve->mouseDrag (mouseAt (*curve, { 100, 30 }, leftButton, { 100, 50 }, true));
+    curve->mouseUp (mouseAt (*curve, { 100, 30 }, leftButton, { 100, 50 }, true));
 
     float x1 = 0.0f, y1 = 0.0f, x2 = -1.0f, y2 = -1.0f;
     host.CurveGetNormalisedControlPoints (id, &x1, &y1, &x2, &y2);
