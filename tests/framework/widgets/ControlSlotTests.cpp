@@ -1,5 +1,6 @@
 #include "ControlRecorder.h"
 #include "WidgetPictures.h"
+#include "WidgetSlotHost.h"
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/ModuleContainerLink.h"
@@ -27,82 +28,13 @@ namespace olvane::test
 {
 namespace
 {
-/** One plugin instance as the control slots see it: a core, a container of 800 x 500 with a
-    registry that owns what registers, and resources the module names by (name, type). */
-struct ControlHost : ModuleHostLink, ModuleContainerLink
+/** The control slots' instance; the module names its pictures by name and type. */
+struct ControlHost : WidgetSlotHost
 {
-    struct Container : juce::Component, ZTComponent
-    {
-        explicit Container (ZTCore* instanceCore) : ZTComponent (instanceCore, this) {}
-    };
-
-    ControlHost()
-    {
-        ResourceManager::AddUser();
-        container.setSize (800, 500);
-        core.GetGuiManager()->SetContainer (this);
-    }
-
-    ~ControlHost() override
-    {
-        const auto widgets = registry;
-
-        for (auto& w : widgets)
-            delete w.get();
-
-        core.GetGuiManager()->SetContainer (nullptr);
-        ResourceManager::RemoveUser();
-    }
-
-    template <typename Widget>
-    Widget* widget (int id) { return dynamic_cast<Widget*> (FindComponent (id)); }
-
     juce::Uuid addPicture (const juce::String& name, const juce::String& type, juce::Colour colour)
     {
-        const juce::Uuid id;
-        juce::ValueTree list ("resources"), item ("resource");
-        item.setProperty ("id", id.toString(), nullptr);
-        item.setProperty ("type", 1, nullptr);
-        item.setProperty ("data", pngOf (colour, 10, 10), nullptr);
-        list.appendChild (item, nullptr);
-        ResourceManager::LoadModuleResources (list);
-        resources[name + "/" + type] = id;
-        return id;
+        return addResource (name + "/" + type, pngOf (colour, 10, 10));
     }
-
-    bool RegisterComponent (ZTComponent* component) override { registry.add (component); return true; }
-
-    ZTComponent* FindComponent (int id) override
-    {
-        for (auto& ref : registry)
-            if (ref != nullptr && ref->GetId() == id)
-                return ref.get();
-
-        return nullptr;
-    }
-
-    ZTComponent* GetContainer() override           { return &container; }
-    ZTModule* GetModule() override                 { return nullptr; }
-    GuiManager* GetGuiManager() override           { return core.GetGuiManager(); }
-
-    juce::Uuid LookupResource (const juce::String& name, const juce::String& typeName) override
-    {
-        lookups.add (name + "/" + typeName);
-        auto it = resources.find (name + "/" + typeName);
-        return it != resources.end() ? it->second : juce::Uuid::null();
-    }
-
-    ZTComponent* FindComponentByName (const juce::String&) override { return nullptr; }
-    void UnregisterComponent (ZTComponent* component) override    { registry.removeAllInstancesOf (component); }
-
-    PrefsUser prefs;
-    ZTCore core;
-    Container container { &core };
-    HostAudioState audio;
-    ModuleHost host { *this, audio };
-    juce::Array<juce::WeakReference<ZTComponent>> registry;
-    std::map<juce::String, juce::Uuid> resources;
-    juce::StringArray lookups;
 };
 } // namespace
 

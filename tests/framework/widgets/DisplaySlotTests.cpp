@@ -7,6 +7,7 @@
 #include "framework/widgets/ZTImage.h"
 #include "framework/widgets/ZTLED.h"
 #include "WidgetPictures.h"
+#include "WidgetSlotHost.h"
 
 #include "support/ComponentImage.h"
 #include "ui/ResourceManager.h"
@@ -21,89 +22,10 @@ namespace olvane::test
 {
 namespace
 {
-/** One plugin instance as the display slots see it: a core, a container of 800 x 500 with a
-    registry that owns what registers, and image names the module's resources answer. */
-struct DisplayHost : ModuleHostLink, ModuleContainerLink
+/** The display slots' instance; the module names its images by name alone. */
+struct DisplayHost : WidgetSlotHost
 {
-    struct Container : juce::Component, ZTComponent
-    {
-        explicit Container (ZTCore* instanceCore) : ZTComponent (instanceCore, this) {}
-    };
-
-    DisplayHost()
-    {
-        ResourceManager::AddUser();
-        container.setSize (800, 500);
-        core.GetGuiManager()->SetContainer (this);
-    }
-
-    ~DisplayHost() override
-    {
-        const auto widgets = registry;
-
-        for (auto& w : widgets)
-            delete w.get();
-
-        core.GetGuiManager()->SetContainer (nullptr);
-        ResourceManager::RemoveUser();
-    }
-
-    template <typename Widget>
-    Widget* widget (int id) { return dynamic_cast<Widget*> (FindComponent (id)); }
-
-    juce::Uuid addImage (const juce::String& name, const juce::MemoryBlock& bytes)
-    {
-        const juce::Uuid id;
-        juce::ValueTree list ("resources"), item ("resource");
-        item.setProperty ("id", id.toString(), nullptr);
-        item.setProperty ("type", 1, nullptr);
-        item.setProperty ("data", bytes, nullptr);
-        list.appendChild (item, nullptr);
-        ResourceManager::LoadModuleResources (list);
-        images[name] = id;
-        return id;
-    }
-
-    static int uses (const juce::Uuid& id)
-    {
-        auto* r = ResourceManager::FindResource (id, false);
-        return r != nullptr ? r->getReferenceCount() : 0;
-    }
-
-    // ModuleHostLink
-    bool RegisterComponent (ZTComponent* component) override { registry.add (component); return true; }
-
-    ZTComponent* FindComponent (int id) override
-    {
-        for (auto& ref : registry)
-            if (ref != nullptr && ref->GetId() == id)
-                return ref.get();
-
-        return nullptr;
-    }
-
-    ZTComponent* GetContainer() override           { return &container; }
-    ZTModule* GetModule() override                 { return nullptr; }
-    GuiManager* GetGuiManager() override           { return core.GetGuiManager(); }
-
-    // ModuleContainerLink
-    juce::Uuid LookupResource (const juce::String& name, const juce::String& typeName) override
-    {
-        lookups.add (name + "/" + typeName);
-        auto it = images.find (name);
-        return it != images.end() ? it->second : juce::Uuid::null();
-    }
-
-    ZTComponent* FindComponentByName (const juce::String&) override { return nullptr; }
-    void UnregisterComponent (ZTComponent* component) override    { registry.removeAllInstancesOf (component); }
-
-    ZTCore core;
-    Container container { &core };
-    HostAudioState audio;
-    ModuleHost host { *this, audio };
-    juce::Array<juce::WeakReference<ZTComponent>> registry;
-    std::map<juce::String, juce::Uuid> images;
-    juce::StringArray lookups;
+    juce::Uuid addImage (const juce::String& name, const juce::MemoryBlock& bytes) { return addResource (name, bytes); }
 };
 
 ZTControlDescriptor describe (const char* name, const char* displayName)
