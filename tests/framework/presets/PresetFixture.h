@@ -141,3 +141,11 @@ struct PresetFixture : PrefsFixture
 };
 
 } // namespace olvane::test
+
+namespace juce
+{
+inline void PrintTo (const StringArray& list, std::ostream* os)
+{
+    *os << "{" << list.joinIntoString (", ").toStdString() << "}";
+}
+} // namespace juce

@@ -356,10 +356,7 @@ TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
     EXPECT_EQ (xml->getTagName(), "Stuff");
     EXPECT_EQ (xml->getNumChildElements(), 0);
 
-    juce::String deep;
-
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
 
     const juce::String hostile[] {
         deep,
