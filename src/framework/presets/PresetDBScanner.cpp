@@ -1,7 +1,6 @@
 // The "Preset Scanner" thread: brings the collection trees in line with the preset folders.
 #include "framework/presets/PresetDB.h"
 
-#include "catalog/CatalogCacheFormat.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 
@@ -271,7 +270,7 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
                                                                              : nodeTitle, nullptr);
         node.setProperty ("preset_File_Version", (int) content.getProperty ("preset_File_Version", 0), nullptr);
         node.setProperty ("location", file.getFullPathName(), nullptr);
-        node.setProperty ("file_date", olvane::catalog::ToLocalISO8601 (juce::Time (fileTime), false), nullptr);
+        node.setProperty ("file_date", juce::Time (fileTime).toISO8601 (false), nullptr);
         node.setProperty ("isfactorypreset", isFactory, nullptr);
 
         // A replacing node keeps the id and goes last, as a re-read file does.

@@ -1,7 +1,6 @@
 // The database's files: one ".presetdb" per collection and "Favorites-And-Recents.xml".
 #include "framework/presets/PresetDB.h"
 
-#include "catalog/CatalogCacheFormat.h"
 #include "framework/presets/PresetFiles.h"
 #include "platform/AtomicFile.h"
 
@@ -221,7 +220,7 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
 
             juce::ValueTree entry ("r" + juce::String (i));
             entry.setProperty ("presetID", id, nullptr);
-            entry.setProperty ("timeUsed", olvane::catalog::ToLocalISO8601 (juce::Time (r.timeUsed), false), nullptr);
+            entry.setProperty ("timeUsed", juce::Time (r.timeUsed).toISO8601 (false), nullptr);
             entry.setProperty ("name", fileTitle (p.location), nullptr);
             entry.setProperty ("category", p.category, nullptr);
             entry.setProperty ("collection", p.collection, nullptr);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+using olvane::test::EventRecorder;
 using olvane::test::PresetFixture;
 
 namespace
@@ -225,4 +226,26 @@ TEST_F (PresetScannerThread, LookupsRaceChangingScans)
     // Each file has one node, with the id it got first.
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ (database().GetNumPresetsInCollection (database().GetCollectionIndex ("Col" + juce::String (c))), 45);
+}
+
+TEST_F (PresetScannerThread, ALaterManagerIsToldOfTheStateOnlyWhenNoScanRuns)
+{
+    database().AddUser();
+    database().AddUser();
+    EXPECT_TRUE (events.waitFor (Events::pdbUpdateEverything));
+    EXPECT_EQ (events.count (Events::pdbUpdateEverything), 1);
+
+    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    ASSERT_TRUE (stall.created);
+    database().LoadAndStartScanner();
+    ASSERT_TRUE (stall.waitForReader());
+
+    // The running scan announces its own end.
+    events.clear();
+    database().AddUser();
+    EventRecorder::pump();
+    EXPECT_EQ (events.count (Events::pdbUpdateEverything), 0);
+
+    stall.release();
+    waitForScanner();
 }

@@ -199,6 +199,7 @@ TEST_F (PresetStorage, SavedCollectionsLoadBackAndEachHalfLeavesTheOtherFileAlon
     touch (stringsFile, -60000);
     const auto stringsTime = stringsFile.getLastModificationTime();
     database().Save (false, true);
+    EXPECT_TRUE (log.contains ("PresetDB::Save : saveCollections = false saveRecentsAndFavs = true"));
     EXPECT_EQ (stringsFile.getLastModificationTime(), stringsTime);
     ASSERT_TRUE (favourites.existsAsFile());
 
