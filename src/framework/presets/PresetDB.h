@@ -28,7 +28,7 @@
     - `scanStateLock` guards `scannerBusy`, `rescanRequested` and `scannerStarted`, which decide
       whether a request starts the thread or asks the running one for another pass.
     - `saveLock` keeps two Saves (scanner and message thread) from writing in the opposite order
-      of their snapshots.
+      of their snapshots. It is taken before `lock`, so Save must not be called with `lock` held.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
       are fixed at construction.
