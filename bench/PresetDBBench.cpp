@@ -215,7 +215,7 @@ void BM_WalkAndStat (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_FirstScan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_FirstScan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Rescan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_WalkAndStat)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
