@@ -36,21 +36,21 @@ struct PresetFixture : PrefsFixture
 
     PresetDB& database()
     {
-        if (db == nullptr)
+        if (presetDB == nullptr)
         {
-            db = std::make_unique<PresetDB>();
-            db->addActionListener (&events);
+            presetDB = std::make_unique<PresetDB>();
+            presetDB->addActionListener (&events);
         }
 
-        return *db;
+        return *presetDB;
     }
 
     void destroyDatabase()
     {
-        if (db != nullptr)
-            db->removeActionListener (&events);
+        if (presetDB != nullptr)
+            presetDB->removeActionListener (&events);
 
-        db.reset();
+        presetDB.reset();
     }
 
     static juce::File factoryRoot()   { return juce::File (PresetDB::GetFactoryPresetFolder()); }
@@ -103,7 +103,7 @@ struct PresetFixture : PrefsFixture
 
     void waitForScanner()
     {
-        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! db->IsScanning(); }, 20000));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! presetDB->IsScanning(); }, 20000));
     }
 
     /** The preset node of a collection snapshot at collection/category/preset, invalid when missing. */
@@ -137,7 +137,7 @@ struct PresetFixture : PrefsFixture
 
     CapturingLogger log;
     EventRecorder events;
-    std::unique_ptr<PresetDB> db;
+    std::unique_ptr<PresetDB> presetDB;
 };
 
 } // namespace olvane::test

@@ -52,12 +52,18 @@ TEST_F (PresetFolders, TheUserFolderSettingRefusesTheFactoryFolderAndFallsBackTo
         EXPECT_EQ (prefs().GetUserPresetFolder(), c.stored) << c.path;
 
         if (c.accepted)
+        {
             EXPECT_EQ (db.GetUserPresetFolder(), c.stored) << c.path;
+        }
 
         if (c.logLine != nullptr)
+        {
             EXPECT_TRUE (log.contains (c.logLine)) << c.path;
+        }
         else
+        {
             EXPECT_TRUE (log.getLines().isEmpty()) << c.path;
+        }
     }
 
     // Never started: setting the folder starts no scan.

@@ -149,18 +149,18 @@ TEST_F (PresetScan, AFakeDeletedFactoryNodeIsNotReReadEvenWhenItsFileIsNewer)
         return n;
     };
 
-    juce::ValueTree root ("Collection");
-    root.setProperty ("Collection_ID", "c", nullptr);
-    root.setProperty ("Collection_Name", "Strings", nullptr);
+    juce::ValueTree stored ("Collection");
+    stored.setProperty ("Collection_ID", "c", nullptr);
+    stored.setProperty ("Collection_Name", "Strings", nullptr);
     juce::ValueTree tree ("Collection_PresetTree");
     juce::ValueTree pads ("Pads");
     pads.appendChild (storedNode ("Warm", warm, true), nullptr);
     pads.appendChild (storedNode ("Cold", cold, false), nullptr);
     tree.appendChild (pads, nullptr);
-    root.appendChild (tree, nullptr);
+    stored.appendChild (tree, nullptr);
     userRoot().createDirectory();
     juce::FileOutputStream out (userRoot().getChildFile ("Strings.presetdb"));
-    root.writeToStream (out);
+    stored.writeToStream (out);
     out.flush();
 
     scanOnce();

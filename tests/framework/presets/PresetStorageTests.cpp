@@ -187,13 +187,13 @@ TEST_F (PresetStorage, SavedCollectionsLoadBackAndEachHalfLeavesTheOtherFileAlon
     // The file's root as the format has it: "Collection" with the id and the name, then the tree.
     juce::MemoryBlock bytes;
     stringsFile.loadFileAsData (bytes);
-    const auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
-    EXPECT_EQ (root.getType().toString(), "Collection");
-    EXPECT_EQ (root.getPropertyName (0).toString(), "Collection_ID");
-    EXPECT_EQ (root.getPropertyName (1).toString(), "Collection_Name");
-    EXPECT_EQ (root.getProperty ("Collection_ID").toString(), stringsBefore.id);
-    ASSERT_EQ (root.getNumChildren(), 1);
-    EXPECT_TRUE (root.getChild (0).isEquivalentTo (stringsBefore.tree));
+    const auto stored = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_EQ (stored.getType().toString(), "Collection");
+    EXPECT_EQ (stored.getPropertyName (0).toString(), "Collection_ID");
+    EXPECT_EQ (stored.getPropertyName (1).toString(), "Collection_Name");
+    EXPECT_EQ (stored.getProperty ("Collection_ID").toString(), stringsBefore.id);
+    ASSERT_EQ (stored.getNumChildren(), 1);
+    EXPECT_TRUE (stored.getChild (0).isEquivalentTo (stringsBefore.tree));
 
     // (false, true) writes the favourites and leaves the collection file as it was.
     touch (stringsFile, -60000);
