@@ -155,7 +155,7 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     if (path.isEmpty())
         return false;
 
-    // The folders are compared without regard to case, as the product's own file system does.
+    // Letter case is ignored: a spelling of the factory folder in other case is still refused.
     const auto factory = juce::File (GetFactoryPresetFolder()).getFullPathName();
     const auto wanted = FileFromPath (path).getFullPathName();
 

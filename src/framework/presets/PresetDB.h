@@ -157,8 +157,6 @@ public:
     /** Collection folders queued for a partial pass (the zip import fills it). */
     void QueueFolderToScan (const juce::String& fullPath);
 
-    const juce::String& GetPresetFileExtension() const noexcept  { return presetFileExtension; }
-
 private:
     struct NodeView;
     enum class ScanAction { keep, replace, add };
@@ -167,7 +165,6 @@ private:
     void stopScannerAndWait();
     bool takeRescanRequest();
     int addCollection (const juce::String& name, bool keyedByFolder);
-    int findCollectionById (const juce::String& id) const;
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;

@@ -61,17 +61,6 @@ int PresetDB::GetCollectionIndex (const juce::String& name) const
     return -1;
 }
 
-int PresetDB::findCollectionById (const juce::String& id) const
-{
-    const juce::ScopedLock sl (lock);
-
-    for (int i = 0; i < collections.size(); ++i)
-        if (collections.getReference (i).id == id)
-            return i;
-
-    return -1;
-}
-
 int PresetDB::AddCollection (const juce::String& name)
 {
     return addCollection (name, false);
