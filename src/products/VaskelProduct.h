@@ -3,6 +3,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/ProductCatalog.h"
 #include "catalog/ProductRecord.h"
+#include "platform/ChildRun.h"
 #include "products/ProductOwner.h"
 #include "products/ProductStage.h"
 #include "services/DMSettings.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ZTInternet;
 
@@ -169,6 +171,10 @@ public:
     bool HasAllFiles (bool recordPaths);
     bool HasActiveDownloads() const;
     void CancelDownloads();
+
+    /** Cancels the downloads and stops a running install: its installer is asked to stop, killed
+        after the grace period, and the install thread is waited for, so that no installer of this
+        product runs any more when this returns. Message thread. */
     void StopAction();
 
     //==============================================================================
@@ -182,7 +188,8 @@ public:
     bool RunInstaller();
     bool InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile);
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
-    void CreateInstallerHelperFile (juce::String& path, bool& ok);
+    /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
+    void CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder = {});
 
     /** The install options the running install or uninstall uses: copied from the owner when it
         starts, so the dialogs may edit the owner's record meanwhile. */
@@ -193,8 +200,11 @@ public:
     static juce::String MakeInstallerOptionsText (const DMSettings& settings);
 
     /** Starts a child process with the given command line; tests replace it to make a start fail. */
-    using ProcessLauncher = std::function<bool (juce::ChildProcess&, const juce::StringArray&)>;
+    using ProcessLauncher = std::function<bool (olvane::platform::ChildRun&, const juce::StringArray&)>;
     void SetProcessLauncher (ProcessLauncher launcher);
+
+    /** How long a cancelled installer may take to stop before it is killed. */
+    void SetInstallerStopGrace (int milliseconds)   { installerStopGraceMs = milliseconds; }
 
     //==============================================================================
     /** The owner is going: the product stops asking it for anything. */
@@ -216,8 +226,10 @@ private:
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
     void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);
-    bool WaitForChild (juce::ChildProcess& child);
-    bool StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine);
+    bool WaitForChild (olvane::platform::ChildRun& child);
+    bool StartChild (olvane::platform::ChildRun& child, const juce::StringArray& commandLine);
+    bool RunInstallerChild (const juce::StringArray& commandLine, std::optional<olvane::platform::ChildRun::End>& end);
+    void StopInstallThread();
     void FailDownload (const juce::String& message);
     void FinishDownload();
     void send (const juce::String& eventPrefix);
@@ -237,6 +249,7 @@ private:
     std::atomic<bool> hasUpdateCache { false };
     std::atomic<bool> downloadsCancelled { false }, downloadFailed { false };
     std::atomic<bool> downloadAttemptRunning { false };     // from DownloadFiles to the attempt's end
+    std::atomic<int> installerStopGraceMs { 3000 };
 
     // Guarded by dataLock.
     mutable juce::CriticalSection dataLock;
