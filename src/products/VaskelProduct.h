@@ -38,6 +38,9 @@ class ZTInternet;
       lock. Nothing asks for the stage while holding the data lock.
     - The registry list is shared with the products manager and read one entry at a time under
       its own lock.
+    - The "install_thread" alone owns the installer's or uninstaller's child process. StopAction
+      (message thread) asks that thread to exit and waits for it; the thread then stops the
+      installer itself (terminate, kill after the grace period) and ends without an outcome event.
 
     Products are reference counted: the manager's lists and the product tiles hold them through
     VaskelProduct::Ptr. The owner pointer is cleared by the owner before it goes.
