@@ -524,9 +524,14 @@ TEST_F (CatalogCache, TheProductNameChoosesTheFoldersAndStartUpPreparesThem)
     EXPECT_EQ (catalog.GetPluginFolder(), data.getChildFile ("Plugin"));
     EXPECT_EQ (catalog.GetSettingsFolder(), data.getChildFile ("Settings"));
     EXPECT_EQ (catalog.GetDownloadsFolder ("12"), data.getChildFile ("Cache/Downloads/12"));
-    EXPECT_TRUE (data.getChildFile ("Cache/Images").isDirectory());
-    EXPECT_TRUE (data.getChildFile ("Cache/Sounds").isDirectory());
-    EXPECT_TRUE (data.getChildFile ("Plugin").isDirectory());
+    // The user's data folder is the user's alone: what the catalog makes there too.
+    for (auto* folder : { "Cache", "Cache/Images", "Cache/Sounds", "Plugin" })
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (data.getChildFile (folder).getFullPathName().toRawUTF8(), &info), 0) << folder;
+        EXPECT_TRUE (S_ISDIR (info.st_mode)) << folder;
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+    }
 
     catalog.SetProductName ("../Elsewhere");
     EXPECT_EQ (catalog.GetProductFolderName(), "Olvane");
