@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "app/StandInViewKit.h"
+#include "StandInViewKit.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
