@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgl-dev libgl1-mesa-dri libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   fonts-dejavu-core
+  # a face made to Arial's metrics: the program's text is sized for Arial
+  fonts-liberation
   # the store stand-in
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   # tests and benchmarks

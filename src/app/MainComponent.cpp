@@ -135,13 +135,14 @@ void MainComponent::Initialize()
     addAndMakeVisible (controlToolbar.get(), controlToolbarZ);
 
     viewport = std::make_unique<juce::Viewport>();
+    viewport->setScrollBarsShown (true, false);
     viewport->setBounds (0, controlToolbar->getHeight(), getWidth(), juce::jmax (0, getHeight() - controlToolbar->getHeight()));
     addAndMakeVisible (viewport.get(), controlToolbarZ);
 
     productListView = views->MakeListView (*productsManager);
     productListView->setSize (viewport->getWidth(), viewport->getHeight());
     viewport->setViewedComponent (productListView.get(), false);
-    views->UpdateItems (productListView.get());
+    UpdateListItems();
 
     sideNav = views->MakeSideNav (*productsManager);
     addAndMakeVisible (sideNav.get(), controlToolbarZ);
@@ -151,7 +152,7 @@ void MainComponent::Initialize()
 
     productsManager->LoadProducts();
 
-    views->UpdateItems (productListView.get());
+    UpdateListItems();
     views->UpdateAccountControls (controlToolbar.get());
     views->UpdateListToolbar (productListToolbar.get());
     views->UpdateSalesButton (sideNav.get());
@@ -159,7 +160,7 @@ void MainComponent::Initialize()
     if (client->GetCatalog().GetNumProducts() > 0)
     {
         eightiesAnimation.reset();
-        views->UpdateItems (productListView.get());
+        UpdateListItems();
     }
     else
     {
@@ -275,22 +276,15 @@ void MainComponent::resized()
     if (productListToolbar != nullptr)
         productListToolbar->setBounds (area.removeFromTop (productListToolbar->getHeight()));
 
+    // The status strip lies over the window's lowest pixels: the banner's last line stays above it.
     if (bannerAd != nullptr)
-        bannerAd->setBounds (area.removeFromRight (bannerWidth));
+        bannerAd->setBounds (area.removeFromRight (bannerWidth)
+                                 .withBottom (juce::jmin (area.getBottom(), getHeight() - statusStripHeight)));
 
     if (viewport != nullptr)
     {
         viewport->setBounds (area);
-
-        if (productListView != nullptr)
-        {
-            auto width = viewport->getWidth();
-
-            if (productListView->getHeight() > viewport->getHeight())
-                width -= viewport->getScrollBarThickness();
-
-            productListView->setSize (juce::jmax (0, width), productListView->getHeight());
-        }
+        FitListWidth();
 
         if (eightiesAnimation != nullptr)
             eightiesAnimation->setBounds (viewport->getBounds());
@@ -302,6 +296,27 @@ void MainComponent::resized()
         webStatusNotice->setBounds (0, getHeight() - strip, getWidth(), strip);
         webStatusNotice->toFront (false);
     }
+}
+
+/*  The list is as wide as the viewport, less the vertical bar when it is taller: it never needs a
+    horizontal bar. Its height changes with every UpdateItems, not only on a resize. */
+void MainComponent::FitListWidth()
+{
+    if (viewport == nullptr || productListView == nullptr)
+        return;
+
+    auto width = viewport->getWidth();
+
+    if (productListView->getHeight() > viewport->getHeight())
+        width -= viewport->getScrollBarThickness();
+
+    productListView->setSize (juce::jmax (0, width), productListView->getHeight());
+}
+
+void MainComponent::UpdateListItems()
+{
+    views->UpdateItems (productListView.get());
+    FitListWidth();
 }
 
 //==============================================================================

@@ -116,6 +116,8 @@ private:
                       bool onlyWithErrorText);
     void CloseBanner();
     void SetWindowWidth (int width);
+    void FitListWidth();
+    void UpdateListItems();
     bool ScrollingMustWait() const;
     void RequestQuit();
 

@@ -53,7 +53,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             manager.BuildCurrentView();
             manager.SortCurrentView();
             manager.ScanProducts();
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             views->UpdateSalesButton (sideNav.get());
             views->UpdateListToolbar (productListToolbar.get());
             eightiesAnimation.reset();
@@ -67,7 +67,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
         case HubReaction::catalogReadFromDisk:
             BindUnboundProducts (manager);
             manager.UpdateAllProductCatItems();
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             views->UpdateSalesButton (sideNav.get());
             views->UpdateListToolbar (productListToolbar.get());
             break;
@@ -81,13 +81,13 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             break;
 
         case HubReaction::productViewChanged:
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             views->UpdateListToolbar (productListToolbar.get());
             viewport->setViewPosition (0, 0);
             break;
 
         case HubReaction::searchChanged:
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             break;
 
         case HubReaction::actionQueueChanged:
@@ -109,7 +109,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
 
         case HubReaction::loggedIn:
             ZTPrefs::getInstance()->SavePrefs();
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             break;
 
         case HubReaction::bannerClose:
@@ -142,26 +142,26 @@ void MainComponent::actionListenerCallback (const juce::String& message)
                 && manager.GetInstallQueueSize() > 0)
                 manager.ShowFirstInstallOptionsIfNeeded();
 
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             break;
         }
 
         case HubReaction::uninstallFailed:
             ShowFailure (message, "Uninstall Failed For ", "uninstall_failed", false);
             views->UpdateListToolbar (productListToolbar.get());
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             break;
 
         case HubReaction::installFailed:
             ShowFailure (message, "Install Failed For ", "install_failed", false);
             views->UpdateListToolbar (productListToolbar.get());
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             ScrollToActiveProduct();
             break;
 
         case HubReaction::downloadFailed:
             ShowFailure (message, "Download Failed For ", "download_failed", true);
-            views->UpdateItems (productListView.get());
+            UpdateListItems();
             ScrollToActiveProduct();
             break;
 
@@ -173,7 +173,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
 void MainComponent::RefreshViews()
 {
     views->UpdateListToolbar (productListToolbar.get());
-    views->UpdateItems (productListView.get());
+    UpdateListItems();
     ScrollToActiveProduct();
 }
 
@@ -223,7 +223,7 @@ void MainComponent::ReactToPreferences()
     auto before = productsManager->GetSettingsBeforeEdit().ShowHighlitedProducts;
 
     if (client->GetCatalog().GetNumProducts() == 0)
-        views->UpdateItems (productListView.get());
+        UpdateListItems();
 
     if (! showHighlights && bannerAd != nullptr)
         ShowBanner (false, false);
@@ -245,7 +245,7 @@ void MainComponent::ReactToCart()
         client->RequestUserProducts (this);
     }
 
-    views->UpdateItems (productListView.get());
+    UpdateListItems();
     lastCartIds = ids;
 }
 

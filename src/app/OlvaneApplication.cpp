@@ -135,13 +135,26 @@ void NewProjectApplication::prepareUserFolders()
     auto maker = makerDataFolder();
     createPrivateFolder (maker.getChildFile ("Olvane"));
 
-    for (auto* sub : { "", "Olvane", "Olvane/Settings", "Olvane/Logs" })
+    for (auto* sub : { "", "Olvane", "Olvane/Settings", "Olvane/Logs", "Olvane/Cache", "Olvane/Cache/Images",
+                       "Olvane/Cache/Sounds", "Olvane/Plugin" })
         makeFolderPrivate (maker.getChildFile (sub));
 
     // Writes cut short by a killed process leave their temporaries; no writer of ours runs yet.
     auto preferences = getSpecialFolder (SpecialFolder::applicationData).getChildFile ("VaskelAudio");
 
     removeStaleTemporaries (maker, true);
+
+    // Only this program writes its two settings files, and holding the instance lock, no other
+    // copy of it runs: every temporary of theirs is left by a killed writer, also one whose
+    // process id has come round again or whose process was not yet reaped.
+    if (instanceLock != nullptr && instanceLock->isHeld())
+    {
+        auto settings = maker.getChildFile ("Olvane/Settings");
+
+        for (auto* target : { "OlvanePrefs.xml", "Vaskel Audio Olvane.settings" })
+            for (auto& left : settings.findChildFiles (juce::File::findFiles, false, "." + juce::String (target) + ".tmp-*"))
+                left.deleteFile();
+    }
 
     if (preferences != maker)
         removeStaleTemporaries (preferences, true);

@@ -5,6 +5,7 @@
 #include "catalog/CatalogStoreLink.h"
 #include "catalog/ProductJson.h"
 #include "catalog/ProductRecord.h"
+#include "services/PictureCheck.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -249,9 +250,12 @@ public:
     bool IsPluginItemOwned() const;
 
     /** Finds a cached image "<imageID>.png". With onlyTest it only says whether the file is there;
-        otherwise it loads it. When it is missing (or does not load) and requestWhenMissing is set,
-        the store client is asked to fetch it. IDs that cannot safely name a file are refused. */
-    bool GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest);
+        otherwise it checks and loads it. A damaged file is deleted; when the file is missing (or
+        was damaged) and requestWhenMissing is set, the store client is asked to fetch it. A picture
+        beyond the bound of the place that shows it is refused, with a log line, and kept. IDs that
+        cannot safely name a file are refused. */
+    bool GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest,
+                          const olvane::services::PictureBound& bound = olvane::services::PictureBound::largeView);
 
 private:
     using IdSet = std::unordered_set<int>;

@@ -1,6 +1,7 @@
 // The catalog's folders: where the product folder and its cache lie, the partial downloads, the
 // staged plug-in data file, start-up and the deletion of the cache.
 #include "catalog/Catalog.h"
+#include "platform/UserFiles.h"
 
 #include "catalog/ProductIdComparator.h"
 #include "catalog/SafeFileName.h"
@@ -16,10 +17,17 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-void createFolder (const juce::File& folder)
+/** The user's own cache and plug-in folders are readable by the user alone, like the rest of the
+    user's data folder; a plug-in folder shared at machine level stays open to every user. */
+void createFolder (const juce::File& folder, bool shared = false)
 {
-    if (folder != juce::File())
+    if (folder == juce::File())
+        return;
+
+    if (shared)
         folder.createDirectory();
+    else
+        olvane::platform::createPrivateFolder (folder);
 }
 
 const char* const stagedPluginFileName = "plugindatafile_update";
@@ -54,7 +62,7 @@ void Catalog::SetProductName (const juce::String& name)
 
     createFolder (GetImagesFolder());
     createFolder (GetSoundsFolder());
-    createFolder (plugin);
+    createFolder (plugin, machineLevel);
 }
 
 juce::String Catalog::GetProductFolderName() const
@@ -113,7 +121,7 @@ juce::File Catalog::GetUnfinishedDownloadFile (const ProductRecord& record, bool
         return {};
 
     if (createFolder && ! folder.isDirectory())
-        folder.createDirectory();
+        olvane::platform::createPrivateFolder (folder);
 
     return folder.getChildFile (record.productID + "-" + juce::String (record.compatibleBuild) + ".unfinished");
 }
@@ -172,7 +180,7 @@ void Catalog::Initialise()
     {
         createFolder (GetImagesFolder());
         createFolder (GetSoundsFolder());
-        createFolder (GetPluginFolder());
+        createFolder (GetPluginFolder(), GetSettings().sharedDataAtMachineLevel);
     }
 
     ApplyPluginDataFileUpdate();

@@ -324,8 +324,11 @@ bool Catalog::IsPluginItemOwned() const
     return GetPluginItem (plugin).bOwnedByUser;
 }
 
-bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest)
+bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bool requestWhenMissing, bool onlyTest,
+                               const olvane::services::PictureBound& bound)
 {
+    using olvane::services::PictureCheck;
+
     if (imageID.isEmpty())
         return false;
 
@@ -348,10 +351,37 @@ bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bo
         if (onlyTest)
             return true;
 
-        out = juce::ImageCache::getFromFile (file);
+        // Keyed like juce::ImageCache::getFromFile, so a file replaced by a new download is read again.
+        auto key = (file.getFullPathName() + "_" + juce::String (file.getLastModificationTime().toMilliseconds())).hashCode64();
+        out = juce::ImageCache::getFromHashCode (key);
 
-        if (out.isValid())
+        if (out.isValid() && out.getWidth() <= bound.maxWidth && out.getHeight() <= bound.maxHeight)
             return true;
+
+        juce::MemoryBlock bytes;
+        PictureCheck::Result check;
+
+        if (file.getSize() <= PictureCheck::maxFileSize && file.loadFileAsData (bytes))
+            out = PictureCheck::decode (bytes.getData(), bytes.getSize(), bound, check);
+        else
+            check.problem = "the file cannot be read or is too large";
+
+        if (check.isOk())
+        {
+            juce::ImageCache::addImageToCache (out, key);
+            return true;
+        }
+
+        out = {};
+
+        if (check.tooLarge)
+        {
+            log ("Catalog::GetProductImage() - not showing image " + imageID.quoted() + ": " + check.problem);
+            return false;
+        }
+
+        log ("Catalog::GetProductImage() - deleting damaged image " + imageID.quoted() + ": " + check.problem);
+        file.deleteFile();
     }
 
     if (requestWhenMissing)

@@ -12,6 +12,7 @@
 #include "catalog/ZipUnpacker.h"
 #include "platform/AtomicFile.h"
 #include "services/Events.h"
+#include "services/PictureCheck.h"
 
 namespace
 {
@@ -33,27 +34,6 @@ bool copyRest (juce::InputStream& in, juce::OutputStream& out)
 bool writeStreamToFile (juce::InputStream& in, const juce::File& target)
 {
     return olvane::platform::writeFileAtomically (target, [&] (juce::OutputStream& out) { return copyRest (in, out); });
-}
-
-enum class ImageKind { unknown, png, gif, jpeg };
-
-ImageKind imageKindOf (juce::InputStream& in)
-{
-    auto start = in.getPosition();
-    juce::uint8 head[24] = {};
-    auto numRead = in.read (head, (int) sizeof (head));
-    in.setPosition (start);
-
-    if (numRead >= 4 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
-        return ImageKind::png;
-
-    if (numRead >= 6 && std::memcmp (head, "GIF8", 4) == 0 && (head[4] == '7' || head[4] == '9') && head[5] == 'a')
-        return ImageKind::gif;
-
-    if (numRead == (int) sizeof (head) && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff)
-        return ImageKind::jpeg;
-
-    return ImageKind::unknown;
 }
 
 const char* const stagedPluginFileName = "plugindatafile_update";
@@ -87,6 +67,7 @@ bool Catalog::SaveSoundData (const juce::String& soundID, const void* data, size
 
 bool Catalog::SaveImage (const juce::String& imageID, juce::InputStream& stream)
 {
+    using olvane::services::PictureCheck;
     auto folder = GetImagesFolder();
 
     if (folder == juce::File() || ! olvane::catalog::IsSafePathId (imageID))
@@ -98,32 +79,34 @@ bool Catalog::SaveImage (const juce::String& imageID, juce::InputStream& stream)
     auto file = folder.getChildFile (imageID + ".png");
     file.deleteFile();
 
-    switch (imageKindOf (stream))
+    // Every place that shows a picture decodes it with JUCE, which trusts what it reads: only a
+    // picture that passes the check is kept, so nothing damaged or oversized reaches a view.
+    juce::MemoryBlock bytes;
+
+    if (stream.readIntoMemoryBlock (bytes, PictureCheck::maxFileSize + 1) > (size_t) PictureCheck::maxFileSize)
     {
-        case ImageKind::png:
-        case ImageKind::gif:
-            // The image cache reads a file by its content, so the ".png" name does not matter.
-            return writeStreamToFile (stream, file);
-
-        case ImageKind::jpeg:
-        {
-            juce::JPEGImageFormat jpeg;
-            auto image = jpeg.decodeImage (stream);
-
-            if (! image.isValid())
-                return false;
-
-            return olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
-            {
-                return juce::JPEGImageFormat().writeImageToStream (image, out);
-            });
-        }
-
-        case ImageKind::unknown:
-            break;
+        log ("Catalog::SaveImage() - refusing image " + imageID.quoted() + ": the file is too large");
+        return false;
     }
 
-    return false;
+    PictureCheck::Result check;
+    auto image = PictureCheck::decode (bytes.getData(), bytes.getSize(), olvane::services::PictureBound::largeView, check);
+
+    if (! check.isOk())
+    {
+        log ("Catalog::SaveImage() - refusing image " + imageID.quoted() + ": " + check.problem);
+        return false;
+    }
+
+    // The image cache reads a file by its content, so the ".png" name does not matter; a JPEG is
+    // written again, as a JPEG, from its decoded pixels.
+    return olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        if (check.format == PictureCheck::Format::jpeg)
+            return juce::JPEGImageFormat().writeImageToStream (image, out);
+
+        return out.write (bytes.getData(), bytes.getSize());
+    });
 }
 
 bool Catalog::SaveImageData (const juce::String& imageID, const void* data, size_t size)

@@ -374,11 +374,30 @@ bool ProductsManager::MatchesView (VaskelProduct& product, int view) const
     return true;
 }
 
+namespace
+{
+/** The products a bulk count looks at. The store views hold only what the user does not own, and
+    the bulk button queues from the current view: counting the whole library there would offer work
+    the click cannot do. */
+juce::Array<VaskelProduct*> countedProducts (const ProductsManager& manager, int view)
+{
+    if (view == 7 || view == 8)
+        return view == manager.GetView() ? manager.GetCurrentView() : juce::Array<VaskelProduct*>();
+
+    juce::Array<VaskelProduct*> all;
+
+    for (auto& product : manager.GetProducts())
+        all.add (product);
+
+    return all;
+}
+} // namespace
+
 int ProductsManager::CountUpdatableProducts (int view) const
 {
     int count = 0;
 
-    for (auto& product : GetProducts())
+    for (auto* product : countedProducts (*this, view))
         if (product->IsInstalled() && product->IsOwned() && product->HasUpdate()
             && ! Contains (mInstallQueue, product) && MatchesView (*product, view))
             ++count;
@@ -393,7 +412,7 @@ int ProductsManager::CountInstallableProducts (int view) const
 
     int count = 0;
 
-    for (auto& product : GetProducts())
+    for (auto* product : countedProducts (*this, view))
         if (product->IsBound (false) && product->IsOwned() && ! product->IsInstalled()
             && ! Contains (mInstallQueue, product) && MatchesView (*product, view))
             ++count;

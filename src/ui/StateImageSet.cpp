@@ -1,4 +1,5 @@
 #include "ui/StateImageSet.h"
+#include "services/PictureCheck.h"
 
 #include "services/SharedHelpers.h"
 #include "ui/BuiltInDrawings.h"
@@ -307,7 +308,12 @@ void StateImageSet::SetSlotImageFromMemory (StateImageSlot& slot, const void* da
 
     if (! decoded.isValid())
     {
-        decoded = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        // Skins are user files: checked before JUCE's decoders, which trust what they read.
+        olvane::services::PictureCheck::Result check;
+        decoded = olvane::services::PictureCheck::decode (data, (size_t) size, olvane::services::PictureBound::artwork, check);
+
+        if (! check.isOk())
+            juce::Logger::writeToLog ("StateImageSet: skipping a picture: " + check.problem);
 
         if (decoded.isValid())
             juce::ImageCache::addImageToCache (decoded, key);

@@ -6,6 +6,8 @@
 #include "ui/DrawableCache.h"
 #include "ui/LineSpacedLabel.h"
 
+#include <fontconfig/fontconfig.h>
+
 ZTLookAndFeel* ZTLookAndFeel::instance = nullptr;
 
 namespace
@@ -24,12 +26,63 @@ namespace
     constexpr juce::uint32 grey        = 0xff808080;
     constexpr juce::uint32 darkerGrey  = 0xff555555;
 
-    /** A typeface name the system can draw with. Where the name is missing (Arial on most Linux
-        systems) a font naming it would draw no text at all: JUCE's own sans-serif stands in. */
+    /** The typeface that stands in for Arial where it is missing (most Linux systems): a face
+        made to its metrics, so text sized for Arial fits. fontconfig's own order of preference
+        picks among those installed; JUCE must know the face too. Empty when none is installed. */
+    juce::String arialMetricTwin (const juce::StringArray& installed)
+    {
+        static const juce::StringArray twins { "Liberation Sans", "Arimo", "Nimbus Sans", "Nimbus Sans L" };
+        juce::StringArray preferred;
+
+        if (auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("Arial")))
+        {
+            FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute (pattern);
+            FcResult result = FcResultNoMatch;
+
+            if (auto* sorted = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result))
+            {
+                for (int i = 0; i < sorted->nfont; ++i)
+                {
+                    FcChar8* family = nullptr;
+
+                    if (FcPatternGetString (sorted->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+                        preferred.addIfNotAlreadyThere (juce::String::fromUTF8 (reinterpret_cast<const char*> (family)));
+                }
+
+                FcFontSetDestroy (sorted);
+            }
+
+            FcPatternDestroy (pattern);
+        }
+
+        preferred.addArray (twins);
+
+        for (auto& name : preferred)
+            if (twins.contains (name, true) && installed.contains (name, true))
+                return name;
+
+        return {};
+    }
+
+    /** A typeface name the system can draw with. Where the name is missing a font naming it would
+        draw no text at all: Arial's metric twin stands in for Arial, JUCE's own sans-serif for
+        the rest. */
     juce::String installedOrDefault (const juce::String& typefaceName)
     {
-        if (juce::Font::findAllTypefaceNames().contains (typefaceName, true))
+        auto installed = juce::Font::findAllTypefaceNames();
+
+        if (installed.contains (typefaceName, true))
             return typefaceName;
+
+        if (typefaceName == "Arial")
+        {
+            // The fonts installed do not change while the program runs.
+            static const juce::String twin = arialMetricTwin (installed);
+
+            if (twin.isNotEmpty())
+                return twin;
+        }
 
         return juce::Font::getDefaultSansSerifFontName();
     }
@@ -99,8 +152,9 @@ ZTLookAndFeel* ZTLookAndFeel::getInstanceWithoutCreating() noexcept
 //==============================================================================
 void ZTLookAndFeel::InitTheme()
 {
-    if (installedOrDefault ("Arial") == "Arial")
-        setDefaultSansSerifTypefaceName ("Arial");
+    // The look's text is sized for Arial: it, or its metric twin, is the default face.
+    if (auto arial = installedOrDefault ("Arial"); arial != juce::Font::getDefaultSansSerifFontName())
+        setDefaultSansSerifTypefaceName (arial);
 
     struct IdColour { int id; juce::uint32 argb; };
 

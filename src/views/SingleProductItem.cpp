@@ -230,7 +230,8 @@ void SingleProductItem::LoadImage()
 
     juce::Image image;
 
-    if (owner->GetStoreClient().GetCatalog().GetProductImage (product->GetProductRecord().imageID, image, true, false)
+    if (owner->GetStoreClient().GetCatalog().GetProductImage (product->GetProductRecord().imageID, image, true, false,
+                                                               olvane::services::PictureBound::tile)
         && image.isValid())
     {
         imageComponent->setImage (image, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop

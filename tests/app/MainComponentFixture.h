@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "app/StandInViewKit.h"
+#include "StandInViewKit.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
@@ -18,9 +18,11 @@ namespace olvane::test
     number of notifications the test chooses. */
 struct RecordingViews : StandInViewKit
 {
+    /** Paints its lowest pixel row red: the last line of text a banner shows. */
     struct Banner : juce::Component, juce::ActionBroadcaster
     {
         explicit Banner (int n) : notifications (n) {}
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); g.setColour (juce::Colours::red); g.fillRect (0, getHeight() - 1, getWidth(), 1); }
         const int notifications;
     };
 
@@ -30,6 +32,7 @@ struct RecordingViews : StandInViewKit
         int bannerNotifications = 0;
         int bannerSaves = 0;
         juce::Rectangle<int> tile;      // what FindItemBounds answers for every product
+        int listHeight = 0;             // when set, the height every UpdateItems gives the list
     };
 
     explicit RecordingViews (Record& r) : record (r) {}
@@ -38,6 +41,9 @@ struct RecordingViews : StandInViewKit
     {
         record.calls.add ("items");
         StandInViewKit::UpdateItems (list);
+
+        if (record.listHeight > 0)
+            list->setSize (list->getWidth(), record.listHeight);
     }
 
     void UpdateListToolbar (juce::Component*) override        { record.calls.add ("listToolbar"); }

@@ -2,6 +2,7 @@
 // stand-in: the licence gate, what a declined start leaves behind, the failure messages, the cart
 // rules, the banner column and the scrolling of the list.
 #include <algorithm>
+#include <sys/stat.h>
 #include "MainComponentFixture.h"
 
 #include "dialogs/SafeDialog.h"
@@ -282,6 +283,60 @@ TEST_F (MainComponentTest, TheBannerColumnWidensTheWindowAndItsCloseNarrowsIt)
     manager().SetSettings (settings);
     main->actionListenerCallback ("notifications_received");
     EXPECT_EQ (main->GetBanner(), nullptr);
+}
+
+TEST_F (MainComponentTest, AListGrownByItsItemsLeavesRoomForTheVerticalBarAndShowsNoHorizontalOne)
+{
+    start();
+    auto& viewport = *main->GetViewport();
+    const auto fullWidth = viewport.getWidth();
+    ASSERT_EQ (main->GetListView()->getWidth(), fullWidth);
+
+    // Taller than the viewport through the items alone, without a resize of the window.
+    for (auto message : { "PM_SEARCH_CHANGED", "PM_PRODUCT_VIEW_CHANGED" })
+    {
+        SCOPED_TRACE (message);
+        views.listHeight = viewport.getHeight() * 3;
+        main->actionListenerCallback (message);
+        EXPECT_EQ (main->GetListView()->getWidth(), fullWidth - viewport.getScrollBarThickness());
+        EXPECT_TRUE (viewport.getVerticalScrollBar().isVisible());
+        EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
+
+        views.listHeight = viewport.getHeight() / 2;
+        main->actionListenerCallback (message);
+        EXPECT_EQ (main->GetListView()->getWidth(), fullWidth);
+    }
+}
+
+TEST_F (MainComponentTest, TheBannersLastLineShowsAboveTheStatusStrip)
+{
+    start();
+    EventRecorder::pumpUntil ([this] { return window->getName().endsWith ("1.0.24"); }, 5000);
+    views.bannerNotifications = 1;
+    main->ShowBanner (true, true);
+    ASSERT_NE (main->GetBanner(), nullptr);
+    auto* strip = main->GetStatusStrip();
+    ASSERT_NE (strip, nullptr);
+    strip->setVisible (true);
+
+    auto banner = main->GetBanner()->getBounds();
+    auto picture = main->createComponentSnapshot (main->getLocalBounds());
+    const auto lastLine = banner.getBottom() - 1;
+    EXPECT_LT (lastLine, strip->getY());
+    EXPECT_EQ (picture.getPixelAt (banner.getCentreX(), lastLine), juce::Colours::red) << "row " << lastLine;
+}
+
+TEST_F (MainComponentTest, AfterASignInEveryFolderOfTheUsersDataIsTheUsersAlone)
+{
+    start();
+    signIn();
+
+    for (auto* folder : { "", "Cache", "Cache/Images", "Cache/Sounds", "Plugin", "Settings" })
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (makerFolder().getChildFile (folder).getFullPathName().toRawUTF8(), &info), 0) << folder;
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 TEST_F (MainComponentTest, ScrollingStopsAtTheListsEndsAndWhileAMouseButtonIsDown)

@@ -1,6 +1,7 @@
 // The real program, started as separate processes under the tests' virtual display: without a
 // display, as a second copy, and as a user without administrator rights whose elevation command
 // declines or starts the copy without giving it root.
+#include "platform/AtomicFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/UserFiles.h"
 #include "support/OtherUser.h"
@@ -13,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <cstdlib>
 
 namespace
@@ -265,6 +267,86 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
     }
 
     EXPECT_FALSE (first.getOutput().contains ("Elevating to admin"));
+}
+
+TEST_F (ProgramStart, AStartRemovesWhatKilledWritersOfTheSettingsLeftAndKeepsTheFoldersPrivate)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto maker = home.getChildFile (".config/VaskelAudio");
+    auto settings = maker.getChildFile ("Olvane/Settings");
+    auto temporaries = [&settings]
+    {
+        juce::StringArray names;
+        for (auto& f : settings.findChildFiles (juce::File::findFiles, false, ".*.tmp-*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    };
+
+    // Real writers of the program's two settings files, killed while writing. Half are reaped at
+    // once; the other half are not yet when the program starts (their ids still answer).
+    std::vector<pid_t> writers;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        auto target = settings.getChildFile (i % 2 == 0 ? "OlvanePrefs.xml" : "Vaskel Audio Olvane.settings");
+        auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            olvane::platform::writeFileAtomically (target, [] (juce::OutputStream& out)
+            {
+                out.writeText ("<DMPrefs", false, false, nullptr);
+                out.flush();
+                for (;;)
+                    ::pause();
+                return true;
+            });
+            ::_exit (0);
+        }
+
+        writers.push_back (pid);
+    }
+
+    ASSERT_TRUE (waitUntil ([&] { return temporaries().size() == 6; }, 20000)) << temporaries().joinIntoString (", ");
+
+    for (size_t i = 0; i < writers.size(); ++i)
+    {
+        ::kill (writers[i], SIGKILL);
+        if (i < writers.size() / 2)
+            ::waitpid (writers[i], nullptr, 0);
+    }
+
+    // Another program's settings, whose writer (this test) still runs, and the folders an earlier
+    // version made open to everyone.
+    const auto foreign = ".Vaskel Audio Other.settings.tmp-" + juce::String ((int) ::getpid()) + "-ab12";
+    settings.getChildFile (foreign).create();
+
+    for (auto* folder : { "Olvane/Cache", "Olvane/Cache/Images", "Olvane/Cache/Sounds", "Olvane/Plugin" })
+    {
+        maker.getChildFile (folder).createDirectory();
+        ::chmod (maker.getChildFile (folder).getFullPathName().toRawUTF8(), 0755);
+    }
+
+    olvane::test::handToUnprivilegedUser (root.root(), home);
+
+    ProgramRun run (root.root(), environment (currentDisplay()), {}, true);
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000)) << run.getOutput();
+
+    EXPECT_EQ (temporaries().joinIntoString (", "), foreign);
+
+    for (auto* folder : { "Olvane/Cache", "Olvane/Cache/Images", "Olvane/Cache/Sounds", "Olvane/Plugin" })
+    {
+        struct stat info {};
+        ::stat (maker.getChildFile (folder).getFullPathName().toRawUTF8(), &info);
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+    }
+
+    for (size_t i = writers.size() / 2; i < writers.size(); ++i)
+        ::waitpid (writers[i], nullptr, 0);
 }
 
 TEST_F (ProgramStart, WithoutRightsADeclinedOrMissingElevationCarriesOn)

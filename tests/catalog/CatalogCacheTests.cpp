@@ -5,6 +5,7 @@
 #include "catalog/ZipUnpacker.h"
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
+#include "support/PictureBytes.h"
 #include "support/TemporarySystemRoot.h"
 
 #include "StoreLinkDouble.h"
@@ -16,8 +17,11 @@
 #include <functional>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using olvane::test::PictureBytes;
 
 namespace
 {
@@ -195,8 +199,8 @@ TEST (SafeFileName, KeepsTheLastComponentOfAServersName)
 
 TEST_F (CatalogCache, ImagesAreStoredByContentUnderTheirPngName)
 {
-    auto png = bytesOf ("xPNG and then anything");   // only bytes 1 to 3 decide
-    auto gif = bytesOf ("GIF89a, a picture");
+    auto png = PictureBytes::png (8, 5);
+    auto gif = PictureBytes::gif();
     auto jpeg = jpegBytes (6);
 
     EXPECT_TRUE (catalog.SaveImageData ("1", png.getData(), png.getSize()));
@@ -215,6 +219,8 @@ TEST_F (CatalogCache, ImagesAreStoredByContentUnderTheirPngName)
     juce::Image loaded;
     EXPECT_TRUE (catalog.GetProductImage ("3", loaded, false, false));
     EXPECT_EQ (loaded.getWidth(), 6);
+    EXPECT_TRUE (catalog.GetProductImage ("1", loaded, false, false));
+    EXPECT_EQ (loaded.getWidth(), 8);
 
     // Anything else, a truncated JPEG included, leaves no file behind, not even the old one.
     auto webp = bytesOf ("RIFF....WEBPVP8 ");
@@ -232,13 +238,84 @@ TEST_F (CatalogCache, LookingUpAnImage)
     juce::Image image;
     EXPECT_FALSE (catalog.GetProductImage ("", image, true, false));
 
-    // Missing: asked for when wanted. An empty file does not load, so it is asked for again.
+    // Missing: asked for when wanted. An empty file does not load: it is deleted and asked for again.
     EXPECT_FALSE (catalog.GetProductImage ("9", image, true, false));
     auto broken = cache.getChildFile ("Images/10.png");
     ASSERT_TRUE (broken.create().wasOk());
     EXPECT_TRUE (catalog.GetProductImage ("10", image, false, true));   // testing only: it is there
     EXPECT_FALSE (catalog.GetProductImage ("10", image, true, false));
+    EXPECT_FALSE (broken.exists());
     EXPECT_EQ (link.GetRequests(), juce::StringArray ({ "image 9", "image 10" }));
+}
+
+namespace
+{
+/** Runs a step in a child process, so a crash fails the test instead of ending the suite: the
+    step's exit code, or -1 when the child did not exit by itself. */
+int exitCodeInChild (const std::function<int()>& step)
+{
+    auto pid = ::fork();
+
+    if (pid == 0)
+        ::_exit (step());
+
+    int status = 0;
+    EXPECT_EQ (::waitpid (pid, &status, 0), pid);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+} // namespace
+
+TEST_F (CatalogCache, DamagedPicturesAreNeitherStoredNorShownAndACachedOneIsFetchedAgain)
+{
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "truncated", PictureBytes::truncatedPng() },
+        { "signature only", PictureBytes::signatureOnlyPng() },
+        { "one IDAT byte flipped", PictureBytes::pngWithFlippedDataByte() },
+    };
+
+    auto images = cache.getChildFile ("Images");
+    ASSERT_TRUE (images.createDirectory());
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto stored = images.getChildFile ("7.png");
+
+        // From the store: refused, nothing kept.
+        EXPECT_EQ (exitCodeInChild ([&] { return catalog.SaveImageData ("7", c.data.getData(), c.data.getSize()) ? 1 : 0; }), 0);
+        EXPECT_FALSE (stored.exists());
+
+        // Left in the cache by an earlier version: not shown, deleted, and asked for again.
+        ASSERT_TRUE (stored.replaceWithData (c.data.getData(), c.data.getSize()));
+        EXPECT_EQ (exitCodeInChild ([&]
+        {
+            juce::Image image;
+            auto shown = catalog.GetProductImage ("7", image, true, false) || image.isValid();
+            return (shown ? 1 : 0) | (link.GetRequests().contains ("image 7") ? 2 : 0);
+        }), 2);
+        EXPECT_FALSE (stored.exists());
+    }
+}
+
+TEST_F (CatalogCache, AHugePictureIsRefusedFromItsHeaderWithALogLine)
+{
+    juce::MemoryBlock rows (1, true);
+    auto huge = PictureBytes::greyPng (12000, 12000, 0, rows);
+    EXPECT_FALSE (catalog.SaveImageData ("8", huge.getData(), huge.getSize()));
+    EXPECT_FALSE (cache.getChildFile ("Images/8.png").exists());
+    EXPECT_TRUE (log.containsSubstring ("refusing image \"8\": 12000 x 12000 pixels exceed the 2048 x 2048 bound of the banner and close-up"));
+
+    // A banner-sized picture is kept for the banner; a tile does not decode it, and keeps it.
+    auto wide = PictureBytes::png (1200, 300);
+    ASSERT_TRUE (catalog.SaveImageData ("9", wide.getData(), wide.getSize()));
+    juce::Image image;
+    EXPECT_FALSE (catalog.GetProductImage ("9", image, true, false, olvane::services::PictureBound::tile));
+    EXPECT_FALSE (image.isValid());
+    EXPECT_TRUE (log.containsSubstring ("not showing image \"9\": 1200 x 300 pixels exceed the 1024 x 1024 bound of the product tile"));
+    EXPECT_TRUE (catalog.GetProductImage ("9", image, true, false));
+    EXPECT_EQ (image.getWidth(), 1200);
+    EXPECT_TRUE (link.GetRequests().isEmpty());
 }
 
 TEST_F (CatalogCache, SoundsAreStoredWholeOrNotAtAll)
@@ -419,7 +496,8 @@ TEST_F (CatalogCache, SavingFromThePartialDownloadDeletesItOnceStored)
 TEST_F (CatalogCache, DeletingTheCacheKeepsTheRecords)
 {
     product ("12", "software", 7);
-    ASSERT_TRUE (catalog.SaveImageData ("3", "xPNG", 4));
+    auto tinyPng = PictureBytes::png (2, 2);
+    ASSERT_TRUE (catalog.SaveImageData ("3", tinyPng.getData(), tinyPng.getSize()));
     ASSERT_TRUE (catalog.Write());
 
     catalog.DeleteCache();
@@ -446,9 +524,14 @@ TEST_F (CatalogCache, TheProductNameChoosesTheFoldersAndStartUpPreparesThem)
     EXPECT_EQ (catalog.GetPluginFolder(), data.getChildFile ("Plugin"));
     EXPECT_EQ (catalog.GetSettingsFolder(), data.getChildFile ("Settings"));
     EXPECT_EQ (catalog.GetDownloadsFolder ("12"), data.getChildFile ("Cache/Downloads/12"));
-    EXPECT_TRUE (data.getChildFile ("Cache/Images").isDirectory());
-    EXPECT_TRUE (data.getChildFile ("Cache/Sounds").isDirectory());
-    EXPECT_TRUE (data.getChildFile ("Plugin").isDirectory());
+    // The user's data folder is the user's alone: what the catalog makes there too.
+    for (auto* folder : { "Cache", "Cache/Images", "Cache/Sounds", "Plugin" })
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (data.getChildFile (folder).getFullPathName().toRawUTF8(), &info), 0) << folder;
+        EXPECT_TRUE (S_ISDIR (info.st_mode)) << folder;
+        EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+    }
 
     catalog.SetProductName ("../Elsewhere");
     EXPECT_EQ (catalog.GetProductFolderName(), "Olvane");
@@ -771,7 +854,8 @@ TEST_F (CatalogCache, DeletingThePluginFilesTakesTheWholeFolderOnly)
 {
     writeText (plugin.getChildFile ("plugindatafile"), "module");
     writeText (plugin.getChildFile ("plugindatafile_update"), "newer");
-    ASSERT_TRUE (catalog.SaveImageData ("3", "xPNG", 4));
+    auto tinyPng = PictureBytes::png (2, 2);
+    ASSERT_TRUE (catalog.SaveImageData ("3", tinyPng.getData(), tinyPng.getSize()));
 
     catalog.DeletePluginFiles();
     EXPECT_FALSE (plugin.exists());

@@ -71,13 +71,14 @@ TEST_F (ListToolbar, TheBulkButtonCountsWhatTheViewNeedsAndIsOnlyEnabledWhenSign
 
     fiveToDo();
 
-    struct Case { int view; const char* text; };
+    struct Case { int view; const char* text; bool hasWork = true; };
     const Case cases[] = {
         { 1, "Install/Update (5)" },
         { 3, "Update All (3)" },
         { 4, "Install All (2)" },
         { 5, "Update All (3)" },      // the Updates view installs nothing
-        { 7, "Install/Update (5)" },  // the store views count every category
+        { 7, "Up To Date!", false },  // the store views hold nothing the click could queue
+        { 8, "Up To Date!", false },
     };
 
     for (bool signedIn : { false, true })
@@ -91,7 +92,7 @@ TEST_F (ListToolbar, TheBulkButtonCountsWhatTheViewNeedsAndIsOnlyEnabledWhenSign
             manager->SetView (c.view);
             bar.UpdateControls();
             EXPECT_EQ (bar.GetBulkButton().getButtonText(), c.text);
-            EXPECT_EQ (bar.GetBulkButton().isEnabled(), signedIn);
+            EXPECT_EQ (bar.GetBulkButton().isEnabled(), signedIn && c.hasWork);
         }
     }
 }

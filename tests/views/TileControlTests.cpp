@@ -156,3 +156,17 @@ TEST_F (TileControls, CancelFollowsTheButtonOfTheRunningAction)
     EXPECT_EQ (tile.GetRunStandaloneButton().getRight(), bannerLeft + 199 - 4);
     EXPECT_EQ (tile.GetCartButton().getRight(), bannerLeft + 199 - 5);
 }
+
+TEST_F (TileControls, TextSizedForArialFitsWhereArialIsMissing)
+{
+    auto* product = make ({ "1", "Alpha", true, "2.0.0", "2.0.0", "29.00", "29.00", false, {}, false, "https://vaskel.audio/help/1" });
+    showList();
+    auto& guide = tileOf (product).GetUserGuideButton();
+    ASSERT_TRUE (guide.isVisible());
+
+    // The face the tile draws with is Arial or one made to its metrics, never a wider stand-in.
+    auto font = guide.getLookAndFeel().getTextButtonFont (guide, guide.getHeight());
+    auto face = font.getTypefacePtr()->getName();
+    EXPECT_TRUE (juce::StringArray ({ "Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "Nimbus Sans L" }).contains (face)) << face;
+    EXPECT_LE (font.getStringWidthFloat (guide.getButtonText()), (float) guide.getWidth()) << face;
+}

@@ -1,4 +1,4 @@
-#include "app/StandInViewKit.h"
+#include "StandInViewKit.h"
 
 #include "products/ProductsManager.h"
 #include "store/ZTInternet.h"

@@ -1,0 +1,143 @@
+// Picture bytes from outside are checked before JUCE decodes them.
+#include "services/PictureCheck.h"
+#include "support/PictureBytes.h"
+
+#include <gtest/gtest.h>
+
+using olvane::services::PictureBound;
+using olvane::services::PictureCheck;
+using olvane::test::PictureBytes;
+
+namespace
+{
+juce::MemoryBlock bytes (std::initializer_list<int> values)
+{
+    juce::MemoryBlock b;
+
+    for (auto v : values)
+        b.append (&v, 1);
+
+    return b;
+}
+
+/** Sets the frame size in a JUCE-written JPEG's SOF0 segment. */
+juce::MemoryBlock jpegClaiming (int width, int height)
+{
+    auto b = PictureBytes::jpeg (16, 16);
+
+    for (size_t i = 0; i + 9 < b.getSize(); ++i)
+        if ((juce::uint8) b[i] == 0xff && (juce::uint8) b[i + 1] == 0xc0)
+        {
+            b[i + 5] = (char) (height >> 8);
+            b[i + 6] = (char) height;
+            b[i + 7] = (char) (width >> 8);
+            b[i + 8] = (char) width;
+            break;
+        }
+
+    return b;
+}
+
+juce::MemoryBlock withoutLast (juce::MemoryBlock b, size_t n)
+{
+    b.setSize (b.getSize() - n);
+    return b;
+}
+
+struct Case
+{
+    const char* name;
+    juce::MemoryBlock data;
+    bool ok;
+    const char* problemPart = "";
+};
+} // namespace
+
+TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
+{
+    using PB = PictureBytes;
+    const auto grey = PB::greyScanlines (3, 2);
+    auto row = [] (std::initializer_list<int> v) { return bytes (v); };
+    auto joined = [] (juce::MemoryBlock a, const juce::MemoryBlock& b) { a.append (b.getData(), b.getSize()); return a; };
+    auto chunk = [] (const char* type) { return [type] (juce::MemoryOutputStream& out) { PB::appendChunk (out, type, { "x", 1 }); }; };
+
+    // A 2 x 2 interlaced picture has rows in passes 1, 6 and 7 only: 2 + 2 + 3 bytes.
+    const auto interlacedRows = row ({ 0, 10, 0, 20, 0, 30, 40 });
+
+    const Case cases[] = {
+        { "PNG written by JUCE", PB::png (40, 30), true },
+        { "JPEG written by JUCE", PB::jpeg (40, 30), true },
+        { "GIF", PB::gif(), true },
+        { "grey PNG", PB::greyPng (3, 2, 0, grey), true },
+        { "interlaced PNG", PB::greyPng (2, 2, 1, interlacedRows), true },
+        { "unknown ancillary chunk", PB::greyPng (3, 2, 0, grey, chunk ("abCd")), true },
+
+        { "truncated PNG", PB::truncatedPng(), false, "end of the file" },
+        { "signature only", PB::signatureOnlyPng(), false, "IEND" },
+        { "flipped IDAT byte", PB::pngWithFlippedDataByte(), false, "CRC" },
+        { "PNG without IEND", withoutLast (PB::png (4, 4), 12), false, "IEND" },
+        { "a row short", PB::greyPng (3, 2, 0, withoutLast (grey, 4)), false, "shorter" },
+        { "a row too many", PB::greyPng (3, 2, 0, joined (grey, row ({ 0, 1, 2, 3 }))), false, "size" },
+        { "invalid row filter", PB::greyPng (3, 2, 0, joined (row ({ 5, 1, 2, 3 }), row ({ 0, 1, 2, 3 }))), false, "size" },
+        { "interlaced rows read as plain", PB::greyPng (2, 2, 0, interlacedRows), false, "size" },
+        { "plain rows read as interlaced", PB::greyPng (3, 2, 1, grey), false, "size" },
+        { "unknown critical chunk", PB::greyPng (3, 2, 0, grey, chunk ("ABCD")), false, "critical" },
+        { "stray bytes before the image data", PB::greyPng (3, 2, 0, grey, chunk ("IDAT")), false, "" },
+        { "empty PNG", PB::greyPng (0, 2, 0, {}), false, "no pixels" },
+
+        { "truncated JPEG", withoutLast (PB::jpeg (40, 30), 200), false, "" },
+        { "JPEG without end marker", withoutLast (PB::jpeg (40, 30), 2), false, "end" },
+        { "JPEG of no height", jpegClaiming (16, 0), false, "no pixels" },
+        { "GIF without trailer", withoutLast (PB::gif(), 1), false, "trailer" },
+        { "GIF cut in its image data", withoutLast (PB::gif(), 4), false, "" },
+
+        { "text", { "RIFF....WEBPVP8 ", 16 }, false, "not a PNG" },
+        { "nothing", {}, false, "not a PNG" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto result = PictureCheck::check (c.data.getData(), c.data.getSize(), PictureBound::largeView);
+        EXPECT_EQ (result.isOk(), c.ok) << result.problem;
+        EXPECT_FALSE (result.tooLarge);
+        EXPECT_TRUE (result.problem.contains (c.problemPart)) << result.problem;
+
+        // What passes decodes; what fails is never handed to JUCE.
+        PictureCheck::Result decoded;
+        EXPECT_EQ (PictureCheck::decode (c.data.getData(), c.data.getSize(), PictureBound::largeView, decoded).isValid(), c.ok);
+    }
+}
+
+TEST (PictureCheck, RefusesPicturesBeyondTheBoundOfWhatShowsThemFromTheirHeader)
+{
+    // A 12000 x 12000 PNG of one colour deflates to a few hundred kilobytes; the check refuses it
+    // from its header, without inflating 144 MB.
+    juce::MemoryBlock rows (1, true);
+    auto huge = PictureBytes::greyPng (12000, 12000, 0, rows);
+
+    struct Bounded { const char* name; juce::MemoryBlock data; int width, height; };
+    const Bounded cases[] = {
+        { "PNG", huge, 12000, 12000 },
+        { "JPEG", jpegClaiming (12000, 9000), 12000, 9000 },
+        { "GIF", PictureBytes::gif (3000, 1), 3000, 1 },
+        { "wide PNG", PictureBytes::png (2049, 1), 2049, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto result = PictureCheck::check (c.data.getData(), c.data.getSize(), PictureBound::largeView);
+        EXPECT_TRUE (result.tooLarge);
+        EXPECT_EQ (result.width, c.width);
+        EXPECT_EQ (result.height, c.height);
+        EXPECT_TRUE (result.problem.contains ("exceed the 2048 x 2048 bound of the banner and close-up")) << result.problem;
+    }
+
+    // The tile's bound is smaller than what the catalog keeps for the larger views.
+    auto banner = PictureBytes::png (1200, 300);
+    EXPECT_TRUE (PictureCheck::check (banner.getData(), banner.getSize(), PictureBound::largeView).isOk());
+    auto forTile = PictureCheck::check (banner.getData(), banner.getSize(), PictureBound::tile);
+    EXPECT_TRUE (forTile.tooLarge);
+    EXPECT_TRUE (forTile.problem.contains ("1024 x 1024 bound of the product tile")) << forTile.problem;
+}
