@@ -546,9 +546,8 @@ juce::Rectangle<int> Cable::GetBounds() const
             area = area.isEmpty() ? shadow : area.getUnion (shadow);
     }
 
-    if (auto* plug = manager.GetPlugImage (type))
+    if (const auto size = manager.GetPlugImageSize (type); ! size.isEmpty())
     {
-        const auto size = plug->getDrawableBounds().getSmallestIntegerContainer();
         const int halfW = size.getWidth() / 2, halfH = size.getHeight() / 2;
         area = { area.getX() - halfW, area.getY() - halfH,
                  juce::jmax (0, area.getWidth() + 2 * halfW), juce::jmax (0, area.getHeight() + 2 * halfH) };
@@ -572,16 +571,13 @@ void Cable::RepaintArea()
     invalidate (area);
     lastArea = area;
 
-    if (auto* plug = manager.GetPlugImage (type); plug != nullptr && ! mainPath.isEmpty())
+    if (const auto size = manager.GetPlugImageSize (type); ! size.isEmpty() && ! mainPath.isEmpty())
     {
-        const auto size = plug->getDrawableBounds().getSmallestIntegerContainer();
         const int w = size.getWidth(), h = size.getHeight();
 
-        for (auto distance : { 0.0f, length })
-        {
-            const auto p = mainPath.getPointAlongPath (distance, juce::AffineTransform(), pathTolerance);
+        // The curve's ends are its points at distance 0 and at its full length.
+        for (auto p : { start, end })
             invalidate ({ (int) p.x - w / 2 - 1, (int) p.y - h / 2 - 1, w + 2, h + 2 });
-        }
     }
 
     RepaintSignalDots();

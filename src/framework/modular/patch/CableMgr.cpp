@@ -50,6 +50,8 @@ CableMgr::CableMgr (ZTCore& instanceCore, RandomSource randomSource, PointerSour
 
     plugImage = patchimages::CreatePlug();
     midiPlugImage = patchimages::CreateMidiPlug();
+    plugSize = plugImage->getDrawableBounds().getSmallestIntegerContainer();
+    midiPlugSize = midiPlugImage->getDrawableBounds().getSmallestIntegerContainer();
     dotImage.SetNormalImage (patchimages::CreateDot(), juce::Uuid::null());
 
     SetSignalAnimationIntensity (0.5, false);

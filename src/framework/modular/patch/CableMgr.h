@@ -122,6 +122,12 @@ public:
 
     int GetBaseTimerInterval() const noexcept                { return baseTimerInterval; }
     juce::Drawable* GetPlugImage (int cableType) const;
+
+    /** The plug picture's size in whole pixels; empty without a picture. */
+    juce::Rectangle<int> GetPlugImageSize (int cableType) const noexcept
+    {
+        return cableType == 1 ? midiPlugSize : plugSize;
+    }
     StateImageSet& GetDotImage() noexcept                    { return dotImage; }
 
     /** The pointer in this manager's coordinates. */
@@ -166,6 +172,7 @@ private:
     CableMgrCableDrawer cableDrawer { *this };
     CableMgrSignalDrawer signalDrawer { *this };
     std::unique_ptr<juce::Drawable> plugImage, midiPlugImage;
+    juce::Rectangle<int> plugSize, midiPlugSize;   // asked for on every cable invalidation
     StateImageSet dotImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableMgr)
