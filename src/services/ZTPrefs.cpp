@@ -168,20 +168,20 @@ void ZTPrefs::SavePrefs()
     set ("lastTabShowing", o.lastTabShowing);
     set ("LastStandaloneTempo", (double) o.lastStandaloneTempo);
     set ("LastStandaloneQuality", o.lastStandaloneQuality);
-    set ("TransparencyLevel", (double) o.transparencyLevel);
-    set ("Antensity", o.antensity);
-    set ("3DCables", o.cables3D);
-    set ("CableShadows", o.cableShadows);
-    set ("TransButCurJack", o.transButCurJack);
-    set ("CablesMoveAway", o.cablesMoveAway);
+    set ("TransparencyLevel", (double) o.cables.transparencyLevel);
+    set ("Antensity", o.cables.antensity);
+    set ("3DCables", o.cables.cables3D);
+    set ("CableShadows", o.cables.cableShadows);
+    set ("TransButCurJack", o.cables.transButCurJack);
+    set ("CablesMoveAway", o.cables.cablesMoveAway);
 
-    set ("CableColor", juce::String::toHexString ((juce::int64) o.cableColour));
+    set ("CableColor", juce::String::toHexString ((juce::int64) o.cables.cableColour));
 
-    set ("AnimateCables", o.animateCables);
-    set ("RandomCableColor", o.randomCableColour);
-    set ("CableThickness", o.cableThickness);
-    set ("bDoJackPlatterAnimations", o.doJackPlatterAnimations);
-    set ("ShowingCables", o.showingCables);
+    set ("AnimateCables", o.cables.animateCables);
+    set ("RandomCableColor", o.cables.randomCableColour);
+    set ("CableThickness", o.cables.cableThickness);
+    set ("bDoJackPlatterAnimations", o.cables.doJackPlatterAnimations);
+    set ("ShowingCables", o.cables.showingCables);
     set ("AddUndoForControls", o.addUndoForControls);
     set ("DoubleClickToEdit", o.doubleClickToEdit);
     set ("LoggingOn", o.loggingOn);
@@ -284,22 +284,22 @@ void ZTPrefs::LoadPrefs()
     readBool ("bShowingTab", o.showingTab);
     readInt ("lastTabShowing", o.lastTabShowing);
 
-    if (auto level = (float) file->getDoubleValue ("TransparencyLevel", o.transparencyLevel); std::isfinite (level))
-        o.transparencyLevel = juce::jlimit (0.0f, 1.0f, level);
-    readDouble ("Antensity", o.antensity);
-    readBool ("3DCables", o.cables3D);
-    readBool ("CableShadows", o.cableShadows);
-    readBool ("TransButCurJack", o.transButCurJack);
-    readBool ("AnimateCables", o.animateCables);
-    readBool ("CablesMoveAway", o.cablesMoveAway);
+    if (auto level = (float) file->getDoubleValue ("TransparencyLevel", o.cables.transparencyLevel); std::isfinite (level))
+        o.cables.transparencyLevel = juce::jlimit (0.0f, 1.0f, level);
+    readDouble ("Antensity", o.cables.antensity);
+    readBool ("3DCables", o.cables.cables3D);
+    readBool ("CableShadows", o.cables.cableShadows);
+    readBool ("TransButCurJack", o.cables.transButCurJack);
+    readBool ("AnimateCables", o.cables.animateCables);
+    readBool ("CablesMoveAway", o.cables.cablesMoveAway);
 
-    o.cableColour = (juce::uint32) file->getValue ("CableColor", juce::String::toHexString ((juce::int64) o.cableColour))
+    o.cables.cableColour = (juce::uint32) file->getValue ("CableColor", juce::String::toHexString ((juce::int64) o.cables.cableColour))
                                        .getHexValue32();
 
-    readBool ("RandomCableColor", o.randomCableColour);
-    readBool ("bDoJackPlatterAnimations", o.doJackPlatterAnimations);
-    readDouble ("CableThickness", o.cableThickness);
-    readBool ("ShowingCables", o.showingCables);
+    readBool ("RandomCableColor", o.cables.randomCableColour);
+    readBool ("bDoJackPlatterAnimations", o.cables.doJackPlatterAnimations);
+    readDouble ("CableThickness", o.cables.cableThickness);
+    readBool ("ShowingCables", o.cables.showingCables);
 
     auto tempo = file->getValue ("LastStandaloneTempo", "120.0").getFloatValue();
     o.lastStandaloneTempo = (tempo >= 1.0f && tempo <= 450.0f) ? tempo : 120.0f;   // NaN fails both

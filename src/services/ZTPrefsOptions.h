@@ -7,6 +7,28 @@
 
 #include <memory>
 
+/** How patch cables look and move. One block lives in the preferences (saved under the keys beside
+    the fields) and one in each cable manager, used while nobody holds the preferences. The fields
+    without a key are derived from the intensity and never saved. */
+struct CableSettings
+{
+    bool transButCurJack = true;                      // "TransButCurJack"
+    bool signalAnimationOn = true;
+    double antensity = 0.5;                           // "Antensity", 0..1
+    float animationSpeed = 200.0f;                    // signal dots, pixels per second
+    int animationInterval = 500;                      // ms between new signal dots
+    bool cablesMoveAway = false;                      // "CablesMoveAway"
+    bool cables3D = true;                             // "3DCables"
+    bool cableShadows = true;                         // "CableShadows"
+    double cableThickness = 1.0;                      // "CableThickness", 0.1..1
+    float transparencyLevel = 0.3f;                   // "TransparencyLevel", 0..1
+    bool animateCables = true;                        // "AnimateCables"
+    juce::uint32 cableColour = 0xFFF0EB26;            // "CableColor", ARGB as hexadecimal text
+    bool randomCableColour = true;                    // "RandomCableColor"
+    bool doJackPlatterAnimations = true;              // "bDoJackPlatterAnimations"
+    bool showingCables = true;                        // "ShowingCables"
+};
+
 /** The user's options of the product manager and of the plugin framework, with their defaults.
 
     ZTPrefs owns the one instance (ZTPrefs::GetInterfaceOptions) and writes and reads it under the
@@ -46,18 +68,7 @@ struct ZTPrefsOptions
     juce::String pluginFileLocation;                  // "pluginFileLocation"
     juce::String pluginResourceFileLocation;          // "pluginResourceFileLocation"
 
-    bool transButCurJack = true;                      // "TransButCurJack"
-    double antensity = 0.5;                           // "Antensity"
-    bool cablesMoveAway = false;                      // "CablesMoveAway"
-    bool cables3D = true;                             // "3DCables"
-    bool cableShadows = true;                         // "CableShadows"
-    double cableThickness = 1.0;                      // "CableThickness"
-    float transparencyLevel = 0.3f;                   // "TransparencyLevel", 0..1
-    bool animateCables = true;                        // "AnimateCables"
-    juce::uint32 cableColour = 0xFFF0EB26;            // "CableColor", ARGB as hexadecimal text
-    bool randomCableColour = true;                    // "RandomCableColor"
-    bool doJackPlatterAnimations = true;              // "bDoJackPlatterAnimations"
-    bool showingCables = true;                        // "ShowingCables"
+    CableSettings cables;                             // under the keys beside its fields
 
     AccountRecord account;                            // "username", "accessToken" (enciphered),
                                                       // "lastCatalogCheck", "lastProductCheck"

@@ -173,22 +173,22 @@ TEST_F (PrefsFixture, StoredValuesAreCheckedAndMappedWhenLoaded)
         { "LastStandaloneTempo", "451", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
         { "LastStandaloneTempo", "450", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 450.0f); } },
         { "LastStandaloneTempo", "1", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 1.0f); } },
-        { "TransparencyLevel", "-0.2", {}, [] { EXPECT_EQ (options().transparencyLevel, 0.0f); } },
-        { "TransparencyLevel", "1.7", {}, [] { EXPECT_EQ (options().transparencyLevel, 1.0f); } },
-        { "TransparencyLevel", "0.25", {}, [] { EXPECT_EQ (options().transparencyLevel, 0.25f); } },
+        { "TransparencyLevel", "-0.2", {}, [] { EXPECT_EQ (options().cables.transparencyLevel, 0.0f); } },
+        { "TransparencyLevel", "1.7", {}, [] { EXPECT_EQ (options().cables.transparencyLevel, 1.0f); } },
+        { "TransparencyLevel", "0.25", {}, [] { EXPECT_EQ (options().cables.transparencyLevel, 0.25f); } },
         { "LastStandaloneTempo", "nan", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
         { "LastStandaloneTempo", "-inf", {}, [] { EXPECT_EQ (options().lastStandaloneTempo, 120.0f); } },
-        { "TransparencyLevel", "nan", [] { options().transparencyLevel = 0.4f; },
-          [] { EXPECT_EQ (options().transparencyLevel, 0.4f); } },
-        { "TransparencyLevel", "inf", [] { options().transparencyLevel = 0.4f; },
-          [] { EXPECT_EQ (options().transparencyLevel, 0.4f); } },
+        { "TransparencyLevel", "nan", [] { options().cables.transparencyLevel = 0.4f; },
+          [] { EXPECT_EQ (options().cables.transparencyLevel, 0.4f); } },
+        { "TransparencyLevel", "inf", [] { options().cables.transparencyLevel = 0.4f; },
+          [] { EXPECT_EQ (options().cables.transparencyLevel, 0.4f); } },
         { "KnobStyle", "7", [] { options().knobStyle = 4; }, [] { EXPECT_EQ (options().knobStyle, 4); } },
         { "KnobStyle", "-1", [] { options().knobStyle = 5; }, [] { EXPECT_EQ (options().knobStyle, 5); } },
         { "KnobStyle", "1", {}, [] { EXPECT_EQ (options().knobStyle, 5); } },
         { "KnobStyle", "2", {}, [] { EXPECT_EQ (options().knobStyle, 4); } },
         { "KnobStyle", "0", [] { options().knobStyle = 4; }, [] { EXPECT_EQ (options().knobStyle, 6); } },
-        { "CableColor", "ff00ff00", {}, [] { EXPECT_EQ (options().cableColour, 0xFF00FF00u); } },
-        { "CableColor", "0x10", {}, [] { EXPECT_EQ (options().cableColour, 0x10u); } },
+        { "CableColor", "ff00ff00", {}, [] { EXPECT_EQ (options().cables.cableColour, 0xFF00FF00u); } },
+        { "CableColor", "0x10", {}, [] { EXPECT_EQ (options().cables.cableColour, 0x10u); } },
         { "lastCatalogCheck", "not a date", [] { options().account.lastCatalogCheck = juce::Time::getCurrentTime(); },
           [] { EXPECT_EQ (options().account.lastCatalogCheck.toMilliseconds(), 0); } },
         { "lastProductCheck", "2024-13", {}, [] { EXPECT_EQ (options().account.lastProductCheck.toMilliseconds(), 0); } },
@@ -236,7 +236,7 @@ TEST_F (PrefsFixture, AFirstStartKeepsTheDefaultsAndHandsTheEmptyAccountOver)
     EXPECT_EQ (options().windowWidth, -1);
     EXPECT_FALSE (options().useTestServer);
     EXPECT_EQ (options().lastStandaloneTempo, 120.0f);
-    EXPECT_EQ (options().cableColour, 0xFFF0EB26u);
+    EXPECT_EQ (options().cables.cableColour, 0xFFF0EB26u);
     EXPECT_EQ (options().knobStyle, 6);
     EXPECT_EQ (options().tooltipDelayMils, 700);
 
@@ -257,7 +257,7 @@ TEST_F (PrefsFixture, TheAccountIsTakenFromTheStoreClientAndTheTokenNeverStoredI
 
     prefs().SetAccountLink ([&client] { return &client; });
     prefs().SetStorageOptions();
-    options().cableColour = 0x00000010;
+    options().cables.cableColour = 0x00000010;
     options().knobStyle = 3;
     prefs().SavePrefs();
 
@@ -293,7 +293,7 @@ TEST_F (PrefsFixture, TheAccountIsTakenFromTheStoreClientAndTheTokenNeverStoredI
     EXPECT_EQ (next.received.accessToken, client.account.accessToken);
     EXPECT_TRUE (next.received.password.isEmpty());
     EXPECT_EQ (next.received.lastCatalogCheck, client.account.lastCatalogCheck);
-    EXPECT_EQ (options().cableColour, 0x10u);
+    EXPECT_EQ (options().cables.cableColour, 0x10u);
     prefs().SetLogging (false, false);
 }
 

@@ -7,6 +7,15 @@
 class ZTComponent;
 struct ZTControlDescriptor;
 
+/** Pixels a module hands over for a canvas: 32-bit premultiplied ARGB rows, owned by the module
+    and read only during the call that gave them. */
+struct ZTCanvasImage
+{
+    const juce::uint32* pixels = nullptr;
+    int width = 0, height = 0;
+    int lineStride = 0;   ///< pixels from one row to the next
+};
+
 /** The module's callbacks of one control. The module implements them; the framework calls them
     with the control's descriptor. The comments give each callback's slot number in the module's
     table; only the callbacks the framework calls are declared.
@@ -42,6 +51,28 @@ public:
     virtual void Notify (ZTControlDescriptor&, int, double, int, int, int, void*)       {}
     /** 52: the descriptor's text buffer holds a new text. */
     virtual void TextChanged (ZTControlDescriptor&, const char*)                        {}
+
+    // Patching and canvases, appended after 52.
+
+    /** 53, 54: a cable reached or left this jack (modules below API version 2); `cable` is the
+        cable's control, null for a MIDI cable. */
+    virtual void Connected (ZTControlDescriptor&, ZTControlDescriptor* /*cable*/)       {}
+    virtual void Disconnected (ZTControlDescriptor&)                                    {}
+    /** 55: a multi-jack wants one more member: the module creates a jack, adds it to this group
+        and answers its id (0 or below: none). */
+    virtual int AddJack (ZTControlDescriptor&)                                          { return 0; }
+    /** 56: a multi-jack drops the member with that id. */
+    virtual bool RemoveJack (ZTControlDescriptor&, int /*jackId*/)                      { return false; }
+    /** 57: a canvas's picture covering (x, y, width, height) with its top left at the canvas
+        origin; false for none. */
+    virtual bool GetCanvasImage (ZTControlDescriptor&, int, int, int, int, ZTCanvasImage&) { return false; }
+    /** 58: a cable's control hears the cable's id once the cable exists. */
+    virtual void SetCableId (ZTControlDescriptor&, int)                                 {}
+    /** 59: a mono cable's current signal. */
+    virtual double GetSignalValue (ZTControlDescriptor&)                                { return 0.0; }
+    /** 60, 61: a poly cable's channels and one channel's current signal. */
+    virtual int GetChannelCount (ZTControlDescriptor&)                                  { return 0; }
+    virtual double GetChannelValue (ZTControlDescriptor&, int /*channel*/)              { return 0.0; }
 };
 
 /** The module's record of one control: owned by the module, kept by pointer in the widget made

@@ -126,6 +126,11 @@ public:
 
     ModuleTimer& GetModuleTimer() noexcept                       { return moduleTimer; }
 
+    /** What the loaded module's GetAPIVersion answered (0 while none is loaded); jacks choose
+        the module's callbacks by it. */
+    void SetModuleApiVersion (int version) noexcept              { moduleApiVersion = version; }
+    int GetModuleApiVersion() const noexcept                     { return moduleApiVersion; }
+
     /** The module's oversampling factor, passed to the processor; nothing without one. */
     void SetOversampling (int factor);
 
@@ -157,6 +162,7 @@ private:
     std::unique_ptr<juce::Component> tooltipWindow;
     int instanceId = 0;
     ModuleLink* module = nullptr;
+    int moduleApiVersion = 0;
     Audio audio;
     std::atomic<double> tempo { 120.0 };
     ModuleTimer moduleTimer { *this };

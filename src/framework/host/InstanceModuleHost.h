@@ -4,6 +4,9 @@
 #include "framework/host/ModuleHost.h"
 #include "framework/host/ModuleHostLink.h"
 
+#include <memory>
+#include <vector>
+
 class ZTContainer;
 class ZTCore;
 
@@ -27,6 +30,15 @@ public:
 
     /** The module host of a core, null before it has one. */
     static ModuleHost* HostOf (ZTCore& core);
+
+    /** A part the host keeps alive for its own lifetime, such as a slot handler registered with
+        it; the parts go before the host's table does. */
+    struct Part
+    {
+        virtual ~Part() = default;
+    };
+
+    void AdoptPart (std::unique_ptr<Part> part)                { parts.push_back (std::move (part)); }
 
     //==============================================================================
     void SetModuleLoading (bool loading) override             { host.SetModuleLoading (loading); }
@@ -60,6 +72,7 @@ private:
 
     ZTCore& core;
     ModuleHost host;
+    std::vector<std::unique_ptr<Part>> parts;   // after the host: they go first
 
     JUCE_DECLARE_NON_COPYABLE (InstanceModuleHost)
 };

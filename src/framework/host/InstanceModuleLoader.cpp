@@ -32,6 +32,11 @@ void InstanceModuleLoader::ApplyComponentProperties()
         container->ApplyComponentProperties();
 }
 
+void InstanceModuleLoader::SetModuleApiLevel (int level)
+{
+    core.SetModuleApiVersion (level);
+}
+
 void InstanceModuleLoader::SetModule (ZTModule* module)
 {
     auto* container = core.GetContainer();
@@ -45,6 +50,7 @@ void InstanceModuleLoader::SetModule (ZTModule* module)
 
         core.GetModuleTimer().stopTimers();
         core.SetModule (nullptr);
+        core.SetModuleApiVersion (0);
         moduleLink.reset();
 
         if (container != nullptr)

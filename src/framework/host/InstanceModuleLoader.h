@@ -31,6 +31,7 @@ private:
     bool LoadModuleFromFile (const juce::String& resourcePath) override;
     ZTHost* GetHost() override;
     void ApplyComponentProperties() override;
+    void SetModuleApiLevel (int level) override;
     void SetModule (ZTModule* module) override;
     void ReloadState() override;
     void BindAutoParameters() override;

@@ -6,7 +6,12 @@
 
 std::unique_ptr<InstanceHost> ModuleHostFactory::CreateHost (ZTCore& core)
 {
-    return std::make_unique<InstanceModuleHost> (core);
+    auto host = std::make_unique<InstanceModuleHost> (core);
+
+    if (hostMade)
+        hostMade (core, *host);
+
+    return host;
 }
 
 std::unique_ptr<InstanceHost::Resources> ModuleHostFactory::CreateResources (InstanceHost*)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class ContainerModuleServices;
+class InstanceModuleHost;
 
 /** Makes the module-host parts of a plugin instance: the module host with its companion table,
     and what each module container keeps of its module. An instance core takes it as its host
@@ -16,8 +17,13 @@ public:
         properties live. */
     using ServicesSetUp = std::function<void (ContainerModuleServices&)>;
 
+    /** Called with each new module host of a core, before a module can call it, e.g. to
+        register the slot handlers of later subsystems (which the host may adopt). */
+    using HostMade = std::function<void (ZTCore&, InstanceModuleHost&)>;
+
     ModuleHostFactory() = default;
-    explicit ModuleHostFactory (ServicesSetUp setUp) : servicesSetUp (std::move (setUp)) {}
+    explicit ModuleHostFactory (ServicesSetUp setUp, HostMade made = {})
+        : servicesSetUp (std::move (setUp)), hostMade (std::move (made)) {}
 
     std::unique_ptr<InstanceHost> CreateHost (ZTCore& core) override;
     std::unique_ptr<InstanceHost::Resources> CreateResources (InstanceHost* host) override;
@@ -25,4 +31,5 @@ public:
 
 private:
     ServicesSetUp servicesSetUp;
+    HostMade hostMade;
 };

@@ -29,7 +29,8 @@ bool ModuleUndo::undo()
 
 int ModuleUndo::getSizeInUnits()
 {
-    return (int) (sizeof (*this) + undoData.getSize() + redoData.getSize());
+    // A fixed weight per step, whatever its data: the undo manager's limit counts steps alike.
+    return 672;
 }
 
 void ModuleUndo::apply (double value, const juce::MemoryBlock& data)

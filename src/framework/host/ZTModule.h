@@ -43,11 +43,17 @@ public:
     /** 9: an undo or redo of a change the module recorded through the host. */
     virtual void ApplyUndo (const char* /*name*/, double /*value*/, const void* /*data*/) {}
 
-    /** 10 to 17 */
-    virtual void Reserved10() {}
-    virtual void Reserved11() {}
-    virtual void Reserved12() {}
-    virtual void Reserved13() {}
+    /** 10: a cable reached a jack (modules of API version 2 and above); `cable` is the cable's
+        control, null for a MIDI cable. */
+    virtual void JackConnected (ZTControlDescriptor* /*jack*/, ZTControlDescriptor* /*cable*/) {}
+    /** 11: a jack's cable left (modules of API version 2 and above). */
+    virtual void JackDisconnected (ZTControlDescriptor* /*jack*/) {}
+    /** 12: the control of a new mono (0) or poly (2) cable, owned by the module; null for none. */
+    virtual ZTControlDescriptor* CreateCableControl (int /*cableType*/) { return nullptr; }
+    /** 13: a cable whose control CreateCableControl made is gone. */
+    virtual void ReleaseCableControl (ZTControlDescriptor* /*cable*/) {}
+
+    /** 14 to 17 */
     virtual void Reserved14() {}
     virtual void Reserved15() {}
     virtual void Reserved16() {}

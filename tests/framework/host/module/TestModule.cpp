@@ -12,6 +12,7 @@
 #include "framework/host/ZTModule.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,9 @@ public:
 
         if (scripted ("curveWidgets") == "on")
             buildCurveWidgets();
+
+        if (scripted ("jackWidgets") == "on")
+            buildJackWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -126,6 +130,29 @@ public:
         args << "name=" << (name != nullptr ? name : "null") << " value=" << value
              << " data=" << (data != nullptr ? static_cast<const char*> (data) : "null");
         record (9, "ApplyUndo", args.str());
+    }
+
+    void JackConnected (ZTControlDescriptor* jack, ZTControlDescriptor* cable) override
+    {
+        record (10, "JackConnected", std::string ("jack=") + nameOf (jack) + " cable=" + nameOf (cable));
+    }
+
+    void JackDisconnected (ZTControlDescriptor* jack) override
+    {
+        record (11, "JackDisconnected", std::string ("jack=") + nameOf (jack));
+    }
+
+    ZTControlDescriptor* CreateCableControl (int cableType) override
+    {
+        auto* cable = describe (("cable" + std::to_string (++cablesMade)).c_str());
+        cable->callbacks = &jackCallbacks;
+        record (12, "CreateCableControl", "type=" + std::to_string (cableType) + " control=" + cable->name);
+        return cable;
+    }
+
+    void ReleaseCableControl (ZTControlDescriptor* cable) override
+    {
+        record (13, "ReleaseCableControl", std::string ("control=") + nameOf (cable));
     }
 
     void TimerCallback (int timerId) override  { record (18, "TimerCallback", std::to_string (timerId)); }
@@ -394,6 +421,123 @@ private:
         record (1, "CurveWidgets", args.str());
     }
 
+    static const char* nameOf (const ZTControlDescriptor* d) { return d != nullptr ? d->name : "null"; }
+
+    static double scriptedNumber (const std::string& key)
+    {
+        const auto text = scripted (key, "0");
+        return std::strtod (text.c_str(), nullptr);
+    }
+
+    /** The callbacks of jacks, multi-jacks, cables and the canvas: the jacks' connections in the
+        form of modules below API version 2, members made and dropped through the host when a
+        group asks, scripted signals, and a canvas picture of one scripted colour. */
+    struct JackCallbacks final : ZTControlCallbacks
+    {
+        explicit JackCallbacks (TestModule& m) : module (m) {}
+
+        void Connected (ZTControlDescriptor& jack, ZTControlDescriptor* cable) override
+        {
+            module.record (53, "Connected", std::string ("jack=") + jack.name + " cable=" + nameOf (cable));
+        }
+
+        void Disconnected (ZTControlDescriptor& jack) override
+        {
+            module.record (54, "Disconnected", std::string ("jack=") + jack.name);
+        }
+
+        int AddJack (ZTControlDescriptor& group) override
+        {
+            int id = 0;
+
+            if (scripted ("addJack") != "refuse")
+                id = module.addMember (group);
+
+            module.record (55, "AddJack", std::string ("group=") + group.name + " id=" + std::to_string (id));
+            return id;
+        }
+
+        bool RemoveJack (ZTControlDescriptor& group, int jackId) override
+        {
+            const bool answer = scripted ("removeJack", "yes") == "yes";
+            module.record (56, "RemoveJack", std::string ("group=") + group.name + " id=" + std::to_string (jackId)
+                                             + " answer=" + (answer ? "1" : "0"));
+            return answer;
+        }
+
+        bool GetCanvasImage (ZTControlDescriptor& canvas, int x, int y, int w, int h, ZTCanvasImage& picture) override
+        {
+            module.record (57, "CanvasImage", std::string ("canvas=") + canvas.name + " area=" + std::to_string (x) + ","
+                                              + std::to_string (y) + "," + std::to_string (w) + "," + std::to_string (h));
+
+            if (w <= 0 || h <= 0)
+                return false;
+
+            const auto colour = (juce::uint32) std::stoul (scripted ("canvasColour", "ff00ff00"), nullptr, 16);
+            module.canvasPixels.assign ((size_t) w * (size_t) h, colour);
+            picture.pixels = module.canvasPixels.data();
+            picture.width = w;
+            picture.height = h;
+            picture.lineStride = w;
+            return true;
+        }
+
+        void SetCableId (ZTControlDescriptor& cable, int id) override
+        {
+            module.record (58, "SetCableId", std::string ("control=") + cable.name + " id=" + std::to_string (id));
+        }
+
+        double GetSignalValue (ZTControlDescriptor&) override          { return scriptedNumber ("signal"); }
+        int GetChannelCount (ZTControlDescriptor&) override            { return (int) scriptedNumber ("channels"); }
+        double GetChannelValue (ZTControlDescriptor&, int channel) override
+        {
+            return scriptedNumber ("channel." + std::to_string (channel));
+        }
+
+        TestModule& module;
+    };
+
+    /** One member more for a group, made and added through the host; its descriptor carries the
+        group's name, as a member's should. */
+    int addMember (ZTControlDescriptor& group)
+    {
+        const auto kind = groupKinds[&group];
+        auto* d = describe (group.name);
+        d->callbacks = &jackCallbacks;
+        const int jack = host->CreateJack (d, kind);
+        host->ComponentSetSize (jack, 20, 20);
+        host->AddJackToMultiJack (jack, groupIds[&group]);
+        return jack;
+    }
+
+    /** A group of each kind ("mj0" to "mj5", "jackCount" members each, 1 by default) in a row at
+        y = 40 + 60 * kind, and a canvas of 100 x 50 ("canvas"). */
+    void buildJackWidgets()
+    {
+        const int members = std::stoi (scripted ("jackCount", "1"));
+        int made = 0;
+
+        for (int kind = 0; kind < 6; ++kind)
+        {
+            auto* group = describe (("mj" + std::to_string (kind)).c_str());
+            group->callbacks = &jackCallbacks;
+            const int id = host->CreateMultiJack (group, kind);
+            host->ComponentSetPosition (id, 40 + 100 * kind, 40 + 60 * kind);
+            host->ComponentSetSize (id, 20, 20);
+            groupIds[group] = id;
+            groupKinds[group] = kind;
+
+            for (int i = 0; i < members; ++i)
+                made += addMember (*group) > 0 ? 1 : 0;
+        }
+
+        auto* canvas = describe ("canvas");
+        canvas->callbacks = &jackCallbacks;
+        const int canvasId = host->CreateCanvas (canvas, 100, 50);
+
+        record (1, "JackWidgets", "jacks=" + std::to_string (made) + " canvas=" + std::to_string (canvasId));
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -409,6 +553,10 @@ private:
 
     const int number;
     ControlCallbacks controlCallbacks { *this };
+    JackCallbacks jackCallbacks { *this };
+    std::map<ZTControlDescriptor*, int> groupIds, groupKinds;
+    std::vector<juce::uint32> canvasPixels;
+    int cablesMade = 0;
     std::string controlText, state;
     std::vector<std::unique_ptr<ZTControlDescriptor>> descriptors;
 };
@@ -459,8 +607,11 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar),
     "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar),
     "valueWidgets" ("on": Initialise builds a knob and a slider),
-    "envelopeWidgets" ("on": Initialise builds an ADSR envelope) or "curveWidgets" ("on":
-    Initialise builds a curve editor). */
+    "envelopeWidgets" ("on": Initialise builds an ADSR envelope), "curveWidgets" ("on":
+    Initialise builds a curve editor) or "jackWidgets" ("on": Initialise builds a multi-jack of
+    each kind and a canvas), with "jackCount" (members per group), "addJack" ("refuse"),
+    "removeJack" ("no"), "signal", "channels", "channel." + an index and "canvasColour"
+    (hexadecimal ARGB). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -534,6 +685,9 @@ OLVANE_EXPORT int OlvaneTestModule_CallHost (ZTHost* host, const char* operation
     if (op == "AskForText")                  { host->AskForText (text, a, "one", "two", "three"); return 0; }
     if (op == "AskQuestion")                 { host->AskQuestion (text, "Title", "Really?"); return 0; }
     if (op == "SetOversampling")             { host->SetOversampling (a); return 0; }
+    if (op == "AddUndoValue")                return host->AddUndoValue (text, "Set Value", a, b) ? 1 : 0;
+    if (op == "SetCanvasHighResolution")     { host->SetCanvasHighResolution (a, b != 0); return 0; }
+    if (op == "RepaintCanvasArea")           { host->RepaintCanvasArea (a, b, c, 10, 10); return 0; }
 
     if (op == "SaveUserPreset")
     {

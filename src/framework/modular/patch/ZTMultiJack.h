@@ -1,0 +1,108 @@
+#pragma once
+
+#include "framework/component/ZTComponent.h"
+#include "framework/modular/patch/JackKind.h"
+#include "ui/StateImageSet.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class CableMgr;
+class ZTJack;
+
+/** One socket on a module's panel standing for a group of jacks of one kind. The group owns its
+    members (they are its children) and grows by one jack through the module whenever every member
+    holds a cable, and sheds a freed one while it has more than 6 members and two free ones. Saved
+    cable ends and undo records name a jack by the group's name and the jack's index in it.
+
+    Threads: message thread only, no lock. Members removed at run time stay alive until timer 13
+    deletes them. */
+class ZTMultiJack : public juce::Component,
+                    public ZTComponent,
+                    public juce::MultiTimer,
+                    public juce::ComponentListener,
+                    public juce::SettableTooltipClient
+{
+public:
+    ZTMultiJack (ZTCore* core, JackKind kind);
+
+    /** Deletes the members, also those removed and not yet deleted. */
+    ~ZTMultiJack() override;
+
+    JackKind GetKind() const noexcept                        { return kind; }
+
+    /** Takes the jack as the next member: hidden, a child at the member's z-order index, at
+        (0, 0); with a skin it gets the first member's size and the group's skin. */
+    virtual void AddJack (ZTJack* jack);
+
+    /** Asks the module for one more member; the new member, or null when the module made none.
+        With recordUndo the addition becomes an undo step. */
+    ZTJack* AddRunTimeJack (bool recordUndo);
+
+    /** Drops a member through the module: unregistered, no longer a child or a member, deleted
+        by timer 13. False, changing nothing, for an id that is no member; otherwise the module's
+        answer (which does not stop the removal). */
+    bool RemoveRunTimeJack (int jackId, bool recordUndo);
+
+    //==============================================================================
+    int GetNumJacks() const noexcept                         { return jacks.size(); }
+    int CountConnectedJacks() const;
+    ZTJack* GetFirstConnectedJack() const;
+    bool HasConnectedJack() const                            { return GetFirstConnectedJack() != nullptr; }
+    ZTJack* FindJackById (int id) const;
+    int IndexOfJack (const ZTJack* jack) const;
+    /** Null outside 0..count-1. */
+    ZTJack* GetJackAt (int index) const;
+    JackKind GetComplementOfFirstJack() const;
+
+    /** The first member without a cable, or a member added at run time when all have one. */
+    ZTJack* FindOrAddFreeJack();
+
+    /** Asks the module for each member missing to reach `count`. */
+    void EnsureJackCount (int count);
+
+    /** Moves a member to another index, the members between shifting toward its old place; false
+        when the index is out of range or unchanged, or the jack is a stranger. */
+    bool MoveJack (ZTJack* jack, int newIndex);
+
+    /** The growth rule alone: a member is added when none is free and no cable is being dragged. */
+    void EnsureFreeJack (bool recordUndo);
+
+    /** The shrink rule alone for a just freed member. */
+    void TrimFreeJack (int jackId, bool recordUndo);
+
+    /** Redraws the cables of every connected member, then the group. */
+    void RepaintCables();
+
+    //==============================================================================
+    void ApplySkin (ZTSkin& skin) override;
+    juce::String GetTypeName() override                      { return jackkind::TypeName (kind); }
+
+    /** Names the group and every current member alike. */
+    void SetName (const juce::String& newName) override;
+    void Destroy() override;
+
+    void paint (juce::Graphics& g) override;
+    void timerCallback (int timerId) override;
+    void componentMovedOrResized (juce::Component& component, bool moved, bool resized) override;
+    juce::String getTooltip() override                       { return GetTooltipText(); }
+
+    static constexpr int deleteTimerId = 13;
+    static constexpr int deleteDelayMs = 200;
+
+    bool disabledForConnection = false;
+    bool isMouseOver = false;
+    bool isExpanded = false;
+    bool isAnimating = false;
+
+private:
+    CableMgr* cableMgr() const;
+    bool noCableDrag() const;
+
+    const JackKind kind;
+    juce::Array<juce::Component::SafePointer<ZTJack>> jacks;
+    juce::Array<juce::Component::SafePointer<ZTJack>> removedJacks;
+    StateImageSet jackImages;
+    StateImageSet platterImages;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTMultiJack)
+};
