@@ -112,6 +112,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
     for (auto& plugin : plugins)
         catalog->DeleteProductUnfinishedDownloadFile (plugin);
 
+    NoteEventIDs();
     CheckInstallation();
     return true;
 }
