@@ -50,13 +50,16 @@ bool ProductsManager::SaveProducts()
 bool ProductsManager::LoadProducts()
 {
     auto file = GetProductsFile();
-    std::unique_ptr<juce::FileInputStream> in (file == juce::File() ? nullptr : file.createInputStream().release());
+    juce::MemoryBlock bytes;
 
-    if (in == nullptr || in->failedToOpen())
+    // Read in one go: the tree's reader asks for its strings a byte at a time, which straight from
+    // the file costs a system call each.
+    if (file == juce::File() || ! file.loadFileAsData (bytes))
         return false;
 
     // Bytes after the tree are not part of it.
-    auto root = juce::ValueTree::readFromStream (*in);
+    juce::MemoryInputStream in (bytes, false);
+    auto root = juce::ValueTree::readFromStream (in);
 
     if (! root.isValid())
         return false;
