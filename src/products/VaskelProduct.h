@@ -215,7 +215,7 @@ public:
 private:
     static void log (const juce::String& text);
     juce::String CurrentName() const;
-    bool BindToCatalog();
+    bool BindToCatalog (bool detect);
     void RefreshCatItems();
     void NoteEventIDs();
     void CheckModularInstallation();

@@ -14,12 +14,12 @@ const juce::String modularFileName ("Drovix Modular");
 //==============================================================================
 bool VaskelProduct::BindCatalogItems()
 {
-    auto result = BindToCatalog();
+    auto result = BindToCatalog (true);
     NoteEventIDs();
     return result;
 }
 
-bool VaskelProduct::BindToCatalog()
+bool VaskelProduct::BindToCatalog (bool detect)
 {
     ProductRecord own;
     juce::String id;
@@ -113,7 +113,9 @@ bool VaskelProduct::BindToCatalog()
         }
     }
 
-    CheckInstallation();
+    if (detect)
+        CheckInstallation();
+
     return true;
 }
 
