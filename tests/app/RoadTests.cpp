@@ -78,7 +78,9 @@ bool click (juce::Component& target)
 /** Clicks into an editor and types the text into it, one key press per character. */
 bool typeInto (juce::TextEditor& editor, const juce::String& text)
 {
-    if (! click (editor))
+    // The window takes the keyboard once the window manager hands it over: until then a click
+    // does not focus the editor, and the user clicks again.
+    if (! EventRecorder::pumpUntil ([&] { return click (editor) && editor.hasKeyboardFocus (false); }, 5000))
         return false;
 
     auto* peer = editor.getPeer();
