@@ -24,9 +24,6 @@ function(olvane_add_test name)
     target_link_libraries(${name}_tests PRIVATE olvane_test_support ${ARG_DEPENDS})
     olvane_apply_flags(${name}_tests)
     set(props TIMEOUT 300)
-    if(ARG_LABELS)
-        list(APPEND props LABELS "${ARG_LABELS}")
-    endif()
     # Real windows of test processes running side by side would take the keyboard focus from
     # each other: tests that open windows hold the display alone.
     if("gui" IN_LIST ARG_LABELS)
@@ -36,4 +33,12 @@ function(olvane_add_test name)
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${name}."
         PROPERTIES ${props})
+    # Handed over in PROPERTIES, a list of labels is flattened and all but the first are lost:
+    # they are set once discovery has named the tests (ctest reads the include files in order).
+    if(ARG_LABELS)
+        set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake")
+        file(WRITE "${labels_file}"
+            "if(${name}_tests_TESTS)\n  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+    endif()
 endfunction()

@@ -95,8 +95,8 @@ public:
 
     /** Start-up: takes the settings again from the preferences when they are held, sets up the
         folders, moves a waiting plug-in data file into place and reads
-        "Catalog.db". When exactly one user holds the store client then, the catalog also writes
-        "Catalog.db" when it is destroyed. */
+        "Catalog.db". When the catalog is the held store client's, it also writes "Catalog.db"
+        when it is destroyed, however many users hold the client. */
     void Initialise();
 
     /** Moves a staged "plugindatafile_update" over the plug-in data file. */

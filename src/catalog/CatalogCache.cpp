@@ -185,12 +185,18 @@ void Catalog::Initialise()
 
     ApplyPluginDataFileUpdate();
 
-    // Asked before the lock: the catalog never calls the store client while holding it.
+    // Asked before the lock: the catalog never calls the store client while holding it. How many
+    // users hold the client does not matter: the products manager and its products hold it too,
+    // and the program's cache must still be written when it goes. A later start-up by another
+    // user never takes the write back.
     auto* link = storeLink.load();
-    auto soleUser = link != nullptr && link->GetClientUserCount() == 1;
+    auto heldClient = link != nullptr && link->GetClientUserCount() > 0;
 
     const juce::ScopedLock sl (lock);
-    writeOnDestroy = soleUser;
+
+    if (heldClient)
+        writeOnDestroy = true;
+
     ReadCatalog();
 }
 

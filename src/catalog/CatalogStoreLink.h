@@ -51,7 +51,7 @@ public:
     /** Queues the download of an image into the catalog's image cache. */
     virtual void DownloadImage (const juce::String& imageID) = 0;
 
-    /** How many users hold the store client: the catalog writes its cache file when it goes only
-        if it was initialised while exactly one did. A link that is not the shared client has none. */
+    /** How many users hold the store client: the catalog writes its cache file when it goes if it
+        was initialised while any did. A link that is not the shared client has none. */
     virtual int GetClientUserCount() { return 0; }
 };

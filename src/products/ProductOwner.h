@@ -2,6 +2,8 @@
 
 #include "services/DMSettings.h"
 
+#include <juce_core/juce_core.h>
+
 /** What a product asks of the products manager that owns it. The manager implements it; a
     product holds it by a plain pointer that the manager clears (VaskelProduct::DetachFromOwner)
     before it goes, since tiles may keep products alive after the manager has been deleted. */
@@ -16,4 +18,10 @@ public:
     /** A product tile or a product sent a cart request (so the new cart need not refresh the
         library). */
     virtual void NoteCartChangedByTile() = 0;
+
+    /** The product's files and picture are now known by these ids: the owner delivers the store
+        client's and the catalog's events that end in one of them to the product (an owned product
+        does not listen to them itself). Ids a product no longer uses may stay routed: the product
+        ignores events that are not its own. */
+    virtual void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) = 0;
 };

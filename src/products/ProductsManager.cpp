@@ -4,6 +4,8 @@
 #include "services/SystemHelpers.h"
 #include "store/ZTInternet.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::String ownItemID ("6647");
@@ -179,6 +181,39 @@ juce::String ProductsManager::IdOf (const juce::String& message)
 }
 
 //==============================================================================
+void ProductsManager::RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs)
+{
+    const juce::ScopedLock sl (routesLock);
+
+    for (auto& eventID : eventIDs)
+        eventRoutes[eventID].addIfNotAlreadyThere (productID);
+}
+
+void ProductsManager::DeliverToProducts (const juce::String& message)
+{
+    static const char* const productFileEvents[] = { "product_saved_", "download_failed_file_",
+                                                      "download_started_file_", "downloaded_image_" };
+
+    if (std::none_of (std::begin (productFileEvents), std::end (productFileEvents),
+                      [&] (auto* prefix) { return message.contains (prefix); }))
+        return;
+
+    juce::StringArray concerned;
+
+    {
+        const juce::ScopedLock sl (routesLock);
+
+        if (auto found = eventRoutes.find (IdOf (message)); found != eventRoutes.end())
+            concerned = found->second;
+    }
+
+    // mProducts keeps every product found alive; a product that has left it is not asked.
+    for (auto& productID : concerned)
+        if (VaskelProduct::Ptr product = FindProduct (productID))
+            product->actionListenerCallback (message);
+}
+
+//==============================================================================
 void ProductsManager::DoNextAction_InstallOrUninstall()
 {
     if (installDriver)
@@ -239,6 +274,7 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
 //==============================================================================
 void ProductsManager::actionListenerCallback (const juce::String& message)
 {
+    DeliverToProducts (message);
     auto id = IdOf (message);
 
     auto finishFrom = [&] (ProductList& queue, bool failed, const juce::String& what)

@@ -30,6 +30,10 @@ class ZTInternet;
       change of mNewlyAcquired. Order: the manager lock, then a product's stage lock, then a list's
       lock.
     - The install options are read by the products' install threads: settingsLock guards them.
+    - The store client's and the catalog's file and picture events reach the products through
+      this object alone: eventRoutes maps the id such an event ends in to the ids of the products
+      it concerns. Products change it from any thread that binds them; routesLock guards it and is
+      taken last, with nothing called while it is held.
     - The registry records are shared with the products (a shared list with its own lock), so a
       product that outlives the manager still reads live data.
     - Before its members go, the destructor stops every product's thread and detaches the
@@ -79,6 +83,7 @@ public:
 
     bool TakeCartChangedByTile()                { return std::exchange (mCartChangedByTile, false); }
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
+    void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) override;
 
     //=======================================================================
     // Events and the scanner
@@ -203,6 +208,10 @@ private:
     // The first product of mProducts with each id, guarded by mProducts' lock. A product's id is
     // fixed before it joins the list, so look-ups need not ask the products.
     std::unordered_map<juce::String, VaskelProduct*, IdHash> productIndex;
+
+    std::unordered_map<juce::String, juce::StringArray, IdHash> eventRoutes;    // guarded by routesLock
+    mutable juce::CriticalSection routesLock;
+    void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);
     ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
 

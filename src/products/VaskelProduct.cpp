@@ -9,11 +9,14 @@ VaskelProduct::VaskelProduct (Catalog* catalogToUse, RegistryInfos registryInfos
       catalog (catalogToUse),
       registryInstallInfos (registryInfos != nullptr ? std::move (registryInfos) : std::make_shared<RegistryInstallInfoList>()),
       storeClient (client),
-      owner (productOwner)
+      owner (productOwner),
+      listensToStore (client != nullptr && productOwner == nullptr)
 {
     if (storeClient != nullptr)
-    {
         ZTInternet::addReference();
+
+    if (listensToStore)
+    {
         storeClient->addActionListener (this);
         storeClient->GetCatalog().addActionListener (this);
     }
@@ -24,12 +27,14 @@ VaskelProduct::~VaskelProduct()
     if (isThreadRunning())
         stopThread (10000);
 
-    if (storeClient != nullptr)
+    if (listensToStore)
     {
         storeClient->GetCatalog().removeActionListener (this);
         storeClient->removeActionListener (this);
-        ZTInternet::releaseReference();
     }
+
+    if (storeClient != nullptr)
+        ZTInternet::releaseReference();
 }
 
 void VaskelProduct::log (const juce::String& text)
@@ -127,6 +132,35 @@ bool VaskelProduct::IsBound (bool refresh)
 void VaskelProduct::DetachFromOwner()
 {
     owner = nullptr;
+}
+
+void VaskelProduct::NoteEventIDs()
+{
+    juce::String id;
+    juce::StringArray ids;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        id = ProductID;
+
+        for (auto* eventID : { &installerRecord.productID, &productRecord.imageID })
+            if (eventID->isNotEmpty())
+                ids.addIfNotAlreadyThere (*eventID);
+
+        for (auto& plugin : pluginRecords)
+            if (plugin.productID.isNotEmpty())
+                ids.addIfNotAlreadyThere (plugin.productID);
+
+        if (ids == routedEventIDs)
+            return;
+
+        routedEventIDs = ids;
+    }
+
+    // Only the owner's routing lock is taken here, and it leads nowhere else: callers may hold
+    // the stage lock.
+    if (auto* o = owner.load())
+        o->RouteProductEvents (id, ids);
 }
 
 //==============================================================================

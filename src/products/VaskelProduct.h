@@ -56,8 +56,11 @@ public:
     using RegistryInfos = std::shared_ptr<RegistryInstallInfoList>;
 
     /** catalog: the store client's catalog. storeClient may be null (no cart, no download
-        progress); when given, the product listens to it and to its catalog, and keeps it alive
-        while the product lives. */
+        progress); when given, the product keeps it alive while the product lives. A product
+        without an owner listens to the store client and its catalog itself; an owned product
+        gets their events from the owner, which hands each one only to the products it concerns
+        (ProductOwner::RouteProductEvents), so one event stays one message however many products
+        there are. */
     VaskelProduct (Catalog* catalog, RegistryInfos registryInstallInfos, ProductOwner* owner, ZTInternet* storeClient);
     ~VaskelProduct() override;
 
@@ -225,6 +228,9 @@ public:
 private:
     static void log (const juce::String& text);
     juce::String CurrentName() const;
+    bool BindToCatalog (bool detect);
+    void RefreshCatItems();
+    void NoteEventIDs();
     void CheckModularInstallation();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
@@ -244,6 +250,7 @@ private:
     const RegistryInfos registryInstallInfos;
     ZTInternet* const storeClient;
     std::atomic<ProductOwner*> owner;
+    const bool listensToStore;      // no owner routes the store's events to it
 
     // Guarded by the stage lock (the CriticalSection base).
     int stage = CP_NORMAL;
@@ -275,6 +282,7 @@ private:
     juce::StringArray PluginFiles, downloadedPluginFiles;
     DMSettings actionSettings;
     ProcessLauncher processLauncher;
+    juce::StringArray routedEventIDs;       // the ids last handed to the owner
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
 };

@@ -14,6 +14,13 @@ const juce::String modularFileName ("Drovix Modular");
 //==============================================================================
 bool VaskelProduct::BindCatalogItems()
 {
+    auto result = BindToCatalog (true);
+    NoteEventIDs();
+    return result;
+}
+
+bool VaskelProduct::BindToCatalog (bool detect)
+{
     ProductRecord own;
     juce::String id;
 
@@ -106,7 +113,9 @@ bool VaskelProduct::BindCatalogItems()
         }
     }
 
-    CheckInstallation();
+    if (detect)
+        CheckInstallation();
+
     return true;
 }
 
@@ -128,13 +137,17 @@ bool VaskelProduct::SetRecord (const ProductRecord& libraryRecord)
 
 void VaskelProduct::SetLibraryRecord (const ProductRecord& libraryRecord)
 {
-    const juce::ScopedLock sl (dataLock);
-    productRecord = libraryRecord;
+    {
+        const juce::ScopedLock sl (dataLock);
+        productRecord = libraryRecord;
 
-    if (ProductID != purchaseRecord.productID)
-        purchaseRecord.bOwnedByUser = productRecord.bOwnedByUser;
-    else
-        purchaseRecord = productRecord;
+        if (ProductID != purchaseRecord.productID)
+            purchaseRecord.bOwnedByUser = productRecord.bOwnedByUser;
+        else
+            purchaseRecord = productRecord;
+    }
+
+    NoteEventIDs();
 }
 
 void VaskelProduct::SetPurchaseRecord (const ProductRecord& record)
@@ -148,6 +161,12 @@ void VaskelProduct::UpdateCatItems()
     if (GetStage() == CP_SCANNING || catalog == nullptr)
         return;
 
+    RefreshCatItems();
+    NoteEventIDs();
+}
+
+void VaskelProduct::RefreshCatItems()
+{
     const juce::ScopedLock sl (dataLock);
 
     if (auto fresh = productRecord; catalog->FindProduct (ProductID, fresh) >= 0)

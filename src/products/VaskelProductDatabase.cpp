@@ -53,7 +53,8 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
         purchaseRecord = purchase;
     }
 
-    auto isBound = BindCatalogItems();
+    // Detection runs once, at the end, when the stored paths and files are back in place.
+    auto isBound = BindToCatalog (false);
 
     {
         const juce::ScopedLock sl (dataLock);
@@ -117,6 +118,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
     for (auto& plugin : plugins)
         catalog->DeleteProductUnfinishedDownloadFile (plugin);
 
+    NoteEventIDs();
     CheckInstallation();
     return true;
 }

@@ -206,8 +206,11 @@ void VaskelProduct::InstallThreadRun()
     SetNewStage (CP_INSTALLING);
     send ("Installing_");
 
+    // A failed install may have removed the old formats first, or the installer may have left a
+    // part behind: the product shows what is there now, not what detection last saw.
     auto fail = [this]
     {
+        CheckInstallation();
         SetNewStage (CP_NORMAL);
         send ("Install_Failed_");
     };

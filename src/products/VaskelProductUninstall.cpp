@@ -127,6 +127,9 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
     {
         SetErrorMessage (message);
         log (message);
+
+        // The uninstaller may have removed part of the product before it failed.
+        CheckInstallation();
         SetNewStage (CP_NORMAL);
 
         if (! reinstall)
@@ -264,6 +267,9 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
         }
     }
 
+    // Detection caches what it found: without a fresh look the product would still show the
+    // version it had and count as installed and updatable.
+    CheckInstallation();
     SetNewStage (CP_NORMAL);
     log ("VaskelProduct::UninstallThreadRun - exit for " + name);
 

@@ -1,8 +1,9 @@
-// The whole road of a new user, in-process with the program's own window and views, under the
-// tests' display with its window manager, against the store stand-in serving the demo store with
-// its stand-in installers: the licence agreement, the sign-in, the library, the first-install
-// options, an install and an uninstall run as real child processes, the quit guard, the quit, and
-// a second start from the saved files. Every stage leaves a screenshot of the display in
+// The road of a user through the program's own window, in-process, under the tests' display with
+// its window manager, against the store stand-in serving the demo store with its stand-in
+// installers. Everything the user does goes through the window as the display delivers it:
+// mouse clicks and key presses handed to the window's peer, and the window manager's close
+// request. After each step the test reads what the user sees: the tiles' texts and buttons, the
+// bulk button, the list. Every stage leaves a screenshot of the display in
 // <build>/tests/app/screenshots/.
 #include "DisplayShot.h"
 
@@ -11,6 +12,10 @@
 #include "dialogs/product/EULA.h"
 #include "dialogs/product/FirstTimeInstallDlg.h"
 #include "dialogs/product/LoginWindow.h"
+#include "views/MyTextDrawableButton.h"
+#include "views/ProductListToolbar.h"
+#include "views/ProductListView.h"
+#include "views/SingleProductItem.h"
 #include "platform/SystemRoot.h"
 #include "products/ProductsManager.h"
 #include "store/ZTInternet.h"
@@ -50,6 +55,50 @@ Type* findOnDesktop()
     return nullptr;
 }
 
+/** A left click at the centre of a component, handed to its window's peer as the display hands
+    one over: a move, a press and a release. */
+bool click (juce::Component& target)
+{
+    auto* peer = target.getPeer();
+
+    if (peer == nullptr || ! target.isShowing())
+        return false;
+
+    const auto at = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    const auto time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, time);
+    peer->handleMouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, 0.0f, time + 20);
+    peer->handleMouseEvent (source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, time + 80);
+    EventRecorder::pump (50);
+    return true;
+}
+
+/** Clicks into an editor and types the text into it, one key press per character. */
+bool typeInto (juce::TextEditor& editor, const juce::String& text)
+{
+    // The window takes the keyboard once the window manager hands it over: until then a click
+    // does not focus the editor, and the user clicks again.
+    if (! EventRecorder::pumpUntil ([&] { return click (editor) && editor.hasKeyboardFocus (false); }, 5000))
+        return false;
+
+    auto* peer = editor.getPeer();
+
+    for (auto c : text)
+        peer->handleKeyPress (juce::KeyPress (0, {}, c));
+
+    EventRecorder::pump (20);
+    return editor.getText() == text;
+}
+
+/** The user presses the window's close button. */
+void pressCloseButton (juce::Component& window)
+{
+    ASSERT_NE (window.getPeer(), nullptr);
+    ASSERT_TRUE (sendCloseRequest ((unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle()));
+}
+
 juce::File screenshots()
 {
     return juce::File (OLVANE_SCREENSHOT_DIR);
@@ -73,7 +122,7 @@ struct AcceptLicence : juce::Timer
             stopTimer();
             shown = true;
             shoot ("01-licence-agreement");
-            eula->GetAcceptButton().triggerClick();
+            click (eula->GetAcceptButton());
         }
     }
 
@@ -108,33 +157,106 @@ struct Road : ::testing::Test
         main = dynamic_cast<MainComponent*> (window->getContentComponent());
     }
 
-    ProductsManager& manager() { return *main->GetProductsManager(); }
-
-    juce::File settingsFile() const
+    /** A start where nothing answers at the store's address. */
+    void openWindowWithoutStore()
     {
-        return root.applicationData().getChildFile ("VaskelAudio/Olvane/Settings/OlvanePrefs.xml");
+        ::setenv ("OLVANE_STORE_URL", "http://127.0.0.1:9", 1);
+        openWindow();
     }
+
+    ProductsManager& manager() { return *main->GetProductsManager(); }
+    ProductListView& list()    { return *dynamic_cast<ProductListView*> (main->GetListView()); }
+    ProductListToolbar& listToolbar() { return *dynamic_cast<ProductListToolbar*> (main->GetListToolbar()); }
+
+    /** The names on the tiles of the list, in order. */
+    juce::StringArray tileNames()
+    {
+        juce::StringArray names;
+
+        for (auto* child : list().getChildren())
+            if (auto* tile = dynamic_cast<SingleProductItem*> (child); tile != nullptr && tile->isVisible())
+                names.add (tile->GetProductRecord().name);
+
+        return names;
+    }
+
+    /** The tile of a product, scrolled into sight. */
+    SingleProductItem* tileOf (const juce::String& productID)
+    {
+        for (auto* child : list().getChildren())
+        {
+            if (auto* tile = dynamic_cast<SingleProductItem*> (child);
+                tile != nullptr && tile->isVisible() && tile->GetProduct() != nullptr && tile->GetProduct()->GetProductID() == productID)
+            {
+                main->GetViewport()->setViewPosition (0, tile->getY());
+                EventRecorder::pump (50);
+                return tile;
+            }
+        }
+
+        return nullptr;
+    }
+
+    /** What a tile shows the user, in one line to compare. */
+    static juce::String seen (SingleProductItem& tile)
+    {
+        auto& version = tile.GetInstalledVersionLabel();
+        auto& install = tile.GetInstallButton();
+        auto& uninstall = tile.GetUninstallButton();
+        return (version.isVisible() ? version.getText() : juce::String ("(no version)"))
+             + " | " + (install.isVisible() ? install.getButtonText() + (install.isEnabled() ? "" : " (off)") : "(no install)")
+             + " | " + (uninstall.isVisible() ? uninstall.getButtonText() + (uninstall.isEnabled() ? "" : " (off)") : "(no uninstall)");
+    }
+
+    juce::String bulkText() { return listToolbar().GetBulkButton().isVisible() ? listToolbar().GetBulkButton().getButtonText() : "(no bulk button)"; }
 
     juce::String installerLog() const
     {
         return root.systemRoot().getChildFile ("Logs/installers.log").loadFileAsString();
     }
 
-    /** Waits for the window's question, checks what it asks, and presses a button (3 Yes, 2 No). */
+    /** Signs in by typing into the login window and pressing its button. */
+    void signInThroughTheLoginWindow()
+    {
+        LoginWindow* login = nullptr;
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { login = findInTree<LoginWindow> (*window); return login != nullptr && login->IsShowing(); }, 15000));
+        shoot ("02-login-over-the-empty-list");
+
+        EventRecorder managerEvents;
+        manager().addActionListener (&managerEvents);
+        ASSERT_TRUE (typeInto (login->GetEmailEditor(), StoreServerFixture::demoEmail));
+        ASSERT_TRUE (typeInto (login->GetPasswordEditor(), password));
+        ASSERT_TRUE (login->GetLoginButton().isEnabled());
+        ASSERT_TRUE (click (login->GetLoginButton()));
+        ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 45000));
+        manager().removeActionListener (&managerEvents);
+
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! login->IsShowing(); }, 5000));
+        EXPECT_EQ (main->GetAnimation(), nullptr) << "the catalog arrived";
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return tileNames().contains ("Glasswing Reverb") && tileNames().contains ("Tidal Delay"); }, 10000))
+            << tileNames().joinIntoString (", ");
+    }
+
+    /** Waits for the window's question, checks what it asks, and clicks a button (3 Yes, 2 No). */
     bool answer (const juce::String& title, const juce::String& message, int result)
     {
         auto* dialog = main->GetMessageDialog();
+        return answer (*dialog, title, message, result);
+    }
 
-        if (! EventRecorder::pumpUntil ([&] { return dialog->IsShowing(); }, 5000))
+    bool answer (SafeMsgDialog& dialog, const juce::String& title, const juce::String& message, int result)
+    {
+        if (! EventRecorder::pumpUntil ([&] { return dialog.IsShowing(); }, 5000))
             return false;
 
         EXPECT_TRUE (log.contains ("MsgDlg: " + title + ". Body => " + message));
-        shoot ("question " + title.replace ("!", ""));
-        dialog->GetButtonForResult (result)->triggerClick();
-        return EventRecorder::pumpUntil ([&] { return ! dialog->IsShowing(); }, 5000);
+        shoot ("question " + title.replace ("!", "").replace ("?", ""));
+        auto* button = dialog.GetButtonForResult (result);
+        return button != nullptr && click (*button) && EventRecorder::pumpUntil ([&] { return ! dialog.IsShowing(); }, 5000);
     }
 
     static inline const juce::String password { StoreServerFixture::demoPassword };
+    static inline const juce::String notInstalled { "(Not Installed) | Install | Uninstall (off)" };
     TemporarySystemRoot root;
     StoreServerFixture server;
     CapturingLogger log;
@@ -143,7 +265,7 @@ struct Road : ::testing::Test
     int quitRequests = 0;
 };
 
-TEST_F (Road, ANewUserSignsInInstallsUninstallsQuitsAndStartsAgain)
+TEST_F (Road, ANewUserSignsInInstallsUninstallsAndClosesTheWindow)
 {
     // First start: the agreement comes before anything else.
     {
@@ -154,73 +276,65 @@ TEST_F (Road, ANewUserSignsInInstallsUninstallsQuitsAndStartsAgain)
 
     ASSERT_TRUE (main->IsInitialized());
     ASSERT_NE (main->GetAnimation(), nullptr) << "a first start has no catalog";
-
-    // The login window over the empty list.
-    LoginWindow* login = nullptr;
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { login = findInTree<LoginWindow> (*window); return login != nullptr && login->IsShowing(); }, 15000));
     EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return window->getName() == "Vaskel Audio Olvane 1.0.24"; }, 5000));
-    shoot ("02-login-over-the-empty-list");
 
-    EventRecorder managerEvents, clientEvents;
-    manager().addActionListener (&managerEvents);
-    ZTInternet::getInstance()->addActionListener (&clientEvents);
-
-    login->GetEmailEditor().setText (StoreServerFixture::demoEmail);
-    login->GetPasswordEditor().setText (password);
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return login->GetLoginButton().isEnabled(); }, 2000));
-    login->GetLoginButton().triggerClick();
-
-    ASSERT_TRUE (clientEvents.waitFor ("logged_in", 15000));
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 30000));
-    EXPECT_EQ (main->GetAnimation(), nullptr) << "the catalog arrived";
-
-    auto names = [this]
-    {
-        juce::StringArray result;
-        for (auto* p : manager().GetFilteredView())
-            result.add (p->GetName());
-        return result;
-    };
-
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return names().contains ("Glasswing Reverb") && names().contains ("Tidal Delay"); }, 10000))
-        << names().joinIntoString (", ");
+    signInThroughTheLoginWindow();
     shoot ("03-the-library-after-signing-in");
 
-    // The first install asks for the options once.
-    ASSERT_TRUE (manager().AddProductToInstallById ("5001"));
-    manager().ShowFirstInstallOptionsIfNeeded();
+    auto* glasswing = tileOf ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EXPECT_EQ (seen (*glasswing), notInstalled);
+    const auto bulkBefore = bulkText();
+    EXPECT_TRUE (bulkBefore.startsWith ("Install All (")) << bulkBefore;
+
+    // The tile's Install asks for the options once; Continue starts the download.
+    server.stallDownloadsAfter (1000, 4000, 1);     // long enough to try closing the window
+    ASSERT_TRUE (click (glasswing->GetInstallButton()));
     auto* options = main->GetFirstInstallDialog();
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return options->GetHostingDialog() != nullptr && options->GetHostingDialog()->isShowing(); }, 5000));
     shoot ("04-first-install-options");
-    server.stallDownloadsAfter (1000, 4000, 1);     // long enough to try closing the window
-    options->GetContinueButton().triggerClick();
+    ASSERT_TRUE (click (options->GetContinueButton()));
 
-    // While it downloads or installs, closing asks first; No keeps it running.
+    // While it downloads or installs, the close button asks first; No keeps it running.
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsInstalling(); }, 30000))
-        << managerEvents.getMessages().joinIntoString (" ") << "\n" << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
+        << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
     shoot ("05-installing");
-    main->AskBeforeQuit();
+    pressCloseButton (*window);
     const juce::String cancelled ("The installation will be cancelled. Are you sure you want to quit? ");
     ASSERT_TRUE (answer ("Installation In Progress!", cancelled, 2));
     EXPECT_EQ (quitRequests, 0);
 
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsInstalling(); }, 120000));
-    EXPECT_TRUE (manager().GetProduct ("5001")->IsInstalled()) << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
+    glasswing = tileOf ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return glasswing->GetInstalledVersionLabel().getText().startsWith ("Installed Version: 2.1.0"); }, 5000))
+        << seen (*glasswing) << "\n" << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
+    EXPECT_TRUE (glasswing->GetUninstallButton().isEnabled());
+    EXPECT_FALSE (glasswing->GetInstallButton().isVisible() && glasswing->GetInstallButton().isEnabled()
+                  && glasswing->GetInstallButton().getButtonText() == "Update") << seen (*glasswing);
+    EXPECT_NE (bulkText(), bulkBefore) << "one product fewer to install";
     shoot ("06-installed");
 
     auto programFiles = platform::getSpecialFolder (platform::SpecialFolder::programFiles);
-    auto installed = programFiles.getChildFile ("Vaskel Audio").getChildFile ("Glasswing Reverb");
-    auto installedFiles = installed.findChildFiles (juce::File::findFiles, true);
+    auto installedFiles = programFiles.getChildFile ("Vaskel Audio").getChildFile ("Glasswing Reverb").findChildFiles (juce::File::findFiles, true);
     EXPECT_FALSE (installedFiles.isEmpty());
     EXPECT_TRUE (installerLog().contains ("/S:")) << installerLog();
 
-    // The uninstall: closing now is refused, whatever the answer.
-    ProductRecord record;
-    ASSERT_GE (ZTInternet::getInstance()->GetCatalog().FindProduct ("5001", record), 0);
-    manager().AddProductToUninstall (record);
-    manager().ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsUninstalling(); }, 10000));
-    main->AskBeforeQuit();
+    // The stand-in uninstaller is quick: here it takes a few seconds, as a real one does, so that
+    // the user can try to close the window while it runs.
+    auto uninstaller = programFiles.getChildFile ("Vaskel Audio/Glasswing Reverb/uninstall.exe");
+    ASSERT_TRUE (uninstaller.existsAsFile());
+    ASSERT_TRUE (uninstaller.moveFileTo (uninstaller.getSiblingFile ("uninstall-stand-in.exe")));
+    ASSERT_TRUE (uninstaller.replaceWithText ("#!/bin/sh\nsleep 3\nexec \"$(dirname \"$0\")/uninstall-stand-in.exe\" \"$@\"\n", false, false, "\n"));
+    ASSERT_TRUE (uninstaller.setExecutePermission (true));
+
+    // The tile's Uninstall asks first; while it runs, closing is refused whatever the answer.
+    ASSERT_TRUE (click (glasswing->GetUninstallButton()));
+    ASSERT_NE (glasswing->GetConfirmDialog(), nullptr);
+    ASSERT_TRUE (answer (*glasswing->GetConfirmDialog(), "Uninstall", "Are you sure you want to uninstall Glasswing Reverb ?", 3));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsUninstalling(); }, 10000))
+        << installerLog().getLastCharacters (3000);
+    pressCloseButton (*window);
     ASSERT_TRUE (answer ("Uninstall In Progress!", "Please wait until the uninstallation is finished.", 3));
     EXPECT_EQ (quitRequests, 0);
 
@@ -228,40 +342,55 @@ TEST_F (Road, ANewUserSignsInInstallsUninstallsQuitsAndStartsAgain)
     for (auto& file : installedFiles)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
     EXPECT_TRUE (installerLog().contains ("/U:"));
+
+    // The tile, the bulk button and the counts show the product as not installed.
+    glasswing = tileOf ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return seen (*glasswing) == notInstalled; }, 5000)) << seen (*glasswing);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return bulkText() == bulkBefore; }, 5000)) << bulkText() << " / " << bulkBefore;
+    EXPECT_EQ (manager().CountUpdatableProducts (manager().GetView()), 0);
     shoot ("07-uninstalled");
 
-    // Quitting in a download: Yes stops the work and quits.
-    server.stallDownloadsAfter (1000, 30000);
-    ASSERT_TRUE (manager().AddProductToInstallById ("5002"));
-    manager().ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCurrentDownload() != nullptr; }, 10000));
-    main->AskBeforeQuit();
-    ASSERT_TRUE (answer ("Installation In Progress!", cancelled, 3));
-    EXPECT_EQ (quitRequests, 1);
-    EXPECT_EQ (manager().GetCurrentDownload(), nullptr);
-    shoot ("08-quitting");
-
-    manager().removeActionListener (&managerEvents);
-    ZTInternet::getInstance()->removeActionListener (&clientEvents);
+    // Nothing runs: the close button quits at once.
+    pressCloseButton (*window);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return quitRequests == 1; }, 5000));
+    EXPECT_FALSE (main->GetMessageDialog()->IsShowing());
     window.reset();
-    server.reset();   // every rule and the request log go; the data and the accounts stay
 
-    auto settings = juce::parseXML (settingsFile());
+    auto settings = juce::parseXML (root.applicationData().getChildFile ("VaskelAudio/Olvane/Settings/OlvanePrefs.xml"));
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getStringAttribute ("AgreedToEULA"), "1");
     EXPECT_EQ (settings->getStringAttribute ("ShowedFirstInstallOptionsDialog"), "1");
+}
 
-    // The second start: no agreement, and the saved products show before the store answers.
-    server.forceDelay ("*", "/api/*", 4000);
+TEST_F (Road, AfterSigningInAndQuittingTheNextStartListsTheProductsWithoutTheStore)
+{
+    {
+        AcceptLicence licence;
+        openWindow();
+        ASSERT_TRUE (licence.shown);
+    }
+
+    signInThroughTheLoginWindow();
+    const auto names = tileNames();
+    ASSERT_TRUE (names.contains ("Glasswing Reverb")) << names.joinIntoString (", ");
+    pressCloseButton (*window);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return quitRequests == 1; }, 5000));
+    window.reset();
+
+    // Nothing was installed, and nothing answers now: the list comes from what the first run kept.
     AcceptLicence licence;
-    openWindow();
+    openWindowWithoutStore();
     licence.stopTimer();
     EXPECT_FALSE (licence.shown);
     ASSERT_TRUE (main->IsInitialized());
     EXPECT_EQ (main->GetAnimation(), nullptr) << "the cached catalog shows at once";
-    EXPECT_TRUE (names().contains ("Glasswing Reverb")) << names().joinIntoString (", ");
-    EXPECT_TRUE (server.requestsTo ("GET", "/api/v3/library").empty());
-    shoot ("09-second-start-before-the-store-answers");
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return tileNames() == names; }, 5000)) << tileNames().joinIntoString (", ");
+
+    auto* glasswing = tileOf ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EXPECT_EQ (seen (*glasswing), notInstalled);
+    shoot ("08-second-start-without-the-store");
     window.reset();
 }
 

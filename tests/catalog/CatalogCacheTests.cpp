@@ -544,11 +544,13 @@ TEST_F (CatalogCache, TheProductNameChoosesTheFoldersAndStartUpPreparesThem)
     EXPECT_TRUE (catalogEvents().contains ("catalog_read_from_disk"));
 }
 
-TEST (CatalogStartUp, TheCatalogFileIsWrittenOnDestructionOnlyWhenOneUserHeldTheClient)
+TEST (CatalogStartUp, TheCatalogFileIsWrittenOnDestructionWhenTheSharedClientWasHeld)
 {
     olvane::test::TemporarySystemRoot root;
 
-    for (auto users : { 1, 2 })
+    // The program holds the client through the main component, the products manager and every
+    // product: the count must not decide. A link that is no shared client (0 users) never writes.
+    for (auto users : { 0, 1, 2, 7 })
     {
         SCOPED_TRACE (users);
         auto cache = root.home().getChildFile ("Cache" + juce::String (users));
@@ -573,7 +575,7 @@ TEST (CatalogStartUp, TheCatalogFileIsWrittenOnDestructionOnlyWhenOneUserHeldThe
             olvane::test::EventRecorder::pump (20);
         }
 
-        EXPECT_EQ (cache.getChildFile ("Catalog.db").existsAsFile(), users == 1);
+        EXPECT_EQ (cache.getChildFile ("Catalog.db").existsAsFile(), users > 0);
     }
 }
 

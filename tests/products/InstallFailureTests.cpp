@@ -206,3 +206,33 @@ TEST_F (InstallerRecheck, TheInstallerIsCheckedOnceMoreJustBeforeItStarts)
         events.clear();
     }
 }
+
+TEST_F (InstallerRecheck, AFailedInstallThatRemovedTheOldVersionFirstLeavesTheProductUninstalled)
+{
+    auto installer = makeRecord ("3101", "software", "Glasswing Installer (Windows)");
+    installer.release_build = "2.1.0";
+    auto cached = catalog.GetUnfinishedDownloadFile (installer, true);
+    cached.replaceWithText ("#!/bin/sh\nexit 0\n");
+    installer.download_size = cached.getSize();
+    add (installer);
+    add (makeRecord ("1001", "plugins", "Glasswing Reverb"));
+    auto product = makeProduct (makeRecord ("5001", "bundles", "Glasswing", { "3101", "1001" }));
+
+    // The application was installed, and the options now leave it out: the install removes it
+    // first, then its installer cannot start.
+    auto exe = installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "2.0.0");
+    product->CheckInstallation();
+    ASSERT_EQ (product->GetInstalledVersionText(), "2.0.0");
+    DMSettings settings;
+    settings.InstallApp = false;
+    product->SetActionSettings (settings);
+    product->SetProcessLauncher ([] (juce::ChildProcess&, const juce::StringArray&) { return false; });
+    product->HasAllFiles (true);     // the installer is judged complete
+    product->SetNewStage (CP_WAITING_TO_INSTALL);
+
+    product->StartInstall();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, 20000));
+    EXPECT_FALSE (exe.exists());
+    EXPECT_EQ (product->GetInstalledVersionText(), "");
+    EXPECT_FALSE (product->IsInstalled());
+}

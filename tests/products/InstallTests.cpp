@@ -134,6 +134,7 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_FALSE (manager->IsBusy());
+    const auto installable = manager->CountInstallableProducts (1);
 
     manager->AddProductToUninstall (glasswing->GetProductRecord());
     manager->ShowFirstInstallOptionsIfNeeded();
@@ -143,8 +144,13 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EXPECT_FALSE (juce::File (paths.vst3).exists());
     EXPECT_FALSE (juce::File (paths.aax).exists());
     EXPECT_FALSE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).exists());
-    glasswing->CheckInstallation();
+
+    // What the tile and the bulk buttons read, without anyone asking for a new detection.
     EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_EQ (glasswing->GetInstalledVersionText(), "");
+    EXPECT_TRUE (glasswing->HasUpdate()) << "it can be installed again";
+    EXPECT_EQ (manager->CountUpdatableProducts (1), 0);
+    EXPECT_EQ (manager->CountInstallableProducts (1), installable + 1);
 }
 
 TEST_F (InstallTest, TheOptionsFileCarriesEveryOptionByteForByte)

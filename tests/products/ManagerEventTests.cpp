@@ -1,5 +1,7 @@
 #include "ManagerFixture.h"
 
+#include <map>
+
 using namespace olvane::test;
 
 using ManagerEvents = ManagerTest;
@@ -117,4 +119,61 @@ TEST_F (ManagerEvents, AProductIgnoresDownloadEventsWhileNoAttemptOfItsOwnRuns)
     EXPECT_EQ (own.getMessages(), juce::StringArray ("MARKER"));
     EXPECT_EQ (product->GetStage(), CP_NORMAL);
     EXPECT_TRUE (product->GetErrorMessage().isEmpty());
+}
+
+TEST_F (ManagerEvents, TheStoresFileAndPictureEventsReachOnlyTheProductsTheyConcern)
+{
+    // Two products share a picture; a third has its own. A product made from the product
+    // database is routed as well as one a scan made.
+    auto a = addProduct ("61", "Alpha");
+    auto b = addProduct ("62", "Beta");
+    auto c = addProduct ("63", "Gamma");
+    a.imageID = b.imageID = "7001";
+    c.imageID = "7002";
+
+    for (auto* record : { &a, &b, &c })
+        add (*record);
+
+    create (a);
+    create (b);
+    ASSERT_TRUE (manager->SaveProducts());
+    manager.reset();
+    manager = std::make_unique<ProductsManager> (*client);
+    manager->SetInstallDriver ([] {});
+    ASSERT_TRUE (manager->LoadProducts());
+    create (c);
+    ASSERT_EQ (manager->GetNumProducts(), 3);
+
+    std::map<juce::String, EventRecorder> seen;
+
+    for (auto* id : { "61", "62", "63" })
+        manager->FindProduct (id)->addActionListener (&seen[id]);
+
+    struct Case
+    {
+        const char* event;
+        juce::StringArray reached;
+    };
+
+    const Case cases[] = {
+        { "downloaded_image_7001", { "61", "62" } },
+        { "downloaded_image_7002", { "63" } },
+        { "downloaded_image_7003", {} },
+    };
+
+    for (auto& row : cases)
+    {
+        SCOPED_TRACE (row.event);
+        client->sendActionMessage (row.event);
+        EventRecorder::pump();
+
+        for (auto& [id, recorder] : seen)
+        {
+            EXPECT_EQ (recorder.count ("CP_ImageDownloaded"), row.reached.contains (id) ? 1 : 0) << id;
+            recorder.clear();
+        }
+    }
+
+    for (auto& [id, recorder] : seen)
+        manager->FindProduct (id)->removeActionListener (&recorder);
 }

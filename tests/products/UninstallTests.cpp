@@ -83,6 +83,7 @@ TEST_F (UninstallTest, AManualDeletionThatLeavesAVST3BundleFailsAndKeepsThePlugi
     EXPECT_TRUE (product->GetErrorMessage().endsWith (" still exists!"));
     EXPECT_TRUE (bundleBinary.existsAsFile());
     EXPECT_TRUE (data.existsAsFile());
+    EXPECT_FALSE (product->GetInstalledPaths().vst3.isEmpty()) << "what is left is still seen";
 }
 
 TEST_F (UninstallTest, AnApplicationInASharedFolderTakesOnlyItsOwnFiles)
@@ -96,6 +97,8 @@ TEST_F (UninstallTest, AnApplicationInASharedFolderTakesOnlyItsOwnFiles)
         auto data = pluginData (*product);
 
         EXPECT_EQ (uninstall (*product), "Uninstalled_");
+        EXPECT_EQ (product->GetInstalledVersionText(), "") << "an uninstalled product is seen as such at once";
+        EXPECT_FALSE (product->IsInstalled());
         EXPECT_FALSE (exe.exists());
         EXPECT_TRUE (neighbour.existsAsFile());
         EXPECT_FALSE (data.exists());

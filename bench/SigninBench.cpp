@@ -1,0 +1,202 @@
+// The window's answer to the user right after signing in, with 5,000 owned products against 10.
+//
+// Each run starts from a manager whose products a first scan made and whose events have all been
+// handled. The timed part is what a sign-in brings: the store client and its catalog announce the
+// user's data (the events they send while signing in and fetching the library, the catalog and
+// the store view, then one picture per product), and the main component reacts to the library's
+// arrival as it does (every product is detected again, the view is rebuilt and sorted, the
+// library is scanned). Then the user clicks: the click is a message queued behind everything
+// the sign-in queued, as the display's input waits behind the message queue, and the time runs
+// until it is handled.
+//
+// The ratio BM_SignIn/5000 over BM_SignIn/10 is the figure to watch: it stays near 1 when
+// nothing on the message thread grows with the number of products per event.
+#include "RatioReporter.h"
+#include "SyntheticLibrary.h"
+#include "products/ProductsManager.h"
+#include "services/ZTPrefs.h"
+#include "store/StoreConfig.h"
+#include "store/ZTInternet.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+
+namespace
+{
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+/** A listener that keeps every event from costing nothing: like the main window's own parts, it
+    receives each one. */
+struct Listener : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String&) override { ++received; }
+    int received = 0;
+};
+
+/** Handles queued messages until one posted now has been handled: everything queued before it
+    has then been handled too. */
+void drainMessages()
+{
+    std::atomic<bool> handled { false };
+    juce::MessageManager::callAsync ([&handled] { handled = true; });
+
+    while (! handled)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+struct Environment
+{
+    Environment()
+    {
+        folder = juce::File::createTempFile ("olvane-signin");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
+        juce::Logger::setCurrentLogger (&logger);
+
+        ZTPrefs::Retain();
+        StoreConfig::RegisterApplicationIdentity();
+        ZTPrefs::getInstance()->SetStorageOptions();
+        ZTInternet::addReference();
+        client = ZTInternet::getInstance();
+        client->SetAllProductTypes (true);
+    }
+
+    ~Environment()
+    {
+        ZTInternet::releaseReference();
+        ZTPrefs::Release();
+        juce::Logger::setCurrentLogger (nullptr);
+        folder.deleteRecursively();
+    }
+
+    void useLibrary (int n)
+    {
+        if (n == products)
+            return;
+
+        auto& catalog = client->GetCatalog();
+        catalog.Clear();
+
+        for (int i = 0; i < n; ++i)
+        {
+            SyntheticProduct p (i, n);
+            p.product.imageID = juce::String (900000 + i);
+            p.addTo (catalog);
+        }
+
+        products = n;
+    }
+
+    juce::File folder;
+    SilentLogger logger;
+    ZTInternet* client = nullptr;
+    int products = -1;
+};
+
+Environment* environment = nullptr;
+
+/** What the store client and its catalog send while a user signs in and the data arrives. */
+void announceSignIn (ZTInternet& client, int products)
+{
+    auto& catalog = client.GetCatalog();
+
+    for (auto* event : { "logging_in", "logged_in", "refreshing_from_server", "got_user_info", "catalog_getInfo",
+                         "user_getProducts", "userStoreView_getInfo", "cart_contents", "notifications_received" })
+        client.sendActionMessage (event);
+
+    for (auto* event : { "catalog_received", "full_catalog_received", "user_view_received", "full_user_view_received",
+                         "catalog_ready", "catalog_and_library_received", "catalog_ready" })
+        catalog.sendActionMessage (event);
+
+    // (The replies' own "..._success" events are left out: the catalog would merge pages that
+    // this run has not fetched.)
+    for (auto* event : { "cart_price_updated", "downloading_item", "all_product_downloads_done", "downloading_image", "done" })
+        client.sendActionMessage (event);
+
+    // The tiles ask for their pictures: one arrives per product.
+    for (int i = 0; i < products; ++i)
+        client.sendActionMessage ("downloaded_image_" + juce::String (900000 + i));
+
+    catalog.sendActionMessage ("full_user_catalog_received");
+}
+
+void timeSignIn (benchmark::State& state, int n)
+{
+    environment->useLibrary (n);
+    auto& client = *environment->client;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto manager = std::make_unique<ProductsManager> (client);
+        Listener window;
+        manager->addActionListener (&window);
+        client.addActionListener (&window);
+        client.GetCatalog().addActionListener (&window);
+        manager->ScanProducts();
+        manager->waitForThreadToExit (-1);
+        drainMessages();
+        state.ResumeTiming();
+
+        auto started = std::chrono::steady_clock::now();
+        announceSignIn (client, n);
+
+        // The main component's reaction to the library's arrival.
+        manager->MarkAllProductsForRescan();
+        manager->BuildCurrentView();
+        manager->SortCurrentView();
+        manager->ScanProducts();
+
+        std::atomic<bool> clicked { false };
+        juce::MessageManager::callAsync ([&clicked] { clicked = true; });
+
+        while (! clicked)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
+
+        state.PauseTiming();
+        manager->waitForThreadToExit (-1);
+        drainMessages();
+        client.GetCatalog().removeActionListener (&window);
+        client.removeActionListener (&window);
+        manager->removeActionListener (&window);
+        manager.reset();
+        drainMessages();
+        state.ResumeTiming();
+    }
+
+    state.counters["products"] = n;
+}
+
+void BM_SignIn (benchmark::State& state)
+{
+    timeSignIn (state, (int) state.range (0));
+}
+
+// Registered at the same argument as BM_SignIn so that the reporter pairs them.
+void BM_SignInWithTenProducts (benchmark::State& state)
+{
+    timeSignIn (state, 10);
+}
+} // namespace
+
+BENCHMARK (BM_SignIn)->Arg (5000)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SignInWithTenProducts)->Arg (5000)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Environment env;
+    environment = &env;
+
+    return olvane::bench::RatioReporter::run (argc, argv, { { "BM_SignIn", "BM_SignInWithTenProducts" } }, true);
+}
