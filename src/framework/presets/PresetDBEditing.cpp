@@ -323,7 +323,7 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
     if (manageScanner)
         stopScannerForRestore();
 
-    struct Entry { juce::ValueTree node; juce::String id, factoryPath, date; bool restore = false; };
+    struct Entry { juce::ValueTree node; juce::String id, nodeLocation, factoryPath, date; bool restore = false; };
     juce::Array<Entry> entries;
 
     {
@@ -335,8 +335,13 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
             const auto tree = collections.getReference (collection).tree;
 
             for (const auto& categoryTree : tree)
+            {
                 for (int p = categoryTree.getNumChildren(); --p >= 0;)
-                    entries.add ({ categoryTree.getChild (p), categoryTree.getChild (p).getProperty ("id").toString(), {}, {} });
+                {
+                    const auto node = categoryTree.getChild (p);
+                    entries.add ({ node, node.getProperty ("id").toString(), node.getProperty ("location").toString(), {}, {} });
+                }
+            }
         }
     }
 
@@ -353,6 +358,11 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
             continue;
 
         e.factoryPath = GetFactoryCounterpartPath (found.location);
+
+        // A deleted copy whose preset name differs from its file name resolves to no file at
+        // all; the node's own path still names the factory file it stood for.
+        if (e.factoryPath.isEmpty() && ! FileFromPath (found.location).existsAsFile())
+            e.factoryPath = GetFactoryCounterpartPath (e.nodeLocation);
 
         if (e.factoryPath.isEmpty())
             continue;

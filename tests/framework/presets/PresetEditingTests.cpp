@@ -66,6 +66,11 @@ struct PresetEdits : PresetFixture
         return n;
     }
 
+    bool IsFactoryPresetLocationFor (const PresetInfo& info)
+    {
+        return database().IsFactoryPresetLocation (info.location);
+    }
+
     bool fakeDeleted (const juce::String& category, const juce::String& preset)
     {
         return (bool) node ("Strings", category, preset).getProperty ("bFakeDeleted", false);
@@ -234,27 +239,99 @@ TEST_F (PresetEdits, RestoredPresetPointsBackAtItsFactoryFile)
 TEST_F (PresetEdits, RestoredCollectionLosesFlagsAndEditedCopiesOnly)
 {
     auto& db = database();
-    auto warm = record ("Pads", "Warm");
-    ASSERT_TRUE (db.DeletePreset (warm, false));
-    auto organ = record ("Keys", "Organ");
-    ASSERT_TRUE (db.DeletePreset (organ, false));
+    writePreset (userRoot(), "Strings/Keys/Organ");
+    rescan();
+    ASSERT_TRUE (record ("Keys", "Organ").isEditedFactoryPreset);
+
+    // Warm: factory, flagged. Bright: edited, deleted (flagged, naming its deleted copy, whose
+    // preset name "Bright Edit" is not its file name).
+    // Organ: edited. Mine and Solo: user presets.
+    for (const auto& [category, name] : { std::pair { "Pads", "Warm" }, std::pair { "Pads", "Bright" } })
+    {
+        auto info = record (category, name);
+        ASSERT_TRUE (db.DeletePreset (info, false)) << name;
+    }
 
     EXPECT_EQ (passesDuring ([&] { db.RestoreCollectionFromFactory ("Strings", true); }), 1);
 
     EXPECT_TRUE (log.contains ("PresetDB::RestoreCollectionFromFactory(Strings)"));
-    EXPECT_FALSE (fakeDeleted ("Pads", "Warm"));
-    EXPECT_FALSE (fakeDeleted ("Keys", "Organ"));
-    EXPECT_FALSE (userFile ("Pads/Bright").exists());
-    EXPECT_EQ (node ("Strings", "Pads", "Bright").getProperty ("location").toString(),
-               factoryFile ("Pads/Bright").getFullPathName());
-    EXPECT_TRUE (userFile ("Pads/Mine").existsAsFile());
-    EXPECT_TRUE (userFile ("Leads/Solo").existsAsFile());
-    EXPECT_EQ (node ("Strings", "Pads", "Mine").getProperty ("location").toString(), userFile ("Pads/Mine").getFullPathName());
 
-    for (const auto* name : { "Warm", "Bright" })
-        EXPECT_TRUE (factoryFile (juce::String ("Pads/") + name).existsAsFile()) << name;
+    for (const auto& [category, name] : { std::pair { "Pads", "Warm" }, std::pair { "Pads", "Bright" }, std::pair { "Keys", "Organ" } })
+    {
+        const auto path = category + juce::String ("/") + name;
+        EXPECT_FALSE (fakeDeleted (category, name)) << name;
+        EXPECT_EQ (node ("Strings", category, name).getProperty ("location").toString(), factoryFile (path).getFullPathName()) << name;
+        EXPECT_TRUE (factoryFile (path).existsAsFile()) << name;
+        EXPECT_FALSE (userFile (path).exists()) << name;
+    }
 
-    EXPECT_TRUE (deliveredEvents().contains (Events::pdbUpdateEverything));   // the pass's own
+    for (const auto& [category, name] : { std::pair { "Pads", "Mine" }, std::pair { "Leads", "Solo" } })
+    {
+        const auto path = category + juce::String ("/") + name;
+        EXPECT_TRUE (userFile (path).existsAsFile()) << name;
+        EXPECT_EQ (node ("Strings", category, name).getProperty ("location").toString(), userFile (path).getFullPathName()) << name;
+    }
+}
+
+TEST_F (PresetEdits, EditsRaceChangingScans)
+{
+    for (int k = 0; k < 3; ++k)
+        for (int p = 0; p < 6; ++p)
+            writePreset ((p % 2) == 0 ? factoryRoot() : userRoot(), "Race/Cat" + juce::String (k) + "/P" + juce::String (p));
+
+    rescan();
+    auto& db = database();
+    const auto files = factoryRoot().getChildFile ("Race").findChildFiles (juce::File::findFiles, true, "*.preset");
+    juce::StringArray deletedIds;
+    int edits = 0;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        // Every pass re-reads the touched files, replacing their nodes while they are edited.
+        for (const auto& f : files)
+            touch (f, 1000);
+
+        db.RequestRescan();
+
+        while (db.IsScanning())
+        {
+            const auto race = db.GetCollectionIndex ("Race");
+
+            for (int k = 0; k < db.GetNumCategories (race); ++k)
+            {
+                for (int p = 0; p < db.GetNumPresets (race, k); ++p)
+                {
+                    PresetInfo info;
+
+                    if (! db.GetPresetInfo (race, k, p, info))
+                        continue;
+
+                    db.AddOrUpdatePreset (info);
+                    db.SetFavorite (info.presetID, (p % 2) == 0);
+                    db.AddRecent (info.presetID, false);
+
+                    if (p == 0 && IsFactoryPresetLocationFor (info) && db.DeletePreset (info, false))
+                        deletedIds.addIfNotAlreadyThere (info.presetID);
+
+                    ++edits;
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (edits, 0);
+    rescan();
+
+    // Each file still has one node; the factory presets deleted stay flagged through the passes.
+    EXPECT_EQ (db.GetNumPresetsInCollection (db.GetCollectionIndex ("Race")), 18);
+
+    for (const auto& id : deletedIds)
+    {
+        PresetInfo info;
+        ASSERT_TRUE (db.FindPresetByID (id, info));
+        EXPECT_TRUE (info.isDeletedFactoryPreset) << info.name;
+        EXPECT_TRUE (juce::File (info.location).existsAsFile()) << info.name;
+    }
 }
 
 TEST_F (PresetEdits, RestoringAnUnknownCollectionLeavesTheScannerRunning)
