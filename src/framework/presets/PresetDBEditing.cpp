@@ -132,9 +132,19 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
     {
         const juce::ScopedLock sl (lock);
 
+        // A scan may have replaced the node meanwhile; its successor kept the id.
+        if (! node.getParent().isValid())
+        {
+            const auto c = GetCollectionIndex (record.collection);
+            const auto k = GetCategoryIndex (c, record.category, false);
+            node = categoryNode (c, k).getChild (GetPresetIndexByID (c, k, record.presetID));
+        }
+
         if (isFactory)
         {
-            node.setProperty ("bFakeDeleted", true, nullptr);
+            if (node.isValid())
+                node.setProperty ("bFakeDeleted", true, nullptr);
+
             record.isDeletedFactoryPreset = true;
         }
         else
