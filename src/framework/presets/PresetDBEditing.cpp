@@ -117,11 +117,11 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
 
     record = current;
 
-    // Factory files are never deleted: neither one named directly nor one a user copy stands for.
+    // A user preset's file and an edited copy go; a factory file never does.
     const auto isFactoryFile = IsFactoryPresetLocation (record.location);
     const auto counterpart = GetFactoryCounterpartPath (record.location);
 
-    if (record.location.isNotEmpty() && ! isFactoryFile && (record.isEditedFactoryPreset || counterpart.isEmpty()))
+    if (! isFactoryFile)
         deleteIfFile (record.location);
 
     const auto isFactory = isFactoryFile || counterpart.isNotEmpty();
