@@ -36,6 +36,8 @@
       are fixed at construction.
     - The edits read and change the trees under `lock` but delete files and send events after
       releasing it; a tree may change in between, so they find their nodes again by reference.
+      The restores first ask a running scanner to stop and wait up to 10 s for it; one that
+      does not stop in time goes on beside them, both changing the trees only under `lock`.
     - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
       for the request before every folder and file.
 */
