@@ -236,6 +236,21 @@ TEST_F (PresetEdits, RestoredPresetPointsBackAtItsFactoryFile)
     EXPECT_TRUE (factoryFile ("Pads/Warm").existsAsFile());
 }
 
+TEST_F (PresetEdits, ACopyThatCannotBeDeletedIsLoggedAndTheRestoreGoesOn)
+{
+    // A folder that is not empty resists deletion whatever rights the tests run with.
+    auto bright = record ("Pads", "Bright");
+    const auto copy = userFile ("Pads/Bright");
+    ASSERT_TRUE (copy.deleteFile());
+    ASSERT_TRUE (copy.getChildFile ("keep").create().wasOk());
+
+    database().RestoreFactoryPreset (bright);
+
+    EXPECT_TRUE (log.contains ("Failed to restore factory preset by deleting file " + copy.getFullPathName()));
+    EXPECT_EQ (bright.location, factoryFile ("Pads/Bright").getFullPathName());
+    EXPECT_EQ (node ("Strings", "Pads", "Bright").getProperty ("location").toString(), bright.location);
+}
+
 TEST_F (PresetEdits, RestoredCollectionLosesFlagsAndEditedCopiesOnly)
 {
     auto& db = database();
