@@ -24,6 +24,7 @@ PresetDB::PresetDB()
       presetExtensionName (ZTPrefs::getInstance()->presetFileExtension),
       presetFileExtension ("." + ZTPrefs::getInstance()->presetFileExtension)
 {
+    clock = [] { return juce::Time::currentTimeMillis(); };
     instance = this;
     userPresetFolder = GetDefaultUserPresetFolder();
     excludedFolderNames.add ("__Module_Presets__");

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 /** The catalogue of every preset file on disk, one per process, shared by every preset manager.
@@ -29,9 +30,14 @@
       whether a request starts the thread or asks the running one for another pass.
     - `saveLock` keeps two Saves (scanner and message thread) from writing in the opposite order
       of their snapshots. It is taken before `lock`, so Save must not be called with `lock` held.
-    - The message thread calls everything else (construction, Load, AddUser, the folder setting);
+    - The message thread calls everything else (construction, Load, AddUser, the folder setting,
+      the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
       are fixed at construction.
+    - The edits read and change the trees under `lock` but delete files and send events after
+      releasing it; a tree may change in between, so they find their nodes again by reference.
+      The restores first ask a running scanner to stop and wait up to 10 s for it; one that
+      does not stop in time goes on beside them, both changing the trees only under `lock`.
     - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
       for the request before every folder and file.
 */
@@ -102,10 +108,58 @@ public:
     int GetNumPresets (int collection, int category) const;
     int GetNumPresetsInCollection (int collection) const;
 
+    //==============================================================================
+    bool IsFavorite (const juce::String& presetID) const;
     int GetNumFavorites() const;
+
+    /** The favourite's current record, looked up again by its id; false, leaving out alone, for
+        an index outside the list or an id no longer in the database. */
     bool GetFavorite (int index, PresetInfo& out) const;
+
+    /** Marks or unmarks a preset of the database; the list stays in natural name order, is saved
+        and "pdb_update_everything" sent. An id not in the database changes nothing. */
+    void SetFavorite (const juce::String& presetID, bool favorite);
+
     int GetNumRecents() const;
     bool GetRecent (int index, PresetInfo& out) const;
+
+    /** Records a preset as just used. An id already listed moves to the front with the new time
+        and nothing is saved or sent; a new one goes first, the list keeps the 20 newest, both
+        kinds of file are saved and, when notify, "pdb_update_recent" is sent. */
+    void AddRecent (const juce::String& presetID, bool notify);
+
+    /** The clock that stamps recent presets, in milliseconds since 1970 (message thread). */
+    void SetClock (std::function<juce::int64()> newClock);
+
+    //==============================================================================
+    /** Records a preset whose file was just written: its node is found by file name, then by
+        name, else appended (collection and category made when missing). Fills the record's two
+        flags. */
+    void AddOrUpdatePreset (PresetInfo& record);
+
+    /** Deletes the preset that collection, category and presetID name; the record is refreshed
+        first. Factory files stay: a factory preset's node is flagged "bFakeDeleted" instead, after
+        an edited copy is deleted. False when there is no such preset. */
+    bool DeletePreset (PresetInfo& record, bool sendUpdate);
+
+    /** Deletes a category's user files and nodes; factory presets stay flagged "bFakeDeleted".
+        False, sending nothing, for indices outside the trees. */
+    bool DeleteCategory (int collection, int category);
+
+    /** Removes the nodes of factory presets (and the categories left empty) before a factory
+        collection is imported again; no file is touched. */
+    void RemoveFactoryPresetsFromCollection (const juce::String& name);
+
+    /** Points an edited factory preset back at its factory file and deletes the user copy. A
+        record whose location is itself a factory file is refused. */
+    void RestoreFactoryPreset (PresetInfo& record);
+
+    /** Clears every "bFakeDeleted" and deletes every edited copy of a collection; its user
+        presets stay. With manageScanner the scanner is stopped first and asked for a pass after. */
+    void RestoreCollectionFromFactory (const juce::String& name, bool manageScanner);
+
+    /** Restores every collection, then asks the scanner for a pass. */
+    void RestoreAllFromFactory();
 
     //==============================================================================
     int GetNumCollections() const;
@@ -163,6 +217,7 @@ private:
 
     bool startScannerIfStarted();
     void stopScannerAndWait();
+    void stopScannerForRestore();
     bool takeRescanRequest();
     int addCollection (const juce::String& name, bool keyedByFolder);
     juce::ValueTree categoryNode (int collection, int category) const;
@@ -192,6 +247,7 @@ private:
     juce::CriticalSection saveLock;
 
     int userCount = 0;   // message thread
+    std::function<juce::int64()> clock;   // message thread
     const juce::String presetExtensionName;
     const juce::String presetFileExtension;
 

@@ -1,0 +1,416 @@
+// Edits made on the user's behalf: saved and deleted presets and categories, factory restores.
+#include "framework/presets/PresetDB.h"
+
+#include "catalog/CatalogCacheFormat.h"
+#include "framework/presets/PresetFiles.h"
+#include "services/Events.h"
+
+using namespace olvane::presets;
+
+namespace
+{
+// How long a restore waits for a scan pass to give up before it goes on beside it.
+constexpr int scannerStopTimeoutMs = 10000;
+
+juce::String boolText (bool b)   { return b ? "true" : "false"; }
+
+/** The stored form of a file's modification time. */
+juce::String fileDate (const juce::File& file)
+{
+    return olvane::catalog::ToLocalISO8601 (file.getLastModificationTime(), false);
+}
+
+void deleteIfFile (const juce::String& path)
+{
+    if (const auto file = FileFromPath (path); file != juce::File() && file.existsAsFile())
+        file.deleteFile();
+}
+
+/** The child of a category node with that type, or an invalid tree; a name that is no
+    identifier finds nothing. */
+juce::ValueTree childOfType (const juce::ValueTree& category, const juce::String& type)
+{
+    return type.isNotEmpty() ? category.getChildWithName (type) : juce::ValueTree();
+}
+} // namespace
+
+//==============================================================================
+void PresetDB::AddOrUpdatePreset (PresetInfo& record)
+{
+    // Everything that touches the disk is settled before the lock is taken.
+    const auto file = FileFromPath (record.location);
+    const auto date = fileDate (file);
+    const auto isFactoryFile = IsFactoryPresetLocation (record.location);
+    const auto hasCounterpart = HasFactoryCounterpart (record.location);
+    const auto nodeType = file.getFileNameWithoutExtension();
+
+    if (GetCollectionIndex (record.collection) < 0)
+        AddCollection (record.collection);
+
+    const juce::ScopedLock sl (lock);
+
+    const auto collection = GetCollectionIndex (record.collection);
+    const auto category = GetCategoryIndex (collection, record.category, true);
+
+    if (category < 0)
+        return;
+
+    auto categoryTree = categoryNode (collection, category);
+    auto node = childOfType (categoryTree, nodeType);
+
+    if (! node.isValid())
+        node = childOfType (categoryTree, record.name);
+
+    const auto isNew = ! node.isValid();
+
+    if (isNew)
+    {
+        const auto newType = nodeType.isNotEmpty() ? nodeType : record.name;
+
+        if (newType.isEmpty())
+            return;
+
+        node = juce::ValueTree (newType);
+    }
+
+    node.setProperty ("presetType", record.presetType, nullptr);
+    node.setProperty ("optionalKeywords", record.keywords, nullptr);
+    node.setProperty ("id", record.presetID, nullptr);
+    node.setProperty ("preset_File_Version", 1, nullptr);
+    node.setProperty ("displayName", record.displayName, nullptr);
+    node.setProperty ("isfactorypreset", false, nullptr);
+    node.removeProperty ("bFakeDeleted", nullptr);
+
+    record.isDeletedFactoryPreset = false;
+    record.isEditedFactoryPreset = ! isFactoryFile && hasCounterpart;
+
+    node.setProperty ("location", record.location, nullptr);
+    node.setProperty ("file_date", date, nullptr);
+
+    if (isNew)
+        categoryTree.appendChild (node, nullptr);
+}
+
+//==============================================================================
+bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
+{
+    juce::Logger::writeToLog (" PresetDB::DeletePreset - enter for " + record.location + " for collection "
+                              + record.collection + " category = " + record.category);
+
+    const auto collection = GetCollectionIndex (record.collection);
+    const auto category = GetCategoryIndex (collection, record.category, false);
+    const auto preset = GetPresetIndexByID (collection, category, record.presetID);
+
+    juce::ValueTree node;
+    PresetInfo current;
+
+    {
+        const juce::ScopedLock sl (lock);
+        node = categoryNode (collection, category).getChild (preset);
+    }
+
+    if (! node.isValid() || ! GetPresetInfo (collection, category, preset, current))
+    {
+        juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=false");
+        return false;
+    }
+
+    record = current;
+
+    // A user preset's file and an edited copy go; a factory file never does.
+    const auto isFactoryFile = IsFactoryPresetLocation (record.location);
+    const auto counterpart = GetFactoryCounterpartPath (record.location);
+
+    if (! isFactoryFile)
+        deleteIfFile (record.location);
+
+    const auto isFactory = isFactoryFile || counterpart.isNotEmpty();
+
+    if (! isFactoryFile && counterpart.isNotEmpty())
+        record.location = counterpart;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // A scan may have replaced the node meanwhile; its successor kept the id.
+        if (! node.getParent().isValid())
+        {
+            const auto c = GetCollectionIndex (record.collection);
+            const auto k = GetCategoryIndex (c, record.category, false);
+            node = categoryNode (c, k).getChild (GetPresetIndexByID (c, k, record.presetID));
+        }
+
+        if (isFactory)
+        {
+            if (node.isValid())
+                node.setProperty ("bFakeDeleted", true, nullptr);
+
+            record.isDeletedFactoryPreset = true;
+        }
+        else
+        {
+            node.getParent().removeChild (node, nullptr);
+        }
+    }
+
+    if (sendUpdate)
+        sendActionMessage (Events::pdbUpdateEverything);
+
+    juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=true");
+    return true;
+}
+
+bool PresetDB::DeleteCategory (int collection, int category)
+{
+    struct Entry { juce::ValueTree node; juce::String path, target; };
+    juce::Array<Entry> entries;
+    juce::ValueTree categoryTree;
+    juce::File folder;
+
+    {
+        const juce::ScopedLock sl (lock);
+        categoryTree = categoryNode (collection, category);
+
+        if (! categoryTree.isValid())
+            return false;
+
+        folder = FileFromPath (GetCategoryUserFolder (collection, category));
+
+        for (int p = categoryTree.getNumChildren(); --p >= 0;)
+        {
+            const auto node = categoryTree.getChild (p);
+            entries.add ({ node, SafeChild (folder, node.getType().toString() + presetFileExtension).getFullPathName(), {} });
+        }
+    }
+
+    for (auto& e : entries)
+    {
+        if (e.path.isEmpty())
+            continue;
+
+        if (IsFactoryPresetLocation (e.path))
+        {
+            e.target = e.path;
+            continue;
+        }
+
+        e.target = GetFactoryCounterpartPath (e.path);
+        deleteIfFile (e.path);
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& e : entries)
+        {
+            if (e.node.getParent() != categoryTree)
+                continue;
+
+            if (FileFromPath (e.target).existsAsFile())
+            {
+                e.node.setProperty ("bFakeDeleted", true, nullptr);
+                e.node.setProperty ("location", e.target, nullptr);
+            }
+            else
+            {
+                categoryTree.removeChild (e.node, nullptr);
+            }
+        }
+
+        // The folder stays on disk; only the emptied node goes.
+        if (categoryTree.getNumChildren() == 0)
+            categoryTree.getParent().removeChild (categoryTree, nullptr);
+    }
+
+    sendActionMessage (Events::pdbUpdateEverything);
+    return true;
+}
+
+void PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
+{
+    struct Entry { juce::ValueTree node; juce::String location, userPath; };
+    juce::Array<Entry> entries;
+    juce::ValueTree tree;
+
+    const auto collection = FindOrAddCollectionFolder (name);
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! juce::isPositiveAndBelow (collection, collections.size()))
+            return;
+
+        tree = collections.getReference (collection).tree;
+
+        for (int k = tree.getNumChildren(); --k >= 0;)
+        {
+            const auto folder = FileFromPath (GetCategoryUserFolder (collection, k));
+            const auto categoryTree = tree.getChild (k);
+
+            for (int p = categoryTree.getNumChildren(); --p >= 0;)
+            {
+                const auto node = categoryTree.getChild (p);
+                entries.add ({ node, node.getProperty ("location").toString(),
+                               SafeChild (folder, node.getType().toString() + presetFileExtension).getFullPathName() });
+            }
+        }
+    }
+
+    juce::Array<juce::ValueTree> doomed;
+
+    for (const auto& e : entries)
+    {
+        auto location = e.location;
+
+        if (location.isEmpty() && ! FileFromPath (e.userPath).existsAsFile())
+            location = GetFactoryCounterpartPath (e.userPath);
+
+        if (IsFactoryPresetLocation (location))
+            doomed.add (e.node);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto& node : doomed)
+        node.getParent().removeChild (node, nullptr);
+
+    for (int k = tree.getNumChildren(); --k >= 0;)
+        if (tree.getChild (k).getNumChildren() == 0)
+            tree.removeChild (k, nullptr);
+}
+
+//==============================================================================
+void PresetDB::RestoreFactoryPreset (PresetInfo& record)
+{
+    const auto userFile = FileFromPath (record.location);
+
+    if (record.location.isEmpty() || ! userFile.exists())
+        return;
+
+    // Restoring deletes the file the record names, which must never be a factory file.
+    if (IsFactoryPresetLocation (record.location))
+    {
+        juce::Logger::writeToLog ("PresetDB::RestoreFactoryPreset - not an edited copy: " + record.location);
+        return;
+    }
+
+    const auto factoryFile = SafeChild (SafeChild (SafeChild (juce::File (GetFactoryPresetFolder()),
+                                                              userFile.getParentDirectory().getParentDirectory().getFileName()),
+                                                    userFile.getParentDirectory().getFileName()),
+                                        userFile.getFileName());
+
+    if (factoryFile.existsAsFile())
+    {
+        record.displayName = ReadPresetDisplayName (factoryFile);
+        record.name = record.displayName;
+        record.location = factoryFile.getFullPathName();
+        record.isEditedFactoryPreset = false;
+        record.isDeletedFactoryPreset = false;
+
+        if (! userFile.deleteFile())
+            juce::Logger::writeToLog ("Failed to restore factory preset by deleting file " + userFile.getFullPathName());
+    }
+
+    AddOrUpdatePreset (record);
+}
+
+void PresetDB::stopScannerForRestore()
+{
+    if (! IsScanning())
+        return;
+
+    // Asked, never killed: a pass that does not stop in time goes on beside the restore, whose
+    // tree changes take the database lock as the pass's own do.
+    signalThreadShouldExit();
+    const auto stopped = waitForThreadToExit (scannerStopTimeoutMs);
+    juce::Logger::writeToLog ("PresetDB::ImportCollection thread was running - stopping stopped result:" + boolText (stopped));
+}
+
+void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool manageScanner)
+{
+    juce::Logger::writeToLog ("PresetDB::RestoreCollectionFromFactory(" + name + ")");
+
+    if (manageScanner)
+        stopScannerForRestore();
+
+    struct Entry { juce::ValueTree node; juce::String id, nodeLocation, factoryPath, date; bool restore = false; };
+    juce::Array<Entry> entries;
+
+    {
+        const juce::ScopedLock sl (lock);
+        const auto collection = GetCollectionIndex (name);
+
+        if (collection >= 0)
+        {
+            const auto tree = collections.getReference (collection).tree;
+
+            for (const auto& categoryTree : tree)
+            {
+                for (int p = categoryTree.getNumChildren(); --p >= 0;)
+                {
+                    const auto node = categoryTree.getChild (p);
+                    entries.add ({ node, node.getProperty ("id").toString(), node.getProperty ("location").toString(), {}, {} });
+                }
+            }
+        }
+    }
+
+    for (auto& e : entries)
+    {
+        PresetInfo found;
+
+        if (! FindPresetByID (e.id, found))
+            continue;
+
+        const auto isFactoryFile = IsFactoryPresetLocation (found.location);
+
+        if (isFactoryFile && ! found.isDeletedFactoryPreset)
+            continue;
+
+        e.factoryPath = GetFactoryCounterpartPath (found.location);
+
+        // A deleted copy whose preset name differs from its file name resolves to no file at
+        // all; the node's own path still names the factory file it stood for.
+        if (e.factoryPath.isEmpty() && ! FileFromPath (found.location).existsAsFile())
+            e.factoryPath = GetFactoryCounterpartPath (e.nodeLocation);
+
+        if (e.factoryPath.isEmpty())
+            continue;
+
+        if (! found.isDeletedFactoryPreset && ! isFactoryFile)
+            deleteIfFile (found.location);
+
+        e.date = fileDate (FileFromPath (e.factoryPath));
+        e.restore = true;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& e : entries)
+        {
+            if (! e.restore || ! e.node.getParent().isValid())
+                continue;
+
+            e.node.setProperty ("isfactorypreset", false, nullptr);
+            e.node.removeProperty ("bFakeDeleted", nullptr);
+            e.node.setProperty ("location", e.factoryPath, nullptr);
+            e.node.setProperty ("file_date", e.date, nullptr);
+        }
+    }
+
+    // Also when no collection had that name: a scanner stopped above must not stay stopped.
+    if (manageScanner)
+        startScannerIfStarted();
+}
+
+void PresetDB::RestoreAllFromFactory()
+{
+    juce::Logger::writeToLog ("PresetDB::RestoreAllFromFactory()");
+    stopScannerForRestore();
+
+    for (int c = GetNumCollections(); --c >= 0;)
+        RestoreCollectionFromFactory (GetCollectionName (c), false);
+
+    startScannerIfStarted();
+}
