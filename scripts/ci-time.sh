@@ -4,9 +4,12 @@
 # machine. Prints the build and test times apart, the slowest build steps and the slowest tests.
 # The clone is removed afterwards; the log and the summary stay in the folder printed at the end.
 #
-#   scripts/ci-time.sh              cores 0 and 1
+#   scripts/ci-time.sh              cores 0 and 1, the commit checked out here
+#   scripts/ci-time.sh <revision>   an earlier commit, for a before and after
 #   CI_TIME_CORES=2,3 scripts/ci-time.sh
 set -uo pipefail
+
+revision="${1:-HEAD}"
 
 checkout="$(cd "$(dirname "$0")/.." && pwd)"
 cores="${CI_TIME_CORES:-0,1}"
@@ -15,6 +18,7 @@ work="$(mktemp -d -t olvane-ci-clone.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 git clone -q "$checkout" "$work/olvane" || exit 1
+git -C "$work/olvane" checkout -q "$(git -C "$checkout" rev-parse "$revision")" || exit 1
 echo "Measuring $(git -C "$work/olvane" log -1 --format='%h %s') on cores $cores, compiler cache off"
 
 # Every line of output gets the second it arrived, so the phases can be told apart afterwards.
