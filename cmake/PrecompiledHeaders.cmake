@@ -10,7 +10,11 @@ set(OLVANE_PCH_HEADERS
     <algorithm> <array> <atomic> <functional> <map> <memory> <mutex> <optional> <string>
     <thread> <vector>)
 
-option(OLVANE_PRECOMPILED_HEADERS "Parse the headers every file includes once per build" ON)
+# Off for now: on the shared build machine under load, loading the 300 MB header cost more than it
+# saved for files that need only juce_core (a cold two-core build compiled platform, services and
+# catalog about 1.6 times slower with it, the dialogs 13 % faster). Measure again on a quiet machine
+# with scripts/ci-time.sh before turning it on.
+option(OLVANE_PRECOMPILED_HEADERS "Parse the headers every file includes once per build" OFF)
 
 # olvane_precompiled_header_target(<name> <links...>)
 # The target that makes one precompiled header, compiled with the flags of the targets that reuse
