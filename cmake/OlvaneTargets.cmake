@@ -4,6 +4,8 @@ function(olvane_apply_flags target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
         ${OLVANE_ASAN_FLAGS} ${OLVANE_UBSAN_FLAGS})
+    # Targets reusing a precompiled header say when their flags no longer let them.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endfunction()
 
 # olvane_add_library(<name> SOURCES ... [DEPENDS ...])
@@ -14,6 +16,7 @@ function(olvane_add_library name)
     target_include_directories(olvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(olvane_${name} PUBLIC juce_all ${ARG_DEPENDS})
     olvane_apply_flags(olvane_${name})
+    olvane_use_precompiled_headers(olvane_${name})
 endfunction()
 
 # olvane_add_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...])
@@ -23,6 +26,7 @@ function(olvane_add_test name)
     add_executable(${name}_tests ${ARG_SOURCES})
     target_link_libraries(${name}_tests PRIVATE olvane_test_support ${ARG_DEPENDS})
     olvane_apply_flags(${name}_tests)
+    olvane_use_precompiled_headers(${name}_tests TESTS)
     set(props TIMEOUT 300)
     # Real windows of test processes running side by side would take the keyboard focus from
     # each other: tests that open windows hold the display alone.

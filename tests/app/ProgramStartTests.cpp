@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/UserFiles.h"
 #include "support/OtherUser.h"
+#include "support/ReachableCopy.h"
 #include "support/TemporarySystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,19 @@ namespace
 {
 const juce::String title = "Vaskel Audio Olvane";
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+/** Polls until the condition holds; gives up early once the process it waits on has ended, so a
+    program that could not start costs no time-out. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs, const juce::ChildProcess* whileRunning = nullptr)
 {
     for (auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
          juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (20))
+    {
         if (condition())
             return true;
+
+        if (whileRunning != nullptr && ! whileRunning->isRunning())
+            break;
+    }
 
     return condition();
 }
@@ -95,7 +103,7 @@ juce::String shellQuoted (const juce::String& text)
 class ProgramRun
 {
 public:
-    ProgramRun (const juce::File& folder, const juce::StringPairArray& environment,
+    ProgramRun (const juce::File& program, const juce::File& folder, const juce::StringPairArray& environment,
                 const juce::StringArray& arguments, bool unprivileged)
         : output (folder.getNonexistentChildFile ("output", ".txt"))
     {
@@ -112,7 +120,7 @@ public:
         for (auto& key : environment.getAllKeys())
             command.add (key + "=" + environment[key]);
 
-        command.add (OLVANE_PROGRAM_PATH);
+        command.add (program.getFullPathName());
         command.addArray (arguments);
 
         juce::StringArray quoted;
@@ -139,11 +147,14 @@ public:
 };
 
 /** A temporary machine whose home belongs to the user the program runs as, with the display's
-    key readable by that user. */
+    key readable by that user, and a copy of the program that user can run wherever the build
+    tree lives. */
 struct ProgramStart : ::testing::Test
 {
     ProgramStart()
     {
+        program = programCopy.add (juce::File (OLVANE_PROGRAM_PATH));
+
         home.createDirectory();
         agreeToLicence (home);
 
@@ -165,6 +176,24 @@ struct ProgramStart : ::testing::Test
     }
 
     static juce::String currentDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}); }
+
+    /** Empty when the program can be started as the unprivileged user; otherwise why not. */
+    juce::String whyNotAsAnotherUser() const
+    {
+        if (::geteuid() == 0 && ! hasSetpriv())
+            return "setpriv is not installed";
+
+        return programCopy.whyUnreachable();
+    }
+
+    static bool hasSetpriv()
+    {
+        for (auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+            if (folder.isNotEmpty() && ::access (juce::File (folder).getChildFile ("setpriv").getFullPathName().toRawUTF8(), X_OK) == 0)
+                return true;
+
+        return false;
+    }
 
     juce::File lockFile() const { return home.getChildFile (".config/VaskelAudio/Olvane/Olvane.lock"); }
 
@@ -193,6 +222,8 @@ struct ProgramStart : ::testing::Test
 
     olvane::test::TemporarySystemRoot root;
     const juce::File home { root.home() };
+    olvane::test::ReachableCopy programCopy;
+    juce::File program;
 };
 
 bool needsDisplay()
@@ -203,7 +234,7 @@ bool needsDisplay()
 
 TEST_F (ProgramStart, WithoutADisplayItSaysSoAndFails)
 {
-    ProgramRun run (root.root(), environment (":9876"), {}, false);
+    ProgramRun run (program, root.root(), environment (":9876"), {}, false);
     ASSERT_TRUE (run.started);
     ASSERT_TRUE (run.process.waitForProcessToFinish (30000));
 
@@ -215,6 +246,8 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
 
     // What an earlier run left: a maker's folder others could enter, and the temporary of a
     // catalog save whose process was killed (its writer's id is that of a process that ended).
@@ -232,10 +265,10 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
         ::chmod (maker.getChildFile (folder).getFullPathName().toRawUTF8(), 0755);
     olvane::test::handToUnprivilegedUser (root.root(), home);
 
-    ProgramRun first (root.root(), environment (currentDisplay()), {}, true);
+    ProgramRun first (program, root.root(), environment (currentDisplay()), {}, true);
     ASSERT_TRUE (first.started);
-    ASSERT_TRUE (waitUntil ([this] { return lockHeld(); }, 30000)) << first.getOutput();
-    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000)) << countProgramWindows();
+    ASSERT_TRUE (waitUntil ([this] { return lockHeld(); }, 30000, &first.process)) << first.getOutput();
+    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000, &first.process)) << countProgramWindows();
 
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (kept.exists());
@@ -247,7 +280,7 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
     }
 
     // A second start of the same user hands over and ends at once.
-    ProgramRun second (root.root(), environment (currentDisplay()), {}, true);
+    ProgramRun second (program, root.root(), environment (currentDisplay()), {}, true);
     ASSERT_TRUE (second.process.waitForProcessToFinish (20000));
     EXPECT_EQ (second.process.getExitCode(), 0u);
     EXPECT_TRUE (first.process.isRunning());
@@ -259,9 +292,9 @@ TEST_F (ProgramStart, OneCopyRunsPerUserAndTheStartTidiesTheUsersFolders)
         agreeToLicence (otherMachine.home());
         auto env = environment (currentDisplay());
         env.set ("HOME", otherMachine.home().getFullPathName());
-        ProgramRun other (otherMachine.root(), env, {}, false);
+        ProgramRun other (program, otherMachine.root(), env, {}, false);
 
-        EXPECT_TRUE (waitUntil ([] { return countProgramWindows() == 2; }, 30000)) << other.getOutput();
+        EXPECT_TRUE (waitUntil ([] { return countProgramWindows() == 2; }, 30000, &other.process)) << other.getOutput();
         EXPECT_TRUE (first.process.isRunning());
         EXPECT_TRUE (other.process.isRunning());
     }
@@ -353,6 +386,8 @@ TEST_F (ProgramStart, WithoutRightsADeclinedOrMissingElevationCarriesOn)
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
 
     struct Case { const char* name; bool withCommand; };
     for (auto c : { Case { "the command exits 1", true }, Case { "no elevation command", false } })
@@ -361,10 +396,10 @@ TEST_F (ProgramStart, WithoutRightsADeclinedOrMissingElevationCarriesOn)
         home.getChildFile ("elevations.txt").deleteFile();
         auto command = c.withCommand ? elevationCommand ("exit 1\n").getFullPathName() : juce::String();
 
-        ProgramRun run (root.root(), environment (currentDisplay(), command), {}, true);
+        ProgramRun run (program, root.root(), environment (currentDisplay(), command), {}, true);
         ASSERT_TRUE (run.started);
 
-        EXPECT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000)) << run.getOutput();
+        EXPECT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000, &run.process)) << run.getOutput();
         EXPECT_TRUE (run.process.isRunning());
         EXPECT_EQ (elevations().size(), c.withCommand ? 1 : 0);
         EXPECT_EQ (run.getOutput().contains ("Elevating to admin with command line"), c.withCommand) << run.getOutput();
@@ -379,9 +414,11 @@ TEST_F (ProgramStart, ACopyStartedWithoutRootNeverElevatesAgainAndGetsTheArgumen
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
 
     auto command = elevationCommand ("exec \"$@\"\n");
-    ProgramRun first (root.root(), environment (currentDisplay(), command.getFullPathName()),
+    ProgramRun first (program, root.root(), environment (currentDisplay(), command.getFullPathName()),
                       { "-x", "a\tb", "", "with space" }, true);
     ASSERT_TRUE (first.started);
 
@@ -396,7 +433,7 @@ TEST_F (ProgramStart, ACopyStartedWithoutRootNeverElevatesAgainAndGetsTheArgumen
     EXPECT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000));
     EXPECT_EQ (::kill (copyPid, 0), 0) << "the copy is not running";
 
-    juce::StringArray expected { "[" OLVANE_PROGRAM_PATH "]", "[-x]", "[a\tb]", "[]", "[with space]", "[-appdatapath]" };
+    juce::StringArray expected { "[" + program.getFullPathName() + "]", "[-x]", "[a\tb]", "[]", "[with space]", "[-appdatapath]" };
     expected.add ("[" + home.getChildFile (".config").getFullPathName() + "]");
     EXPECT_EQ (juce::StringArray::fromLines (home.getChildFile ("arguments.txt").loadFileAsString().trimEnd()), expected);
     EXPECT_EQ (elevations().size(), 1);
@@ -419,11 +456,11 @@ TEST_F (ProgramStart, TheElevatedCopyWorksInTheUsersFolderAndLeavesWhatItWritesT
 
     auto env = environment (currentDisplay());
     env.set ("HOME", root.root().getChildFile ("root-home").getFullPathName());
-    ProgramRun copy (root.root(), env, { "-appdatapath", userFolder.getFullPathName() }, false);
+    ProgramRun copy (program, root.root(), env, { "-appdatapath", userFolder.getFullPathName() }, false);
     ASSERT_TRUE (copy.started);
 
     // The window opens once the folders are ready.
-    ASSERT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000)) << copy.getOutput();
+    ASSERT_TRUE (waitUntil ([this] { return lockHeld() && countProgramWindows() == 1; }, 30000, &copy.process)) << copy.getOutput();
     EXPECT_TRUE (copy.getOutput().contains ("Setting app data path to " + userFolder.getFullPathName()));
 
     auto user = olvane::test::unprivilegedUser();

@@ -411,6 +411,8 @@ TEST_F (PrefsFixture, AFileThisUserMayNotReadIsNeverWrittenOver)
     writeKeys (prefsFile(), { { "username", "ada@example.com" }, { "LoggingOn", "0" } });
     const auto before = prefsFile().loadFileAsString();
     olvane::test::handToUnprivilegedUser (root.root(), root.home());
+    if (auto reason = olvane::test::whyUnprivilegedUserCannotEnter (root.root()); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
     ASSERT_EQ (::chmod (prefsFile().getFullPathName().toRawUTF8(), 0), 0);
 
     // As the program would run: load, change, save.

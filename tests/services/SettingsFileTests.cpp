@@ -254,6 +254,8 @@ TEST_F (SettingsFileTest, AFileThisUserMayNotReadIsNeverWrittenOver)
     const auto before = file().loadFileAsString();
 
     olvane::test::handToUnprivilegedUser (root.root(), root.root().getChildFile ("VaskelAudio"));
+    if (auto reason = olvane::test::whyUnprivilegedUserCannotEnter (root.root()); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
     ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
 
     auto status = olvane::test::runUnprivileged ([this]

@@ -61,4 +61,24 @@ inline int runUnprivileged (const std::function<int()>& function)
     return status;
 }
 
+/** Whether the unprivileged user may access a file with the given access(2) mode: every folder
+    above it counts, so only asking as that user tells. */
+inline bool unprivilegedUserCanAccess (const juce::File& file, int mode)
+{
+    const auto path = file.getFullPathName().toStdString();
+    const auto status = runUnprivileged ([&path, mode] { return ::access (path.c_str(), mode) == 0 ? 0 : 1; });
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+/** Empty when the unprivileged user can enter a test's temporary folder; otherwise the reason, for
+    the test to skip with (the temporary folder, $TMPDIR, may be closed to other users). */
+inline juce::String whyUnprivilegedUserCannotEnter (const juce::File& folder)
+{
+    if (unprivilegedUserCanAccess (folder, X_OK))
+        return {};
+
+    return "user " + juce::String (unprivilegedUser().first) + " cannot enter " + folder.getFullPathName()
+           + " (is the temporary folder, $TMPDIR, closed to other users?)";
+}
+
 } // namespace olvane::test
