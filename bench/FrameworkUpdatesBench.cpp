@@ -7,6 +7,11 @@
 // Each round starts its eight threads afresh; the runs have a fixed count of rounds because the
 // drain's share of a round is small.
 //
+// Also: the cost of one more change to a widget while 10, 1,000 or 10,000 widgets have changes
+// queued, made off the message thread, against a std::atomic store: a value change (kept in the
+// widget's pending slot, so its cost should not grow with the queue) and, for contrast, an
+// enabling change (the queue still searches for one it replaces).
+//
 // Also: loading a large skin (hundreds of items, each a registered resource) into ZTSkin, against
 // juce::ValueTree::readFromData of the same bytes, the parse alone.
 #include "RatioReporter.h"
@@ -90,9 +95,9 @@ void callAsyncSet (Widget& w, double v)
     });
 }
 
-void drainQueue (Instance& instance)
+void drainQueue (ZTCore& core)
 {
-    instance.core.GetGuiManager()->GetUpdateManager().ApplyPending();
+    core.GetGuiManager()->GetUpdateManager().ApplyPending();
 }
 
 void drainCallAsync (int expected)
@@ -128,7 +133,7 @@ void Updates_QueueProducers (benchmark::State& state)
         instance.produce (queueSet);
 
         state.PauseTiming();
-        drainQueue (instance);
+        drainQueue (instance.core);
         state.ResumeTiming();
     }
 
@@ -162,10 +167,87 @@ void Updates_QueueDrain (benchmark::State& state)
         instance.produce (queueSet);
         state.ResumeTiming();
 
-        drainQueue (instance);
+        drainQueue (instance.core);
     }
 
     state.SetItemsProcessed ((int64_t) state.iterations() * updatesPerRound);
+}
+
+//==============================================================================
+/** While alive, another thread is JUCE's message thread, so the thread-safe setters called here
+    take their off-thread path; the main thread is the message thread again afterwards. */
+struct OffTheMessageThread
+{
+    OffTheMessageThread()  { std::thread ([] { juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread(); }).join(); }
+    ~OffTheMessageThread() { juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread(); }
+};
+
+/** `depth` widgets with a value change and an enabling change queued each, and one more widget
+    with both queued too, whose changes the benchmarks repeat. */
+struct QueuedInstance
+{
+    explicit QueuedInstance (int depth)
+    {
+        for (int i = 0; i <= depth; ++i)
+            widgets.push_back (std::make_unique<Widget> (&core));
+    }
+
+    void fill()
+    {
+        for (auto& w : widgets)
+        {
+            w->SetValueThreadSafe (0.5, true, false, false, false);
+            w->SetEnabled (false);
+        }
+    }
+
+    Widget& target() { return *widgets.back(); }
+
+    ZTCore core;
+    std::vector<std::unique_ptr<Widget>> widgets;
+};
+
+void Baseline_AtomicStore (benchmark::State& state)
+{
+    std::atomic<double> slot { 0.0 };
+    double v = 0.0;
+
+    for (auto _ : state)
+        slot.store (v += 1.0);
+
+    benchmark::DoNotOptimize (slot.load());
+}
+
+void Updates_RepeatedValueAtQueueDepth (benchmark::State& state)
+{
+    QueuedInstance instance ((int) state.range (0));
+
+    {
+        OffTheMessageThread off;
+        instance.fill();
+        double v = 0.0;
+
+        for (auto _ : state)
+            instance.target().SetValueThreadSafe (v += 1.0, true, false, false, false);
+    }
+
+    drainQueue (instance.core);
+}
+
+void Updates_RepeatedEnableAtQueueDepth (benchmark::State& state)
+{
+    QueuedInstance instance ((int) state.range (0));
+
+    {
+        OffTheMessageThread off;
+        instance.fill();
+        bool on = false;
+
+        for (auto _ : state)
+            instance.target().SetEnabled (on = ! on);
+    }
+
+    drainQueue (instance.core);
 }
 
 //==============================================================================
@@ -228,6 +310,9 @@ BENCHMARK (Baseline_CallAsyncProducers)->Iterations (20)->UseRealTime()->Measure
 BENCHMARK (Updates_QueueProducers)->Iterations (20)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (Baseline_CallAsyncDrain)->Iterations (20)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (Updates_QueueDrain)->Iterations (20)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (Baseline_AtomicStore)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kNanosecond);
+BENCHMARK (Updates_RepeatedValueAtQueueDepth)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kNanosecond);
+BENCHMARK (Updates_RepeatedEnableAtQueueDepth)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kNanosecond);
 BENCHMARK (Baseline_ReadValueTree)->Arg (400)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Skin_LoadFromValueTree)->Arg (400)->Unit (benchmark::kMicrosecond);
 
@@ -239,6 +324,8 @@ int main (int argc, char** argv)
     const int result = olvane::bench::RatioReporter::run (argc, argv, {
         { "Updates_QueueProducers", "Baseline_CallAsyncProducers" },
         { "Updates_QueueDrain", "Baseline_CallAsyncDrain" },
+        { "Updates_RepeatedValueAtQueueDepth", "Baseline_AtomicStore" },
+        { "Updates_RepeatedEnableAtQueueDepth", "Baseline_AtomicStore" },
         { "Skin_LoadFromValueTree", "Baseline_ReadValueTree" },
     });
 

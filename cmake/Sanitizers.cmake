@@ -3,6 +3,16 @@
 # only: its undefined-behaviour findings are not ours to fix, and they would drown ours.
 set(OLVANE_ASAN_FLAGS "")
 set(OLVANE_UBSAN_FLAGS "")
+
+# OLVANE_SANITIZE=thread builds everything, JUCE included, with ThreadSanitizer instead: it sees a
+# race only when both sides are instrumented, and it cannot run together with AddressSanitizer.
+# scripts/test-threads.sh builds that way in its own folder.
+if(OLVANE_SANITIZE STREQUAL "thread")
+    set(OLVANE_SANITIZE OFF)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(OLVANE_SANITIZE)
     set(OLVANE_ASAN_FLAGS -fsanitize=address -fno-omit-frame-pointer)
     set(OLVANE_UBSAN_FLAGS -fsanitize=undefined -fno-sanitize-recover=all)

@@ -2,6 +2,8 @@
 
 #include "catalog/LocalTime.h"
 #include "catalog/ProductJson.h"
+#include "services/CheckedValueTree.h"
+#include "services/ValueTreeWalker.h"
 
 #include <cstdio>
 #include <cstring>
@@ -164,176 +166,6 @@ namespace
             out.writeCompressedInt (1);
             out.writeByte (value ? 2 : 3);
         }
-    };
-
-    /** What a walk hands on: each tree's type when it starts, each property's name and value
-        bytes (from the value's size field on, checked already), and each tree's end. */
-    struct NoVisitor
-    {
-        void beginTree (int, std::string_view) {}
-        void property (int, std::string_view, const juce::uint8*, const juce::uint8*) {}
-        void endTree (int) {}
-    };
-
-    /** Walks JUCE's binary value-tree form without building anything, checking every count and
-        size against the bytes that remain before it is used. */
-    template <typename Visitor>
-    class TreeWalker
-    {
-    public:
-        TreeWalker (const void* data, size_t size, int maxDepthToAllow, Visitor& v)
-            : p (static_cast<const juce::uint8*> (data)), end (p + size), maxDepth (maxDepthToAllow), visitor (v) {}
-
-        bool tree (int depth)
-        {
-            std::string_view type;
-
-            if (depth > maxDepth || ! nonEmptyString (type))
-                return false;
-
-            visitor.beginTree (depth, type);
-            int numProperties = 0;
-
-            if (! compressedInt (numProperties) || numProperties < 0 || (size_t) numProperties > remaining() / 2)
-                return false;
-
-            for (int i = 0; i < numProperties; ++i)
-            {
-                std::string_view name;
-
-                if (! nonEmptyString (name))
-                    return false;
-
-                auto* start = p;
-
-                if (! value (depth))
-                    return false;
-
-                visitor.property (depth, name, start, p);
-            }
-
-            int numChildren = 0;
-
-            if (! compressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > remaining() / 4)
-                return false;
-
-            for (int i = 0; i < numChildren; ++i)
-                if (! tree (depth + 1))
-                    return false;
-
-            visitor.endTree (depth);
-            return true;
-        }
-
-    private:
-        size_t remaining() const noexcept   { return (size_t) (end - p); }
-
-        bool skip (size_t n)
-        {
-            if (n > remaining())
-                return false;
-
-            p += n;
-            return true;
-        }
-
-        bool validText (size_t n) const
-        {
-            return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (p), (int) n);
-        }
-
-        /** A zero-terminated UTF-8 text, as JUCE's readString reads it; tree types and property
-            names are never empty. */
-        bool nonEmptyString (std::string_view& text)
-        {
-            auto* zero = static_cast<const juce::uint8*> (std::memchr (p, 0, remaining()));
-
-            if (zero == nullptr || zero == p || ! validText ((size_t) (zero - p)))
-                return false;
-
-            text = { reinterpret_cast<const char*> (p), (size_t) (zero - p) };
-            p = zero + 1;
-            return true;
-        }
-
-        bool compressedInt (int& result)
-        {
-            if (remaining() < 1)
-                return false;
-
-            auto sizeByte = *p++;
-
-            if (sizeByte == 0)
-            {
-                result = 0;
-                return true;
-            }
-
-            auto numBytes = (size_t) (sizeByte & 0x7f);
-
-            if (numBytes > 4 || numBytes > remaining())
-                return false;
-
-            juce::uint32 n = 0;
-
-            for (size_t i = 0; i < numBytes; ++i)
-                n |= (juce::uint32) p[i] << (8 * i);
-
-            p += numBytes;
-
-            if (n > 0x7fffffffu)
-                return false;
-
-            result = (sizeByte & 0x80) != 0 ? -(int) n : (int) n;
-            return true;
-        }
-
-        /** One value as var::readFromStream reads it: a size, a type byte, then the bytes that type
-            reads (which for fixed-size types need not agree with the size). */
-        bool value (int depth)
-        {
-            int numBytes = 0;
-
-            if (! compressedInt (numBytes))
-                return false;
-
-            if (numBytes <= 0)
-                return true;
-
-            if ((size_t) numBytes > remaining())
-                return false;
-
-            auto type = *p++;
-            auto payload = (size_t) numBytes - 1;
-
-            switch (type)
-            {
-                case 1:  return skip (4);                               // int
-                case 2:  case 3: return true;                           // bool
-                case 4:  return skip (8);                               // double
-                case 6:  return skip (8);                               // int64
-                case 5:  return validText (payload) && skip (payload);  // text
-                case 7:                                                 // array
-                {
-                    int count = 0;
-
-                    if (depth > maxDepth || ! compressedInt (count) || count < 0 || (size_t) count > remaining())
-                        return false;
-
-                    for (int i = 0; i < count; ++i)
-                        if (! value (depth + 1))
-                            return false;
-
-                    return true;
-                }
-                default: return skip (payload);                         // binary, undefined, unknown
-            }
-        }
-
-        const juce::uint8* p;
-        const juce::uint8* end;
-        int maxDepth;
-        Visitor& visitor;
     };
 
     //==============================================================================
@@ -583,7 +415,7 @@ bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, j
 
     CatalogFileVisitor visitor (onRecord);
 
-    if (! TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.dataSeen)
+    if (! services::TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.dataSeen)
         return false;
 
     updateDate = visitor.updateDate;
@@ -593,11 +425,7 @@ bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, j
 
 bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth)
 {
-    if (data == nullptr || size == 0)
-        return false;
-
-    NoVisitor visitor;
-    return TreeWalker<NoVisitor> (data, size, maxDepth, visitor).tree (0);
+    return services::IsWellFormedValueTreeData (data, size, maxDepth);
 }
 
 } // namespace olvane::catalog

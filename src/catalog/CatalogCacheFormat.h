@@ -38,11 +38,10 @@ void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, 
 bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, juce::String& email,
                       const std::function<void (ProductRecord&)>& onRecord, int maxDepth = 8);
 
-/** Whether the bytes hold one value tree in JUCE's binary form that can be read safely: every
-    count and size fits in the bytes that remain, texts are valid UTF-8, property names are not
-    empty and trees nest at most maxDepth deep. JUCE's own reader trusts the counts, so a damaged
-    file could make it reserve gigabytes or loop for billions of rounds. Bytes after the tree are
-    allowed. */
+/** olvane::services::IsWellFormedValueTreeData under the catalog's name: whether the bytes hold
+    one value tree in JUCE's binary form that can be read safely. The check lives with the
+    services, so that every reader of outside value trees (the user interface included) shares
+    it. */
 bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8);
 
 } // namespace olvane::catalog

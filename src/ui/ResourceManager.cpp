@@ -1,5 +1,6 @@
 #include "ui/ResourceManager.h"
 
+#include "services/CheckedValueTree.h"
 #include "ui/ZTSkinInterface.h"
 
 ResourceManager* ResourceManager::instance = nullptr;
@@ -178,7 +179,7 @@ void ResourceManager::LoadFonts (DrovResource* fontResource)
         return;
 
     const auto& bytes = fontResource->GetData();
-    const auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    const auto tree = olvane::services::ReadCheckedValueTree (bytes.getData(), bytes.getSize(), "font resource");
     auto* fontData = tree.getProperty ("extra font.windowsBuffer").getBinaryData();
 
     if (fontData == nullptr || fontData->getSize() == 0)
@@ -246,7 +247,8 @@ bool LoadSkinFromResource (DrovResource* resource, ZTSkinInterface* skin)
     if (resource == nullptr || skin == nullptr)
         return false;
 
+    // A module's resources are outside bytes: a damaged skin is refused like a missing one.
     const auto& bytes = resource->GetData();
-    juce::MemoryInputStream stream (bytes, false);
-    return skin->LoadFromValueTree (juce::ValueTree::readFromStream (stream));
+    const auto tree = olvane::services::ReadCheckedValueTree (bytes.getData(), bytes.getSize(), "skin resource");
+    return tree.isValid() && skin->LoadFromValueTree (tree);
 }

@@ -2,6 +2,8 @@
 
 #include "ui/ResourceManager.h"
 #include "ui/ZTSkinInterface.h"
+#include "support/CapturingLogger.h"
+#include "support/HostileValueTrees.h"
 
 using namespace olvane::test;
 
@@ -215,6 +217,18 @@ TEST_F (ResourceManagerTest, ASkinIsReadFromTheBytesOfAResource)
     EXPECT_TRUE (LoadSkinFromResource (&resource, &skin));
     EXPECT_TRUE (skin.loaded.isEquivalentTo (skinTree));
     EXPECT_FALSE (LoadSkinFromResource (nullptr, &skin));
+
+    // Damaged bytes are refused before JUCE's reader sees them, and the skin is left alone.
+    for (const auto& hostile : hostileValueTrees ("skin"))
+    {
+        SCOPED_TRACE (hostile.shape);
+        CapturingLogger log;
+        DrovResource damaged (resourceChild (juce::Uuid(), DrovResource::skinType, hostile.bytes));
+
+        EXPECT_FALSE (LoadSkinFromResource (&damaged, &skin));
+        EXPECT_TRUE (skin.loaded.isEquivalentTo (skinTree));
+        EXPECT_TRUE (log.contains ("Refused a damaged value tree: skin resource"));
+    }
 }
 
 TEST (ResourceManagerLifetime, TheLastUserDestroysTheRegistry)

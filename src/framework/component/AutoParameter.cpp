@@ -1,5 +1,6 @@
 #include "framework/component/AutoParameter.h"
 
+#include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
 
 AutoParameter::AutoParameter (const juce::String& parameterName, const juce::String& parameterLabel,
@@ -9,6 +10,17 @@ AutoParameter::AutoParameter (const juce::String& parameterName, const juce::Str
       label (parameterLabel),
       control (controlToBind)
 {
+    // Made here, on the message thread, like a widget's: the update manager's weak references
+    // then only share it.
+    masterReference.getSharedPointer (this);
+    watchFrom (controlToBind);
+}
+
+void AutoParameter::watchFrom (ZTComponent* c)
+{
+    if (c != nullptr)
+        if (auto* gui = c->GetGuiManager())
+            gui->GetUpdateManager().WatchParameter (*this);
 }
 
 AutoParameter::~AutoParameter()
@@ -30,21 +42,42 @@ ZTComponent* AutoParameter::GetControl() const noexcept
 
 void AutoParameter::setValue (float newValue)
 {
-    if (newValue == value)
+    if (newValue == value.load())
         return;
 
-    if (isButton)
+    if (isButton.load())
     {
         newValue = newValue >= 0.5f ? 1.0f : 0.0f;
 
-        if (newValue == value)
+        if (newValue == value.load())
             return;
     }
 
-    value = newValue;
+    value.store (newValue);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingForWidget.store (false);
+
+        if (auto* c = control.get())
+            c->SetNormalisedValue ((double) newValue, true, true, false);
+
+        return;
+    }
+
+    // Released after the value, so the message thread that sees the flag sees the value too.
+    pendingForWidget.store (true, std::memory_order_release);
+}
+
+bool AutoParameter::ApplyPendingValue()
+{
+    if (! pendingForWidget.exchange (false, std::memory_order_acquire))
+        return false;
 
     if (auto* c = control.get())
-        c->SetNormalisedValueThreadSafe ((double) newValue, true, true, false);
+        c->SetNormalisedValue ((double) value.load(), true, true, false);
+
+    return true;
 }
 
 float AutoParameter::getDefaultValue() const
@@ -94,8 +127,9 @@ void AutoParameter::Detach()
         c->SetHostParameter (nullptr);
 
     control = nullptr;
-    value = 0.0f;
-    isButton = false;
+    value.store (0.0f);
+    pendingForWidget.store (false);
+    isButton.store (false);
 }
 
 void AutoParameter::AttachControl (ZTComponent* newControl)
@@ -111,4 +145,5 @@ void AutoParameter::AttachControl (ZTComponent* newControl)
     }
 
     control = newControl;
+    watchFrom (newControl);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class ZTComponent;
 
 /** The host-automation parameter of one automatable widget: the host reads and writes it as a
@@ -10,18 +12,23 @@ class ZTComponent;
     Once handed to the audio processor it belongs to the processor. The widget it is bound to is
     held weakly; when that widget has gone the parameter behaves as unbound.
 
-    Threads: setValue comes from the host, usually on its audio thread; it writes only the value
-    and hands the widget change to the widget's thread-safe setter. Everything else runs on the
-    message thread. */
+    Threads: setValue comes from the host, usually on its audio thread. Off the message thread it
+    only stores the value and raises the pending flag (both atomic) and never touches the widget,
+    which the message thread may be deleting at that moment; the instance's update manager pulls
+    the pending value on the message thread (ApplyPendingValue) and hands it to the widget there.
+    The value is also written by the widget side (StoreValue) from a module's thread, hence
+    atomic; is-button is read by setValue, hence atomic. Everything else (binding, names, the
+    widget reference) runs on the message thread. */
 class AutoParameter : public juce::AudioProcessorParameter
 {
 public:
     AutoParameter (const juce::String& name, const juce::String& label, ZTComponent* control);
     ~AutoParameter() override;
 
-    float getValue() const override                         { return value; }
+    float getValue() const override                         { return value.load(); }
 
-    /** Stores the host's value (snapped to 0 or 1 for a button) and passes a change to the widget. */
+    /** Stores the host's value (snapped to 0 or 1 for a button). On the message thread the widget
+        gets it at once; elsewhere it waits for ApplyPendingValue. */
     void setValue (float newValue) override;
 
     float getDefaultValue() const override;
@@ -45,8 +52,13 @@ public:
         before is deleted only when the widget still owned it. */
     void AttachControl (ZTComponent* control);
 
+    /** Hands a value the host set off the message thread to the bound widget, once; false when
+        nothing was pending. Message thread. */
+    bool ApplyPendingValue();
+    bool HasPendingValue() const noexcept                   { return pendingForWidget.load(); }
+
     ZTComponent* GetControl() const noexcept;
-    bool IsButton() const noexcept                          { return isButton; }
+    bool IsButton() const noexcept                          { return isButton.load(); }
     void SetName (const juce::String& newName)              { name = newName; }
 
     /** The name and label as stored, without getName's composition. */
@@ -54,13 +66,17 @@ public:
     const juce::String& GetLabelText() const noexcept       { return label; }
 
     /** Stores a value that came from the widget, without passing it back. */
-    void StoreValue (float newValue) noexcept               { value = newValue; }
+    void StoreValue (float newValue) noexcept               { value.store (newValue); }
 
 private:
     static bool isButtonControl (ZTComponent* control);
 
-    float value = 0.0f;
-    bool isButton = false;
+    /** Lets the control's update manager pull this parameter's pending values. */
+    void watchFrom (ZTComponent* control);
+
+    std::atomic<float> value { 0.0f };
+    std::atomic<bool> isButton { false };
+    std::atomic<bool> pendingForWidget { false };
     juce::String name, label;
     juce::WeakReference<ZTComponent> control;
 

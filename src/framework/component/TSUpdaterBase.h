@@ -35,6 +35,9 @@ public:
         needs of the queued one. Updaters without a target never absorb. */
     virtual bool Absorb (const TSUpdaterBase& queued);
 
+    /** False for updaters that never absorb, so the queue appends them without a search. */
+    virtual bool CanAbsorb() const noexcept                 { return identity != nullptr; }
+
     /** The target's address when the updater was made, for comparison only; null without one. */
     const void* GetIdentity() const noexcept { return identity; }
 

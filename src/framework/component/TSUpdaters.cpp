@@ -190,3 +190,19 @@ bool TSNotifyHost::Apply()
 }
 
 std::unique_ptr<TSUpdaterBase> TSNotifyHost::Clone() const { return copyOf (*this); }
+
+//==============================================================================
+TSPendingValue::TSPendingValue (ZTComponent* t)
+    : TSUpdaterBase (t)
+{
+}
+
+bool TSPendingValue::Apply()
+{
+    if (auto* t = GetTarget())
+        t->ApplyPendingValue();
+
+    return true;
+}
+
+std::unique_ptr<TSUpdaterBase> TSPendingValue::Clone() const { return copyOf (*this); }

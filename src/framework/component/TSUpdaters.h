@@ -152,3 +152,17 @@ public:
     bool Apply() override;
     std::unique_ptr<TSUpdaterBase> Clone() const override;
 };
+
+/** Shows the value waiting in the target's pending-value slot (ZTComponent::ApplyPendingValue).
+    The slot lets at most one of these wait per widget, so it never needs to look for another in
+    the queue. */
+class TSPendingValue final : public TSUpdaterBase
+{
+public:
+    explicit TSPendingValue (ZTComponent* target);
+
+    int GetKind() const override { return 2; }
+    bool Apply() override;
+    std::unique_ptr<TSUpdaterBase> Clone() const override;
+    bool CanAbsorb() const noexcept override { return false; }
+};

@@ -1,5 +1,7 @@
 #include "framework/component/ThreadSafeDrovixComponentManager.h"
 
+#include <algorithm>
+
 ThreadSafeDrovixComponentManager::ThreadSafeDrovixComponentManager()
 {
     startTimer (periodMs);
@@ -25,7 +27,7 @@ void ThreadSafeDrovixComponentManager::Add (std::unique_ptr<TSUpdaterBase> updat
 
         const auto* identity = updater->GetIdentity();
 
-        for (auto it = pending.begin(); it != pending.end(); ++it)
+        for (auto it = pending.begin(); updater->CanAbsorb() && it != pending.end(); ++it)
         {
             // The identity test first: it rules out nearly every queued updater without a call.
             if ((*it)->GetIdentity() == identity && updater->Absorb (**it))
@@ -43,6 +45,8 @@ void ThreadSafeDrovixComponentManager::Add (std::unique_ptr<TSUpdaterBase> updat
 void ThreadSafeDrovixComponentManager::ApplyPending()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    pullParameters();
 
     std::vector<std::unique_ptr<TSUpdaterBase>> draining;
 
@@ -66,6 +70,28 @@ int ThreadSafeDrovixComponentManager::GetNumPending() const
 {
     const juce::ScopedLock sl (lock);
     return (int) pending.size();
+}
+
+void ThreadSafeDrovixComponentManager::WatchParameter (AutoParameter& parameter)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& w : watched)
+        if (w.get() == &parameter)
+            return;
+
+    watched.emplace_back (&parameter);
+}
+
+void ThreadSafeDrovixComponentManager::pullParameters()
+{
+    // Parameters that went are dropped on the way.
+    watched.erase (std::remove_if (watched.begin(), watched.end(), [] (const auto& w) { return w.get() == nullptr; }),
+                   watched.end());
+
+    for (size_t i = 0; i < watched.size(); ++i)
+        if (auto* parameter = watched[i].get())
+            parameter->ApplyPendingValue();
 }
 
 void ThreadSafeDrovixComponentManager::timerCallback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/TSUpdaterBase.h"
 
 #include <juce_events/juce_events.h>
@@ -10,10 +11,15 @@
 /** The queue of widget changes made off the message thread, applied on the message thread every
     50 ms. One belongs to each plugin instance's GUI manager.
 
+    Besides the queue it pulls the host parameters it watches: a value the host set on its audio
+    thread waits in the parameter and reaches the widget here.
+
     Threads: Add may be called from any thread; the lock guards the pending list only and is held
     just to add, replace and take updaters, never while one is applied, so an Apply that is slow or
-    queues new work can neither block producers nor deadlock. The timer, ApplyPending and the
-    destructor run on the message thread. */
+    queues new work can neither block producers nor deadlock. An updater that never absorbs
+    (TSUpdaterBase::CanAbsorb) is appended without a search, so its cost does not grow with the
+    queue. The timer, ApplyPending, WatchParameter, the watched list and the destructor are
+    message thread only. */
 class ThreadSafeDrovixComponentManager : private juce::Timer
 {
 public:
@@ -27,20 +33,27 @@ public:
         dropped, so a burst of changes to one widget costs one application. */
     void Add (std::unique_ptr<TSUpdaterBase> updater);
 
-    /** Applies everything queued so far, in order, and restarts the 50 ms period. Updaters added
-        while they are applied wait for the next round. Message thread. */
+    /** Hands pending host values to their widgets, then applies everything queued so far, in
+        order, and restarts the 50 ms period. Updaters added while they are applied wait for the
+        next round. Message thread. */
     void ApplyPending();
 
     /** How many updaters wait (any thread). */
     int GetNumPending() const;
 
+    /** Pulls the parameter's pending values from now on, until it goes. Message thread. */
+    void WatchParameter (AutoParameter& parameter);
+    int GetNumWatchedParameters() const noexcept            { return (int) watched.size(); }
+
     static constexpr int periodMs = 50;
 
 private:
     void timerCallback() override;
+    void pullParameters();
 
     mutable juce::CriticalSection lock;
     std::vector<std::unique_ptr<TSUpdaterBase>> pending;   // guarded by lock
+    std::vector<juce::WeakReference<AutoParameter>> watched;   // message thread
 
     JUCE_DECLARE_NON_COPYABLE (ThreadSafeDrovixComponentManager)
 };

@@ -55,7 +55,12 @@ int ZTComponent::NextId()
 
 void ZTComponent::EnsureIdAbove (int usedId)
 {
-    const int wanted = usedId < std::numeric_limits<int>::max() ? usedId + 1 : usedId;
+    // One look-up of a huge id from a module must not push the counter to where it wraps and
+    // every later widget of every instance gets a negative id.
+    if (usedId >= maxCountedId)
+        return;
+
+    const int wanted = usedId + 1;
     int current = idCounter.load();
 
     while (current < wanted && ! idCounter.compare_exchange_weak (current, wanted))
@@ -331,7 +336,7 @@ void ZTComponent::SetNormalisedValueThreadSafe (double normalised, bool updateWi
     if (notifyModule)
         SetNormalisedValue (normalised, false, true, true);
 
-    queue (std::make_unique<TSSetNormalizedValue> (this, normalised, updateWidget, false, notify));
+    storePendingValue (normalised, pendingNormalised | (updateWidget ? pendingUpdatesWidget : 0) | (notify ? pendingNotifies : 0));
 }
 
 void ZTComponent::SetValueThreadSafe (double value, bool updateWidget, bool notifyModule, bool, bool flag)
@@ -345,7 +350,34 @@ void ZTComponent::SetValueThreadSafe (double value, bool updateWidget, bool noti
     if (notifyModule)
         SetValue (value, false, true, flag);
 
-    queue (std::make_unique<TSSetValue> (this, value, updateWidget, false));
+    storePendingValue (value, updateWidget ? pendingUpdatesWidget : 0);
+}
+
+void ZTComponent::storePendingValue (double value, int mode)
+{
+    pendingValue.store (value);
+    pendingValueMode.store (mode);
+
+    // Only the first change since the last application queues anything; later ones just replace
+    // the value, at the same cost however long the queue is.
+    if (! pendingValueQueued.exchange (true))
+        queue (std::make_unique<TSPendingValue> (this));
+}
+
+void ZTComponent::ApplyPendingValue()
+{
+    // Cleared before reading: a change stored meanwhile queues again rather than being lost.
+    if (! pendingValueQueued.exchange (false))
+        return;
+
+    const auto mode = pendingValueMode.load();
+    const auto value = pendingValue.load();
+    const bool updateWidget = (mode & pendingUpdatesWidget) != 0;
+
+    if ((mode & pendingNormalised) != 0)
+        SetNormalisedValue (value, updateWidget, false, (mode & pendingNotifies) != 0);
+    else
+        SetValue (value, updateWidget, false, false);
 }
 
 void ZTComponent::SetDoublePropertyThreadSafe (double value, const juce::String& propertyName, bool a, bool b)

@@ -28,8 +28,12 @@ class ZTCore;
     SetEnabled, SetVisible, SetSkinId, RepaintThreadSafe, SetValueThreadSafe,
     SetNormalisedValueThreadSafe, SetDoublePropertyThreadSafe, NotifyHostThreadSafe, and
     SetValueFromModule, whose skip-next-bubble flag is atomic). Off the message thread these touch
-    no field: they may notify the module at once through the widget's own setter with
-    updateWidget false, then queue an updater with the instance's update manager. The id counter
+    no field but the atomic pending-value slot: they may notify the module at once through the
+    widget's own setter with updateWidget false, then queue an updater with the instance's update
+    manager (the value setters only when none of theirs waits yet). Off the message thread they
+    are safe only while the widget cannot be deleted: the host slots that may run there hold the
+    container's registry lock for the call, and the deleting code unregisters under that lock
+    first. The id counter
     is atomic, since look-ups that raise it may run on any thread. The weak-reference object is
     made in the constructor, so updaters made on other threads only share it. */
 class ZTComponent : public juce::AsyncUpdater,
@@ -128,6 +132,10 @@ public:
     virtual void SetValueThreadSafe (double value, bool updateWidget, bool notifyModule, bool ignored, bool flag);
     virtual void SetDoublePropertyThreadSafe (double value, const juce::String& propertyName, bool a, bool b);
 
+    /** Shows the latest value a thread-safe value setter left off the message thread, once.
+        Message thread. */
+    void ApplyPendingValue();
+
     /** The id of the module's resource `name` for this widget type; null without a container. */
     virtual juce::Uuid FindResourceId (const juce::String& name);
 
@@ -143,8 +151,11 @@ public:
     /** Hands out the next id of the process. */
     static int NextId();
 
-    /** Raises the counter, when needed, so that no later id is `usedId` or below. Any thread. */
+    /** Raises the counter, when needed, so that no later id is `usedId` or below. Ids from
+        maxCountedId up are left alone: no widget is ever given one, and the counter never
+        comes near the end of int32. Any thread. */
     static void EnsureIdAbove (int usedId);
+    static constexpr int maxCountedId = 1 << 30;
 
     //==============================================================================
     juce::Component* GetOwner() const noexcept                        { return owner; }
@@ -303,6 +314,14 @@ private:
     bool ownerIsEnabled() const;
     juce::Point<int> positionIn (const juce::MouseEvent& e) const;
     void queue (std::unique_ptr<class TSUpdaterBase> updater);
+    void storePendingValue (double value, int mode);
+
+    // The value slot of the thread-safe value setters: written on any thread, applied on the
+    // message thread; the queued flag keeps one updater at most in the queue for it.
+    enum { pendingNormalised = 1, pendingUpdatesWidget = 2, pendingNotifies = 4 };
+    std::atomic<double> pendingValue { 0.0 };
+    std::atomic<int> pendingValueMode { 0 };
+    std::atomic<bool> pendingValueQueued { false };
 
     ZTControlDescriptor* descriptor = nullptr;
     AutoParameter* hostParameter = nullptr;

@@ -38,7 +38,6 @@ bool isKnob (ZTComponent& c)
 ZTContainer::ZTContainer (ZTCore* instanceCore)
     : ZTComponent (instanceCore, this),
       background (this, "background"),
-      probe (std::make_unique<ZTComponent> (instanceCore, nullptr)),
       userArea (mainDisplayUserArea)
 {
     tile = juce::ImageCache::getFromMemory (FrameworkArtwork::containertile_png, FrameworkArtwork::containertile_pngSize);
@@ -84,11 +83,9 @@ ZTContainer::~ZTContainer()
     // layouts.
     DeleteAdoptedComponents();
 
-    // Widgets and the probe that go after this point must find no container to unregister from.
+    // Widgets that go after this point must find no container to unregister from.
     if (auto* gui = GetGuiManager(); gui != nullptr && gui->GetContainer() == this)
         gui->SetContainer (nullptr);
-
-    std::unique_ptr<ZTComponent> oldProbe;
 
     {
         const juce::ScopedLock sl (registryLock);
@@ -98,10 +95,7 @@ ZTContainer::~ZTContainer()
                 widget->removeMouseListener (this);
 
         registry.clear();
-        oldProbe = std::move (probe);
     }
-
-    oldProbe.reset();
 
     for (int timerId = progressTimerId; timerId <= propertiesTimerId; ++timerId)
         stopTimer (timerId);
@@ -168,6 +162,17 @@ void ZTContainer::DeleteAdoptedComponents()
     }
 }
 
+void ZTContainer::DeleteComponent (ZTComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    // Out of the registry first, under its lock: a slot still using the widget on another
+    // thread finishes before the widget starts to go.
+    UnregisterComponent (component);
+    delete component;
+}
+
 void ZTContainer::UnregisterComponent (ZTComponent* component)
 {
     if (component == nullptr)
@@ -189,15 +194,13 @@ void ZTContainer::UnregisterComponent (ZTComponent* component)
 
 juce::WeakReference<ZTComponent> ZTContainer::FindComponent (int componentId)
 {
+    // Ids a module names may be restored ones: no later widget may be given one of them.
+    ZTComponent::EnsureIdAbove (componentId);
+
     const juce::ScopedLock sl (registryLock);
 
-    if (probe == nullptr)
-        return {};
-
-    probe->SetId (componentId, false);
-
-    auto it = std::lower_bound (registry.begin(), registry.end(), probe.get(),
-                                [] (const ZTComponent* a, const ZTComponent* b) { return a->GetId() < b->GetId(); });
+    auto it = std::lower_bound (registry.begin(), registry.end(), componentId,
+                                [] (const ZTComponent* c, int wanted) { return c->GetId() < wanted; });
 
     if (it == registry.end() || (*it)->GetId() != componentId)
         return {};
@@ -245,13 +248,24 @@ juce::Array<int> ZTContainer::GetRegisteredIds() const
 
 juce::Array<juce::WeakReference<ZTComponent>> ZTContainer::GetRegisteredComponents() const
 {
+    auto copy = [this]
+    {
+        juce::Array<juce::WeakReference<ZTComponent>> list;
+        list.ensureStorageAllocated ((int) registry.size());
+
+        for (auto* c : registry)
+            list.add (c);
+
+        return list;
+    };
+
+    // Only the message thread changes the registry, so there it is read without the lock: the
+    // copy's allocation then never holds up a look-up on the audio thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return copy();
+
     const juce::ScopedLock sl (registryLock);
-    juce::Array<juce::WeakReference<ZTComponent>> list;
-
-    for (auto* c : registry)
-        list.add (c);
-
-    return list;
+    return copy();
 }
 
 void ZTContainer::RepaintAll()
@@ -329,6 +343,11 @@ void ZTContainer::NotifyModuleRefresh (bool on)
 
 void ZTContainer::UnloadModule()
 {
+    // The widgets hold descriptors of a module whose library is about to close, and a reloaded
+    // module brings its layouts anew.
+    DeleteAdoptedComponents();
+    layouts.clear();
+
     if (module != nullptr)
         module->ReleaseModuleResources();
 

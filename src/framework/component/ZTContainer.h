@@ -27,11 +27,13 @@ class ZTInternet;
     ContainerModule the instance's host factory makes with it; the container forwards to it.
 
     Threads: the registry is guarded by the registry lock. FindComponent may run on any thread; it
-    holds the lock for the probe, the search and the taking of the weak reference, so a widget being
-    deleted on the message thread is either not found or found with a reference its deletion
-    clears. Register and Unregister run on the message thread and change the registry under the
-    lock. Everything else (painting, messages, timers, layouts, the pool, the adopted widgets) is
-    message thread only. */
+    holds the lock for the search and the taking of the weak reference only, so a widget it found
+    may go as soon as it returns. A caller off the message thread that uses the widget holds the
+    registry lock (GetRegistryLock) for as long as it does: every deletion of a registered widget
+    (DeleteComponent, DeleteAdoptedComponents) unregisters it under that lock before it starts to
+    go. Register and Unregister run on the message thread and change the registry under the lock;
+    readers on the message thread need no lock. Everything else (painting, messages, timers,
+    layouts, the pool, the adopted widgets) is message thread only. */
 class ZTContainer : public juce::Component,
                     public ZTComponent,
                     public ModuleContainerLink,
@@ -43,8 +45,8 @@ class ZTContainer : public juce::Component,
 public:
     explicit ZTContainer (ZTCore* core);
 
-    /** Detaches the widgets and the probe before anything else goes, so nothing unregisters
-        through a container being destroyed. */
+    /** Detaches the widgets before anything else goes, so nothing unregisters through a
+        container being destroyed. */
     ~ZTContainer() override;
 
     //==============================================================================
@@ -54,12 +56,20 @@ public:
         the module goes (DeleteAdoptedComponents) or with itself, unless it went before. */
     void AdoptComponent (ZTComponent* component);
 
+    /** Unregisters the widget, then deletes it. */
+    void DeleteComponent (ZTComponent* component);
+
+    /** Held by a thread other than the message thread while it uses a widget it found; no
+        registered widget is deleted meanwhile. */
+    const juce::CriticalSection& GetRegistryLock() const noexcept { return registryLock; }
+
     /** Deletes every adopted widget still alive: their descriptors belong to a module that is
         going. */
     void DeleteAdoptedComponents();
     void UnregisterComponent (ZTComponent* component) override;
 
-    /** Any thread. Raises the process-wide id counter above `id` as a side effect. */
+    /** Any thread. Raises the process-wide id counter above `id` as a side effect (within
+        ZTComponent::maxCountedId). */
     juce::WeakReference<ZTComponent> FindComponent (int componentId);
     ZTComponent* FindComponentByName (const juce::String& wantedName) override;
     juce::WeakReference<ZTComponent> GetComponentAt (int index);
@@ -97,7 +107,8 @@ public:
     void RefreshModuleTexts();
     void NotifyModuleRefresh (bool on);
 
-    /** Gives back the module's resources, the background and the container's skin. */
+    /** Deletes the module's widgets and layouts, and gives back its resources, the background
+        and the container's skin. */
     void UnloadModule();
 
     void SetTheme (const juce::String& name);
@@ -196,7 +207,6 @@ private:
 
     std::vector<std::unique_ptr<ContainerLayout>> layouts;
     StateImageSet background;
-    std::unique_ptr<ZTComponent> probe;             // guarded by registryLock
     juce::Rectangle<int> minimumSize { 0, 0, 200, 200 }, maximumSize { 0, 0, 3000, 3000 };
     juce::Rectangle<int> contentBounds { 0, 0, 800, 500 };
     juce::Image tile;

@@ -44,6 +44,34 @@ ZTComponent* InstanceModuleHost::FindComponent (int id)
     return c != nullptr ? c->FindComponent (id).get() : nullptr;
 }
 
+void InstanceModuleHost::UseComponent (int id, ComponentUse use, void* context)
+{
+    auto* c = container();
+
+    if (c == nullptr)
+    {
+        use (nullptr, context);
+        return;
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        use (c->FindComponent (id).get(), context);
+        return;
+    }
+
+    const juce::ScopedLock sl (c->GetRegistryLock());
+    use (c->FindComponent (id).get(), context);
+}
+
+void InstanceModuleHost::DeleteComponent (ZTComponent* component)
+{
+    if (auto* c = container())
+        c->DeleteComponent (component);
+    else
+        delete component;
+}
+
 bool InstanceModuleHost::RegisterComponent (ZTComponent* component)
 {
     auto* c = container();

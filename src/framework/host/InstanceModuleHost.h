@@ -46,6 +46,8 @@ public:
 
     //==============================================================================
     ZTComponent* FindComponent (int id) override;
+    void UseComponent (int id, ComponentUse use, void* context) override;
+    void DeleteComponent (ZTComponent* component) override;
     bool RegisterComponent (ZTComponent* component) override;
     ZTComponent* GetContainer() override;
     ZTModule* GetModule() override;

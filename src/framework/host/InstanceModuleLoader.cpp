@@ -84,8 +84,13 @@ void InstanceModuleLoader::BindAutoParameters()
 
 void InstanceModuleLoader::UnloadModule()
 {
+    // Runs before the library closes, also when GetModule failed after the module had made
+    // widgets: the container deletes them while their descriptors still exist.
     if (auto* container = core.GetContainer())
         container->UnloadModule();
+
+    if (auto* host = InstanceModuleHost::HostOf (core))
+        host->ClearLayoutName();
 }
 
 void InstanceModuleLoader::SetModuleLoading (bool loading)

@@ -48,6 +48,13 @@ std::optional<juce::File> runNativeChooser (const juce::String& title, const juc
 ModuleHost::ModuleHost (ModuleHostLink& l, HostAudioState& a)
     : link (l), audio (a), chooserRunner (runNativeChooser)
 {
+    PrepareMidiOutput (defaultMidiOutputBytes);
+}
+
+void ModuleHost::PrepareMidiOutput (int maximumBytes)
+{
+    // The module adds to this buffer on the audio thread, where growing it would allocate.
+    midiOutput.ensureSize ((size_t) juce::jmax (0, maximumBytes));
 }
 
 ModuleHost::~ModuleHost() = default;
@@ -542,22 +549,20 @@ bool ModuleHost::SaveUserPreset (const char* name, const char* category)
 //==============================================================================
 void ModuleHost::ComponentSetValue (int id, double value, bool notifyHost)
 {
-    auto component = find (id);
+    useComponent (id, [value, notifyHost] (ZTComponent& component)
+    {
+        auto* parameter = component.GetHostParameter();
 
-    if (component == nullptr)
-        return;
+        // Without notifying, the host's parameter takes the value quietly, so it is not echoed back.
+        if (! notifyHost && parameter != nullptr)
+            parameter->StoreValue ((float) component.ValueToNormalised (value));
 
-    auto* parameter = component->GetHostParameter();
+        component.skipNextBubble = true;
+        component.SetValueThreadSafe (value, true, false, false, false);
 
-    // Without notifying, the host's parameter takes the value quietly, so it is not echoed back.
-    if (! notifyHost && parameter != nullptr)
-        parameter->StoreValue ((float) component->ValueToNormalised (value));
-
-    component->skipNextBubble = true;
-    component->SetValueThreadSafe (value, true, false, false, false);
-
-    if (notifyHost && parameter != nullptr)
-        component->NotifyHostThreadSafe();
+        if (notifyHost && parameter != nullptr)
+            component.NotifyHostThreadSafe();
+    });
 }
 
 bool ModuleHost::ComponentAddChild (int parentId, int childId)
@@ -594,20 +599,17 @@ void ModuleHost::ComponentSetSkin (int id, const char* skinName)
 
 void ModuleHost::ComponentSetEnabled (int id, bool enabled)
 {
-    if (auto component = find (id))
-        component->SetEnabled (enabled);
+    useComponent (id, [&] (ZTComponent& component) { component.SetEnabled (enabled); });
 }
 
 void ModuleHost::ComponentSetVisible (int id, bool visible)
 {
-    if (auto component = find (id))
-        component->SetVisible (visible);
+    useComponent (id, [&] (ZTComponent& component) { component.SetVisible (visible); });
 }
 
 void ModuleHost::ComponentSetPosition (int id, int x, int y)
 {
-    if (auto component = find (id))
-        component->SetPosition (x, y);
+    useComponent (id, [&] (ZTComponent& component) { component.SetPosition (x, y); });
 }
 
 void ModuleHost::ComponentSetSize (int id, int width, int height)
@@ -625,7 +627,7 @@ void ModuleHost::ComponentSetMouseForwarded (int id, bool forwarded)
 void ModuleHost::ComponentDelete (int id)
 {
     if (auto component = find (id))
-        delete component.get();
+        link.DeleteComponent (component.get());
 }
 
 void ModuleHost::ComponentMakeAutomatable (int id, int parameterIndex)

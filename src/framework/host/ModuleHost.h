@@ -2,6 +2,7 @@
 
 #include "framework/component/HostAudioState.h"
 #include "framework/host/BiquadSection.h"
+#include "framework/host/ModuleHostLink.h"
 #include "framework/host/ZTHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,8 +29,11 @@ class ZTComponentContainer;
     the module are copied on entry and a null text reads as empty.
 
     Threads, per slot: the audio slots (1, 2, 3, 259) run on the audio thread and touch only the
-    audio state and the MIDI output; slots 26, 33, 34, 35 and 272 may come from any thread and queue
-    their widget work through the component's thread-safe setters; slot 22 runs its function on
+    audio state and the MIDI output, whose room is reserved beforehand; slots 26, 33, 34, 35 and 272
+    may come from any thread and queue their widget work through the component's thread-safe
+    setters. A widget found off the message thread stays alive only while the slot holds the
+    registry lock (ModuleHostLink::UseComponent), so those slots do all their work inside it;
+    a widget found by any other slot is safe only on the message thread; slot 22 runs its function on
     the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread, and
     11, 21 and 261 drop their request there; every other slot belongs on the message thread. The
     module file and the loading flag are set by the loader on the message thread; the loading flag
@@ -62,6 +66,15 @@ public:
     void SetFileChooserRunner (FileChooserRunner runner)     { chooserRunner = std::move (runner); }
 
     juce::MidiBuffer& GetMidiOutput() noexcept                { return midiOutput; }
+
+    /** Reserves room for `maximumBytes` of MIDI the module may send in one block (about 8 bytes
+        per short message), so slot 259 does not allocate on the audio thread. Call while no
+        processing runs; the host reserves defaultMidiOutputBytes when made. */
+    void PrepareMidiOutput (int maximumBytes);
+    static constexpr int defaultMidiOutputBytes = 4096;
+
+    /** Forgets the layout the module selected last: a module loaded next starts without one. */
+    void ClearLayoutName() noexcept                           { currentLayoutName[0] = 0; }
     void SetModuleFile (const juce::String& path)             { moduleFile = path; }
     const juce::String& GetModuleFile() const noexcept        { return moduleFile; }
     void SetModuleLoading (bool loading) noexcept             { moduleLoading = loading; }
@@ -444,7 +457,25 @@ private:
     /** The id of the module's resource of that name and type; null for none. */
     juce::Uuid moduleResource (const char* name, const char* typeName);
 
-    /** The component with that id, held weakly for the slot; id 0 and below find nothing. */
+    /** Runs use (ZTComponent&) with the component of that id while it cannot be deleted (see
+        ModuleHostLink::UseComponent); nothing for an unknown id. Any thread; no allocation. */
+    template <typename Use>
+    void useComponent (int id, Use&& use)
+    {
+        if (id <= 0)
+            return;
+
+        ZTComponent::EnsureIdAbove (id);
+        using Fn = std::remove_reference_t<Use>;
+        link.UseComponent (id, [] (ZTComponent* c, void* context)
+        {
+            if (c != nullptr)
+                (*static_cast<Fn*> (context)) (*c);
+        }, &use);
+    }
+
+    /** The component with that id, held weakly for the slot; id 0 and below find nothing. Use
+        only on the message thread, or through useComponent. */
     juce::WeakReference<ZTComponent> find (int id);
     juce::Component* findOwner (int id);
     ZTComponentContainer* findComponentContainer (int id);

@@ -15,15 +15,25 @@ class ZTModule;
 /** What the module host needs of its plugin instance. The instance core implements it; each
     operation answers "nothing there" while that part of the instance does not exist.
 
-    Threads: FindComponent may be called from any thread (the registry has its own lock);
-    everything else on the message thread. */
+    Threads: FindComponent and UseComponent may be called from any thread (the registry has its
+    own lock); everything else on the message thread. */
 class ModuleHostLink
 {
 public:
     virtual ~ModuleHostLink() = default;
 
-    /** The module container's component with that id, or null (also without a container). */
+    /** The module container's component with that id, or null (also without a container). Off
+        the message thread the component may go as soon as this returns: use UseComponent. */
     virtual ZTComponent* FindComponent (int id) = 0;
+
+    /** Calls use (component or null, context) while the component cannot be deleted: off the
+        message thread the registry lock is held around the call. Any thread; use must not wait
+        for the message thread. */
+    using ComponentUse = void (*) (ZTComponent*, void* context);
+    virtual void UseComponent (int id, ComponentUse use, void* context) { use (FindComponent (id), context); }
+
+    /** Deletes a component the module made, out of the registry first (see UseComponent). */
+    virtual void DeleteComponent (ZTComponent* component)    { delete component; }
 
     /** Enters a new widget in the module container's registry, which owns it from then on;
         false when there is no container to take it. */

@@ -119,8 +119,13 @@ void ModuleHost::ComponentContainerRemoveGroup (int id, const char* name)
 
 void ModuleHost::ComponentContainerShowGroup (int id, const char* name)
 {
-    if (auto* container = findComponentContainer (id))
-        container->ShowGroup (textFrom (name));
+    const auto group = textFrom (name);
+
+    useComponent (id, [&group] (ZTComponent& component)
+    {
+        if (auto* container = dynamic_cast<ZTComponentContainer*> (&component))
+            container->ShowGroup (group);
+    });
 }
 
 void ModuleHost::ComponentContainerAddToGroup (int id, int childId, const char* groupName)

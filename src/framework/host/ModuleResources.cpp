@@ -2,6 +2,7 @@
 
 #include "framework/component/ZTComponent.h"
 #include "ui/DrovResource.h"
+#include "services/CheckedValueTree.h"
 #include "ui/ResourceManager.h"
 
 ModuleResources::ModuleResources (ZTComponent& c, std::function<bool (int)> hostFactory)
@@ -24,7 +25,7 @@ bool ModuleResources::LoadModuleFromFile (const juce::String& path)
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return false;
 
-    const auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    const auto tree = olvane::services::ReadCheckedValueTree (bytes.getData(), bytes.getSize(), path);
 
     if (! tree.isValid())
         return false;

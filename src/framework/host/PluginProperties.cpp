@@ -2,20 +2,40 @@
 
 #include "framework/host/ZTModule.h"
 #include "platform/AtomicFile.h"
+#include "services/CheckedValueTree.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-/** Whether the stream starts like a properties tree. A damaged file must not reach the tree
-    reader, which trusts the counts it reads and would loop or allocate by them. */
-bool startsWithTreeType (juce::InputStream& in)
+/** An advisory lock on the settings folder, held while one writer re-reads, merges and replaces
+    the file. The folder is locked rather than the file, since every write puts a new file in
+    place. Blocks while another process holds it: writers hold it only for a local read and write. */
+class FolderLock
 {
-    const auto start = in.getPosition();
-    const bool ok = in.readString() == PluginProperties::treeType;
-    in.setPosition (start);
-    return ok;
-}
+public:
+    explicit FolderLock (const juce::File& folder)
+        : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd >= 0)
+            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            ::close (fd);   // closing lets the lock go
+    }
+
+private:
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderLock)
+};
 } // namespace
 
 PluginProperties::PluginProperties (FolderSource folder, ModuleSource moduleSource)
@@ -61,27 +81,60 @@ void PluginProperties::ReadPluginProperties()
 
     // The stamp is taken before reading: a write racing the read then shows as a change later.
     const auto stamp = stampOf (file);
-    juce::ValueTree tree;
+    const auto tree = olvane::services::ReadCheckedValueTreeFile (file);
 
-    if (juce::FileInputStream in (file); in.openedOk() && startsWithTreeType (in))
-        tree = juce::ValueTree::readFromStream (in);
-
-    if (! tree.isValid() || ! tree.hasType (treeType))
+    if (tree.isValid() && tree.hasType (treeType))
     {
+        properties = tree;
+    }
+    else
+    {
+        // A damaged file counts as missing: values this instance holds stay, and its next write
+        // replaces the file.
         juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
-        tree = juce::ValueTree (treeType);
+
+        if (! properties.isValid())
+            properties = juce::ValueTree (treeType);
     }
 
-    properties = tree;
     record (stamp);
 }
 
 bool PluginProperties::WritePluginProperties()
 {
+    return update (nullptr);
+}
+
+bool PluginProperties::update (const std::function<void (juce::ValueTree&)>& change)
+{
     file = workOutFile();
 
     if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+    {
+        if (! properties.isValid())
+            properties = juce::ValueTree (treeType);
+
+        if (change != nullptr)
+            change (properties);
+
         return false;
+    }
+
+    const FolderLock lock (file.getParentDirectory());
+
+    // Another instance or process may have written since this one last read: its values are
+    // taken in first, so this write cannot drop them.
+    if (const auto onDisk = stampOf (file); onDisk != recordedStamp && onDisk.size >= 0)
+    {
+        ReadPluginProperties();
+        changedByOthers = true;
+    }
+
+    if (! properties.isValid())
+        properties = juce::ValueTree (treeType);
+
+    if (change != nullptr)
+        change (properties);
 
     const auto tree = properties.isValid() ? properties : juce::ValueTree (treeType);
     const bool written = olvane::platform::writeFileAtomically (file, [&tree] (juce::OutputStream& out)
@@ -101,10 +154,13 @@ bool PluginProperties::CheckPluginPropertiesChanged()
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    if (stampOf (file) == recordedStamp)
+    if (stampOf (file) == recordedStamp && ! changedByOthers)
         return false;
 
-    ReadPluginProperties();
+    if (stampOf (file) != recordedStamp)
+        ReadPluginProperties();
+
+    changedByOthers = false;
 
     if (auto* m = module != nullptr ? module() : nullptr)
         m->HandleEvent (nullptr, changedEvent, 0.0, 0, 0, 0, nullptr);
@@ -185,11 +241,7 @@ void PluginProperties::SetPluginProperty (const juce::String& name, const juce::
     if (name.isEmpty())
         return;
 
-    if (! properties.isValid())
-        properties = juce::ValueTree (treeType);
-
-    properties.setProperty (name, value, nullptr);
-    WritePluginProperties();
+    update ([&] (juce::ValueTree& tree) { tree.setProperty (name, value, nullptr); });
 }
 
 void PluginProperties::SetPluginPropertyData (const juce::String& name, const void* data, int size)
@@ -207,8 +259,7 @@ bool PluginProperties::RemovePluginProperty (const juce::String& name)
     if (! HasPluginProperty (name))
         return false;
 
-    properties.removeProperty (name, nullptr);
-    WritePluginProperties();
+    update ([&] (juce::ValueTree& tree) { tree.removeProperty (name, nullptr); });
     return true;
 }
 

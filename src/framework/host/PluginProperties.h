@@ -11,12 +11,15 @@ class ZTModule;
     computer through one file, "plugin_properties", in the product's per-user settings folder.
 
     The whole tree is written after every change, through a temporary file renamed over the old
-    one, so a failed write keeps the previous file. Before an instance first reads or writes a
-    value it picks up the file as another instance left it, so its first write cannot drop values
-    it never saw. The change check re-reads the file when someone else replaced it and tells the
-    module with event 49.
+    one, so a failed write keeps the previous file. Each write holds an advisory lock (flock) on
+    the settings folder, and re-reads the file first when someone else replaced it since this
+    object last read or wrote it: the change is made to what is on disk, so two instances or two
+    processes never drop each other's values. A file that the bounded check refuses counts as
+    missing. The change check re-reads the file when someone else replaced it and tells the
+    module with event 49; values a write took in from others are told at the next check.
 
-    Threads: message thread only (the slots, and the check on its timer); nothing is locked. */
+    Threads: message thread only (the slots, and the check on its timer). The folder lock orders
+    writers across processes; within a process nothing else is locked. */
 class PluginProperties : private juce::Timer
 {
 public:
@@ -39,7 +42,8 @@ public:
         logged and replaced in memory by an empty tree. */
     void ReadPluginProperties();
 
-    /** Replaces the file with the tree; false when it could not be written. */
+    /** Replaces the file with the tree, after taking in what others wrote since this object last
+        read or wrote it; false when it could not be written. */
     bool WritePluginProperties();
 
     /** Re-reads the file when it changed since this object last read or wrote it, and then
@@ -100,6 +104,10 @@ private:
     juce::File workOutFile();
     void record (const Stamp& stamp);
     void checkOnFirstUse();
+
+    /** Under the folder lock: re-reads the file when others replaced it, makes the change (none
+        with null), writes. Without a folder only the change is made. */
+    bool update (const std::function<void (juce::ValueTree&)>& change);
     void timerCallback() override;
 
     FolderSource settingsFolder;
@@ -109,6 +117,7 @@ private:
     Stamp recordedStamp;
     juce::File file;
     bool checkedOnce = false;
+    bool changedByOthers = false;   // a write took in others' values the module was not told of
 
     JUCE_DECLARE_NON_COPYABLE (PluginProperties)
 };

@@ -1,10 +1,12 @@
 #include "TestWidget.h"
 
+#include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
 #include "support/AudioThread.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using namespace olvane::test;
@@ -62,6 +64,23 @@ TEST (ZTComponent, TheIdCounterOnlyEverRises)
     widget.SetId (start + 10, false);     // an old id given back does not lower the counter
     EXPECT_EQ (ZTComponent::NextId(), start + 5003);
     EXPECT_NE (widget.getComponentID(), juce::String (start + 10)) << "setOwnerId false";
+}
+
+TEST (ZTComponent, IdsFromTheBoundUpNeverMoveTheCounterSoItCannotWrap)
+{
+    ZTCore core;
+    const int before = ZTComponent::NextId();
+
+    // A module's look-up of the largest id, and a restored state that holds it.
+    for (int id : { ZTComponent::maxCountedId, std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max() })
+        EXPECT_EQ (core.GetContainer()->FindComponent (id).get(), nullptr) << id;
+
+    TestWidget widget;
+    widget.SetId (std::numeric_limits<int>::max(), false);
+
+    const int next = ZTComponent::NextId();
+    EXPECT_GT (next, before);
+    EXPECT_LT (next, before + 10);
 }
 
 TEST (ZTComponent, TheOwnerTakesNameAndIdButNoKeyboardFocus)

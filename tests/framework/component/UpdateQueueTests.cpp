@@ -123,7 +123,7 @@ TEST_F (UpdateQueue, OnlyALaterChangeOfTheSameClassTargetAndSubjectReplacesAQueu
         EXPECT_EQ (manager.GetNumPending(), c.pending) << c.what;
     }
 
-    // The later value wins, in its new place at the end of the queue.
+    // The later value wins.
     a.SetDescriptor (&module.descriptor());
     AudioThread::run ([&]
     {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace olvane::test
@@ -238,6 +239,74 @@ TEST_F (InstanceWiringTest, ALibraryThatFailsAfterItsResourceFileGivesEverything
     EXPECT_TRUE (instance.container().LookupResource ("FlatKnob", "knob").isNull()
                  || ! isRegistered (instance.container().LookupResource ("FlatKnob", "knob")));
     EXPECT_FALSE (instance.container().isTimerRunning (ZTContainer::propertiesTimerId));
+}
+
+TEST (TestModuleBuild, HasNoUniqueSymbolsSoClosingItsLastHandleUnmapsIt)
+{
+    juce::ChildProcess readelf;
+    ASSERT_TRUE (readelf.start (juce::StringArray { OLVANE_READELF, "-W", "--dyn-syms", testModule.getFullPathName() }));
+    const auto symbols = readelf.readAllProcessOutput();
+
+    EXPECT_TRUE (symbols.contains ("GetModule"));
+    EXPECT_FALSE (symbols.contains ("UNIQUE"));
+}
+
+/** Holds no handle of its own to the test module, so the loader's is the last one; the module
+    is scripted through the environment. */
+struct UnmapTest : InstanceFixture
+{
+    ~UnmapTest() override
+    {
+        ::unsetenv ("OLVANE_TEST_MODULE_getModule");
+        settings.deleteRecursively();
+    }
+
+    CapturingLogger log;
+    juce::File settings { juce::File::createTempFile ("settings") };
+};
+
+TEST_F (UnmapTest, FailedAndUndoneLoadsDeleteTheModulesWidgetsAndLayoutsBeforeItsLibraryGoes)
+{
+    ASSERT_FALSE (isMapped (testModule));
+
+    struct Case
+    {
+        const char* name;
+        const char* getModule;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "widgets made, then no module", "widgetsThenNull", false },
+        { "loaded, then unloaded",        "",                true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ::setenv ("OLVANE_TEST_MODULE_getModule", c.getModule, 1);
+        WiredInstance instance (settings);
+        auto& container = instance.container();
+
+        ASSERT_EQ (instance.loader.Load (testModule, testResources), c.loads);
+
+        if (c.loads)
+        {
+            auto* host = instance.host();
+            EXPECT_GT (host->LabelCreate (nullptr, "label"), 0);
+            host->LayoutCreate ("Main", 400, 300);
+            host->LayoutSelect ("Main");
+            ASSERT_EQ (container.GetNumLayouts(), 1);
+            ASSERT_TRUE (isMapped (testModule));
+            instance.loader.Unload();
+        }
+
+        EXPECT_EQ (container.GetNumComponents(), 0);
+        EXPECT_EQ (container.GetNumLayouts(), 0);
+        ASSERT_NE (instance.host(), nullptr);
+        EXPECT_TRUE (instance.host()->GetCurrentLayoutName().isEmpty()) << "a reloaded module selects its layout anew";
+        EXPECT_FALSE (isMapped (testModule));
+    }
 }
 
 TEST_F (InstanceWiringTest, ThemesSwitchThroughTheContainerAndFollowThePreferences)

@@ -224,7 +224,7 @@ TEST_F (ModuleLoaderTest, FailedLoadsSayWhyAndLeaveNothingHeld)
     const Case cases[] = {
         { "level 8", testModule, level8, "", { "Module API Level 8 does not match Host API Level 9", "Failed to open plugin resource file" }, false },
         { "no level", testModule, noLevel, "", { "Module API Level 0 does not match Host API Level 9", "Failed to open plugin resource file" }, false },
-        { "truncated", testModule, truncated, "", { "Module resource file is damaged: " + truncated.getFullPathName(), "Failed to open plugin resource file" }, false },
+        { "truncated", testModule, truncated, "", { "Refused a damaged value tree: " + truncated.getFullPathName(), "Failed to open plugin resource file" }, false },
         { "missing file", testModule, folder.getChildFile ("absent.resource"), "", { "Failed to open plugin resource file" }, false },
         { "no GetModule", noExportModule, testResources, "", { "Failed to find GetModule() function" }, true },
         { "no library", folder.getChildFile ("absent.so"), testResources, "", { "Failed to open module file: " + folder.getChildFile ("absent.so").getFullPathName() }, true },

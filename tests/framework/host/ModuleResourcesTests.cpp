@@ -2,6 +2,7 @@
 
 #include "framework/component/RegistryFixture.h"
 #include "support/CapturingLogger.h"
+#include "support/HostileValueTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,22 @@ TEST_F (ModuleResourcesTest, ModuleResourcesAreHeldOnceAndGivenBackOnce)
 
     for (const auto& id : skin.getResourceIds())
         EXPECT_EQ (ResourceManager::FindResource (id, false), nullptr);
+}
+
+TEST_F (ModuleResourcesTest, ADamagedResourceFileIsRefusedBeforeJuceReadsIt)
+{
+    juce::TemporaryFile file;
+
+    for (const auto& hostile : hostileValueTrees ("module"))
+    {
+        SCOPED_TRACE (hostile.shape);
+        CapturingLogger log;
+        ASSERT_TRUE (file.getFile().replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+
+        EXPECT_FALSE (resources.LoadModuleFromFile (file.getFile().getFullPathName()));
+        EXPECT_TRUE (log.contains ("Refused a damaged value tree: " + file.getFile().getFullPathName()));
+        EXPECT_EQ (resources.GetModuleResourceIds().size(), 0);
+    }
 }
 
 } // namespace olvane::test

@@ -2,6 +2,7 @@
 #include "ServicesInstance.h"
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
+#include "support/HostileValueTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,57 @@ TEST_F (PluginPropertiesTest, ADamagedFileIsLoggedAndReplacedByTheNextWrite)
     const auto tree = juce::ValueTree::readFromStream (in);
     EXPECT_TRUE (tree.hasType ("plugin_properties"));
     EXPECT_EQ (tree.getProperty ("a"), juce::var (1));
+}
+
+TEST_F (PluginPropertiesTest, AFileThatWouldHangTheReaderCountsAsMissing)
+{
+    ServicesInstance instance (folder);
+    instance.host.SetPluginProperty ("kept", juce::var (1));
+
+    for (const auto& hostile : hostileValueTrees (PluginProperties::treeType))
+    {
+        SCOPED_TRACE (hostile.shape);
+        CapturingLogger log;
+        ASSERT_TRUE (file.replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+        touch();
+
+        // Another instance replaced the file with damaged bytes: the check reads nothing of it
+        // and this instance keeps its values.
+        EXPECT_TRUE (instance.properties.CheckPluginPropertiesChanged());
+        EXPECT_TRUE (log.contains ("Refused a damaged value tree: " + file.getFullPathName()));
+        EXPECT_EQ (instance.host.GetPluginProperty ("kept"), juce::var (1));
+    }
+
+    // The next write puts a sound file back.
+    instance.host.SetPluginProperty ("next", juce::var (2));
+    ServicesInstance reader (folder);
+    EXPECT_EQ (reader.host.GetPluginProperty ("kept"), juce::var (1));
+    EXPECT_EQ (reader.host.GetPluginProperty ("next"), juce::var (2));
+}
+
+TEST_F (PluginPropertiesTest, AWriteAfterAnotherInstancesWriteKeepsItsValues)
+{
+    // a writes, b writes, a writes again within the check period: nothing may be lost.
+    ServicesInstance a (folder), b (folder);
+
+    a.host.SetPluginProperty ("first", juce::var (1));
+    b.host.SetPluginProperty ("second", juce::var (2));
+    a.host.SetPluginProperty ("third", juce::var (3));
+
+    ServicesInstance reader (folder);
+
+    for (auto* instance : { &a, &reader })
+        for (const auto* name : { "first", "second", "third" })
+            EXPECT_TRUE (instance->host.HasPluginProperty (name)) << name;
+
+    // b hears of what a took in and wrote at its next check.
+    EXPECT_TRUE (b.properties.CheckPluginPropertiesChanged());
+    EXPECT_EQ (b.host.GetPluginProperty ("third"), juce::var (3));
+
+    // a took b's value in while writing: its module is told at a's next check.
+    EXPECT_TRUE (a.properties.CheckPluginPropertiesChanged());
+    EXPECT_EQ (a.module.events, juce::Array<int> { 49 });
+    EXPECT_FALSE (a.properties.CheckPluginPropertiesChanged());
 }
 
 TEST_F (PluginPropertiesTest, TheTimerChecksWhileRunning)

@@ -5,11 +5,34 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <link.h>
 #include <sstream>
 #include <thread>
 
 namespace olvane::test
 {
+/** Whether a shared library is mapped into this process now. */
+inline bool isMapped (const juce::File& library)
+{
+    struct Search
+    {
+        juce::File wanted;
+        bool found = false;
+    } search { library };
+
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* context)
+    {
+        auto& s = *static_cast<Search*> (context);
+
+        if (info->dlpi_name != nullptr && *info->dlpi_name != 0 && juce::File (info->dlpi_name) == s.wanted)
+            s.found = true;
+
+        return 0;
+    }, &search);
+
+    return search.found;
+}
+
 /** The test module's own controls, reached through the same dlopen handle the loader gets. */
 struct TestModuleLibrary
 {

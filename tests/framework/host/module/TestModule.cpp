@@ -31,11 +31,17 @@ std::map<std::string, std::string> script;
 std::string callsText;
 int modulesMade = 0;
 
+/** The scripted answer, else the environment's OLVANE_TEST_MODULE_<key>: tests that must hold no
+    handle of their own to this library (so that closing the loader's unmaps it) script it there. */
 std::string scripted (const std::string& key, const std::string& fallback = {})
 {
     std::lock_guard<std::mutex> guard (lock);
-    const auto found = script.find (key);
-    return found != script.end() ? found->second : fallback;
+
+    if (const auto found = script.find (key); found != script.end())
+        return found->second;
+
+    const auto* fromEnvironment = std::getenv (("OLVANE_TEST_MODULE_" + key).c_str());
+    return fromEnvironment != nullptr ? fromEnvironment : fallback;
 }
 
 std::string threadName()
@@ -570,8 +576,21 @@ OLVANE_EXPORT ZTModule* GetModule (ZTHost* host)
                          + " thread=" + threadName());
     }
 
-    if (scripted ("getModule") == "null")
+    const auto getModule = scripted ("getModule");
+
+    if (getModule == "null")
         return nullptr;
+
+    // Fails after making widgets whose descriptors go with this call, as a module whose set-up
+    // breaks half way would.
+    if (getModule == "widgetsThenNull")
+    {
+        ZTControlDescriptor going;
+        std::snprintf (going.name, sizeof (going.name), "%s", "orphan");
+        host->LabelCreate (&going, "orphan");
+        host->KnobCreate (&going, 0.0, 1.0, 0.0);
+        return nullptr;
+    }
 
     return new TestModule (host);
 }
@@ -602,7 +621,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     modulesMade = 0;
 }
 
-/** Sets one answer: "apiVersion", "getModule" ("null"), "state", "text." + a control name,
+/** Sets one answer: "apiVersion", "getModule" ("null", or "widgetsThenNull": two widgets made,
+    then null), "state", "text." + a control name,
     "displayWidgets" ("on": Initialise builds display widgets through the host),
     "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar),
     "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar),

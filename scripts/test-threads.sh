@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the suites with ThreadSanitizer in build/tsan and runs the tests labelled "threads": the
+# tests in which two threads really overlap. The exit status is theirs. Arguments name the targets
+# to build (all by default), e.g. `scripts/test-threads.sh framework_threads_tests`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/tsan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOLVANE_SANITIZE=thread -DOLVANE_BUILD_BENCH=OFF
+if [ "$#" -gt 0 ]; then
+    nice cmake --build "$build" -j "${JOBS:-4}" --target "$@"
+else
+    nice cmake --build "$build" -j "${JOBS:-4}"
+fi
+
+# halt_on_error: the first race fails its test; second_deadlock_stack names both lock orders.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp:${TSAN_OPTIONS:-}"
+
+# The message thread needs a display only for tests that open windows; those carry "gui" and are
+# not run here.
+ctest --test-dir "$build" --output-on-failure -L threads -LE gui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace olvane::services
+{
+/** How deep the trees of files from outside may nest: far deeper than any file this program
+    writes, and shallow enough that JUCE's recursive reader cannot run out of stack. */
+constexpr int maxCheckedTreeDepth = 32;
+
+/** Whether the bytes hold one value tree in JUCE's binary form that can be read safely: every
+    count and size fits in the bytes that remain, texts are valid UTF-8, property names are not
+    empty and trees nest at most maxDepth deep. JUCE's own reader trusts the counts, so a damaged
+    file could make it reserve gigabytes or loop for billions of rounds. Bytes after the tree are
+    allowed. Linear in the bytes. */
+bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8);
+
+/** The value tree in bytes that came from outside (a shared file, a module's resources), read
+    only once IsWellFormedValueTreeData accepts them. Refused bytes are logged with `what` and
+    give an invalid tree, which callers treat as a missing file. */
+juce::ValueTree ReadCheckedValueTree (const void* data, size_t size, const juce::String& what,
+                                      int maxDepth = maxCheckedTreeDepth);
+
+/** The same for a whole file; a file that cannot be read gives an invalid tree without a log
+    line. */
+juce::ValueTree ReadCheckedValueTreeFile (const juce::File& file, int maxDepth = maxCheckedTreeDepth);
+
+} // namespace olvane::services
