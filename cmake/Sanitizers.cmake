@@ -15,6 +15,6 @@ endif()
 
 if(OLVANE_SANITIZE)
     set(OLVANE_ASAN_FLAGS -fsanitize=address -fno-omit-frame-pointer)
-    set(OLVANE_UBSAN_FLAGS -fsanitize=undefined -fno-sanitize-recover=all)
+    set(OLVANE_UBSAN_FLAGS -fsanitize=undefined -fsanitize=float-cast-overflow -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address -fsanitize=undefined)
 endif()

@@ -10,7 +10,10 @@ int ModuleHost::SliderCreate (ZTControlDescriptor* descriptor, juce::uint8 style
     auto slider = std::make_unique<ZTSlider> (widgetCore(), (juce::Slider::SliderStyle) style);
     auto* created = slider.get();
     const int id = adoptWidget (std::move (slider), descriptor);
-    created->SetRange (minimum, maximum, defaultValue, steps);
+
+    if (id != 0)
+        created->SetRange (minimum, maximum, defaultValue, steps);
+
     return id;
 }
 

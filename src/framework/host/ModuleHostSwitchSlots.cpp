@@ -10,6 +10,9 @@ int ModuleHost::SwitchCreate (ZTControlDescriptor* descriptor, int defaultPositi
     auto* created = widget.get();
     const int id = adoptWidget (std::move (widget), descriptor);
 
+    if (id == 0)
+        return 0;
+
     // Until a skin gives the positions, the range is wide enough for any default.
     created->setRange (0.0, 1000000.0, 1.0);
     created->setValue ((double) defaultPosition, juce::dontSendNotification);

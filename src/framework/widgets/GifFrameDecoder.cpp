@@ -124,6 +124,18 @@ bool GifFrameDecoder::DecodeAllFrames (juce::Array<juce::Image>& frames)
     if ((flags & 0x80) != 0)
         readColourTable (globalTable, flags);
 
+    // A few bytes can declare frames worth gigabytes: such a file is refused before any is made.
+    const auto frameCount = countFramesFrom (position);
+    const auto screenPixels = (std::int64_t) screenWidth * screenHeight;
+
+    if (frameCount * screenPixels > maxTotalPixels)
+    {
+        juce::Logger::writeToLog ("GIF refused: " + juce::String (frameCount) + " frames of " + juce::String (screenWidth)
+                                  + " x " + juce::String (screenHeight) + " pixels exceed the budget of "
+                                  + juce::String (maxTotalPixels / (1024 * 1024)) + " megapixels");
+        return false;
+    }
+
     int transparentIndex = -1;
 
     for (;;)
@@ -175,6 +187,49 @@ bool GifFrameDecoder::DecodeAllFrames (juce::Array<juce::Image>& frames)
                 return true;
         }
     }
+}
+
+std::int64_t GifFrameDecoder::countFramesFrom (size_t start)
+{
+    const auto saved = position;
+    position = start;
+    std::int64_t count = 0;
+
+    for (;;)
+    {
+        int introducer = 0;
+
+        if (! readByte (introducer) || introducer == trailer)
+            break;
+
+        if (introducer == extensionIntroducer)
+        {
+            int label = 0;
+
+            if (! readByte (label) || ! skipSubBlocks())
+                break;
+        }
+        else if (introducer == imageSeparator)
+        {
+            int left = 0, top = 0, width = 0, height = 0, flags = 0, minimumCodeSize = 0;
+
+            if (! readWord (left) || ! readWord (top) || ! readWord (width) || ! readWord (height) || ! readByte (flags))
+                break;
+
+            if ((flags & 0x80) != 0)
+                position = juce::jmin (data.getSize(), position + 3 * (size_t) (2 << (flags & 7)));
+
+            // Counted as readImage will treat it: only images that fit make a frame.
+            if (width > 0 && height > 0 && width <= screenWidth && height <= screenHeight)
+                ++count;
+
+            if (! readByte (minimumCodeSize) || ! skipSubBlocks())
+                break;
+        }
+    }
+
+    position = saved;
+    return count;
 }
 
 bool GifFrameDecoder::readImage (juce::Array<juce::Image>& frames, int transparentIndex)
@@ -233,13 +288,39 @@ juce::Image GifFrameDecoder::compose (const juce::Image& image, const ImageDescr
     const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
 
+    // Only the rows and columns of the partial image are touched, a row at a time.
     const int rows = juce::jmin (d.height, screenHeight - d.top);
     const int columns = juce::jmin (d.width, screenWidth - d.left);
+    const bool sourceHasAlpha = image.hasAlphaChannel();
+    const bool targetHasAlpha = frame.hasAlphaChannel();
 
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
-            if (const auto colour = source.getPixelColour (x, y); colour.getAlpha() != 0)
-                target.setPixelColour (d.left + x, d.top + y, colour);
+    {
+        const auto* in = source.getLinePointer (y);
+        auto* out = target.getPixelPointer (d.left, d.top + y);
+
+        for (int x = 0; x < columns; ++x, in += source.pixelStride, out += target.pixelStride)
+        {
+            juce::PixelARGB colour;
+
+            if (sourceHasAlpha)
+            {
+                colour = *reinterpret_cast<const juce::PixelARGB*> (in);
+
+                if (colour.getAlpha() == 0)
+                    continue;
+            }
+            else
+            {
+                colour.set (*reinterpret_cast<const juce::PixelRGB*> (in));
+            }
+
+            if (targetHasAlpha)
+                reinterpret_cast<juce::PixelARGB*> (out)->set (colour);
+            else
+                reinterpret_cast<juce::PixelRGB*> (out)->set (colour);
+        }
+    }
 
     return frame;
 }
@@ -382,8 +463,9 @@ bool GifFrameDecoder::decodePixels (juce::Image& image, const ImageDescriptor& d
             continue;
         }
 
-        // Corrupt: past the next free code, or the table is full without a clear.
-        if (code > nextFree || nextFree >= tableSize)
+        // Corrupt: past the next free code. A full table is not: an encoder may go on with
+        // 12-bit codes and clear later (a deferred clear), and the table then stays as it is.
+        if (code > nextFree || (code == nextFree && nextFree >= tableSize))
             break;
 
         int top = 0;
@@ -408,12 +490,15 @@ bool GifFrameDecoder::decodePixels (juce::Image& image, const ImageDescriptor& d
         first = current;
         stack[(size_t) top++] = (std::uint16_t) first;
 
-        prefix[(size_t) nextFree] = (std::uint16_t) previous;
-        suffix[(size_t) nextFree] = (std::uint16_t) first;
-        ++nextFree;
+        if (nextFree < tableSize)
+        {
+            prefix[(size_t) nextFree] = (std::uint16_t) previous;
+            suffix[(size_t) nextFree] = (std::uint16_t) first;
+            ++nextFree;
 
-        if (nextFree == (1 << codeSize) && codeSize < 12)
-            ++codeSize;
+            if (nextFree == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
 
         previous = code;
 

@@ -12,8 +12,9 @@
     Every composed frame has the logical screen's size: partial images are drawn over the
     previous frame (their transparent pixels leave it showing), the first one over a transparent
     canvas; an image covering the whole screen is the frame itself. The data is untrusted: frames
-    larger than the screen or the pixel budget are dropped, LZW codes that point outside the table
-    end the image, and images are clipped to the canvas.
+    larger than the screen are dropped, a file over the pixel budget is refused, LZW codes that
+    point outside the table end the image, and images are clipped to the canvas. A full LZW table
+    stays in use until a clear code (encoders may defer the clear).
 
     One decoder serves one decode; it copies the data and holds no other state between calls.
     Any thread, one at a time. */
@@ -29,8 +30,9 @@ public:
     GifFrameDecoder (const void* data, size_t size);
 
     /** Appends the composed frames to `frames`. False when the signature is not "GIF87a" or
-        "GIF89a", the logical screen is empty or too large, or the header is cut short; true
-        otherwise, also when no image could be decoded. */
+        "GIF89a", the logical screen is empty or too large, the header is cut short, or the
+        frames the file declares would hold more than maxTotalPixels together (refused with a
+        log line before any frame is made); true otherwise, also when no image could be decoded. */
     bool DecodeAllFrames (juce::Array<juce::Image>& frames);
 
     /** True when the data starts with "GIF": what callers check before handing data over. */
@@ -49,6 +51,9 @@ private:
     bool readWord (int& value);
     void readColourTable (Palette& table, int flags);
     bool skipSubBlocks();
+
+    /** How many images from `start` on would make a frame, without decoding any. */
+    std::int64_t countFramesFrom (size_t start);
 
     /** Reads one image and appends its composed frame; false when the data ended inside it. */
     bool readImage (juce::Array<juce::Image>& frames, int transparentIndex);

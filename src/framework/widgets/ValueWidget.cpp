@@ -73,6 +73,24 @@ void ValueWidget::visibilityChanged()
 }
 
 //==============================================================================
+double ValueWidget::valueToProportionOfLength (double value)
+{
+    if (! (getMaximum() > getMinimum()))
+        return 0.0;
+
+    const double p = juce::Slider::valueToProportionOfLength (value);
+    return std::isfinite (p) ? p : 0.0;
+}
+
+int ValueWidget::LimitDragPixels (double pixels, double lowest)
+{
+    if (std::isnan (pixels))
+        return (int) lowest;
+
+    return (int) juce::jlimit (lowest, 1000.0, pixels);
+}
+
+//==============================================================================
 void ValueWidget::tellModule (double v, bool firstChange)
 {
     if (auto* d = GetDescriptor(); d != nullptr && d->callbacks != nullptr)
@@ -218,7 +236,16 @@ void ValueWidget::mouseDown (const juce::MouseEvent& e)
 void ValueWidget::mouseUp (const juce::MouseEvent& e)
 {
     if (! enabledAll())
+    {
+        // Disabled while held: the press still ends, or the widget would ignore every value the
+        // module or the host sends until the next click. JUCE's release of a disabled slider only
+        // closes the drag gesture the press opened, so the host gesture ends too.
+        juce::Slider::mouseUp (e);
+        mouseIsDown = false;
+        draggedSinceMouseDown = false;
+        doubleClicked = false;
         return;
+    }
 
     draggedSinceMouseDown = false;
 

@@ -3,6 +3,8 @@
 #include "framework/component/ZTComponent.h"
 #include "ui/StateImageSet.h"
 
+#include <cmath>
+
 /** What the module widgets built on a JUCE slider (knob, slider, switch) share: one value that
     reaches the module (callback 8, with a flag on the first change of a gesture), the host
     parameter and the value bubble; a drag gesture that ends in one "Set <display name>" undo step
@@ -33,6 +35,10 @@ public:
     bool HasValueBubble() override                           { return true; }
     double GetValue() override                               { return getValue(); }
     double ValueToNormalised (double v) override             { return valueToProportionOfLength (v); }
+
+    /** JUCE's proportion, except that an empty range (or a value that gives no proportion) is at
+        the start rather than NaN, so neither painting nor the host ever sees NaN. */
+    double valueToProportionOfLength (double value) override;
     double GetNormalisedValue() override                     { return valueToProportionOfLength (getValue()); }
     bool IsValueControl() override                           { return true; }
     bool IsValueEditable() override                          { return true; }
@@ -66,6 +72,13 @@ protected:
     /** Shows a value set by code unless it is already shown: listeners hear it only with notify,
         and the module never hears it back from here. */
     void showValue (double v, bool notify);
+
+    /** A skew a range can use: finite and above 0. Anything else would make values NaN. */
+    static bool IsUsableSkew (double skew)                   { return std::isfinite (skew) && skew > 0.0; }
+
+    /** A drag sensitivity in pixels, limited to [lowest, 1000]; a non-finite count gives the
+        nearer limit, NaN the lowest. */
+    static int LimitDragPixels (double pixels, double lowest);
 
     /** Marks the plugin state dirty where an undo step is not recorded. */
     void markDirty();

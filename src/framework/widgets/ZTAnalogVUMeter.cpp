@@ -1,5 +1,7 @@
 #include "framework/widgets/ZTAnalogVUMeter.h"
 
+#include "framework/widgets/PixelCast.h"
+
 #include <cmath>
 
 ZTAnalogVUMeter::ZTAnalogVUMeter (ZTCore* instanceCore)
@@ -53,8 +55,10 @@ void ZTAnalogVUMeter::UpdateNeedle (bool force)
     const auto h = (float) getHeight();
     const auto pivot = GetPivot().toFloat();
     const float angle = startAngle + (endAngle - startAngle) * shownPosition;
-    const juce::Point<float> newTip ((float) (int) (std::cos (angle) * h + pivot.x),
-                                     (float) (int) (std::sin (angle) * h + pivot.y));
+    // An infinite level has no angle: the needle then stays where it was.
+    const juce::Point<float> newTip = std::isfinite (angle) ? juce::Point<float> ((float) PixelCast (std::cos (angle) * h + pivot.x),
+                                                                                 (float) PixelCast (std::sin (angle) * h + pivot.y))
+                                                            : tip;
 
     const auto newBox = juce::Rectangle<float> (pivot, newTip).getSmallestIntegerContainer();
     const auto oldBox = juce::Rectangle<float> (pivot, tip).getSmallestIntegerContainer();

@@ -1,5 +1,7 @@
 #include "framework/widgets/ZTCurveControl.h"
 
+#include "framework/widgets/PixelCast.h"
+
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTToolTipManager.h"
 #include "services/ZTPrefs.h"
@@ -317,8 +319,8 @@ void ZTCurveControl::GetControlPointPositions (juce::Point<float>* p1, juce::Poi
 //==============================================================================
 juce::Rectangle<int> ZTCurveControl::squareAt (float a, float b) const
 {
-    const auto left = (int) ((float) (getWidth() - handleSize) * a);
-    const auto top = (int) ((float) (getHeight() - handleSize) * (1.0f - b));
+    const auto left = PixelCast ((float) (getWidth() - handleSize) * a);
+    const auto top = PixelCast ((float) (getHeight() - handleSize) * (1.0f - b));
     return { left, top, handleSize, handleSize };
 }
 
@@ -342,7 +344,7 @@ juce::Rectangle<int> ZTCurveControl::GetEndHandleBounds() const
 
 int ZTCurveControl::HitTestHandles (juce::Point<float> point) const
 {
-    const juce::Point<int> p { (int) point.x, (int) point.y };
+    const juce::Point<int> p { PixelCast (point.x), PixelCast (point.y) };
 
     if ((order == cubicOrder || controlMode == freeMode) && GetCtrl1HandleBounds().contains (p))
         return control1Handle;

@@ -1,5 +1,7 @@
 #include "framework/widgets/ZTImage.h"
 
+#include "framework/widgets/PixelCast.h"
+
 #include "framework/widgets/GifFrameDecoder.h"
 #include "ui/ResourceManager.h"
 
@@ -29,6 +31,7 @@ void ZTImage::ClearFrames (bool forgetIds)
     {
         frameIds.clear();
         secondIds.clear();
+        forgetUnusedGifs();
     }
 
     if (isVisible())
@@ -41,6 +44,13 @@ void ZTImage::SetImage (const juce::Uuid& resourceId, const juce::Uuid& secondId
     frameIds.clear();
     secondIds.clear();
     AddFrameFromResource (resourceId, secondId);
+    forgetUnusedGifs();
+}
+
+void ZTImage::forgetUnusedGifs()
+{
+    for (auto it = decodedGifs.begin(); it != decodedGifs.end();)
+        it = frameIds.contains (it->first) ? std::next (it) : decodedGifs.erase (it);
 }
 
 void ZTImage::AddFrameFromResource (const juce::Uuid& resourceId, const juce::Uuid& secondId)
@@ -67,10 +77,16 @@ void ZTImage::loadResourceFrame (const juce::Uuid& resourceId, const juce::Uuid&
 
     const auto& bytes = resource->GetData();
 
-    // Decoded frames hold their own pixels, not the resource: no use of it is kept.
+    // Decoded frames hold their own pixels, not the resource: no use of it is kept. Decoding is
+    // what showing a GIF costs, so its frames are kept for the next show while the id is in use.
     if (GifFrameDecoder::LooksLikeGif (bytes.getData(), bytes.getSize()))
     {
-        addGifFrames (bytes.getData(), bytes.getSize());
+        auto found = decodedGifs.find (resourceId);
+
+        if (found == decodedGifs.end())
+            found = decodedGifs.emplace (resourceId, decodeGif (bytes.getData(), bytes.getSize())).first;
+
+        addImageFrames (found->second);
         return;
     }
 
@@ -89,29 +105,32 @@ void ZTImage::loadResourceFrame (const juce::Uuid& resourceId, const juce::Uuid&
     frames.add (set);
 }
 
-bool ZTImage::addGifFrames (const void* data, size_t size)
+juce::Array<juce::Image> ZTImage::decodeGif (const void* data, size_t size)
 {
     juce::Array<juce::Image> decoded;
     GifFrameDecoder decoder (data, size);
 
     if (! decoder.DecodeAllFrames (decoded))
-        return false;
+        decoded.clear();
 
-    for (auto& image : decoded)
+    return decoded;
+}
+
+void ZTImage::addImageFrames (const juce::Array<juce::Image>& images)
+{
+    for (auto& image : images)
     {
         auto* set = newFrameSet();
         set->SetNormalImage (image, juce::Uuid::null());
         frames.add (set);
     }
-
-    return ! decoded.isEmpty();
 }
 
 void ZTImage::AddFrameFromMemory (const juce::MemoryBlock& block)
 {
     if (GifFrameDecoder::LooksLikeGif (block.getData(), block.getSize()))
     {
-        addGifFrames (block.getData(), block.getSize());
+        addImageFrames (decodeGif (block.getData(), block.getSize()));
     }
     else
     {
@@ -129,6 +148,7 @@ void ZTImage::AddFrameFromMemory (const juce::MemoryBlock& block)
     // come back without them.
     frameIds.clear();
     secondIds.clear();
+    forgetUnusedGifs();
     RepaintThreadSafe ({}, false);
 }
 
@@ -438,12 +458,17 @@ void ZTImage::paint (juce::Graphics& g)
         return;
 
     const auto stripBounds = strip->GetNormalBounds();
-    int x = -(currentFrame * frameWidth), y = 0;
+    // The frame may be anything the module's callback answers: the offsets are worked out wide,
+    // and kept within what the renderer's fixed-point coordinates hold (a strip that far away
+    // shows nothing either way).
+    const auto frame = (juce::int64) currentFrame;
+    auto offset = [] (juce::int64 v) { return juce::jlimit (-(1 << 20), 1 << 20, PixelCast ((double) v)); };
+    int x = offset (-frame * frameWidth), y = 0;
 
     if (gridRows > 0 && gridColumns > 0)
     {
-        x = -((currentFrame % gridColumns) * frameWidth);
-        y = -((currentFrame / gridColumns) * rowHeight);
+        x = offset (-(frame % gridColumns) * frameWidth);
+        y = offset (-(frame / gridColumns) * rowHeight);
     }
 
     const float scaleX = frameWidth > 0 ? (float) getWidth() / (float) frameWidth : 1.0f;

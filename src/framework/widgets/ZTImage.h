@@ -3,6 +3,8 @@
 #include "framework/widgets/DisplayWidget.h"
 #include "ui/StateImageSet.h"
 
+#include <map>
+
 /** The module widget that shows a still picture or an animation. Frames come from the module's
     image resources (each with an optional second, low-quality image), from GIF data (one frame
     per image of the file), from image data in memory or from the skin; an animation may instead
@@ -11,7 +13,8 @@
     module asks for mouse events.
 
     While hidden (and the framework's release switch is on) the frames are released; resource
-    frames are loaded again, in order, when shown. Frames from memory cannot be reloaded.
+    frames are loaded again, in order, when shown, except that frames decoded from a GIF resource
+    are kept for reuse as long as the resource is among the frame ids. Frames from memory cannot be reloaded.
 
     Threads: the message thread owns everything here; the frame array and the play state have no
     lock. SetFrame, Play, SetLoop and AddFrameFromMemory ask for their repaint through the
@@ -48,6 +51,7 @@ public:
         frame width (0 without a frame width). */
     int GetFrameCount() const;
     int GetNumFrameSets() const noexcept                  { return frames.size(); }
+    StateImageSet* GetFrameSet (int index) const noexcept { return frames[index]; }
 
     void SetFrame (int frame);
     int GetFrame() const noexcept                         { return currentFrame; }
@@ -86,7 +90,11 @@ public:
 private:
     StateImageSet* newFrameSet();
     void loadResourceFrame (const juce::Uuid& id, const juce::Uuid& secondId);
-    bool addGifFrames (const void* data, size_t size);
+    static juce::Array<juce::Image> decodeGif (const void* data, size_t size);
+    void addImageFrames (const juce::Array<juce::Image>& images);
+
+    /** Drops the kept GIF frames of resources no longer among the frame ids. */
+    void forgetUnusedGifs();
 
     /** Moves the frame by `amount` frames, whole or through the fractional position. */
     int advance (float amount);
@@ -97,6 +105,10 @@ private:
 
     juce::OwnedArray<StateImageSet> frames;
     juce::Array<juce::Uuid> frameIds, secondIds;
+
+    // The frames decoded from each GIF resource among the frame ids, kept while hidden so that
+    // showing again does not decode again (the images share their pixels with the frame sets).
+    std::map<juce::Uuid, juce::Array<juce::Image>> decodedGifs;
     const bool animation;
     int currentFrame = 0;
     int step = 1;

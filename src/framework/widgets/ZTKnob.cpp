@@ -76,7 +76,8 @@ double ZTKnob::snapToRange (double v) const
 
 void ZTKnob::SetValue (double newValue, bool updateWidget, bool notifyModule, bool)
 {
-    if (mouseIsDown)
+    // A value that is no number keeps the knob where it is rather than reach module and host.
+    if (mouseIsDown || ! std::isfinite (newValue))
         return;
 
     const double v = snapToRange (newValue);
@@ -90,7 +91,7 @@ void ZTKnob::SetValue (double newValue, bool updateWidget, bool notifyModule, bo
 
 void ZTKnob::SetNormalisedValue (double normalised, bool updateWidget, bool notifyModule, bool notify)
 {
-    if (mouseIsDown)
+    if (mouseIsDown || ! std::isfinite (normalised))
         return;
 
     double v = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, normalised));
@@ -150,6 +151,9 @@ void ZTKnob::SetInitialRange (double minimum, double maximum, double defaultPosi
 
 void ZTKnob::SetSkew (double skew, bool symmetric)
 {
+    if (! IsUsableSkew (skew))
+        return;
+
     auto range = currentRange();
     range.skew = skew;
     range.symmetricSkew = symmetric;
@@ -180,7 +184,7 @@ void ZTKnob::SetRotaryRangeDegrees (float startDegrees, float endDegrees)
 void ZTKnob::SetDragSensitivity (double factor)
 {
     const double pixels = factor > 0.0 ? std::trunc (250.0 / factor) : 25.0;
-    setMouseDragSensitivity ((int) juce::jlimit (25.0, 1000.0, pixels));
+    setMouseDragSensitivity (LimitDragPixels (pixels, 25.0));
 }
 
 void ZTKnob::SetRingValue (double v)
@@ -212,6 +216,7 @@ void ZTKnob::SetDialRingSkin (const juce::String& ringName)
 
 void ZTKnob::LoadDialRing (const juce::Uuid& resourceId)
 {
+    dropPrerendered();
     ringSkin.ReleaseResources();
     ringOff.Clear();
     ringOn.Clear();
@@ -229,6 +234,7 @@ void ZTKnob::LoadDialRing (const juce::Uuid& resourceId)
 //==============================================================================
 void ZTKnob::ApplySkin (ZTSkin& loadedSkin)
 {
+    dropPrerendered();
     frames.clear();
 
     if (loadedSkin.FindSection ("state0") < 0)
@@ -392,6 +398,45 @@ int ZTKnob::drawState()
     return StateImageSet::normalState;
 }
 
+void ZTKnob::dropPrerendered() noexcept
+{
+    for (auto* cache : { &prerenderedBack, &prerenderedRingOff, &prerenderedRingOn })
+        *cache = {};
+}
+
+void ZTKnob::drawPrerendered (juce::Graphics& g, Prerendered& cache, StateImageSet& set, int state,
+                              const juce::Rectangle<int>* area)
+{
+    const auto target = area != nullptr ? *area : getLocalBounds();
+    const auto picture = set.GetNormalBounds();
+
+    // A picture already of the size it is drawn at costs no more to draw than its copy.
+    if (picture.getWidth() == target.getWidth() && picture.getHeight() == target.getHeight())
+    {
+        set.Draw (g, state, false, 0.0f, area);
+        return;
+    }
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (cache.state != state || cache.area != target || cache.scale != scale || ! cache.image.isValid())
+    {
+        const int w = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+        const int h = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+        cache.image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+
+        juce::Graphics copy (cache.image);
+        copy.addTransform (juce::AffineTransform::scale (scale));
+        set.Draw (copy, state, false, 0.0f, area);
+
+        cache.state = state;
+        cache.area = target;
+        cache.scale = scale;
+    }
+
+    g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / scale));
+}
+
 juce::Rectangle<int> ZTKnob::GetKnobArea()
 {
     const int w = getWidth(), h = getHeight();
@@ -401,7 +446,9 @@ juce::Rectangle<int> ZTKnob::GetKnobArea()
 
     const auto& ring = holdsImage (ringOff) ? ringOff : ringOn;
     const int ringWidth = ring.GetNormalBounds().getWidth();
-    const int i = ringWidth > 0 ? (int) ((float) w / (float) ringWidth * ringInset) : 0;
+    // The inset comes from the ring's skin file: kept within the knob before it becomes pixels.
+    const float inset = ringWidth > 0 ? (float) w / (float) ringWidth * ringInset : 0.0f;
+    const int i = std::isfinite (inset) ? (int) juce::jlimit (0.0f, (float) juce::jmin (w, h) * 0.5f, inset) : 0;
     return { i, i, juce::jmax (w - 2 * i, 0), juce::jmax (h - 2 * i, 0) };
 }
 
@@ -433,13 +480,13 @@ void ZTKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float posi
             to = ringAngle > middle ? (double) ringAngle : middle;
         }
 
-        auto drawSegment = [&] (StateImageSet& set, float a1, float a2)
+        auto drawSegment = [&] (StateImageSet& set, Prerendered& cache, float a1, float a2)
         {
             juce::Graphics::ScopedSaveState saved (g);
             juce::Path segment;
             segment.addPieSegment (0.0f, 0.0f, (float) w, (float) h, a1, a2, 0.0f);
             g.reduceClipRegion (segment);
-            set.Draw (g, StateImageSet::normalState);
+            drawPrerendered (g, cache, set, StateImageSet::normalState, nullptr);
         };
 
         float o1 = (float) to, o2 = (float) from;
@@ -448,17 +495,21 @@ void ZTKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float posi
             o2 += twoPi;
 
         if (holdsImage (ringOff) && std::abs (o1 - o2) > 0.01f)
-            drawSegment (ringOff, o1, o2);
+            drawSegment (ringOff, prerenderedRingOff, o1, o2);
 
         if (holdsImage (ringOn) && std::abs (from - to) > 0.01)
-            drawSegment (ringOn, (float) (from - 0.05), (float) (to + 0.05));
+            drawSegment (ringOn, prerenderedRingOn, (float) (from - 0.05), (float) (to + 0.05));
     }
 
     const auto area = GetKnobArea();
 
     if (! frameForm)
     {
-        backLayer.Draw (g, state, rotateBack, rotateBack ? angle : 0.0f, &area);
+        if (rotateBack || ! holdsImage (backLayer))
+            backLayer.Draw (g, state, rotateBack, rotateBack ? angle : 0.0f, &area);
+        else
+            drawPrerendered (g, prerenderedBack, backLayer, state, &area);
+
         topLayer.Draw (g, state, rotateTop, rotateTop ? angle : 0.0f, &area);
 
         if (holdsImage (topmostLayer))

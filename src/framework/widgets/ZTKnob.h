@@ -23,6 +23,7 @@ public:
     //==============================================================================
     void CollectExtraResources (juce::Array<DrovResource*>& list) override;
     void ApplySkin (ZTSkin& loadedSkin) override;
+    void SkinReleasing() override                            { dropPrerendered(); }
     juce::String GetTypeName() override                      { return "knob"; }
 
     /** Clamped into the range and snapped to the interval (halves to the even step). Dropped
@@ -81,11 +82,12 @@ public:
     /** Where the layers and frames go: the whole knob, less the ring inset when a ring is loaded. */
     juce::Rectangle<int> GetKnobArea();
 
-    StateImageSet& GetBackLayer() noexcept                   { return backLayer; }
-    StateImageSet& GetTopLayer() noexcept                    { return topLayer; }
-    StateImageSet& GetTopmostLayer() noexcept                { return topmostLayer; }
-    StateImageSet& GetRingOffImages() noexcept               { return ringOff; }
-    StateImageSet& GetRingOnImages() noexcept                { return ringOn; }
+    // Whoever takes a layer may change its pictures: what was drawn from them is drawn again.
+    StateImageSet& GetBackLayer() noexcept                   { dropPrerendered(); return backLayer; }
+    StateImageSet& GetTopLayer() noexcept                    { dropPrerendered(); return topLayer; }
+    StateImageSet& GetTopmostLayer() noexcept                { dropPrerendered(); return topmostLayer; }
+    StateImageSet& GetRingOffImages() noexcept               { dropPrerendered(); return ringOff; }
+    StateImageSet& GetRingOnImages() noexcept                { dropPrerendered(); return ringOn; }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent& e) override;
@@ -108,6 +110,22 @@ private:
     void wrapDrag (const juce::MouseEvent& e);
     int drawState();
 
+    /** A layer that does not turn, drawn once at the knob's size and pixel scale. Scaling a
+        picture is most of what a knob's repaint costs; with this, a repaint after a value change
+        copies the ring and back pictures and scales only the layer that turns. */
+    struct Prerendered
+    {
+        juce::Image image;
+        int state = -1;
+        juce::Rectangle<int> area;
+        float scale = 0.0f;
+    };
+
+    /** Draws the set as Draw (g, state, no rotation, area) would, from its pre-rendered copy. */
+    void drawPrerendered (juce::Graphics& g, Prerendered& cache, StateImageSet& set, int state,
+                          const juce::Rectangle<int>* area);
+    void dropPrerendered() noexcept;
+
     StateImageSet backLayer, topLayer, topmostLayer, ringOff, ringOn;
     float ringInset = 0.0f;
     bool bipolarRing = false;
@@ -120,6 +138,7 @@ private:
     juce::Point<float> mouseDownPosition, lastMousePosition;
     bool frameForm = false;
     juce::OwnedArray<StateImageSet> frames;
+    Prerendered prerenderedBack, prerenderedRingOff, prerenderedRingOn;
 
     JUCE_DECLARE_NON_COPYABLE (ZTKnob)
 };

@@ -8,6 +8,35 @@
 
 #include <cstring>
 
+namespace
+{
+/** SetLabelText as queued from another thread. It runs the whole message-thread form, so the
+    number field takes the text in the same step and a number it refuses never shows as text. */
+class QueuedLabelText final : public TSUpdaterBase
+{
+public:
+    QueuedLabelText (ZTComponent* label, const juce::String& newText, bool isSilent)
+        : TSUpdaterBase (label), text (newText), silent (isSilent)
+    {
+    }
+
+    int GetKind() const override                             { return 4; }
+    std::unique_ptr<TSUpdaterBase> Clone() const override    { return std::make_unique<QueuedLabelText> (*this); }
+
+    bool Apply() override
+    {
+        if (auto* label = dynamic_cast<ZTLabel*> (GetTarget()))
+            label->SetLabelText (text, silent);
+
+        return true;
+    }
+
+private:
+    juce::String text;
+    bool silent;
+};
+} // namespace
+
 ZTLabel::ZTLabel (ZTCore* instanceCore)
     : juce::Label ({}, {}),
       ZTComponent (instanceCore, this),
@@ -44,16 +73,7 @@ void ZTLabel::SetLabelText (const juce::String& newText, bool withoutNotificatio
     }
 
     if (auto* gui = GetGuiManager())
-        gui->GetUpdateManager().Add (std::make_unique<TSSetLabelText> (this, newText, withoutNotification));
-
-    // The number field belongs to the message thread too: it follows the text there.
-    // The framework part's weak reference exists from construction, so taking one here only
-    // shares it.
-    juce::MessageManager::callAsync ([safe = juce::WeakReference<ZTComponent> (this), newText]
-    {
-        if (auto* label = dynamic_cast<ZTLabel*> (safe.get()); label != nullptr && label->IsNumberEditing())
-            label->CNumberEditor::SetValueFromText (newText);
-    });
+        gui->GetUpdateManager().Add (std::make_unique<QueuedLabelText> (this, newText, withoutNotification));
 }
 
 void ZTLabel::copyTextToDescriptor()

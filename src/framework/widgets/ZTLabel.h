@@ -10,7 +10,8 @@
     area (cut to fit, at a character boundary, always terminated) and reported to the module.
 
     Threads: SetLabelText may be called from any thread; off the message thread the text is
-    queued (TSSetLabelText) and the number field follows it on the message thread. Everything
+    queued on the update queue and applied there as one step with the number field, so the
+    text that shows is the one the number field accepted. Everything
     else, the number field included, belongs to the message thread. */
 class ZTLabel : public juce::Label,
                 public ZTComponent,

@@ -1,5 +1,7 @@
 #include "framework/widgets/ZTLine.h"
 
+#include "framework/widgets/PixelCast.h"
+
 #include "framework/component/GuiManager.h"
 
 ZTLine::ZTLine (ZTCore* instanceCore)
@@ -26,15 +28,16 @@ void ZTLine::UpdateMargin()
 void ZTLine::UpdatePosition()
 {
     UpdateMargin();
-    setTopLeftPosition ((int) ((float) juce::jmin (GetX1(), GetX2()) - margin),
-                        (int) ((float) juce::jmin (GetY1(), GetY2()) - margin));
+    setTopLeftPosition (PixelCast ((float) juce::jmin (GetX1(), GetX2()) - margin),
+                        PixelCast ((float) juce::jmin (GetY1(), GetY2()) - margin));
 }
 
 void ZTLine::UpdateSize()
 {
     UpdateMargin();
-    const int edge = (int) (2.0f * margin);
-    setSize (std::abs (GetX1() - GetX2()) + edge, std::abs (GetY1() - GetY2()) + edge);
+    const int edge = PixelCast (2.0f * margin);
+    setSize (PixelCast ((double) std::abs ((double) GetX1() - GetX2()) + edge),
+             PixelCast ((double) std::abs ((double) GetY1() - GetY2()) + edge));
 }
 
 void ZTLine::UpdateBounds()

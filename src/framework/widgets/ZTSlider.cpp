@@ -41,7 +41,7 @@ void ZTSlider::SetRange (double minimum, double maximum, double defaultPosition,
 double ZTSlider::SnapToLegalValue (double v) const
 {
     if (interval > 0.0)
-        v = rangeMinimum + interval * std::nearbyint ((v - rangeMinimum) / interval);
+        v = rangeMinimum + interval * std::floor ((v - rangeMinimum) / interval + 0.5);
 
     if (v <= rangeMinimum || rangeMaximum <= rangeMinimum)
         return rangeMinimum;
@@ -51,6 +51,9 @@ double ZTSlider::SnapToLegalValue (double v) const
 
 void ZTSlider::SetSkew (double skew, bool symmetric)
 {
+    if (! IsUsableSkew (skew))
+        return;
+
     setSkewFactor (skew, symmetric);
 }
 
@@ -68,7 +71,7 @@ void ZTSlider::SetDragSensitivity (double factor)
     const bool horizontal = style == LinearHorizontal || style == LinearBar || style == TwoValueHorizontal
                          || style == ThreeValueHorizontal;
     const double pixels = std::trunc ((horizontal ? getWidth() : getHeight()) * factor);
-    setMouseDragSensitivity ((int) juce::jlimit (25.0, 1000.0, pixels));
+    setMouseDragSensitivity (LimitDragPixels (pixels, 25.0));
 }
 
 void ZTSlider::SetHandleSize (int width, int height)
@@ -184,7 +187,8 @@ bool ZTSlider::hitTest (int x, int y)
 //==============================================================================
 void ZTSlider::SetValue (double newValue, bool updateWidget, bool notifyModule, bool)
 {
-    if (mouseIsDown)
+    // A value that is no number keeps the slider where it is rather than reach module and host.
+    if (mouseIsDown || ! std::isfinite (newValue))
         return;
 
     const double lo = getMinimum(), hi = juce::jmax (getMaximum(), getMinimum());
@@ -199,7 +203,7 @@ void ZTSlider::SetValue (double newValue, bool updateWidget, bool notifyModule, 
 
 void ZTSlider::SetNormalisedValue (double normalised, bool updateWidget, bool notifyModule, bool notify)
 {
-    if (! enabledAll() || mouseIsDown)
+    if (! enabledAll() || mouseIsDown || ! std::isfinite (normalised))
         return;
 
     const double v = proportionOfLengthToValue (normalised);

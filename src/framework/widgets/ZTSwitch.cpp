@@ -27,7 +27,7 @@ ZTSwitch::~ZTSwitch()
 void ZTSwitch::SetDragSensitivity (double factor)
 {
     const double pixels = std::trunc (factor * (double) defaultDragPixels);
-    setMouseDragSensitivity ((int) juce::jlimit (5.0, 1000.0, pixels));
+    setMouseDragSensitivity (LimitDragPixels (pixels, 5.0));
 }
 
 void ZTSwitch::SetDefaultPosition (int position)
@@ -39,7 +39,8 @@ void ZTSwitch::SetDefaultPosition (int position)
 
 void ZTSwitch::SetValue (double newValue, bool updateWidget, bool notifyModule, bool)
 {
-    if (mouseIsDown)
+    // A value that is no number keeps the switch where it is rather than reach module and host.
+    if (mouseIsDown || ! std::isfinite (newValue))
         return;
 
     const double p = std::nearbyint (newValue);
@@ -53,7 +54,7 @@ void ZTSwitch::SetValue (double newValue, bool updateWidget, bool notifyModule, 
 
 void ZTSwitch::SetNormalisedValue (double normalised, bool updateWidget, bool notifyModule, bool notify)
 {
-    if (! enabledAll() || mouseIsDown)
+    if (! enabledAll() || mouseIsDown || ! std::isfinite (normalised))
         return;
 
     const double p = std::nearbyint (rangeMin() + normalised * (rangeMax() - rangeMin()));
@@ -122,9 +123,6 @@ void ZTSwitch::releasedInPlace (const juce::MouseEvent&)
 
 void ZTSwitch::mouseUp (const juce::MouseEvent& e)
 {
-    if (! enabledAll())
-        return;
-
     if (auto* mapping = GetCore() != nullptr ? GetCore()->GetControlMapping() : nullptr;
         mappable && mapping != nullptr && mapping->IsLearning())
     {

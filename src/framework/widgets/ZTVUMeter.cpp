@@ -1,5 +1,7 @@
 #include "framework/widgets/ZTVUMeter.h"
 
+#include "framework/widgets/PixelCast.h"
+
 ZTVUMeter::ZTVUMeter (ZTCore* instanceCore)
     : DisplayWidget (instanceCore), base (this, {}), signal (this, {})
 {
@@ -52,11 +54,12 @@ std::optional<juce::Rectangle<int>> ZTVUMeter::ChangedBand (float previous, floa
 {
     const auto h = (float) height;
 
-    if ((int) (h * level) == (int) (h * previous))
+    if (PixelCast (h * level) == PixelCast (h * previous))
         return std::nullopt;
 
-    const int a = (int) (h * juce::jmin (previous, level));
-    const int b = (int) (h * juce::jmax (previous, level));
+    // A level far outside 0..1 changes only the rows the meter has.
+    const int a = PixelCast (juce::jlimit (-1.0f, h + 1.0f, h * juce::jmin (previous, level)));
+    const int b = PixelCast (juce::jlimit (-1.0f, h + 1.0f, h * juce::jmax (previous, level)));
     const int bandHeight = b - a + 1;
     return juce::Rectangle<int> (0, isReversed ? a : height - b - 1, width, bandHeight);
 }
@@ -84,7 +87,7 @@ void ZTVUMeter::timerCallback()
 void ZTVUMeter::paint (juce::Graphics& g)
 {
     const int h = getHeight();
-    const int fill = juce::jmin (h, (int) ((float) h * displayedLevel));
+    const int fill = juce::jmin (h, PixelCast ((float) h * displayedLevel));
 
     base.Draw (g, StateImageSet::normalState);
 

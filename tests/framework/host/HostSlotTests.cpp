@@ -1,6 +1,7 @@
 #include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
+#include "framework/component/ZTControlDescriptor.h"
 #include "framework/component/ZTCore.h"
 #include "framework/host/CanvasSlotHandler.h"
 #include "framework/host/JackSlotHandler.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -178,6 +180,54 @@ TEST (ModuleHostSlots, AnIdThatNamesNothingChangesNothingAndAnswersNothing)
 
     // Looking an id up keeps every later id above it.
     EXPECT_GT (ZTComponent::NextId(), neverIssued);
+}
+
+TEST (ModuleHostSlots, ACreateSlotWhoseWidgetIsNotAdoptedDoesNothingMoreAndAnswersZero)
+{
+    // Without a container, and with a registry that refuses the widget: either way the widget is
+    // gone when the slot gets its answer, so anything the slot did to it afterwards would touch
+    // freed memory (the sanitizers catch that).
+    struct NoContainer : HostInstance
+    {
+        ZTComponent* GetContainer() override { return nullptr; }
+    };
+
+    ZTControlDescriptor descriptor;
+    std::strncpy (descriptor.name, "orphan", sizeof (descriptor.name) - 1);
+
+    const std::pair<const char*, std::function<int (ZTHost&)>> rows[] = {
+        { "44 KnobCreate",              [&] (ZTHost& h) { return h.KnobCreate (&descriptor, 0.0, 1.0, 0.5); } },
+        { "58 ButtonCreate",            [&] (ZTHost& h) { return h.ButtonCreate (&descriptor); } },
+        { "71 SliderCreate",            [&] (ZTHost& h) { return h.SliderCreate (&descriptor, 2, 0.0, 1.0, 0.5, 5); } },
+        { "88 SwitchCreate",            [&] (ZTHost& h) { return h.SwitchCreate (&descriptor, 2); } },
+        { "92 LabelCreate",             [&] (ZTHost& h) { return h.LabelCreate (&descriptor, "text"); } },
+        { "115 LEDCreate",              [&] (ZTHost& h) { return h.LEDCreate (&descriptor); } },
+        { "119 AnalogVUMeterCreate",    [&] (ZTHost& h) { return h.AnalogVUMeterCreate (&descriptor); } },
+        { "120 DigitalCounterCreate",   [&] (ZTHost& h) { return h.DigitalCounterCreate (&descriptor, 4); } },
+        { "124 EllipseCreate",          [&] (ZTHost& h) { return h.EllipseCreate (&descriptor); } },
+        { "128 ImageCreate",            [&] (ZTHost& h) { return h.ImageCreate (&descriptor, true); } },
+        { "172 LineCreate",             [&] (ZTHost& h) { return h.LineCreate (&descriptor); } },
+        { "181 RectangleCreate",        [&] (ZTHost& h) { return h.RectangleCreate (&descriptor); } },
+        { "186 ScrollbarCreate",        [&] (ZTHost& h) { return h.ScrollbarCreate (&descriptor, true, false); } },
+        { "219 ToggleCreate",           [&] (ZTHost& h) { return h.ToggleCreate (&descriptor, 1, 0); } },
+        { "222 VUMeterCreate",          [&] (ZTHost& h) { return h.VUMeterCreate (&descriptor); } },
+        { "232 CurveCreate",            [&] (ZTHost& h) { return h.CurveCreate (&descriptor); } },
+        { "270 ComponentContainerCreate", [&] (ZTHost& h) { return h.ComponentContainerCreate (&descriptor); } },
+        { "278 ADSRCreate",             [&] (ZTHost& h) { return h.ADSRCreate (&descriptor); } },
+    };
+
+    NoContainer noContainer;
+    HostInstance refusingRegistry;   // its registry takes nothing
+
+    for (auto* instance : { static_cast<HostInstance*> (&noContainer), &refusingRegistry })
+    {
+        for (const auto& [slot, create] : rows)
+        {
+            SCOPED_TRACE (juce::String (slot) + (instance == &noContainer ? " without a container" : " refused by the registry"));
+            EXPECT_EQ (create (instance->host), 0);
+            EXPECT_EQ (instance->container.getNumChildComponents(), 0);
+        }
+    }
 }
 
 TEST (ModuleHostSlots, ComponentSlotsActOnTheComponentTheyName)

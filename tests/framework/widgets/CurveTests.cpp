@@ -267,6 +267,11 @@ TEST (CurveMaths, HandlesAreSquaresAtTheRawValuesAndOnlyFreeOrCubicPointsAreHit)
         EXPECT_EQ (curve.HitTestHandles (h.at), h.handle) << h.at.toString() << " order " << h.order << " mode " << h.mode;
     }
 
+    // Points far outside the range give squares far outside the widget, not overflowing ints.
+    curve.SetControlPoint1 (1.0e30f, -1.0e30f);
+    EXPECT_EQ (curve.GetCtrl1HandleBounds(), juce::Rectangle<int> (1 << 29, 1 << 29, 8, 8));
+    EXPECT_EQ (curve.HitTestHandles ({ 1.0e30f, -1.0e30f }), ZTCurveControl::noHandle);
+
     curve.SetHorizontal (false);
     curve.SetControlPoint1 (0.25f, 0.5f);
     EXPECT_EQ (curve.GetCtrl1HandleBounds(), juce::Rectangle<int> (100, 25, 8, 8)) << "turned: (y, max + min - x)";

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <vector>
 
 namespace olvane::test
@@ -56,23 +57,33 @@ public:
         out.writeByte ((char) ((localColours.empty() ? 0 : 0x80 | tableBits (localColours)) | (interlaced ? 0x40 : 0)));
         table (localColours);
 
-        std::vector<int> ordered;
-
-        if (interlaced)
-        {
-            for (auto [start, step] : { std::pair { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
-                for (int y = start; y < height; y += step)
-                    for (int x = 0; x < width; ++x)
-                        ordered.push_back (indexes[(size_t) (y * width + x)]);
-        }
-        else
-        {
-            ordered = indexes;
-        }
-
-        pixels (3, ordered);
+        pixels (3, displayOrder (width, height, indexes, interlaced));
         return *this;
     }
+
+    /** How real encoders compress: the table grows and codes widen up to 12 bits. At a full table
+        the encoder either sends a clear, or keeps going with the table as it is and 12-bit codes
+        (a deferred clear). */
+    enum class WhenFull { clear, keepGoing };
+
+    /** An image like image(), but LZW-compressed as a real encoder does it. */
+    GifBuilder& compressedImage (int left, int top, int width, int height, const std::vector<int>& indexes,
+                                 int minimumCodeSize, WhenFull whenFull, std::vector<juce::uint32> localColours = {},
+                                 bool interlaced = false)
+    {
+        out.writeByte (0x2C);
+        word (left);
+        word (top);
+        word (width);
+        word (height);
+        out.writeByte ((char) ((localColours.empty() ? 0 : 0x80 | tableBits (localColours)) | (interlaced ? 0x40 : 0)));
+        table (localColours);
+        compress (minimumCodeSize, displayOrder (width, height, indexes, interlaced), whenFull);
+        return *this;
+    }
+
+    /** How many codes the last compressedImage() sent after its table was full. */
+    int codesWithFullTable() const noexcept { return fullTableCodes; }
 
     /** LZW data with a chosen minimum code size and codes written as given (code size m + 1). */
     GifBuilder& rawCodes (int minimumCodeSize, const std::vector<int>& codes)
@@ -135,6 +146,88 @@ private:
         juce::uint32 buffer = 0;
         int count = 0;
     };
+
+    /** The order rows are stored in: top to bottom, or the four passes of an interlaced image. */
+    static std::vector<int> displayOrder (int width, int height, const std::vector<int>& indexes, bool interlaced)
+    {
+        if (! interlaced)
+            return indexes;
+
+        std::vector<int> ordered;
+
+        for (auto [start, step] : { std::pair { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
+            for (int y = start; y < height; y += step)
+                for (int x = 0; x < width; ++x)
+                    ordered.push_back (indexes[(size_t) (y * width + x)]);
+
+        return ordered;
+    }
+
+    void compress (int minimumCodeSize, const std::vector<int>& indexes, WhenFull whenFull)
+    {
+        constexpr int maxCodes = 4096;
+        const int clear = 1 << minimumCodeSize;
+        std::map<std::pair<int, int>, int> table;   // (prefix code, index) -> code
+        int size = minimumCodeSize + 1;
+        int next = clear + 2;
+        BitWriter bits;
+        fullTableCodes = 0;
+
+        // The decoder adds each entry one code after the encoder, so the encoder widens its codes
+        // one entry later than its own table would say.
+        auto addEntry = [&] (std::pair<int, int> key)
+        {
+            if (next >= maxCodes)
+                return;
+
+            table[key] = next++;
+
+            if (next - 1 == (1 << size) && size < 12)
+                ++size;
+        };
+
+        bits.add (clear, size);
+        int prefix = -1;
+
+        for (const int index : indexes)
+        {
+            if (prefix < 0)
+            {
+                prefix = index;
+                continue;
+            }
+
+            if (auto found = table.find ({ prefix, index }); found != table.end())
+            {
+                prefix = found->second;
+                continue;
+            }
+
+            fullTableCodes += next >= maxCodes ? 1 : 0;
+            bits.add (prefix, size);
+            addEntry ({ prefix, index });
+            prefix = index;
+
+            if (next >= maxCodes && whenFull == WhenFull::clear)
+            {
+                bits.add (clear, size);
+                table.clear();
+                size = minimumCodeSize + 1;
+                next = clear + 2;
+            }
+        }
+
+        if (prefix >= 0)
+        {
+            bits.add (prefix, size);
+            addEntry ({ -1, -1 });   // the decoder's entry for the last code, which may widen the end code
+        }
+
+        bits.add (clear + 1, size);
+        bits.flush();
+        out.writeByte ((char) minimumCodeSize);
+        subBlocks (bits.bytes);
+    }
 
     static int tableBits (const std::vector<juce::uint32>& colours)
     {
@@ -200,6 +293,7 @@ private:
     }
 
     juce::MemoryOutputStream out;
+    int fullTableCodes = 0;
 };
 
 } // namespace olvane::test

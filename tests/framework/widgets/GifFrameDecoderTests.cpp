@@ -1,6 +1,8 @@
 #include "framework/widgets/GifFrameDecoder.h"
 #include "GifBuilder.h"
 
+#include "support/CapturingLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -38,6 +40,46 @@ std::vector<juce::uint32> pixelsOf (const juce::Image& image)
 }
 
 constexpr juce::uint32 R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, T = 0;
+
+/** `count` distinct 0xRRGGBB colours. */
+std::vector<juce::uint32> palette (int count)
+{
+    std::vector<juce::uint32> colours;
+
+    for (int i = 0; i < count; ++i)
+        colours.push_back ((juce::uint32) ((i * 0x3D) & 0xFF) << 16 | (juce::uint32) ((i * 0x95 + 7) & 0xFF) << 8 | (juce::uint32) i);
+
+    return colours;
+}
+
+/** Indexes below `colours` with runs and repeats, so the LZW table both grows and fills. */
+std::vector<int> picture (int width, int height, int colours, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::vector<int> indexes ((size_t) (width * height));
+
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = (random() % 4 == 0 && i > 0) ? indexes[i - 1] : (int) (random() % (unsigned) colours);
+
+    return indexes;
+}
+
+/** The pixels the indexes stand for, as 0xAARRGGBB. */
+std::vector<juce::uint32> expectedPixels (const std::vector<int>& indexes, const std::vector<juce::uint32>& colours, int transparent = -1)
+{
+    std::vector<juce::uint32> result;
+
+    for (auto i : indexes)
+        result.push_back (i == transparent ? 0u : 0xFF000000 | colours[(size_t) i]);
+
+    return result;
+}
+
+juce::Image decodeWithJuce (const juce::MemoryBlock& gif)
+{
+    juce::MemoryInputStream in (gif, false);
+    return juce::GIFImageFormat().decodeImage (in);
+}
 } // namespace
 
 TEST (GifFrameDecoder, HandBuiltFilesGiveTheirFrames)
@@ -121,6 +163,126 @@ TEST (GifFrameDecoder, HandBuiltFilesGiveTheirFrames)
                        (bool) c.alpha[(size_t) i]);
         }
     }
+}
+
+TEST (GifFrameDecoder, RealCompressionDecodesAsJucesOwnLoaderDoes)
+{
+    using WhenFull = GifBuilder::WhenFull;
+
+    struct Case
+    {
+        const char* name;
+        int width, height, colours, codeSize;
+        WhenFull whenFull;
+        bool interlaced;
+        int transparent;
+        bool fillsTable;
+    };
+
+    // A 256-colour picture of 128 x 128 fills the 4096-entry table many times over.
+    const Case cases[] = {
+        { "256 colours, deferred clear", 128, 128, 256, 8, WhenFull::keepGoing, false, -1, true },
+        { "256 colours, clear when full", 128, 128, 256, 8, WhenFull::clear, false, -1, false },
+        { "4 colours, codes widen from 3 bits to 12", 300, 200, 4, 2, WhenFull::keepGoing, false, -1, true },
+        { "16 colours interlaced", 37, 45, 16, 4, WhenFull::keepGoing, true, -1, false },
+        { "32 colours with a transparent index", 40, 30, 32, 5, WhenFull::clear, false, 3, false },
+        { "2 colours at the smallest code size", 17, 9, 2, 2, WhenFull::keepGoing, false, -1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto colours = palette (c.colours);
+        const auto indexes = picture (c.width, c.height, c.colours, (unsigned) c.width);
+
+        GifBuilder builder (c.width, c.height, colours);
+
+        if (c.transparent >= 0)
+            builder.graphicControl (c.transparent);
+
+        builder.compressedImage (0, 0, c.width, c.height, indexes, c.codeSize, c.whenFull, {}, c.interlaced);
+        EXPECT_EQ (builder.codesWithFullTable() > 0, c.fillsTable);
+        const auto gif = builder.build();
+
+        const auto d = decode (gif);
+        ASSERT_TRUE (d.ok);
+        ASSERT_EQ (d.frames.size(), 1);
+        const auto juceImage = decodeWithJuce (gif);
+        ASSERT_TRUE (juceImage.isValid());
+
+        const auto ours = pixelsOf (d.frames[0]);
+        EXPECT_EQ (ours, pixelsOf (juceImage));
+        EXPECT_EQ (ours, expectedPixels (indexes, colours, c.transparent));
+    }
+}
+
+TEST (GifFrameDecoder, RealCompressionAnimationsComposePartialFramesOverTheLastOne)
+{
+    using WhenFull = GifBuilder::WhenFull;
+    const auto colours = palette (256);
+    const auto first = picture (64, 48, 256, 1);
+    const auto patch = picture (20, 10, 256, 2);
+    const auto local = palette (8);
+    const auto small = picture (5, 7, 8, 3);
+    constexpr int transparent = 9;
+
+    const auto gif = GifBuilder (64, 48, colours)
+                         .compressedImage (0, 0, 64, 48, first, 8, WhenFull::keepGoing)
+                         .graphicControl (transparent)
+                         .compressedImage (30, 5, 20, 10, patch, 8, WhenFull::clear, {}, true)
+                         .compressedImage (60, 45, 5, 7, small, 3, WhenFull::keepGoing, local)   // runs off the canvas
+                         .build();
+
+    auto expected1 = expectedPixels (first, colours);
+    auto expected2 = expected1;
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (const int i = patch[(size_t) (y * 20 + x)]; i != transparent)
+                expected2[(size_t) ((5 + y) * 64 + 30 + x)] = 0xFF000000 | colours[(size_t) i];
+
+    auto expected3 = expected2;
+
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            expected3[(size_t) ((45 + y) * 64 + 60 + x)] = 0xFF000000 | local[(size_t) small[(size_t) (y * 5 + x)]];
+
+    const auto d = decode (gif);
+    ASSERT_TRUE (d.ok);
+    ASSERT_EQ (d.frames.size(), 3);
+    EXPECT_EQ (pixelsOf (d.frames[0]), expected1);
+    EXPECT_EQ (pixelsOf (d.frames[1]), expected2);
+    EXPECT_EQ (pixelsOf (d.frames[2]), expected3);
+}
+
+TEST (GifFrameDecoder, AFileWhoseFramesWouldExceedThePixelBudgetIsRefusedBeforeDecoding)
+{
+    // Five 1 x 1 images on a 4096 x 4096 screen: a file of a hundred bytes, 80 megapixels of frames.
+    auto build = [] (int images)
+    {
+        GifBuilder builder (4096, 4096, { red, green });
+
+        for (int i = 0; i < images; ++i)
+            builder.image (i, i, 1, 1, { i % 2 });
+
+        return builder.build();
+    };
+
+    CapturingLogger log;
+    const auto gif = build (5);
+    EXPECT_LT (gif.getSize(), 200u);
+
+    const auto refused = decode (gif);
+    EXPECT_FALSE (refused.ok);
+    EXPECT_EQ (refused.frames.size(), 0);
+    EXPECT_TRUE (log.containsSubstring ("GIF refused: 5 frames of 4096 x 4096"));
+
+    // Images too large for the screen make no frame and do not count.
+    log.clear();
+    const auto fits = decode (GifBuilder (64, 64, { red }).image (0, 0, 65, 1, { 0 }).image (0, 0, 1, 1, { 0 }).build());
+    EXPECT_TRUE (fits.ok);
+    EXPECT_EQ (fits.frames.size(), 1);
+    EXPECT_TRUE (log.getLines().isEmpty());
 }
 
 TEST (GifFrameDecoder, HostileInputsEndCleanly)

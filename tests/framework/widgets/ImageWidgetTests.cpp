@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace olvane::test
 {
 namespace
@@ -140,6 +143,14 @@ TEST_F (ImageWidget, FilmstripFrameCountsAndGridDrawing)
     const auto picture = paintToImage (grid);
     EXPECT_TRUE (coloursMatch (picture.getPixelAt (5, 5), cellColours[4]));
     EXPECT_TRUE (coloursMatch (picture.getPixelAt (35, 45), cellColours[4]));
+
+    // The module's frame callback may answer any frame: far past the strip nothing is drawn.
+    for (auto* widget : { &strip, &grid })
+    {
+        widget->setSize (40, 50);
+        widget->SetFrameCallback ([] (void*) { return std::numeric_limits<int>::max() - 1; }, nullptr);
+        EXPECT_EQ (paintToImage (*widget).getPixelAt (5, 5).getAlpha(), 0);
+    }
 }
 
 TEST_F (ImageWidget, AStillImageDrawsFrameZeroWhateverTheAnimationSettings)
@@ -209,6 +220,38 @@ TEST_F (ImageWidget, AGifResourceGivesAFramePerImageAndKeepsNoUseOfIt)
     ZTImage broken (nullptr, true);
     broken.AddFrameFromMemory (GifBuilder (0, 2, { 0xFF0000 }).build());
     EXPECT_EQ (broken.GetFrameCount(), 0) << "a rejected GIF adds no frame";
+}
+
+TEST_F (ImageWidget, AGifIsDecodedOnceAndShowingAgainReusesItsFrames)
+{
+    const auto gif = registerResource (GifBuilder (2, 2, { 0xFF0000, 0x00FF00 })
+                                           .image (0, 0, 2, 2, { 0, 0, 0, 0 })
+                                           .image (0, 0, 2, 2, { 1, 1, 1, 1 }).build());
+    ZTImage image (nullptr, true);
+    image.setSize (2, 2);
+    image.setVisible (true);
+    image.AddFrameFromResource (gif, {});
+    ASSERT_EQ (image.GetNumFrameSets(), 2);
+
+    auto pixelsOfFrame = [&image] (int index)
+    {
+        return image.GetFrameSet (index)->GetSlot (StateImageSet::normalState, true).image->getPixelData();
+    };
+
+    const auto decoded = pixelsOfFrame (1);   // held, so a new decode cannot land at the same address
+    image.setVisible (false);
+    EXPECT_EQ (image.GetNumFrameSets(), 0) << "the frame sets still go while hidden";
+    image.setVisible (true);
+    ASSERT_EQ (image.GetNumFrameSets(), 2);
+    EXPECT_EQ (pixelsOfFrame (1), decoded) << "the same pixels, not a second decode";
+    image.SetFrame (1);
+    EXPECT_TRUE (coloursMatch (paintToImage (image).getPixelAt (1, 1), juce::Colours::lime));
+
+    // Once the resource is no longer among the frames, its frames are not kept either.
+    image.SetImage (registerResource (pngOf (juce::Colours::blue)), {});
+    image.SetImage (gif, {});
+    ASSERT_EQ (image.GetNumFrameSets(), 2);
+    EXPECT_NE (pixelsOfFrame (1), decoded);
 }
 
 TEST_F (ImageWidget, SkinFramesStopAtTheFirstMissingNumber)

@@ -160,13 +160,24 @@ TEST_F (Labels, ANewTextReachesTheDescriptorCutToItsSizeAndTerminated)
     EXPECT_EQ (strnlen (module.descriptor.valueArea, ZTControlDescriptor::valueAreaSize), ZTControlDescriptor::valueAreaSize - 1);
 }
 
-TEST_F (Labels, TextSetOffTheMessageThreadArrivesLaterAndTheNumberFollows)
+TEST_F (Labels, TextSetOffTheMessageThreadArrivesLaterWithTheNumberItShows)
 {
-    numberField (0, 100, 10);
-    std::thread ([this] { label.SetLabelText ("42", false); }).join();
-    EXPECT_EQ (label.getText(), "10") << "not before the queue drains";
-    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return label.getText() == "42" && label.GetNumber() == 42; }, 3000));
-    EXPECT_STREQ (module.descriptor.valueArea, "42");
+    // A text the number field refuses must not show: the field keeps its number and shows that.
+    const std::tuple<const char*, const char*, int> cases[] = { { "42", "42", 42 }, { "150", "10", 10 } };
+
+    for (const auto& [sent, shown, number] : cases)
+    {
+        SCOPED_TRACE (sent);
+        numberField (0, 100, 10);
+        std::thread ([this, text = sent] { label.SetLabelText (text, false); }).join();
+        EXPECT_EQ (label.getText(), "10") << "not before the queue drains";
+        // The queue applies text and number in one step on the message thread.
+        auto& queue = core.GetGuiManager()->GetUpdateManager();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&queue] { return queue.GetNumPending() == 0; }, 3000));
+        EXPECT_EQ (label.getText(), shown);
+        EXPECT_EQ (label.GetNumber(), number);
+        EXPECT_STREQ (module.descriptor.valueArea, shown);
+    }
 }
 
 TEST_F (Labels, OnlyEditableLabelsAndNumberFieldsKeepTheirText)

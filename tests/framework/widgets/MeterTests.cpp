@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace olvane::test
 {
 namespace
@@ -77,6 +80,8 @@ TEST_F (Meters, OnlyTheChangedBandIsRepainted)
     EXPECT_FALSE (ZTVUMeter::ChangedBand (0.50f, 0.505f, 20, 100, false).has_value()) << "less than a pixel";
     EXPECT_EQ (ZTVUMeter::ChangedBand (0.8f, 0.6f, 20, 100, false), juce::Rectangle<int> (0, 19, 20, 21));
     EXPECT_EQ (ZTVUMeter::ChangedBand (0.8f, 0.6f, 20, 100, true), juce::Rectangle<int> (0, 60, 20, 21));
+    EXPECT_EQ (ZTVUMeter::ChangedBand (0.5f, HUGE_VALF, 20, 100, false), juce::Rectangle<int> (0, -2, 20, 52)) << "the rows the meter has, and one more";
+    EXPECT_FALSE (ZTVUMeter::ChangedBand (1.0e12f, HUGE_VALF, 20, 100, false).has_value()) << "full either way";
 }
 
 TEST_F (Meters, TheBarShowsTheSignalFromItsEdge)
@@ -91,7 +96,8 @@ TEST_F (Meters, TheBarShowsTheSignalFromItsEdge)
                                               .setProperty ("signalReversed", reversed ? "true" : "false", nullptr); });
         EXPECT_EQ (meter.IsReversed(), reversed);
 
-        for (double level : { 0.3, 1.5, -1.0 })
+        // Levels far past the ends, where a product with the height no longer fits an int.
+        for (double level : { 0.3, 1.5, -1.0, 1.0e12, HUGE_VAL, -HUGE_VAL })
         {
             meter.SetValue (level, true, false, false);
             ticks (meter, 3);
@@ -170,6 +176,18 @@ TEST_F (Meters, TheNeedleGlidesInTwoTicksBetweenTheSkinsAngles)
 
     const auto picture = paintToImage (meter);
     EXPECT_TRUE (coloursMatch (picture.getPixelAt (5, 5), juce::Colours::white));
+
+    // A level with no angle leaves the needle where it was.
+    const auto tip = meter.GetTip();
+
+    for (const double level : { HUGE_VAL, -HUGE_VAL })
+    {
+        meter.SetValue (level, true, false, false);
+        meter.UpdateNeedle (true);
+        meter.UpdateNeedle (true);
+        EXPECT_EQ (meter.GetTip(), tip) << level;
+        EXPECT_TRUE (coloursMatch (paintToImage (meter).getPixelAt (5, 5), juce::Colours::white));
+    }
 }
 
 TEST_F (Meters, ANeedleWithoutASkinHasDefinedAnglesAndNoColour)

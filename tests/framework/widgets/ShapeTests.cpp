@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace olvane::test
 {
 TEST (Shapes, NewShapesPaintABlackBlockAGreyDiscAndNothing)
@@ -78,6 +81,9 @@ TEST (Shapes, ALineSitsInBoundsGrownByItsMarginAndTellsTheModule)
         { "points reversed",  110, 10,  10, 10, 4.0f, false, 0.0f,  { 8, 8, 104, 4 },   2.0f },
         { "arrow widens",      10, 10, 110, 10, 1.0f, true,  10.0f, { 5, 5, 110, 10 },  5.0f },
         { "diagonal",          30, 50,  10, 10, 2.5f, false, 0.0f,  { 8, 8, 22, 42 },   1.25f },
+        // Stored as given; the bounds saturate instead of overflowing.
+        { "infinite thickness", 10, 10, 110, 10, HUGE_VALF, false, 0.0f, { -(1 << 29), -(1 << 29), 1 << 29, 1 << 29 }, HUGE_VALF },
+        { "infinite arrow",    10, 10, 110, 10, 1.0f, true, HUGE_VALF, { -(1 << 29), -(1 << 29), 1 << 29, 1 << 29 }, HUGE_VALF },
     };
 
     for (auto& c : cases)

@@ -96,8 +96,14 @@ TEST_F (Sliders, StepsSetTheIntervalAndTheModuleHearsSnappedValues)
 
     struct SnapCase { double in, out; };
 
-    for (auto [in, out] : { SnapCase { 0.125, 0.0 }, SnapCase { 0.375, 0.5 }, SnapCase { 0.6, 0.5 }, SnapCase { 1.4, 1.0 }, SnapCase { -1.0, 0.0 } })
+    // Halves go up, as the JUCE slider rounds what it shows.
+    for (auto [in, out] : { SnapCase { 0.125, 0.25 }, SnapCase { 0.375, 0.5 }, SnapCase { 0.6, 0.5 }, SnapCase { 1.4, 1.0 }, SnapCase { -1.0, 0.0 } })
         EXPECT_DOUBLE_EQ (s.SnapToLegalValue (in), out) << in;
+
+    moduleOf (m).clear();
+    s.SetValue (0.125, true, true, false);
+    EXPECT_DOUBLE_EQ (s.getValue(), 0.25);
+    EXPECT_EQ (moduleOf (m).values, Values { 0.25 }) << "the module hears the value the slider shows";
 
     EXPECT_TRUE (s.hasDefault);
     auto& reversed = add (true, 5.0, 1.0, 5.0, 0);
