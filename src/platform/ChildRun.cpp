@@ -1,14 +1,10 @@
 #include "platform/ChildRun.h"
+#include "platform/Spawn.h"
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace olvane::platform
 {
@@ -28,29 +24,9 @@ bool ChildRun::start (const juce::StringArray& arguments)
     if (pid != 0 || arguments.isEmpty() || arguments[0].isEmpty())
         return false;
 
-    std::vector<std::string> texts;
+    const auto child = spawnQuietly (arguments, false);
 
-    for (auto& argument : arguments)
-        texts.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& text : texts)
-        argv.push_back (text.data());
-
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    pid_t child = 0;
-    auto result = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (result != 0)
+    if (child == 0)
         return false;
 
     pid = (int) child;

@@ -152,6 +152,27 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
         recents = recentPresets;
     }
 
+    // A stored entry is written under the id its preset has now; one that no longer resolves, or
+    // whose preset cannot be written, is left out.
+    auto resolve = [this] (const auto& stored, PresetInfo& p) -> juce::String
+    {
+        if (FindPresetByID (stored.presetID, p))
+            return isWritable (p) ? stored.presetID : juce::String();
+
+        if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p))
+            return p.presetID;
+
+        return {};
+    };
+
+    auto describe = [] (juce::ValueTree& entry, const PresetInfo& p)
+    {
+        entry.setProperty ("name", fileTitle (p.location), nullptr);
+        entry.setProperty ("category", p.category, nullptr);
+        entry.setProperty ("collection", p.collection, nullptr);
+        entry.setProperty ("location", p.location, nullptr);
+    };
+
     juce::ValueTree root ("Stuff");
 
     if (! favourites.isEmpty())
@@ -162,30 +183,14 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
         {
             const auto& f = favourites.getReference (i);
             PresetInfo p;
-            juce::String id;
+            const auto id = resolve (f, p);
 
-            if (FindPresetByID (f.presetID, p))
-            {
-                if (! isWritable (p))
-                    continue;
-
-                id = f.presetID;
-            }
-            else if (f.collection.isNotEmpty() && resolveStoredEntry (f.collection, f.category, f.name, p))
-            {
-                id = p.presetID;
-            }
-            else
-            {
+            if (id.isEmpty())
                 continue;
-            }
 
             juce::ValueTree entry ("f" + juce::String (i));
             entry.setProperty ("id", id, nullptr);
-            entry.setProperty ("name", fileTitle (p.location), nullptr);
-            entry.setProperty ("category", p.category, nullptr);
-            entry.setProperty ("collection", p.collection, nullptr);
-            entry.setProperty ("location", p.location, nullptr);
+            describe (entry, p);
             list.appendChild (entry, nullptr);
         }
 
@@ -200,31 +205,15 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
         {
             const auto& r = recents.getReference (i);
             PresetInfo p;
-            juce::String id;
+            const auto id = resolve (r, p);
 
-            if (FindPresetByID (r.presetID, p))
-            {
-                if (! isWritable (p))
-                    continue;
-
-                id = r.presetID;
-            }
-            else if (r.collection.isNotEmpty() && resolveStoredEntry (r.collection, r.category, r.name, p))
-            {
-                id = p.presetID;
-            }
-            else
-            {
+            if (id.isEmpty())
                 continue;
-            }
 
             juce::ValueTree entry ("r" + juce::String (i));
             entry.setProperty ("presetID", id, nullptr);
             entry.setProperty ("timeUsed", juce::Time (r.timeUsed).toISO8601 (false), nullptr);
-            entry.setProperty ("name", fileTitle (p.location), nullptr);
-            entry.setProperty ("category", p.category, nullptr);
-            entry.setProperty ("collection", p.collection, nullptr);
-            entry.setProperty ("location", p.location, nullptr);
+            describe (entry, p);
             list.appendChild (entry, nullptr);
         }
 
