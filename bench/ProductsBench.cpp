@@ -6,17 +6,22 @@
 // each, building and sorting the view, saving the database). The scanner pass it starts is not
 // part of it. Baseline: copying the library records out of the catalog, the least a scan must do.
 //
+// The scanner pass ("Product Scanner" over every product: rebinding, detection, the log block).
+// Baseline: a plain walk of the same detection files, one stat of each path detection looks at.
+//
 // BuildCurrentView + SortCurrentView with orders 1 (name), 10 (updates) and 12 (installed).
 // Baseline: std::sort by name of the same product pointers, names read under the products' locks.
 // Orders 10 and 12 read the installed version, which detection keeps per product.
 //
 // SaveProducts + LoadProducts against JUCE writing the same value tree to the same file and
-// reading it back.
+// reading it back; LoadProducts alone (reading, checking, creating and binding the products)
+// against JUCE reading the same bytes into a value tree from memory.
 //
 // The ratios should stay flat from 1,000 to 20,000 products; a rising ratio is growth faster than
 // the baseline's.
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
+#include "platform/SystemRoot.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
@@ -26,6 +31,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -129,6 +135,77 @@ void BM_ScanProducts (benchmark::State& state)
     }
 }
 
+void BM_ScannerPass (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+    auto products = manager->GetProducts();
+
+    for (auto _ : state)
+    {
+        {
+            const juce::ScopedLock sl (*manager);
+            const juce::ScopedLock queueLock (manager->GetScanQueue().getLock());
+
+            for (auto* product : products)
+                manager->GetScanQueue().add (product);
+        }
+
+        // The pass's own body, on this thread, so that its CPU time is the one measured.
+        manager->run();
+    }
+}
+
+/** Every path the detection of an uninstalled product looks at, for each product. */
+juce::StringArray detectionPaths (const juce::ReferenceCountedArray<VaskelProduct>& products)
+{
+    using olvane::platform::SpecialFolder;
+    auto programFiles = olvane::platform::getSpecialFolder (SpecialFolder::programFiles);
+    auto maker = programFiles.getChildFile ("Vaskel Audio");
+    auto vst3 = programFiles.getChildFile ("Common Files/VST3/Vaskel Audio");
+    auto aax = programFiles.getChildFile ("Common Files/Avid/Audio/Plug-Ins/Vaskel Audio");
+    auto exeFolders = programFiles.findChildFiles (juce::File::findDirectories, false);
+    juce::StringArray paths;
+
+    for (auto* product : products)
+    {
+        auto P = product->GetPluginFilenameWithoutExtension();
+        paths.add (maker.getChildFile (product->GetName()).getFullPathName());
+        paths.add (maker.getChildFile (P).getFullPathName());
+        paths.add (programFiles.getChildFile (P + ".exe").getFullPathName());
+
+        for (auto& folder : exeFolders)
+            paths.add (folder.getChildFile (P + ".exe").getFullPathName());
+
+        paths.add (vst3.getFullPathName());
+        paths.add (juce::File ("/Vaskel Audio").getFullPathName());
+        paths.add (aax.getChildFile (P + ".aaxplugin/Contents/x64/" + P + ".aaxplugin").getFullPathName());
+
+        for (auto& plugin : product->GetPluginRecords())
+            paths.add (VaskelProduct::GetPluginDataFile (plugin).getFullPathName());
+    }
+
+    return paths;
+}
+
+void BM_StatDetectionFiles (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+    auto paths = detectionPaths (manager->GetProducts());
+
+    for (auto _ : state)
+    {
+        int existing = 0;
+        struct stat info;
+
+        for (auto& path : paths)
+            existing += ::stat (path.toRawUTF8(), &info) == 0 ? 1 : 0;
+
+        benchmark::DoNotOptimize (existing);
+    }
+}
+
 void BM_CopyLibrary (benchmark::State& state)
 {
     environment->useLibrary ((int) state.range (0));
@@ -197,6 +274,38 @@ void BM_SaveAndLoadProducts (benchmark::State& state)
     }
 }
 
+void BM_LoadProducts (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    environment->scannedManager()->SaveProducts();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto loaded = std::make_unique<ProductsManager> (*environment->client);
+        loaded->SkipSavingAtExit();
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize (loaded->LoadProducts());
+
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ValueTreeFromMemory (benchmark::State& state)
+{
+    environment->useLibrary ((int) state.range (0));
+    auto manager = environment->scannedManager();
+    manager->SaveProducts();
+    juce::MemoryBlock bytes;
+    manager->GetProductsFile().loadFileAsData (bytes);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).getNumChildren());
+}
+
 void BM_ValueTreeWriteAndRead (benchmark::State& state)
 {
     environment->useLibrary ((int) state.range (0));
@@ -225,12 +334,16 @@ void BM_ValueTreeWriteAndRead (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ScanProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (BM_CopyLibrary)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ScanProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_CopyLibrary)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_ScannerPass)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_StatDetectionFiles)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_BuildAndSortView)->ArgsProduct ({ { 1000, 5000, 20000 }, { 1, 10, 12 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StdSortByName)->ArgsProduct ({ { 1000, 5000, 20000 }, { 1, 10, 12 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SaveAndLoadProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_ValueTreeWriteAndRead)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_LoadProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_ValueTreeFromMemory)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
 int main (int argc, char** argv)
 {
@@ -240,7 +353,9 @@ int main (int argc, char** argv)
 
     return olvane::bench::RatioReporter::run (argc, argv, {
         { "BM_ScanProducts", "BM_CopyLibrary" },
+        { "BM_ScannerPass", "BM_StatDetectionFiles" },
         { "BM_BuildAndSortView", "BM_StdSortByName" },
         { "BM_SaveAndLoadProducts", "BM_ValueTreeWriteAndRead" },
+        { "BM_LoadProducts", "BM_ValueTreeFromMemory" },
     });
 }

@@ -38,8 +38,18 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
 
 ProductsManager::~ProductsManager()
 {
+    // The pass looks for the request between products, so it ends within one product's scan.
+    // It is never killed: a killed thread takes the program down with it.
     if (isThreadRunning())
-        stopThread (10000);
+    {
+        signalThreadShouldExit();
+
+        if (! waitForThreadToExit (10000))
+        {
+            log ("ProductsManager::~ProductsManager() - still waiting for the scanner pass");
+            waitForThreadToExit (-1);
+        }
+    }
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking
     // the manager for anything.
@@ -317,7 +327,8 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
 
         for (auto& record : contained)
         {
-            if (auto* product = FindProduct (record.productID); product != nullptr && ! record.not_sold_individually)
+            // A product sold only inside the acquired item is owned through it.
+            if (auto* product = FindProduct (record.productID); product != nullptr && record.not_sold_individually)
                 product->SetPurchaseRecord (item);
 
             {
@@ -369,6 +380,12 @@ void ProductsManager::run()
 
     for (auto* product : pass)
     {
+        if (threadShouldExit())
+        {
+            log ("ProductsManager::run() - thread stopped before the end of the pass");
+            return;
+        }
+
         // The products stay alive: the destructor stops this thread before it lets them go.
         if (product->GetStage() != CP_NORMAL)
             log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");

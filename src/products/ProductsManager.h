@@ -20,7 +20,10 @@ class ZTInternet;
 
     Threads and locks:
     - The message thread does everything except `run`.
-    - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends.
+    - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
+      looks for a stop request between products, and the destructor waits for it, never kills it.
+    - Stopping the current install (StopAllActions, RemoveProductFromQueues) waits on the message
+      thread until the product's installer and install thread have ended, then frees the slot.
     - Each list has its own recursive lock, held for one element access, insertion, removal or
       copy and never across a call into a product; sorting the current view is the one exception.
     - The manager lock (the CriticalSection base) guards the hand-over of mScanQueue and every
@@ -104,7 +107,8 @@ public:
     bool ShowFirstInstallOptionsIfNeeded();
     void SetFirstInstallOptionsHost (FirstInstallOptionsHost* host)   { mFirstInstallDialog = host; }
 
-    /** Empties the queues and stops the running download and install; a running uninstall goes on. */
+    /** Empties the queues and stops the running download and install (its installer process
+        included, waited for); a running uninstall goes on. */
     void StopAllActions();
 
     int GetInstallQueueSize() const;

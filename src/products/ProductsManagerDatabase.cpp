@@ -1,12 +1,23 @@
 #include "products/ProductsManager.h"
 
+#include "catalog/CatalogCacheFormat.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserFiles.h"
 #include "store/ZTInternet.h"
 
 namespace
 {
-const juce::Identifier rootType ("VaskelProducts"), listType ("MyProducts"), hasUpdateKey ("HasUpdateForOlvane");
+const juce::Identifier rootType ("VaskelProducts"), listType ("MyProducts"), hasUpdateKey ("HasUpdateForOlvane"),
+    productIdKey ("ProductID");
+
+// Far above what any library needs (20,000 products take a few megabytes): a larger file is damaged.
+constexpr juce::int64 maxDatabaseBytes = 256 * 1024 * 1024;
+
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
 }
+} // namespace
 
 juce::File ProductsManager::GetProductsFile() const
 {
@@ -50,13 +61,30 @@ bool ProductsManager::SaveProducts()
 bool ProductsManager::LoadProducts()
 {
     auto file = GetProductsFile();
-    std::unique_ptr<juce::FileInputStream> in (file == juce::File() ? nullptr : file.createInputStream().release());
 
-    if (in == nullptr || in->failedToOpen())
+    if (file == juce::File())
         return false;
 
+    // Read in one go, and walked with bounds before JUCE reads it: JUCE's reader trusts every
+    // count, so a few damaged bytes could keep it busy for minutes or crash it.
+    auto read = olvane::platform::readUserFile (file, maxDatabaseBytes);
+
+    if (read.status == olvane::platform::UserFileStatus::missing || read.status == olvane::platform::UserFileStatus::noPermission
+        || read.status == olvane::platform::UserFileStatus::failed)
+        return false;
+
+    if (read.status == olvane::platform::UserFileStatus::tooLarge
+        || ! olvane::catalog::IsWellFormedValueTreeData (read.bytes.getData(), read.bytes.getSize()))
+    {
+        auto kept = olvane::platform::keepAside (file);
+        log ("ProductsManager::LoadProducts() - the product database " + file.getFullPathName() + " is damaged"
+             + (kept != juce::File() ? ", kept as " + kept.getFullPathName() : juce::String (" and could not be moved aside"))
+             + "; the products come from the next library scan");
+        return false;
+    }
+
     // Bytes after the tree are not part of it.
-    auto root = juce::ValueTree::readFromStream (*in);
+    auto root = juce::ValueTree::readFromData (read.bytes.getData(), read.bytes.getSize());
 
     if (! root.isValid())
         return false;
@@ -65,6 +93,13 @@ bool ProductsManager::LoadProducts()
 
     for (auto entry : root.getChildWithName (listType))
     {
+        // One product per id: a second entry of the same id would show a second tile for it.
+        if (auto id = entry[productIdKey].toString(); id.isNotEmpty() && FindProduct (id) != nullptr)
+        {
+            log ("ProductsManager::LoadProducts() - skipped a second entry of product " + id);
+            continue;
+        }
+
         auto product = NewProduct();
 
         if (! product->Load (entry))

@@ -3,6 +3,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/ProductCatalog.h"
 #include "catalog/ProductRecord.h"
+#include "platform/ChildRun.h"
 #include "products/ProductOwner.h"
 #include "products/ProductStage.h"
 #include "services/DMSettings.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ZTInternet;
 
@@ -36,6 +38,9 @@ class ZTInternet;
       lock. Nothing asks for the stage while holding the data lock.
     - The registry list is shared with the products manager and read one entry at a time under
       its own lock.
+    - The "install_thread" alone owns the installer's or uninstaller's child process. StopAction
+      (message thread) asks that thread to exit and waits for it; the thread then stops the
+      installer itself (terminate, kill after the grace period) and ends without an outcome event.
 
     Products are reference counted: the manager's lists and the product tiles hold them through
     VaskelProduct::Ptr. The owner pointer is cleared by the owner before it goes.
@@ -169,6 +174,10 @@ public:
     bool HasAllFiles (bool recordPaths);
     bool HasActiveDownloads() const;
     void CancelDownloads();
+
+    /** Cancels the downloads and stops a running install: its installer is asked to stop, killed
+        after the grace period, and the install thread is waited for, so that no installer of this
+        product runs any more when this returns. Message thread. */
     void StopAction();
 
     //==============================================================================
@@ -182,7 +191,8 @@ public:
     bool RunInstaller();
     bool InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile);
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
-    void CreateInstallerHelperFile (juce::String& path, bool& ok);
+    /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
+    void CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder = {});
 
     /** The install options the running install or uninstall uses: copied from the owner when it
         starts, so the dialogs may edit the owner's record meanwhile. */
@@ -193,8 +203,11 @@ public:
     static juce::String MakeInstallerOptionsText (const DMSettings& settings);
 
     /** Starts a child process with the given command line; tests replace it to make a start fail. */
-    using ProcessLauncher = std::function<bool (juce::ChildProcess&, const juce::StringArray&)>;
+    using ProcessLauncher = std::function<bool (olvane::platform::ChildRun&, const juce::StringArray&)>;
     void SetProcessLauncher (ProcessLauncher launcher);
+
+    /** How long a cancelled installer may take to stop before it is killed. */
+    void SetInstallerStopGrace (int milliseconds)   { installerStopGraceMs = milliseconds; }
 
     //==============================================================================
     /** The owner is going: the product stops asking it for anything. */
@@ -216,8 +229,10 @@ private:
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
     void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);
-    bool WaitForChild (juce::ChildProcess& child);
-    bool StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine);
+    bool WaitForChild (olvane::platform::ChildRun& child);
+    bool StartChild (olvane::platform::ChildRun& child, const juce::StringArray& commandLine);
+    bool RunInstallerChild (const juce::StringArray& commandLine, std::optional<olvane::platform::ChildRun::End>& end);
+    void StopInstallThread();
     void FailDownload (const juce::String& message);
     void FinishDownload();
     void send (const juce::String& eventPrefix);
@@ -237,6 +252,7 @@ private:
     std::atomic<bool> hasUpdateCache { false };
     std::atomic<bool> downloadsCancelled { false }, downloadFailed { false };
     std::atomic<bool> downloadAttemptRunning { false };     // from DownloadFiles to the attempt's end
+    std::atomic<int> installerStopGraceMs { 3000 };
 
     // Guarded by dataLock.
     mutable juce::CriticalSection dataLock;

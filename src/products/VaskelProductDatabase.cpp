@@ -70,6 +70,11 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
 
     auto files = olvane::products::SplitPluginFiles (entry[pluginFilesKey].toString());
 
+    // Every path the product keeps is a full path; anything else in a damaged file names nothing.
+    for (auto& file : files)
+        if (! juce::File::isAbsolutePath (file))
+            file = {};
+
     for (auto& file : files)
         if (file.isNotEmpty())
             log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));

@@ -302,11 +302,6 @@ void VaskelProduct::CancelDownloads()
     SetNewStage (CP_NORMAL);
 }
 
-void VaskelProduct::StopAction()
-{
-    CancelDownloads();
-}
-
 void VaskelProduct::FailDownload (const juce::String& message)
 {
     SetErrorMessage (message);
@@ -341,7 +336,10 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
     }
 
     const bool isInstaller = id.isNotEmpty() && id == installerID;
-    const bool attemptOver = downloadFailed || downloadsCancelled;
+
+    // The store client also fetches files nobody asked this product for (the catalog's own
+    // downloads of owned plug-ins after sign-in): only the product's own attempt listens.
+    const bool attemptOver = ! downloadAttemptRunning || downloadFailed || downloadsCancelled;
 
     if (startsWithEvent (message, "product_saved_"))
     {
@@ -351,7 +349,7 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
         // wait for it for ever.
         auto current = GetStage();
 
-        if (attemptOver || ! (current == CP_DOWNLOADING || (current == CP_WAITING_TO_DOWNLOAD && downloadAttemptRunning)))
+        if (attemptOver || ! (current == CP_DOWNLOADING || current == CP_WAITING_TO_DOWNLOAD))
             return;
 
         if (isInstaller)

@@ -1,8 +1,10 @@
 #include "products/VaskelProduct.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ProgramCopy.h"
 #include "platform/Registry.h"
 #include "platform/SystemRoot.h"
+#include "platform/UserIdentity.h"
 #include "products/SafePathComponent.h"
 
 namespace
@@ -27,6 +29,7 @@ std::pair<juce::String, juce::String> installerKeyAndFolder (const juce::String&
     if (productID == "3894")  return { "HolliVant", "Hollivant Signal Processors" };
     if (productID == "154")   return { "Drovix Modular", "Drovix Modular" };
     if (productID == "3381")  return { "Tamberlin", "Tamberlin Tape Echo" };
+    if (productID == "6001")  return { "Gorrimax", firstPluginName };
     return { firstPluginName, firstPluginName };
 }
 
@@ -58,7 +61,7 @@ void VaskelProduct::SetProcessLauncher (ProcessLauncher launcher)
     processLauncher = std::move (launcher);
 }
 
-bool VaskelProduct::StartChild (juce::ChildProcess& child, const juce::StringArray& commandLine)
+bool VaskelProduct::StartChild (olvane::platform::ChildRun& child, const juce::StringArray& commandLine)
 {
     ProcessLauncher launcher;
 
@@ -70,10 +73,10 @@ bool VaskelProduct::StartChild (juce::ChildProcess& child, const juce::StringArr
     if (launcher)
         return launcher (child, commandLine);
 
-    return child.start (commandLine, 0);
+    return child.start (commandLine);
 }
 
-bool VaskelProduct::WaitForChild (juce::ChildProcess& child)
+bool VaskelProduct::WaitForChild (olvane::platform::ChildRun& child)
 {
     while (child.isRunning())
     {
@@ -84,6 +87,26 @@ bool VaskelProduct::WaitForChild (juce::ChildProcess& child)
     }
 
     return true;
+}
+
+void VaskelProduct::StopInstallThread()
+{
+    if (! isThreadRunning())
+        return;
+
+    // The thread stops the installer itself (terminate, then kill after the grace period); the
+    // margin covers the rest of its way out, which touches only local files.
+    signalThreadShouldExit();
+    notify();
+
+    if (! waitForThreadToExit (installerStopGraceMs.load() + 30000))
+        log ("VaskelProduct::StopAction - the install thread of " + CurrentName() + " has not ended yet");
+}
+
+void VaskelProduct::StopAction()
+{
+    StopInstallThread();
+    CancelDownloads();
 }
 
 //==============================================================================
@@ -189,10 +212,22 @@ void VaskelProduct::InstallThreadRun()
         send ("Install_Failed_");
     };
 
+    // A cancelled install sends no outcome: the manager freed its slot when it stopped it, and a
+    // late "Install_Failed_" would clear the slot of whatever install runs by then.
+    auto cancelled = [this, name]
+    {
+        SetErrorMessage ("The installation of " + name + " was cancelled.");
+        log ("VaskelProduct::InstallThreadRun - install of " + name + " cancelled");
+        SetNewStage (CP_NORMAL);
+    };
+
+    if (threadShouldExit())
+        return cancelled();
+
     if (AppNeedsUpdate())
     {
         if (! RunInstaller())
-            return fail();
+            return threadShouldExit() ? cancelled() : fail();
 
         StoreInPluginCatalogs (GetInstallerRecord(), false);
     }
@@ -313,7 +348,7 @@ juce::String VaskelProduct::MakeInstallerOptionsText (const DMSettings& settings
          + "%bCreateShortcut%=" + trueOrFalse (settings.CreateShortcut) + eol;
 }
 
-void VaskelProduct::CreateInstallerHelperFile (juce::String& path, bool& ok)
+void VaskelProduct::CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder)
 {
     juce::String installer;
 
@@ -322,7 +357,7 @@ void VaskelProduct::CreateInstallerHelperFile (juce::String& path, bool& ok)
         installer = installerFile;
     }
 
-    auto file = juce::File (installer).getParentDirectory().getChildFile ("setupvars.ini");
+    auto file = (folder != juce::File() ? folder : juce::File (installer).getParentDirectory()).getChildFile ("setupvars.ini");
     ok = installer.isNotEmpty() && olvane::platform::writeFileAtomically (file, MakeInstallerOptionsText (GetActionSettings()));
     path = ok ? file.getFullPathName() : juce::String();
 
@@ -339,8 +374,9 @@ void VaskelProduct::SetCustomExeLocationByEditingRegistry (const juce::File& fol
     auto installPath = ChildInside (folder, installFolder);
     bool written = false;
 
+    // The user's own key always exists in a real registry; a fresh system root may lack it.
     if (installPath != juce::File() && olvane::products::IsSafePathComponent (productKey))
-        if (auto userKey = olvane::platform::Registry::openKey (olvane::platform::Registry::Hive::users, GetCurrentUserSidString()))
+        if (auto userKey = olvane::platform::Registry::createKey (olvane::platform::Registry::Hive::users, GetCurrentUserSidString()))
             if (auto productKeyOpened = userKey->createSubKey ("SOFTWARE\\" + makerFolderName + "\\" + productKey))
                 written = productKeyOpened->setString ("ApplicationInstallPath", installPath.getFullPathName());
 
@@ -354,8 +390,34 @@ void VaskelProduct::SetCustomExeLocationByEditingRegistry (const juce::File& fol
     log ("VaskelProduct::SetCustomExeLocationByEditingRegistry registry key");
 }
 
+bool VaskelProduct::RunInstallerChild (const juce::StringArray& commandLine, std::optional<olvane::platform::ChildRun::End>& end)
+{
+    olvane::platform::ChildRun child;
+    bool started = StartChild (child, commandLine);
+    wait (500);
+
+    if (! started)
+        return false;
+
+    if (WaitForChild (child))
+    {
+        end = child.getEnd();
+        return true;
+    }
+
+    // Asked to stop: the installer must not go on behind a cancelled install.
+    auto onItsOwn = child.stop (installerStopGraceMs.load());
+    auto how = child.getEnd().has_value() ? child.getEnd()->describe() : juce::String ("unknown end");
+    log ("VaskelProduct::RunInstaller - install of " + CurrentName() + " cancelled: the installer "
+         + (onItsOwn ? "stopped when asked" : "was killed after the grace period") + " (" + how + ")");
+    end.reset();
+    return true;
+}
+
 bool VaskelProduct::RunInstaller()
 {
+    using olvane::platform::ProgramCopy;
+
     auto name = CurrentName();
     auto settings = GetActionSettings();
     juce::File installer;
@@ -368,13 +430,14 @@ bool VaskelProduct::RunInstaller()
     auto cacheFile = InstallerCacheFile();
     auto downloads = cacheFile.getParentDirectory().getParentDirectory();
     auto exe = installer.withFileExtension (".exe");
+    auto expectedSize = GetInstallerRecord().download_size;
 
     // What runs must be the whole download, lying in the cache itself (not reached through a link):
     // it was checked when its download ended, and anything may have happened to it since.
     auto isWholeDownload = [&] (const juce::File& file)
     {
         return cacheFile != juce::File() && file.existsAsFile() && ! file.isSymbolicLink() && file.isAChildOf (downloads)
-            && file.getSize() == GetInstallerRecord().download_size;
+            && file.getSize() == expectedSize;
     };
 
     auto missing = [this]
@@ -387,77 +450,105 @@ bool VaskelProduct::RunInstaller()
     if (! isWholeDownload (installer))
         return missing();
 
-    if (! installer.moveFileTo (exe))
+    // With administrator rights, a program in the user's cache could be swapped by any program of
+    // the user between the checks and the start, and then run as root: a copy in a folder of
+    // root's own is checked and run instead, with its options file beside it.
+    const bool elevated = olvane::platform::isRunningAsAdministrator();
+    std::unique_ptr<ProgramCopy> copy;
+    juce::File toRun;
+
+    if (elevated)
     {
-        SetErrorMessage ("Installer failed to rename installer file to run it.");
-        return false;
+        juce::String problem;
+        copy = ProgramCopy::make (installer, exe.getFileName(), expectedSize, problem);
+
+        if (copy == nullptr)
+        {
+            log ("VaskelProduct::RunInstaller - no private copy of the installer: " + problem);
+            return missing();
+        }
+
+        toRun = copy->getFile();
+    }
+    else
+    {
+        if (! installer.moveFileTo (exe))
+        {
+            SetErrorMessage ("Installer failed to rename installer file to run it.");
+            return false;
+        }
+
+        exe.setExecutePermission (true);
+        toRun = exe;
     }
 
-    exe.setExecutePermission (true);
     SetCustomExeLocationByEditingRegistry (applicationFolder (settings));
 
     juce::String optionsPath;
     bool optionsWritten = false;
-    CreateInstallerHelperFile (optionsPath, optionsWritten);
+    CreateInstallerHelperFile (optionsPath, optionsWritten, toRun.getParentDirectory());
 
-    juce::StringArray commandLine { exe.getFullPathName(), optionsWritten ? "/S:" + optionsPath : juce::String ("/S") };
+    juce::StringArray commandLine { toRun.getFullPathName(), optionsWritten ? "/S:" + optionsPath : juce::String ("/S") };
     bool answer = false;
+    std::optional<olvane::platform::ChildRun::End> end;
 
-    // And once more under the name it starts with, just before it starts.
-    if (! isWholeDownload (exe))
+    // And once more under the name it starts with, just before it starts (the private copy was
+    // checked where it lies, and nobody else can change it).
+    if (! elevated && ! isWholeDownload (exe))
     {
         missing();
     }
-    else
+    else if (! RunInstallerChild (commandLine, end))
     {
-        juce::ChildProcess child;
-        bool started = StartChild (child, commandLine);
-        wait (500);
-
-        if (! started)
+        SetErrorMessage ("Failed to start installer process for " + name);
+        log (GetErrorMessage());
+    }
+    else if (end.has_value())
+    {
+        auto fresh = ReadMakerRegistryInstallPaths();
         {
-            SetErrorMessage ("Failed to start installer process for " + name);
-            log (GetErrorMessage());
+            const juce::ScopedLock sl (registryInstallInfos->getLock());
+            registryInstallInfos->swapWith (fresh);
+        }
+
+        CheckInstallation();
+
+        auto installed = GetInstalledVersionText();
+        auto server = GetServerVersionText();
+
+        if (end->signalled)
+        {
+            // Whatever it left behind, an installer that was killed did not finish its work.
+            auto message = "Installer for " + name + " was ended by signal " + juce::String (end->code)
+                         + ". Version = " + installed + " and expected version is " + server;
+            log (message);
+            SetErrorMessage (message);
+        }
+        else if (! AppNeedsUpdate())
+        {
+            log ("Success: After installation for " + name + ", version was " + installed + " and expected version is " + server);
+            answer = true;
         }
         else
         {
-            WaitForChild (child);
-            auto exitCode = (int) child.getExitCode();
+            auto exitCode = end->code;
+            auto message = "After installation, " + name + " version has not been updated.  Version = " + installed
+                         + " and expected version is " + server + " . Installer exit code = " + juce::String (exitCode);
+            log ("installedVersionFileToCheck = " + GetInstalledPaths().versionFile);
+            log (message);
+            log ("Installer exit code= " + juce::String (exitCode));
 
-            auto fresh = ReadMakerRegistryInstallPaths();
-            {
-                const juce::ScopedLock sl (registryInstallInfos->getLock());
-                registryInstallInfos->swapWith (fresh);
-            }
+            if (exitCode != 0)
+                message << ". Installer exit code = " << exitCode;
 
-            CheckInstallation();
-
-            auto installed = GetInstalledVersionText();
-            auto server = GetServerVersionText();
-
-            if (! AppNeedsUpdate())
-            {
-                log ("Success: After installation for " + name + ", version was " + installed + " and expected version is " + server);
-                answer = true;
-            }
-            else
-            {
-                auto message = "After installation, " + name + " version has not been updated.  Version = " + installed
-                             + " and expected version is " + server + " . Installer exit code = " + juce::String (exitCode);
-                log ("installedVersionFileToCheck = " + GetInstalledPaths().versionFile);
-                log (message);
-                log ("Installer exit code= " + juce::String (exitCode));
-
-                if (exitCode != 0)
-                    message << ". Installer exit code = " << exitCode;
-
-                SetErrorMessage (message);
-            }
+            SetErrorMessage (message);
         }
     }
 
-    if (exe.existsAsFile())
+    if (! elevated && exe.existsAsFile())
         exe.moveFileTo (installer);
+
+    copy.reset();
 
     if (answer)
     {

@@ -1,6 +1,8 @@
 #include "products/VaskelProduct.h"
 
+#include "platform/ProgramCopy.h"
 #include "platform/SystemRoot.h"
+#include "platform/UserIdentity.h"
 #include "products/SafePathComponent.h"
 
 namespace
@@ -172,9 +174,19 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
         if (! description.existsAsFile())
             return fail ("VaskelProduct::UninstallThreadRun - uninstall.xml does not exist.");
 
+        // Run as root, an uninstaller (or its list) that another program of the user could swap
+        // would run that program's choice with root's rights.
+        if (olvane::platform::isRunningAsAdministrator()
+            && ! (olvane::platform::onlyRootCanChange (uninstaller) && olvane::platform::onlyRootCanChange (description)))
+        {
+            log ("VaskelProduct::UninstallThreadRun - not running " + uninstaller.getFullPathName()
+                 + " with administrator rights: it or its list lies where others than root can change it");
+            return fail ("Failed to start uninstall process for " + name);
+        }
+
         log ("Uninstalling via " + uninstaller.getFullPathName());
         juce::StringArray commandLine { uninstaller.getFullPathName(), "/U:" + description.getFullPathName(), "/S" };
-        juce::ChildProcess child;
+        olvane::platform::ChildRun child;
         bool started = StartChild (child, commandLine);
 
         if (! started)
@@ -186,7 +198,10 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
         if (! started)
             return fail ("Failed to start uninstall process for " + name);
 
-        WaitForChild (child);
+        // Asked to stop, the wait ends but the uninstaller is left to finish: stopping it half-way
+        // would leave a broken product.
+        if (! WaitForChild (child))
+            child.release();
     }
 
     // Whatever removed the files, the product counts as gone only when its version file is.

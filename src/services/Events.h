@@ -80,6 +80,10 @@ inline constexpr const char* showingModalDialog     = "Showing_Modal_Dialog";
 inline constexpr const char* closingModalDialog     = "Closing Modal Dialog";
 inline constexpr const char* prefsChanged           = "Prefs_Changed";
 
+// Preset database: the collections or favourites changed as a whole; the recent list grew
+inline constexpr const char* pdbUpdateEverything    = "pdb_update_everything";
+inline constexpr const char* pdbUpdateRecent        = "pdb_update_recent";
+
 // Products manager, banner and preferences dialog
 inline constexpr const char* pmDmReadyToInstall     = "PM_DM_READY_TO_INSTALL";
 inline constexpr const char* pmDoneInstalling       = "PM_DONE_INSTALLING";

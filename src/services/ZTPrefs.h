@@ -89,6 +89,10 @@ public:
     void SetUserPresetFolder (const juce::String& folder);
     juce::String GetUserPresetFolder();
 
+    /** The preset file extension, without its dot. The plugin shell sets it at start-up, before
+        any preset database exists, which reads it once; it is never stored. */
+    juce::String presetFileExtension { "preset" };
+
     //==============================================================================
     /** The switches of the plugin framework that the product manager keeps at their defaults.
 

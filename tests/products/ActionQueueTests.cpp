@@ -91,21 +91,27 @@ TEST_F (ActionQueue, RemovingAProductTakesItOutOfBothQueues)
     product->SetNewStage (CP_NORMAL);
 }
 
-TEST_F (ActionQueue, WorkThatWasNeverBatchedShowsAsDone)
+TEST_F (ActionQueue, AQueuedBatchStartsWithNothingDoneAndEndsAllDone)
 {
-    // A view may queue straight into the list; the batch the progress is measured on stays empty.
-    auto* product = create (addProduct ("7001", "Quarry Chorus"));
-    product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
-    manager->GetInstallQueue().add (product);
+    // Signed out, both downloads fail: each product leaves the queue and counts as done.
+    auto* first = create (addProduct ("7001", "Quarry Chorus"));
+    auto* second = create (addProduct ("7002", "Slate Flanger"));
     auto settings = manager->GetSettingsCopy();
     settings.ShowedFirstInstallOptionsDialog = true;
     manager->SetSettings (settings);
 
+    EXPECT_TRUE (manager->AddProductToInstall (first, -1));
+    EXPECT_TRUE (manager->AddProductToInstall (second, -1));
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_EQ (manager->GetCurrentDownload(), product);
-    ASSERT_TRUE (manager->IsInstalling());
+    ASSERT_EQ (manager->GetCurrentDownload(), first);
+    EXPECT_EQ (manager->GetOverallProgress(), 0.0);
+
+    ASSERT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7001"));
+    ASSERT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7002"));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_DONE_INSTALLING"));
+    EXPECT_FALSE (manager->IsInstalling());
+    EXPECT_EQ (manager->GetInstallQueueSize(), 0);
     EXPECT_EQ (manager->GetOverallProgress(), 100.0);
-    EXPECT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7001"));
 }
 
 TEST_F (ActionQueue, CountsLeaveOutQueuedProductsAndFollowTheCategoryViews)

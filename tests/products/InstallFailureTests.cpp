@@ -186,7 +186,7 @@ TEST_F (InstallerRecheck, TheInstallerIsCheckedOnceMoreJustBeforeItStarts)
         c.change (cached, root.root().getChildFile ("elsewhere.exe"));
 
         juce::StringArray launched;
-        product->SetProcessLauncher ([&launched] (juce::ChildProcess&, const juce::StringArray& commandLine)
+        product->SetProcessLauncher ([&launched] (olvane::platform::ChildRun&, const juce::StringArray& commandLine)
         {
             launched.add (commandLine[0]);
             return false;

@@ -1,5 +1,8 @@
 #include "InstallFixture.h"
 
+#include <csignal>
+#include <sys/stat.h>
+
 using namespace olvane::test;
 namespace platform = olvane::platform;
 
@@ -14,6 +17,40 @@ juce::StringArray productEvents (const EventRecorder& events, const juce::String
             found.add (m);
 
     return found;
+}
+
+/** What the installer finds when it starts: the registry value the program wrote for it and the
+    folder it runs from. Taken on the install thread before the start, read after the install. */
+struct StartSnapshot
+{
+    void take (const juce::StringArray& commandLine)
+    {
+        registry = olvane::platform::Registry::getValueText ("HKEY_USERS\\" + olvane::platform::getCurrentUserSid()
+                                                             + "\\SOFTWARE\\Vaskel Audio\\Glasswing Reverb\\ApplicationInstallPath");
+        struct stat info;
+
+        if (::stat (juce::File (commandLine[0]).getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0)
+        {
+            folderOwner = (int) info.st_uid;
+            folderMode = (int) (info.st_mode & 07777);
+        }
+    }
+
+    juce::String registry;
+    int folderOwner = -1, folderMode = -1;
+};
+
+/** Whether a process of that id still exists (a collected child does not). */
+bool processExists (int pid)
+{
+    return pid > 0 && (::kill (pid, 0) == 0 || errno != ESRCH);
+}
+
+/** The process id of the first installer the log has with that event. */
+int installerPid (const juce::String& event = "hanging")
+{
+    auto found = olvane::installer::InstallerLog::find ("installer", event);
+    return found.isEmpty() ? 0 : (int) found.getFirst()["pid"];
 }
 
 /** The command lines the stand-in installers were started with, as their log has them. */
@@ -45,6 +82,15 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EventRecorder own;
     glasswing->addActionListener (&own);
 
+    // What the program itself left for the installer, seen at the moment it starts (the stand-in
+    // writes the same registry value afterwards).
+    StartSnapshot atStart;
+    glasswing->SetProcessLauncher ([&atStart] (platform::ChildRun& child, const juce::StringArray& commandLine)
+    {
+        atStart.take (commandLine);
+        return child.start (commandLine);
+    });
+
     ASSERT_TRUE (installAndWait (glasswing));
     glasswing->removeActionListener (&own);
     ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
@@ -58,10 +104,24 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     auto exe = folder.getChildFile (installer.productID + "-" + juce::String (installer.compatibleBuild) + ".exe");
     auto started = installerCommandLines();
     ASSERT_EQ (started.size(), 1);
-    juce::StringArray expected;
-    expected.add (exe.getFullPathName());
-    expected.add ("/S:" + folder.getChildFile ("setupvars.ini").getFullPathName());
-    EXPECT_EQ (started[0], expected);
+    juce::File ran (started[0][0]);
+    EXPECT_EQ (ran.getFileName(), exe.getFileName());
+    EXPECT_EQ (started[0], juce::StringArray (ran.getFullPathName(), "/S:" + ran.getSiblingFile ("setupvars.ini").getFullPathName()));
+    EXPECT_EQ (atStart.registry, glasswingFolder().getFullPathName());
+
+    if (platform::isRunningAsAdministrator())
+    {
+        // Run as root, a private copy runs, never the file in the user's cache.
+        EXPECT_FALSE (ran.isAChildOf (downloads()));
+        EXPECT_EQ (atStart.folderOwner, 0);
+        EXPECT_EQ (atStart.folderMode, 0700);
+        EXPECT_FALSE (ran.getParentDirectory().exists());
+    }
+    else
+    {
+        EXPECT_EQ (ran, exe);
+        EXPECT_EQ (ran.getParentDirectory(), folder);
+    }
 
     auto paths = glasswing->GetInstalledPaths();
     EXPECT_EQ (paths.exe, glasswingFolder().getChildFile ("Glasswing Reverb.exe").getFullPathName());
@@ -69,9 +129,6 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EXPECT_TRUE (juce::File (paths.aax).exists());
     EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
     EXPECT_FALSE (glasswing->AppNeedsUpdate());
-    EXPECT_EQ (platform::Registry::getValueText ("HKEY_USERS\\" + platform::getCurrentUserSid()
-                                                 + "\\SOFTWARE\\Vaskel Audio\\Glasswing Reverb\\ApplicationInstallPath"),
-               glasswingFolder().getFullPathName());
     EXPECT_FALSE (exe.exists());
     EXPECT_FALSE (catalog().GetUnfinishedDownloadFile (installer, false).exists());
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
@@ -139,24 +196,128 @@ TEST_F (InstallTest, TheNextDownloadStartsWithTheFirstInstall)
     EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
 }
 
-TEST_F (InstallTest, ClosingDuringAHangingInstallEndsTheInstallThread)
+/** An installer held running by the stand-in's hang switch, as long as a test needs it. */
+static olvane::installer::InstallerManifest heldManifest (bool ignoresTerminate)
 {
-    auto manifest = glasswingManifest();
+    auto manifest = InstallTest::glasswingManifest();
     manifest.test.hang = true;
-    manifest.test.hangSeconds = 5;
-    startStore (manifest);
+    manifest.test.hangSeconds = 300;
+    manifest.test.ignoreTerminate = ignoresTerminate;
+    return manifest;
+}
+
+TEST_F (InstallTest, ClosingDuringAHeldInstallStopsTheInstallerAndLogsACancellation)
+{
+    startStore (heldManifest (false));
     chooseOptions();
     VaskelProduct::Ptr glasswing (product ("5001"));
 
     manager->AddProductToInstall (glasswing.get(), -1);
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return ! olvane::installer::InstallerLog::find ("installer", "started").isEmpty(); }, 30000));
-    ASSERT_TRUE (glasswing->isThreadRunning());
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, 30000));
+    auto pid = installerPid();
 
+    // What quitting does once the user said yes.
+    manager->StopAllActions();
     manager->removeActionListener (&managerEvents);
     manager.reset();
+
+    EXPECT_FALSE (processExists (pid));
     EXPECT_FALSE (glasswing->isThreadRunning());
-    EXPECT_NE (glasswing->GetStage(), CP_INSTALLING);
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_TRUE (log.containsSubstring ("install of Glasswing Reverb cancelled: the installer stopped when asked (signal 15)"));
+    EXPECT_TRUE (log.contains ("VaskelProduct::InstallThreadRun - install of Glasswing Reverb cancelled"));
+    EXPECT_FALSE (log.containsSubstring ("After installation,"));
+    EXPECT_FALSE (log.containsSubstring ("Product update complete"));
+}
+
+TEST_F (InstallTest, CancelKillsAnInstallerThatIgnoresItAndTheQueuedWorkRunsAfterIt)
+{
+    startStore (heldManifest (true));
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    auto* tidal = product ("5002");
+    glasswing->SetInstallerStopGrace (200);
+
+    manager->AddProductToInstall (glasswing, -1);
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, 30000));
+    auto held = installerPid();
+
+    manager->StopAllActions();
+
+    // The slot is free only once the installer is gone: at most one installer at any moment.
+    EXPECT_FALSE (processExists (held));
+    EXPECT_FALSE (glasswing->isThreadRunning());
+    EXPECT_EQ (manager->GetCurrentInstall(), nullptr);
+    EXPECT_TRUE (log.containsSubstring ("cancelled: the installer was killed after the grace period (signal 9)"));
+    EXPECT_TRUE (catalog().GetUnfinishedDownloadFile (glasswing->GetInstallerRecord(), false).existsAsFile());
+
+    // An uninstall of the same product queued after the Cancel runs and ends...
+    manager->AddProductToUninstall (glasswing->GetProductRecord());
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", 30000)) << glasswing->GetErrorMessage();
+    EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+
+    // ... and so does the next install, with the only installer running.
+    ASSERT_TRUE (installAndWait (tidal));
+    EXPECT_EQ (managerEvents.count ("Installed_5002"), 1) << tidal->GetErrorMessage();
+    EXPECT_EQ (managerEvents.count ("Install_Failed_5001") + managerEvents.count ("Installed_5001"), 0);
+    EXPECT_FALSE (manager->IsBusy());
+}
+
+TEST_F (InstallTest, AnInstallerKilledFromOutsideIsAFailureNamingTheSignal)
+{
+    startStore (heldManifest (false));
+    chooseOptions();
+    auto* glasswing = product ("5001");
+
+    manager->AddProductToInstall (glasswing, -1);
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, 30000));
+    ASSERT_EQ (::kill (installerPid(), SIGKILL), 0);
+
+    ASSERT_TRUE (waitForEnd (glasswing));
+    EXPECT_EQ (managerEvents.count ("Install_Failed_5001"), 1);
+    EXPECT_TRUE (glasswing->GetErrorMessage().startsWith ("Installer for Glasswing Reverb was ended by signal 9."))
+        << glasswing->GetErrorMessage();
+    EXPECT_FALSE (log.containsSubstring ("exit code = 0"));
+}
+
+TEST_F (InstallTest, OnAFreshSystemRootTheFirstInstallGoesToTheCustomApplicationFolder)
+{
+    auto users = platform::Registry::getHiveFolder (platform::Registry::Hive::users);
+    ASSERT_FALSE (users.getChildFile (platform::getCurrentUserSid()).exists());
+    auto apps = root.root().getChildFile ("My Apps");
+
+    startStore();
+    chooseOptions ([&] (DMSettings& s) { s.UseCustomEXEFolder = true; s.CustomEXEFolder = apps.getFullPathName(); });
+    auto* glasswing = product ("5001");
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (glasswing->GetInstalledPaths().exe,
+               apps.getChildFile ("Glasswing Reverb").getChildFile ("Glasswing Reverb.exe").getFullPathName());
+}
+
+TEST_F (InstallTest, TheDemoStoresBundlesLendTheirPurchaseOnlyToWhatTheySellInside)
+{
+    startStore();
+
+    for (auto* id : { "5001", "5002", "5004", "5005", "5101", "5102", "5104" })
+        ASSERT_NE (product (id), nullptr) << id;
+
+    manager->actionListenerCallback ("bought_Product_4001");
+    manager->actionListenerCallback ("bought_Product_4002");
+
+    // Only Cinder Compressor is not sold on its own: it is owned through the effects bundle.
+    const std::pair<const char*, const char*> expected[] = {
+        { "5001", "5001" }, { "5002", "5002" }, { "5004", "5004" }, { "5005", "4001" },
+        { "5101", "5101" }, { "5102", "5102" }, { "5104", "5104" },
+    };
+
+    for (auto& [id, purchase] : expected)
+        EXPECT_EQ (manager->FindProduct (id)->GetPurchaseRecord().productID, purchase) << id;
 }
 
 TEST_F (InstallTest, APlugInTheCatalogIsAlreadyFetchingCountsForTheProductsAttempt)
@@ -176,4 +337,28 @@ TEST_F (InstallTest, APlugInTheCatalogIsAlreadyFetchingCountsForTheProductsAttem
     EXPECT_EQ (server.requestsTo ("GET", "/api/products/1001/builds/latest/download").size()
                  + server.requestsTo ("GET", "/api/products/1001/builds/5/download").size(), 1u);
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+}
+
+TEST_F (InstallTest, TheInstallPathIsWrittenUnderTheMakersProductKeyOnAFreshSystemRoot)
+{
+    auto apps = root.root().getChildFile ("Apps");
+    struct Case { const char* id; const char* name; const char* key; const char* folder; };
+    const Case cases[] = {
+        { "6001", "Gorrimax Synth", "Gorrimax", "Gorrimax Synth Plugin" },
+        { "3381", "Tamberlin", "Tamberlin", "Tamberlin Tape Echo" },
+        { "3894", "Hollivant", "HolliVant", "Hollivant Signal Processors" },
+        { "7001", "Quarry Chorus", "Quarry Chorus Plugin", "Quarry Chorus Plugin" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* p = create (addProduct (c.id, c.name));
+        p->SetCustomExeLocationByEditingRegistry (apps);
+
+        EXPECT_EQ (platform::Registry::getValueText ("HKEY_USERS\\" + platform::getCurrentUserSid() + "\\SOFTWARE\\Vaskel Audio\\"
+                                                     + c.key + "\\ApplicationInstallPath"),
+                   apps.getChildFile (c.folder).getFullPathName());
+        EXPECT_TRUE (apps.getChildFile (c.folder).isDirectory());
+    }
 }

@@ -130,3 +130,78 @@ TEST_F (ManagerDatabase, AShorterDatabaseReplacesALongerOneWhole)
     EXPECT_NE (loaded.FindProduct ("23"), nullptr);
     EXPECT_EQ (loaded.GetProductsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1);  // no temporary file left
 }
+
+TEST_F (ManagerDatabase, ADamagedDatabaseIsRefusedAndKeptAsideAndAnOddOneLoadsWhatItCan)
+{
+    create (addProduct ("21", "Glasswing"));
+    create (addProduct ("22", "Tidal"));
+    ASSERT_TRUE (manager->SaveProducts());
+    juce::MemoryBlock good;
+    ASSERT_TRUE (manager->GetProductsFile().loadFileAsData (good));
+
+    auto treeBytes = [] (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    auto saved = juce::ValueTree::readFromData (good.getData(), good.getSize());
+    auto glasswingEntry = saved.getChild (0).getChildWithProperty ("ProductID", "21");
+    ASSERT_TRUE (glasswingEntry.isValid());
+
+    // The same product twice, as a damaged save could leave it.
+    auto twice = saved.createCopy();
+    twice.getChild (0).appendChild (glasswingEntry.createCopy(), nullptr);
+
+    // Values of other types than the ones written.
+    auto oddTypes = saved.createCopy();
+    oddTypes.setProperty ("HasUpdateForOlvane", "perhaps", nullptr);
+    auto odd = oddTypes.getChild (0).getChildWithProperty ("ProductID", "21");
+    odd.setProperty ("ProductID", 21, nullptr);
+    odd.setProperty ("PluginFiles", juce::Array<juce::var> { 1, 2 }, nullptr);
+    odd.setProperty ("FoundPlugin", juce::MemoryBlock ("xy", 2), nullptr);
+    oddTypes.getChild (0).getChildWithProperty ("ProductID", "22").setProperty ("ProductID", juce::Array<juce::var> { "22" }, nullptr);
+
+    const unsigned char hugeCount[] = { 'V', 'a', 's', 'k', 'e', 'l', 'P', 'r', 'o', 'd', 'u', 'c', 't', 's', 0,
+                                        0x04, 0xff, 0xff, 0xff, 0x7f };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; int products; };   // -1: refused
+    const Case cases[] = {
+        { "a property count of two billion", juce::MemoryBlock (hugeCount, sizeof (hugeCount)), -1 },
+        { "cut off in the middle", juce::MemoryBlock (good.getData(), good.getSize() / 2), -1 },
+        { "a single byte", juce::MemoryBlock (good.getData(), 1), -1 },
+        { "one product twice", treeBytes (twice), 2 },
+        { "values of other types", treeBytes (oddTypes), 1 },
+        { "whole", good, 2 },
+    };
+
+    auto file = manager->GetProductsFile();
+    auto bad = file.getSiblingFile (file.getFileName() + ".bad");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bad.deleteFile();
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        log.clear();
+
+        ProductsManager loaded (*client);
+        loaded.SkipSavingAtExit();
+        EXPECT_EQ (loaded.LoadProducts(), c.products > 0);
+        EXPECT_EQ (loaded.GetNumProducts(), juce::jmax (0, c.products));
+
+        if (c.products < 0)
+        {
+            juce::MemoryBlock keptBytes;
+            EXPECT_FALSE (file.exists());
+            ASSERT_TRUE (bad.loadFileAsData (keptBytes));
+            EXPECT_EQ (keptBytes, c.bytes);
+            EXPECT_TRUE (log.containsSubstring ("is damaged, kept as " + bad.getFullPathName()));
+        }
+        else
+        {
+            EXPECT_FALSE (bad.exists());
+        }
+    }
+}

@@ -97,3 +97,24 @@ TEST_F (ManagerEvents, AnAcquiredBundleNotesEachProductItContainsOnce)
         EXPECT_TRUE (found.bOwnedByUser) << id;
     }
 }
+
+TEST_F (ManagerEvents, AProductIgnoresDownloadEventsWhileNoAttemptOfItsOwnRuns)
+{
+    // After sign-in the store client fetches owned plug-ins for the catalog on its own; those
+    // files' events reach every product that lists the plug-in.
+    auto* product = create (addProduct ("21", "Glasswing"));
+    EventRecorder own;
+    product->addActionListener (&own);
+
+    for (auto* message : { "download_started_file_200021", "download_failed_file_200021", "download_failed_file_100021",
+                           "product_saved_200021", "product_saved_100021" })
+        product->actionListenerCallback (message);
+
+    // Whatever the product sent arrives before a marker sent after it.
+    product->sendActionMessage ("MARKER");
+    ASSERT_TRUE (own.waitFor ("MARKER"));
+    product->removeActionListener (&own);
+    EXPECT_EQ (own.getMessages(), juce::StringArray ("MARKER"));
+    EXPECT_EQ (product->GetStage(), CP_NORMAL);
+    EXPECT_TRUE (product->GetErrorMessage().isEmpty());
+}

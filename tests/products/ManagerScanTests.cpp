@@ -1,4 +1,8 @@
 #include "ManagerFixture.h"
+#include "services/SettingsFile.h"
+#include "services/SystemHelpers.h"
+
+#include <algorithm>
 
 using namespace olvane::test;
 
@@ -114,12 +118,32 @@ TEST_F (ManagerScan, APassSkipsBusyProductsAndClosingWaitsForIt)
     EXPECT_TRUE (log.contains ("Skipped scanning product Busy as it was not in CP_NORMAL"));
     EXPECT_EQ (busy->GetStage(), CP_WAITING_TO_INSTALL);
     EXPECT_TRUE (manager->FindProduct ("42")->IsScanned());
+}
 
-    // Deleting the manager while a pass runs waits for the pass, then lets the products go.
-    VaskelProduct::Ptr kept (busy);
-    manager->MarkAllProductsForRescan();
-    manager->ScanProducts();
+TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesTheSettings)
+{
+    // A pass over this many products takes seconds; closing asks it to stop and waits for it.
+    constexpr int numProducts = 3000;
+
+    for (int i = 0; i < numProducts; ++i)
+        create (addProduct (juce::String (10000 + i), "Product " + juce::String (i)));
+
+    auto kept = manager->GetProducts();
+    auto settings = GetSettingsFile (GetAppDataBaseFolder());
+    settings.deleteFile();
+
+    manager->startThread();
+    ASSERT_TRUE (managerEvents.waitForPrefix ("CP_ScanDone_", 10000));
     manager->removeActionListener (&managerEvents);
     manager.reset();
-    EXPECT_EQ (kept->getReferenceCount(), 1);
+
+    auto scanned = std::count_if (kept.begin(), kept.end(), [] (auto* p) { return p->IsScanned(); });
+    EXPECT_GT (scanned, 0);
+    EXPECT_LT (scanned, numProducts);
+    EXPECT_TRUE (log.contains ("ProductsManager::run() - thread stopped before the end of the pass"));
+    EXPECT_TRUE (settings.existsAsFile());
+
+    // The manager let its products go once the pass had ended.
+    for (auto* product : kept)
+        EXPECT_EQ (product->getReferenceCount(), 1);
 }

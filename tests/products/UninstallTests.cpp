@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace olvane::test;
@@ -140,10 +141,10 @@ TEST_F (UninstallTest, AnUninstallerThatWillNotStartSilentlyIsStartedOnceMoreWit
 
         // Only the program that runs the uninstaller can refuse it; the launcher plays that part.
         juce::StringArray launches;
-        product->SetProcessLauncher ([&launches, c] (juce::ChildProcess& child, const juce::StringArray& commandLine)
+        product->SetProcessLauncher ([&launches, c] (olvane::platform::ChildRun& child, const juce::StringArray& commandLine)
         {
             launches.add (commandLine.joinIntoString ("|"));
-            return launches.size() > 1 && launches.size() <= 1 + c.startsAccepted && child.start (commandLine, 0);
+            return launches.size() > 1 && launches.size() <= 1 + c.startsAccepted && child.start (commandLine);
         });
 
         EXPECT_EQ (uninstall (*product), c.outcome);
@@ -157,5 +158,57 @@ TEST_F (UninstallTest, AnUninstallerThatWillNotStartSilentlyIsStartedOnceMoreWit
         product->SetProcessLauncher ({});
         uninstaller.getParentDirectory().deleteRecursively();
         events.clear();
+    }
+}
+
+TEST_F (UninstallTest, RunAsRootAnUninstallerOthersCouldSwapIsRefused)
+{
+    if (! platform::isRunningAsAdministrator())
+        GTEST_SKIP() << "only a run with administrator rights checks who may change the uninstaller";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& uninstaller, const juce::File& list)> change;
+    };
+
+    auto mode = [] (const juce::File& f, mode_t m) { ::chmod (f.getFullPathName().toRawUTF8(), m); };
+    auto giveAway = [] (const juce::File& f) { ::lchown (f.getFullPathName().toRawUTF8(), 65534, 65534); };
+
+    const Case cases[] = {
+        { "its folder writable by everyone", [&] (auto& u, auto&) { mode (u.getParentDirectory(), 0777); } },
+        { "a folder above it writable by its group", [&] (auto& u, auto&) { mode (u.getParentDirectory().getParentDirectory(), 0775); } },
+        { "the uninstaller owned by another user", [&] (auto& u, auto&) { giveAway (u); } },
+        { "its list owned by another user", [&] (auto&, auto& l) { giveAway (l); } },
+        { "the list's folder owned by another user", [&] (auto&, auto& l) { giveAway (l.getParentDirectory()); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto product = glasswing();
+        auto exe = installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "2.1.0");
+        auto uninstaller = exe.getSiblingFile ("uninstall.exe");
+        ASSERT_TRUE (juce::File (OLVANE_UNINSTALLER_PATH).copyFileTo (uninstaller));
+        uninstaller.setExecutePermission (true);
+        olvane::installer::UninstallList list;
+        list.addFile (exe, true);
+        auto listFile = exe.getSiblingFile ("Uninstall").getChildFile ("uninstall.xml");
+        ASSERT_TRUE (list.write (listFile));
+        c.change (uninstaller, listFile);
+
+        int launches = 0;
+        product->SetProcessLauncher ([&launches] (platform::ChildRun&, const juce::StringArray&) { ++launches; return false; });
+
+        EXPECT_EQ (uninstall (*product), "Uninstall_Failed_");
+        EXPECT_EQ (launches, 0);
+        EXPECT_EQ (product->GetErrorMessage(), "Failed to start uninstall process for Glasswing");
+        EXPECT_TRUE (log.containsSubstring ("not running " + uninstaller.getFullPathName() + " with administrator rights"));
+        EXPECT_TRUE (exe.existsAsFile());
+
+        mode (programFiles(), 0755);
+        programFiles().getChildFile ("Vaskel Audio").deleteRecursively();
+        events.clear();
+        log.clear();
     }
 }

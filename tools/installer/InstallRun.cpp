@@ -12,6 +12,8 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserIdentity.h"
 
+#include <csignal>
+
 namespace olvane::installer
 {
 namespace
@@ -104,6 +106,9 @@ int InstallRun::run()
 
     if (manifest.test.hang)
     {
+        if (manifest.test.ignoreTerminate)
+            std::signal (SIGTERM, SIG_IGN);
+
         log ("hanging");
         auto parentQuit = parent.waitForParentToQuit (manifest.test.hangSeconds * 1000);
         log ("hangEnded", { { "parentQuit", parentQuit } });

@@ -214,6 +214,7 @@ std::optional<InstallerManifest> InstallerManifest::fromJson (const juce::var& j
         if (! switches.number ("exitCode", manifest.test.exitCode, 0, 255)
             || ! switches.flag ("hang", manifest.test.hang)
             || ! switches.number ("hangSeconds", manifest.test.hangSeconds, 0, 3600)
+            || ! switches.flag ("ignoreTerminate", manifest.test.ignoreTerminate)
             || ! switches.flag ("partialWrite", manifest.test.partialWrite)
             || ! switches.flag ("keepOldVersion", manifest.test.keepOldVersion)
             || ! switches.flag ("uninstallKeepsVersionFile", manifest.test.uninstallKeepsVersionFile))
@@ -299,6 +300,7 @@ juce::var InstallerManifest::toJson() const
     switches->setProperty ("exitCode", test.exitCode);
     switches->setProperty ("hang", test.hang);
     switches->setProperty ("hangSeconds", test.hangSeconds);
+    switches->setProperty ("ignoreTerminate", test.ignoreTerminate);
     switches->setProperty ("partialWrite", test.partialWrite);
     switches->setProperty ("keepOldVersion", test.keepOldVersion);
     switches->setProperty ("uninstallKeepsVersionFile", test.uninstallKeepsVersionFile);

@@ -1,0 +1,232 @@
+// The preset scanner over two factory layouts:
+//   layout 0: 20 collections x 10 categories x 50 presets (10,000 files);
+//   layout 1: one collection with one category of 5,000 presets (each file looks its node up
+//             among the category's children, a linear search).
+//
+// BM_FirstScan: one full pass of a fresh database, which reads every file.
+// BM_Rescan: one full pass over trees already up to date, which reads none.
+// Baseline BM_WalkAndStat: a juce::RangedDirectoryIterator walk of the factory folder with the
+// last-modification time of each file, the least any pass must do.
+//
+// Each scan benchmark also reports "opened": the preset files the pass opened, counted by the
+// kernel (inotify) in one untimed pass before the timed ones.
+#include "RatioReporter.h"
+#include "framework/presets/PresetDB.h"
+#include "services/ZTPrefs.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace
+{
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+void writePreset (const juce::File& file, int index)
+{
+    juce::ValueTree tree ("main");
+    tree.setProperty ("preset_File_Version", 1, nullptr);
+    tree.setProperty ("presetType", 1 + index % 2, nullptr);
+    tree.setProperty ("optionalKeywords", "warm soft", nullptr);
+    tree.setProperty ("presetName", file.getFileNameWithoutExtension(), nullptr);
+
+    // Some module state, as real presets carry.
+    juce::ValueTree state ("state");
+
+    for (int p = 0; p < 40; ++p)
+        state.setProperty ("param" + juce::String (p), p * 0.25, nullptr);
+
+    tree.appendChild (state, nullptr);
+    juce::FileOutputStream out (file);
+    tree.writeToStream (out);
+}
+
+/** A temporary machine with both layouts on disk; the one in use is named "Factory Presets". */
+struct Environment
+{
+    Environment()
+    {
+        folder = juce::File::createTempFile ("olvane-bench");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
+        juce::Logger::setCurrentLogger (&logger);
+
+        ZTPrefs::Retain();
+        ZTPrefs::getInstance()->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
+        ZTPrefs::getInstance()->SetStorageOptions();
+
+        factory = juce::File (PresetDB::GetFactoryPresetFolder());
+        layouts[0] = factory.getSiblingFile ("layout-wide");
+        layouts[1] = factory.getSiblingFile ("layout-deep");
+
+        for (int c = 0; c < 20; ++c)
+            for (int k = 0; k < 10; ++k)
+            {
+                auto category = layouts[0].getChildFile ("Collection " + juce::String (c)).getChildFile ("Category " + juce::String (k));
+                category.createDirectory();
+
+                for (int p = 0; p < 50; ++p)
+                    writePreset (category.getChildFile ("Preset " + juce::String (p) + ".preset"), p);
+            }
+
+        auto big = layouts[1].getChildFile ("Big").getChildFile ("All");
+        big.createDirectory();
+
+        for (int p = 0; p < 5000; ++p)
+            writePreset (big.getChildFile ("Preset " + juce::String (p) + ".preset"), p);
+    }
+
+    ~Environment()
+    {
+        ZTPrefs::Release();
+        juce::Logger::setCurrentLogger (nullptr);
+        folder.deleteRecursively();
+    }
+
+    /** Puts a layout in the factory folder's place, with an empty user folder. */
+    void use (int layout)
+    {
+        if (current == layout)
+            return;
+
+        if (current >= 0)
+            factory.moveFileTo (layouts[current]);
+
+        layouts[layout].moveFileTo (factory);
+        current = layout;
+        clearUserFolder();
+    }
+
+    void clearUserFolder()
+    {
+        juce::File (PresetDB::GetDefaultUserPresetFolder()).deleteRecursively();
+    }
+
+    juce::File folder, factory;
+    juce::File layouts[2];
+    int current = -1;
+    SilentLogger logger;
+};
+
+Environment* environment = nullptr;
+
+/** Counts the files (not folders) opened below a folder while a function runs. */
+int countFilesOpened (const juce::File& root, const std::function<void()>& function)
+{
+    const auto fd = ::inotify_init1 (IN_NONBLOCK);
+
+    if (fd < 0)
+        return -1;
+
+    ::inotify_add_watch (fd, root.getFullPathName().toRawUTF8(), IN_OPEN);
+
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories))
+        ::inotify_add_watch (fd, entry.getFile().getFullPathName().toRawUTF8(), IN_OPEN);
+
+    function();
+
+    int opened = 0;
+    alignas (inotify_event) char buffer[65536];
+
+    for (;;)
+    {
+        const auto n = ::read (fd, buffer, sizeof (buffer));
+
+        if (n <= 0)
+            break;
+
+        for (ssize_t i = 0; i < n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (buffer + i);
+
+            if ((event->mask & IN_OPEN) != 0 && (event->mask & IN_ISDIR) == 0)
+                ++opened;
+
+            i += (ssize_t) (sizeof (inotify_event) + event->len);
+        }
+    }
+
+    ::close (fd);
+    return opened;
+}
+
+void BM_FirstScan (benchmark::State& state)
+{
+    environment->use ((int) state.range (0));
+
+    state.counters["opened"] = countFilesOpened (environment->factory, []
+    {
+        PresetDB db;
+        db.ScanPresets();
+    });
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        environment->clearUserFolder();
+        auto db = std::make_unique<PresetDB>();
+        state.ResumeTiming();
+
+        db->ScanPresets();
+        benchmark::DoNotOptimize (db->GetNumCollections());
+
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Rescan (benchmark::State& state)
+{
+    environment->use ((int) state.range (0));
+    environment->clearUserFolder();
+
+    PresetDB db;
+    db.ScanPresets();
+    state.counters["opened"] = countFilesOpened (environment->factory, [&db] { db.ScanPresets(); });
+
+    for (auto _ : state)
+    {
+        db.ScanPresets();
+        benchmark::DoNotOptimize (db.GetNumCollections());
+    }
+}
+
+void BM_WalkAndStat (benchmark::State& state)
+{
+    environment->use ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        juce::int64 newest = 0;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (environment->factory, true, "*.preset", juce::File::findFiles))
+            newest = juce::jmax (newest, entry.getFile().getLastModificationTime().toMilliseconds());
+
+        benchmark::DoNotOptimize (newest);
+    }
+}
+} // namespace
+
+BENCHMARK (BM_FirstScan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Rescan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WalkAndStat)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Environment env;
+    environment = &env;
+
+    return olvane::bench::RatioReporter::run (argc, argv, {
+        { "BM_FirstScan", "BM_WalkAndStat" },
+        { "BM_Rescan", "BM_WalkAndStat" },
+    });
+}

@@ -1,0 +1,11 @@
+#include "framework/presets/NoKeyViewPort.h"
+
+NoKeyViewPort::NoKeyViewPort (bool shouldHandleKeys, const juce::String& name)
+    : juce::Viewport (name), handleKeys (shouldHandleKeys)
+{
+}
+
+bool NoKeyViewPort::keyPressed (const juce::KeyPress& key)
+{
+    return handleKeys && juce::Viewport::keyPressed (key);
+}

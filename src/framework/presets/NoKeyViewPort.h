@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A viewport that scrolls on arrow and page keys only when told to; otherwise the keys go on
+    to its parents (the browser's list handles them itself). */
+class NoKeyViewPort : public juce::Viewport
+{
+public:
+    explicit NoKeyViewPort (bool handleKeys, const juce::String& name = {});
+
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    bool handleKeys;
+};

@@ -1,0 +1,376 @@
+#include "framework/presets/PresetDB.h"
+
+#include "framework/presets/PresetFiles.h"
+#include "services/Events.h"
+#include "services/ZTPrefs.h"
+
+using namespace olvane::presets;
+
+std::atomic<PresetDB*> PresetDB::instance { nullptr };
+
+/** What a look-up copies out of a preset node under the lock; the file checks that complete the
+    record run after it is released. */
+struct PresetDB::NodeView
+{
+    juce::String collectionName, categoryName, nodeType, displayName, keywords, location, id;
+    juce::String categoryUserFolder;
+    int presetType = 0;
+    bool fakeDeleted = false;
+};
+
+//==============================================================================
+PresetDB::PresetDB()
+    : juce::Thread ("Preset Scanner"),
+      presetExtensionName (ZTPrefs::getInstance()->presetFileExtension),
+      presetFileExtension ("." + ZTPrefs::getInstance()->presetFileExtension)
+{
+    instance = this;
+    userPresetFolder = GetDefaultUserPresetFolder();
+    excludedFolderNames.add ("__Module_Presets__");
+}
+
+PresetDB::~PresetDB()
+{
+    stopScannerAndWait();
+
+    PresetDB* self = this;
+    instance.compare_exchange_strong (self, nullptr);
+}
+
+void PresetDB::stopScannerAndWait()
+{
+    if (IsScanning())
+        juce::Logger::writeToLog ("PresetDB::~PresetDB() - waiting for the scanner to stop");
+
+    // Killing the thread could leave a collection file half written or the lock held for good:
+    // the scanner looks for this request before every folder and file, and its pass ends by
+    // saving what it has.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void PresetDB::AddUser()
+{
+    if (userCount != 0 && ! IsScanning())
+        sendActionMessage (Events::pdbUpdateEverything);
+
+    ++userCount;
+}
+
+void PresetDB::LoadAndStartScanner()
+{
+    Load();
+
+    {
+        const std::lock_guard<std::mutex> guard (scanStateLock);
+        scannerStarted = true;
+    }
+
+    startScannerIfStarted();
+}
+
+void PresetDB::RequestRescan()
+{
+    startScannerIfStarted();
+}
+
+bool PresetDB::IsScanning() const
+{
+    const std::lock_guard<std::mutex> guard (scanStateLock);
+    return scannerBusy;
+}
+
+bool PresetDB::startScannerIfStarted()
+{
+    {
+        const std::lock_guard<std::mutex> guard (scanStateLock);
+
+        if (scannerBusy)
+        {
+            rescanRequested = true;
+            return false;
+        }
+
+        if (! scannerStarted)
+            return false;
+
+        scannerBusy = true;
+    }
+
+    // A run that has just returned may still be winding its thread down; it does nothing more.
+    waitForThreadToExit (-1);
+    startThread();
+    return true;
+}
+
+bool PresetDB::takeRescanRequest()
+{
+    const std::lock_guard<std::mutex> guard (scanStateLock);
+
+    if (! rescanRequested || threadShouldExit())
+        return false;
+
+    rescanRequested = false;
+    return true;
+}
+
+void PresetDB::QueueFolderToScan (const juce::String& fullPath)
+{
+    const juce::ScopedLock sl (lock);
+    foldersToScan.add (fullPath);
+}
+
+//==============================================================================
+juce::String PresetDB::GetDefaultUserPresetFolder()
+{
+    const auto product = ZTPrefs::getInstance()->GetProductFolder ({}, false);
+    return WithSeparator (juce::File (product).getChildFile ("Presets").getFullPathName());
+}
+
+juce::String PresetDB::GetFactoryPresetFolder()
+{
+    const auto machineLevel = ZTPrefs::IsSharedDataAtMachineLevel();
+    return WithSeparator (ZTPrefs::getInstance()->GetProductFolder ("Factory Presets", machineLevel));
+}
+
+juce::String PresetDB::GetUserPresetFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return userPresetFolder.isNotEmpty() ? userPresetFolder : GetDefaultUserPresetFolder();
+}
+
+bool PresetDB::FactoryFileExists (const juce::String& relativePath) const
+{
+    if (relativePath.isEmpty() || juce::File::isAbsolutePath (relativePath))
+        return false;
+
+    const juce::File factory (GetFactoryPresetFolder());
+    const auto target = factory.getChildFile (relativePath);
+    return target.isAChildOf (factory) && target.exists();
+}
+
+bool PresetDB::SetUserPresetFolder (const juce::String& path)
+{
+    if (path.isEmpty())
+        return false;
+
+    // Letter case is ignored: a spelling of the factory folder in other case is still refused.
+    const auto factory = juce::File (GetFactoryPresetFolder()).getFullPathName();
+    const auto wanted = FileFromPath (path).getFullPathName();
+
+    if (wanted.equalsIgnoreCase (factory))
+    {
+        juce::Logger::writeToLog ("Error: Cannot set user preset path to the factory preset folder!");
+        return false;
+    }
+
+    if (wanted.startsWithIgnoreCase (WithSeparator (factory)))
+    {
+        juce::Logger::writeToLog ("Error: Cannot set user preset folder to be inside of the factory preset folder!");
+        return false;
+    }
+
+    // Only a folder can hold presets: a plain file or a missing path falls back to the default.
+    const auto folder = FileFromPath (path).isDirectory() ? WithSeparator (path) : GetDefaultUserPresetFolder();
+
+    {
+        const juce::ScopedLock sl (lock);
+        userPresetFolder = folder;
+    }
+
+    ZTPrefs::getInstance()->SetUserPresetFolder (folder);
+    startScannerIfStarted();
+    return true;
+}
+
+//==============================================================================
+juce::ValueTree PresetDB::categoryNode (int collection, int category) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (collection, collections.size()))
+        return {};
+
+    return collections.getReference (collection).tree.getChild (category);
+}
+
+bool PresetDB::readNode (int collection, int category, int preset, NodeView& view) const
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto categoryTree = categoryNode (collection, category);
+    const auto node = categoryTree.getChild (preset);
+
+    if (! node.isValid())
+        return false;
+
+    view.collectionName = collections.getReference (collection).name;
+    view.categoryName = categoryTree.getType().toString();
+    view.nodeType = node.getType().toString();
+    view.displayName = node.getProperty ("displayName").toString();
+    view.keywords = node.getProperty ("optionalKeywords").toString();
+    view.location = node.getProperty ("location").toString();
+    view.id = node.getProperty ("id").toString();
+    view.presetType = (int) node.getProperty ("presetType", 0);
+    view.fakeDeleted = (bool) node.getProperty ("bFakeDeleted", false);
+    view.categoryUserFolder = GetCategoryUserFolder (collection, category);
+    return true;
+}
+
+PresetInfo PresetDB::resolve (const NodeView& view) const
+{
+    PresetInfo info;
+    info.category = view.categoryName;
+    info.collection = view.collectionName;
+    info.keywords = view.keywords;
+    info.name = view.displayName.isNotEmpty() ? view.displayName : view.nodeType;
+    info.displayName = info.name;
+    info.location = view.location;
+
+    if (! FileFromPath (info.location).exists())
+    {
+        // The file moved out from under the node: a user copy of the same name, else the
+        // factory file that copy would shadow.
+        const auto userCopy = SafeChild (FileFromPath (view.categoryUserFolder),
+                                         juce::File::createLegalFileName (info.name + presetFileExtension));
+
+        info.location = userCopy.existsAsFile() ? userCopy.getFullPathName()
+                                                : GetFactoryCounterpartPath (userCopy.getFullPathName());
+    }
+
+    info.presetID = view.id;
+    info.presetType = view.presetType != 0 ? view.presetType : 2;
+    info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
+    info.isDeletedFactoryPreset = view.fakeDeleted;
+    return info;
+}
+
+bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const
+{
+    NodeView view;
+
+    if (! readNode (collection, category, preset, view))
+        return false;
+
+    out = resolve (view);
+    return true;
+}
+
+bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
+{
+    NodeView view;
+    bool found = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int c = 0; c < collections.size() && ! found; ++c)
+        {
+            const auto tree = collections.getReference (c).tree;
+
+            for (int k = 0; k < tree.getNumChildren() && ! found; ++k)
+            {
+                const auto category = tree.getChild (k);
+
+                for (int p = 0; p < category.getNumChildren(); ++p)
+                {
+                    if (category.getChild (p).getProperty ("id").toString() == id)
+                    {
+                        found = readNode (c, k, p, view);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (found)
+        out = resolve (view);
+
+    return found;
+}
+
+int PresetDB::GetPresetIndexByID (int collection, int category, const juce::String& id) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto node = categoryNode (collection, category);
+
+    for (int p = 0; p < node.getNumChildren(); ++p)
+        if (node.getChild (p).getProperty ("id").toString() == id)
+            return p;
+
+    return -1;
+}
+
+int PresetDB::GetPresetIndexByName (int collection, int category, const juce::String& name) const
+{
+    if (name.isEmpty())
+        return -1;
+
+    const juce::ScopedLock sl (lock);
+    const auto node = categoryNode (collection, category);
+    return node.indexOf (node.getChildWithName (name));
+}
+
+int PresetDB::GetNumPresets (int collection, int category) const
+{
+    const juce::ScopedLock sl (lock);
+    return categoryNode (collection, category).getNumChildren();
+}
+
+int PresetDB::GetNumPresetsInCollection (int collection) const
+{
+    const juce::ScopedLock sl (lock);
+    int total = 0;
+
+    for (int k = 0; k < GetNumCategories (collection); ++k)
+        total += GetNumPresets (collection, k);
+
+    return total;
+}
+
+//==============================================================================
+int PresetDB::GetNumFavorites() const
+{
+    const juce::ScopedLock sl (lock);
+    return favoritePresets.size();
+}
+
+bool PresetDB::GetFavorite (int index, PresetInfo& out) const
+{
+    juce::String id;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! juce::isPositiveAndBelow (index, favoritePresets.size()))
+            return false;
+
+        id = favoritePresets.getReference (index).presetID;
+    }
+
+    return FindPresetByID (id, out);
+}
+
+int PresetDB::GetNumRecents() const
+{
+    const juce::ScopedLock sl (lock);
+    return recentPresets.size();
+}
+
+bool PresetDB::GetRecent (int index, PresetInfo& out) const
+{
+    juce::String id;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! juce::isPositiveAndBelow (index, recentPresets.size()))
+            return false;
+
+        id = recentPresets.getReference (index).presetID;
+    }
+
+    return FindPresetByID (id, out);
+}

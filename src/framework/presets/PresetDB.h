@@ -1,0 +1,199 @@
+#pragma once
+
+#include "framework/presets/PresetCollection.h"
+#include "framework/presets/RecentPreset.h"
+#include "services/PresetInfo.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <mutex>
+
+/** The catalogue of every preset file on disk, one per process, shared by every preset manager.
+
+    Each collection is a three-level tree (collection, category, preset). The scanner thread,
+    "Preset Scanner", brings the trees in line with the factory and the user preset folders; the
+    database keeps them between runs in one ".presetdb" file per collection, and the favourites
+    and recent presets in "Favorites-And-Recents.xml" in the user preset folder. Changes are
+    announced with "pdb_update_everything" and "pdb_update_recent", delivered on the message
+    thread.
+
+    Threads and locks:
+    - `lock` guards `collections` (the records and every tree in them), `favoritePresets`,
+      `recentPresets`, `userPresetFolder` and `foldersToScan`. Every look-up, every change and
+      the snapshot that Save writes take it; it is re-entrant, so an operation may call another.
+      It is never held while a file is read or written: the scanner reads a preset file off the
+      lock and then applies the node in one locked step, and Save writes the bytes it took under
+      the lock. Events are sent after it is released.
+    - `scanStateLock` guards `scannerBusy`, `rescanRequested` and `scannerStarted`, which decide
+      whether a request starts the thread or asks the running one for another pass.
+    - `saveLock` keeps two Saves (scanner and message thread) from writing in the opposite order
+      of their snapshots. It is taken before `lock`, so Save must not be called with `lock` held.
+    - The message thread calls everything else (construction, Load, AddUser, the folder setting);
+      the scanner thread runs run() and what it calls. The extension and the excluded folder names
+      are fixed at construction.
+    - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
+      for the request before every folder and file.
+*/
+class PresetDB : public juce::Thread,
+                 public juce::ActionBroadcaster
+{
+public:
+    /** Takes the preset file extension from the preferences; reads no file, starts no thread. */
+    PresetDB();
+
+    /** Asks the scanner to stop and waits for its pass to end, without a time limit. */
+    ~PresetDB() override;
+
+    /** The one database of the process, or null. */
+    static std::atomic<PresetDB*> instance;
+    static PresetDB* GetInstance() noexcept   { return instance.load(); }
+
+    //==============================================================================
+    /** Counts one more preset manager; a second or later one is told of the current state when
+        no scan is running (a running scan announces its end anyway). */
+    void AddUser();
+
+    /** Reads every "*.presetdb" of the user preset folder, then the favourites and recents, and
+        makes sure the collection "User Presets" exists. */
+    void Load();
+
+    /** Writes every collection file and/or the favourites-and-recents file, each replaced as a
+        whole; a failed write keeps the old file and is logged. */
+    void Save (bool saveCollections, bool saveRecentsAndFavs);
+
+    /** Refills the favourites and recents from "Favorites-And-Recents.xml", keeping the entries
+        still found in the database. */
+    void LoadFavoritesAndRecents();
+
+    /** Load, then start the scanner. */
+    void LoadAndStartScanner();
+
+    /** Asks the running scanner for one more pass, or starts it when it ran before. */
+    void RequestRescan();
+
+    /** Whether a scan pass is running or about to. */
+    bool IsScanning() const;
+
+    //==============================================================================
+    /** Sets and stores the user preset folder (see the .cpp for the rules); false when refused. */
+    bool SetUserPresetFolder (const juce::String& path);
+
+    /** The user preset folder, ending in a separator. */
+    juce::String GetUserPresetFolder() const;
+
+    /** "Presets" in the product folder at user level, ending in a separator. */
+    static juce::String GetDefaultUserPresetFolder();
+
+    /** "Factory Presets" in the product folder (at machine level when the shared data lives
+        there), ending in a separator. */
+    static juce::String GetFactoryPresetFolder();
+
+    /** Whether something exists at that path below the factory preset folder. */
+    bool FactoryFileExists (const juce::String& relativePath) const;
+
+    //==============================================================================
+    /** The preset at those indices as a record; false, leaving out alone, when there is none.
+        A location whose file is gone falls back to the user copy, then the factory counterpart. */
+    bool GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const;
+    bool FindPresetByID (const juce::String& id, PresetInfo& out) const;
+    int GetPresetIndexByID (int collection, int category, const juce::String& id) const;
+    int GetPresetIndexByName (int collection, int category, const juce::String& name) const;
+    int GetNumPresets (int collection, int category) const;
+    int GetNumPresetsInCollection (int collection) const;
+
+    int GetNumFavorites() const;
+    bool GetFavorite (int index, PresetInfo& out) const;
+    int GetNumRecents() const;
+    bool GetRecent (int index, PresetInfo& out) const;
+
+    //==============================================================================
+    int GetNumCollections() const;
+    juce::String GetCollectionName (int index) const;
+    int GetCollectionIndex (const juce::String& name) const;
+
+    /** The collection with that name, made (with its user folder) when missing; -1 for a name
+        that gives no folder name of its own ("", ".", ".."). */
+    int AddCollection (const juce::String& name);
+
+    /** The collection whose folder name is the legal file name of name, made when missing; -1
+        for a name that gives no folder name of its own. */
+    int FindOrAddCollectionFolder (const juce::String& name);
+
+    /** Removes the record and its ".presetdb" file; the folders and presets stay. */
+    void RemoveCollection (const juce::String& name);
+
+    /** A copy of the record whose tree is a deep copy, safe to read without the lock; the
+        default record for an index outside the list. */
+    PresetCollection GetCollectionSnapshot (int index) const;
+
+    int GetNumCategories (int collection) const;
+    juce::String GetCategoryName (int collection, int category) const;
+    int GetCategoryIndex (int collection, const juce::String& categoryName, bool createIfMissing);
+    juce::String GetCategoryUserFolder (int collection, int category) const;
+
+    //==============================================================================
+    bool IsFactoryPresetLocation (const juce::String& path) const;
+    bool HasFactoryCounterpart (const juce::String& path) const;
+    juce::String GetFactoryCounterpartPath (const juce::String& path) const;
+    juce::String GetUserPathForPreset (const juce::String& path) const;
+    bool IsUserPresetLocation (const juce::String& path) const;
+
+    /** Whether the zip's first preset entry sits in a collection folder (three components). */
+    bool ZipHasCollectionFolder (juce::ZipFile& zip) const;
+
+    //==============================================================================
+    /** The scanner thread's body: passes while asked for, then the collection files are saved
+        and the favourites and recents reloaded. */
+    void run() override;
+
+    void ScanPresets();
+    void ScanCollectionFolder (const juce::File& folder, PresetCollection& collection, bool isFactory);
+    void RemoveMissingUserPresets (juce::ValueTree& collectionTree);
+
+    /** The file's "presetName", or its name without extension when it has none. */
+    juce::String ReadPresetDisplayName (const juce::File& file) const;
+
+    /** Collection folders queued for a partial pass (the zip import fills it). */
+    void QueueFolderToScan (const juce::String& fullPath);
+
+private:
+    struct NodeView;
+    enum class ScanAction { keep, replace, add };
+
+    bool startScannerIfStarted();
+    void stopScannerAndWait();
+    bool takeRescanRequest();
+    int addCollection (const juce::String& name, bool keyedByFolder);
+    juce::ValueTree categoryNode (int collection, int category) const;
+    bool readNode (int collection, int category, int preset, NodeView& view) const;
+    PresetInfo resolve (const NodeView& view) const;
+    ScanAction decide (const juce::ValueTree& node, juce::int64 fileTime, bool isFactory) const;
+    void scanCategory (const juce::File& categoryFolder, const juce::ValueTree& collectionTree, bool isFactory);
+    void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);
+    bool resolveStoredEntry (const juce::String& collection, const juce::String& category,
+                             const juce::String& name, PresetInfo& out);
+    juce::MemoryBlock snapshotFavoritesAndRecents();
+
+    //==============================================================================
+    mutable juce::CriticalSection lock;
+    juce::Array<RecentPreset> recentPresets;
+    juce::Array<PresetInfo> favoritePresets;
+    juce::StringArray excludedFolderNames;
+    juce::Array<PresetCollection> collections;
+    juce::String userPresetFolder;
+    juce::StringArray foldersToScan;
+
+    mutable std::mutex scanStateLock;
+    bool scannerBusy = false;
+    bool rescanRequested = false;
+    bool scannerStarted = false;
+
+    juce::CriticalSection saveLock;
+
+    int userCount = 0;   // message thread
+    const juce::String presetExtensionName;
+    const juce::String presetFileExtension;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
+};

@@ -1,0 +1,242 @@
+// Collections, categories and the folder rules that tie a preset file to them.
+#include "framework/presets/PresetDB.h"
+
+#include "framework/presets/PresetFiles.h"
+
+using namespace olvane::presets;
+
+namespace
+{
+/** The file, category folder and collection folder names of a preset path. */
+struct PathNames
+{
+    explicit PathNames (const juce::String& path)
+    {
+        const auto file = FileFromPath (path);
+
+        if (file != juce::File())
+        {
+            fileName = file.getFileName();
+            categoryName = file.getParentDirectory().getFileName();
+            collectionName = file.getParentDirectory().getParentDirectory().getFileName();
+        }
+    }
+
+    /** root/collection/category/file, or no file when a name cannot stand below its folder. */
+    juce::File below (const juce::File& root) const
+    {
+        return SafeChild (SafeChild (SafeChild (root, collectionName), categoryName), fileName);
+    }
+
+    juce::String fileName, categoryName, collectionName;
+};
+
+juce::String newId()
+{
+    return juce::Uuid().toString();
+}
+} // namespace
+
+//==============================================================================
+int PresetDB::GetNumCollections() const
+{
+    const juce::ScopedLock sl (lock);
+    return collections.size();
+}
+
+juce::String PresetDB::GetCollectionName (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return collections[index].name;
+}
+
+int PresetDB::GetCollectionIndex (const juce::String& name) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < collections.size(); ++i)
+        if (collections.getReference (i).name == name)
+            return i;
+
+    return -1;
+}
+
+int PresetDB::AddCollection (const juce::String& name)
+{
+    return addCollection (name, false);
+}
+
+int PresetDB::FindOrAddCollectionFolder (const juce::String& name)
+{
+    return addCollection (name, true);
+}
+
+int PresetDB::addCollection (const juce::String& name, bool keyedByFolder)
+{
+    const auto folderName = juce::File::createLegalFileName (name);
+
+    // Names come from shared files: one that makes no folder name of its own would put the
+    // collection's folder on the user preset folder itself or above it.
+    if (! IsSafeComponentName (folderName))
+        return -1;
+
+    juce::File folder;
+    int index = -1;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < collections.size(); ++i)
+            if (keyedByFolder ? collections.getReference (i).folderName == folderName
+                              : collections.getReference (i).name == name)
+                return i;
+
+        const auto userFolder = GetUserPresetFolder();
+
+        PresetCollection record;
+        record.tree = juce::ValueTree ("Collection_PresetTree");
+        record.folderName = folderName;
+        record.name = name;
+        record.id = newId();
+        record.isNew = true;
+        record.dbFilePath = userFolder + (keyedByFolder ? juce::File::createLegalFileName (name + ".presetdb")
+                                                        : folderName + ".presetdb");
+        collections.add (record);
+        index = collections.size() - 1;
+        folder = juce::File (userFolder).getChildFile (folderName);
+    }
+
+    const auto created = folder.createDirectory();
+
+    if (keyedByFolder && created.failed())
+        juce::Logger::writeToLog ("Failed to create folder  = " + folder.getFullPathName());
+
+    return index;
+}
+
+void PresetDB::RemoveCollection (const juce::String& name)
+{
+    juce::String dbFilePath;
+
+    {
+        const juce::ScopedLock sl (lock);
+        const auto index = GetCollectionIndex (name);
+
+        if (index < 0)
+            return;
+
+        dbFilePath = collections.getReference (index).dbFilePath;
+        collections.remove (index);
+    }
+
+    FileFromPath (dbFilePath).deleteFile();
+}
+
+PresetCollection PresetDB::GetCollectionSnapshot (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    auto record = collections[index];
+    record.tree = record.tree.createCopy();
+    return record;
+}
+
+//==============================================================================
+int PresetDB::GetNumCategories (int collection) const
+{
+    const juce::ScopedLock sl (lock);
+    return collections[collection].tree.getNumChildren();
+}
+
+juce::String PresetDB::GetCategoryName (int collection, int category) const
+{
+    const juce::ScopedLock sl (lock);
+    return categoryNode (collection, category).getType().toString();
+}
+
+int PresetDB::GetCategoryIndex (int collection, const juce::String& categoryName, bool createIfMissing)
+{
+    if (categoryName.isEmpty())
+        return -1;
+
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (collection, collections.size()))
+        return -1;
+
+    auto tree = collections.getReference (collection).tree;
+
+    if (! tree.isValid())
+        return -1;
+
+    const auto index = tree.indexOf (tree.getChildWithName (categoryName));
+
+    // A category is a folder too: a name that cannot be one is never made.
+    if (index >= 0 || ! createIfMissing || ! IsSafeComponentName (categoryName))
+        return index;
+
+    tree.appendChild (juce::ValueTree (categoryName), nullptr);
+    return tree.getNumChildren() - 1;
+}
+
+juce::String PresetDB::GetCategoryUserFolder (int collection, int category) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (collection, collections.size())
+        || ! collections.getReference (collection).tree.isValid())
+        return {};
+
+    const auto collectionFolder = SafeChild (juce::File (GetUserPresetFolder()),
+                                             collections.getReference (collection).folderName);
+    const auto node = categoryNode (collection, category);
+
+    if (! node.isValid())
+        return collectionFolder.getFullPathName();
+
+    return SafeChild (collectionFolder, node.getType().toString()).getFullPathName();
+}
+
+//==============================================================================
+bool PresetDB::IsFactoryPresetLocation (const juce::String& path) const
+{
+    const auto root = FileFromPath (path).getParentDirectory().getParentDirectory().getParentDirectory();
+    return path.isNotEmpty() && root.getFileName() == "Factory Presets" && root.isDirectory();
+}
+
+bool PresetDB::HasFactoryCounterpart (const juce::String& path) const
+{
+    return GetFactoryCounterpartPath (path).isNotEmpty();
+}
+
+juce::String PresetDB::GetFactoryCounterpartPath (const juce::String& path) const
+{
+    const auto counterpart = PathNames (path).below (juce::File (GetFactoryPresetFolder()));
+    return counterpart.existsAsFile() ? counterpart.getFullPathName() : juce::String();
+}
+
+juce::String PresetDB::GetUserPathForPreset (const juce::String& path) const
+{
+    return PathNames (path).below (juce::File (GetUserPresetFolder())).getFullPathName();
+}
+
+bool PresetDB::IsUserPresetLocation (const juce::String& path) const
+{
+    return FileFromPath (path).isAChildOf (juce::File (GetUserPresetFolder()));
+}
+
+bool PresetDB::ZipHasCollectionFolder (juce::ZipFile& zip) const
+{
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || ! entry->filename.contains (presetFileExtension))
+            continue;
+
+        const juce::File userFolder (GetUserPresetFolder());
+        const auto target = userFolder.getChildFile (entry->filename);
+        return target.getParentDirectory().getParentDirectory().getParentDirectory() == userFolder;
+    }
+
+    return false;
+}

@@ -1,0 +1,309 @@
+// The database's files: one ".presetdb" per collection and "Favorites-And-Recents.xml".
+#include "framework/presets/PresetDB.h"
+
+#include "framework/presets/PresetFiles.h"
+#include "platform/AtomicFile.h"
+
+using namespace olvane::presets;
+
+namespace
+{
+const char* const favouritesFileName = "Favorites-And-Recents.xml";
+
+// "Collection" > "Collection_PresetTree" > category > preset, with room to spare.
+constexpr int collectionFileDepth = 8;
+
+// "Stuff" > "Favorites" / "RecentPresets" > entry.
+constexpr int favouritesFileDepth = 4;
+
+juce::String boolText (bool b)   { return b ? "true" : "false"; }
+
+/** The bytes of a collection file. The root is written by hand, exactly as
+    juce::ValueTree::writeToStream would write it, so the shared tree is never re-parented. */
+juce::MemoryBlock collectionFileBytes (const PresetCollection& record)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("Collection");
+    out.writeCompressedInt (2);
+    out.writeString ("Collection_ID");
+    juce::var (record.id).writeToStream (out);
+    out.writeString ("Collection_Name");
+    juce::var (record.name).writeToStream (out);
+    out.writeCompressedInt (1);
+    record.tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** The file name of a location without its extension. */
+juce::String fileTitle (const juce::String& location)
+{
+    return FileFromPath (location).getFileNameWithoutExtension();
+}
+
+bool isWritable (const PresetInfo& p)
+{
+    return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset && FileFromPath (p.location).existsAsFile();
+}
+} // namespace
+
+//==============================================================================
+void PresetDB::Load()
+{
+    juce::Logger::writeToLog ("PresetDB::Load() enter");
+
+    const auto files = juce::File (GetUserPresetFolder()).findChildFiles (juce::File::findFiles, false, "*.presetdb");
+
+    for (const auto& file : files)
+    {
+        auto root = ReadValueTreeFile (file, collectionFileDepth);
+
+        if (! root.isValid())
+        {
+            juce::Logger::writeToLog ("PresetDB::Load() - skipped unreadable collection file " + file.getFullPathName());
+            continue;
+        }
+
+        PresetCollection record;
+        record.dbFilePath = file.getFullPathName();
+        record.id = root.getProperty ("Collection_ID").toString();
+        record.name = root.getProperty ("Collection_Name").toString();
+        record.folderName = juce::File::createLegalFileName (record.name);
+        record.tree = root.getChildWithName ("Collection_PresetTree");
+        record.isNew = false;
+
+        if (! record.tree.isValid() || record.name.isEmpty() || ! IsSafeComponentName (record.folderName))
+            continue;
+
+        // The file's tree becomes the record's own, without the root it was read with.
+        root.removeChild (record.tree, nullptr);
+
+        const juce::ScopedLock sl (lock);
+        collections.add (record);
+    }
+
+    LoadFavoritesAndRecents();
+    AddCollection ("User Presets");
+
+    juce::Logger::writeToLog ("PresetDB::Load() exit");
+}
+
+//==============================================================================
+void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
+{
+    juce::Logger::writeToLog ("PresetDB::Save : saveCollections = " + boolText (saveCollections)
+                              + " saveRecentsAndFavs = " + boolText (saveRecentsAndFavs));
+
+    // Snapshots are taken under the database lock and written after it; saveLock keeps a later
+    // snapshot from being overwritten by an earlier one that was slower to write.
+    const juce::ScopedLock saving (saveLock);
+
+    if (saveCollections)
+    {
+        juce::Array<std::pair<juce::File, juce::MemoryBlock>> files;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            for (const auto& record : collections)
+                if (const auto file = FileFromPath (record.dbFilePath); file != juce::File())
+                    files.add ({ file, collectionFileBytes (record) });
+        }
+
+        for (const auto& [file, bytes] : files)
+            if (! olvane::platform::writeFileAtomically (file, [&bytes = bytes] (juce::OutputStream& out)
+                                                         { return out.write (bytes.getData(), bytes.getSize()); }))
+                juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+    }
+
+    if (saveRecentsAndFavs)
+    {
+        const auto bytes = snapshotFavoritesAndRecents();
+        const auto file = juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName);
+
+        if (! olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
+                                                     { return out.write (bytes.getData(), bytes.getSize()); }))
+            juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+    }
+
+    juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+bool PresetDB::resolveStoredEntry (const juce::String& collection,
+                                   const juce::String& category, const juce::String& name, PresetInfo& out)
+{
+    if (name.isEmpty())
+        return false;
+
+    const auto c = AddCollection (collection);
+    const auto k = c >= 0 ? GetCategoryIndex (c, category, false) : -1;
+    const auto p = k >= 0 ? GetPresetIndexByName (c, k, name) : -1;
+
+    return p >= 0 && GetPresetInfo (c, k, p, out) && ! out.isDeletedFactoryPreset;
+}
+
+juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
+{
+    juce::Array<PresetInfo> favourites;
+    juce::Array<RecentPreset> recents;
+
+    {
+        const juce::ScopedLock sl (lock);
+        favourites = favoritePresets;
+        recents = recentPresets;
+    }
+
+    juce::ValueTree root ("Stuff");
+
+    if (! favourites.isEmpty())
+    {
+        juce::ValueTree list ("Favorites");
+
+        for (int i = 0; i < favourites.size(); ++i)
+        {
+            const auto& f = favourites.getReference (i);
+            PresetInfo p;
+            juce::String id;
+
+            if (FindPresetByID (f.presetID, p))
+            {
+                if (! isWritable (p))
+                    continue;
+
+                id = f.presetID;
+            }
+            else if (f.collection.isNotEmpty() && resolveStoredEntry (f.collection, f.category, f.name, p))
+            {
+                id = p.presetID;
+            }
+            else
+            {
+                continue;
+            }
+
+            juce::ValueTree entry ("f" + juce::String (i));
+            entry.setProperty ("id", id, nullptr);
+            entry.setProperty ("name", fileTitle (p.location), nullptr);
+            entry.setProperty ("category", p.category, nullptr);
+            entry.setProperty ("collection", p.collection, nullptr);
+            entry.setProperty ("location", p.location, nullptr);
+            list.appendChild (entry, nullptr);
+        }
+
+        root.appendChild (list, nullptr);
+    }
+
+    if (! recents.isEmpty())
+    {
+        juce::ValueTree list ("RecentPresets");
+
+        for (int i = 0; i < recents.size(); ++i)
+        {
+            const auto& r = recents.getReference (i);
+            PresetInfo p;
+            juce::String id;
+
+            if (FindPresetByID (r.presetID, p))
+            {
+                if (! isWritable (p))
+                    continue;
+
+                id = r.presetID;
+            }
+            else if (r.collection.isNotEmpty() && resolveStoredEntry (r.collection, r.category, r.name, p))
+            {
+                id = p.presetID;
+            }
+            else
+            {
+                continue;
+            }
+
+            juce::ValueTree entry ("r" + juce::String (i));
+            entry.setProperty ("presetID", id, nullptr);
+            entry.setProperty ("timeUsed", juce::Time (r.timeUsed).toISO8601 (false), nullptr);
+            entry.setProperty ("name", fileTitle (p.location), nullptr);
+            entry.setProperty ("category", p.category, nullptr);
+            entry.setProperty ("collection", p.collection, nullptr);
+            entry.setProperty ("location", p.location, nullptr);
+            list.appendChild (entry, nullptr);
+        }
+
+        root.appendChild (list, nullptr);
+    }
+
+    juce::MemoryOutputStream out;
+
+    if (auto xml = root.createXml())
+        out << xml->toString();
+
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+//==============================================================================
+void PresetDB::LoadFavoritesAndRecents()
+{
+    juce::MemoryBlock data;
+
+    if (! ReadWholeFile (juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName), data))
+        return;
+
+    juce::Array<RecentPreset> recents;
+    juce::Array<PresetInfo> favourites;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()),
+                                              (int) juce::jmin (data.getSize(), (size_t) std::numeric_limits<int>::max()));
+
+    // A damaged or hostile file gives empty lists, as an unparsable one does.
+    const auto root = IsShallowXml (text, favouritesFileDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
+
+    for (const auto& child : root.getChildWithName ("RecentPresets"))
+    {
+        const auto id = child.getProperty ("presetID").toString();
+        const auto timeText = child.getProperty ("timeUsed").toString();
+
+        if (id.isEmpty() || timeText.isEmpty())
+            continue;
+
+        const auto timeUsed = juce::Time::fromISO8601 (timeText).toMilliseconds();
+        PresetInfo p;
+
+        if (FindPresetByID (id, p))
+        {
+            if (! p.isDeletedFactoryPreset)
+                recents.add ({ id, timeUsed, p.collection, p.category, fileTitle (p.location) });
+        }
+        else
+        {
+            const auto name = child.getProperty ("name").toString();
+            const auto category = child.getProperty ("category").toString();
+            const auto collection = child.getProperty ("collection").toString();
+
+            if (resolveStoredEntry (collection, category, name, p))
+                recents.add ({ p.presetID, timeUsed, collection, category, name });
+        }
+    }
+
+    for (const auto& child : root.getChildWithName ("Favorites"))
+    {
+        PresetInfo p;
+
+        if (FindPresetByID (child.getProperty ("id").toString(), p))
+        {
+            if (! p.isDeletedFactoryPreset)
+                favourites.add (p);
+        }
+        else if (resolveStoredEntry (child.getProperty ("collection").toString(), child.getProperty ("category").toString(),
+                                     child.getProperty ("name").toString(), p))
+        {
+            favourites.add (p);
+        }
+    }
+
+    std::sort (favourites.begin(), favourites.end(), [] (const PresetInfo& a, const PresetInfo& b)
+               { return a.name.compareNatural (b.name) < 0; });
+
+    const juce::ScopedLock sl (lock);
+    recentPresets.swapWith (recents);
+    favoritePresets.swapWith (favourites);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "framework/presets/PresetDB.h"
+#include "services/Events.h"
+#include "services/PrefsFixture.h"
+#include "support/CapturingLogger.h"
+#include "support/EventRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace olvane::test
+{
+/** What a generated preset file holds; the name defaults to the file's own. */
+struct PresetContent
+{
+    juce::String presetName;
+    bool hasName = true;   ///< false: no "presetName" property at all
+    int presetType = 1;
+    juce::String keywords;
+    int version = 1;
+};
+
+/** A temporary machine with preferences, a factory and a user preset root, and a database made
+    on demand. Preset files are written as the preset manager writes them: binary value trees. */
+struct PresetFixture : PrefsFixture
+{
+    PresetFixture()
+    {
+        prefs().SetStorageOptions();
+    }
+
+    ~PresetFixture() override
+    {
+        destroyDatabase();
+    }
+
+    PresetDB& database()
+    {
+        if (presetDB == nullptr)
+        {
+            presetDB = std::make_unique<PresetDB>();
+            presetDB->addActionListener (&events);
+        }
+
+        return *presetDB;
+    }
+
+    void destroyDatabase()
+    {
+        if (presetDB != nullptr)
+            presetDB->removeActionListener (&events);
+
+        presetDB.reset();
+    }
+
+    static juce::File factoryRoot()   { return juce::File (PresetDB::GetFactoryPresetFolder()); }
+    static juce::File userRoot()      { return juce::File (PresetDB::GetDefaultUserPresetFolder()); }
+
+    /** Writes root/relativePath + ".preset" and returns the file. */
+    static juce::File writePreset (const juce::File& root, const juce::String& relativePath, const PresetContent& content = {})
+    {
+        auto file = root.getChildFile (relativePath + ".preset");
+        file.getParentDirectory().createDirectory();
+
+        juce::ValueTree tree ("main");
+        tree.setProperty ("preset_File_Version", content.version, nullptr);
+        tree.setProperty ("presetType", content.presetType, nullptr);
+        tree.setProperty ("optionalKeywords", content.keywords, nullptr);
+
+        if (content.hasName)
+            tree.setProperty ("presetName", content.presetName.isNotEmpty() ? content.presetName
+                                                                            : file.getFileNameWithoutExtension(), nullptr);
+
+        juce::ValueTree cables ("cables");
+        tree.appendChild (cables, nullptr);
+
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        tree.writeToStream (out);
+        return file;
+    }
+
+    /** Moves a file's modification time by the given milliseconds. */
+    static void touch (const juce::File& file, juce::int64 deltaMs)
+    {
+        file.setLastModificationTime (juce::Time (file.getLastModificationTime().toMilliseconds() + deltaMs));
+    }
+
+    /** Starts the scanner (loading the stored files first) and waits for its run to end. */
+    void scanOnce()
+    {
+        database().LoadAndStartScanner();
+        waitForScanner();
+    }
+
+    /** Asks for another run and waits for it. */
+    void rescan()
+    {
+        database().RequestRescan();
+        waitForScanner();
+    }
+
+    void waitForScanner()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! presetDB->IsScanning(); }, 20000));
+    }
+
+    /** The preset node of a collection snapshot at collection/category/preset, invalid when missing. */
+    juce::ValueTree node (const juce::String& collection, const juce::String& category, const juce::String& preset)
+    {
+        const auto snapshot = database().GetCollectionSnapshot (database().GetCollectionIndex (collection));
+        return snapshot.tree.getChildWithName (category).getChildWithName (preset);
+    }
+
+    /** The preset names of a category in tree order. */
+    juce::StringArray presetNames (const juce::String& collection, const juce::String& category)
+    {
+        juce::StringArray names;
+        const auto snapshot = database().GetCollectionSnapshot (database().GetCollectionIndex (collection));
+
+        for (const auto& child : snapshot.tree.getChildWithName (category))
+            names.add (child.getType().toString());
+
+        return names;
+    }
+
+    juce::StringArray collectionNames()
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < database().GetNumCollections(); ++i)
+            names.add (database().GetCollectionName (i));
+
+        return names;
+    }
+
+    CapturingLogger log;
+    EventRecorder events;
+    std::unique_ptr<PresetDB> presetDB;
+};
+
+} // namespace olvane::test
+
+namespace juce
+{
+inline void PrintTo (const StringArray& list, std::ostream* os)
+{
+    *os << "{" << list.joinIntoString (", ").toStdString() << "}";
+}
+} // namespace juce

@@ -1,0 +1,251 @@
+#include "PresetFixture.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using olvane::test::EventRecorder;
+using olvane::test::PresetFixture;
+
+namespace
+{
+/** A preset file that stalls its reader: a named pipe. The scanner's open waits for a writer,
+    its read for the writer to close; the test holds the writer to keep the scanner inside its
+    pass for as long as it needs. */
+class StallingFile
+{
+public:
+    explicit StallingFile (const juce::File& f) : file (f)
+    {
+        file.getParentDirectory().createDirectory();
+        created = ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+    }
+
+    ~StallingFile()   { release(); }
+
+    /** Waits until the scanner has the file open, and keeps it waiting. */
+    bool waitForReader (int timeoutMs = 20000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            // Opening the writing end without blocking works only once a reader is there.
+            writer = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+            if (writer >= 0)
+                return true;
+
+            std::this_thread::yield();
+        }
+
+        return false;
+    }
+
+    /** Takes the pipe away and lets the reader go on: it reads nothing, a damaged file. */
+    void release()
+    {
+        file.deleteFile();
+
+        if (writer >= 0)
+            ::close (writer);
+
+        writer = -1;
+    }
+
+    bool created = false;
+
+private:
+    juce::File file;
+    int writer = -1;
+};
+
+struct PresetScannerThread : PresetFixture
+{
+    int countLines (const juce::String& line) const
+    {
+        const auto lines = log.getLines();
+        return (int) std::count (lines.begin(), lines.end(), line);
+    }
+
+    bool waitForLogLine (const juce::String& line, int timeoutMs = 20000) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! log.contains (line))
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            std::this_thread::yield();
+        }
+
+        return true;
+    }
+};
+
+const juce::String passLine = "Scanning for FACTORY PRESETS";
+const juce::String saveLine = "PresetDB::Save() exit";
+} // namespace
+
+TEST_F (PresetScannerThread, RequestsDuringAPassGiveOneMorePass)
+{
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    ASSERT_TRUE (stall.created);
+
+    database().LoadAndStartScanner();
+    ASSERT_TRUE (stall.waitForReader());
+
+    for (int i = 0; i < 3; ++i)
+        database().RequestRescan();
+
+    EXPECT_TRUE (database().IsScanning());
+    stall.release();
+    waitForScanner();
+
+    EXPECT_EQ (countLines (passLine), 2);
+    EXPECT_EQ (countLines (saveLine), 1);
+    EXPECT_GE (database().GetCollectionIndex ("Strings"), 0);
+}
+
+TEST_F (PresetScannerThread, ARequestWhileTheRunSavesGetsItsOwnPass)
+{
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    StallingFile stallPass (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    ASSERT_TRUE (stallPass.created);
+
+    database().LoadAndStartScanner();
+    ASSERT_TRUE (stallPass.waitForReader());
+
+    // The favourites are reloaded after the save: stall the run there, past its passes.
+    StallingFile stallReload (userRoot().getChildFile ("Favorites-And-Recents.xml"));
+    ASSERT_TRUE (stallReload.created);
+    stallPass.release();
+    ASSERT_TRUE (stallReload.waitForReader());
+    EXPECT_EQ (countLines (saveLine), 1);
+
+    database().RequestRescan();
+    stallReload.release();
+    waitForScanner();
+
+    EXPECT_EQ (countLines (passLine), 2);
+    EXPECT_EQ (countLines (saveLine), 2);
+}
+
+TEST_F (PresetScannerThread, TheDestructorWaitsForThePassToEndWithoutAKill)
+{
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    ASSERT_TRUE (stall.created);
+
+    database().LoadAndStartScanner();
+    ASSERT_TRUE (stall.waitForReader());
+
+    const juce::String waitingLine = "PresetDB::~PresetDB() - waiting for the scanner to stop";
+    bool sawWaiting = false, returnedEarly = false;
+    std::atomic<bool> destroyed { false };
+
+    // Let the scanner go only once the destructor is waiting for it. A destructor that gives up
+    // after a time-out would return while the scanner is still held: wait well past any such
+    // time-out before letting go.
+    std::thread releaser ([&]
+    {
+        sawWaiting = waitForLogLine (waitingLine);
+        const auto until = juce::Time::getMillisecondCounter() + 1000;
+
+        while (! destroyed && juce::Time::getMillisecondCounter() < until)
+            std::this_thread::yield();
+
+        returnedEarly = destroyed;
+        stall.release();
+    });
+
+    destroyDatabase();
+    destroyed = true;
+    releaser.join();
+
+    EXPECT_TRUE (sawWaiting);
+    EXPECT_FALSE (returnedEarly);
+
+    // The pass stopped at its next file and the run still saved what it had.
+    const auto lines = log.getLines();
+    EXPECT_GT (lines.indexOf (saveLine), lines.indexOf (waitingLine));
+    EXPECT_TRUE (userRoot().getChildFile ("Strings.presetdb").existsAsFile());
+    EXPECT_EQ (PresetDB::GetInstance(), nullptr);
+}
+
+TEST_F (PresetScannerThread, LookupsRaceChangingScans)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int p = 0; p < 15; ++p)
+                writePreset ((p % 2) == 0 ? factoryRoot() : userRoot(),
+                             "Col" + juce::String (c) + "/Cat" + juce::String (k) + "/P" + juce::String (p));
+
+    scanOnce();
+    const auto files = factoryRoot().findChildFiles (juce::File::findFiles, true, "*.preset");
+    int lookups = 0;
+
+    for (int round = 1; round <= 4; ++round)
+    {
+        // Every pass re-reads the touched files, replacing their nodes while we read.
+        for (const auto& f : files)
+            touch (f, 1000);
+
+        database().RequestRescan();
+
+        while (database().IsScanning())
+        {
+            for (int c = 0; c < database().GetNumCollections(); ++c)
+            {
+                for (int k = 0; k < database().GetNumCategories (c); ++k)
+                {
+                    for (int p = 0; p < database().GetNumPresets (c, k); ++p)
+                    {
+                        PresetInfo info;
+
+                        if (database().GetPresetInfo (c, k, p, info))
+                        {
+                            PresetInfo again;
+                            database().FindPresetByID (info.presetID, again);
+                            ++lookups;
+                        }
+                    }
+                }
+
+                database().GetCollectionSnapshot (c);
+            }
+        }
+    }
+
+    EXPECT_GT (lookups, 0);
+
+    // Each file has one node, with the id it got first.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ (database().GetNumPresetsInCollection (database().GetCollectionIndex ("Col" + juce::String (c))), 45);
+}
+
+TEST_F (PresetScannerThread, ALaterManagerIsToldOfTheStateOnlyWhenNoScanRuns)
+{
+    database().AddUser();
+    database().AddUser();
+    EXPECT_TRUE (events.waitFor (Events::pdbUpdateEverything));
+    EXPECT_EQ (events.count (Events::pdbUpdateEverything), 1);
+
+    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    ASSERT_TRUE (stall.created);
+    database().LoadAndStartScanner();
+    ASSERT_TRUE (stall.waitForReader());
+
+    // The running scan announces its own end.
+    events.clear();
+    database().AddUser();
+    EventRecorder::pump();
+    EXPECT_EQ (events.count (Events::pdbUpdateEverything), 0);
+
+    stall.release();
+    waitForScanner();
+}

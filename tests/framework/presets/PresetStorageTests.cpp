@@ -1,0 +1,376 @@
+#include "PresetFixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using olvane::test::PresetContent;
+using olvane::test::PresetFixture;
+
+namespace
+{
+juce::ValueTree presetNode (const juce::String& type, const juce::String& id, const juce::String& location,
+                            std::initializer_list<std::pair<const char*, juce::var>> extra = {})
+{
+    juce::ValueTree node (type);
+    node.setProperty ("id", id, nullptr);
+    node.setProperty ("location", location, nullptr);
+
+    for (const auto& [key, value] : extra)
+        node.setProperty (key, value, nullptr);
+
+    return node;
+}
+
+juce::ValueTree category (const juce::String& name, std::initializer_list<juce::ValueTree> presets)
+{
+    juce::ValueTree node (name);
+
+    for (const auto& p : presets)
+        node.appendChild (p, nullptr);
+
+    return node;
+}
+
+juce::MemoryBlock collectionBytes (const juce::String& id, const juce::String& name, std::initializer_list<juce::ValueTree> categories)
+{
+    juce::ValueTree root ("Collection");
+    root.setProperty ("Collection_ID", id, nullptr);
+    root.setProperty ("Collection_Name", name, nullptr);
+    juce::ValueTree tree ("Collection_PresetTree");
+
+    for (const auto& c : categories)
+        tree.appendChild (c, nullptr);
+
+    root.appendChild (tree, nullptr);
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+} // namespace
+
+//==============================================================================
+using PresetLookups = PresetFixture;
+
+TEST_F (PresetLookups, RecordsComeFromNodesWithDefaultsAndFileFallbacks)
+{
+    const auto factoryWarm = writePreset (factoryRoot(), "Strings/Pads/Warm");
+    const auto userCold = writePreset (userRoot(), "Strings/Pads/Cold");
+    const auto editedWarm = writePreset (userRoot(), "Strings/Pads/Edited");
+    writePreset (factoryRoot(), "Strings/Pads/Edited");
+    const auto gone = userRoot().getChildFile ("Strings/Pads/Gone.preset").getFullPathName();
+
+    writeBytes (userRoot().getChildFile ("Strings.presetdb"), collectionBytes ("c1", "Strings", {
+        category ("Pads", {
+            presetNode ("Warm", "w", factoryWarm.getFullPathName(), { { "presetType", 0 }, { "displayName", "Warm Pad" },
+                                                                       { "optionalKeywords", "soft" }, { "isfactorypreset", true } }),
+            presetNode ("Cold", "dup", factoryRoot().getChildFile ("Strings/Pads/Cold.preset").getFullPathName()),
+            presetNode ("Edited", "e", editedWarm.getFullPathName(), { { "presetType", 5 }, { "bFakeDeleted", true } }),
+            presetNode ("Gone", "g", gone),
+        }),
+        category ("Empty", {}),
+        category ("Leads", { presetNode ("A", "a", ""), presetNode ("B", "b", ""), presetNode ("C", "c", "") }),
+    }));
+    writeBytes (userRoot().getChildFile ("Other.presetdb"), collectionBytes ("c2", "Other", {
+        category ("Keys", { presetNode ("Dup", "dup", "") }),
+    }));
+
+    auto& db = database();
+    db.Load();
+
+    const auto strings = db.GetCollectionIndex ("Strings");
+    ASSERT_GE (strings, 0);
+    EXPECT_EQ (db.GetNumPresetsInCollection (strings), 7);
+    EXPECT_EQ (db.GetNumPresetsInCollection (-1), 0);
+    EXPECT_EQ (db.GetNumPresets (strings, 1), 0);
+    EXPECT_EQ (db.GetPresetIndexByID (strings, 0, "e"), 2);
+    EXPECT_EQ (db.GetPresetIndexByName (strings, 0, "Gone"), 3);
+    EXPECT_EQ (db.GetPresetIndexByName (strings, 0, "gone"), -1);
+    EXPECT_EQ (db.GetPresetIndexByID (strings, 5, "e"), -1);
+
+    struct Case { int preset; juce::String name, location, keywords; int type; bool edited, deleted; };
+    const Case cases[] {
+        // type 0 reads as 2; the display name wins over the node type
+        { 0, "Warm Pad", factoryWarm.getFullPathName(), "soft", 2, false, false },
+        // the stored factory file is gone: the user copy of the same name takes its place
+        { 1, "Cold", userCold.getFullPathName(), "", 2, false, false },
+        { 2, "Edited", editedWarm.getFullPathName(), "", 5, true, true },
+        // neither the file nor a user copy nor a factory file: no location
+        { 3, "Gone", "", "", 2, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetInfo info;
+        ASSERT_TRUE (db.GetPresetInfo (strings, 0, c.preset, info)) << c.preset;
+        EXPECT_EQ (info.collection, "Strings");
+        EXPECT_EQ (info.category, "Pads");
+        EXPECT_EQ (info.name, c.name) << c.preset;
+        EXPECT_EQ (info.displayName, c.name) << c.preset;
+        EXPECT_EQ (info.location, c.location) << c.preset;
+        EXPECT_EQ (info.keywords, c.keywords) << c.preset;
+        EXPECT_EQ (info.presetType, c.type) << c.preset;
+        EXPECT_EQ (info.isEditedFactoryPreset, c.edited) << c.preset;
+        EXPECT_EQ (info.isDeletedFactoryPreset, c.deleted) << c.preset;
+    }
+
+    PresetInfo untouched;
+    untouched.name = "keep";
+
+    for (auto [c, k, p] : { std::tuple { -1, 0, 0 }, { strings, 1, 0 }, { strings, 0, 4 }, { 99, 0, 0 } })
+        EXPECT_FALSE (db.GetPresetInfo (c, k, p, untouched));
+
+    EXPECT_FALSE (db.FindPresetByID ("nope", untouched));
+    EXPECT_EQ (untouched.name, "keep");
+
+    // The same id in two collections: the one listed first wins.
+    PresetInfo found;
+    ASSERT_TRUE (db.FindPresetByID ("dup", found));
+    EXPECT_EQ (found.collection, db.GetCollectionIndex ("Strings") < db.GetCollectionIndex ("Other") ? "Strings" : "Other");
+}
+
+//==============================================================================
+using PresetStorage = PresetFixture;
+
+TEST_F (PresetStorage, LoadingSkipsDamagedCollectionFilesAndAlwaysHasUserPresets)
+{
+    const auto valid = collectionBytes ("c1", "Strings", { category ("Pads", {}) });
+
+    juce::MemoryOutputStream bomb;
+    bomb.writeString ("Collection");
+    bomb.writeCompressedInt (0x7fffffff);
+
+    struct Case { const char* file; juce::MemoryBlock bytes; };
+    const Case cases[] {
+        { "Empty.presetdb", {} },
+        { "Text.presetdb", juce::MemoryBlock ("not a tree at all", 17) },
+        { "Truncated.presetdb", juce::MemoryBlock (valid.getData(), valid.getSize() - 3) },
+        { "Bomb.presetdb", bomb.getMemoryBlock() },
+        { "NoTree.presetdb", [] { juce::MemoryOutputStream o; juce::ValueTree ("Collection").writeToStream (o); return o.getMemoryBlock(); }() },
+        { "NoName.presetdb", collectionBytes ("c2", "", { category ("Pads", {}) }) },
+        { "Escape.presetdb", collectionBytes ("c3", "..", { category ("Pads", {}) }) },
+        { "Good.presetdb", valid },
+    };
+
+    for (const auto& c : cases)
+        writeBytes (userRoot().getChildFile (c.file), c.bytes);
+
+    auto& db = database();
+    db.Load();
+
+    juce::StringArray names = collectionNames();
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Strings", "User Presets" }));
+    EXPECT_TRUE (db.GetCollectionSnapshot (db.GetCollectionIndex ("User Presets")).isNew);
+    EXPECT_FALSE (db.GetCollectionSnapshot (db.GetCollectionIndex ("Strings")).isNew);
+    EXPECT_TRUE (log.contains ("PresetDB::Load() enter"));
+    EXPECT_TRUE (log.contains ("PresetDB::Load() exit"));
+}
+
+TEST_F (PresetStorage, SavedCollectionsLoadBackAndEachHalfLeavesTheOtherFileAlone)
+{
+    writePreset (factoryRoot(), "Strings/Pads/Warm", { "Warm Pad", true, 3, "soft" });
+    writePreset (userRoot(), "Mine/Bass/Sub");
+    scanOnce();
+
+    const auto stringsBefore = database().GetCollectionSnapshot (database().GetCollectionIndex ("Strings"));
+    const auto stringsFile = juce::File (stringsBefore.dbFilePath);
+    const auto favourites = userRoot().getChildFile ("Favorites-And-Recents.xml");
+    ASSERT_TRUE (stringsFile.existsAsFile());
+    EXPECT_FALSE (favourites.exists());   // the scanner saves the collections only
+
+    // The file's root as the format has it: "Collection" with the id and the name, then the tree.
+    juce::MemoryBlock bytes;
+    stringsFile.loadFileAsData (bytes);
+    const auto stored = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_EQ (stored.getType().toString(), "Collection");
+    EXPECT_EQ (stored.getPropertyName (0).toString(), "Collection_ID");
+    EXPECT_EQ (stored.getPropertyName (1).toString(), "Collection_Name");
+    EXPECT_EQ (stored.getProperty ("Collection_ID").toString(), stringsBefore.id);
+    ASSERT_EQ (stored.getNumChildren(), 1);
+    EXPECT_TRUE (stored.getChild (0).isEquivalentTo (stringsBefore.tree));
+
+    // (false, true) writes the favourites and leaves the collection file as it was.
+    touch (stringsFile, -60000);
+    const auto stringsTime = stringsFile.getLastModificationTime();
+    database().Save (false, true);
+    EXPECT_TRUE (log.contains ("PresetDB::Save : saveCollections = false saveRecentsAndFavs = true"));
+    EXPECT_EQ (stringsFile.getLastModificationTime(), stringsTime);
+    ASSERT_TRUE (favourites.existsAsFile());
+
+    touch (favourites, -60000);
+    const auto favouritesTime = favourites.getLastModificationTime();
+    database().Save (true, false);
+    EXPECT_EQ (favourites.getLastModificationTime(), favouritesTime);
+    EXPECT_NE (stringsFile.getLastModificationTime(), stringsTime);
+
+    destroyDatabase();
+    database().Load();
+
+    const auto again = database().GetCollectionSnapshot (database().GetCollectionIndex ("Strings"));
+    EXPECT_EQ (again.id, stringsBefore.id);
+    EXPECT_EQ (again.dbFilePath, stringsBefore.dbFilePath);
+    EXPECT_TRUE (again.tree.isEquivalentTo (stringsBefore.tree));
+    EXPECT_GE (database().GetCollectionIndex ("Mine"), 0);
+}
+
+TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
+{
+    writeBytes (userRoot().getChildFile ("Strings.presetdb"), collectionBytes ("c1", "Strings", {
+        category ("Pads", { presetNode ("Warm", "w", "", { { "bFakeDeleted", true }, { "optionalKeywords", juce::String::repeatedString ("k", 400) } }) }),
+    }));
+
+    auto& db = database();
+    db.Load();
+    const auto file = userRoot().getChildFile ("Strings.presetdb");
+    const auto before = file.loadFileAsString();
+
+    // No file may grow past 16 bytes while the save runs: every write fails as on a full disk.
+    rlimit previous {};
+    ::getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny { 16, previous.rlim_max };
+    ::setrlimit (RLIMIT_FSIZE, &tiny);
+
+    db.Save (true, false);
+
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (log.contains ("PresetDB::Save() - could not write " + file.getFullPathName()));
+    EXPECT_TRUE (log.contains ("PresetDB::Save() exit"));
+
+    // No temporary is left beside it.
+    EXPECT_EQ (userRoot().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+//==============================================================================
+using PresetFavourites = PresetFixture;
+
+TEST_F (PresetFavourites, TheFileKeepsFoundEntriesInItsOwnTextForm)
+{
+    const auto pad9 = writePreset (userRoot(), "Strings/Pads/Pad 9");
+    const auto pad10 = writePreset (userRoot(), "Strings/Pads/Pad 10");
+    const auto lead = writePreset (userRoot(), "Strings/Leads/Lead");
+
+    writeBytes (userRoot().getChildFile ("Strings.presetdb"), collectionBytes ("c1", "Strings", {
+        category ("Pads", { presetNode ("Pad 10", "p10", pad10.getFullPathName(), { { "displayName", "Pad 10" } }),
+                            presetNode ("Pad 9", "p9", pad9.getFullPathName(), { { "displayName", "Pad 9" } }) }),
+        category ("Leads", { presetNode ("Lead", "l", lead.getFullPathName(), { { "displayName", "Lead" } }) }),
+    }));
+
+    userRoot().getChildFile ("Favorites-And-Recents.xml").replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Stuff>\n"
+        "<Favorites>\n"
+        "  <f0 id=\"p10\" name=\"Pad 10\" category=\"Pads\" collection=\"Strings\" location=\"\"/>\n"
+        "  <f1 id=\"old-id\" name=\"Lead\" category=\"Leads\" collection=\"Strings\" location=\"\"/>\n"
+        "  <f2 id=\"p9\" name=\"Pad 9\" category=\"Pads\" collection=\"Strings\" location=\"\"/>\n"
+        "  <f3 id=\"gone\" name=\"Gone\" category=\"Pads\" collection=\"Strings\" location=\"\"/>\n"
+        "</Favorites>\n"
+        "<RecentPresets>\n"
+        "  <r0 presetID=\"l\" timeUsed=\"20240102T030405.006Z\"/>\n"
+        "  <r1 presetID=\"p9\" timeUsed=\"\"/>\n"
+        "  <r2 presetID=\"p10\" timeUsed=\"20240101T000000.000Z\"/>\n"
+        "</RecentPresets>\n</Stuff>\n");
+
+    auto& db = database();
+    db.Load();
+
+    // Natural order: the numbers compare as numbers; an entry found by name takes the node's id.
+    ASSERT_EQ (db.GetNumFavorites(), 3);
+    juce::StringArray names;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        PresetInfo info;
+        ASSERT_TRUE (db.GetFavorite (i, info));
+        names.add (info.name);
+    }
+
+    EXPECT_EQ (names, juce::StringArray ({ "Lead", "Pad 9", "Pad 10" }));
+    PresetInfo untouched;
+    untouched.name = "keep";
+    EXPECT_FALSE (db.GetFavorite (-1, untouched));
+    EXPECT_FALSE (db.GetFavorite (3, untouched));
+    EXPECT_EQ (untouched.name, "keep");
+    ASSERT_EQ (db.GetNumRecents(), 2);   // the empty time is dropped
+
+    // A favourite whose file went is left out when saving, leaving a gap in the numbering.
+    pad9.deleteFile();
+    db.Save (false, true);
+
+    juce::MemoryBlock bytes;
+    userRoot().getChildFile ("Favorites-And-Recents.xml").loadFileAsData (bytes);
+    ASSERT_GT (bytes.getSize(), 1u);
+    EXPECT_EQ (bytes[bytes.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize() - 1);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Stuff");
+    EXPECT_EQ (text, xml->toString());
+
+    const auto* favourites = xml->getChildByName ("Favorites");
+    ASSERT_NE (favourites, nullptr);
+    ASSERT_EQ (favourites->getNumChildElements(), 2);
+    EXPECT_EQ (favourites->getChildElement (0)->getTagName(), "f0");
+    EXPECT_EQ (favourites->getChildElement (1)->getTagName(), "f2");
+    EXPECT_EQ (favourites->getChildElement (0)->getStringAttribute ("id"), "l");
+    EXPECT_EQ (favourites->getChildElement (1)->getStringAttribute ("id"), "p10");
+
+    const juce::StringArray attributes { "id", "name", "category", "collection", "location" };
+
+    for (int a = 0; a < attributes.size(); ++a)
+        EXPECT_EQ (favourites->getChildElement (1)->getAttributeName (a), attributes[a]);
+
+    EXPECT_EQ (favourites->getChildElement (1)->getStringAttribute ("location"), pad10.getFullPathName());
+    EXPECT_EQ (favourites->getChildElement (1)->getStringAttribute ("name"), "Pad 10");
+
+    const auto* recents = xml->getChildByName ("RecentPresets");
+    ASSERT_NE (recents, nullptr);
+    ASSERT_EQ (recents->getNumChildElements(), 2);
+    const auto* first = recents->getChildElement (0);
+    EXPECT_EQ (first->getStringAttribute ("presetID"), "l");
+    EXPECT_EQ (juce::Time::fromISO8601 (first->getStringAttribute ("timeUsed")),
+               juce::Time::fromISO8601 ("20240102T030405.006Z"));
+    EXPECT_EQ (first->getAttributeName (1), "timeUsed");
+    EXPECT_EQ (first->getStringAttribute ("collection"), "Strings");
+}
+
+TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
+{
+    const auto file = userRoot().getChildFile ("Favorites-And-Recents.xml");
+    auto& db = database();
+    userRoot().createDirectory();
+
+    db.Save (false, true);
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Stuff");
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
+
+    const juce::String hostile[] {
+        deep,
+        "<!DOCTYPE Stuff [<!ENTITY a \"<Favorites><f id='x'/></Favorites>\">]><Stuff>&a;</Stuff>",
+        "<Stuff><Favorites x=\"/><a><a><a><a><a><a>",
+        "\x01\x02 not xml",
+    };
+
+    for (const auto& text : hostile)
+    {
+        file.replaceWithText (text);
+        db.LoadFavoritesAndRecents();
+        EXPECT_EQ (db.GetNumFavorites(), 0);
+        EXPECT_EQ (db.GetNumRecents(), 0);
+    }
+}
