@@ -48,6 +48,13 @@ namespace
     so that B3 (59) is the first key. */
 struct ModuleKeyboardTest : PatchTest
 {
+    /** The resource registry the skins' pictures live in, for this test alone (outlives the keyboard). */
+    struct RegistryUse
+    {
+        RegistryUse()  { ResourceManager::AddUser(); }
+        ~RegistryUse() { ResourceManager::RemoveUser(); }
+    } registry;
+
     ModuleKeyboardTest()
     {
         instance = std::make_unique<PatchInstance>();
