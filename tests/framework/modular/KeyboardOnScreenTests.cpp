@@ -167,7 +167,13 @@ TEST_F (KeyboardOnScreen, PicturesOfTheOrientationsImageModeAndSustainedNotes)
     skin.LoadFromValueTree (builder.getTree());
     horizontal.ApplySkin (skin);
     ASSERT_TRUE (horizontal.GetKeyboard().UsesSkinImages());
-    EXPECT_TRUE (savePng (paintToImage (horizontal), shotFile ("keyboard-image-mode")));
+    const auto shot = paintToImage (horizontal);
+    for (const int note : { 0, 2, 12, 14 })
+    {
+        const auto centre = horizontal.GetKeyboard().GetKeyRectangle (note).getCentre().withY (65.0f);
+        EXPECT_GT (shot.getPixelAt ((int) centre.x, (int) centre.y).getBrightness(), 0.8f) << "every white key shows its picture: " << note;
+    }
+    EXPECT_TRUE (savePng (shot, shotFile ("keyboard-image-mode")));
 
     // Sustained notes keep their overlay after the release.
     auto& keys = left.GetKeyboard();

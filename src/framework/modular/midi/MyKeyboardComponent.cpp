@@ -254,6 +254,8 @@ bool MyKeyboardComponent::drawImage (int note, juce::Graphics& g, juce::Rectangl
     if (set == nullptr)
         return false;
 
+    // Pictures take the context's opacity, which the previous key's drawing may have left at 0.
+    g.setOpacity (1.0f);
     const auto whole = area.toNearestInt();
     const bool facingRight = orientation == verticalKeyboardFacingRight;
     set->Draw (g, isDown ? 2 : (isOver ? 1 : 0), facingRight, facingRight ? juce::MathConstants<float>::halfPi : 0.0f, &whole);
