@@ -102,7 +102,12 @@ void ZTKeyboard::ApplyQueuedNotes()
 
     const juce::ScopedLock sl (queueLock);
 
-    for (const auto& entry : queue)
+    // The module may queue notes from its event handler while these are applied: they go into a
+    // fresh queue (and a new update) rather than into the list being walked.
+    std::vector<QueuedNote> pending;
+    pending.swap (queue);
+
+    for (const auto& entry : pending)
     {
         switch (entry.kind)
         {
@@ -125,8 +130,6 @@ void ZTKeyboard::ApplyQueuedNotes()
                 break;
         }
     }
-
-    std::vector<QueuedNote>().swap (queue);
 }
 
 //==============================================================================
