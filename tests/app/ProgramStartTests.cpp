@@ -306,6 +306,8 @@ TEST_F (ProgramStart, AStartRemovesWhatKilledWritersOfTheSettingsLeftAndKeepsThe
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
 
     auto maker = home.getChildFile (".config/VaskelAudio");
     auto settings = maker.getChildFile ("Olvane/Settings");
@@ -365,9 +367,9 @@ TEST_F (ProgramStart, AStartRemovesWhatKilledWritersOfTheSettingsLeftAndKeepsThe
 
     olvane::test::handToUnprivilegedUser (root.root(), home);
 
-    ProgramRun run (root.root(), environment (currentDisplay()), {}, true);
+    ProgramRun run (program, root.root(), environment (currentDisplay()), {}, true);
     ASSERT_TRUE (run.started);
-    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000)) << run.getOutput();
+    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000, &run.process)) << run.getOutput();
 
     EXPECT_EQ (temporaries().joinIntoString (", "), foreign);
 

@@ -226,7 +226,7 @@ TEST_F (InstallerRecheck, AFailedInstallThatRemovedTheOldVersionFirstLeavesThePr
     DMSettings settings;
     settings.InstallApp = false;
     product->SetActionSettings (settings);
-    product->SetProcessLauncher ([] (juce::ChildProcess&, const juce::StringArray&) { return false; });
+    product->SetProcessLauncher ([] (olvane::platform::ChildRun&, const juce::StringArray&) { return false; });
     product->HasAllFiles (true);     // the installer is judged complete
     product->SetNewStage (CP_WAITING_TO_INSTALL);
 
