@@ -10,6 +10,7 @@
 //
 // Each scan benchmark also reports "opened": the preset files the pass opened, counted by the
 // kernel (inotify) in one untimed pass before the timed ones.
+#include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "framework/presets/PresetDB.h"
 #include "services/ZTPrefs.h"
@@ -17,17 +18,11 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace
 {
-struct SilentLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 void writePreset (const juce::File& file, int index)
 {
     juce::ValueTree tree ("main");
@@ -52,13 +47,6 @@ struct Environment
 {
     Environment()
     {
-        folder = juce::File::createTempFile ("olvane-bench");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
-        juce::Logger::setCurrentLogger (&logger);
-
-        ZTPrefs::Retain();
         ZTPrefs::getInstance()->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
         ZTPrefs::getInstance()->SetStorageOptions();
 
@@ -83,13 +71,6 @@ struct Environment
             writePreset (big.getChildFile ("Preset " + juce::String (p) + ".preset"), p);
     }
 
-    ~Environment()
-    {
-        ZTPrefs::Release();
-        juce::Logger::setCurrentLogger (nullptr);
-        folder.deleteRecursively();
-    }
-
     /** Puts a layout in the factory folder's place, with an empty user folder. */
     void use (int layout)
     {
@@ -109,10 +90,10 @@ struct Environment
         juce::File (PresetDB::GetDefaultUserPresetFolder()).deleteRecursively();
     }
 
-    juce::File folder, factory;
+    BenchMachine machine;
+    juce::File factory;
     juce::File layouts[2];
     int current = -1;
-    SilentLogger logger;
 };
 
 Environment* environment = nullptr;

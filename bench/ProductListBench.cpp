@@ -10,6 +10,7 @@
 // Tiles exist only near the visible rows, so neither the refreshes nor the scroll grow with the
 // number of products beyond reading the view; the program prints how many tiles live and the
 // process's peak memory.
+#include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
 #include "products/ProductsManager.h"
@@ -22,18 +23,12 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <sys/resource.h>
 
 namespace
 {
 constexpr int productCount = 5000;
 constexpr int viewWidth = 900, viewHeight = 800;
-
-struct SilentLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
 
 long peakMemoryKiB()
 {
@@ -48,14 +43,8 @@ struct Environment
 {
     Environment()
     {
-        folder = juce::File::createTempFile ("olvane-bench");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
-        juce::Logger::setCurrentLogger (&logger);
         ZTLookAndFeel::getInstance (&lookAndFeel);
 
-        ZTPrefs::Retain();
         StoreConfig::RegisterApplicationIdentity();
         ZTPrefs::getInstance()->SetStorageOptions();
         ZTInternet::addReference();
@@ -86,9 +75,6 @@ struct Environment
         list.reset();
         manager.reset();
         ZTInternet::releaseReference();
-        ZTPrefs::Release();
-        juce::Logger::setCurrentLogger (nullptr);
-        folder.deleteRecursively();
     }
 
     void fillLibrary()
@@ -118,8 +104,7 @@ struct Environment
         viewport.paintEntireComponent (g, true);
     }
 
-    juce::File folder;
-    SilentLogger logger;
+    BenchMachine machine;
     DMLookAndFeel lookAndFeel;
     ZTInternet* client = nullptr;
     std::unique_ptr<ProductsManager> manager;

@@ -19,6 +19,7 @@
 //
 // The ratios should stay flat from 1,000 to 20,000 products; a rising ratio is growth faster than
 // the baseline's.
+#include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
 #include "platform/SystemRoot.h"
@@ -30,28 +31,15 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
 {
-struct SilentLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 /** A temporary machine and the store client, for the whole run. */
 struct Environment
 {
     Environment()
     {
-        folder = juce::File::createTempFile ("olvane-bench");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
-        juce::Logger::setCurrentLogger (&logger);
-
-        ZTPrefs::Retain();
         StoreConfig::RegisterApplicationIdentity();
         ZTPrefs::getInstance()->SetStorageOptions();
         ZTInternet::addReference();
@@ -61,9 +49,6 @@ struct Environment
     ~Environment()
     {
         ZTInternet::releaseReference();
-        ZTPrefs::Release();
-        juce::Logger::setCurrentLogger (nullptr);
-        folder.deleteRecursively();
     }
 
     /** The library of n owned products; the catalog is refilled only when n changes. */
@@ -101,8 +86,7 @@ struct Environment
         return manager;
     }
 
-    juce::File folder;
-    SilentLogger logger;
+    BenchMachine machine;
     ZTInternet* client = nullptr;
     int products = -1;
 };

@@ -11,6 +11,7 @@
 //
 // The ratio BM_SignIn/5000 over BM_SignIn/10 is the figure to watch: it stays near 1 when
 // nothing on the message thread grows with the number of products per event.
+#include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
 #include "products/ProductsManager.h"
@@ -23,15 +24,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 
 namespace
 {
-struct SilentLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 /** A listener that keeps every event from costing nothing: like the main window's own parts, it
     receives each one. */
 struct Listener : juce::ActionListener
@@ -55,13 +50,6 @@ struct Environment
 {
     Environment()
     {
-        folder = juce::File::createTempFile ("olvane-signin");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
-        juce::Logger::setCurrentLogger (&logger);
-
-        ZTPrefs::Retain();
         StoreConfig::RegisterApplicationIdentity();
         ZTPrefs::getInstance()->SetStorageOptions();
         ZTInternet::addReference();
@@ -72,9 +60,6 @@ struct Environment
     ~Environment()
     {
         ZTInternet::releaseReference();
-        ZTPrefs::Release();
-        juce::Logger::setCurrentLogger (nullptr);
-        folder.deleteRecursively();
     }
 
     void useLibrary (int n)
@@ -95,8 +80,7 @@ struct Environment
         products = n;
     }
 
-    juce::File folder;
-    SilentLogger logger;
+    BenchMachine machine;
     ZTInternet* client = nullptr;
     int products = -1;
 };
