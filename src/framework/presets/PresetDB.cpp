@@ -1,5 +1,6 @@
 #include "framework/presets/PresetDB.h"
 
+#include "catalog/Catalog.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 #include "services/ZTPrefs.h"
@@ -7,6 +8,7 @@
 using namespace olvane::presets;
 
 std::atomic<PresetDB*> PresetDB::instance { nullptr };
+PresetDB* PresetDB::sharedPresetDB = nullptr;
 
 /** What a look-up copies out of a preset node under the lock; the file checks that complete the
     record run after it is released. */
@@ -28,14 +30,23 @@ PresetDB::PresetDB()
     instance = this;
     userPresetFolder = GetDefaultUserPresetFolder();
     excludedFolderNames.add ("__Module_Presets__");
+
+    // The hand-over holds no pointer to this object: it looks the database up when it runs.
+    Catalog::SetPresetImporter ({ &PresetDB::ImportOnMessageThread, [] { return GetFactoryPresetFolder(); } });
 }
 
 PresetDB::~PresetDB()
 {
-    stopScannerAndWait();
-
     PresetDB* self = this;
+
+    if (instance.load() == this)
+        Catalog::SetPresetImporter ({});
+
+    stopScannerAndWait();
     instance.compare_exchange_strong (self, nullptr);
+
+    if (sharedPresetDB == this)
+        sharedPresetDB = nullptr;
 }
 
 void PresetDB::stopScannerAndWait()
@@ -57,6 +68,36 @@ void PresetDB::AddUser()
         sendActionMessage (Events::pdbUpdateEverything);
 
     ++userCount;
+}
+
+PresetDB* PresetDB::GetShared() noexcept
+{
+    return sharedPresetDB;
+}
+
+PresetDB& PresetDB::GetOrCreateShared()
+{
+    if (sharedPresetDB == nullptr)
+        sharedPresetDB = new PresetDB();
+
+    return *sharedPresetDB;
+}
+
+void PresetDB::RemoveUser()
+{
+    if (userCount > 0)
+        --userCount;
+
+    if (userCount != 0)
+        return;
+
+    Save (true, true);
+
+    if (sharedPresetDB == this)
+    {
+        sharedPresetDB = nullptr;
+        delete this;
+    }
 }
 
 void PresetDB::LoadAndStartScanner()

@@ -9,9 +9,6 @@ using namespace olvane::presets;
 
 namespace
 {
-// How long a restore waits for a scan pass to give up before it goes on beside it.
-constexpr int scannerStopTimeoutMs = 10000;
-
 juce::String boolText (bool b)   { return b ? "true" : "false"; }
 
 /** The stored form of a file's modification time. */
@@ -322,7 +319,7 @@ void PresetDB::stopScannerForRestore()
     // Asked, never killed: a pass that does not stop in time goes on beside the restore, whose
     // tree changes take the database lock as the pass's own do.
     signalThreadShouldExit();
-    const auto stopped = waitForThreadToExit (scannerStopTimeoutMs);
+    const auto stopped = waitForThreadToExit (scannerStopTimeoutMs.load());
     juce::Logger::writeToLog ("PresetDB::ImportCollection thread was running - stopping stopped result:" + boolText (stopped));
 }
 

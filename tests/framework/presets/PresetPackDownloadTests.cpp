@@ -1,0 +1,91 @@
+// A preset pack bought in the store: downloaded from the store stand-in by the store client, stored
+// by the catalog and imported through the hook the preset database registers.
+#include "framework/presets/PresetDB.h"
+#include "store/DownloadFixture.h"
+#include "support/TestZip.h"
+
+using namespace olvane::test;
+
+namespace
+{
+struct PresetPackDownload : DownloadTest
+{
+    /** Serves the archive as the download of the owned pack 2002 and signs in again. */
+    ProductRecord servePack (const juce::MemoryBlock& zip)
+    {
+        auto files = dataFolder.getChildFile ("files");
+        files.getChildFile ("pack.zip").replaceWithData (zip.getData(), zip.getSize());
+        files.getChildFile ("manifest.json").replaceWithText (
+            R"({"2002": {"file": "pack.zip", "file_name": "GlasswingSpaces.zip", "content_type": "application/zip"}})");
+        server.loadData (dataFolder);
+        signInAsTheProductManager();
+
+        // Outside the product manager the client stores what it downloads.
+        client->SetAllProductTypes (false);
+        return product ("2002", "presets", 3, (juce::int64) zip.getSize());
+    }
+
+    static juce::MemoryBlock presetBytes()
+    {
+        juce::ValueTree tree ("main");
+        tree.setProperty ("presetType", 1, nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    juce::File packFolder() const   { return juce::File (PresetDB::GetFactoryPresetFolder()).getChildFile ("Product 2002"); }
+};
+} // namespace
+
+TEST_F (PresetPackDownload, ADownloadedPackEndsInTheFactoryFolderUnderItsName)
+{
+    const auto record = servePack (TestZip().add ("Rooms/Hall.preset", presetBytes(), true)
+                                            .add ("Rooms/Plate.preset", presetBytes()).bytes());
+    PresetDB db;
+    db.LoadAndStartScanner();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! db.IsScanning(); }, 20000));
+
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("downloaded_file_2002", 20000));
+
+    EXPECT_TRUE (packFolder().getChildFile ("Rooms/Hall.preset").existsAsFile());
+    EXPECT_TRUE (packFolder().getChildFile ("Rooms/Plate.preset").existsAsFile());
+    EXPECT_EQ (stored ("2002").filePath, PresetDB::GetFactoryPresetFolder() + "Product 2002");
+    EXPECT_EQ (stored ("2002").revisionNumber, 3);
+
+    // The restarted scanner reads the new collection.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        const auto index = db.GetCollectionIndex ("Product 2002");
+        return ! db.IsScanning() && index >= 0 && db.GetNumPresetsInCollection (index) == 2;
+    }, 20000));
+}
+
+TEST_F (PresetPackDownload, APackIsNotStoredWhenTheDatabaseWentOrTheImportFails)
+{
+    struct Case { const char* name; bool keepDatabase; TestZip zip; };
+    const Case cases[] {
+        { "database gone", false, TestZip().add ("Rooms/Hall.preset", presetBytes()) },
+        { "damaged pack", true, TestZip().add (TestZip::Entry { "Rooms/Hall.preset", presetBytes(), true, 0100644, {}, 0x1234u }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto record = servePack (c.zip.bytes());
+        auto db = std::make_unique<PresetDB>();
+
+        if (! c.keepDatabase)
+            db.reset();
+
+        log.clear();
+        ASSERT_TRUE (client->DownloadProduct (record));
+        ASSERT_TRUE (events.waitFor ("download_failed_file_2002", 20000));
+
+        EXPECT_EQ (log.contains ("Catalog::WriteProductFile() - no preset database to import Product 2002 into"), ! c.keepDatabase);
+        EXPECT_FALSE (packFolder().getChildFile ("Rooms/Hall.preset").exists());
+        EXPECT_TRUE (stored ("2002").filePath.isEmpty());
+        EXPECT_EQ (stored ("2002").revisionNumber, 0);
+    }
+}
