@@ -10,6 +10,17 @@ using namespace olvane::presets;
 std::atomic<PresetDB*> PresetDB::instance { nullptr };
 PresetDB* PresetDB::sharedPresetDB = nullptr;
 
+namespace
+{
+/** The preset id's property name, made once: a name built from text for every node would look
+    it up in JUCE's string pool, under its lock, and the id searches visit every node. */
+const juce::Identifier& presetIdProperty()
+{
+    static const juce::Identifier name ("id");
+    return name;
+}
+} // namespace
+
 /** What a look-up copies out of a preset node under the lock; the file checks that complete the
     record run after it is released. */
 struct PresetDB::NodeView
@@ -160,7 +171,7 @@ bool PresetDB::takeRescanRequest()
 void PresetDB::QueueFolderToScan (const juce::String& fullPath)
 {
     const juce::ScopedLock sl (lock);
-    foldersToScan.add (fullPath);
+    foldersToScan.addIfNotAlreadyThere (fullPath);
 }
 
 //==============================================================================
@@ -317,7 +328,7 @@ bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
 
                 for (int p = 0; p < category.getNumChildren(); ++p)
                 {
-                    if (category.getChild (p).getProperty ("id").toString() == id)
+                    if (category.getChild (p).getProperty (presetIdProperty()).toString() == id)
                     {
                         found = readNode (c, k, p, view);
                         break;
@@ -339,7 +350,7 @@ int PresetDB::GetPresetIndexByID (int collection, int category, const juce::Stri
     const auto node = categoryNode (collection, category);
 
     for (int p = 0; p < node.getNumChildren(); ++p)
-        if (node.getChild (p).getProperty ("id").toString() == id)
+        if (node.getChild (p).getProperty (presetIdProperty()).toString() == id)
             return p;
 
     return -1;

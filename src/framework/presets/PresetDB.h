@@ -255,8 +255,7 @@ private:
 
     bool startScannerIfStarted();
     void stopScannerAndWait();
-    void stopScannerForRestore();
-    bool stopScannerForImport();
+    bool stopRunningScanner();
     int zipEntryDepth (const juce::String& entryName) const;
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();

@@ -122,19 +122,6 @@ juce::String PresetDB::GetZipCollectionName (const juce::String& zipPath) const
 }
 
 //==============================================================================
-bool PresetDB::stopScannerForImport()
-{
-    if (! IsScanning())
-        return true;
-
-    // Asked, never killed: a thread killed mid-write would leave a collection file half written
-    // or the database lock held for good.
-    signalThreadShouldExit();
-    const auto stopped = waitForThreadToExit (scannerStopTimeoutMs.load());
-    importLog ("PresetDB::ImportCollection thread was running - stopping stopped result:" + importBoolText (stopped));
-    return stopped;
-}
-
 bool PresetDB::ImportCollection (const juce::File& zipFile, const juce::String& name, bool isFactory)
 {
     juce::FileInputStream in (zipFile);
@@ -209,7 +196,7 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
         }
     }
 
-    if (! stopScannerForImport())
+    if (! stopRunningScanner())
     {
         importLog ("PresetDB::ImportCollection - the scanner did not stop, nothing imported");
         return false;
@@ -248,7 +235,8 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
             }
         }
 
-        importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+        if (ok)
+            importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
     }
     else
     {
