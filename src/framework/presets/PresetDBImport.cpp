@@ -3,7 +3,6 @@
 
 #include "catalog/ZipUnpacker.h"
 #include "framework/presets/PresetFiles.h"
-#include "platform/AtomicFile.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -202,41 +201,73 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
         return false;
     }
 
-    FindOrAddCollectionFolder (name);
     bool ok = true;
 
     if (! isFactory)
     {
         importLog ("PresetDB::ImportCollection zip contains collection = " + importBoolText (hasCollectionFolder));
 
-        const auto destination = juce::File (GetUserPresetFolder()).getChildFile (folderName);
-        destination.createDirectory();
-        QueueFolderToScan (destination.getFullPathName());
+        // Every preset is unpacked into a hidden folder first and moved into place only when all
+        // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
+        const juce::File userFolder (GetUserPresetFolder());
+        const auto destination = userFolder.getChildFile (folderName);
+        const auto staging = userFolder.getChildFile ("." + folderName + ".importing");
+        staging.deleteRecursively();
 
         for (const auto& [index, relative] : presets)
         {
-            const auto target = destination.getChildFile (relative);
-            juce::Result unpacked = juce::Result::ok();
+            const auto target = staging.getChildFile (relative);
+            auto unpacked = juce::Result::ok();
 
-            const auto written = target.isAChildOf (destination)
-                              && target.getParentDirectory().createDirectory().wasOk()
-                              && olvane::platform::writeFileAtomically (target, [&, i = index] (juce::OutputStream& out)
-                                                                        {
-                                                                            unpacked = zip.UnpackEntry (i, out);
-                                                                            return unpacked.wasOk();
-                                                                        });
-
-            if (! written)
+            if (target.isAChildOf (staging) && target.getParentDirectory().createDirectory().wasOk())
             {
-                importLog ("PresetDB::ImportCollection - could not unpack " + relative
-                           + (unpacked.failed() ? ": " + unpacked.getErrorMessage() : juce::String()));
+                juce::FileOutputStream out (target);
+                unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
+                                              : zip.UnpackEntry (index, out);
+
+                if (unpacked.wasOk())
+                    out.flush();
+
+                if (unpacked.wasOk() && (out.getStatus().failed() || target.getSize() != out.getPosition()))
+                    unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
+            }
+            else
+            {
+                unpacked = juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
+            }
+
+            if (unpacked.failed())
+            {
+                importLog ("PresetDB::ImportCollection - could not unpack " + relative + ": " + unpacked.getErrorMessage());
                 ok = false;
                 break;
             }
         }
 
         if (ok)
-            importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+        {
+            FindOrAddCollectionFolder (name);
+            destination.createDirectory();
+
+            for (const auto& [index, relative] : presets)
+            {
+                const auto target = destination.getChildFile (relative);
+
+                if (! target.getParentDirectory().createDirectory().wasOk() || ! staging.getChildFile (relative).replaceFileIn (target))
+                {
+                    importLog ("PresetDB::ImportCollection - could not move " + relative + " to " + target.getFullPathName());
+                    ok = false;
+                    break;
+                }
+            }
+
+            QueueFolderToScan (destination.getFullPathName());
+
+            if (ok)
+                importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+        }
+
+        staging.deleteRecursively();
     }
     else
     {
@@ -254,6 +285,7 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
         }
         else
         {
+            // Also finds or makes the collection.
             RemoveFactoryPresetsFromCollection (name);
             destination.deleteRecursively();
 

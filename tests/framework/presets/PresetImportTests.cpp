@@ -254,8 +254,8 @@ TEST_F (PresetImport, ArchivesThatEscapeOrCannotBeUnpackedWriteNothingAndAnswerF
 
     EXPECT_FALSE (juce::File ("/tmp/olvane-escape").exists());
 
-    // An entry whose bytes do not match its checksum stops the unpack: false, and said so. The
-    // factory collection that was there stays whole.
+    // An entry whose bytes do not match its checksum stops the unpack: false, said so, and the
+    // collection stays as it was, the presets unpacked before it included.
     const auto damaged = testZip ("damaged.zip", TestZip()
                                                      .add ("Rooms/Good.preset", preset)
                                                      .add (TestZip::Entry { "Rooms/Bad.preset", preset, true, 0100644, {}, 0x1234u }));
@@ -267,7 +267,7 @@ TEST_F (PresetImport, ArchivesThatEscapeOrCannotBeUnpackedWriteNothingAndAnswerF
     log.clear();
     EXPECT_FALSE (db.ImportCollection (damaged, "Spaces", false));
     EXPECT_TRUE (log.contains ("PresetDB::ImportCollection  - failed to unzip - but restarting thread"));
-    EXPECT_FALSE (userRoot().getChildFile ("Spaces/Rooms/Bad.preset").exists());
+    EXPECT_EQ (everything(), before);
 
     // A user import that finds no preset file has nothing to import.
     log.clear();
