@@ -340,6 +340,7 @@ bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::St
     if (messageManager->isThisTheMessageThread())
         return importHere();
 
+    importLog ("PresetDB::ImportCollection - handing " + name + " to the message thread");
     auto handOff = std::make_shared<ImportHandOff>();
 
     const auto posted = juce::MessageManager::callAsync ([handOff, importHere]

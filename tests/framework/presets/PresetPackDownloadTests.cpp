@@ -1,8 +1,12 @@
 // A preset pack bought in the store: downloaded from the store stand-in by the store client, stored
 // by the catalog and imported through the hook the preset database registers.
+#include "PresetFixture.h"
+
 #include "framework/presets/PresetDB.h"
 #include "store/DownloadFixture.h"
 #include "support/TestZip.h"
+
+#include <thread>
 
 using namespace olvane::test;
 
@@ -88,4 +92,56 @@ TEST_F (PresetPackDownload, APackIsNotStoredWhenTheDatabaseWentOrTheImportFails)
         EXPECT_TRUE (stored ("2002").filePath.isEmpty());
         EXPECT_EQ (stored ("2002").revisionNumber, 0);
     }
+}
+
+//==============================================================================
+// The catalog's hand-over while the last preset manager deletes the database: the pack waits for
+// the message thread, which deletes the database first, then takes the pack up and finds none.
+using PresetPackHandOff = PresetFixture;
+
+TEST_F (PresetPackHandOff, APackWaitingWhileTheLastUserDeletesTheDatabaseIsNotImported)
+{
+    Catalog catalog;
+    catalog.SetCacheFolder (root.home().getChildFile ("Cache"));
+
+    ProductRecord record;
+    record.productID = "2002";
+    record.name = "Spaces";
+    record.productType = "presets";
+    record.compatibleBuild = 2;
+    catalog.AddOrUpdateProduct (record);
+
+    auto& shared = PresetDB::GetOrCreateShared();
+    shared.AddUser();
+
+    const auto pack = TestZip().add ("Rooms/Hall.preset", juce::MemoryBlock ("x", 1)).bytes();
+    std::atomic<int> result { -1 };
+
+    std::thread downloader ([&]
+    {
+        juce::MemoryInputStream in (pack, false);
+        result = catalog.WriteProductFile (record, in, true, "Spaces.zip") ? 1 : 0;
+    });
+
+    // The pack is on its way to the message thread, which is this one and is busy here.
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! log.contains ("PresetDB::ImportCollection - handing Spaces to the message thread")
+           && juce::Time::getMillisecondCounter() < until)
+        std::this_thread::yield();
+
+    shared.RemoveUser();
+    EXPECT_EQ (PresetDB::GetInstance(), nullptr);
+
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return result != -1; }, 20000));
+    downloader.join();
+
+    EXPECT_EQ (result, 0);
+    EXPECT_TRUE (log.contains ("PresetDB::ImportCollection - the preset database went before Spaces could be imported"));
+    EXPECT_FALSE (juce::File (PresetDB::GetFactoryPresetFolder()).getChildFile ("Spaces").exists());
+
+    ProductRecord after;
+    catalog.FindProduct ("2002", after);
+    EXPECT_TRUE (after.filePath.isEmpty());
+    EXPECT_EQ (after.revisionNumber, 0);
 }
