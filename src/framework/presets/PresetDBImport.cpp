@@ -221,14 +221,15 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
 
             if (target.isAChildOf (staging) && target.getParentDirectory().createDirectory().wasOk())
             {
-                juce::FileOutputStream out (target);
-                unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
-                                              : zip.UnpackEntry (index, out);
+                {
+                    // Closed without a flush: JUCE's flush syncs the file to the disk, which for a
+                    // thousand presets takes seconds. The size read back catches a short write.
+                    juce::FileOutputStream out (target);
+                    unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
+                                                  : zip.UnpackEntry (index, out);
+                }
 
-                if (unpacked.wasOk())
-                    out.flush();
-
-                if (unpacked.wasOk() && (out.getStatus().failed() || target.getSize() != out.getPosition()))
+                if (unpacked.wasOk() && target.getSize() != zip.GetEntry (index).size)
                     unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
             }
             else
