@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 
+namespace olvane::catalog { class ZipUnpacker; }
+
 /** The catalogue of every preset file on disk, one per process, shared by every preset manager.
 
     Each collection is a three-level tree (collection, category, preset). The scanner thread,
@@ -256,6 +258,9 @@ private:
     bool startScannerIfStarted();
     void stopScannerAndWait();
     bool stopRunningScanner();
+    bool importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
+                            bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets);
+    bool importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName);
     int zipEntryDepth (const juce::String& entryName) const;
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();

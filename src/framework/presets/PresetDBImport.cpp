@@ -201,118 +201,127 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
         return false;
     }
 
-    bool ok = true;
-
-    if (! isFactory)
-    {
-        importLog ("PresetDB::ImportCollection zip contains collection = " + importBoolText (hasCollectionFolder));
-
-        // Every preset is unpacked into a hidden folder first and moved into place only when all
-        // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
-        const juce::File userFolder (GetUserPresetFolder());
-        const auto destination = userFolder.getChildFile (folderName);
-        const auto staging = userFolder.getChildFile ("." + folderName + ".importing");
-        staging.deleteRecursively();
-
-        for (const auto& [index, relative] : presets)
-        {
-            const auto target = staging.getChildFile (relative);
-            auto unpacked = juce::Result::ok();
-
-            if (target.isAChildOf (staging) && target.getParentDirectory().createDirectory().wasOk())
-            {
-                {
-                    // Closed without a flush: JUCE's flush syncs the file to the disk, which for a
-                    // thousand presets takes seconds. The size read back catches a short write.
-                    juce::FileOutputStream out (target);
-                    unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
-                                                  : zip.UnpackEntry (index, out);
-                }
-
-                if (unpacked.wasOk() && target.getSize() != zip.GetEntry (index).size)
-                    unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
-            }
-            else
-            {
-                unpacked = juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
-            }
-
-            if (unpacked.failed())
-            {
-                importLog ("PresetDB::ImportCollection - could not unpack " + relative + ": " + unpacked.getErrorMessage());
-                ok = false;
-                break;
-            }
-        }
-
-        if (ok)
-        {
-            FindOrAddCollectionFolder (name);
-            destination.createDirectory();
-
-            for (const auto& [index, relative] : presets)
-            {
-                const auto target = destination.getChildFile (relative);
-
-                if (! target.getParentDirectory().createDirectory().wasOk() || ! staging.getChildFile (relative).replaceFileIn (target))
-                {
-                    importLog ("PresetDB::ImportCollection - could not move " + relative + " to " + target.getFullPathName());
-                    ok = false;
-                    break;
-                }
-            }
-
-            QueueFolderToScan (destination.getFullPathName());
-
-            if (ok)
-                importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
-        }
-
-        staging.deleteRecursively();
-    }
-    else
-    {
-        // Unpacked beside the collection's folder first: a damaged pack leaves the installed one
-        // and its tree as they were. The hidden name keeps it out of every scan.
-        const juce::File factoryFolder (GetFactoryPresetFolder());
-        const auto destination = factoryFolder.getChildFile (folderName);
-        const auto staging = factoryFolder.getChildFile ("." + folderName + ".importing");
-        staging.deleteRecursively();
-
-        if (const auto unpacked = zip.UnpackAll (staging); unpacked.failed())
-        {
-            importLog ("PresetDB::ImportCollection [factory] - could not unpack: " + unpacked.getErrorMessage());
-            ok = false;
-        }
-        else
-        {
-            // Also finds or makes the collection.
-            RemoveFactoryPresetsFromCollection (name);
-            destination.deleteRecursively();
-
-            if (! staging.moveFileTo (destination))
-            {
-                importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
-                ok = false;
-            }
-            else if (zip.GetNumEntries() == 0)
-            {
-                importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to "
-                           + destination.getFullPathName());
-            }
-            else
-            {
-                importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
-            }
-        }
-
-        staging.deleteRecursively();
-    }
+    const auto ok = isFactory ? importFactoryCollection (zip, name, folderName)
+                              : importUserPresets (zip, name, folderName, hasCollectionFolder, presets);
 
     if (! ok)
         importLog ("PresetDB::ImportCollection  - failed to unzip - but restarting thread");
 
     startScannerIfStarted();
+    return ok;
+}
+
+bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
+                                  bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets)
+{
+    bool ok = true;
+    importLog ("PresetDB::ImportCollection zip contains collection = " + importBoolText (hasCollectionFolder));
+
+    // Every preset is unpacked into a hidden folder first and moved into place only when all
+    // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
+    const juce::File userFolder (GetUserPresetFolder());
+    const auto destination = userFolder.getChildFile (folderName);
+    const auto staging = userFolder.getChildFile ("." + folderName + ".importing");
+    staging.deleteRecursively();
+
+    for (const auto& [index, relative] : presets)
+    {
+        const auto target = staging.getChildFile (relative);
+        auto unpacked = juce::Result::ok();
+
+        if (target.isAChildOf (staging) && target.getParentDirectory().createDirectory().wasOk())
+        {
+            {
+                // Closed without a flush: JUCE's flush syncs the file to the disk, which for a
+                // thousand presets takes seconds. The size read back catches a short write.
+                juce::FileOutputStream out (target);
+                unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
+                                              : zip.UnpackEntry (index, out);
+            }
+
+            if (unpacked.wasOk() && target.getSize() != zip.GetEntry (index).size)
+                unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
+        }
+        else
+        {
+            unpacked = juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
+        }
+
+        if (unpacked.failed())
+        {
+            importLog ("PresetDB::ImportCollection - could not unpack " + relative + ": " + unpacked.getErrorMessage());
+            ok = false;
+            break;
+        }
+    }
+
+    if (ok)
+    {
+        FindOrAddCollectionFolder (name);
+        destination.createDirectory();
+
+        for (const auto& [index, relative] : presets)
+        {
+            const auto target = destination.getChildFile (relative);
+
+            if (! target.getParentDirectory().createDirectory().wasOk() || ! staging.getChildFile (relative).replaceFileIn (target))
+            {
+                importLog ("PresetDB::ImportCollection - could not move " + relative + " to " + target.getFullPathName());
+                ok = false;
+                break;
+            }
+        }
+
+        QueueFolderToScan (destination.getFullPathName());
+
+        if (ok)
+            importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+    }
+
+    staging.deleteRecursively();
+
+    return ok;
+}
+
+bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName)
+{
+    bool ok = true;
+    // Unpacked beside the collection's folder first: a damaged pack leaves the installed one
+    // and its tree as they were. The hidden name keeps it out of every scan.
+    const juce::File factoryFolder (GetFactoryPresetFolder());
+    const auto destination = factoryFolder.getChildFile (folderName);
+    const auto staging = factoryFolder.getChildFile ("." + folderName + ".importing");
+    staging.deleteRecursively();
+
+    if (const auto unpacked = zip.UnpackAll (staging); unpacked.failed())
+    {
+        importLog ("PresetDB::ImportCollection [factory] - could not unpack: " + unpacked.getErrorMessage());
+        ok = false;
+    }
+    else
+    {
+        // Also finds or makes the collection.
+        RemoveFactoryPresetsFromCollection (name);
+        destination.deleteRecursively();
+
+        if (! staging.moveFileTo (destination))
+        {
+            importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
+            ok = false;
+        }
+        else if (zip.GetNumEntries() == 0)
+        {
+            importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to "
+                       + destination.getFullPathName());
+        }
+        else
+        {
+            importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
+        }
+    }
+
+    staging.deleteRecursively();
+
     return ok;
 }
 
