@@ -230,6 +230,63 @@ TEST_F (GestureTest, InTheZoomViewADragRunsTheAutoScroll)
     }
 }
 
+TEST_F (GestureTest, ClicksOpenAndCloseThePlatterAndTwoCablesOpenItOnPress)
+{
+    auto& patch = load (3);
+    mgr().GetCableSettings().doJackPlatterAnimations = false;
+    auto& group = patch.group (0);
+    const auto at = centreOf (group);
+
+    // Fewer than two cables: the release opens it, the next click closes it.
+    group.mouseDown (event (group, at, leftButton));
+    EXPECT_FALSE (group.isExpanded);
+    group.mouseUp (event (group, at, leftButton));
+    EXPECT_TRUE (group.isExpanded);
+    click (group, leftButton);
+    EXPECT_FALSE (group.isExpanded);
+
+    // Two cables: the press opens it and its own release leaves it open.
+    patch.connect (patch.jack (0, 0), patch.jack (1, 0));
+    patch.connect (patch.jack (0, 1), patch.jack (1, 1));
+    group.mouseDown (event (group, at, leftButton));
+    EXPECT_TRUE (group.isExpanded);
+    group.mouseUp (event (group, at, leftButton));
+    EXPECT_TRUE (group.isExpanded);
+    group.Collapse();
+
+    // A double click toggles it as well.
+    group.mouseDoubleClick (event (group, at, leftButton));
+    EXPECT_TRUE (group.isExpanded);
+}
+
+TEST_F (GestureTest, TheHoveredJackFollowsThePointerOverJacksAndGroups)
+{
+    auto& patch = load (2);
+    patch.connect (patch.jack (0, 1), patch.jack (1, 0));
+    auto* jack = patch.jack (0, 0);
+    auto& group = patch.group (0);
+
+    jack->mouseEnter (event (*jack, centreOf (*jack), {}));
+    EXPECT_TRUE (jack->isMouseOver);
+    EXPECT_EQ (mgr().GetHoverJackId(), jack->GetId());
+    jack->mouseExit (event (*jack, { 300, 450 }, {}));
+    EXPECT_FALSE (jack->isMouseOver);
+    EXPECT_EQ (mgr().GetHoverJackId(), 0);
+
+    // Over a collapsed group the hovered jack is its first connected member, and moves with a
+    // button held leave it alone.
+    group.mouseEnter (event (group, centreOf (group), {}));
+    EXPECT_EQ (mgr().GetHoverJackId(), patch.jack (0, 1)->GetId());
+    mgr().SetHoverJack (0);
+    group.mouseMove (event (group, centreOf (group), leftButton));
+    EXPECT_EQ (mgr().GetHoverJackId(), 0);
+    group.mouseMove (event (group, centreOf (group), {}));
+    EXPECT_EQ (mgr().GetHoverJackId(), patch.jack (0, 1)->GetId());
+    group.mouseExit (event (group, { 300, 450 }, {}));
+    EXPECT_EQ (mgr().GetHoverJackId(), 0);
+    EXPECT_FALSE (group.isMouseOver);
+}
+
 //==============================================================================
 TEST_F (GestureTest, CtrlClicksConnectTheSourceToEachComplementaryTarget)
 {

@@ -32,16 +32,24 @@ TEST_F (GestureTest, TheMenuNamesItsItemsAfterTheCablesItCanReach)
 
     // A right click opens the menu where the button went down, even after the pointer moved.
     auto& group = patch.group (2);
-    const auto down = centreOf (group);
-    group.mouseDown (event (group, down, rightButton));
-    group.mouseUp (event (group, down + juce::Point<int> (30, 30), rightButton, down));
-    EXPECT_EQ (menus->lastArea, juce::Rectangle<int> (group.localPointToGlobal (juce::Point<int> (10, 10)), group.localPointToGlobal (juce::Point<int> (10, 10))));
-    EXPECT_EQ (menus->shows, 5);
+
+    for (juce::Component* c : { static_cast<juce::Component*> (&group), static_cast<juce::Component*> (patch.jack (2, 0)) })
+    {
+        const auto down = centreOf (group);
+        const auto shows = menus->shows;
+        c->mouseDown (event (*c, down, rightButton));
+        c->mouseUp (event (*c, down + juce::Point<int> (30, 30), rightButton, down));
+
+        const auto screen = c->localPointToGlobal (juce::Point<int> (10, 10));
+        EXPECT_EQ (menus->lastArea, juce::Rectangle<int> (screen, screen));
+        EXPECT_EQ (menus->shows, shows + 1);
+    }
 
     // Switched off, no menu shows.
+    const auto shows = menus->shows;
     group.popupMenuEnabled = false;
     group.ShowCableMenu ({ 1, 1 });
-    EXPECT_EQ (menus->shows, 5);
+    EXPECT_EQ (menus->shows, shows);
 }
 
 TEST_F (GestureTest, AGlobalColourRecordsNothingAndRefreshesTheToolbar)
