@@ -178,6 +178,11 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void parentHierarchyChanged() override;
 
+    /** Heard as a listener too: passing them on to the parent, as components do, would deliver
+        every wheel and pinch in the module twice. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void mouseMagnify (const juce::MouseEvent&, float) override {}
+
     void resized() override;
 
     bool IsTimerRunningFor (int timerId) const               { return isTimerRunning (timerId); }

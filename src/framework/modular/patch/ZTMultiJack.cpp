@@ -698,7 +698,8 @@ void ZTMultiJack::mouseUp (const juce::MouseEvent& e)
         {
             isDraggingCable = false;
 
-            if (dragJack != nullptr && manager != nullptr)
+            // Even if the pressed member went meanwhile, the drag must end.
+            if (manager != nullptr)
                 manager->EndCableDrag (managerPosition (e));
 
             dragJack = nullptr;
