@@ -362,6 +362,33 @@ TEST_F (GestureTest, ClickToConnectEndsWithAMoveOrAClickElsewhereWithoutCtrl)
     EXPECT_NE (cableBetween (patch.jack (0, 0), jack), nullptr);
 }
 
+TEST_F (GestureTest, ADropOnAFullGroupSoundsOpensItAndKeepsNoCable)
+{
+    auto& patch = load();
+    mgr().GetCableSettings().doJackPlatterAnimations = false;
+    module.setScript ("addJack", "refuse");
+
+    ZTJack outside (&patch.core, 0);
+    patch.container().addChildComponent (outside);
+    mgr().ConnectJacks (outside.GetId(), patch.jack (1, 0)->GetId(), false);
+
+    // An open group is never greyed.
+    patch.group (4).Expand (false);
+    auto& from = patch.group (0);
+    drag (from, centreOf (from), { centreOf (from) + juce::Point<int> (20, 0), centreOf (patch.group (1)) }, leftButton, [&]
+    {
+        EXPECT_TRUE (patch.group (4).isEnabled());
+        EXPECT_FALSE (patch.group (5).isEnabled());
+    });
+
+    EXPECT_EQ (alerts, 1);
+    EXPECT_TRUE (patch.group (1).isExpanded);
+    EXPECT_EQ (mgr().GetCables().size(), 1);
+    EXPECT_FALSE (patch.jack (0, 0)->HasCable());
+
+    mgr().RemoveAllCables();
+}
+
 TEST_F (GestureTest, AFullTargetSoundsOnceAndOpens)
 {
     auto& patch = load();
