@@ -183,6 +183,31 @@ TEST_F (GestureTest, AShiftDragMovesEveryCableOfTheGroup)
         EXPECT_NE (cableBetween (patch.jack (0, i), patch.jack (1, i)), nullptr) << i;
 }
 
+TEST_F (GestureTest, CablesOfOneShiftDropOnOneJackDoNotUnplugEachOther)
+{
+    auto& patch = load (3);
+    mgr().GetCableSettings().doJackPlatterAnimations = false;
+
+    for (int i = 0; i < 3; ++i)
+        patch.connect (patch.jack (0, i), patch.jack (1, i));
+
+    auto& group = patch.group (1);
+    const auto start = centreOf (group);
+    auto* target = patch.jack (1, 0);
+
+    // The group opens during the drag; all three cables are released on one of its members.
+    group.mouseDown (event (group, start, shiftLeft));
+    group.mouseDrag (event (group, start + juce::Point<int> (5, 5), shiftLeft, start));
+    group.Expand (false);
+    const auto over = centreOf (*target);
+    group.mouseDrag (event (group, over, shiftLeft, start));
+    group.mouseUp (event (group, over, shiftLeft, start));
+
+    EXPECT_EQ (mgr().GetCables().size(), 3);
+    EXPECT_EQ (patch.group (0).CountConnectedJacks(), 3);
+    EXPECT_EQ (group.CountConnectedJacks(), 3);
+}
+
 TEST_F (GestureTest, TwoSecondsOverAConnectedGroupOpenItDuringADrag)
 {
     auto& patch = load (2);
