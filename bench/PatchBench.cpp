@@ -1,9 +1,11 @@
-// Cable drawing and animation against plain JUCE paths of the same curves.
+// Cable drawing, animation, pointer moves and drag steps against plain JUCE paths of the same
+// curves and a repaint of the whole manager.
 #include "RatioReporter.h"
 
 #include "framework/component/ZTCore.h"
 #include "framework/modular/patch/Cable.h"
 #include "framework/modular/patch/CableMgr.h"
+#include "framework/modular/patch/ZTJack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -135,12 +137,89 @@ void Baseline_PathRebuilds (benchmark::State& state)
         }
     }
 }
+/** A pointer move over the panel with the cables swerving away: every cable measures its
+    distance to the pointer, and those near it (or still swerved) move. */
+void Patch_PointerMove (benchmark::State& state)
+{
+    Patch patch;
+    patch.mgr.GetCableSettings().cablesMoveAway = true;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    int move = 0;
+
+    for (auto _ : state)
+    {
+        const juce::Point<float> p ((float) (move * 37 % width), (float) (move * 53 % height));
+        ++move;
+        const juce::MouseEvent e (source, p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &patch.mgr, &patch.mgr,
+                                  juce::Time(), p, juce::Time(), 0, false);
+        patch.mgr.HandleMouseMove (e);
+    }
+}
+
+void Baseline_NearestPoints (benchmark::State& state)
+{
+    Patch patch;
+    int move = 0;
+
+    for (auto _ : state)
+    {
+        const juce::Point<float> p ((float) (move * 37 % width), (float) (move * 53 % height));
+        ++move;
+
+        for (auto* cable : patch.mgr.GetCables())
+        {
+            juce::Point<float> nearest;
+            benchmark::DoNotOptimize (cable->GetMainPath().getNearestPoint (p, nearest));
+        }
+    }
+}
+
+/** One step of a cable drag over the full patch: the free end follows the pointer, the areas it
+    left and entered are invalidated, and the drag drawer paints them. */
+void Patch_DragStep (benchmark::State& state)
+{
+    Patch patch;
+    juce::Component panel;
+    panel.setBounds (0, 0, width, height);
+    panel.addAndMakeVisible (patch.mgr);
+
+    ZTJack jack (&patch.core, 0);
+    jack.setBounds (100, 100, 20, 20);
+    panel.addAndMakeVisible (jack);
+    patch.mgr.AddJack (&jack);
+
+    patch.mgr.BeginCableDrag (jack, { 110.0f, 110.0f }, false);
+    auto* cable = patch.mgr.GetDraggedCable();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        const juce::Point<float> p ((float) (200 + step % 400), (float) (150 + (step * 7) % 300));
+        ++step;
+        const auto before = cable->GetBounds();
+        const juce::MouseEvent e (source, p, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &jack, &jack, juce::Time(), { 110.0f, 110.0f }, juce::Time(), 1, true);
+        patch.mgr.ContinueCableDrag (p, e);
+
+        juce::Graphics g (image);
+        g.reduceClipRegion (before.getUnion (cable->GetBounds()));
+        patch.mgr.GetDragDrawer().paint (g);
+    }
+
+    patch.mgr.EndCableDrag ({ 700.0f, 700.0f });
+    patch.mgr.RemoveJack (&jack);
+}
 } // namespace
 
 BENCHMARK (Patch_FullRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (Baseline_QuadraticStrokes)->Unit (benchmark::kMillisecond);
 BENCHMARK (Patch_AnimationTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Baseline_PathRebuilds)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Patch_PointerMove)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Baseline_NearestPoints)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Patch_DragStep)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
@@ -149,5 +228,7 @@ int main (int argc, char** argv)
     return olvane::bench::RatioReporter::run (argc, argv, {
         { "Patch_FullRepaint", "Baseline_QuadraticStrokes" },
         { "Patch_AnimationTick", "Baseline_PathRebuilds" },
+        { "Patch_PointerMove", "Baseline_NearestPoints" },
+        { "Patch_DragStep", "Patch_FullRepaint" },
     });
 }

@@ -26,7 +26,11 @@ public:
 
         for (auto& run : runs)
             if (! run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = compareRealTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+            {
+                // In seconds: a benchmark and its baseline may report in different units.
+                const double inUnit = compareRealTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+                times[run.benchmark_name()] = inUnit / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            }
     }
 
     void Finalize() override
@@ -45,7 +49,7 @@ public:
                 auto base = times.find (baseline + suffix);
 
                 if (base != times.end() && base->second > 0)
-                    printf ("  %-45s / %-35s = %.2f\n", full.c_str(), (baseline + suffix).c_str(), time / base->second);
+                    printf ("  %-45s / %-35s = %.3g\n", full.c_str(), (baseline + suffix).c_str(), time / base->second);
             }
         }
     }

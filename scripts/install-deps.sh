@@ -16,7 +16,7 @@ packages=(
   # the store stand-in
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils xdotool
 )
 
 missing=()

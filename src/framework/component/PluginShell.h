@@ -32,6 +32,14 @@ public:
     virtual void ShowViewport (bool show) = 0;
     virtual void SetZoom (double factor) = 0;
 
+    /** Whether the module container is shown in the "ccview" viewport. */
+    virtual bool IsViewportShowing() { return false; }
+
+    /** While a cable is dragged in the zoom view: the view scrolls toward the pointer (the GUI
+        manager's 50 ms timer) while a mouse button is held, until stopped. */
+    virtual void StartAutoScroll() {}
+    virtual void StopAutoScroll() {}
+
     /** Moves the zoom view to a position; smoothly (on the GUI manager's 15 ms timer) when the
         scale did not change. */
     virtual void SetViewPosition (juce::Point<int> /*position*/, bool /*smooth*/) {}

@@ -128,6 +128,9 @@ struct ShellDouble : PluginShell
         ++refreshes;
     }
     void ShowViewport (bool show) override { calls.add ("viewport " + juce::String ((int) show)); }
+    bool IsViewportShowing() override { return viewportShowing; }
+    void StartAutoScroll() override { calls.add ("autoscroll start"); }
+    void StopAutoScroll() override { calls.add ("autoscroll stop"); }
     void SetViewPosition (juce::Point<int> p, bool smooth) override { calls.add ("view " + p.toString().removeCharacters (" ") + (smooth ? " smooth" : " jump")); }
     void SetZoom (double factor) override { calls.add ("zoom " + juce::String (factor)); }
     int GetCurrentTab() override { return tab; }
@@ -144,6 +147,7 @@ struct ShellDouble : PluginShell
     juce::StringArray calls;
     juce::StringArray dialogs;   // every argument of each dialog, joined by "|"
     bool toolbar = false;
+    bool viewportShowing = false;
     int tab = 2;
     std::atomic<int> refreshes { 0 };
     std::atomic<bool> refreshedOnMessageThread { false };

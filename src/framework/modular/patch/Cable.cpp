@@ -299,6 +299,17 @@ void Cable::rebuildCurves()
     }
 }
 
+void Cable::SetBendPoint (juce::Point<float> point)
+{
+    if (point == bendPoint)
+        return;
+
+    RepaintArea();
+    bendPoint = point;
+    rebuildCurves();
+    RepaintArea();
+}
+
 void Cable::AnimateTowardTarget (bool force)
 {
     const auto& s = settings();

@@ -58,6 +58,9 @@ public:
     /** One tick of the bend's swing: 15 % of the way, snapping within 2 pixels. */
     void AnimateTowardTarget (bool force);
 
+    /** Puts the bend at a point, from where the next animation steps swing it to its target. */
+    void SetBendPoint (juce::Point<float> point);
+
     /** Sends the bend away from the pointer when it is near the cable, or back to rest. */
     void MoveAwayFromPointer();
 

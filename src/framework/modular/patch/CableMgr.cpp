@@ -34,8 +34,9 @@ CableMgr::CableMgr (ZTCore& instanceCore, RandomSource randomSource, PointerSour
     if (random == nullptr)
         random = [] { return juce::Random::getSystemRandom().nextFloat(); };
 
-    if (pointer == nullptr)
-        pointer = [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition(); };
+    SetPointerSource (std::move (pointer));
+    SetClock ({});
+    SetAlertSound ({});
 
     transparency = 0.8f;
     randomCableColour = true;
@@ -64,6 +65,9 @@ CableMgr::CableMgr (ZTCore& instanceCore, RandomSource randomSource, PointerSour
 
 CableMgr::~CableMgr()
 {
+    if (auto* parent = listenedParent.getComponent())
+        parent->removeMouseListener (this);
+
     stopTimer (dotMoveTimer);
     stopTimer (dotSpawnTimer);
     stopTimer (bendTimer);
@@ -89,6 +93,22 @@ const CableSettings& CableMgr::GetCableSettings() const
 juce::UndoManager* CableMgr::GetUndoManager() const
 {
     return core.GetUndoManager();
+}
+
+void CableMgr::SetPointerSource (PointerSource source)
+{
+    pointer = source != nullptr ? std::move (source)
+                                : [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition(); };
+}
+
+void CableMgr::SetClock (ClockSource source)
+{
+    clock = source != nullptr ? std::move (source) : [] { return juce::Time::currentTimeMillis(); };
+}
+
+void CableMgr::SetAlertSound (AlertSound sound)
+{
+    alertSound = sound != nullptr ? std::move (sound) : [this] { getLookAndFeel().playAlertSound(); };
 }
 
 juce::Drawable* CableMgr::GetPlugImage (int cableType) const
@@ -398,21 +418,56 @@ void CableMgr::HandleMouseMove (const juce::MouseEvent& e)
     const auto& settings = GetCableSettings();
     const auto p = e.getEventRelativeTo (this).position;
 
-    if (! settings.cablesMoveAway || ! getLocalBounds().toFloat().contains (p))
+    if (settings.cablesMoveAway && getLocalBounds().toFloat().contains (p))
+    {
+        for (auto* cable : cables)
+        {
+            if (cable->IsBeingDragged())
+                continue;
+
+            if (cable->IsMovedAway())
+            {
+                cable->MoveAwayFromPointer();
+                continue;
+            }
+
+            juce::Point<float> nearest;
+            cable->GetMainPath().getNearestPoint (p, nearest);
+
+            if (! cable->GetMainPath().isEmpty() && (int) p.getDistanceFrom (nearest) < 20)
+                cable->MoveAwayFromPointer();
+        }
+    }
+
+    if (dragging.IsArmed() && ! e.mods.isCtrlDown())
+        dragging.SetArmed (false);
+}
+
+void CableMgr::mouseUp (const juce::MouseEvent& e)
+{
+    if (! dragging.IsArmed() || e.mods.isCtrlDown())
         return;
 
-    for (auto* cable : cables)
-    {
-        if (cable->IsBeingDragged())
-            continue;
+    auto* clicked = e.originalComponent;
 
-        juce::Point<float> nearest;
-        cable->GetMainPath().getNearestPoint (p, nearest);
-        const bool near = ! cable->GetMainPath().isEmpty() && (int) p.getDistanceFrom (nearest) < 20;
+    if (dynamic_cast<ZTJack*> (clicked) == nullptr && dynamic_cast<ZTMultiJack*> (clicked) == nullptr)
+        dragging.SetArmed (false);
+}
 
-        if (cable->IsMovedAway() || near)
-            cable->MoveAwayFromPointer();
-    }
+void CableMgr::parentHierarchyChanged()
+{
+    auto* parent = getParentComponent();
+
+    if (parent == listenedParent.getComponent())
+        return;
+
+    if (auto* old = listenedParent.getComponent())
+        old->removeMouseListener (this);
+
+    listenedParent = parent;
+
+    if (parent != nullptr)
+        parent->addMouseListener (this, true);
 }
 
 void CableMgr::timerCallback (int timerId)

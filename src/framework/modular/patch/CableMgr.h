@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/component/CableLayer.h"
+#include "framework/modular/patch/CableDragging.h"
 #include "framework/modular/patch/CableDrawers.h"
 #include "services/ZTPrefsOptions.h"
 #include "ui/StateImageSet.h"
@@ -37,6 +38,12 @@ public:
 
     /** The pointer's position on screen; JUCE's mouse position by default. */
     using PointerSource = std::function<juce::Point<float>()>;
+
+    /** Wall-clock milliseconds; JUCE's clock by default. */
+    using ClockSource = std::function<juce::int64()>;
+
+    /** The refusal a full group answers with; the look and feel's alert sound by default. */
+    using AlertSound = std::function<void()>;
 
     explicit CableMgr (ZTCore& core, RandomSource random = {}, PointerSource pointer = {});
 
@@ -104,6 +111,32 @@ public:
     juce::UndoManager* GetUndoManager() const;
     ZTCore& GetCore() const noexcept                         { return core; }
 
+    void SetPointerSource (PointerSource source);
+    void SetClock (ClockSource source);
+    void SetAlertSound (AlertSound sound);
+    juce::int64 GetNowMs() const                             { return clock(); }
+    void PlayAlertSound()                                    { alertSound(); }
+
+    //==============================================================================
+    // Patching with the mouse: the jacks and groups call these (see CableDragging).
+
+    /** Pulls the jack's cable off it, or a new one out of it; with allCables the other cables of
+        the jack's group come along. The position is in this manager's coordinates. */
+    void BeginCableDrag (ZTJack& jack, juce::Point<float> position, bool allCables) { dragging.Begin (jack, position, allCables); }
+    void ContinueCableDrag (juce::Point<float> position, const juce::MouseEvent& e) { dragging.Continue (position, e); }
+    void EndCableDrag (juce::Point<float> position)          { dragging.End (position); }
+
+    /** Click-to-connect: armed by a Ctrl-click, off again once Ctrl is let go. */
+    void SetDragArmed (bool on)                              { dragging.SetArmed (on); }
+    bool IsDragArmed() const noexcept                        { return dragging.IsArmed(); }
+    void ArmedClickOnJack (ZTJack& jack)                     { dragging.ArmedClickOnJack (jack); }
+    void ArmedClickOnMultiJack (ZTMultiJack& group)          { dragging.ArmedClickOnMultiJack (group); }
+    void UpdateMultiJackEnablement (bool on, ZTJack* source) { dragging.UpdateMultiJackEnablement (on, source); }
+
+    Cable* GetDraggedCable() const                           { return dragging.GetDraggedCable(); }
+    const CableDragging& GetDragging() const noexcept        { return dragging; }
+    const juce::Array<ZTJack*>& GetJacks() const noexcept    { return jacks; }
+
     //==============================================================================
     // What the cables and jacks use.
 
@@ -137,8 +170,18 @@ public:
     void RepaintSignalArea (juce::Rectangle<int> area);
 
     //==============================================================================
-    /** Cables near the pointer swerve away from it. */
+    /** Cables near the pointer swerve away from it; a move without Ctrl ends click-to-connect. */
     void HandleMouseMove (const juce::MouseEvent& e) override;
+
+    /** Heard from the container and everything in it: a click that lands on no jack or group
+        without Ctrl ends click-to-connect. */
+    void mouseUp (const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
+
+    /** Heard as a listener too: passing them on to the parent, as components do, would deliver
+        every wheel and pinch in the module twice. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void mouseMagnify (const juce::MouseEvent&, float) override {}
 
     void resized() override;
 
@@ -158,6 +201,8 @@ private:
     ZTCore& core;
     mutable RandomSource random;
     PointerSource pointer;
+    ClockSource clock;
+    AlertSound alertSound;
     CableSettings ownSettings;
     juce::OwnedArray<Cable> cables;
     juce::Array<ZTJack*> jacks;
@@ -174,6 +219,8 @@ private:
     std::unique_ptr<juce::Drawable> plugImage, midiPlugImage;
     juce::Rectangle<int> plugSize, midiPlugSize;   // asked for on every cable invalidation
     StateImageSet dotImage;
+    CableDragging dragging { *this };
+    juce::Component::SafePointer<juce::Component> listenedParent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableMgr)
 };

@@ -52,13 +52,36 @@ public:
     juce::String GetTypeName() override                      { return jackkind::TypeName (kind); }
     void Destroy() override;
 
+    /** The cable menu at a point of the jack: recolour or disconnect its cable, or, without one,
+        pick the colour of new cables. Nothing while the popup menu is switched off. */
+    void ShowCableMenu (juce::Point<int> point);
+
+    /** Carries out a choice of the cable menu (1: the colour, 2: disconnect); afterwards the
+        hover look follows the pointer. */
+    void ApplyCableMenuChoice (int result, juce::Colour colour, bool random);
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
+
+    /** A drag pulls a cable out (Ctrl arms click-to-connect instead); a right click opens the
+        cable menu on release. */
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void enablementChanged() override                        { repaint(); }
 
     bool isDraggingCable = false;
     bool isMouseOver = false;
+    bool popupMenuEnabled = true;
 
 private:
     void tellModule (bool connected, Cable* cable);
+    juce::Point<float> managerPosition (const juce::MouseEvent& e);
 
     const JackKind kind;
     int cableId = 0;

@@ -3,9 +3,13 @@
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
 #include "framework/modular/patch/Cable.h"
+#include "framework/modular/patch/CableMenu.h"
 #include "framework/modular/patch/CableMgr.h"
+#include "framework/modular/patch/CableUndo.h"
+#include "framework/modular/patch/JackPlatter.h"
 #include "framework/modular/patch/MultiJackUndo.h"
 #include "framework/modular/patch/ZTJack.h"
+#include "services/SharedHelpers.h"
 
 ZTMultiJack::ZTMultiJack (ZTCore* instanceCore, JackKind groupKind)
     : ZTComponent (instanceCore, this), kind (groupKind),
@@ -17,7 +21,9 @@ ZTMultiJack::ZTMultiJack (ZTCore* instanceCore, JackKind groupKind)
 
 ZTMultiJack::~ZTMultiJack()
 {
-    stopTimer (deleteTimerId);
+    for (int timerId : { hoverOpenTimerId, animationTimerId, collapseTimerId, deleteTimerId })
+        stopTimer (timerId);
+
     removeComponentListener (this);
 
     for (auto& jack : jacks)
@@ -124,6 +130,29 @@ bool ZTMultiJack::RemoveRunTimeJack (int jackId, bool recordUndo)
 
 void ZTMultiJack::timerCallback (int timerId)
 {
+    if (timerId == hoverOpenTimerId)
+    {
+        if (isMouseOver && pointerInBounds())
+            Expand (false);
+
+        stopTimer (hoverOpenTimerId);
+        return;
+    }
+
+    if (timerId == animationTimerId)
+    {
+        AnimationStep();
+        return;
+    }
+
+    if (timerId == collapseTimerId)
+    {
+        if (isExpanded && ! pointerInBounds())
+            Collapse();
+
+        return;
+    }
+
     if (timerId != deleteTimerId)
         return;
 
@@ -305,4 +334,468 @@ void ZTMultiJack::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF232323));
     g.fillEllipse (inset, inset, juce::jmax (0.0f, bounds.getWidth() - 2.0f * inset),
                    juce::jmax (0.0f, bounds.getHeight() - 2.0f * inset));
+}
+
+//==============================================================================
+juce::int64 ZTMultiJack::now() const
+{
+    auto* manager = cableMgr();
+    return manager != nullptr ? manager->GetNowMs() : juce::Time::currentTimeMillis();
+}
+
+bool ZTMultiJack::pointerInBounds() const
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return false;
+
+    auto* manager = cableMgr();
+    const auto pointer = manager != nullptr ? parent->getLocalPoint (manager, manager->GetPointerPosition())
+                                            : parent->getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition());
+    return getBounds().toFloat().contains (pointer);
+}
+
+juce::Rectangle<int> ZTMultiJack::toManager (juce::Rectangle<int> r) const
+{
+    auto* manager = cableMgr();
+    auto* parent = getParentComponent();
+    return manager != nullptr && parent != nullptr ? manager->getLocalArea (parent, r) : r;
+}
+
+juce::Rectangle<int> ZTMultiJack::fromManager (juce::Rectangle<int> r) const
+{
+    auto* manager = cableMgr();
+    auto* parent = getParentComponent();
+    return manager != nullptr && parent != nullptr ? parent->getLocalArea (manager, r) : r;
+}
+
+juce::Point<float> ZTMultiJack::managerPosition (const juce::MouseEvent& e)
+{
+    auto* manager = cableMgr();
+    const auto local = e.getEventRelativeTo (this).position;
+    return manager != nullptr ? manager->getLocalPoint (this, local) : local;
+}
+
+//==============================================================================
+void ZTMultiJack::Expand (bool touch)
+{
+    stopTimer (hoverOpenTimerId);
+    isExpanded = true;
+    isAnimating = true;
+    animationFrom = toManager (homeBounds);
+    toFront (false);
+
+    animationTo = GetExpandedBounds();
+
+    if (auto* manager = cableMgr())
+        animationTo = JackPlatter::KeepInside (toManager (animationTo), manager->getWidth(), manager->getHeight());
+
+    animationStartMs = now();
+
+    for (auto& jack : jacks)
+        if (jack != nullptr)
+            jack->setVisible (true);
+
+    startTimer (animationTimerId, animationStepMs);
+    startTimer (collapseTimerId, touch ? touchCollapsePollMs : collapsePollMs);
+    AnimationStep();
+}
+
+void ZTMultiJack::Collapse()
+{
+    stopTimer (collapseTimerId);
+    stopTimer (hoverOpenTimerId);
+    isMouseOver = false;
+    isExpanded = false;
+    isAnimating = true;
+    animationFrom = toManager (getBounds());
+    animationTo = toManager (homeBounds);
+    animationStartMs = now();
+    startTimer (animationTimerId, animationStepMs);
+    AnimationStep();
+}
+
+juce::Rectangle<int> ZTMultiJack::GetExpandedBounds() const
+{
+    auto* first = GetJackAt (0);
+    return JackPlatter::ExpandedBounds (getBounds(), first != nullptr ? jacks.size() : 0,
+                                        first != nullptr ? first->getWidth() : 0,
+                                        first != nullptr ? first->getHeight() : 0);
+}
+
+void ZTMultiJack::AnimationStep()
+{
+    auto* manager = cableMgr();
+    const bool animate = manager == nullptr || manager->GetCableSettings().doJackPlatterAnimations;
+    const float f = JackPlatter::Fraction (now() - animationStartMs, animate);
+
+    // A home moved while the platter closes is followed.
+    if (! isExpanded)
+        animationTo = toManager (homeBounds);
+
+    setBounds (fromManager (JackPlatter::Interpolate (animationFrom, animationTo, f)));
+    placeMembers();
+
+    if (f < 1.0f)
+        return;
+
+    if (! isExpanded)
+        for (auto& jack : jacks)
+            if (jack != nullptr)
+                jack->setVisible (false);
+
+    isAnimating = false;
+    stopTimer (animationTimerId);
+}
+
+void ZTMultiJack::placeMembers()
+{
+    auto* first = GetJackAt (0);
+
+    if (first == nullptr)
+        return;
+
+    auto* manager = cableMgr();
+    const auto origin = toManager (getBounds()).getPosition();
+    const juce::Point<int> centre (origin.x + getWidth() / 2, origin.y + getHeight() / 2);
+    const auto farCentre = [manager] (const ZTJack& far)
+    {
+        const auto topLeft = manager != nullptr ? manager->getLocalPoint (&far, juce::Point<int>()) : far.getPosition();
+        return topLeft + juce::Point<int> (far.getWidth() / 2, far.getHeight() / 2);
+    };
+
+    juce::Array<JackPlatter::Member> members;
+    juce::Array<ZTJack*> memberJacks;
+
+    for (auto& ref : jacks)
+    {
+        auto* jack = ref.getComponent();
+
+        if (jack == nullptr)
+            continue;
+
+        JackPlatter::Member member;
+        member.index = memberJacks.size();
+        memberJacks.add (jack);
+
+        if (auto* cable = jack->GetCable())
+        {
+            auto* far = cable->GetJack1() == jack ? cable->GetJack2() : cable->GetJack1();
+
+            if (far != nullptr)
+            {
+                member.connected = true;
+                member.farEnd = farCentre (*far);
+                member.angle = JackPlatter::PreferredAngle (centre, member.farEnd);
+            }
+        }
+
+        JackPlatter::InsertSorted (members, member);
+    }
+
+    const auto order = JackPlatter::AssignSlots (members, getWidth(), getHeight(), first->getWidth(), origin);
+
+    for (int slot = 0; slot < order.size(); ++slot)
+    {
+        auto* jack = memberJacks[members.getReference (order.getUnchecked (slot)).index];
+        const auto at = JackPlatter::SlotPosition (slot, order.size(), getWidth(), getHeight(), first->getWidth());
+        jack->setBounds (at.x, at.y, jack->getWidth(), jack->getHeight());
+
+        if (auto* cable = jack->GetCable())
+        {
+            cable->UpdateEndPoints (true, false);
+            cable->AnimateTowardTarget (false);
+        }
+    }
+}
+
+void ZTMultiJack::SetHoverHint (bool on)
+{
+    if (! isEnabled())
+        return;
+
+    if (! on)
+    {
+        if (isMouseOver)
+        {
+            isMouseOver = false;
+            repaint();
+        }
+
+        return;
+    }
+
+    if (! isMouseOver && ! isAnimating && HasConnectedJack())
+    {
+        isMouseOver = true;
+        repaint();
+        startTimer (hoverOpenTimerId, hoverOpenMs);
+    }
+}
+
+bool ZTMultiJack::hitTest (int x, int y)
+{
+    if (juce::Rectangle<int> (0, 0, getWidth(), getHeight()).contains (x, y))
+        return true;
+
+    for (auto& jack : jacks)
+        if (jack != nullptr && jack->getBounds().contains (x, y))
+            return true;
+
+    return false;
+}
+
+void ZTMultiJack::resized()
+{
+    // The platter's own resizes leave the home and the members' places alone.
+    if (isAnimating || isExpanded)
+        return;
+
+    homeBounds = getBounds();
+
+    for (auto& jack : jacks)
+        if (jack != nullptr)
+        {
+            if (jack->getWidth() == 0)
+                jack->setSize (getWidth(), getHeight());
+
+            jack->setTopLeftPosition (0, 0);
+        }
+}
+
+void ZTMultiJack::moved()
+{
+    if (! isAnimating && ! isExpanded)
+        homeBounds = getBounds();
+}
+
+//==============================================================================
+void ZTMultiJack::mouseMove (const juce::MouseEvent& e)
+{
+    auto* manager = cableMgr();
+
+    if (manager != nullptr)
+        manager->HandleMouseMove (e);
+
+    if (! e.mods.isAnyMouseButtonDown() && ! isExpanded && ! isAnimating && isUsable() && manager != nullptr)
+        if (auto* first = GetFirstConnectedJack())
+            manager->SetHoverJack (first->GetId());
+
+    ForwardMouseMove (e);
+}
+
+void ZTMultiJack::mouseEnter (const juce::MouseEvent&)
+{
+    isMouseOver = true;
+    repaint();
+
+    if (isDraggingCable || isExpanded || isAnimating || ! isUsable())
+        return;
+
+    if (auto* first = GetFirstConnectedJack())
+        if (auto* manager = cableMgr())
+            manager->SetHoverJack (first->GetId());
+}
+
+void ZTMultiJack::mouseExit (const juce::MouseEvent& e)
+{
+    const bool usable = isUsable();
+
+    if (usable && (! getLocalBounds().toFloat().contains (e.getEventRelativeTo (this).position) || ! isExpanded))
+    {
+        stopTimer (hoverOpenTimerId);
+
+        if (! isExpanded)
+        {
+            stopTimer (collapseTimerId);
+            isMouseOver = false;
+            repaint();
+
+            if (! isDraggingCable)
+                if (auto* manager = cableMgr())
+                    manager->SetHoverJack (0);
+        }
+    }
+
+    if (usable)
+    {
+        isDraggingCable = false;
+        dragJack = nullptr;
+    }
+
+    ForwardMouseModifiers (e);
+}
+
+void ZTMultiJack::mouseDown (const juce::MouseEvent& e)
+{
+    expandedByMouseDown = false;
+
+    if (isUsable() && ! IsPopupMenuClick (e) && ! isExpanded && ! isAnimating)
+    {
+        if (e.mods.isCtrlDown())
+        {
+            if (auto* manager = cableMgr())
+                manager->SetDragArmed (true);
+        }
+        else if (CountConnectedJacks() >= 2 && ! e.mods.isShiftDown())
+        {
+            expandedByMouseDown = true;
+            Expand (e.source.isTouch());
+        }
+        else
+        {
+            isDraggingCable = false;
+            auto* first = GetFirstConnectedJack();
+            dragJack = first != nullptr ? first : GetJackAt (0);
+        }
+    }
+
+    ForwardMouseDown (e);
+}
+
+void ZTMultiJack::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* manager = cableMgr();
+
+    if (isUsable() && ! IsPopupMenuClick (e) && manager != nullptr && ! manager->IsDragArmed() && dragJack != nullptr)
+    {
+        if (isDraggingCable)
+        {
+            manager->ContinueCableDrag (managerPosition (e), e);
+        }
+        else if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) > 2)
+        {
+            stopTimer (hoverOpenTimerId);
+            isDraggingCable = true;
+            manager->BeginCableDrag (*dragJack, managerPosition (e), e.mods.isShiftDown());
+        }
+    }
+
+    if (isEnabled())
+        ForwardMouseDrag (e);
+}
+
+void ZTMultiJack::mouseUp (const juce::MouseEvent& e)
+{
+    juce::WeakReference<ZTComponent> alive (this);
+    auto* manager = cableMgr();
+
+    if (IsPopupMenuClick (e))
+    {
+        ShowCableMenu (e.mouseDownPosition.roundToInt());
+    }
+    else if (isUsable())
+    {
+        if (manager != nullptr && manager->IsDragArmed())
+        {
+            manager->ArmedClickOnMultiJack (*this);
+
+            if (! e.mods.isCtrlDown())
+                manager->SetDragArmed (false);
+        }
+        else if (isDraggingCable)
+        {
+            isDraggingCable = false;
+
+            // Even if the pressed member went meanwhile, the drag must end.
+            if (manager != nullptr)
+                manager->EndCableDrag (managerPosition (e));
+
+            dragJack = nullptr;
+        }
+        else
+        {
+            if (! expandedByMouseDown && ! isAnimating)
+            {
+                if (isExpanded)
+                    Collapse();
+                else
+                    Expand (e.source.isTouch());
+            }
+
+            dragJack = nullptr;
+        }
+    }
+
+    if (alive != nullptr)
+        ForwardMouseUp (e);
+}
+
+void ZTMultiJack::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (isUsable() && ! isAnimating)
+    {
+        if (isExpanded)
+            Collapse();
+        else
+            Expand (e.source.isTouch());
+    }
+
+    ForwardMouseDoubleClick (e);
+}
+
+void ZTMultiJack::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    if (auto* manager = cableMgr(); manager != nullptr && ! modifiers.isCtrlDown() && manager->IsDragArmed())
+        manager->SetDragArmed (false);
+}
+
+//==============================================================================
+void ZTMultiJack::ShowCableMenu (juce::Point<int> point)
+{
+    if (! popupMenuEnabled)
+        return;
+
+    juce::WeakReference<ZTComponent> alive (this);
+    const auto choice = CableMenu::Show (*this, point, HasConnectedJack(), true);
+
+    if (alive != nullptr)
+        ApplyCableMenuChoice (choice.result, choice.colour, choice.random);
+}
+
+void ZTMultiJack::ApplyCableMenuChoice (int result, juce::Colour colour, bool random)
+{
+    juce::Array<juce::WeakReference<Cable>> cables;
+
+    for (auto& jack : jacks)
+        if (jack != nullptr)
+            if (auto* cable = jack->GetCable())
+                cables.add (cable);
+
+    auto* undoManager = GetUndoManager();
+
+    if (result == CableMenu::colourItem && cables.isEmpty())
+    {
+        CableMenu::ApplyGlobalColour (GetCore(), random, colour);
+    }
+    else if (result == CableMenu::colourItem)
+    {
+        if (undoManager != nullptr)
+            undoManager->beginNewTransaction (TRANS ("Set Cable Color"));
+
+        for (auto& ref : cables)
+            if (auto* cable = ref.get())
+            {
+                auto record = std::make_unique<CableUndo> (GetCore(), *cable, colour);
+
+                if (undoManager != nullptr)
+                    undoManager->perform (record.release(), TRANS ("Set Cable Color"));
+                else
+                    record->perform();
+            }
+    }
+    else if (result == CableMenu::disconnectItem && ! cables.isEmpty())
+    {
+        if (undoManager != nullptr)
+            undoManager->beginNewTransaction (TRANS ("Disconnect Cables"));
+
+        if (auto* manager = cableMgr())
+            for (auto& ref : cables)
+                if (auto* cable = ref.get())
+                    manager->DisconnectCable (cable->GetId(), true);
+    }
+
+    isMouseOver = pointerInBounds();
+    repaint();
 }

@@ -14,8 +14,13 @@ class ZTJack;
     holds a cable, and sheds a freed one while it has more than 6 members and two free ones. Saved
     cable ends and undo records name a jack by the group's name and the jack's index in it.
 
-    Threads: message thread only, no lock. Members removed at run time stay alive until timer 13
-    deletes them. */
+    Collapsed it shows one socket with its first connected member's plug; opened it grows, animated,
+    into a round platter with the members on a circle (see JackPlatter), and closes again to its
+    home bounds.
+
+    Threads: message thread only, no lock. Timers: 10 opens the platter after a hover during a
+    cable drag, 11 steps the animation, 12 closes the platter once the pointer has left, 13 deletes
+    the members removed at run time. */
 class ZTMultiJack : public juce::Component,
                     public ZTComponent,
                     public juce::MultiTimer,
@@ -74,6 +79,33 @@ public:
     void RepaintCables();
 
     //==============================================================================
+    /** Opens the platter, animated from the home bounds; a touch gives the pointer longer to
+        come back before it closes. */
+    void Expand (bool touch);
+
+    /** Closes the platter, animated from wherever it is to the home bounds. */
+    void Collapse();
+
+    /** The open platter's bounds for the group's current bounds. */
+    juce::Rectangle<int> GetExpandedBounds() const;
+
+    /** One step of the animation, with the members placed around the platter. */
+    void AnimationStep();
+
+    /** While a cable is dragged over the collapsed group: set, it opens the platter after two
+        seconds when the group has a connected member. */
+    void SetHoverHint (bool on);
+
+    /** The bounds the group has while collapsed, in its parent. */
+    juce::Rectangle<int> GetHomeBounds() const noexcept      { return homeBounds; }
+
+    /** The cable menu at a point of the group, for all its members' cables. */
+    void ShowCableMenu (juce::Point<int> point);
+
+    /** Carries out a choice of the cable menu (1: the colour, 2: disconnect every cable). */
+    void ApplyCableMenuChoice (int result, juce::Colour colour, bool random);
+
+    //==============================================================================
     void ApplySkin (ZTSkin& skin) override;
     juce::String GetTypeName() override                      { return jackkind::TypeName (kind); }
 
@@ -82,10 +114,24 @@ public:
     void Destroy() override;
 
     void paint (juce::Graphics& g) override;
+    bool hitTest (int x, int y) override;
+    void resized() override;
+    void moved() override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void enablementChanged() override                        { repaint(); }
     void timerCallback (int timerId) override;
     void componentMovedOrResized (juce::Component& component, bool moved, bool resized) override;
     juce::String getTooltip() override                       { return GetTooltipText(); }
 
+    static constexpr int hoverOpenTimerId = 10, animationTimerId = 11, collapseTimerId = 12;
+    static constexpr int hoverOpenMs = 2000, animationStepMs = 40, collapsePollMs = 200, touchCollapsePollMs = 2200;
     static constexpr int deleteTimerId = 13;
     static constexpr int deleteDelayMs = 200;
 
@@ -93,16 +139,31 @@ public:
     bool isMouseOver = false;
     bool isExpanded = false;
     bool isAnimating = false;
+    bool isDraggingCable = false;
+    bool expandedByMouseDown = false;
+    bool popupMenuEnabled = true;
+
+    ZTJack* GetDragJack() const                              { return dragJack.getComponent(); }
 
 private:
     CableMgr* cableMgr() const;
     bool noCableDrag() const;
+    bool isUsable() const                                    { return disabledForConnection || isEnabled(); }
+    juce::int64 now() const;
+    bool pointerInBounds() const;
+    juce::Rectangle<int> toManager (juce::Rectangle<int> r) const;
+    juce::Rectangle<int> fromManager (juce::Rectangle<int> r) const;
+    juce::Point<float> managerPosition (const juce::MouseEvent& e);
+    void placeMembers();
 
     const JackKind kind;
     juce::Array<juce::Component::SafePointer<ZTJack>> jacks;
     juce::Array<juce::Component::SafePointer<ZTJack>> removedJacks;
     StateImageSet jackImages;
     StateImageSet platterImages;
+    juce::Component::SafePointer<ZTJack> dragJack;
+    juce::Rectangle<int> homeBounds, animationFrom, animationTo;
+    juce::int64 animationStartMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTMultiJack)
 };
