@@ -17,6 +17,8 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils
+  # real key presses into the windows of the gui tests
+  xdotool
 )
 
 missing=()
