@@ -53,9 +53,19 @@ TEST_F (KeyboardSlotsTest, TheModuleMakesItsKeyboardsAndEveryEntryReachesThem)
     EXPECT_TRUE (h.isVisible());
     EXPECT_EQ (h.getParentComponent(), kb.core.GetContainer());
     EXPECT_EQ (h.getBounds(), juce::Rectangle<int> (10, 300, 400, 60));
-    EXPECT_EQ (keys.findColour (MyMidiKeyboardComponent::whiteNoteColourId), juce::Colour (0xff101010));
-    EXPECT_EQ (keys.findColour (MyMidiKeyboardComponent::shadowColourId), juce::Colour (0xffa0a0a0));
-    EXPECT_EQ (keys.blackKeyLabelColour, juce::Colour (0xff707070));
+
+    // The ten colours in the order the module gives them.
+    using Kb = MyMidiKeyboardComponent;
+    const int ids[] = { Kb::whiteNoteColourId, Kb::blackNoteColourId, Kb::keySeparatorLineColourId,
+                        Kb::mouseOverKeyOverlayColourId, Kb::keyDownOverlayColourId, Kb::textLabelColourId, 0,
+                        Kb::upDownButtonBackgroundColourId, Kb::upDownButtonArrowColourId, Kb::shadowColourId };
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto expected = juce::Colour (0xff101010u + 0x00101010u * (juce::uint32) i);
+        EXPECT_EQ (ids[i] != 0 ? keys.findColour (ids[i]) : keys.blackKeyLabelColour, expected) << i;
+    }
+
     EXPECT_FLOAT_EQ (keys.getKeyWidth(), 20.0f);
     EXPECT_FLOAT_EQ (keys.getBlackNoteWidthProportion(), 0.6f);
     EXPECT_FLOAT_EQ (keys.getBlackNoteLengthProportion(), 0.65f);

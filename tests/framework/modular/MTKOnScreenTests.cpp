@@ -16,7 +16,6 @@ struct MTKOnScreen : InstanceFixture
     {
         auto& gui = kb.gui();
         gui.setWantsKeyboardFocus (true);
-        gui.setOpaque (true);
         gui.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         gui.setVisible (true);
         EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return gui.isShowing() && gui.getPeer() != nullptr; }));

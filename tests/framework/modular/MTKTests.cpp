@@ -397,6 +397,32 @@ TEST_F (MTKTest, TheFrameNamesTheOctavesAndMarksTheMappedKeys)
     EXPECT_TRUE (coloursMatch (image.getPixelAt (plainX, 80), juce::Colours::white)) << "the keyboard below the strip";
 }
 
+TEST_F (MTKTest, MappedKeysShowTheNamesOfTheirComputerKeys)
+{
+    auto& keys = window->GetKeyboard().GetKeyboard();
+
+    // Dark pixels along the bottom of a key, clear of its separator lines.
+    auto darkAtTheBottomOf = [&] (int note)
+    {
+        const auto image = paintToImage (keys);
+        const auto key = keys.getRectangleForKey (note).toNearestInt();
+        const auto strip = key.withTop (key.getBottom() - (keys.isBlackKey (note) ? 20 : 16)).reduced (3, 0).withTrimmedBottom (2);
+        int count = 0;
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+                count += std::abs (image.getPixelAt (x, y).getBrightness() - (keys.isBlackKey (note) ? 0.0f : 1.0f)) > 0.5f ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_GT (darkAtTheBottomOf (60), 5) << "A";
+    EXPECT_GT (darkAtTheBottomOf (61), 5) << "W, on a black key";
+    EXPECT_EQ (darkAtTheBottomOf (77), 0) << "offset 17 has no key";
+    EXPECT_EQ (darkAtTheBottomOf (59), 0) << "below the mapped keys";
+
+    keys.SetShowKeyLabels (false);
+    EXPECT_EQ (darkAtTheBottomOf (60), 0);
+}
+
 TEST_F (MTKTest, YellowSlidersDrawTheirBarFromTheLeftOrFromTheCentre)
 {
     const auto purple = juce::Colour (YellowSlider::barColour);

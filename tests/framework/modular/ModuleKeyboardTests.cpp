@@ -7,6 +7,7 @@
 #include "framework/modular/midi/ZTKeyboard.h"
 #include "support/AudioThread.h"
 #include "support/ComponentImage.h"
+#include "support/EventRecorder.h"
 #include "support/SkinBuilder.h"
 #include "ui/ResourceManager.h"
 
@@ -192,12 +193,39 @@ TEST_F (ModuleKeyboardTest, MidiInputReachesTheKeyboardFromTheMidiThread)
         ZTKeyboard& keyboard;
     } input (*kb);
 
-    // This machine and CI have no sound devices (no /dev/snd): the test feeds the callback entry
-    // from a thread of its own, as the device thread would.
-    if (! juce::File ("/dev/snd/seq").exists())
-        std::cout << "[ info ] no ALSA sequencer: feeding the MIDI input callback directly\n";
+    const auto note = juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127);
 
-    AudioThread::run ([&] { input.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127)); });
+    // With the ALSA sequencer, a virtual output of JUCE's plays into an input opened on it, whose
+    // callback runs on JUCE's MIDI thread. This machine and CI have no sound devices (no
+    // /dev/snd): there the test feeds the same callback entry from a thread of its own, as the
+    // device thread would.
+    std::unique_ptr<juce::MidiOutput> output;
+    std::unique_ptr<juce::MidiInput> device;
+
+    if (juce::File ("/dev/snd/seq").exists())
+        output = juce::MidiOutput::createNewDevice ("Olvane keyboard test");
+
+    if (output != nullptr)
+    {
+        for (const auto& info : juce::MidiInput::getAvailableDevices())
+            if (info.name == output->getName())
+                device = juce::MidiInput::openDevice (info.identifier, &input);
+    }
+
+    if (device != nullptr)
+    {
+        std::cout << "[ info ] ALSA sequencer: a virtual output plays into an opened input\n";
+        device->start();
+        output->sendMessageNow (note);
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return kb->GetState().isNoteOn (1, 72); }));
+        device->stop();
+    }
+    else
+    {
+        std::cout << "[ info ] no ALSA sequencer: feeding the MIDI input callback directly\n";
+        AudioThread::run ([&] { input.handleIncomingMidiMessage (nullptr, note); });
+    }
+
     kb->ApplyQueuedNotes();
     EXPECT_TRUE (kb->GetState().isNoteOn (1, 72));
     EXPECT_EQ (events(), juce::StringArray ("41 72,1,1"));
