@@ -63,32 +63,6 @@ MTK::MTK (ZTCore* instanceCore)
     isKeyDown = [] (const juce::KeyPress& k) { return juce::KeyPress::isKeyCurrentlyDown (k.getKeyCode()); };
     currentModifiers = [] { return juce::ModifierKeys::getCurrentModifiers(); };
 
-    const auto none = juce::ModifierKeys();
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-
-    // "+" and "_" are the shifted characters of the "=" and "-" keys: each physical key bends
-    // with or without Shift.
-    handledKeys = {
-        { juce::KeyPress ('-', none, 0), KeyAction::bendDown, 0.0f },
-        { juce::KeyPress ('+', shift, 0), KeyAction::bendUp, 0.0f },
-        { juce::KeyPress ('_', shift, 0), KeyAction::bendDown, 0.0f },
-        { juce::KeyPress ('=', none, 0), KeyAction::bendUp, 0.0f },
-        { juce::KeyPress (juce::KeyPress::numberPadSubtract, none, 0), KeyAction::bendDown, 0.0f },
-        { juce::KeyPress (juce::KeyPress::numberPadAdd, none, 0), KeyAction::bendUp, 0.0f },
-    };
-
-    for (int digit = 0; digit <= 9; ++digit)
-        handledKeys.push_back ({ juce::KeyPress ('0' + digit, none, 0), KeyAction::modulation,
-                                 digit == 9 ? 1.0f : 0.11f * (float) digit });
-
-    handledKeys.push_back ({ juce::KeyPress ('z', none, 0), KeyAction::octaveDown, 0.0f });
-    handledKeys.push_back ({ juce::KeyPress ('x', none, 0), KeyAction::octaveUp, 0.0f });
-    handledKeys.push_back ({ juce::KeyPress ('c', none, 0), KeyAction::stepDown, 0.0f });
-    handledKeys.push_back ({ juce::KeyPress ('v', none, 0), KeyAction::stepUp, 0.0f });
-    handledKeys.push_back ({ juce::KeyPress (juce::KeyPress::tabKey, none, 0), KeyAction::sustain, 0.0f });
-    handledKeys.push_back ({ juce::KeyPress (juce::KeyPress::tabKey, shift, 0), KeyAction::sustainLock, 0.0f });
-    handledKeyDown.assign (handledKeys.size(), false);
-
     setExplicitFocusOrder (10000);
     buildControls();
     buildKeyboardArea();
@@ -440,7 +414,7 @@ void MTK::ResetControls()
     modSlider.setValue (0.0, juce::sendNotificationAsync);
     bendSlider.setValue (0.0, juce::sendNotificationAsync);
     SetSustain (false);
-    handledKeyDown.assign (handledKeys.size(), false);
+    handledKeys.Reset();
     ScrollToMappedKeys();
     repaint();
 }
@@ -541,30 +515,6 @@ void MTK::timerCallback()
 }
 
 //==============================================================================
-int MTK::modifierBits (juce::ModifierKeys mods) noexcept
-{
-    return mods.getRawFlags() & (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
-                                 | juce::ModifierKeys::altModifier);
-}
-
-bool MTK::isHandled (const juce::KeyPress& key) const
-{
-    for (const auto& handled : handledKeys)
-        if (handled.key.getKeyCode() == key.getKeyCode()
-            && modifierBits (handled.key.getModifiers()) == modifierBits (key.getModifiers()))
-            return true;
-
-    // Letters come in either case.
-    for (const auto& handled : handledKeys)
-        if (handled.key.getKeyCode() < 256 && key.getKeyCode() < 256
-            && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) handled.key.getKeyCode())
-                   == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode())
-            && modifierBits (handled.key.getModifiers()) == modifierBits (key.getModifiers()))
-            return true;
-
-    return false;
-}
-
 bool MTK::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     if (suspended)
@@ -573,7 +523,7 @@ bool MTK::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (keyboard->GetKeyboard().keyPressed (key))
         return true;
 
-    return isHandled (key);
+    return handledKeys.IsHandled (key);
 }
 
 bool MTK::keyStateChanged (bool keyIsDown, juce::Component*)
@@ -584,43 +534,30 @@ bool MTK::keyStateChanged (bool keyIsDown, juce::Component*)
     if (keyboard->GetKeyboard().keyStateChanged (keyIsDown))
         return true;
 
-    const int held = modifierBits (currentModifiers());
-    bool changed = false;
-
-    for (size_t i = handledKeys.size(); i-- > 0;)
+    return handledKeys.Update (isKeyDown, currentModifiers(), [this] (const MTKControlKeys::Key& key, bool isDown)
     {
-        const auto& handled = handledKeys[i];
-        const bool down = isKeyDown (handled.key) && held == modifierBits (handled.key.getModifiers());
-
-        if (down != handledKeyDown[i])
-        {
-            handledKeyDown[i] = down;
-            changed = true;
-            runKeyAction (handled, down);
-        }
-    }
-
-    return changed;
+        runKeyAction (key, isDown);
+    });
 }
 
-void MTK::runKeyAction (const HandledKey& handled, bool pressed)
+void MTK::runKeyAction (const MTKControlKeys::Key& handled, bool pressed)
 {
     switch (handled.action)
     {
-        case KeyAction::bendDown:   setBendTarget (pressed ? -1.0f : 0.0f); break;
-        case KeyAction::bendUp:     setBendTarget (pressed ? 1.0f : 0.0f); break;
-        case KeyAction::modulation: if (pressed) SendModulation (handled.amount); break;
-        case KeyAction::octaveDown: if (pressed) ShiftOctave (-1); break;
-        case KeyAction::octaveUp:   if (pressed) ShiftOctave (1); break;
-        case KeyAction::stepDown:   if (pressed) StepKeys (-1); break;
-        case KeyAction::stepUp:     if (pressed) StepKeys (1); break;
+        case MTKControlKeys::Action::bendDown:   setBendTarget (pressed ? -1.0f : 0.0f); break;
+        case MTKControlKeys::Action::bendUp:     setBendTarget (pressed ? 1.0f : 0.0f); break;
+        case MTKControlKeys::Action::modulation: if (pressed) SendModulation (handled.amount); break;
+        case MTKControlKeys::Action::octaveDown: if (pressed) ShiftOctave (-1); break;
+        case MTKControlKeys::Action::octaveUp:   if (pressed) ShiftOctave (1); break;
+        case MTKControlKeys::Action::stepDown:   if (pressed) StepKeys (-1); break;
+        case MTKControlKeys::Action::stepUp:     if (pressed) StepKeys (1); break;
 
-        case KeyAction::sustain:
+        case MTKControlKeys::Action::sustain:
             if (! sustainLatched)
                 SetSustain (pressed);
             break;
 
-        case KeyAction::sustainLock:
+        case MTKControlKeys::Action::sustainLock:
             if (pressed)
             {
                 SetSustain (! IsSustainOn());

@@ -2,6 +2,7 @@
 
 #include "dialogs/SafeDialogListener.h"
 #include "framework/modular/midi/ColorComponent.h"
+#include "framework/modular/midi/MTKControlKeys.h"
 #include "framework/modular/midi/MTKScrollbarLF.h"
 #include "framework/modular/midi/SpecialMTKFrame.h"
 #include "framework/modular/midi/ZTKeyboard.h"
@@ -113,9 +114,6 @@ public:
     static constexpr int keyWidth = 18;
 
 private:
-    enum class KeyAction { bendDown, bendUp, modulation, octaveDown, octaveUp, stepDown, stepUp, sustain, sustainLock };
-    struct HandledKey { juce::KeyPress key; KeyAction action; float amount; };
-
     void handleAsyncUpdate() override                     { OnDeferredUpdate(); }
     void OnDeferredUpdate();
 
@@ -123,10 +121,8 @@ private:
     void buildKeyboardArea();
     void setUpKeyboard();
     void setSustainImages (bool on, float hitTestAlpha);
-    void runKeyAction (const HandledKey&, bool pressed);
+    void runKeyAction (const MTKControlKeys::Key&, bool pressed);
     void setBendTarget (float target);
-    bool isHandled (const juce::KeyPress&) const;
-    static int modifierBits (juce::ModifierKeys) noexcept;
 
     void openDialog();
     void keepDialogReachable();
@@ -160,9 +156,8 @@ private:
     std::unique_ptr<SafeDialog> dialog;
     juce::Rectangle<int> lastDialogBounds;
     bool suspended = false;
-    std::vector<HandledKey> handledKeys;
+    MTKControlKeys handledKeys;
     bool sustainLatched = false;
-    std::vector<bool> handledKeyDown;
     float bendValue = 0.0f, bendTarget = 0.0f;
     float modValue = 0.0f;
     int octave = 5;
