@@ -3,6 +3,8 @@
 #include "KeyboardFixture.h"
 #include "PatchFixture.h"
 
+#include "framework/component/TestWidget.h"
+
 #include "framework/component/ZTMidiMessageListener.h"
 #include "framework/modular/midi/ZTKeyboard.h"
 #include "support/AudioThread.h"
@@ -287,6 +289,48 @@ TEST_F (ModuleKeyboardTest, TheSkinTableSetsShapesAndColoursAndImagesNeedEveryWh
 
     keys.ClearSkinImages();
     EXPECT_FALSE (keys.UsesSkinImages());
+}
+
+/** A keyboard in an instance whose module container knows one skin by name. */
+struct KeyboardSkinRelease : InstanceFixture
+{
+    struct RegistryUse
+    {
+        RegistryUse()  { ResourceManager::AddUser(); }
+        ~RegistryUse() { ResourceManager::RemoveUser(); }
+    } registry;
+
+    KeyboardSkinRelease()
+    {
+        core.GetGuiManager()->SetContainer (&container);
+        SkinBuilder builder ("keys");
+        builder.addItem ("C", "normal", "image", pngOf (juce::Colours::ivory));
+        container.table["keys"] = builder.registerResources();
+    }
+
+    ~KeyboardSkinRelease() override { core.GetGuiManager()->SetContainer (nullptr); }
+
+    ZTCore core;
+    ContainerDouble container;
+};
+
+TEST_F (KeyboardSkinRelease, AHiddenKeyboardGivesItsSkinBackAndTakesItAgainWhenShown)
+{
+    ZTKeyboard kb (&core, MyMidiKeyboardComponent::horizontalKeyboard);
+    kb.setVisible (true);
+    kb.SetSkinName ("keys");
+    ASSERT_TRUE (kb.IsSkinLoaded());
+    EXPECT_EQ (container.lookups, juce::StringArray ("keys/keyboard"));
+
+    kb.setVisible (false);
+    EXPECT_FALSE (kb.IsSkinLoaded());
+    kb.setVisible (true);
+    EXPECT_TRUE (kb.IsSkinLoaded()) << "loaded again by its remembered name";
+
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = false;
+    kb.setVisible (false);
+    EXPECT_TRUE (kb.IsSkinLoaded()) << "kept while the preferences say so";
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = true;
 }
 
 } // namespace olvane::test
