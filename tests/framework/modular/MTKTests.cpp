@@ -121,6 +121,29 @@ TEST_F (MTKTest, TheKeyMapFollowsThePhysicalRowsFromTheStartOffset)
     tap ('A');
     EXPECT_EQ (midi(), juce::StringArray ("90 3d 5a", "80 3d 00", "90 3e 5a", "80 3e 00"));
     EXPECT_EQ (keyboard.GetLowestMappedOffset(), 1);
+
+    // The velocity slider sets the velocity of the keys played.
+    window->GetVelocitySlider().setValue (127.0, juce::sendNotificationSync);
+    midi().clear();
+    tap ('A');
+    EXPECT_EQ (midi()[0], "90 3e 7f");
+    EXPECT_EQ (window->GetVelocity(), 127);
+}
+
+TEST_F (MTKTest, OctaveChangesScrollTheMappedKeysIntoView)
+{
+    auto& keys = window->GetKeyboard().GetKeyboard();
+
+    for (const int shift : { 3, -8, 4 })
+    {
+        window->ShiftOctave (shift);
+        const int base = 12 * window->GetOctave();
+        const auto span = keys.getRectangleForKey (base + keys.GetLowestMappedOffset())
+                              .getUnion (keys.getRectangleForKey (base + keys.GetHighestMappedOffset()));
+        const auto view = window->GetViewport().getViewArea().toFloat();
+        EXPECT_TRUE (view.getX() <= span.getX() && span.getRight() <= view.getRight()) << "octave " << window->GetOctave();
+        EXPECT_EQ (window->GetScrollBar().getCurrentRangeStart(), view.getX());
+    }
 }
 
 TEST_F (MTKTest, PitchBendSendsTheFourteenBitValueAndGlidesWhileAKeyIsHeld)
@@ -421,6 +444,18 @@ TEST_F (MTKTest, MappedKeysShowTheNamesOfTheirComputerKeys)
 
     keys.SetShowKeyLabels (false);
     EXPECT_EQ (darkAtTheBottomOf (60), 0);
+}
+
+TEST_F (MTKTest, TheScrollBarIsADarkBedWithAPurpleThumb)
+{
+    auto& bar = window->GetScrollBar();
+    const auto image = paintToImage (bar);
+    const int thumbX = (int) ((bar.getCurrentRangeStart() + bar.getCurrentRangeSize() / 2) * bar.getWidth() / bar.getMaximumRangeLimit());
+    const int outsideX = bar.getCurrentRangeStart() > 100.0 ? 4 : bar.getWidth() - 4;
+
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (thumbX, 0), juce::Colour (MTKScrollbarLF::frameColour)));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (thumbX, 5), juce::Colour (MTKScrollbarLF::thumbColour)));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (outsideX, 5), juce::Colour (MTKScrollbarLF::trackColour)));
 }
 
 TEST_F (MTKTest, YellowSlidersDrawTheirBarFromTheLeftOrFromTheCentre)
