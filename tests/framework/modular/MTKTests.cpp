@@ -277,6 +277,12 @@ TEST_F (MTKTest, TheLayoutGivesTheKeyboardViewWhatThePanelLeaves)
     window->setSize (900, MTK::windowHeight);
     EXPECT_EQ (window->GetViewport().getViewArea().getRight(), 1344);
 
+    // A user resize of the dialog hands the window its new width.
+    juce::Rectangle<int> resizedTo (40, 50, 1000, MTK::windowHeight);
+    window->DialogBoundsChanged (resizedTo);
+    EXPECT_EQ (window->getWidth(), 1000);
+    EXPECT_EQ (window->GetKeyboardArea().getWidth(), 1000 - 18 - 10);
+
     EXPECT_EQ (window->GetMinDialogBounds(), juce::Rectangle<int> (0, 0, 400, 115));
     EXPECT_EQ (window->GetMaxDialogBounds(), juce::Rectangle<int> (0, 0, 1530, 115));
     EXPECT_FALSE (window->CanResizeDialogVertically());
@@ -324,6 +330,15 @@ TEST_F (MTKTest, ShowingOpensOneNonModalResizableDialogAndHidingClosesIt)
     kb.showWindow();
     EXPECT_EQ (dialog->getPosition(), kept.getPosition());
     EXPECT_EQ (dialog, window->GetDialog()) << "the same dialog serves every show";
+
+    // Kept far off, it comes back where at least 40 pixels of it can still be reached.
+    dialog->setTopLeftPosition (2000, 1500);
+    EXPECT_EQ (window->GetLastDialogBounds().getPosition(), juce::Point<int> (2000, 1500));
+    kb.showWindow();
+    kb.showWindow();
+    EXPECT_LE (dialog->getX(), kb.gui().getWidth() - 40);
+    EXPECT_LE (dialog->getY(), kb.gui().getHeight() - 40);
+    EXPECT_GT (dialog->getX(), kb.gui().getWidth() - 60) << "pulled in, not centred";
 
     // The close button asks the window, which lets go of the sustain.
     window->SetSustain (true);
