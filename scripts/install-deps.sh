@@ -16,7 +16,9 @@ packages=(
   # the store stand-in
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils
+  # real key presses and pointer drags into the windows of the gui tests
+  xdotool
 )
 
 missing=()

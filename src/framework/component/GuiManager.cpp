@@ -9,6 +9,8 @@
 #include "framework/component/PresetService.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
+#include "dialogs/SafeDialogManager.h"
+#include "services/Events.h"
 #include "services/ZTPrefs.h"
 #include "ui/ZTComponentInterface.h"
 
@@ -57,11 +59,18 @@ GuiManager::GuiManager (ZTCore& owningCore)
     : core (owningCore)
 {
     commandManager.registerAllCommandsForTarget (this);
+    SafeDialogManager::Acquire();
+    SafeDialogManager::getInstance()->addActionListener (this);
 }
 
 GuiManager::~GuiManager()
 {
     cancelPendingUpdate();
+
+    if (auto* dialogs = SafeDialogManager::getInstanceWithoutCreating())
+        dialogs->removeActionListener (this);
+
+    SafeDialogManager::Release();
 
     // Widgets deleted with the container must not reach it through this pointer.
     container = nullptr;
@@ -70,6 +79,12 @@ GuiManager::~GuiManager()
 
     // Module items host the container's widgets; the toolbar goes after them.
     toolbar.reset();
+}
+
+void GuiManager::actionListenerCallback (const juce::String& message)
+{
+    if (message == Events::showingModalDialog || message == Events::closingModalDialog)
+        sendActionMessage (message);
 }
 
 void GuiManager::Initialize()

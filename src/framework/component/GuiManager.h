@@ -25,10 +25,15 @@ class ZTCore;
     dirty flags. The plugin shell's own parts (dialogs, toolbar, zoom, tabs, keyboard) are reached
     through the PluginShell, the presets through the PresetService; both may be missing.
 
+    As an action broadcaster it relays the dialog manager's "Showing_Modal_Dialog" and "Closing
+    Modal Dialog" to the instance's windows; it holds the dialog manager while it lives.
+
     Threads: everything runs on the message thread except GetUpdateManager().Add and
     RefreshToolbarAsync, which any thread may call. */
 class GuiManager : public juce::Component,
                    public juce::ApplicationCommandTarget,
+                   public juce::ActionBroadcaster,
+                   private juce::ActionListener,
                    private juce::AsyncUpdater
 {
 public:
@@ -172,6 +177,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void actionListenerCallback (const juce::String& message) override;
     static bool usesUndo();
     void setZoomPercent (int percent);
 

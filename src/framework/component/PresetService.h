@@ -48,6 +48,10 @@ public:
     /** Broadcasts whenever the current preset changes; null when the service does not tell. */
     virtual juce::ChangeBroadcaster* GetChangeBroadcaster()              { return nullptr; }
 
+    /** Re-sends the drop list's "preset-drop-showing" and "preset-drop-hiding"; null when the
+        service does not tell. */
+    virtual juce::ActionBroadcaster* GetActionBroadcaster()              { return nullptr; }
+
     /** The category names that are views over the presets, not folders. */
     static bool IsSpecialCategory (const juce::String& name)
     {

@@ -218,7 +218,7 @@ TEST (KeyboardComponent, WhiteNoteTextNamesTheCsByOctave)
     EXPECT_EQ (kb.getWhiteNoteText (60), "C4");
 }
 
-TEST (KeyboardComponent, NotesFromAnotherThreadAreDrawnAfterTheStateCheck)
+TEST (KeyboardComponent, NotesFromAnotherThreadAreDrawnAfterTheStateCheckRepaintingOnlyChangedKeys)
 {
     MyMidiKeyboardState state;
     DrivenKeyboard kb (state);
@@ -227,11 +227,39 @@ TEST (KeyboardComponent, NotesFromAnotherThreadAreDrawnAfterTheStateCheck)
     kb.setAvailableRange (60, 72);
     kb.setBounds (0, 0, 200, 60);
 
+    // Every area the keyboard asks to repaint, as its cached image hears of them.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                           { areas.add ({}); return true; }
+        bool invalidate (const juce::Rectangle<int>& a) override { areas.add (a); return true; }
+        void releaseResources() override {}
+        juce::Array<juce::Rectangle<int>> areas;
+    };
+
+    auto* repaints = new RepaintRecorder();
+    kb.setCachedComponentImage (repaints);
+    auto keyArea = [&] (int note) { return kb.getRectangleForKey (note).getSmallestIntegerContainer(); };
+
+    repaints->areas.clear(); // setting the recorder repaints the whole keyboard
     AudioThread::run ([&] { state.noteOn (9, 64, 1.0f); });
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "the other thread only marks the state";
     kb.checkStateNow();
+    EXPECT_EQ (repaints->areas, juce::Array<juce::Rectangle<int>> (keyArea (64))) << "only the key that changed";
 
     const auto centre = kb.centreOf (64).withY (55.0f);
     EXPECT_TRUE (coloursMatch (paintToImage (kb).getPixelAt ((int) centre.x, (int) centre.y), juce::Colours::red));
+
+    repaints->areas.clear();
+    kb.checkStateNow();
+    EXPECT_TRUE (repaints->areas.isEmpty()) << "nothing changed since the last check";
+
+    AudioThread::run ([&] { state.noteOn (2, 61, 1.0f); state.noteOn (3, 64, 1.0f); state.noteOff (9, 64, 0.0f); });
+    kb.checkStateNow();
+    EXPECT_EQ (repaints->areas, juce::Array<juce::Rectangle<int>> (keyArea (61)))
+        << "64 is still down on another channel";
+
+    kb.setCachedComponentImage (nullptr);
 }
 
 } // namespace olvane::test

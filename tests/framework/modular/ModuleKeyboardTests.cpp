@@ -3,10 +3,13 @@
 #include "KeyboardFixture.h"
 #include "PatchFixture.h"
 
+#include "framework/component/TestWidget.h"
+
 #include "framework/component/ZTMidiMessageListener.h"
 #include "framework/modular/midi/ZTKeyboard.h"
 #include "support/AudioThread.h"
 #include "support/ComponentImage.h"
+#include "support/EventRecorder.h"
 #include "support/SkinBuilder.h"
 #include "ui/ResourceManager.h"
 
@@ -192,12 +195,39 @@ TEST_F (ModuleKeyboardTest, MidiInputReachesTheKeyboardFromTheMidiThread)
         ZTKeyboard& keyboard;
     } input (*kb);
 
-    // This machine and CI have no sound devices (no /dev/snd): the test feeds the callback entry
-    // from a thread of its own, as the device thread would.
-    if (! juce::File ("/dev/snd/seq").exists())
-        std::cout << "[ info ] no ALSA sequencer: feeding the MIDI input callback directly\n";
+    const auto note = juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127);
 
-    AudioThread::run ([&] { input.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127)); });
+    // With the ALSA sequencer, a virtual output of JUCE's plays into an input opened on it, whose
+    // callback runs on JUCE's MIDI thread. This machine and CI have no sound devices (no
+    // /dev/snd): there the test feeds the same callback entry from a thread of its own, as the
+    // device thread would.
+    std::unique_ptr<juce::MidiOutput> output;
+    std::unique_ptr<juce::MidiInput> device;
+
+    if (juce::File ("/dev/snd/seq").exists())
+        output = juce::MidiOutput::createNewDevice ("Olvane keyboard test");
+
+    if (output != nullptr)
+    {
+        for (const auto& info : juce::MidiInput::getAvailableDevices())
+            if (info.name == output->getName())
+                device = juce::MidiInput::openDevice (info.identifier, &input);
+    }
+
+    if (device != nullptr)
+    {
+        std::cout << "[ info ] ALSA sequencer: a virtual output plays into an opened input\n";
+        device->start();
+        output->sendMessageNow (note);
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return kb->GetState().isNoteOn (1, 72); }));
+        device->stop();
+    }
+    else
+    {
+        std::cout << "[ info ] no ALSA sequencer: feeding the MIDI input callback directly\n";
+        AudioThread::run ([&] { input.handleIncomingMidiMessage (nullptr, note); });
+    }
+
     kb->ApplyQueuedNotes();
     EXPECT_TRUE (kb->GetState().isNoteOn (1, 72));
     EXPECT_EQ (events(), juce::StringArray ("41 72,1,1"));
@@ -259,6 +289,48 @@ TEST_F (ModuleKeyboardTest, TheSkinTableSetsShapesAndColoursAndImagesNeedEveryWh
 
     keys.ClearSkinImages();
     EXPECT_FALSE (keys.UsesSkinImages());
+}
+
+/** A keyboard in an instance whose module container knows one skin by name. */
+struct KeyboardSkinRelease : InstanceFixture
+{
+    struct RegistryUse
+    {
+        RegistryUse()  { ResourceManager::AddUser(); }
+        ~RegistryUse() { ResourceManager::RemoveUser(); }
+    } registry;
+
+    KeyboardSkinRelease()
+    {
+        core.GetGuiManager()->SetContainer (&container);
+        SkinBuilder builder ("keys");
+        builder.addItem ("C", "normal", "image", pngOf (juce::Colours::ivory));
+        container.table["keys"] = builder.registerResources();
+    }
+
+    ~KeyboardSkinRelease() override { core.GetGuiManager()->SetContainer (nullptr); }
+
+    ZTCore core;
+    ContainerDouble container;
+};
+
+TEST_F (KeyboardSkinRelease, AHiddenKeyboardGivesItsSkinBackAndTakesItAgainWhenShown)
+{
+    ZTKeyboard kb (&core, MyMidiKeyboardComponent::horizontalKeyboard);
+    kb.setVisible (true);
+    kb.SetSkinName ("keys");
+    ASSERT_TRUE (kb.IsSkinLoaded());
+    EXPECT_EQ (container.lookups, juce::StringArray ("keys/keyboard"));
+
+    kb.setVisible (false);
+    EXPECT_FALSE (kb.IsSkinLoaded());
+    kb.setVisible (true);
+    EXPECT_TRUE (kb.IsSkinLoaded()) << "loaded again by its remembered name";
+
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = false;
+    kb.setVisible (false);
+    EXPECT_TRUE (kb.IsSkinLoaded()) << "kept while the preferences say so";
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = true;
 }
 
 } // namespace olvane::test

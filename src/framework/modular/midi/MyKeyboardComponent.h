@@ -42,6 +42,7 @@ public:
     void SetKeyMappingOctave (int octave);
     int GetHighestMappedOffset() const;
     int GetLowestMappedOffset() const;
+    int GetKeyLabelOctave() const noexcept                      { return keyLabelOctave; }
     juce::Rectangle<float> GetKeyRectangle (int note) const     { return getRectangleForKey (note); }
 
     /** Switching sustain off reports a note-off for every held note, newest first. */

@@ -81,6 +81,9 @@ public:
 
         if (scripted ("jackWidgets") == "on")
             buildJackWidgets();
+
+        if (scripted ("keyboardWidgets") == "on")
+            buildKeyboardWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -544,6 +547,45 @@ private:
         record (1, "JackWidgets", "jacks=" + std::to_string (made) + " canvas=" + std::to_string (canvasId));
     }
 
+    /** Two keyboards through slot 151, "kbh" (horizontal) and "kbv" (facing left), with every other
+        keyboard entry driven once; the answers of 159 and 171 go into the record. */
+    void buildKeyboardWidgets()
+    {
+        const int h = host->CreateKeyboard (describe ("kbh"), 0);
+        const int v = host->CreateKeyboard (describe ("kbv"), 1);
+        host->ComponentSetPosition (h, 10, 300);
+        host->ComponentSetSize (h, 400, 60);
+        host->ComponentSetPosition (v, 500, 40);
+        host->ComponentSetSize (v, 60, 240);
+
+        host->SetKeyboardColours (h, 0xff101010, 0xff202020, 0xff303030, 0xff404040, 0xff505050,
+                                  0xff606060, 0xff707070, 0xff808080, 0xff909090, 0xffa0a0a0);
+        host->SetKeyboardKeyWidth (h, 20.0f, 0.6f, 0.65f);
+        host->SetKeyboardRange (h, 36, 96);
+        host->SetKeyboardScrollButtonsVisible (h, false);
+        host->SetKeyboardScrollButtonWidth (h, 20);
+        host->SetKeyboardVelocity (h, 0.5f, false);
+        host->SetKeyboardMidiChannel (h, 3);
+        host->SetKeyboardKeyLabel (h, 60, "Do");
+        host->SetKeyboardKeyLabel (h, 62, "R\xc3\xa9");
+        host->SetKeyboardKeyLabel (h, 61, "gone");
+        host->RemoveKeyboardKeyLabel (h, 61);
+        host->SetKeyboardKeyLabel (v, 48, "cleared");
+        host->ClearKeyboardKeyLabels (v);
+        host->SetKeyboardKeyMapping (h, 'q', 0);
+        host->SetKeyboardKeyMapping (h, 'w', 2);
+        host->RemoveKeyboardKeyMapping (h, 2);
+        host->SetKeyboardKeyMappingOctave (h, 4);
+        host->SetKeyboardShowKeyLabels (h, true);
+        host->SetKeyboardOctaveForMiddleC (h, 4);
+        host->SetKeyboardOrientation (v, 2);
+        host->KeyboardProcessMidiBuffer (h, nullptr);
+
+        record (1, "KeyboardWidgets", "ids=" + std::to_string (h) + "," + std::to_string (v)
+                                          + " middleC=" + std::to_string (host->GetKeyboardOctaveForMiddleC (h))
+                                          + " noteOn=" + std::to_string ((int) host->IsKeyboardNoteOn (h, 1, 60)));
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -631,7 +673,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     Initialise builds a curve editor) or "jackWidgets" ("on": Initialise builds a multi-jack of
     each kind and a canvas), with "jackCount" (members per group), "addJack" ("refuse"),
     "removeJack" ("no"), "signal", "channels", "channel." + an index and "canvasColour"
-    (hexadecimal ARGB). */
+    (hexadecimal ARGB), or "keyboardWidgets" ("on": Initialise builds two keyboards and drives
+    every keyboard entry). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -708,6 +751,28 @@ OLVANE_EXPORT int OlvaneTestModule_CallHost (ZTHost* host, const char* operation
     if (op == "AddUndoValue")                return host->AddUndoValue (text, "Set Value", a, b) ? 1 : 0;
     if (op == "SetCanvasHighResolution")     { host->SetCanvasHighResolution (a, b != 0); return 0; }
     if (op == "RepaintCanvasArea")           { host->RepaintCanvasArea (a, b, c, 10, 10); return 0; }
+
+    // The keyboard entries a module may call from its own thread, made there: a = id, b = note
+    // (or channel for the all-notes-off), c = channel.
+    if (op.rfind ("Keyboard", 0) == 0 && op.size() > 7 && op.compare (op.size() - 7, 7, ".thread") == 0)
+    {
+        const auto entry = op.substr (0, op.size() - 7);
+        std::thread moduleThread ([&]
+        {
+            if (entry == "KeyboardNoteOn")            host->KeyboardNoteOn (a, c, b, 0.5f);
+            else if (entry == "KeyboardNoteOff")      host->KeyboardNoteOff (a, c, b, 0.0f);
+            else if (entry == "KeyboardAllNotesOff")  host->KeyboardAllNotesOff (a, b);
+            else if (entry == "KeyboardProcessMidiBuffer")
+            {
+                juce::MidiBuffer buffer;
+                buffer.addEvent (juce::MidiMessage::noteOn (c, b, (juce::uint8) 127), 0);
+                buffer.addEvent (juce::MidiMessage::controllerEvent (c, 1, 64), 1);
+                host->KeyboardProcessMidiBuffer (a, &buffer);
+            }
+        });
+        moduleThread.join();
+        return 0;
+    }
 
     if (op == "SaveUserPreset")
     {
