@@ -113,6 +113,16 @@ TEST_F (MappingProcessingTest, EveryMatchingMappingActsAndAbsentControlsAreSkipp
     mapping().AddMappingFromData (gone);
     EXPECT_TRUE (filter ({ noteOn (2, 50, 100) }).isEmpty());
     EXPECT_EQ (filter ({ noteOn (2, 51, 100) }).getNumEvents(), 1);
+
+    // A cached id that now belongs to another control (a reloaded module) gives way to the name.
+    auto stale = midiRecord (cc (1, 9, 0), "toggle");
+    stale.target.controlId = control ("knob")->GetId();
+    mapping().AddMappingFromData (stale);
+    const auto knobBefore = parameterValue ("knob");
+    filter ({ cc (1, 9, 127) });
+    EXPECT_EQ (parameterValue ("knob"), knobBefore);
+    EXPECT_EQ (parameterValue ("toggle"), 0.0f) << "the toggle, on from the start, flipped";
+    EXPECT_EQ (mapping().GetMappingRecords().back().target.controlId, control ("toggle")->GetId());
 }
 
 TEST_F (MappingProcessingTest, MappedKeysDriveControlsAndOthersReachTheModule)

@@ -146,6 +146,7 @@ private:
     bool learnFromMessage (const juce::MidiMessage& message);
     bool learnFromKey (int keyCode);
     void applyToControl (ZTComponent& control, double value, bool throughHostParameter);
+    static ZTComponent* findControl (ZTContainer& container, DrovixMapping& mapping);
     void recordUndo (juce::UndoableAction* action);
     void repaintGuiRoot();
     int findFirstForControlName (const juce::String& name) const;

@@ -87,6 +87,24 @@ void ControlMappingManager::applyToControl (ZTComponent& control, double value, 
     control.SetNormalisedValueThreadSafe (value, true, true, true);
 }
 
+ZTComponent* ControlMappingManager::findControl (ZTContainer& container, DrovixMapping& mapping)
+{
+    // The cached id finds the control by a binary search; it counts only while the control it finds
+    // still has the mapping's name, else the name decides and the cache follows it.
+    auto& target = mapping.GetData().target;
+
+    if (target.controlId != 0)
+        if (auto* cached = container.FindComponent (target.controlId).get(); cached != nullptr && cached->GetName() == target.controlName)
+            return cached;
+
+    auto* control = container.FindComponentByName (target.controlName);
+
+    if (control != nullptr)
+        target.controlId = control->GetId();
+
+    return control;
+}
+
 //==============================================================================
 bool ControlMappingManager::ProcessMidiMessage (const juce::MidiMessage& message)
 {
@@ -126,7 +144,7 @@ bool ControlMappingManager::driveFromMessage (const juce::MidiMessage& message)
         // Held while the control is used: the message thread unregisters a widget under this
         // lock before deleting it.
         const juce::ScopedLock registry (container->GetRegistryLock());
-        auto* control = mapping->GetControl();
+        auto* control = findControl (*container, *mapping);
 
         if (control == nullptr)
             continue;
