@@ -178,8 +178,27 @@ juce::File ControlMappingManager::GetControllersFile (bool global)
 
 juce::ValueTree ControlMappingManager::snapshotGlobalMappings()
 {
+    // Only the records are copied under the lock; the tree is built after it, as SaveMappings
+    // (scope 1) would build it.
+    std::vector<std::pair<int, MappingData>> global;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < mappings.size(); ++i)
+            if (const auto& d = mappings.getUnchecked (i)->GetData(); d.type != MappingData::none && d.isGlobal)
+                global.emplace_back (i, d);
+    }
+
     juce::ValueTree tree ("mappings");
-    SaveMappings (tree, 1);
+
+    for (const auto& [index, record] : global)
+    {
+        juce::ValueTree child ("c_" + juce::String (index));
+        DrovixMapping::SaveRecordToValueTree (record, child);
+        tree.appendChild (child, nullptr);
+    }
+
     return tree;
 }
 
@@ -338,10 +357,10 @@ void ControlMappingManager::OnDeferredUpdate()
             table->updateContent();
             table->repaint();
         }
-
-        if (! ZTComponent::IsStandalone() && remembersControllersForNewPlugins())
-            forNewPlugins = snapshotGlobalMappings();
     }
+
+    if (! ZTComponent::IsStandalone() && remembersControllersForNewPlugins())
+        forNewPlugins = snapshotGlobalMappings();
 
     // A replaced mapping's removal and the learned addition join the current transaction, as one
     // step of the user's.

@@ -91,27 +91,30 @@ bool DrovixMapping::IsMachineControl (const juce::MidiMessage& m) noexcept
 
 bool DrovixMapping::Matches (const juce::MidiMessage& m) const noexcept
 {
-    using drovix_mapping::Kind;
-
     if (data.type != MappingData::midi || ! data.midiMessage.has_value())
         return false;
 
+    // Runs for every mapping on each event of the audio thread: a few byte comparisons.
     const auto& s = *data.midiMessage;
-    const auto kind = drovix_mapping::kindOf (m);
+    const auto* a = m.getRawData();
+    const auto* b = s.getRawData();
+    const int sizeA = m.getRawDataSize(), sizeB = s.getRawDataSize();
 
-    if (kind == Kind::other || kind != drovix_mapping::kindOf (s))
+    if (sizeA < 1 || sizeB < 1)
         return false;
 
-    switch (kind)
-    {
-        case Kind::note:
-        case Kind::controller:     return m.getRawData()[1] == s.getRawData()[1];
-        case Kind::machineControl: return m.getRawData()[4] == s.getRawData()[4];
-        case Kind::pressure:       return true;
-        case Kind::other:          break;
-    }
+    const int highA = a[0] & 0xF0, highB = b[0] & 0xF0;
 
-    return false;
+    if (highA == 0x80 || highA == 0x90)
+        return (highB == 0x80 || highB == 0x90) && sizeA >= 2 && sizeB >= 2 && a[1] == b[1];
+
+    if (highA == 0xB0)
+        return highB == 0xB0 && sizeA >= 2 && sizeB >= 2 && a[1] == b[1];
+
+    if (highA == 0xD0)
+        return highB == 0xD0;
+
+    return IsMachineControl (m) && IsMachineControl (s) && a[4] == b[4];
 }
 
 ZTComponent* DrovixMapping::GetControl() const
@@ -287,6 +290,11 @@ void DrovixMapping::PaintLabel (juce::Graphics& g, juce::Rectangle<int> area, bo
 
 //==============================================================================
 void DrovixMapping::SaveToValueTree (juce::ValueTree& tree) const
+{
+    SaveRecordToValueTree (data, tree);
+}
+
+void DrovixMapping::SaveRecordToValueTree (const MappingData& data, juce::ValueTree& tree)
 {
     tree.setProperty ("controlName", data.target.controlName, nullptr);
     tree.setProperty ("controller_min", data.target.controller_min, nullptr);

@@ -78,6 +78,9 @@ public:
 
     void SaveToValueTree (juce::ValueTree& tree) const;
 
+    /** The stored form of a record, as SaveToValueTree writes it. */
+    static void SaveRecordToValueTree (const MappingData& record, juce::ValueTree& tree);
+
     /** Reads a stored record. A control the module does not have leaves the mapping inert
         (type 0); a "data" block that is not one whole message leaves a MIDI mapping without a
         message, which matches nothing. */
