@@ -52,7 +52,10 @@ public:
     void UnlearnControl (ZTComponent* control) override;
     void UnlearnAll() override;
     juce::String GetMappingDescription (ZTComponent* control) override;
+
+    /** Draws nothing yet: the highlight and the learn labels belong with the mapping table. */
     void PaintLearnHighlight (juce::Graphics&, juce::Component&) override {}
+
     bool ProcessMidiMessage (const juce::MidiMessage& message) override;
     juce::KeyListener* GetKeyListener() override                { return this; }
 
