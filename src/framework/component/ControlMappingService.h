@@ -4,9 +4,15 @@
 
 class ZTComponent;
 
+namespace juce
+{
+class MidiMessage;
+}
+
 /** The instance's MIDI-learn mappings as the framework sees them. The patching subsystem
     implements it; the core owns it, null until then, and learning is simply unavailable.
-    Message thread, except IsLearning, which any thread may read. */
+    Message thread, except IsLearning, which any thread may read, and ProcessMidiMessage, which
+    the processor's MIDI filter calls on the audio thread. */
 class ControlMappingService
 {
 public:
@@ -28,4 +34,12 @@ public:
     virtual juce::String GetMappingDescription (ZTComponent* control) = 0;
 
     virtual void PaintLearnHighlight (juce::Graphics& g, juce::Component& component) = 0;
+
+    /** One event of the processor's MIDI input: it may drive mapped controls or be learned. True
+        when the processor is to leave the event out of the MIDI it passes to the module. */
+    virtual bool ProcessMidiMessage (const juce::MidiMessage&)   { return false; }
+
+    /** What the plugin editor registers as a key listener, so keys may drive mapped controls;
+        null when the mappings take no keys. */
+    virtual juce::KeyListener* GetKeyListener()                  { return nullptr; }
 };

@@ -284,8 +284,14 @@ void GuiManager::DialogAnswered (const juce::String& dialogId, bool affirmative,
     if (dialogId == "unlearnall")
     {
         if (affirmative)
+        {
             if (auto* mapping = core.GetControlMapping())
+            {
+                // Every removal of the unlearning is undone together, as one step.
+                undoManager.beginNewTransaction (TRANS ("Unlearn MIDI"));
                 mapping->UnlearnAll();
+            }
+        }
     }
     else if (dialogId == "ModuleQuestion")
     {
