@@ -27,7 +27,8 @@ struct MPEPictureMenuRunner : MenuRunner
     {
         auto& desktop = juce::Desktop::getInstance();
         const int before = desktop.getNumComponents();
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (targetArea));
+        auto shownMenu = menu;   // showing needs a menu of its own
+        shownMenu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (targetArea));
 
         juce::Component* shown = nullptr;
         EventRecorder::pumpUntil ([&]
