@@ -7,6 +7,7 @@
 #include "framework/modular/midi/MyComboBox.h"
 #include "framework/widgets/ControlRecorder.h"
 #include "framework/widgets/MyCurveControl.h"
+#include "support/EventRecorder.h"
 #include "support/ScriptedMenuRunner.h"
 
 using namespace olvane::test;
@@ -267,4 +268,20 @@ TEST_F (MPETable, ActivityBarsFollowTheControlsLevel)
 
         EXPECT_EQ (image.getPixelAt (1, 35), juce::Colour (0xFF808080));
     }
+}
+
+TEST_F (MPETable, SortingFromTheHeaderReordersTheCells)
+{
+    MPETableInstance table;
+    table.set (table.add ("Alpha"), 0, 0, 0);
+    table.set (table.add ("beta"), 2, 0, 0);
+
+    // The header tells the table of a new order from the message loop.
+    table.list->getHeader().setSortColumnId (MPETableModel::nameColumn, true);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return table.rowNames()[0] == "beta"; }));
+
+    auto* combo = table.cellWidget<MyComboBox> (MPETableModel::paramColumn, 0);
+    ASSERT_NE (combo, nullptr);
+    EXPECT_EQ (combo->getProperties()["name"].toString(), "beta");
+    EXPECT_EQ (combo->getSelectedId(), 3);
 }
