@@ -54,6 +54,9 @@ public:
     virtual int GetCurrentTab() = 0;
     virtual void ShowTabWindow (bool show, int tab, bool broadcast) = 0;
 
+    /** Shows the current MPE settings in the side panel's MPE tab, when the panel exists. */
+    virtual void UpdateMPETab() {}
+
     virtual bool IsComputerKeyboardShowing() = 0;
     virtual void ShowComputerKeyboard (bool show) = 0;
 

@@ -35,13 +35,16 @@ ZTComponent::ZTComponent (ZTCore* instanceCore, juce::Component* ownerComponent)
 ZTComponent::~ZTComponent()
 {
     hostParameter = nullptr;
-    descriptor = nullptr;
-    mpeAssignment.reset();
 
     if (auto* container = GetContainer())
         container->UnregisterComponent (this);
 
+    // Watchers may be using the descriptor and the MPE row under a lock of their own from
+    // another thread (the MPE mapping manager): both stay until every watcher has let go.
     deletionWatchers.call ([this] (DeletionWatcher& w) { w.ComponentDeleted (*this); });
+
+    descriptor = nullptr;
+    mpeAssignment.reset();
 
     cancelPendingUpdate();
     masterReference.clear();

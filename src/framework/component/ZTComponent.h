@@ -44,8 +44,8 @@ public:
         as its component ID. */
     ZTComponent (ZTCore* core, juce::Component* owner);
 
-    /** Unregisters from the module container, tells the deletion watchers, then makes every weak
-        reference read null. The descriptor and a host parameter handed over are neither deleted
+    /** Unregisters from the module container, tells the deletion watchers (while the descriptor
+        and the MPE row still stand), then makes every weak reference read null. The descriptor and a host parameter handed over are neither deleted
         nor called; an own parameter never handed over goes with the widget. */
     ~ZTComponent() override;
 

@@ -73,6 +73,11 @@ public:
     /** 60, 61: a poly cable's channels and one channel's current signal. */
     virtual int GetChannelCount (ZTControlDescriptor&)                                  { return 0; }
     virtual double GetChannelValue (ZTControlDescriptor&, int /*channel*/)              { return 0.0; }
+
+    // MPE, appended after 61.
+
+    /** 62: the control's current MPE level, -1 to 1 (the MPE table's activity bars). */
+    virtual double GetMPELevel (ZTControlDescriptor&)                                   { return 0.0; }
 };
 
 /** The module's record of one control: owned by the module, kept by pointer in the widget made
@@ -86,7 +91,7 @@ struct ZTControlDescriptor
     juce::int32 bounds[4] {};                  ///< offset 1216: x, y, width, height
     char reserved1216[200] {};
     juce::uint8 mpeOn = 0;                     ///< offset 1432, read only
-    juce::uint8 mpeRelative = 0;               ///< offset 1433
+    juce::uint8 mpeRelative = 0;               ///< offset 1433: 1 = absolute (the row's relativeMode 1), despite its name
     juce::uint8 acceptsMPE = 0;                ///< offset 1434, read only
     juce::uint8 reserved1435 = 0;
     juce::uint16 channelChanged[16] {};        ///< offset 1436: one change flag per MIDI channel

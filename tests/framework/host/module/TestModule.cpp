@@ -242,6 +242,14 @@ private:
             module.record (52, "ControlText", std::string ("control=") + d.name + " text=" + (text != nullptr ? text : "null"));
         }
 
+        void MPEChanged (ZTControlDescriptor& d, bool on) override
+        {
+            d.mpeOn = on ? 1 : 0;
+            module.record (46, "ControlMPE", std::string ("control=") + d.name + " on=" + (on ? "1" : "0"));
+        }
+
+        double GetMPELevel (ZTControlDescriptor& d) override    { return scriptedNumber (std::string ("mpeLevel.") + d.name); }
+
         TestModule& module;
     };
 
@@ -356,6 +364,13 @@ private:
         host->SliderSetRelativeDrag (slider, true);
         host->SliderSetDragSensitivity (slider, 1.0);
         host->ComponentSetValue (slider, 0.3, false);
+
+        // Both take MPE: the host writes their channel values into blocks the module owns.
+        for (auto* d : { knobControl, sliderControl })
+        {
+            d->acceptsMPE = 1;
+            d->mpeValues = mpeValueBlocks.emplace_back (std::make_unique<double[]> (16)).get();
+        }
 
         record (1, "ValueWidgets", std::string ("created=") + (knob > 0 && slider > 0 ? "1" : "0"));
     }
@@ -607,6 +622,7 @@ private:
     int cablesMade = 0;
     std::string controlText, state;
     std::vector<std::unique_ptr<ZTControlDescriptor>> descriptors;
+    std::vector<std::unique_ptr<double[]>> mpeValueBlocks;
 };
 } // namespace
 
@@ -668,7 +684,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     "displayWidgets" ("on": Initialise builds display widgets through the host),
     "controlWidgets" ("on": Initialise builds buttons, labels, shapes and a scroll bar),
     "toolbarWidget" ("on": Initialise moves a label and a button into the toolbar),
-    "valueWidgets" ("on": Initialise builds a knob and a slider),
+    "valueWidgets" ("on": Initialise builds a knob and a slider that take MPE), "mpeLevel." + a
+    control name (the MPE level it reports),
     "envelopeWidgets" ("on": Initialise builds an ADSR envelope), "curveWidgets" ("on":
     Initialise builds a curve editor) or "jackWidgets" ("on": Initialise builds a multi-jack of
     each kind and a canvas), with "jackCount" (members per group), "addJack" ("refuse"),
