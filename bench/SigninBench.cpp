@@ -4,8 +4,8 @@
 // handled. The timed part is what a sign-in brings: the store client and its catalog announce the
 // user's data (the events they send while signing in and fetching the library, the catalog and
 // the store view, then one picture per product), and the main component reacts to the library's
-// arrival as it does (every product is detected again, the view is rebuilt and sorted, the
-// library is scanned). Then the user clicks: the click is a message queued behind everything
+// arrival as it does (every product is marked for a new scan, the library is scanned, the view
+// is rebuilt and sorted). Then the user clicks: the click is a message queued behind everything
 // the sign-in queued, as the display's input waits behind the message queue, and the time runs
 // until it is handled.
 //
@@ -135,9 +135,12 @@ void timeSignIn (benchmark::State& state, int n)
 
         // The main component's reaction to the library's arrival.
         manager->MarkAllProductsForRescan();
-        manager->BuildCurrentView();
-        manager->SortCurrentView();
-        manager->ScanProducts();
+
+        if (! manager->ScanProducts())
+        {
+            manager->BuildCurrentView();
+            manager->SortCurrentView();
+        }
 
         std::atomic<bool> clicked { false };
         juce::MessageManager::callAsync ([&clicked] { clicked = true; });

@@ -50,9 +50,15 @@ void MainComponent::actionListenerCallback (const juce::String& message)
     {
         case HubReaction::fullCatalogReceived:
             manager.MarkAllProductsForRescan();
-            manager.BuildCurrentView();
-            manager.SortCurrentView();
-            manager.ScanProducts();
+
+            // Sorting thousands of products takes a while: the view is built once, by the scan
+            // when it may, else here.
+            if (! manager.ScanProducts())
+            {
+                manager.BuildCurrentView();
+                manager.SortCurrentView();
+            }
+
             UpdateListItems();
             views->UpdateSalesButton (sideNav.get());
             views->UpdateListToolbar (productListToolbar.get());

@@ -15,8 +15,10 @@ namespace
 
 juce::File getSystemRoot()
 {
+    // An absolute path needs no working directory, which costs a system call on every look-up.
     if (auto forced = environment ("OLVANE_SYSTEM_ROOT"); forced.isNotEmpty())
-        return juce::File::getCurrentWorkingDirectory().getChildFile (forced);
+        return juce::File::isAbsolutePath (forced) ? juce::File (forced)
+                                                   : juce::File::getCurrentWorkingDirectory().getChildFile (forced);
 
     auto dataHome = environment ("XDG_DATA_HOME");
     auto base = dataHome.isNotEmpty() ? juce::File (dataHome)

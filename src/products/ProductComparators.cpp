@@ -20,19 +20,38 @@ int laterFirst (juce::int64 a, juce::int64 b)
 
 juce::int64 installTime (const ProductSortItem& item)
 {
-    return item.product->GetLastUpdated().toMilliseconds();
+    return item.InstallTime();
 }
 
 /** Orders 12 and 13 count a product as installed only when it is bound. */
 bool boundAndInstalled (const ProductSortItem& item)
 {
-    return item.product->IsBound (false) && item.product->IsInstalled();
+    return item.IsBound() && item.IsInstalled();
+}
+
+template <typename Value, typename Ask>
+Value askOnce (std::optional<Value>& kept, Ask&& ask)
+{
+    if (! kept)
+        kept = ask();
+
+    return *kept;
 }
 } // namespace
 
+int ProductSortItem::GetStage() const          { return askOnce (stage, [this] { return (int) product->GetStage(); }); }
+bool ProductSortItem::IsInCart() const         { return askOnce (inCart, [this] { return product->IsInCart(); }); }
+bool ProductSortItem::HasUpdate() const        { return askOnce (hasUpdate, [this] { return product->HasUpdate(); }); }
+bool ProductSortItem::IsInstalled() const      { return askOnce (installed, [this] { return product->IsInstalled(); }); }
+bool ProductSortItem::IsBound() const          { return askOnce (bound, [this] { return product->IsBound (false); }); }
+juce::int64 ProductSortItem::InstallTime() const
+{
+    return askOnce (installTime, [this] { return product->GetLastUpdated().toMilliseconds(); });
+}
+
 int InCartSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
 {
-    auto aInCart = a.product->IsInCart(), bInCart = b.product->IsInCart();
+    auto aInCart = a.IsInCart(), bInCart = b.IsInCart();
 
     if (auto r = firstWhen (aInCart, bInCart))
         return r;
@@ -45,13 +64,13 @@ int InCartSortComparator::compareElements (const ProductSortItem& a, const Produ
 
 int HasUpdateSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
 {
-    auto aUpdate = a.product->HasUpdate(), bUpdate = b.product->HasUpdate();
+    auto aUpdate = a.HasUpdate(), bUpdate = b.HasUpdate();
 
     if (auto r = firstWhen (aUpdate, bUpdate))
         return r;
 
     if (! aUpdate)
-        if (auto r = firstWhen (a.product->IsBound (false), b.product->IsBound (false)))
+        if (auto r = firstWhen (a.IsBound(), b.IsBound()))
             return r;
 
     return nameAToZ (a, b);
@@ -61,8 +80,8 @@ int UpdatesSortComparator::compareElements (const ProductSortItem& a, const Prod
 {
     for (auto stage : { CP_INSTALLING, CP_WAITING_TO_INSTALL, CP_DOWNLOADING, CP_WAITING_TO_DOWNLOAD })
     {
-        auto aIn = a.product->GetStage() == stage;
-        auto bIn = b.product->GetStage() == stage;
+        auto aIn = a.GetStage() == stage;
+        auto bIn = b.GetStage() == stage;
 
         if (auto r = firstWhen (aIn, bIn))
             return r;
@@ -76,10 +95,10 @@ int UpdatesSortComparator::compareElements (const ProductSortItem& a, const Prod
         }
     }
 
-    if (auto r = firstWhen (a.product->HasUpdate(), b.product->HasUpdate()))
+    if (auto r = firstWhen (a.HasUpdate(), b.HasUpdate()))
         return r;
 
-    if (auto r = firstWhen (a.product->IsInstalled(), b.product->IsInstalled()))
+    if (auto r = firstWhen (a.IsInstalled(), b.IsInstalled()))
         return r;
 
     if (auto r = laterFirst (installTime (a), installTime (b)))
@@ -90,14 +109,14 @@ int UpdatesSortComparator::compareElements (const ProductSortItem& a, const Prod
 
 int UninstallSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
 {
-    auto aUninstalling = a.product->GetStage() == CP_UNINSTALLING;
-    auto bUninstalling = b.product->GetStage() == CP_UNINSTALLING;
+    auto aUninstalling = a.GetStage() == CP_UNINSTALLING;
+    auto bUninstalling = b.GetStage() == CP_UNINSTALLING;
 
     if (auto r = firstWhen (aUninstalling, bUninstalling))
         return r;
 
     if (! aUninstalling)
-        if (auto r = firstWhen (a.product->GetStage() == CP_WAITING_TO_UNINSTALL, b.product->GetStage() == CP_WAITING_TO_UNINSTALL))
+        if (auto r = firstWhen (a.GetStage() == CP_WAITING_TO_UNINSTALL, b.GetStage() == CP_WAITING_TO_UNINSTALL))
             return r;
 
     return nameAToZ (a, b);

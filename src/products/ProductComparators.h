@@ -2,13 +2,32 @@
 
 #include "products/VaskelProduct.h"
 
+#include <optional>
+
 /** A product as the sort sees it: the product, and a copy of its catalog record taken when the
-    sort began (names, prices and dates do not change while a view is sorted; stages do, and are
-    read from the product at every test). */
+    sort began. What the product itself says (its stage, the cart, installed, bound, the update
+    test, the install time) is asked once per item, when a comparison first needs it: a sort makes
+    about n log n comparisons, each answer takes the product's lock and the update test may look
+    at the disk, and one answer per item keeps the order consistent while a scan changes stages. */
 struct ProductSortItem
 {
+    ProductSortItem() = default;
+    ProductSortItem (VaskelProduct* p, ProductRecord r) : product (p), record (std::move (r)) {}
+
+    int GetStage() const;
+    bool IsInCart() const;
+    bool HasUpdate() const;
+    bool IsInstalled() const;
+    bool IsBound() const;
+    juce::int64 InstallTime() const;
+
     VaskelProduct* product = nullptr;
     ProductRecord record;
+
+private:
+    mutable std::optional<int> stage;
+    mutable std::optional<bool> inCart, hasUpdate, installed, bound;
+    mutable std::optional<juce::int64> installTime;
 };
 
 /** The comparisons of the orders that read install and cart states. Each returns a negative

@@ -1,5 +1,6 @@
 #include "products/ProductsManager.h"
 
+#include "products/InstallSearch.h"
 #include "services/SettingsFile.h"
 #include "services/SystemHelpers.h"
 #include "store/ZTInternet.h"
@@ -275,6 +276,12 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
 void ProductsManager::actionListenerCallback (const juce::String& message)
 {
     DeliverToProducts (message);
+
+    // A picture concerns only the products it was routed to; with one per product after a
+    // sign-in, the tests below would cost more than the delivery.
+    if (message.startsWith ("downloaded_image_"))
+        return;
+
     auto id = IdOf (message);
 
     auto finishFrom = [&] (ProductList& queue, bool failed, const juce::String& what)
@@ -414,6 +421,8 @@ void ProductsManager::run()
         mNewlyAcquired.clear();
     }
 
+    olvane::products::InstallSearch search;
+
     for (auto* product : pass)
     {
         if (threadShouldExit())
@@ -426,7 +435,7 @@ void ProductsManager::run()
         if (product->GetStage() != CP_NORMAL)
             log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
         else
-            product->Scan();
+            product->Scan (search);
     }
 
     sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");

@@ -140,7 +140,10 @@ public:
 
     //=======================================================================
     // Library scan and product creation
-    void ScanProducts();
+    /** Brings the products in line with the library and starts a scan pass. True when it also
+        rebuilt and sorted the current view, which it does when no action runs and nothing newly
+        acquired waits. */
+    bool ScanProducts();
     VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
     void SetOwnedInCatalog (const juce::String& productID, bool owned);

@@ -3,6 +3,7 @@
 #include "catalog/CatalogCacheFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
+#include "products/InstallSearch.h"
 #include "store/ZTInternet.h"
 
 namespace
@@ -91,6 +92,9 @@ bool ProductsManager::LoadProducts()
 
     mHadUpdateForOlvaneAtStart = (bool) root[hasUpdateKey];
 
+    // One search for the whole list: each folder a product could be installed in is asked for once.
+    olvane::products::InstallSearch search;
+
     for (auto entry : root.getChildWithName (listType))
     {
         // One product per id: a second entry of the same id would show a second tile for it.
@@ -102,7 +106,7 @@ bool ProductsManager::LoadProducts()
 
         auto product = NewProduct();
 
-        if (! product->Load (entry))
+        if (! product->Load (entry, search))
             continue;
 
         product->addActionListener (this);

@@ -27,7 +27,7 @@ VaskelProduct::Ptr ProductsManager::NewProduct()
 }
 
 //==============================================================================
-void ProductsManager::ScanProducts()
+bool ProductsManager::ScanProducts()
 {
     log ("ProductsManager::ScanProducts() - enter");
 
@@ -74,8 +74,10 @@ void ProductsManager::ScanProducts()
     }
 
     SaveProducts();
+    const bool rebuildView = mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr
+                             && GetNewlyAcquired().isEmpty();
 
-    if (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr && GetNewlyAcquired().isEmpty())
+    if (rebuildView)
     {
         BuildCurrentView();
         SortCurrentView();
@@ -83,6 +85,7 @@ void ProductsManager::ScanProducts()
 
     startThread();
     log ("ProductsManager::ScanProducts() - exit");
+    return rebuildView;
 }
 
 VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool isNew, bool queueInstall)

@@ -19,21 +19,14 @@ bool isRunningOrQueued (int stage)
 void ProductsManager::BuildCurrentView()
 {
     mCurrentView.clear();
-
-    juce::Array<ProductRecord> records;
-    juce::Array<VaskelProduct*> owners;
-
-    for (auto& product : GetProducts())
-    {
-        records.add (product->GetProductRecord());
-        owners.add (product);
-    }
-
-    juce::Array<ProductRecord> selected;
+    auto products = GetProducts();
 
     if (mView == 7 || mView == 8)
     {
-        selected = records;
+        juce::Array<ProductRecord> selected;
+
+        for (auto& product : products)
+            selected.add (product->GetProductRecord());
 
         CatalogFilter required;
         required.useNotSoldIndividually = true;
@@ -54,35 +47,40 @@ void ProductsManager::BuildCurrentView()
         notOwned.useOwned = true;
         notOwned.owned = false;
         Catalog::FilterProducts (selected, notOwned);
+
+        for (auto& record : selected)
+            if (auto* product = FindProduct (record.productID))
+                mCurrentView.add (product);
+
+        return;
     }
-    else
+
+    // The library views test each product as it comes, in the list's order.
+    juce::Array<VaskelProduct*> selected;
+
+    for (auto& product : products)
     {
-        for (int i = 0; i < records.size(); ++i)
-        {
-            auto& record = records.getReference (i);
-            auto* product = owners[i];
+        const auto record = product->GetProductRecord();
 
-            if (record.productType != "bundles")
-                continue;
+        if (record.productType != "bundles")
+            continue;
 
-            bool wanted = false;
-            auto bound = product->IsBound (false);
+        bool wanted = false;
+        auto bound = product->IsBound (false);
 
-            if (mView == 5)
-                wanted = (bound && product->IsInstalled() && record.bOwnedByUser && product->HasUpdate())
-                         || isRunningOrQueued (product->GetStage());
-            else if (mView == 1 || mView == 3 || mView == 4)
-                wanted = bound && (product->IsInstalled() || record.bOwnedByUser)
-                         && (mView == 1 || record.category == (mView == 3 ? "Instruments" : "Effects"));
+        if (mView == 5)
+            wanted = (bound && product->IsInstalled() && record.bOwnedByUser && product->HasUpdate())
+                     || isRunningOrQueued (product->GetStage());
+        else if (mView == 1 || mView == 3 || mView == 4)
+            wanted = bound && (product->IsInstalled() || record.bOwnedByUser)
+                     && (mView == 1 || record.category == (mView == 3 ? "Instruments" : "Effects"));
 
-            if (wanted)
-                selected.add (record);
-        }
+        if (wanted)
+            selected.add (FindProduct (record.productID));
     }
 
-    for (auto& record : selected)
-        if (auto* product = FindProduct (record.productID))
-            mCurrentView.add (product);
+    selected.removeAllInstancesOf (nullptr);
+    mCurrentView.addArray (selected);
 }
 
 void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int order)
@@ -91,23 +89,37 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     items.reserve ((size_t) products.size());
 
     for (auto* product : products)
-        items.push_back ({ product, product->GetProductRecord() });
+        items.emplace_back (product, product->GetProductRecord());
 
-    ProductSorter<ProductSortItem> sorter ([] (const ProductSortItem& item) -> const ProductRecord& { return item.record; });
-    sorter.SetComparison (7, InCartSortComparator::compareElements);
-    sorter.SetComparison (9, HasUpdateSortComparator::compareElements);
-    sorter.SetComparison (10, UpdatesSortComparator::compareElements);
-    sorter.SetComparison (11, UninstallSortComparator::compareElements);
-    sorter.SetComparison (12, InstalledSortComparator::compareElements);
-    sorter.SetComparison (13, NotInstalledFirstComparator::compareElements);
+    // The merge sort moves what it sorts between two buffers at every step: pointers, not records.
+    using Item = const ProductSortItem*;
+    ProductSorter<Item> sorter ([] (const Item& item) -> const ProductRecord& { return item->record; });
+
+    auto through = [] (int (*compare) (const ProductSortItem&, const ProductSortItem&))
+    {
+        return [compare] (const Item& a, const Item& b) { return compare (*a, *b); };
+    };
+
+    sorter.SetComparison (7, through (InCartSortComparator::compareElements));
+    sorter.SetComparison (9, through (HasUpdateSortComparator::compareElements));
+    sorter.SetComparison (10, through (UpdatesSortComparator::compareElements));
+    sorter.SetComparison (11, through (UninstallSortComparator::compareElements));
+    sorter.SetComparison (12, through (InstalledSortComparator::compareElements));
+    sorter.SetComparison (13, through (NotInstalledFirstComparator::compareElements));
 
     if (! sorter.HasOrder (order))
         return;
 
-    sorter.Sort (items, order);
+    std::vector<Item> sorted;
+    sorted.reserve (items.size());
 
-    for (size_t i = 0; i < items.size(); ++i)
-        products.set ((int) i, items[i].product);
+    for (auto& item : items)
+        sorted.push_back (&item);
+
+    sorter.Sort (sorted, order);
+
+    for (size_t i = 0; i < sorted.size(); ++i)
+        products.set ((int) i, sorted[i]->product);
 }
 
 void ProductsManager::SortCurrentView()

@@ -19,6 +19,11 @@
 
 class ZTInternet;
 
+namespace olvane::products
+{
+class InstallSearch;
+}
+
 /** One product of the user's library as this computer knows it: the catalog records it is bound
     to (its own, the one the user bought, its Windows installer, its plug-ins), what is installed
     and where, and the stage of the work that runs on it. Every change is announced as a string
@@ -139,7 +144,12 @@ public:
     //==============================================================================
     // Installation detection and the update test
     void CheckInstallation();
+
+    /** The same, with a search that a pass over many products shares (see InstallSearch). */
+    void CheckInstallation (olvane::products::InstallSearch& search);
+
     void Scan();
+    void Scan (olvane::products::InstallSearch& search);
     bool HasUpdate();
     bool AppNeedsUpdate() const;
     bool PluginNeedsUpdate() const;
@@ -170,6 +180,7 @@ public:
     /** Fills a fresh product from its entry; false when the product is to be dropped (its items
         are not in the catalog, it is hidden, or its installer is unknown). */
     bool Load (const juce::ValueTree& entry);
+    bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search);
 
     //==============================================================================
     // Downloads of the product's files (message thread, except HasAllFiles from a scan)
@@ -231,7 +242,7 @@ private:
     bool BindToCatalog (bool detect);
     void RefreshCatItems();
     void NoteEventIDs();
-    void CheckModularInstallation();
+    void CheckModularInstallation (olvane::products::InstallSearch& search);
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
     void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);

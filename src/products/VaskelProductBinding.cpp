@@ -4,6 +4,8 @@
 #include "services/UserDataFolder.h"
 #include "services/ZTPrefs.h"
 
+#include <vector>
+
 using olvane::products::IsSafePathComponent;
 
 namespace
@@ -35,14 +37,17 @@ bool VaskelProduct::BindToCatalog (bool detect)
         return false;
 
     // The look-ups take the catalog's lock; the product's data is changed afterwards in one go.
-    juce::Array<ProductRecord> related;
+    // Sized once: a juce::Array of records starts at eight of them, a block large enough for
+    // the allocator to tidy its whole heap at every product.
+    std::vector<ProductRecord> related;
+    related.reserve ((size_t) own.relatedProducts.size());
 
     for (auto& relatedID : own.relatedProducts)
     {
         ProductRecord found;
 
         if (catalog->FindProduct (relatedID, found) >= 0)
-            related.add (found);
+            related.push_back (std::move (found));
     }
 
     {
@@ -84,6 +89,10 @@ bool VaskelProduct::BindToCatalog (bool detect)
                 }
             }
         }
+
+        // A juce::Array keeps room for eight records (2.8 KB) once one is added: for thousands of
+        // products that is memory the program touches for nothing.
+        pluginRecords.minimiseStorageOverheads();
 
         if (! installerFound)
             return false;

@@ -1,6 +1,9 @@
 #include "products/VaskelProduct.h"
 
+#include "products/InstallSearch.h"
 #include "products/PluginFileList.h"
+
+#include <vector>
 
 namespace
 {
@@ -28,6 +31,12 @@ bool VaskelProduct::Save (juce::ValueTree& entry) const
 }
 
 bool VaskelProduct::Load (const juce::ValueTree& entry)
+{
+    olvane::products::InstallSearch search;
+    return Load (entry, search);
+}
+
+bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search)
 {
     if (catalog == nullptr)
         return false;
@@ -90,7 +99,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
 
     ProductRecord installer;
     auto haveInstaller = catalog->FindProduct (installerID, installer) >= 0;
-    juce::Array<ProductRecord> plugins;
+    std::vector<ProductRecord> plugins;
 
     {
         const juce::ScopedLock sl (dataLock);
@@ -112,13 +121,13 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
         while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});
         while (pluginFileDownloaded.size() < pluginRecords.size())   pluginFileDownloaded.add (false);
 
-        plugins = pluginRecords;
+        plugins.assign (pluginRecords.begin(), pluginRecords.end());
     }
 
     for (auto& plugin : plugins)
         catalog->DeleteProductUnfinishedDownloadFile (plugin);
 
     NoteEventIDs();
-    CheckInstallation();
+    CheckInstallation (search);
     return true;
 }

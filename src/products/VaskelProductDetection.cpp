@@ -3,9 +3,11 @@
 #include "platform/FileVersion.h"
 #include "platform/SystemRoot.h"
 #include "products/DottedVersion.h"
+#include "products/InstallSearch.h"
 #include "products/SafePathComponent.h"
 
 using olvane::products::ChildInside;
+using olvane::products::InstallSearch;
 
 namespace
 {
@@ -28,22 +30,18 @@ juce::String firstInstalledFile (const Paths& paths)
     return {};
 }
 
-/** Runs a locator of SystemHelpers and writes the found path into the text it keeps. */
-bool find (bool (*locator) (juce::String, juce::File&, juce::String), const juce::String& name,
-           juce::String& path, const juce::String& subFolder)
+/** Runs a locator of the search and writes the found path into the text it keeps. */
+bool find (olvane::products::InstallSearch& search,
+           bool (olvane::products::InstallSearch::*locator) (const juce::String&, juce::File&, const juce::String&),
+           const juce::String& name, juce::String& path, const juce::String& subFolder)
 {
     juce::File found;
 
-    if (! locator (name, found, subFolder))
+    if (! (search.*locator) (name, found, subFolder))
         return false;
 
     path = found.getFullPathName();
     return true;
-}
-
-juce::File programFilesMakerFolder()
-{
-    return olvane::platform::getSpecialFolder (olvane::platform::SpecialFolder::programFiles).getChildFile (makerFolder);
 }
 
 /** The version text of a file's record, cut before a third dot (major.minor.build). */
@@ -93,8 +91,14 @@ void VaskelProduct::NoteVersionFile (InstalledPaths& paths, const juce::File& ve
 
 void VaskelProduct::CheckInstallation()
 {
+    InstallSearch search;
+    CheckInstallation (search);
+}
+
+void VaskelProduct::CheckInstallation (InstallSearch& search)
+{
     juce::String P, id, productName;
-    juce::Array<ProductRecord> plugins;
+    juce::StringArray pluginNames;
     InstalledPaths paths;
 
     {
@@ -102,13 +106,17 @@ void VaskelProduct::CheckInstallation()
         P = PluginFilenameWithoutExtension;
         id = ProductID;
         productName = productRecord.name;
-        plugins = pluginRecords;
+
+        // The names alone: a copy of the records would cost more than the rest of the look-up.
+        for (auto& plugin : pluginRecords)
+            pluginNames.add (plugin.name);
+
         paths = { installedExe, installedVST2, installedVST3, installedAAX, {}, lastUpdated };
     }
 
     if (id == modularProductID)
     {
-        CheckModularInstallation();
+        CheckModularInstallation (search);
         return;
     }
 
@@ -120,9 +128,9 @@ void VaskelProduct::CheckInstallation()
     juce::String installPath, vst2Path, matchedName;
     bool matched = false;
 
-    for (auto& plugin : plugins)
+    for (auto& pluginName : pluginNames)
     {
-        auto withoutBlanks = plugin.name.removeCharacters (" ");
+        auto withoutBlanks = pluginName.removeCharacters (" ");
 
         for (int i = 0;; ++i)
         {
@@ -131,12 +139,12 @@ void VaskelProduct::CheckInstallation()
 
             auto info = (*registryInstallInfos)[i];   // one entry, copied under the list's lock
 
-            if (info.folderName == plugin.name || info.folderName == withoutBlanks
+            if (info.folderName == pluginName || info.folderName == withoutBlanks
                 || (info.folderName == "Hollivant Signal Processors" && id == "3894"))
             {
                 installPath = info.applicationInstallPath;
                 vst2Path = info.vst2Path;
-                matchedName = plugin.name;
+                matchedName = pluginName;
                 matched = true;
                 break;
             }
@@ -149,13 +157,19 @@ void VaskelProduct::CheckInstallation()
     if (! matched)
     {
         bool found = false;
-        auto makerFolderOfProgramFiles = programFilesMakerFolder();
-        auto appFolder = ChildInside (makerFolderOfProgramFiles, productName);
+        auto& makerFolderOfProgramFiles = search.GetMakerProgramFolder();
+        juce::File appFolder;
 
-        if (appFolder == juce::File() || ! appFolder.isDirectory())
-            appFolder = ChildInside (makerFolderOfProgramFiles, P);
+        // Nothing below a missing maker folder is a directory.
+        if (search.IsDirectory (makerFolderOfProgramFiles))
+        {
+            appFolder = ChildInside (makerFolderOfProgramFiles, productName);
 
-        if (appFolder.isDirectory())
+            if (appFolder == juce::File() || ! appFolder.isDirectory())
+                appFolder = ChildInside (makerFolderOfProgramFiles, P);
+        }
+
+        if (appFolder != juce::File() && appFolder.isDirectory())
         {
             paths.exe = appFolder.getChildFile (P + ".exe").getFullPathName();
 
@@ -167,7 +181,7 @@ void VaskelProduct::CheckInstallation()
         }
 
         if (! pathExists (paths.exe))
-            find (FindInstalledExe, P + ".exe", paths.exe, {});
+            find (search, &InstallSearch::FindExe, P + ".exe", paths.exe, {});
 
         if (pathExists (paths.exe))
         {
@@ -175,15 +189,15 @@ void VaskelProduct::CheckInstallation()
             log ("VaskelProduct::CheckInstallation() - exeFolder found at : " + paths.exe);
         }
 
-        found = find (FindInstalledVST3, P + ".vst3", paths.vst3, makerFolder) || found;
+        found = find (search, &InstallSearch::FindVST3, P + ".vst3", paths.vst3, makerFolder) || found;
 
-        if (find (FindInstalledVST2, P + ".dll", paths.vst2, makerFolder))
+        if (find (search, &InstallSearch::FindVST2, P + ".dll", paths.vst2, makerFolder))
         {
             found = true;
             vst2Path = juce::File (paths.vst2).getParentDirectory().getFullPathName();
         }
 
-        found = find (FindInstalledAAX, P + ".aaxplugin", paths.aax, makerFolder) || found;
+        found = find (search, &InstallSearch::FindAAX, P + ".aaxplugin", paths.aax, makerFolder) || found;
 
         if (! found)
         {
@@ -202,13 +216,13 @@ void VaskelProduct::CheckInstallation()
         paths.vst2 = juce::File (vst2Path).getChildFile (P + ".dll").getFullPathName();
 
     if (! pathExists (paths.vst2))
-        find (FindInstalledVST2, P + ".dll", paths.vst2, makerFolder);
+        find (search, &InstallSearch::FindVST2, P + ".dll", paths.vst2, makerFolder);
 
     if (! pathExists (paths.vst3))
-        find (FindInstalledVST3, P + ".vst3", paths.vst3, makerFolder);
+        find (search, &InstallSearch::FindVST3, P + ".vst3", paths.vst3, makerFolder);
 
     if (paths.aax.isEmpty())
-        find (FindInstalledAAX, P + ".aaxplugin", paths.aax, makerFolder);
+        find (search, &InstallSearch::FindAAX, P + ".aaxplugin", paths.aax, makerFolder);
 
     const auto versionFile = firstInstalledFile (paths);
 
@@ -220,7 +234,7 @@ void VaskelProduct::CheckInstallation()
     StoreInstalledPaths (paths);
 }
 
-void VaskelProduct::CheckModularInstallation()
+void VaskelProduct::CheckModularInstallation (InstallSearch& search)
 {
     InstalledPaths paths;
 
@@ -252,7 +266,7 @@ void VaskelProduct::CheckModularInstallation()
     }
 
     if (! pathExists (paths.exe))
-        find (FindInstalledExe, modularName + ".exe", paths.exe, modularName);
+        find (search, &InstallSearch::FindExe, modularName + ".exe", paths.exe, modularName);
 
     if (vst2Path.isNotEmpty())
     {
@@ -263,12 +277,12 @@ void VaskelProduct::CheckModularInstallation()
     }
 
     if (paths.vst2.isEmpty())
-        find (FindInstalledVST2, modularName + ".dll", paths.vst2, {});
+        find (search, &InstallSearch::FindVST2, modularName + ".dll", paths.vst2, {});
 
-    find (FindInstalledVST3, modularName + ".vst3", paths.vst3, modularName);
+    find (search, &InstallSearch::FindVST3, modularName + ".vst3", paths.vst3, modularName);
 
     if (paths.aax.isEmpty())
-        find (FindInstalledAAX, modularName + ".aaxplugin", paths.aax, makerFolder);
+        find (search, &InstallSearch::FindAAX, modularName + ".aaxplugin", paths.aax, makerFolder);
 
     const auto versionFile = firstInstalledFile (paths);
 
@@ -282,6 +296,12 @@ void VaskelProduct::CheckModularInstallation()
 
 //==============================================================================
 void VaskelProduct::Scan()
+{
+    InstallSearch search;
+    Scan (search);
+}
+
+void VaskelProduct::Scan (InstallSearch& search)
 {
     auto name = GetName();
     log ("VaskelProduct::Scan() - enter for " + name);
@@ -300,11 +320,15 @@ void VaskelProduct::Scan()
     {
         OpenPluginCatalogs();
 
+        // Binding without its own detection: the one below follows at once.
         if (! threadShouldExit())
-            BindCatalogItems();
+        {
+            BindToCatalog (false);
+            NoteEventIDs();
+        }
     }
 
-    CheckInstallation();
+    CheckInstallation (search);
     SpreadRelatedItems (GetProductRecord());
     LogProductInfo();
 

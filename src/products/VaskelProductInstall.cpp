@@ -1,5 +1,7 @@
 #include "products/VaskelProduct.h"
 
+#include "products/InstallSearch.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/ProgramCopy.h"
 #include "platform/Registry.h"
@@ -210,6 +212,7 @@ void VaskelProduct::InstallThreadRun()
     // part behind: the product shows what is there now, not what detection last saw.
     auto fail = [this]
     {
+        olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
         SetNewStage (CP_NORMAL);
         send ("Install_Failed_");
@@ -514,6 +517,7 @@ bool VaskelProduct::RunInstaller()
             registryInstallInfos->swapWith (fresh);
         }
 
+        olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
 
         auto installed = GetInstalledVersionText();

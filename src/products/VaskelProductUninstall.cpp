@@ -1,5 +1,7 @@
 #include "products/VaskelProduct.h"
 
+#include "products/InstallSearch.h"
+
 #include "platform/ProgramCopy.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserIdentity.h"
@@ -129,6 +131,7 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
         log (message);
 
         // The uninstaller may have removed part of the product before it failed.
+        olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
         SetNewStage (CP_NORMAL);
 
@@ -269,6 +272,7 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
 
     // Detection caches what it found: without a fresh look the product would still show the
     // version it had and count as installed and updatable.
+    olvane::products::InstallSearch::FilesChanged();
     CheckInstallation();
     SetNewStage (CP_NORMAL);
     log ("VaskelProduct::UninstallThreadRun - exit for " + name);

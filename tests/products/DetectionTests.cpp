@@ -2,6 +2,7 @@
 #include "catalog/JucePrinters.h"
 
 #include "products/DottedVersion.h"
+#include "products/InstallSearch.h"
 
 using namespace olvane::test;
 
@@ -22,6 +23,25 @@ TEST_F (ProductDetection, TheDefaultSearchFindsTheApplicationAndCutsTheVersion)
     EXPECT_TRUE (product->IsInstalled());
     EXPECT_GT (paths.lastUpdated.toMilliseconds(), 0);
     EXPECT_TRUE (log.contains ("VaskelProduct::CheckInstallation() - exeFolder found at : " + paths.exe));
+}
+
+TEST_F (ProductDetection, ASearchSharedByAPassKeepsTheFoldersItSawUntilFilesChange)
+{
+    auto product = glasswing();
+    olvane::products::InstallSearch search;
+    product->CheckInstallation (search);
+    ASSERT_FALSE (product->IsInstalled());
+
+    // The search remembers that the maker's folder was missing: the pass goes on without asking.
+    installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "1.2.3.4");
+    product->CheckInstallation (search);
+    EXPECT_FALSE (product->IsInstalled());
+
+    // An install or uninstall that ends says so, and the pass looks again.
+    olvane::products::InstallSearch::FilesChanged();
+    product->CheckInstallation (search);
+    EXPECT_TRUE (product->IsInstalled());
+    EXPECT_EQ (product->GetInstalledVersionText(), "1.2.3");
 }
 
 TEST_F (ProductDetection, ARegistryKeyNamedWithoutBlanksGivesTheInstallFolder)

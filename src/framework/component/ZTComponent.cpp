@@ -678,15 +678,15 @@ void ZTComponent::MakeAutomatable (int index)
 
 void ZTComponent::SetHostParameter (AutoParameter* parameter)
 {
-    if (ownHostParameter != nullptr && ownHostParameter.get() != parameter)
-        ownHostParameter.reset();
-
     hostParameter = parameter;
+
+    if (ownHostParameter != nullptr && ownHostParameter.get() != parameter)
+        retiredHostParameter = std::move (ownHostParameter);
 }
 
 AutoParameter* ZTComponent::TakeHostParameter()
 {
-    auto* taken = hostParameter;
+    auto* taken = hostParameter.load();
 
     if (ownHostParameter.get() == taken)
         ownHostParameter.release();
@@ -697,41 +697,43 @@ AutoParameter* ZTComponent::TakeHostParameter()
 
 void ZTComponent::BeginHostGesture()
 {
-    if (hostParameter != nullptr && ! IsStandalone())
+    if (auto* parameter = GetHostParameter(); parameter != nullptr && ! IsStandalone())
     {
-        hostParameter->beginChangeGesture();
+        parameter->beginChangeGesture();
         gestureOpen = true;
     }
 }
 
 void ZTComponent::EndHostGesture()
 {
-    if (hostParameter != nullptr && gestureOpen && ! IsStandalone())
+    if (auto* parameter = GetHostParameter(); parameter != nullptr && gestureOpen && ! IsStandalone())
     {
-        hostParameter->endChangeGesture();
+        parameter->endChangeGesture();
         gestureOpen = false;
     }
 }
 
 void ZTComponent::PushValueToHost (bool withGesture)
 {
-    if (hostParameter == nullptr || IsStandalone())
+    auto* parameter = GetHostParameter();
+
+    if (parameter == nullptr || IsStandalone())
         return;
 
     const auto v = (float) GetNormalisedValue();
 
-    if (v == hostParameter->getValue())
+    if (v == parameter->getValue())
         return;
 
     if (withGesture)
-        hostParameter->beginChangeGesture();
+        parameter->beginChangeGesture();
 
     // Stored first, so the parameter does not hand the value back to this widget.
-    hostParameter->StoreValue (v);
-    hostParameter->sendValueChangedMessageToListeners (v);
+    parameter->StoreValue (v);
+    parameter->sendValueChangedMessageToListeners (v);
 
     if (withGesture)
-        hostParameter->endChangeGesture();
+        parameter->endChangeGesture();
 }
 
 void ZTComponent::SetValueFromModule (double value)

@@ -33,8 +33,8 @@ class ZTCore;
     manager (the value setters only when none of theirs waits yet). Off the message thread they
     are safe only while the widget cannot be deleted: the host slots that may run there hold the
     container's registry lock for the call, and the deleting code unregisters under that lock
-    first. The id counter
-    is atomic, since look-ups that raise it may run on any thread. The weak-reference object is
+    first. The host-parameter pointer is atomic, since slot 26 reads it there (see hostParameter).
+    The id counter is atomic, since look-ups that raise it may run on any thread. The weak-reference object is
     made in the constructor, so updaters made on other threads only share it. */
 class ZTComponent : public juce::AsyncUpdater,
                     public ZTComponentInterface
@@ -235,9 +235,11 @@ public:
         parameter (once). */
     void MakeAutomatable (int index);
 
-    AutoParameter* GetHostParameter() const noexcept                  { return hostParameter; }
+    /** Any thread: slot 26 reads it off the message thread while it holds the registry lock. */
+    AutoParameter* GetHostParameter() const noexcept                  { return hostParameter.load(); }
 
-    /** Points the widget at a parameter someone else owns; one the widget still owned is deleted. */
+    /** Points the widget at a parameter someone else owns. One the widget still owned is kept
+        until the widget goes, since a module's thread may be storing a value into it. */
     void SetHostParameter (AutoParameter* parameter);
 
     /** Returns the host parameter and forgets it; one the widget owned now belongs to the caller. */
@@ -324,8 +326,13 @@ private:
     std::atomic<bool> pendingValueQueued { false };
 
     ZTControlDescriptor* descriptor = nullptr;
-    AutoParameter* hostParameter = nullptr;
+    // Written on the message thread; read there and by slot 26 on a module's thread, hence atomic.
+    // A parameter the widget made and then let go of stays in retiredHostParameter: the pointer
+    // that thread read before the change must still name a parameter until the widget is gone,
+    // and a widget goes only after it has left the registry, under the registry lock the slot holds.
+    std::atomic<AutoParameter*> hostParameter { nullptr };
     std::unique_ptr<AutoParameter> ownHostParameter;   // made by MakeAutomatable, not handed over yet
+    std::unique_ptr<AutoParameter> retiredHostParameter;
     std::unique_ptr<MPEControlMapping> mpeAssignment;
     bool hostParameterCreated = false, gestureOpen = false;
     bool isInToolbar = false;

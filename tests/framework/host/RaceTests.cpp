@@ -142,6 +142,43 @@ TEST_F (SlotRace, AWidgetFoundOffTheMessageThreadLivesUntilTheSlotReturns)
     }
 }
 
+TEST_F (SlotRace, AQuietSetValueStoresIntoWhicheverParameterTheWidgetHoldsWhileItIsRebound)
+{
+    ZTCore core;
+    InstanceModuleHost instanceHost (core);
+    auto& host = instanceHost.GetModuleHost();
+
+    // Slot 26 without notifying stores the value into the widget's host parameter.
+    std::atomic<int> target { 0 };
+    Producer module ([&] { host.ComponentSetValue (target.load(), 0.5, false); });
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int id = host.LabelCreate (nullptr, "level");
+        ASSERT_GT (id, 0);
+        host.ComponentMakeAutomatable (id, 0);
+        auto* widget = core.GetContainer()->FindComponent (id).get();
+        ASSERT_NE (widget, nullptr);
+        ASSERT_NE (widget->GetHostParameter(), nullptr);
+        target = id;
+        module.waitForCalls (2);
+
+        // A parameter of the processor's pool takes over, as binding to a pool does, and lets
+        // go again: the widget's own parameter and then the pooled one stop being its parameter
+        // while the module keeps storing into whichever it read.
+        AutoParameter pooled ("Level", "", nullptr);
+        pooled.AttachControl (widget);
+        module.waitForCalls (2);
+        EXPECT_EQ (pooled.getValue(), (float) widget->ValueToNormalised (0.5));
+        pooled.AttachControl (nullptr);
+        module.waitForCalls (2);
+        ASSERT_EQ (widget->GetHostParameter(), nullptr);
+
+        host.ComponentDelete (id);
+        drainUpdates (core);
+    }
+}
+
 TEST (PluginPropertiesRace, TwoProcessesWritingAtOnceLoseNothing)
 {
     juce::TemporaryFile folderHolder;

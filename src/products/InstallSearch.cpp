@@ -1,0 +1,108 @@
+#include "products/InstallSearch.h"
+
+#include "platform/Registry.h"
+#include "platform/SystemRoot.h"
+#include "services/SystemHelpers.h"
+
+namespace olvane::products
+{
+namespace
+{
+    std::atomic<unsigned int> installSearchChanges { 0 };
+}
+
+InstallSearch::InstallSearch()
+    : programFiles (platform::getSpecialFolder (platform::SpecialFolder::programFiles)),
+      makerProgramFolder (programFiles.getChildFile ("Vaskel Audio")),
+      seenChanges (installSearchChanges.load())
+{
+}
+
+void InstallSearch::FilesChanged() noexcept
+{
+    ++installSearchChanges;
+}
+
+void InstallSearch::forgetWhenFilesChanged()
+{
+    if (auto changes = installSearchChanges.load(); changes != seenChanges)
+    {
+        seenChanges = changes;
+        directories.clear();
+        registeredVst2Root.reset();
+    }
+}
+
+bool InstallSearch::IsDirectory (const juce::File& folder)
+{
+    forgetWhenFilesChanged();
+    auto key = folder.getFullPathName();
+
+    if (auto known = directories.find (key); known != directories.end())
+        return known->second;
+
+    return directories[key] = folder.isDirectory();
+}
+
+bool InstallSearch::FindExe (const juce::String& fileName, juce::File& found, const juce::String& folderName)
+{
+    // Everything the locator looks at lies below "Program Files".
+    return IsDirectory (programFiles) && FindInstalledExe (fileName, found, folderName);
+}
+
+bool InstallSearch::FindVST3 (const juce::String& bundleName, juce::File& found, const juce::String& folderName)
+{
+    auto folder = platform::joinWindowsPath (programFiles, "Common Files\\VST3\\" + folderName);
+
+    if (! IsDirectory (folder))
+        return false;
+
+    auto candidate = folder.getChildFile (bundleName);
+
+    if (! candidate.exists())
+        return false;
+
+    found = candidate;
+    return true;
+}
+
+bool InstallSearch::FindVST2 (const juce::String& fileName, juce::File& found, const juce::String& folderName)
+{
+    forgetWhenFilesChanged();
+
+    // A missing value leaves the folder at the root of the file system, where nothing is found.
+    if (! registeredVst2Root)
+        registeredVst2Root = juce::File ("/").getChildFile (
+            platform::Registry::getValueText ("HKEY_LOCAL_MACHINE\\SOFTWARE\\VST\\VSTPluginsPath"));
+
+    auto folder = platform::joinWindowsPath (*registeredVst2Root, folderName);
+
+    if (! IsDirectory (folder))
+        return false;
+
+    auto candidate = folder.getChildFile (fileName);
+
+    if (! candidate.exists())
+        return false;
+
+    found = candidate;
+    return true;
+}
+
+bool InstallSearch::FindAAX (const juce::String& bundleName, juce::File& found, const juce::String& folderName)
+{
+    auto folder = platform::joinWindowsPath (programFiles, "Common Files\\Avid\\Audio\\Plug-Ins\\" + folderName);
+
+    if (! IsDirectory (folder))
+        return false;
+
+    auto candidate = platform::joinWindowsPath (folder.getChildFile (bundleName), "Contents\\x64").getChildFile (bundleName);
+
+    if (! candidate.exists())
+        return false;
+
+    found = candidate;
+    return true;
+}
+
+} // namespace olvane::products

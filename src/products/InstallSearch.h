@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+
+namespace olvane::products
+{
+/** The locators of an installed product (see FindInstalledExe and its siblings) for a pass over
+    many products: the system root, the registered VST folder and whether each folder the locators
+    look into exists are found out once, when first needed, and kept for the pass. A product whose
+    folder is missing then costs no file-system call; the files inside an existing folder are still
+    looked for each time, so the answers are the locators' own.
+
+    Made for one pass and then dropped. What it keeps is forgotten when FilesChanged was called
+    after it was found out (an install or uninstall ended meanwhile); other changes during a pass
+    are seen by the next pass. Not thread-safe: one thread uses a search at a time; FilesChanged
+    may be called from any thread (a process-wide atomic count). */
+class InstallSearch
+{
+public:
+    InstallSearch();
+
+    bool FindExe (const juce::String& fileName, juce::File& found, const juce::String& folderName);
+    bool FindVST3 (const juce::String& bundleName, juce::File& found, const juce::String& folderName);
+    bool FindVST2 (const juce::String& fileName, juce::File& found, const juce::String& folderName);
+    bool FindAAX (const juce::String& bundleName, juce::File& found, const juce::String& folderName);
+
+    /** "Program Files/Vaskel Audio", where applications are installed. */
+    const juce::File& GetMakerProgramFolder() const noexcept    { return makerProgramFolder; }
+
+    /** Whether the folder is a directory, asked of the file system once per search. */
+    bool IsDirectory (const juce::File& folder);
+
+    /** Tells every search that installed files may have changed. Any thread. */
+    static void FilesChanged() noexcept;
+
+private:
+    void forgetWhenFilesChanged();
+
+    juce::File programFiles, makerProgramFolder;
+    std::optional<juce::File> registeredVst2Root;
+    std::map<juce::String, bool> directories;
+    unsigned int seenChanges = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (InstallSearch)
+};
+
+} // namespace olvane::products
