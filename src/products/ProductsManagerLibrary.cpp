@@ -4,9 +4,9 @@
 
 namespace
 {
-const juce::String ownItemID ("6647");
+const juce::String libraryOwnItemID ("6647");
 
-void log (const juce::String& text)
+void logLibrary (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -29,14 +29,14 @@ VaskelProduct::Ptr ProductsManager::NewProduct()
 //==============================================================================
 void ProductsManager::ScanProducts()
 {
-    log ("ProductsManager::ScanProducts() - enter");
+    logLibrary ("ProductsManager::ScanProducts() - enter");
 
     auto library = CopyLibrary();
     auto newlyAcquired = GetNewlyAcquired();
 
     for (auto item : library)
     {
-        if (item.productID == ownItemID)
+        if (item.productID == libraryOwnItemID)
         {
             if (! mHasUpdateForOlvane)
                 CheckForOlvaneUpdate (item);
@@ -82,7 +82,7 @@ void ProductsManager::ScanProducts()
     }
 
     startThread();
-    log ("ProductsManager::ScanProducts() - exit");
+    logLibrary ("ProductsManager::ScanProducts() - exit");
 }
 
 VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool isNew, bool queueInstall)
