@@ -1,5 +1,25 @@
 # Helpers for our own targets: one static library per src/ folder, one test binary per folder.
 
+# Unity builds. Nearly every file of ours includes JUCE's GUI headers, and parsing them is most of
+# what compiling one file costs, so each target made here compiles its files in batches, one
+# translation unit per batch, and parses those headers once per batch instead of once per file.
+# The files of a batch share one namespace scope: file-local helpers (anonymous namespace or static)
+# need names no other file of the target uses, and a file-local macro is #undef'd at the end of its
+# file. A file that cannot be combined with others says so in its folder's CMakeLists.txt:
+#   set_source_files_properties(Odd.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# -DOLVANE_UNITY_BUILD=OFF builds every file on its own (to find which file of a batch a message
+# is about, or to see whether a file still compiles alone).
+option(OLVANE_UNITY_BUILD "Compile the files of each library and test binary of ours in batches" ON)
+set(OLVANE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "How many files one unity batch holds")
+
+function(olvane_apply_unity_build target)
+    if(OLVANE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${OLVANE_UNITY_BUILD_BATCH_SIZE})
+    endif()
+endfunction()
+
 function(olvane_apply_flags target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
@@ -16,6 +36,7 @@ function(olvane_add_library name)
     target_include_directories(olvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(olvane_${name} PUBLIC juce_all ${ARG_DEPENDS})
     olvane_apply_flags(olvane_${name})
+    olvane_apply_unity_build(olvane_${name})
     olvane_use_precompiled_headers(olvane_${name})
 endfunction()
 
@@ -26,6 +47,7 @@ function(olvane_add_test name)
     add_executable(${name}_tests ${ARG_SOURCES})
     target_link_libraries(${name}_tests PRIVATE olvane_test_support ${ARG_DEPENDS})
     olvane_apply_flags(${name}_tests)
+    olvane_apply_unity_build(${name}_tests)
     olvane_use_precompiled_headers(${name}_tests TESTS)
     set(props TIMEOUT 300)
     # Real windows of test processes running side by side would take the keyboard focus from

@@ -15,7 +15,7 @@ bool isExistingFile (const juce::String& path)
     return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
 
-void log (const juce::String& line)
+void logCatalog (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
@@ -35,7 +35,7 @@ bool fittingValueOf (const juce::String& id, int& value)
     if (ProductIdComparator::TryValueOf (id, value))
         return true;
 
-    log ("Catalog: skipping product ID that does not fit in 32 bits: " + id);
+    logCatalog ("Catalog: skipping product ID that does not fit in 32 bits: " + id);
     return false;
 }
 } // namespace
@@ -318,7 +318,7 @@ juce::String Catalog::GetRatingsTimestamp() const
 void Catalog::Clear()
 {
     const juce::ScopedLock sl (lock);
-    log ("Catalog::Clear()");
+    logCatalog ("Catalog::Clear()");
     catalogUpdateDate = {};
     records.clear();
     manufacturers.clear();
@@ -332,7 +332,7 @@ void Catalog::Clear()
 void Catalog::ClearProductsOfType (const juce::String& productType)
 {
     const juce::ScopedLock sl (lock);
-    log ("Catalog::ClearProductsOfType( " + productType + " )");
+    logCatalog ("Catalog::ClearProductsOfType( " + productType + " )");
     catalogUpdateDate = {};
     std::erase_if (records, [&] (const Slot& slot) { return slot.record->productType == productType; });
 }
@@ -499,7 +499,7 @@ int Catalog::MergeItems (const juce::Array<juce::var>& items, int mode, bool vou
 
 void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
 {
-    log ("Catalog::UpdateCatalog() - Enter ");
+    logCatalog ("Catalog::UpdateCatalog() - Enter ");
 
     // Asked before the lock: the catalog never calls the store client while holding it.
     auto options = JsonOptions (mode == 1);
@@ -528,21 +528,21 @@ void Catalog::UpdateCatalog (const juce::var& page, int mode, bool doValidation)
     }
     else
     {
-        log ("ERROR!! Could not read catalog data from server!");
-        log (juce::JSON::toString (page, true));
+        logCatalog ("ERROR!! Could not read catalog data from server!");
+        logCatalog (juce::JSON::toString (page, true));
         return;
     }
 
     categories.sortNatural();
 
     auto label = mode == 0 ? juce::String ("Catalog") : mode == 1 ? juce::String ("User Products") : juce::String ("User Store View");
-    log ("Update Catalog - update mode=" + label + " Count in this batch = " + juce::String (count)
+    logCatalog ("Update Catalog - update mode=" + label + " Count in this batch = " + juce::String (count)
          + " Do validation = " + (doValidation ? "true" : "false"));
 
     if (doValidation)
         Validate (mode, stamp);
 
-    log ("Catalog::UpdateCatalog() - Exit ");
+    logCatalog ("Catalog::UpdateCatalog() - Exit ");
 }
 
 void Catalog::Validate (int mode, const juce::String& stamp)
@@ -566,7 +566,7 @@ void Catalog::Validate (int mode, const juce::String& stamp)
 
             if (isExistingFile (record.filePath))
             {
-                log ("Catalog::UpdateCatalog() Deleting item : " + record.name + " product ID: "
+                logCatalog ("Catalog::UpdateCatalog() Deleting item : " + record.name + " product ID: "
                      + record.productID + " @ " + record.filePath);
                 juce::File (record.filePath).deleteFile();
             }
@@ -590,11 +590,11 @@ void Catalog::Validate (int mode, const juce::String& stamp)
 
             if (isExistingFile (record.filePath))
             {
-                log ("Catalog::UpdateCatalog -> Deleting file: " + record.filePath);
+                logCatalog ("Catalog::UpdateCatalog -> Deleting file: " + record.filePath);
                 juce::File (record.filePath).deleteFile();
             }
 
-            log ("Catalog::UpdateCatalog Removing item from catalog :  " + record.name + " product ID: " + record.productID);
+            logCatalog ("Catalog::UpdateCatalog Removing item from catalog :  " + record.name + " product ID: " + record.productID);
             records[(size_t) i].record.reset();
         }
 
@@ -663,7 +663,7 @@ void Catalog::MergeReceivedPages (PageKind kind, const CatalogStoreLink::Receive
         return;
 
     static const char* const names[] = { "VW_CATALOG_SUCCESS", "VW_USER_PRODUCTS_SUCCESS", "VW_USER_STORE_VIEW_SUCCESS" };
-    log ("actionListenerCallback " + juce::String (names[mode]) + ": parsing " + juce::String (numPages) + " json data dumps");
+    logCatalog ("actionListenerCallback " + juce::String (names[mode]) + ": parsing " + juce::String (numPages) + " json data dumps");
 
     for (int i = 0; i < numPages; ++i)
         UpdateCatalog (received.pages.getReference (i), mode, complete && i == numPages - 1);
@@ -756,7 +756,7 @@ bool Catalog::TakeUpdatesPending()
 //==============================================================================
 void Catalog::UpdateCatalogReviews (const juce::var& reply)
 {
-    log ("Catalog::UpdateCatalogReviews() - Enter ");
+    logCatalog ("Catalog::UpdateCatalogReviews() - Enter ");
 
     {
         const juce::ScopedLock sl (lock);
@@ -788,5 +788,5 @@ void Catalog::UpdateCatalogReviews (const juce::var& reply)
         }
     }
 
-    log ("Catalog::UpdateCatalogReviews() - Exit ");
+    logCatalog ("Catalog::UpdateCatalogReviews() - Exit ");
 }

@@ -12,7 +12,7 @@
 
 namespace
 {
-void log (const juce::String& line)
+void logCatalogCache (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
@@ -30,7 +30,7 @@ void createFolder (const juce::File& folder, bool shared = false)
         olvane::platform::createPrivateFolder (folder);
 }
 
-const char* const stagedPluginFileName = "plugindatafile_update";
+const char* const cacheStagedPluginFileName = "plugindatafile_update";
 } // namespace
 
 //==============================================================================
@@ -39,7 +39,7 @@ void Catalog::SetProductName (const juce::String& name)
     // The name becomes one folder below the user data folder, never a path.
     if (olvane::catalog::SafeFileName (name) != name)
     {
-        log ("Catalog::SetProductName() - refusing a product folder name that is not one folder name: " + name.quoted());
+        logCatalogCache ("Catalog::SetProductName() - refusing a product folder name that is not one folder name: " + name.quoted());
         return;
     }
 
@@ -152,7 +152,7 @@ bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)
         result = file.deleteFile();
 
         if (result)
-            log ("Catalog::DeleteProductUnfinishedDownloadFile() -> Deleted unfinished download file for " + record.name);
+            logCatalogCache ("Catalog::DeleteProductUnfinishedDownloadFile() -> Deleted unfinished download file for " + record.name);
     }
 
     // Only an empty folder goes: deleteFile removes a folder only when nothing is left in it.
@@ -207,16 +207,16 @@ void Catalog::ApplyPluginDataFileUpdate()
     if (folder == juce::File())
         return;
 
-    auto staged = folder.getChildFile (stagedPluginFileName);
+    auto staged = folder.getChildFile (cacheStagedPluginFileName);
 
     if (! staged.existsAsFile())
         return;
 
-    log ("Update found - initiating plugin replacement.");
+    logCatalogCache ("Update found - initiating plugin replacement.");
 
     if (staged.getSize() <= 0)
     {
-        log ("Found update file of 0 kb.  Deleting and aborting the update.");
+        logCatalogCache ("Found update file of 0 kb.  Deleting and aborting the update.");
         staged.deleteFile();
         return;
     }
@@ -225,9 +225,9 @@ void Catalog::ApplyPluginDataFileUpdate()
     auto target = GetPluginDataFile();
 
     if (std::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        log ("Updated plugin successfully replaced!");
+        logCatalogCache ("Updated plugin successfully replaced!");
     else
-        log ("Attempted to copy the update file and failed. Aborting the update.");
+        logCatalogCache ("Attempted to copy the update file and failed. Aborting the update.");
 }
 
 void Catalog::DeletePluginDataFileUpdate()
@@ -235,7 +235,7 @@ void Catalog::DeletePluginDataFileUpdate()
     auto folder = GetPluginFolder();
 
     if (folder != juce::File())
-        folder.getChildFile (stagedPluginFileName).deleteFile();
+        folder.getChildFile (cacheStagedPluginFileName).deleteFile();
 }
 
 void Catalog::ResetPluginDataFile (bool download)
@@ -254,14 +254,14 @@ void Catalog::ResetPluginDataFile (bool download)
 
 void Catalog::DeletePluginFiles()
 {
-    log ("Deleting all plugin files!");
+    logCatalogCache ("Deleting all plugin files!");
 
     auto folder = GetPluginFolder();
 
     if (folder != juce::File())
         folder.deleteRecursively();
 
-    log ("Done deleting all plugin files!");
+    logCatalogCache ("Done deleting all plugin files!");
 }
 
 void Catalog::DeleteCache()
@@ -271,7 +271,7 @@ void Catalog::DeleteCache()
     catalogComplete = false;
     storeViewComplete = false;
 
-    log ("Catalog::DeleteCache()");
+    logCatalogCache ("Catalog::DeleteCache()");
 
     if (cacheFolder != juce::File())
         cacheFolder.deleteRecursively();

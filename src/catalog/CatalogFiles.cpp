@@ -11,7 +11,7 @@
 
 namespace
 {
-void log (const juce::String& line)
+void logCatalogFiles (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
@@ -59,11 +59,11 @@ bool Catalog::Write()
     {
         const juce::ScopedLock sl (lock);
         file = GetCatalogFile();
-        log ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
+        logCatalogFiles ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
 
         if (file == juce::File())
         {
-            log ("Catalog::Write() - no cache folder set, nothing written");
+            logCatalogFiles ("Catalog::Write() - no cache folder set, nothing written");
             return false;
         }
 
@@ -91,7 +91,7 @@ bool Catalog::Write()
     if (written)
         lastSnapshotWritten = snapshot;
     else
-        log ("Catalog::Write() - could not write " + file.getFullPathName() + "; the previous file is kept");
+        logCatalogFiles ("Catalog::Write() - could not write " + file.getFullPathName() + "; the previous file is kept");
 
     return written;
 }
@@ -102,7 +102,7 @@ bool Catalog::ReadCatalog()
     Clear();
 
     auto file = GetCatalogFile();
-    log ("Catalog::ReadCatalog() " + file.getFullPathName() + " - Enter ");
+    logCatalogFiles ("Catalog::ReadCatalog() " + file.getFullPathName() + " - Enter ");
 
     if (ReadRecordsFrom (file))
         sendActionMessage (Events::catalogReady);
@@ -110,7 +110,7 @@ bool Catalog::ReadCatalog()
     sendActionMessage (Events::catalogReadFromDisk);
     categories.sortNatural();
     loaded = true;
-    log ("Catalog::ReadCatalog() - Exit ");
+    logCatalogFiles ("Catalog::ReadCatalog() - Exit ");
     return ! records.empty();
 }
 
@@ -124,13 +124,13 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
 
     if (! ownerMayWrite (file))
     {
-        log ("Catalog is read only...skipping.");
+        logCatalogFiles ("Catalog is read only...skipping.");
         return false;
     }
 
     if (file.getSize() > maxCatalogFileSize)
     {
-        log ("Catalog::ReadCatalog() - the file is too large to be a catalog; ignoring it");
+        logCatalogFiles ("Catalog::ReadCatalog() - the file is too large to be a catalog; ignoring it");
         return false;
     }
 
@@ -162,7 +162,7 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
 
     if (! wellFormed)
     {
-        log ("Catalog::ReadCatalog() - the file is damaged; ignoring it");
+        logCatalogFiles ("Catalog::ReadCatalog() - the file is damaged; ignoring it");
         return false;
     }
 
@@ -176,7 +176,7 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
         if (ProductIdComparator::TryValueOf (slot.record->productID, value))
             return false;
 
-        log ("Catalog::ReadCatalog() - skipping product ID that does not fit in 32 bits: " + slot.record->productID);
+        logCatalogFiles ("Catalog::ReadCatalog() - skipping product ID that does not fit in 32 bits: " + slot.record->productID);
         return true;
     });
 
@@ -211,7 +211,7 @@ bool Catalog::NeedsToDownload (const ProductRecord& r, bool skipVersionCheck, bo
     if (! skipVersionCheck && r.revisionNumber != r.compatibleBuild)
     {
         if (logReasons)
-            log ("Catalog::NeedsToDownload() -> " + r.name + " needs to download for version reasons. Compat version on server = "
+            logCatalogFiles ("Catalog::NeedsToDownload() -> " + r.name + " needs to download for version reasons. Compat version on server = "
                  + juce::String (r.compatibleBuild) + " cur revision = " + juce::String (r.revisionNumber)
                  + " latest server version = " + juce::String (r.revisionNumberOnServer));
 
@@ -221,7 +221,7 @@ bool Catalog::NeedsToDownload (const ProductRecord& r, bool skipVersionCheck, bo
     if (r.filePath.isEmpty() || ! pathExists (r.filePath))
     {
         if (logReasons)
-            log ("Catalog::NeedsToDownload() -> " + r.name + " as file does not exist!");
+            logCatalogFiles ("Catalog::NeedsToDownload() -> " + r.name + " as file does not exist!");
 
         return true;
     }
@@ -234,7 +234,7 @@ bool Catalog::NeedsToDownload (const ProductRecord& r, bool skipVersionCheck, bo
         if (folder == juce::File() || leaf.isEmpty() || ! folder.getChildFile (leaf).exists())
         {
             // Always logged: a per-user copy that hides a missing machine-wide one is worth knowing.
-            log ("Catalog::NeedsToDownload() -> " + r.name + " as there was not a machine level version of the plugin data file!");
+            logCatalogFiles ("Catalog::NeedsToDownload() -> " + r.name + " as there was not a machine level version of the plugin data file!");
             return true;
         }
     }
@@ -335,7 +335,7 @@ bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bo
     // The ID comes from the server and becomes a file name.
     if (! olvane::catalog::IsSafePathId (imageID))
     {
-        log ("Catalog::GetProductImage() - skipping image ID that cannot name a file: " + imageID.quoted());
+        logCatalogFiles ("Catalog::GetProductImage() - skipping image ID that cannot name a file: " + imageID.quoted());
         return false;
     }
 
@@ -376,11 +376,11 @@ bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bo
 
         if (check.tooLarge)
         {
-            log ("Catalog::GetProductImage() - not showing image " + imageID.quoted() + ": " + check.problem);
+            logCatalogFiles ("Catalog::GetProductImage() - not showing image " + imageID.quoted() + ": " + check.problem);
             return false;
         }
 
-        log ("Catalog::GetProductImage() - deleting damaged image " + imageID.quoted() + ": " + check.problem);
+        logCatalogFiles ("Catalog::GetProductImage() - deleting damaged image " + imageID.quoted() + ": " + check.problem);
         file.deleteFile();
     }
 

@@ -2,7 +2,7 @@
 
 namespace
 {
-bool isExistingFile (const juce::String& path)
+bool isExistingFilterFile (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
@@ -43,7 +43,7 @@ bool CatalogFilter::Matches (const ProductRecord& r) const
     check (useInBeta, r.bIsInBeta == inBeta);
 
     if (mustHaveFile)
-        check (true, isExistingFile (r.filePath));
+        check (true, isExistingFilterFile (r.filePath));
 
     if (useNameRange)
     {

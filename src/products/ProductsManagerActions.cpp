@@ -2,7 +2,7 @@
 
 namespace
 {
-void log (const juce::String& text)
+void logActions (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -56,11 +56,11 @@ void ProductsManager::AddOwnedProductsToInstall()
 
         if (! product->IsOwned() || ! product->IsBound (false) || ! product->HasUpdate())
         {
-            log ("ProductsManager::AddOwnedProductsToInstall() - skipping " + name + " (no update)");
+            logActions ("ProductsManager::AddOwnedProductsToInstall() - skipping " + name + " (no update)");
         }
         else if (product->GetStage() != CP_NORMAL)
         {
-            log ("ProductsManager::AddOwnedProductsToInstall: Product is already in the install list: " + name
+            logActions ("ProductsManager::AddOwnedProductsToInstall: Product is already in the install list: " + name
                  + " - skipping since its already on the list.");
         }
         else
@@ -71,12 +71,12 @@ void ProductsManager::AddOwnedProductsToInstall()
             if (product->HasAllFiles (true))
             {
                 product->SetNewStage (CP_WAITING_TO_INSTALL);
-                log ("ProductsManager::AddOwnedProductsToInstall() : Already downloaded all files " + name + "  (added to mDownloadedProducts)");
+                logActions ("ProductsManager::AddOwnedProductsToInstall() : Already downloaded all files " + name + "  (added to mDownloadedProducts)");
             }
             else
             {
                 product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
-                log ("ProductsManager::AddOwnedProductsToInstall() : Added " + name + " needs to download some files");
+                logActions ("ProductsManager::AddOwnedProductsToInstall() : Added " + name + " needs to download some files");
             }
         }
     }
@@ -93,7 +93,7 @@ void ProductsManager::AddProductToUninstall (const ProductRecord& record)
     {
         if (product->GetStage() != CP_NORMAL)
         {
-            log ("AddProductToUninstall: skipping adding product + " + record.name + " as it's stage is " + StageToString (product->GetStage()));
+            logActions ("AddProductToUninstall: skipping adding product + " + record.name + " as it's stage is " + StageToString (product->GetStage()));
             return;
         }
 
@@ -113,7 +113,7 @@ void ProductsManager::AddAllProductsToUninstall (bool onlyUnowned)
 
         if (product->GetStage() != CP_NORMAL)
         {
-            log ("AddAllProductsToUninstall: skipping adding product + " + product->GetName() + " as it's stage is " + StageToString (product->GetStage()));
+            logActions ("AddAllProductsToUninstall: skipping adding product + " + product->GetName() + " as it's stage is " + StageToString (product->GetStage()));
             continue;
         }
 
@@ -133,7 +133,7 @@ void ProductsManager::AddAllProductsToUninstallFromCurrentView()
 
         if (product->GetStage() != CP_NORMAL)
         {
-            log ("AddAllProductsToUninstallFromCurrentView: skipping adding product + " + product->GetName() + " as it's stage is "
+            logActions ("AddAllProductsToUninstallFromCurrentView: skipping adding product + " + product->GetName() + " as it's stage is "
                  + StageToString (product->GetStage()));
             continue;
         }
@@ -155,7 +155,7 @@ bool ProductsManager::RemoveProductFromQueues (VaskelProduct* product)
     if (stage == CP_INSTALLING || stage == CP_UNINSTALLING)
         return false;
 
-    log ("Removing " + product->GetName() + " from any queue.");
+    logActions ("Removing " + product->GetName() + " from any queue.");
 
     if (auto* queued = FindProduct (product->GetProductID()))
     {
@@ -199,7 +199,7 @@ void ProductsManager::DriveActions()
     {
         mBusy = true;
         sendActionMessage ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION");
-        log (! mInstallQueue.isEmpty() ? "ProductsManager::DoNextAction_InstallOrUninstall() : Starting installing."
+        logActions (! mInstallQueue.isEmpty() ? "ProductsManager::DoNextAction_InstallOrUninstall() : Starting installing."
                                        : "ProductsManager::DoNextAction_InstallOrUninstall() : Starting uninstalling.");
     }
 
@@ -219,7 +219,7 @@ void ProductsManager::DriveActions()
     {
         mBusy = false;
         sendActionMessage ("PM_DONE_INSTALLING");
-        log ("ProductsManager::DoNextAction_InstallOrUninstall() : Done installing and uninstalling.");
+        logActions ("ProductsManager::DoNextAction_InstallOrUninstall() : Done installing and uninstalling.");
     }
 }
 
@@ -248,7 +248,7 @@ void ProductsManager::InstallNextProduct()
             continue;
 
         mCurrentInstall = product;
-        log ("Installing next product " + product->GetName());
+        logActions ("Installing next product " + product->GetName());
         product->StartInstall();
         return;
     }
@@ -297,7 +297,7 @@ void ProductsManager::StopAllActions()
     for (auto& product : GetProducts())
         product->SetNewStage (CP_NORMAL);
 
-    log ("ProductsManager::StopAllActions() : Stopped all actions.");
+    logActions ("ProductsManager::StopAllActions() : Stopped all actions.");
     sendActionMessage ("PM_DONE_INSTALLING");
 }
 

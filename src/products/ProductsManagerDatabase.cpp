@@ -14,7 +14,7 @@ const juce::Identifier rootType ("VaskelProducts"), listType ("MyProducts"), has
 // Far above what any library needs (20,000 products take a few megabytes): a larger file is damaged.
 constexpr juce::int64 maxDatabaseBytes = 256 * 1024 * 1024;
 
-void log (const juce::String& text)
+void logDatabase (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -78,7 +78,7 @@ bool ProductsManager::LoadProducts()
         || ! olvane::catalog::IsWellFormedValueTreeData (read.bytes.getData(), read.bytes.getSize()))
     {
         auto kept = olvane::platform::keepAside (file);
-        log ("ProductsManager::LoadProducts() - the product database " + file.getFullPathName() + " is damaged"
+        logDatabase ("ProductsManager::LoadProducts() - the product database " + file.getFullPathName() + " is damaged"
              + (kept != juce::File() ? ", kept as " + kept.getFullPathName() : juce::String (" and could not be moved aside"))
              + "; the products come from the next library scan");
         return false;
@@ -100,7 +100,7 @@ bool ProductsManager::LoadProducts()
         // One product per id: a second entry of the same id would show a second tile for it.
         if (auto id = entry[productIdKey].toString(); id.isNotEmpty() && FindProduct (id) != nullptr)
         {
-            log ("ProductsManager::LoadProducts() - skipped a second entry of product " + id);
+            logDatabase ("ProductsManager::LoadProducts() - skipped a second entry of product " + id);
             continue;
         }
 

@@ -4,9 +4,9 @@
 
 namespace
 {
-const juce::String ownItemID ("6647");
+const juce::String libraryOwnItemID ("6647");
 
-void log (const juce::String& text)
+void logLibrary (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -29,14 +29,14 @@ VaskelProduct::Ptr ProductsManager::NewProduct()
 //==============================================================================
 bool ProductsManager::ScanProducts()
 {
-    log ("ProductsManager::ScanProducts() - enter");
+    logLibrary ("ProductsManager::ScanProducts() - enter");
 
     auto library = CopyLibrary();
     auto newlyAcquired = GetNewlyAcquired();
 
     for (auto item : library)
     {
-        if (item.productID == ownItemID)
+        if (item.productID == libraryOwnItemID)
         {
             if (! mHasUpdateForOlvane)
                 CheckForOlvaneUpdate (item);
@@ -84,7 +84,7 @@ bool ProductsManager::ScanProducts()
     }
 
     startThread();
-    log ("ProductsManager::ScanProducts() - exit");
+    logLibrary ("ProductsManager::ScanProducts() - exit");
     return rebuildView;
 }
 

@@ -8,7 +8,7 @@ namespace
 {
 const juce::String windowsInstallerID ("6649");
 
-void log (const juce::String& text)
+void logSelfUpdate (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -38,7 +38,7 @@ void ProductsManager::CheckForOlvaneUpdate (const ProductRecord& ownItem)
 
     if (! found || installer.release_build.isEmpty())
     {
-        log ("Should not happen.  Could not find download manager installer in bundle!");
+        logSelfUpdate ("Should not happen.  Could not find download manager installer in bundle!");
         return;
     }
 
@@ -64,7 +64,7 @@ void ProductsManager::SetSelfUpdateReady()
 
 bool ProductsManager::RunOlvaneInstaller()
 {
-    log ("About to run installer: " + mOlvaneInstallerPath);
+    logSelfUpdate ("About to run installer: " + mOlvaneInstallerPath);
 
     // The file was judged complete when the update was found; it is checked again now, just
     // before it runs, since anything may have happened to it in between.
@@ -76,14 +76,14 @@ bool ProductsManager::RunOlvaneInstaller()
         || downloads == juce::File() || ! file.isAChildOf (downloads) || file.isSymbolicLink()
         || fileSizeOf (file) != installer.download_size)
     {
-        log ("Installer file is missing or incomplete.");
+        logSelfUpdate ("Installer file is missing or incomplete.");
         return false;
     }
 
     // Downloads arrive without the execute permission.
     if (! file.setExecutePermission (true) || ! olvane::platform::startDetachedProgram (file, {}))
     {
-        log ("Error starting installer process");
+        logSelfUpdate ("Error starting installer process");
         return false;
     }
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::Identifier productIdKey ("ProductID"), purchaseIdKey ("PurchaseProductID"),
+const juce::Identifier databaseProductIdKey ("ProductID"), purchaseIdKey ("PurchaseProductID"),
     fileNameKey ("PluginFilenameWithoutExtension"), pluginFilesKey ("PluginFiles"),
     foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID");
 }
@@ -16,7 +16,7 @@ bool VaskelProduct::Save (juce::ValueTree& entry) const
 {
     const juce::ScopedLock sl (dataLock);
 
-    entry.setProperty (productIdKey, ProductID, nullptr);
+    entry.setProperty (databaseProductIdKey, ProductID, nullptr);
     entry.setProperty (purchaseIdKey, purchaseRecord.productID, nullptr);
 
     if (bound)
@@ -41,7 +41,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
     if (catalog == nullptr)
         return false;
 
-    auto id = entry[productIdKey].toString();
+    auto id = entry[databaseProductIdKey].toString();
     auto purchaseID = entry[purchaseIdKey].toString();
 
     if (purchaseID.isEmpty())

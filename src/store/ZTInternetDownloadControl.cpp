@@ -4,7 +4,7 @@
 
 namespace
 {
-void log (const juce::String& line)
+void logDownloadControl (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
@@ -27,7 +27,7 @@ void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
         return;
     }
 
-    log ("ZTInternet::CancelDownloads -> Canceling " + item.name);
+    logDownloadControl ("ZTInternet::CancelDownloads -> Canceling " + item.name);
 
     {
         const juce::ScopedLock fl (partialFileLock);
@@ -40,7 +40,7 @@ void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
 
 void ZTInternet::CancelDownloads()
 {
-    log ("ZTInternet::CancelDownloads(false)");
+    logDownloadControl ("ZTInternet::CancelDownloads(false)");
 
     {
         const juce::ScopedLock sl (lock);
@@ -65,7 +65,7 @@ void ZTInternet::CancelDownloads()
     if (! IsDownloading())
         sendActionMessage (Events::allProductDownloadsDone);
 
-    log ("ZTInternet::CancelDownloads exit");
+    logDownloadControl ("ZTInternet::CancelDownloads exit");
 }
 
 /*  Safe without stopping the client's thread: the worker is reset under the lock, its connection

@@ -9,13 +9,13 @@
 namespace
 {
 // As for product downloads: what one pass takes at most, and how long it waits when nothing came.
-constexpr int chunkSize = 1 << 20;
-constexpr int chunkWaitMs = 10;
+constexpr int mediaChunkSize = 1 << 20;
+constexpr int mediaChunkWaitMs = 10;
 
 // Images and sounds are held in memory whole; no real one comes near this.
 constexpr juce::int64 maxMediaBytes = 64 * 1024 * 1024;
 
-void log (const juce::String& line)
+void logMedia (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
@@ -74,7 +74,7 @@ void ZTInternet::QueueMedia (const MediaKind& kind, const juce::String& id)
         // The ID is part of the request's path and becomes a file name.
         if (! olvane::catalog::IsSafePathId (id))
         {
-            log ("ZTInternet - skipping " + juce::String (kind.kind) + " ID that cannot name a file: " + id.quoted());
+            logMedia ("ZTInternet - skipping " + juce::String (kind.kind) + " ID that cannot name a file: " + id.quoted());
             return;
         }
 
@@ -145,7 +145,7 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
 
         if (state == ServerRequest::asked)
         {
-            log (kind.startLog + id);
+            logMedia (kind.startLog + id);
 
             // Without a connection the waiting IDs go too: the views ask again when they need them.
             openBodyRequest (kind.request, [&] { kind.queue.clearQuick(); });
@@ -186,25 +186,25 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
 
             if (total <= 0 || total > maxMediaBytes)
             {
-                log (kind.failedLog + id + " . Size unknown, empty or too large: " + juce::String (total));
+                logMedia (kind.failedLog + id + " . Size unknown, empty or too large: " + juce::String (total));
             }
             else
             {
                 if (block.getSize() != (size_t) total)
                     block.setSize ((size_t) total);
 
-                auto chunk = (int) juce::jmin (total - bytes, (juce::int64) chunkSize);
-                auto numRead = stream->ReadAvailable (static_cast<char*> (block.getData()) + bytes, chunk, chunkWaitMs);
+                auto chunk = (int) juce::jmin (total - bytes, (juce::int64) mediaChunkSize);
+                auto numRead = stream->ReadAvailable (static_cast<char*> (block.getData()) + bytes, chunk, mediaChunkWaitMs);
                 bytes += numRead;
 
                 if (bytes == total)
                 {
-                    log (kind.finishedLog + id);
+                    logMedia (kind.finishedLog + id);
                     outcome = Outcome::complete;
                 }
                 else if (numRead == 0 && stream->isExhausted())
                 {
-                    log (kind.failedLog + id + " . The connection ended after " + juce::String (bytes) + " of "
+                    logMedia (kind.failedLog + id + " . The connection ended after " + juce::String (bytes) + " of "
                          + juce::String (total) + " bytes");
                 }
                 else
@@ -215,14 +215,14 @@ void ZTInternet::Thread_Handle_Media (const MediaKind& kind)
         }
         else if (status == 200)
         {
-            log (kind.statusLog + juce::String (status));
-            log (kind.typeWrongLog + id + " . Type wrong. Type = " + contentType);
+            logMedia (kind.statusLog + juce::String (status));
+            logMedia (kind.typeWrongLog + id + " . Type wrong. Type = " + contentType);
             errorText = "Error code: " + juce::String (status) + ". ";
         }
         else
         {
             errorText = kind.failedLog + id + " . Error code: " + juce::String (status) + ". ";
-            log (errorText);
+            logMedia (errorText);
         }
 
         if (outcome != Outcome::reading && status == 401)
@@ -316,7 +316,7 @@ bool ZTInternet::HandleFinishedDownloads()
                 }
                 else
                 {
-                    log ("Download product failed. ID " + download.productID + " . The downloaded file could not be stored");
+                    logMedia ("Download product failed. ID " + download.productID + " . The downloaded file could not be stored");
                     events.add (Events::downloadFailedFilePrefix + download.productID);
                 }
             }

@@ -4,7 +4,7 @@
 
 namespace
 {
-juce::String textOf (const juce::var& object, const char* key)
+juce::String reviewTextOf (const juce::var& object, const char* key)
 {
     auto value = object.getProperty (key, {});
     return value.isVoid() ? juce::String() : value.toString();
@@ -135,7 +135,7 @@ void ZTInternet::Thread_Handle_Review_Request()
 void ZTInternet::ParseProductReviews (const juce::var& reply)
 {
     ProductReviews record;
-    record.productID = textOf (reply, "product_id");
+    record.productID = reviewTextOf (reply, "product_id");
     record.averageRating = (double) reply.getProperty ("avg_rating", 0.0);
     record.numberOfReviews = (int) reply.getProperty ("num_reviews", 0);
 
@@ -144,11 +144,11 @@ void ZTInternet::ParseProductReviews (const juce::var& reply)
         for (auto& element : *list)
         {
             ProductReview review;
-            review.title = textOf (element, "title");
+            review.title = reviewTextOf (element, "title");
             review.rating = (int) element.getProperty ("rating", 0);
-            review.comment = textOf (element, "comment");
-            review.username = textOf (element, "username");
-            review.createdAt = textOf (element, "created_at");
+            review.comment = reviewTextOf (element, "comment");
+            review.username = reviewTextOf (element, "username");
+            review.createdAt = reviewTextOf (element, "created_at");
 
             if (review.title.isNotEmpty() && review.comment.isNotEmpty() && review.username.isNotEmpty())
                 record.reviews.add (review);

@@ -4,7 +4,7 @@
 
 namespace
 {
-    std::unique_ptr<juce::Drawable> picture (const char* data, int size)
+    std::unique_ptr<juce::Drawable> searchPicture (const char* data, int size)
     {
         return juce::Drawable::createFromImageData (data, (size_t) size);
     }
@@ -16,11 +16,11 @@ CustomSearchControl::CustomSearchControl()
     setTextToShowWhenEmpty ("Search...", juce::Colour (0xffd3d3d3));
 
     using namespace UiArtwork;
-    mBackground  = picture (fieldbackground_svg,     fieldbackground_svgSize);
-    mClearNormal = picture (searchclearnormal_svg,   searchclearnormal_svgSize);
-    mClearOver   = picture (searchclearover_svg,     searchclearover_svgSize);
-    mClearDown   = picture (searchcleardown_svg,     searchcleardown_svgSize);
-    mSearchIcon  = picture (searchmagnifier_svg,     searchmagnifier_svgSize);
+    mBackground  = searchPicture (fieldbackground_svg,     fieldbackground_svgSize);
+    mClearNormal = searchPicture (searchclearnormal_svg,   searchclearnormal_svgSize);
+    mClearOver   = searchPicture (searchclearover_svg,     searchclearover_svgSize);
+    mClearDown   = searchPicture (searchcleardown_svg,     searchcleardown_svgSize);
+    mSearchIcon  = searchPicture (searchmagnifier_svg,     searchmagnifier_svgSize);
 
     mClearButton = std::make_unique<juce::DrawableButton> ("Clear Search", juce::DrawableButton::ImageFitted);
     showMagnifier();

@@ -11,7 +11,7 @@
 
 namespace
 {
-const juce::Colour grey (0xff999a9b), white (0xfffdfeff), purple (0xffaa00ff);
+const juce::Colour toolbarGrey (0xff999a9b), toolbarWhite (0xfffdfeff), toolbarPurple (0xffaa00ff);
 
 std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, const juce::String& normal,
                                                   const juce::String& over, const juce::String& down)
@@ -26,7 +26,7 @@ std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, cons
 std::unique_ptr<juce::DrawableButton> makeIconButton (const juce::String& name, juce::String (*art) (juce::Colour),
                                                       juce::Colour normal)
 {
-    return makeButton (name, art (normal), art (white), art (purple));
+    return makeButton (name, art (normal), art (toolbarWhite), art (toolbarPurple));
 }
 
 juce::StringArray cartIDs()
@@ -48,13 +48,13 @@ ControlToolbar::ControlToolbar (int width, ProductsManager* manager)
     logoDrawable = ChromeArtwork::parse (ChromeArtwork::emblem());
     logotypeDrawable = ChromeArtwork::parse (ChromeArtwork::wordmark());
 
-    updateButton = makeButton ("Update Olvane", ChromeArtwork::updatePill (purple, white),
-                               ChromeArtwork::updatePill (juce::Colour (0xff4a1c7f), white),
-                               ChromeArtwork::updatePill (juce::Colour (0xff4a1c7f), purple));
+    updateButton = makeButton ("Update Olvane", ChromeArtwork::updatePill (toolbarPurple, toolbarWhite),
+                               ChromeArtwork::updatePill (juce::Colour (0xff4a1c7f), toolbarWhite),
+                               ChromeArtwork::updatePill (juce::Colour (0xff4a1c7f), toolbarPurple));
     updateButton->setBounds (170, 27, 330, 30);
-    preferencesButton = makeIconButton ("Preferences", ChromeArtwork::gear, grey);
+    preferencesButton = makeIconButton ("Preferences", ChromeArtwork::gear, toolbarGrey);
     preferencesButton->setTooltip ("Preferences");
-    userButton = makeIconButton ("User Icon", ChromeArtwork::user, grey);
+    userButton = makeIconButton ("User Icon", ChromeArtwork::user, toolbarGrey);
     helpButton = makeIconButton ("Help", ChromeArtwork::help, juce::Colour (0xff999999));
     helpButton->setTooltip ("Help");
 
@@ -64,7 +64,7 @@ ControlToolbar::ControlToolbar (int width, ProductsManager* manager)
     userNameLabel->setFont (juce::Font (14.0f));
     userNameLabel->setColour (juce::Label::textColourId, juce::Colours::white);
 
-    cartButton = makeIconButton ("Shopping Cart", ChromeArtwork::cart, grey);
+    cartButton = makeIconButton ("Shopping Cart", ChromeArtwork::cart, toolbarGrey);
     cartButton->setTooltip ("Shopping Cart");
 
     // The constructor's own places; the first layout moves them to the right edge.

@@ -11,7 +11,7 @@
 
 namespace
 {
-const juce::Colour grey (0xff999a9b), white (0xfffdfeff), purple (0xffaa00ff), dotsGrey (0xff808182);
+const juce::Colour listGrey (0xff999a9b), listWhite (0xfffdfeff), listPurple (0xffaa00ff), dotsGrey (0xff808182);
 
 bool isLibraryView (int view)
 {
@@ -32,7 +32,7 @@ std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, juce
 ProductListToolbar::ProductListToolbar (ProductsManager& manager)
     : productsManager (manager)
 {
-    refreshButton = makeButton ("Refresh", juce::DrawableButton::ImageOnButtonBackground, ChromeArtwork::refresh, grey, white, purple);
+    refreshButton = makeButton ("Refresh", juce::DrawableButton::ImageOnButtonBackground, ChromeArtwork::refresh, listGrey, listWhite, listPurple);
     refreshButton->setBounds (5, 6, 30, 30);
     refreshButton->setTooltip ("Refresh");
     refreshButton->addListener (this);
@@ -51,7 +51,7 @@ ProductListToolbar::ProductListToolbar (ProductsManager& manager)
 
     bulkButton = std::make_unique<MyTextDrawableButton> ("Install All", juce::DrawableButton::ImageStretched);
     {
-        auto n = ChromeArtwork::parse (ChromeArtwork::bulkPlate (white));
+        auto n = ChromeArtwork::parse (ChromeArtwork::bulkPlate (listWhite));
         auto o = ChromeArtwork::parse (ChromeArtwork::bulkPlate (juce::Colour (0xff4c984c)));
         auto d = ChromeArtwork::parse (ChromeArtwork::bulkPlate (juce::Colour (0xff0d6912)));
         bulkButton->setImages (n.get(), o.get(), d.get());
@@ -60,7 +60,7 @@ ProductListToolbar::ProductListToolbar (ProductsManager& manager)
     bulkButton->addListener (this);
     addAndMakeVisible (*bulkButton);
 
-    menuButton = makeButton ("Other Crap", juce::DrawableButton::ImageStretched, ChromeArtwork::menuDots, dotsGrey, white, purple);
+    menuButton = makeButton ("Other Crap", juce::DrawableButton::ImageStretched, ChromeArtwork::menuDots, dotsGrey, listWhite, listPurple);
     menuButton->setBounds (bulkButton->getRight() + 5, 10, 24, 24);
     menuButton->addListener (this);
     addAndMakeVisible (*menuButton);

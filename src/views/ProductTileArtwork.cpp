@@ -33,3 +33,5 @@ ProductTileArtwork::ProductTileArtwork()
       cancel (OLVANE_TILE_IMAGES (cancel))
 {
 }
+
+#undef OLVANE_TILE_IMAGES

@@ -8,7 +8,7 @@
 
 namespace
 {
-const juce::Colour grey (0xff636465), white (0xfffdfeff), purple (0xffaa00ff), alertPurple (0xff724c99);
+const juce::Colour navGrey (0xff636465), navWhite (0xfffdfeff), navPurple (0xffaa00ff), alertPurple (0xff724c99);
 const char* const buttonNames[] { "All", "Instruments", "Effects", "Updates", "Store", "Sales" };
 
 /** Normal, hover and pressed pictures, and the white picture for all three of the on state. */
@@ -31,7 +31,7 @@ SideNav::SideNav (ProductsManager& manager)
         auto button = std::make_unique<juce::DrawableButton> (buttonNames[i], juce::DrawableButton::ImageFitted);
         button->setToggleable (true);
         button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
-        setImageSet (*button, views[i], grey, white, purple, white);
+        setImageSet (*button, views[i], navGrey, navWhite, navPurple, navWhite);
 
         const auto box = ChromeArtwork::viewIconBox (views[i]);
         button->setSize (juce::roundToInt (box.getWidth()), juce::roundToInt (box.getHeight()));
@@ -90,9 +90,9 @@ void SideNav::SetSalesImages (bool alert)
     auto& sales = *buttons.back();
 
     if (alert)
-        setImageSet (sales, 8, alertPurple, purple, std::nullopt, purple);
+        setImageSet (sales, 8, alertPurple, navPurple, std::nullopt, navPurple);
     else
-        setImageSet (sales, 8, grey, white, purple, white);
+        setImageSet (sales, 8, navGrey, navWhite, navPurple, navWhite);
 }
 
 void SideNav::UpdateSalesButton()

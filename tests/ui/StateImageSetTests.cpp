@@ -95,7 +95,7 @@ namespace
         juce::ValueTree loaded;
     };
 
-    juce::ValueTree resourceChild (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
+    juce::ValueTree stateResourceChild (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
     {
         juce::ValueTree child ("resource");
         child.setProperty ("id", id.toString(), nullptr);
@@ -346,8 +346,8 @@ TEST_F (StateImageSetTest, SkinPicturesCarryTheirResourceUse)
     ASSERT_TRUE (file.getFile().replaceWithData (png.getData(), png.getSize()));
 
     juce::ValueTree module ("resources");
-    module.appendChild (resourceChild (svgId, DrovResource::imageType, svgBytes), nullptr);
-    module.appendChild (resourceChild (pngId, DrovResource::imageType, png), nullptr);
+    module.appendChild (stateResourceChild (svgId, DrovResource::imageType, svgBytes), nullptr);
+    module.appendChild (stateResourceChild (pngId, DrovResource::imageType, png), nullptr);
     ResourceManager::LoadModuleResources (module);
 
     TestSkin skin;
@@ -392,7 +392,7 @@ TEST_F (StateImageSetTest, APictureThatDoesNotTakeGivesItsResourceUseBack)
     const char garbage[] = "neither a picture nor a drawing";
     const juce::Uuid id;
     juce::ValueTree module ("resources");
-    module.appendChild (resourceChild (id, DrovResource::imageType, juce::MemoryBlock (garbage, sizeof (garbage))), nullptr);
+    module.appendChild (stateResourceChild (id, DrovResource::imageType, juce::MemoryBlock (garbage, sizeof (garbage))), nullptr);
     ResourceManager::LoadModuleResources (module);
 
     StateImageSet set;

@@ -4,7 +4,7 @@
 
 namespace
 {
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& text, juce::Font::FontStyleFlags style,
+    std::unique_ptr<juce::Label> makeEulaLabel (const juce::String& text, juce::Font::FontStyleFlags style,
                                             juce::Justification justification, juce::Rectangle<int> bounds)
     {
         auto label = std::make_unique<juce::Label> ("new label", juce::translate (text));
@@ -17,7 +17,7 @@ namespace
         return label;
     }
 
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text,
+    std::unique_ptr<juce::TextButton> makeEulaButton (const juce::String& name, const juce::String& text,
                                                   juce::uint32 colour, juce::Rectangle<int> bounds)
     {
         auto button = std::make_unique<juce::TextButton> (name);
@@ -43,19 +43,19 @@ EULA::EULA()
     agreement->setBounds (32, 80, 584, 456);
     addAndMakeVisible (*agreement);
 
-    titleLabel = makeLabel ("License Agreement", juce::Font::bold, juce::Justification::centredLeft, { 32, 24, 160, 24 });
-    reviewLabel = makeLabel ("Please review the End User License Agreement before using Vaskel Audio Olvane.",
+    titleLabel = makeEulaLabel ("License Agreement", juce::Font::bold, juce::Justification::centredLeft, { 32, 24, 160, 24 });
+    reviewLabel = makeEulaLabel ("Please review the End User License Agreement before using Vaskel Audio Olvane.",
                              juce::Font::plain, juce::Justification::centredLeft, { 32, 48, 624, 24 });
-    acceptHintLabel = makeLabel ("If you accept the terms of the agreement, click the Accept button.  ",
+    acceptHintLabel = makeEulaLabel ("If you accept the terms of the agreement, click the Accept button.  ",
                                  juce::Font::plain, juce::Justification::topLeft, { 32, 544, 584, 24 });
-    mustAcceptLabel = makeLabel ("You must accept the agreement to use Vaskel Audio Olvane.",
+    mustAcceptLabel = makeEulaLabel ("You must accept the agreement to use Vaskel Audio Olvane.",
                                  juce::Font::plain, juce::Justification::centredLeft, { 32, 560, 552, 24 });
 
     for (auto* label : { titleLabel.get(), reviewLabel.get(), acceptHintLabel.get(), mustAcceptLabel.get() })
         addAndMakeVisible (label);
 
-    acceptButton = makeButton ("accept", "Accept", 0xff008000, { 464, 608, 150, 24 });
-    declineButton = makeButton ("decline", "Decline", 0xff403f3f, { 296, 608, 150, 24 });
+    acceptButton = makeEulaButton ("accept", "Accept", 0xff008000, { 464, 608, 150, 24 });
+    declineButton = makeEulaButton ("decline", "Decline", 0xff403f3f, { 296, 608, 150, 24 });
 
     for (auto* button : { acceptButton.get(), declineButton.get() })
     {

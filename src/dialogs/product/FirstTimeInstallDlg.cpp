@@ -4,7 +4,7 @@
 
 namespace
 {
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text,
+    std::unique_ptr<juce::TextButton> makeInstallDlgButton (const juce::String& name, const juce::String& text,
                                                   juce::Rectangle<int> bounds)
     {
         auto button = std::make_unique<juce::TextButton> (name);
@@ -13,7 +13,7 @@ namespace
         return button;
     }
 
-    const InstallOptionsControls::Layout layout {
+    const InstallOptionsControls::Layout installDlgLayout {
         { 70, 216, 352, 24 }, { 37, 186, 264, 24 }, { 433, 216, 24, 24 },
         { 70, 279, 352, 24 }, { 38, 250, 244, 24 }, { 433, 280, 24, 24 },
         { 37, 74, 184, 24 }, { 205, 74, 117, 24 }, { 205, 101, 168, 24 }, { 37, 101, 141, 24 }, { 341, 74, 104, 24 },
@@ -25,7 +25,7 @@ FirstTimeInstallDlg::FirstTimeInstallDlg (ProductsManager& managerToUse)
     : manager (managerToUse)
 {
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
-    options = std::make_unique<InstallOptionsControls> (*this, settings, *messageDialog, layout);
+    options = std::make_unique<InstallOptionsControls> (*this, settings, *messageDialog, installDlgLayout);
 
     heading = std::make_unique<juce::Label> ("new label",
                                              juce::translate ("Please select your custom installation options.\n"
@@ -38,8 +38,8 @@ FirstTimeInstallDlg::FirstTimeInstallDlg (ProductsManager& managerToUse)
     heading->setBounds (32, 8, 448, 64);
     addAndMakeVisible (*heading);
 
-    continueButton = makeButton ("installbutton", "Continue", { 335, 343, 150, 24 });
-    cancelButton = makeButton ("cancelButton", "Cancel", { 174, 343, 150, 24 });
+    continueButton = makeInstallDlgButton ("installbutton", "Continue", { 335, 343, 150, 24 });
+    cancelButton = makeInstallDlgButton ("cancelButton", "Cancel", { 174, 343, 150, 24 });
 
     for (auto* button : { continueButton.get(), cancelButton.get() })
     {

@@ -17,7 +17,7 @@
 
 namespace
 {
-juce::String textOf (const char* text)
+juce::String displayTextOf (const char* text)
 {
     return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
 }
@@ -58,7 +58,7 @@ juce::Uuid ModuleHost::imageResource (const char* name)
 {
     auto* gui = link.GetGuiManager();
     auto* containerLink = gui != nullptr ? gui->GetContainer() : nullptr;
-    return containerLink != nullptr ? containerLink->LookupResource (textOf (name), "image") : juce::Uuid::null();
+    return containerLink != nullptr ? containerLink->LookupResource (displayTextOf (name), "image") : juce::Uuid::null();
 }
 
 //==============================================================================
@@ -240,14 +240,14 @@ void ModuleHost::ImageReleaseData (int id, const char* name)
 void ModuleHost::ImageSetImagePair (int id, const char* name, const char* secondName)
 {
     if (auto* image = findWidget<ZTImage> (id))
-        image->SetImage (imageResource (name), textOf (secondName).isEmpty() ? juce::Uuid::null() : imageResource (secondName));
+        image->SetImage (imageResource (name), displayTextOf (secondName).isEmpty() ? juce::Uuid::null() : imageResource (secondName));
 }
 
 void ModuleHost::ImageAddFramePair (int id, const char* name, const char* secondName)
 {
     if (auto* image = findWidget<ZTImage> (id))
         image->AddFrameFromResource (imageResource (name),
-                                     textOf (secondName).isEmpty() ? juce::Uuid::null() : imageResource (secondName));
+                                     displayTextOf (secondName).isEmpty() ? juce::Uuid::null() : imageResource (secondName));
 }
 
 void ModuleHost::ImageSetFilmstrip (int id, bool on, int frameWidth, int frameHeight)

@@ -15,12 +15,12 @@
 
 namespace
 {
-juce::String textFrom (const char* text)
+juce::String serviceTextFrom (const char* text)
 {
     return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
 }
 
-bool isMessageThread()
+bool serviceIsMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
@@ -30,13 +30,13 @@ bool isMessageThread()
 int ModuleHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int componentId)
 {
     // A list that holds nothing offers nothing to choose.
-    if (! isMessageThread() || texts == nullptr || count <= 0)
+    if (! serviceIsMessageThread() || texts == nullptr || count <= 0)
         return -1;
 
     juce::StringArray list;
 
     for (int i = 0; i < count; ++i)
-        list.add (textFrom (texts[i]));
+        list.add (serviceTextFrom (texts[i]));
 
     auto anchor = find (componentId);
     auto* gui = link.GetGuiManager();
@@ -48,44 +48,44 @@ int ModuleHost::ShowPopupMenu (const char* const* texts, int count, int tickedIn
 bool ModuleHost::HasPluginProperty (const char* name)
 {
     auto* properties = link.GetPluginProperties();
-    return properties != nullptr && properties->HasPluginProperty (textFrom (name));
+    return properties != nullptr && properties->HasPluginProperty (serviceTextFrom (name));
 }
 
 bool ModuleHost::RemovePluginProperty (const char* name)
 {
     auto* properties = link.GetPluginProperties();
-    return properties != nullptr && properties->RemovePluginProperty (textFrom (name));
+    return properties != nullptr && properties->RemovePluginProperty (serviceTextFrom (name));
 }
 
 juce::var ModuleHost::GetPluginProperty (const char* name)
 {
     auto* properties = link.GetPluginProperties();
-    return properties != nullptr ? properties->GetPluginProperty (textFrom (name)) : juce::var();
+    return properties != nullptr ? properties->GetPluginProperty (serviceTextFrom (name)) : juce::var();
 }
 
 int ModuleHost::GetPluginPropertyDataSize (const char* name)
 {
     auto* properties = link.GetPluginProperties();
-    return properties != nullptr ? properties->GetPluginPropertyDataSize (textFrom (name)) : 0;
+    return properties != nullptr ? properties->GetPluginPropertyDataSize (serviceTextFrom (name)) : 0;
 }
 
 bool ModuleHost::GetPluginPropertyData (const char* name, void* destination)
 {
     auto* properties = link.GetPluginProperties();
-    return properties != nullptr && properties->GetPluginPropertyData (textFrom (name), destination);
+    return properties != nullptr && properties->GetPluginPropertyData (serviceTextFrom (name), destination);
 }
 
 void ModuleHost::SetPluginPropertyData (const char* name, const void* data, int size)
 {
     if (auto* properties = link.GetPluginProperties())
-        properties->SetPluginPropertyData (textFrom (name), data, size);
+        properties->SetPluginPropertyData (serviceTextFrom (name), data, size);
 }
 
 void ModuleHost::SetPluginProperty (const char* name, const juce::var& value)
 {
     // The module's value was built by its own copy of the value type: store one of ours.
     if (auto* properties = link.GetPluginProperties())
-        properties->SetPluginProperty (textFrom (name), PluginProperties::RebuildModuleValue (value));
+        properties->SetPluginProperty (serviceTextFrom (name), PluginProperties::RebuildModuleValue (value));
 }
 
 //==============================================================================
@@ -108,18 +108,18 @@ int ModuleHost::ComponentContainerCreate (ZTControlDescriptor* descriptor)
 void ModuleHost::ComponentContainerAddGroup (int id, const char* name)
 {
     if (auto* container = findComponentContainer (id))
-        container->AddGroup (textFrom (name));
+        container->AddGroup (serviceTextFrom (name));
 }
 
 void ModuleHost::ComponentContainerRemoveGroup (int id, const char* name)
 {
     if (auto* container = findComponentContainer (id))
-        container->RemoveGroup (textFrom (name));
+        container->RemoveGroup (serviceTextFrom (name));
 }
 
 void ModuleHost::ComponentContainerShowGroup (int id, const char* name)
 {
-    const auto group = textFrom (name);
+    const auto group = serviceTextFrom (name);
 
     useComponent (id, [&group] (ZTComponent& component)
     {
@@ -134,7 +134,7 @@ void ModuleHost::ComponentContainerAddToGroup (int id, int childId, const char* 
     auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
 
     if (child != nullptr)
-        container->AddToGroup (child.get(), textFrom (groupName));
+        container->AddToGroup (child.get(), serviceTextFrom (groupName));
 }
 
 void ModuleHost::ComponentContainerRemoveFromGroup (int id, int childId, const char* groupName)
@@ -143,7 +143,7 @@ void ModuleHost::ComponentContainerRemoveFromGroup (int id, int childId, const c
     auto child = container != nullptr ? find (childId) : juce::WeakReference<ZTComponent>();
 
     if (child != nullptr)
-        container->RemoveFromGroup (child.get(), textFrom (groupName));
+        container->RemoveFromGroup (child.get(), serviceTextFrom (groupName));
 }
 
 bool ModuleHost::ComponentContainerAddChild (int id, int childId)
@@ -171,20 +171,20 @@ void ModuleHost::LayoutCreate (const char* name, int width, int height)
         return;
 
     auto layout = std::make_unique<ZTLayout> (*this);
-    layout->SetName (textFrom (name));
+    layout->SetName (serviceTextFrom (name));
     layout->SetContentSize (width, height);
     link.AddLayout (std::move (layout));
 }
 
 void ModuleHost::LayoutRemove (const char* name)
 {
-    if (const auto text = textFrom (name); text.isNotEmpty())
+    if (const auto text = serviceTextFrom (name); text.isNotEmpty())
         link.RemoveLayout (text);
 }
 
 bool ModuleHost::LayoutAddComponent (const char* layoutName, int componentId, int x, int y)
 {
-    auto* layout = link.FindLayout (textFrom (layoutName));
+    auto* layout = link.FindLayout (serviceTextFrom (layoutName));
 
     if (layout == nullptr)
         return false;
@@ -208,6 +208,6 @@ void ModuleHost::LayoutSelect (const char* name)
 
     std::memcpy (currentLayoutName, name, length + 1);
 
-    if (auto* layout = link.FindLayout (textFrom (name)))
+    if (auto* layout = link.FindLayout (serviceTextFrom (name)))
         layout->BroadcastUpdateControls();
 }

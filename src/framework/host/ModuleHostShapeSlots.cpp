@@ -9,7 +9,7 @@
 
 namespace
 {
-juce::Colour colourOf (juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
+juce::Colour shapeColourOf (juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     return juce::Colour (red, green, blue, alpha);
 }
@@ -23,13 +23,13 @@ int ModuleHost::EllipseCreate (ZTControlDescriptor* descriptor)
 void ModuleHost::EllipseSetFillColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* ellipse = findWidget<ZTEllipse> (id))
-        ellipse->SetFillColour (colourOf (red, green, blue, alpha));
+        ellipse->SetFillColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::EllipseSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* ellipse = findWidget<ZTEllipse> (id))
-        ellipse->SetOutlineColour (colourOf (red, green, blue, alpha));
+        ellipse->SetOutlineColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::EllipseSetOutlineThickness (int id, int thickness)
@@ -47,7 +47,7 @@ int ModuleHost::LineCreate (ZTControlDescriptor* descriptor)
 void ModuleHost::LineSetColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* line = findWidget<ZTLine> (id))
-        line->SetColour (colourOf (red, green, blue, alpha));
+        line->SetColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::LineSetThickness (int id, float thickness)
@@ -101,13 +101,13 @@ int ModuleHost::RectangleCreate (ZTControlDescriptor* descriptor)
 void ModuleHost::RectangleSetFillColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* rectangle = findWidget<ZTRectangle> (id))
-        rectangle->SetFillColour (colourOf (red, green, blue, alpha));
+        rectangle->SetFillColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::RectangleSetOutlineColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* rectangle = findWidget<ZTRectangle> (id))
-        rectangle->SetOutlineColour (colourOf (red, green, blue, alpha));
+        rectangle->SetOutlineColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::RectangleSetOutlineThickness (int id, int thickness)
@@ -155,13 +155,13 @@ void ModuleHost::ScrollbarSetPosition (int id, int start)
 void ModuleHost::ScrollbarSetThumbColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* bar = findWidget<ZTScrollbar> (id))
-        bar->SetThumbColour (colourOf (red, green, blue, alpha));
+        bar->SetThumbColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::ScrollbarSetBackgroundColour (int id, juce::uint8 red, juce::uint8 green, juce::uint8 blue, juce::uint8 alpha)
 {
     if (auto* bar = findWidget<ZTScrollbar> (id))
-        bar->SetBackgroundColour (colourOf (red, green, blue, alpha));
+        bar->SetBackgroundColour (shapeColourOf (red, green, blue, alpha));
 }
 
 void ModuleHost::ScrollbarSetThumbCornerSize (int id, double size)

@@ -30,7 +30,7 @@ std::unique_ptr<TSubMenuStuff> makeSeparator()
     return node;
 }
 
-bool isMessageThread()
+bool menuIsMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
@@ -176,7 +176,7 @@ juce::Point<int> StringListMenu::MenuPosition (ZTComponent* anchor, GuiManager* 
 int StringListMenu::ShowPopupMenuFromStrings (const juce::StringArray& texts, int tickedIndex, ZTComponent* anchor,
                                               GuiManager* gui, MenuRunner& runner)
 {
-    if (! isMessageThread())
+    if (! menuIsMessageThread())
         return -1;
 
     auto root = BuildTree (texts, tickedIndex);

@@ -16,7 +16,7 @@ constexpr int collectionFileDepth = 8;
 // "Stuff" > "Favorites" / "RecentPresets" > entry.
 constexpr int favouritesFileDepth = 4;
 
-juce::String boolText (bool b)   { return b ? "true" : "false"; }
+juce::String storageBoolText (bool b)   { return b ? "true" : "false"; }
 
 /** The bytes of a collection file. The root is written by hand, exactly as
     juce::ValueTree::writeToStream would write it, so the shared tree is never re-parented. */
@@ -90,8 +90,8 @@ void PresetDB::Load()
 //==============================================================================
 void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
 {
-    juce::Logger::writeToLog ("PresetDB::Save : saveCollections = " + boolText (saveCollections)
-                              + " saveRecentsAndFavs = " + boolText (saveRecentsAndFavs));
+    juce::Logger::writeToLog ("PresetDB::Save : saveCollections = " + storageBoolText (saveCollections)
+                              + " saveRecentsAndFavs = " + storageBoolText (saveRecentsAndFavs));
 
     // Snapshots are taken under the database lock and written after it; saveLock keeps a later
     // snapshot from being overwritten by an earlier one that was slower to write.

@@ -11,7 +11,7 @@ using namespace olvane::test;
 
 namespace
 {
-    juce::MemoryBlock bytes (const char* text) { return { text, strlen (text) }; }
+    juce::MemoryBlock componentSkinBytes (const char* text) { return { text, strlen (text) }; }
 
     /** An instance with a module container that knows three skins by name. */
     struct ComponentSkins : RegistryFixture
@@ -23,8 +23,8 @@ namespace
             for (auto* name : { "plain", "dark", "light" })
             {
                 SkinBuilder b (name);
-                b.addItem ("knobBack", "normal", "image", bytes (name));
-                b.addItem ("shared", "normal", "image", bytes ("shared"));
+                b.addItem ("knobBack", "normal", "image", componentSkinBytes (name));
+                b.addItem ("shared", "normal", "image", componentSkinBytes ("shared"));
                 container.table[name] = b.registerResources();
                 builders.push_back (b);
             }
@@ -144,7 +144,7 @@ TEST_F (ComponentSkins, ASkinSetOnTheAudioThreadLoadsOnTheNextDrain)
 TEST_F (ComponentSkins, AResourceWhoseTreeHasNoIdIsNeverApplied)
 {
     SkinBuilder noId ("anonymous", false);
-    noId.addItem ("knobBack", "normal", "image", bytes ("x"));
+    noId.addItem ("knobBack", "normal", "image", componentSkinBytes ("x"));
     noId.registerResources();
 
     juce::ValueTree list ("resources");

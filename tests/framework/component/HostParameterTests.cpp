@@ -14,7 +14,7 @@ using namespace olvane::test;
 namespace
 {
     /** A widget that answers its shown value as its normalised value. */
-    class ValueWidget : public TestWidget
+    class ParameterValueWidget : public TestWidget
     {
     public:
         using TestWidget::TestWidget;
@@ -71,7 +71,7 @@ TEST (AutoParameter, NamesStepsAndDefaultsBoundAndUnbound)
     EXPECT_EQ (unbound.getLabel(), "");
     EXPECT_EQ (unbound.getValueForText ("0.5"), 0.0f);
 
-    auto widget = std::make_unique<ValueWidget>();
+    auto widget = std::make_unique<ParameterValueWidget>();
     widget->steps = 5;
     widget->defaultValue = 4.0;
     AutoParameter bound ("p", "", widget.get());
@@ -108,7 +108,7 @@ TEST (AutoParameter, AButtonParameterSnapsAndLeavesTheWidgetAloneWhenNothingChan
 TEST (AutoParameter, TheHostsValueReachesTheWidgetThroughTheQueueFromTheAudioThread)
 {
     ZTCore core;
-    ValueWidget widget (&core);
+    ParameterValueWidget widget (&core);
     AutoParameter parameter ("Level", "", &widget);
 
     AudioThread::run ([&] { parameter.setValue (0.25f); });
@@ -120,7 +120,7 @@ TEST (AutoParameter, TheHostsValueReachesTheWidgetThroughTheQueueFromTheAudioThr
 
 TEST (AutoParameter, AttachingDeletesOnlyAParameterTheWidgetStillOwns)
 {
-    ValueWidget widget;
+    ParameterValueWidget widget;
     widget.SetDisplayName ("Drive");
     widget.MakeAutomatable (3);
     EXPECT_EQ (widget.parameterIndex, 3);
@@ -154,13 +154,13 @@ TEST (AutoParameter, AttachingDeletesOnlyAParameterTheWidgetStillOwns)
     EXPECT_EQ (widget.GetHostParameter(), nullptr);
 
     // A widget taking its own parameter hands it over; one that keeps it deletes it with itself.
-    ValueWidget handing;
+    ParameterValueWidget handing;
     handing.MakeAutomatable (0);
     std::unique_ptr<AutoParameter> taken (handing.TakeHostParameter());
     EXPECT_NE (taken, nullptr);
     EXPECT_EQ (handing.GetHostParameter(), nullptr);
 
-    ValueWidget keeping;
+    ParameterValueWidget keeping;
     keeping.MakeAutomatable (1);
 }
 
@@ -168,7 +168,7 @@ TEST (AutoParameter, WidgetValuesReachTheHostOnlyWhenTheyChange)
 {
     RecordingProcessor processor;
     ZTCore core;
-    ValueWidget widget (&core);
+    ParameterValueWidget widget (&core);
     auto* parameter = new AutoParameter ("Level", "", &widget);
     processor.addParameter (parameter);
     parameter->AttachControl (&widget);
@@ -199,7 +199,7 @@ TEST (AutoParameter, WidgetValuesReachTheHostOnlyWhenTheyChange)
     widget.shown = 0.1;
     widget.PushValueToHost (true);
     widget.NotifyHostThreadSafe();
-    ValueWidget standalone;
+    ParameterValueWidget standalone;
     standalone.MakeAutomatable (0);
     juce::JUCEApplicationBase::createInstance = previous;
 
@@ -217,7 +217,7 @@ TEST (ZTComponentUndo, FindsTheWidgetByNameEvenWhenItWasMadeAnew)
     core.GetGuiManager()->SetContainer (&container);
     auto& undo = core.GetGuiManager()->GetUndoManager();
 
-    auto widget = std::make_unique<ValueWidget> (&core);
+    auto widget = std::make_unique<ParameterValueWidget> (&core);
     widget->SetName ("Cutoff");
     container.components = { widget.get() };
 
@@ -225,7 +225,7 @@ TEST (ZTComponentUndo, FindsTheWidgetByNameEvenWhenItWasMadeAnew)
     undo.perform (new ZTComponentUndo (&core, widget.get(), 0.2, 0.8, true));
     EXPECT_TRUE (widget->setValues.empty()) << "the widget had applied the change already";
 
-    widget = std::make_unique<ValueWidget> (&core);
+    widget = std::make_unique<ParameterValueWidget> (&core);
     widget->SetName ("Cutoff");
     container.components = { widget.get() };
 

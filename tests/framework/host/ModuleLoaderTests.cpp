@@ -17,8 +17,8 @@ namespace olvane::test
 {
 namespace
 {
-const juce::File testModule (OLVANE_TEST_MODULE);
-const juce::File testResources (OLVANE_TEST_MODULE_RESOURCE);
+const juce::File loaderTestModule (OLVANE_TEST_MODULE);
+const juce::File loaderTestResources (OLVANE_TEST_MODULE_RESOURCE);
 const juce::File noExportModule (OLVANE_TEST_MODULE_NO_EXPORT);
 
 struct ModuleLoaderTest : RegistryFixture
@@ -33,7 +33,7 @@ std::string joined (const juce::StringArray& lines)
     return lines.joinIntoString ("\n").toStdString();
 }
 
-bool isRegistered (const juce::Uuid& id)
+bool loaderIsRegistered (const juce::Uuid& id)
 {
     return ResourceManager::FindResource (id, false) != nullptr;
 }
@@ -44,9 +44,9 @@ TEST_F (ModuleLoaderTest, LoadsResourcesThenLibraryThenInitialisesAndCapturesThe
     ModuleInstance instance;
     instance.addControl ("Volume", 0.25);
 
-    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ASSERT_TRUE (instance.loader.Load (loaderTestModule, loaderTestResources));
 
-    EXPECT_TRUE (log.contains ("Loading module from file: " + testResources.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Loading module from file: " + loaderTestResources.getFullPathName()));
     EXPECT_EQ (instance.loader.GetModuleApiLevel(), 9);
     ASSERT_NE (instance.module, nullptr);
     EXPECT_TRUE (instance.loadingSeen);
@@ -63,14 +63,14 @@ TEST_F (ModuleLoaderTest, LoadsResourcesThenLibraryThenInitialisesAndCapturesThe
     // The resource file's skins are registered and found by their look-up names, in any case.
     const auto button = instance.resources.LookupResource ("flatbutton", "button");
     EXPECT_FALSE (button.isNull());
-    EXPECT_TRUE (isRegistered (button));
+    EXPECT_TRUE (loaderIsRegistered (button));
     EXPECT_EQ ((double) instance.state.GetDefaultState().getProperty ("Volume"), 0.25);
 
     instance.loader.Unload();
     const auto calls = module.getCallsOnThisThread();
     EXPECT_EQ (calls[calls.size() - 1], "module=1 slot=0 ~TestModule");
     EXPECT_EQ (instance.module, nullptr);
-    EXPECT_FALSE (isRegistered (button));
+    EXPECT_FALSE (loaderIsRegistered (button));
 }
 
 TEST_F (ModuleLoaderTest, ModuleStateDataRestoresIntoASecondInstance)
@@ -78,7 +78,7 @@ TEST_F (ModuleLoaderTest, ModuleStateDataRestoresIntoASecondInstance)
     juce::ValueTree saved ("state");
     {
         ModuleInstance first;
-        ASSERT_TRUE (first.loader.Load (testModule, testResources));
+        ASSERT_TRUE (first.loader.Load (loaderTestModule, loaderTestResources));
         module.setScript ("state", "knob=7;mode=B");
         first.state.SaveState (saved);
     }
@@ -87,7 +87,7 @@ TEST_F (ModuleLoaderTest, ModuleStateDataRestoresIntoASecondInstance)
 
     ModuleInstance second;
     module.setScript ("state", "");
-    ASSERT_TRUE (second.loader.Load (testModule, testResources));
+    ASSERT_TRUE (second.loader.Load (loaderTestModule, loaderTestResources));
     module.reset();
 
     second.state.LoadState (saved);
@@ -107,7 +107,7 @@ TEST_F (ModuleLoaderTest, AControlMissingFromAPresetLoadsItsDefaultWithALogLine)
     ModuleInstance instance;
     auto& volume = instance.addControl ("Volume", 0.25);
     auto& pan = instance.addControl ("Pan", 0.5);
-    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ASSERT_TRUE (instance.loader.Load (loaderTestModule, loaderTestResources));
 
     volume.value = 0.9;
     pan.value = 0.7;
@@ -132,7 +132,7 @@ TEST_F (ModuleLoaderTest, ThemesGiveEachControlItsSkinAndASwitchTellsTheModule)
 {
     ModuleInstance instance;
     auto& volume = instance.addControl ("Volume", 0.25);
-    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ASSERT_TRUE (instance.loader.Load (loaderTestModule, loaderTestResources));
 
     EXPECT_EQ (joined (instance.resources.GetThemeNames()), joined ({ "Dark", "Light" }));
     EXPECT_EQ (instance.resources.GetDefaultTheme(), "Dark");
@@ -157,7 +157,7 @@ TEST_F (ModuleLoaderTest, ThemesGiveEachControlItsSkinAndASwitchTellsTheModule)
 TEST_F (ModuleLoaderTest, TheModulesSkinComesFromTheModuleSectionOfItsResourceFile)
 {
     ModuleInstance instance;
-    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ASSERT_TRUE (instance.loader.Load (loaderTestModule, loaderTestResources));
     ZTHost& host = *instance.GetHost();
 
     host.SetModuleSkin ("Button");
@@ -175,7 +175,7 @@ TEST_F (ModuleLoaderTest, AControlWithADefaultGetsTheModulesTextAsItsDefaultText
     volume.hasDefault = true;
     module.setScript ("text.Volume", "-6 dB");
 
-    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ASSERT_TRUE (instance.loader.Load (loaderTestModule, loaderTestResources));
 
     EXPECT_EQ (volume.defaultText, "-6 dB");
     EXPECT_EQ (pan.defaultText, "");
@@ -188,7 +188,7 @@ namespace
 juce::File writeResourceFile (const juce::File& folder, const juce::String& name, std::function<void (juce::ValueTree&)> edit)
 {
     juce::MemoryBlock bytes;
-    testResources.loadFileAsData (bytes);
+    loaderTestResources.loadFileAsData (bytes);
     auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     edit (tree);
     juce::MemoryOutputStream out;
@@ -209,7 +209,7 @@ TEST_F (ModuleLoaderTest, FailedLoadsSayWhyAndLeaveNothingHeld)
     const auto noLevel = writeResourceFile (folder, "none.resource", [] (auto& t) { t.removeProperty ("apiVersion", nullptr); });
     const auto truncated = folder.getChildFile ("truncated.resource");
     juce::MemoryBlock whole;
-    testResources.loadFileAsData (whole);
+    loaderTestResources.loadFileAsData (whole);
     truncated.replaceWithData (whole.getData(), whole.getSize() / 2);
 
     struct Case
@@ -222,13 +222,13 @@ TEST_F (ModuleLoaderTest, FailedLoadsSayWhyAndLeaveNothingHeld)
     };
 
     const Case cases[] = {
-        { "level 8", testModule, level8, "", { "Module API Level 8 does not match Host API Level 9", "Failed to open plugin resource file" }, false },
-        { "no level", testModule, noLevel, "", { "Module API Level 0 does not match Host API Level 9", "Failed to open plugin resource file" }, false },
-        { "truncated", testModule, truncated, "", { "Refused a damaged value tree: " + truncated.getFullPathName(), "Failed to open plugin resource file" }, false },
-        { "missing file", testModule, folder.getChildFile ("absent.resource"), "", { "Failed to open plugin resource file" }, false },
-        { "no GetModule", noExportModule, testResources, "", { "Failed to find GetModule() function" }, true },
-        { "no library", folder.getChildFile ("absent.so"), testResources, "", { "Failed to open module file: " + folder.getChildFile ("absent.so").getFullPathName() }, true },
-        { "null module", testModule, testResources, "null", { "Failed to create new module" }, true },
+        { "level 8", loaderTestModule, level8, "", { "Module API Level 8 does not match Host API Level 9", "Failed to open plugin resource file" }, false },
+        { "no level", loaderTestModule, noLevel, "", { "Module API Level 0 does not match Host API Level 9", "Failed to open plugin resource file" }, false },
+        { "truncated", loaderTestModule, truncated, "", { "Refused a damaged value tree: " + truncated.getFullPathName(), "Failed to open plugin resource file" }, false },
+        { "missing file", loaderTestModule, folder.getChildFile ("absent.resource"), "", { "Failed to open plugin resource file" }, false },
+        { "no GetModule", noExportModule, loaderTestResources, "", { "Failed to find GetModule() function" }, true },
+        { "no library", folder.getChildFile ("absent.so"), loaderTestResources, "", { "Failed to open module file: " + folder.getChildFile ("absent.so").getFullPathName() }, true },
+        { "null module", loaderTestModule, loaderTestResources, "null", { "Failed to create new module" }, true },
     };
 
     for (const auto& c : cases)
@@ -252,7 +252,7 @@ TEST_F (ModuleLoaderTest, FailedLoadsSayWhyAndLeaveNothingHeld)
         // What the file brought was given back with the failure.
         const auto button = instance.resources.LookupResource ("FlatButton", "button");
         EXPECT_EQ (! button.isNull(), c.resourcesWereLoaded);
-        EXPECT_FALSE (isRegistered (button));
+        EXPECT_FALSE (loaderIsRegistered (button));
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F (ModuleLoaderTest, AModuleBuildsAndDrivesDisplayWidgetsThroughItsHost)
 {
     module.setScript ("displayWidgets", "on");
     ModuleInstance instance;
-    ASSERT_TRUE (instance.loader.Load (testModule, testResources));
+    ASSERT_TRUE (instance.loader.Load (loaderTestModule, loaderTestResources));
 
     EXPECT_TRUE (module.getCallsOnThisThread().contains ("module=1 slot=1 DisplayWidgets created=1 frames=2 frame=1 wrongKind=0"))
         << joined (module.getCallsOnThisThread());

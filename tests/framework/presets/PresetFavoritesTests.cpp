@@ -4,7 +4,7 @@ using olvane::test::PresetFixture;
 
 namespace
 {
-const char* const sentinel = "test_sentinel";
+const char* const favoritesSentinel = "test_sentinel";
 
 struct PresetLists : PresetFixture
 {
@@ -32,10 +32,10 @@ struct PresetLists : PresetFixture
         drained up to a marker sent after them. */
     juce::StringArray deliveredEvents()
     {
-        database().sendActionMessage (sentinel);
-        EXPECT_TRUE (events.waitFor (sentinel));
+        database().sendActionMessage (favoritesSentinel);
+        EXPECT_TRUE (events.waitFor (favoritesSentinel));
         auto messages = events.getMessages();
-        messages.removeString (sentinel);
+        messages.removeString (favoritesSentinel);
         events.clear();
         return messages;
     }

@@ -22,7 +22,7 @@ namespace olvane::test
 {
 namespace
 {
-using Values = ZTGuiADSREnvelope::Values;
+using EnvelopeValues = ZTGuiADSREnvelope::Values;
 
 /** The module's event entry: keeps a copy of every record event 53 points at. */
 struct ModuleEvents : ModuleLink
@@ -34,12 +34,12 @@ struct ModuleEvents : ModuleLink
     {
         if (code == ZTGuiADSREnvelope::valuesEvent && argument != nullptr)
         {
-            records.push_back (*static_cast<const Values*> (argument));
+            records.push_back (*static_cast<const EnvelopeValues*> (argument));
             descriptors.push_back (d);
         }
     }
 
-    std::vector<Values> records;
+    std::vector<EnvelopeValues> records;
     std::vector<ZTControlDescriptor*> descriptors;
 };
 
