@@ -1,12 +1,14 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ZTComponent;
 
 /** The instance's MIDI-learn mappings as the framework sees them. The patching subsystem
     implements it; the core owns it, null until then, and learning is simply unavailable.
-    Message thread, except IsLearning, which any thread may read. */
+    Message thread, except IsLearning, which any thread may read, and ProcessMidiMessage, which
+    the audio thread calls. */
 class ControlMappingService
 {
 public:
@@ -28,4 +30,8 @@ public:
     virtual juce::String GetMappingDescription (ZTComponent* control) = 0;
 
     virtual void PaintLearnHighlight (juce::Graphics& g, juce::Component& component) = 0;
+
+    /** Offers one incoming MIDI message to the mappings (audio thread): true when a mapping or
+        the learning consumed it, and it must not reach the module. */
+    virtual bool ProcessMidiMessage (const juce::MidiMessage& /*message*/) { return false; }
 };

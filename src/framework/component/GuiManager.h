@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -25,8 +26,8 @@ class ZTCore;
     dirty flags. The plugin shell's own parts (dialogs, toolbar, zoom, tabs, keyboard) are reached
     through the PluginShell, the presets through the PresetService; both may be missing.
 
-    Threads: everything runs on the message thread except GetUpdateManager().Add and
-    RefreshToolbarAsync, which any thread may call. */
+    Threads: everything runs on the message thread except GetUpdateManager().Add,
+    RefreshToolbarAsync and the audio thread's requests (atomic flags), which any thread may use. */
 class GuiManager : public juce::Component,
                    public juce::ApplicationCommandTarget,
                    private juce::AsyncUpdater
@@ -107,6 +108,21 @@ public:
 
     /** Refreshes the toolbar's items now. Message thread. */
     void RefreshToolbar();
+
+    //==============================================================================
+    /** Requests from the audio thread, served on the message thread: a program change asks for
+        the preset of that index, and MIDI that arrived lights the window's MIDI activity.
+        Any thread; they only set flags. */
+    void RequestProgramChange (int program) noexcept
+    {
+        pendingProgramIndex = program;
+        programChangePending = true;
+    }
+
+    void NoteMidiActivity() noexcept                             { midiActivityPending = true; }
+
+    std::atomic<int> pendingProgramIndex { 0 };
+    std::atomic<bool> programChangePending { false }, midiActivityPending { false };
 
     //==============================================================================
     /** A value bubble for the widget, when the preferences allow it: a held request needs
