@@ -3,6 +3,7 @@
 #include "framework/plugin/PluginFixture.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/ZTContainer.h"
 
 #include <complex>
 #include <thread>
@@ -240,6 +241,15 @@ TEST_F (ProcessorAudioTest, TheDemoModulePlaysItsGainAndItsVoiceThroughTheOversa
     fillInput();
     processor.processBlock (buffer, none);
     EXPECT_NEAR (buffer.getSample (0, 63), 0.2f, 1e-6);   // the knob's gain of 0.5
+
+    // Turning the module's knob reaches its sound.
+    auto* knob = processor.GetCore()->GetContainer()->FindComponentByName ("gain");
+    ASSERT_NE (knob, nullptr);
+    knob->SetValue (0.25, true, true, false);
+    fillInput();
+    processor.processBlock (buffer, none);
+    EXPECT_NEAR (buffer.getSample (0, 63), 0.1f, 1e-6);
+    knob->SetValue (0.5, true, true, false);
 
     // Oversampled, a steady input settles at the same level through the output filters.
     processor.SetOversamplingQuality (4);

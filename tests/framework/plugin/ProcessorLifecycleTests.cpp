@@ -2,6 +2,7 @@
 // the process-wide start-up work, the standalone command line and the tear-down.
 #include "framework/plugin/PluginFixture.h"
 
+#include "framework/component/GuiManager.h"
 #include "store/ZTInternet.h"
 
 namespace olvane::test
@@ -172,6 +173,22 @@ TEST_F (ProcessorLifecycleTest, TheCommandLineReplacesTheLoginOnlyWhenWhole)
 
     processor.ApplyCommandLine ({ "file.preset", "-finish_install" });
     EXPECT_TRUE (processor.IsQuitAfterStartRequested());
+}
+
+TEST_F (ProcessorLifecycleTest, TheEditorShowsTheWindowRootAndGivesItBackWhenItGoes)
+{
+    useTestModule();
+    auto& processor = makeProcessor();
+    auto* gui = processor.GetCore()->GetGuiManager();
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_EQ (gui->getParentComponent(), editor.get());
+        EXPECT_EQ (gui->getBounds(), editor->getLocalBounds());
+    }
+
+    EXPECT_EQ (gui->getParentComponent(), nullptr);
+    EXPECT_EQ (processor.GetCore()->GetGuiManager(), gui);
 }
 
 TEST_F (ProcessorLifecycleTest, TearDownShutsTheModuleDownBeforeFreeingIt)
