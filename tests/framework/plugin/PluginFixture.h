@@ -55,7 +55,8 @@ struct PluginFixture : ::testing::Test
     }
 
     /** Stores the two module preferences where the first instance reads them. */
-    static void writeModulePreferences (const juce::String& library, const juce::String& resource)
+    static void writeModulePreferences (const juce::String& library, const juce::String& resource,
+                                        int lastStandaloneQuality = 1)
     {
         ZTPrefs::Retain();
         auto* prefs = ZTPrefs::getInstance();
@@ -64,6 +65,7 @@ struct PluginFixture : ::testing::Test
         auto* options = ZTPrefs::GetInterfaceOptions();
         options->pluginFileLocation = library;
         options->pluginResourceFileLocation = resource;
+        options->lastStandaloneQuality = lastStandaloneQuality;
         prefs->SavePrefs();
         ZTPrefs::Release();
     }

@@ -5,6 +5,8 @@
 #include "framework/component/GuiManager.h"
 #include "store/ZTInternet.h"
 
+#include <utility>
+
 namespace olvane::test
 {
 namespace
@@ -173,6 +175,36 @@ TEST_F (ProcessorLifecycleTest, TheCommandLineReplacesTheLoginOnlyWhenWhole)
 
     processor.ApplyCommandLine ({ "file.preset", "-finish_install" });
     EXPECT_TRUE (processor.IsQuitAfterStartRequested());
+}
+
+TEST_F (ProcessorLifecycleTest, AStandaloneInstanceReadsItsCommandLineAndItsLastQuality)
+{
+    // What makes the framework count as the standalone application: a JUCE application exists.
+    struct StandaloneScope
+    {
+        StandaloneScope()  { previous = std::exchange (juce::JUCEApplicationBase::createInstance, [] { return (juce::JUCEApplicationBase*) nullptr; }); }
+        ~StandaloneScope() { juce::JUCEApplicationBase::createInstance = previous; }
+        juce::JUCEApplicationBase::CreateInstanceFunction previous;
+    } standalone;
+
+    writeModulePreferences (OLVANE_TEST_MODULE, OLVANE_TEST_MODULE_RESOURCE, 4);
+    ZtpluginAudioProcessor::Options options;
+    options.commandLine = [] { return juce::StringArray { "-user", "cli@example.com", "-pass", "s3cret", "-finish_install" }; };
+    auto& processor = makeProcessor (std::move (options));
+
+    EXPECT_NE (processor.GetModule(), nullptr);
+    EXPECT_TRUE (processor.IsQuitAfterStartRequested());
+    EXPECT_EQ (ZTInternet::getInstance()->GetAccount().userName, "cli@example.com");
+    EXPECT_EQ (processor.GetTotalOversampling(), 4.0);
+    EXPECT_EQ (processor.GetCore()->GetAudio().qualityFactor, 4);
+    EXPECT_TRUE (log.contains ("ZtpluginAudioProcessor::HandleCommandLineIfStandalone() - There is a command line with 5 argument(s)"));
+    EXPECT_FALSE (log.containsSubstring ("s3cret"));
+
+    // Without a display nobody could answer a file chooser, so none opens.
+    processors.clear();
+    writeModulePreferences ("", "");
+    makeProcessor();
+    EXPECT_TRUE (choosersOpened.isEmpty());
 }
 
 TEST_F (ProcessorLifecycleTest, TheEditorShowsTheWindowRootAndGivesItBackWhenItGoes)
