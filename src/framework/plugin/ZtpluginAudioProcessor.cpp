@@ -3,6 +3,8 @@
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 
 #include "catalog/Catalog.h"
+#include "framework/component/ControlMappingService.h"
+#include "framework/component/MPEMappingService.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/host/InstanceModuleHost.h"
@@ -84,6 +86,8 @@ ZTCore::Seams ZtpluginAudioProcessor::makeSeams()
     seams.hostFactory = &hostFactory;
     seams.cableLayers = &cableFactory;
     seams.createPlaceholder = options.createPlaceholder;
+    seams.createControlMapping = options.createControlMapping;
+    seams.createMPEMapping = options.createMPEMapping;
     seams.createToolbar = [] (ZTCore& c) -> std::unique_ptr<PluginToolbar> { return std::make_unique<ZTToolbar> (c); };
     return seams;
 }

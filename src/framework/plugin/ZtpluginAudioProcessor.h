@@ -56,6 +56,10 @@ public:
 
         /** The standalone application's command-line tokens; null: the running application's. */
         std::function<juce::StringArray()> commandLine;
+
+        /** The instance's MIDI controller mappings and MPE settings; null: the framework's own. */
+        std::function<std::unique_ptr<ControlMappingService> (ZTCore&)> createControlMapping;
+        std::function<std::unique_ptr<MPEMappingService> (ZTCore&)> createMPEMapping;
     };
 
     explicit ZtpluginAudioProcessor (Options options = {});

@@ -126,14 +126,14 @@ void ZtpluginAudioProcessor::readTransport (ModuleHost&, int blockLength, bool f
     auto& audio = core->GetAudio();
     auto& transport = audio.transport;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* head = getPlayHead())
     {
         // A play head that answers nothing leaves the defaults for this block.
         double bpm = 120.0, seconds = 0.0, ppq = 0.0, samples = 0.0;
         juce::AudioPlayHead::TimeSignature signature;
         bool playingNow = false;
 
-        if (const auto position = playHead->getPosition())
+        if (const auto position = head->getPosition())
         {
             bpm = position->getBpm().orFallback (120.0);
             signature = position->getTimeSignature().orFallback (signature);

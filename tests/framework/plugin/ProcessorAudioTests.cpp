@@ -2,6 +2,7 @@
 // silence without a module, and a module reloaded while another thread processes.
 #include "framework/plugin/PluginFixture.h"
 
+#include "framework/component/ControlMappingService.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
 
@@ -291,6 +292,43 @@ TEST_F (ProcessorAudioTest, KeyboardNotesAndProgramChangesReachTheirPlaces)
     program = midiWith (juce::MidiMessage::programChange (1, 3), 0);
     processor.processBlock (buffer, program);
     EXPECT_FALSE (gui->programChangePending.load());
+}
+
+TEST_F (ProcessorAudioTest, AMappedControllerNeverReachesTheModule)
+{
+    /** Consumes controller 7, as a mapping learned for it does. */
+    struct MappingDouble : ControlMappingService
+    {
+        bool IsLearning() override                                 { return false; }
+        void SetLearning (bool) override                           {}
+        bool SetLearnTarget (ZTComponent*, bool) override          { return false; }
+        void UnlearnControl (ZTComponent*) override                {}
+        void UnlearnAll() override                                 {}
+        juce::String GetMappingDescription (ZTComponent*) override { return {}; }
+        void PaintLearnHighlight (juce::Graphics&, juce::Component&) override {}
+
+        bool ProcessMidiMessage (const juce::MidiMessage& message) override
+        {
+            return message.isControllerOfType (7);
+        }
+    };
+
+    module.setScript ("processMidi", "on");
+    useTestModule();
+    ZtpluginAudioProcessor::Options options;
+    options.createControlMapping = [] (ZTCore&) { return std::make_unique<MappingDouble>(); };
+    auto& processor = makeProcessor (std::move (options));
+    processor.prepareToPlay (48000.0, 64);
+    module.reset();
+    module.setScript ("processMidi", "on");
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 3);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 3);
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (module.linesContaining ("midi=1"), juce::StringArray ("slot=7 ProcessSample midi=1 at=0 bytes=b0,1,40"));
 }
 
 TEST_F (ProcessorAudioTest, BusLayoutsTakeAMonoOrStereoMainOutputAndFillTheBusTables)
