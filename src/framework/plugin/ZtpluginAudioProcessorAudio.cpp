@@ -205,15 +205,24 @@ void ZtpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
     auto* gui = core->GetGuiManager();
     const bool programsChangePresets = gui != nullptr && ZTPrefs::GetInterfaceOptions()->programChangesChangePresets;
 
-    if (mapping == nullptr && ! programsChangePresets)
+    if (mapping == nullptr)
+    {
+        // Nothing can be taken out: the block's MIDI stays as it is, unrebuilt (building a
+        // juce::MidiBuffer event by event costs time quadratic in its events).
+        if (programsChangePresets)
+            for (const auto event : midi)
+                if (ZtpluginAudioProcessorAudio::isProgramChange (event.data, event.numBytes))
+                    gui->RequestProgramChange (event.data[1]);
+
         return;
+    }
 
     filteredMidi.clear();
     bool dropped = false;
 
     for (const auto event : midi)
     {
-        if (mapping != nullptr && mapping->ProcessMidiMessage (event.getMessage()))
+        if (mapping->ProcessMidiMessage (event.getMessage()))
         {
             dropped = true;
             continue;
