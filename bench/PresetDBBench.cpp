@@ -10,6 +10,16 @@
 //
 // Each scan benchmark also reports "opened": the preset files the pass opened, counted by the
 // kernel (inotify) in one untimed pass before the timed ones.
+//
+// The stored state, over layout 0 once scanned:
+// BM_Load: a fresh database reads the 20 collection files (10,000 presets), against BM_WalkAndStat.
+// BM_Save: Save (true, true) with 200 favourites and 20 recent presets; BM_AddRecent: one new
+// recent preset, which saves both kinds of file. Baseline BM_WriteTreesToMemory: the same trees
+// written with juce::ValueTree::writeToStream into memory.
+// BM_ResolveFavourites: reading a favourites file of 200 entries, each looked up by its id.
+// Baseline BM_ParseFavourites: the same file's text parsed into a value tree.
+// BM_UserImport: a user import of an archive of 1,000 presets. Baseline BM_UncompressTo: the
+// same archive unpacked with juce::ZipFile::uncompressTo.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "framework/presets/PresetDB.h"
@@ -194,11 +204,202 @@ void BM_WalkAndStat (benchmark::State& state)
         benchmark::DoNotOptimize (newest);
     }
 }
+
+//==============================================================================
+/** A database over layout 0, scanned, with its collection files written and 200 favourites and
+    20 recent presets stored. */
+struct StoredState
+{
+    StoredState()
+    {
+        environment->use (0);
+        environment->clearUserFolder();
+        db.ScanPresets();
+
+        for (int c = 0; c < db.GetNumCollections(); ++c)
+            for (int k = 0; k < db.GetNumCategories (c); ++k)
+                for (int p = 0; p < db.GetNumPresets (c, k); ++p)
+                    if (PresetInfo info; db.GetPresetInfo (c, k, p, info))
+                        ids.add (info.presetID);
+
+        // Written directly: 200 favourites set one by one would each save the whole list.
+        juce::ValueTree root ("Stuff"), favourites ("Favorites");
+
+        for (int i = 0; i < 200; ++i)
+        {
+            juce::ValueTree entry ("f" + juce::String (i));
+            entry.setProperty ("id", ids[(i * 47) % ids.size()], nullptr);
+            favourites.appendChild (entry, nullptr);
+        }
+
+        root.appendChild (favourites, nullptr);
+        favouritesText = root.createXml()->toString();
+        favouritesFile().replaceWithText (favouritesText);
+        db.LoadFavoritesAndRecents();
+
+        for (int i = 0; i < 20; ++i)
+            db.AddRecent (ids[(i * 31) % ids.size()], false);
+
+        for (int c = 0; c < db.GetNumCollections(); ++c)
+            trees.add (db.GetCollectionSnapshot (c).tree);
+    }
+
+    static juce::File favouritesFile()
+    {
+        return juce::File (PresetDB::GetDefaultUserPresetFolder()).getChildFile ("Favorites-And-Recents.xml");
+    }
+
+    PresetDB db;
+    juce::StringArray ids;
+    juce::String favouritesText;
+    juce::Array<juce::ValueTree> trees;
+};
+
+void BM_Load (benchmark::State& state)
+{
+    {
+        StoredState stored;
+        stored.db.Save (true, true);
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto db = std::make_unique<PresetDB>();
+        state.ResumeTiming();
+
+        db->Load();
+        benchmark::DoNotOptimize (db->GetNumCollections());
+
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Save (benchmark::State& state)
+{
+    StoredState stored;
+
+    for (auto _ : state)
+        stored.db.Save (true, true);
+}
+
+void BM_AddRecent (benchmark::State& state)
+{
+    StoredState stored;
+    int next = 0;
+
+    // Every id is new: the list keeps only the last 20.
+    for (auto _ : state)
+        stored.db.AddRecent (stored.ids[next++ % stored.ids.size()], false);
+}
+
+void BM_WriteTreesToMemory (benchmark::State& state)
+{
+    StoredState stored;
+
+    for (auto _ : state)
+    {
+        juce::MemoryOutputStream out;
+
+        for (const auto& tree : stored.trees)
+            tree.writeToStream (out);
+
+        benchmark::DoNotOptimize (out.getDataSize());
+    }
+}
+
+void BM_ResolveFavourites (benchmark::State& state)
+{
+    StoredState stored;
+    stored.favouritesFile().replaceWithText (stored.favouritesText);
+
+    for (auto _ : state)
+    {
+        stored.db.LoadFavoritesAndRecents();
+        benchmark::DoNotOptimize (stored.db.GetNumFavorites());
+    }
+
+    state.counters["favourites"] = stored.db.GetNumFavorites();
+}
+
+void BM_ParseFavourites (benchmark::State& state)
+{
+    StoredState stored;
+    stored.favouritesFile().replaceWithText (stored.favouritesText);
+
+    for (auto _ : state)
+    {
+        const auto tree = juce::ValueTree::fromXml (stored.favouritesFile().loadFileAsString());
+        benchmark::DoNotOptimize (tree.getNumChildren());
+    }
+}
+
+//==============================================================================
+/** An archive of 1,000 presets in a collection folder: "Pack/Category N/Preset M.preset". */
+juce::File presetPack()
+{
+    static const juce::File file = []
+    {
+        auto zipFile = environment->machine.folder.getChildFile ("pack.zip");
+        auto source = environment->machine.folder.getChildFile ("pack-source");
+        juce::ZipFile::Builder builder;
+
+        for (int p = 0; p < 1000; ++p)
+        {
+            const auto relative = "Pack/Category " + juce::String (p % 10) + "/Preset " + juce::String (p) + ".preset";
+            const auto preset = source.getChildFile (relative);
+            preset.getParentDirectory().createDirectory();
+            writePreset (preset, p);
+            builder.addFile (preset, 6, relative);
+        }
+
+        juce::FileOutputStream out (zipFile);
+        builder.writeToStream (out, nullptr);
+        return zipFile;
+    }();
+
+    return file;
+}
+
+void BM_UserImport (benchmark::State& state)
+{
+    environment->clearUserFolder();
+    const auto zip = presetPack();
+    PresetDB db;
+
+    for (auto _ : state)
+        if (! db.ImportCollection (zip, "Pack", false))
+            state.SkipWithError ("the import failed");
+}
+
+void BM_UncompressTo (benchmark::State& state)
+{
+    const auto zip = presetPack();
+    const auto target = environment->machine.folder.getChildFile ("unpacked");
+
+    for (auto _ : state)
+    {
+        juce::ZipFile archive (zip);
+
+        if (archive.uncompressTo (target, true).failed())
+            state.SkipWithError ("the unpack failed");
+    }
+}
 } // namespace
 
 BENCHMARK (BM_FirstScan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Rescan)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_WalkAndStat)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Load)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Save)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AddRecent)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WriteTreesToMemory)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ResolveFavourites)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParseFavourites)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_UserImport)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_UncompressTo)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
@@ -209,5 +410,10 @@ int main (int argc, char** argv)
     return olvane::bench::RatioReporter::run (argc, argv, {
         { "BM_FirstScan", "BM_WalkAndStat" },
         { "BM_Rescan", "BM_WalkAndStat" },
+        { "BM_Load", "BM_WalkAndStat" },
+        { "BM_Save", "BM_WriteTreesToMemory" },
+        { "BM_AddRecent", "BM_WriteTreesToMemory" },
+        { "BM_ResolveFavourites", "BM_ParseFavourites" },
+        { "BM_UserImport", "BM_UncompressTo" },
     });
 }

@@ -11,6 +11,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <unordered_map>
@@ -141,6 +142,20 @@ public:
 
     /** WriteProductFile from the product's partial download, which is deleted once stored. */
     bool SaveProductFromDownloadFile (const ProductRecord& record, bool zipped, const juce::String& fileName);
+
+    /** Who takes a downloaded "presets" product: the preset database, which sits above the
+        catalog, registers itself while it exists and withdraws before it goes. importCollection
+        gets the archive, the record's name and true, on the downloading thread; an imported
+        pack's folder is factoryPresetFolder() + the record's name. Without an importer a preset
+        pack is not stored. Any thread. */
+    struct PresetImporter
+    {
+        std::function<bool (juce::InputStream& archive, const juce::String& name, bool isFactory)> importCollection;
+        std::function<juce::String()> factoryPresetFolder;
+    };
+
+    /** Registers the importer; one with empty functions withdraws it. */
+    static void SetPresetImporter (PresetImporter importer);
 
     //==============================================================================
     /** Looks a product up by the numeric value of its ID. The out record's productID is set to the
@@ -284,6 +299,7 @@ private:
     void TakeSettingsFromPreferences();
 
     bool WritePluginFile (ProductRecord& record, juce::InputStream& stream, bool zipped, bool& staged);
+    bool WritePresetPack (ProductRecord& record, juce::InputStream& stream);
     bool WriteDownloadedProduct (ProductRecord& record, juce::InputStream& stream, bool zipped, const juce::String& fileName);
 
     mutable juce::CriticalSection lock;

@@ -14,6 +14,8 @@
 #include "services/Events.h"
 #include "services/PictureCheck.h"
 
+#include <mutex>
+
 namespace
 {
 void log (const juce::String& line)
@@ -37,7 +39,28 @@ bool writeStreamToFile (juce::InputStream& in, const juce::File& target)
 }
 
 const char* const stagedPluginFileName = "plugindatafile_update";
+
+/** The preset database's hand-over point; a copy is taken under the lock and called after it, so
+    a database withdrawing meanwhile never waits for a running import. */
+struct PresetImporterSlot
+{
+    std::mutex lock;
+    Catalog::PresetImporter importer;
+};
+
+PresetImporterSlot& presetImporterSlot()
+{
+    static PresetImporterSlot slot;
+    return slot;
+}
 } // namespace
+
+void Catalog::SetPresetImporter (PresetImporter importer)
+{
+    auto& slot = presetImporterSlot();
+    const std::lock_guard<std::mutex> guard (slot.lock);
+    slot.importer = std::move (importer);
+}
 
 //==============================================================================
 bool Catalog::SaveSound (const juce::String& soundID, juce::InputStream& stream)
@@ -128,7 +151,7 @@ bool Catalog::WriteProductFile (ProductRecord record, juce::InputStream& stream,
     bool stored = false, staged = false;
 
     if (record.productType == "presets")
-        log ("Catalog::WriteProductFile() - no preset database to import " + record.name + " into");
+        stored = WritePresetPack (record, stream);
     else if (record.productType == "plugins")
         stored = WritePluginFile (record, stream, zipped, staged);
     else
@@ -146,6 +169,30 @@ bool Catalog::WriteProductFile (ProductRecord record, juce::InputStream& stream,
 
     Write();
     return stored;
+}
+
+bool Catalog::WritePresetPack (ProductRecord& record, juce::InputStream& stream)
+{
+    PresetImporter importer;
+
+    {
+        auto& slot = presetImporterSlot();
+        const std::lock_guard<std::mutex> guard (slot.lock);
+        importer = slot.importer;
+    }
+
+    if (! importer.importCollection || ! importer.factoryPresetFolder)
+    {
+        log ("Catalog::WriteProductFile() - no preset database to import " + record.name + " into");
+        return false;
+    }
+
+    if (! importer.importCollection (stream, record.name, true))
+        return false;
+
+    record.filePath = importer.factoryPresetFolder() + record.name;
+    record.revisionNumber = record.compatibleBuild;
+    return true;
 }
 
 bool Catalog::WritePluginFile (ProductRecord& record, juce::InputStream& stream, bool zipped, bool& staged)

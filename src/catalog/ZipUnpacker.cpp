@@ -160,7 +160,7 @@ juce::Result ZipUnpacker::ReadDirectory (juce::int64 archiveSize)
         return fail ("64-bit archives are not supported");
 
     if (numEntries == 0)
-        return fail ("the archive holds no entry");
+        return limits.allowEmpty ? juce::Result::ok() : fail ("the archive holds no entry");
 
     if (numEntries > limits.maxEntries)
         return fail ("the archive holds more than " + juce::String (limits.maxEntries) + " entries");

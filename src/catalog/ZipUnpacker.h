@@ -31,6 +31,7 @@ public:
         juce::int64 maxTotalBytes = (juce::int64) 16 << 30;    ///< what all entries together may unpack to
         juce::int64 maxRatio = 100;                             ///< unpacked bytes per byte of archive
         int maxEntries = 65535;
+        bool allowEmpty = false;                                ///< an archive without entries opens as empty
     };
 
     struct Entry

@@ -9,7 +9,7 @@
 #include "support/TemporarySystemRoot.h"
 
 #include "StoreLinkDouble.h"
-#include "TestZip.h"
+#include "support/TestZip.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +393,20 @@ TEST_F (CatalogCache, AZippedProductIsUnpackedIntoItsFolder)
     EXPECT_TRUE (log.contains ("Failed to unzip product to : " + folder.getFullPathName()));
     EXPECT_EQ (folder.getChildFile ("Readme.txt").loadFileAsString(), "read me");
     EXPECT_FALSE (cache.getChildFile ("Downloads/2002.saving").exists());
+}
+
+TEST_F (CatalogCache, APresetPackIsNotStoredWithoutAPresetDatabase)
+{
+    // The product manager has no preset database: the pack is neither unpacked nor recorded.
+    auto record = product ("2001", "presets", 3);
+    juce::MemoryInputStream in (zipOf ({ { "Rooms/Hall.preset", bytesOf ("hall") } }), true);
+
+    EXPECT_FALSE (catalog.WriteProductFile (record, in, true, "Pack.zip"));
+    EXPECT_TRUE (log.contains ("Catalog::WriteProductFile() - no preset database to import Product 2001 into"));
+    EXPECT_TRUE (stored ("2001").filePath.isEmpty());
+    EXPECT_EQ (stored ("2001").revisionNumber, 0);
+    EXPECT_FALSE (cache.getChildFile ("Downloads/2001").exists());
+    EXPECT_TRUE (cache.getChildFile ("Catalog.db").existsAsFile());
 }
 
 TEST_F (CatalogCache, APluginBecomesTheDataFileOrItsStagedUpdate)

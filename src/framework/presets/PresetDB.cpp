@@ -1,5 +1,6 @@
 #include "framework/presets/PresetDB.h"
 
+#include "catalog/Catalog.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 #include "services/ZTPrefs.h"
@@ -7,6 +8,18 @@
 using namespace olvane::presets;
 
 std::atomic<PresetDB*> PresetDB::instance { nullptr };
+PresetDB* PresetDB::sharedPresetDB = nullptr;
+
+namespace
+{
+/** The preset id's property name, made once: a name built from text for every node would look
+    it up in JUCE's string pool, under its lock, and the id searches visit every node. */
+const juce::Identifier& presetIdProperty()
+{
+    static const juce::Identifier name ("id");
+    return name;
+}
+} // namespace
 
 /** What a look-up copies out of a preset node under the lock; the file checks that complete the
     record run after it is released. */
@@ -28,14 +41,23 @@ PresetDB::PresetDB()
     instance = this;
     userPresetFolder = GetDefaultUserPresetFolder();
     excludedFolderNames.add ("__Module_Presets__");
+
+    // The hand-over holds no pointer to this object: it looks the database up when it runs.
+    Catalog::SetPresetImporter ({ &PresetDB::ImportOnMessageThread, [] { return GetFactoryPresetFolder(); } });
 }
 
 PresetDB::~PresetDB()
 {
-    stopScannerAndWait();
-
     PresetDB* self = this;
+
+    if (instance.load() == this)
+        Catalog::SetPresetImporter ({});
+
+    stopScannerAndWait();
     instance.compare_exchange_strong (self, nullptr);
+
+    if (sharedPresetDB == this)
+        sharedPresetDB = nullptr;
 }
 
 void PresetDB::stopScannerAndWait()
@@ -57,6 +79,36 @@ void PresetDB::AddUser()
         sendActionMessage (Events::pdbUpdateEverything);
 
     ++userCount;
+}
+
+PresetDB* PresetDB::GetShared() noexcept
+{
+    return sharedPresetDB;
+}
+
+PresetDB& PresetDB::GetOrCreateShared()
+{
+    if (sharedPresetDB == nullptr)
+        sharedPresetDB = new PresetDB();
+
+    return *sharedPresetDB;
+}
+
+void PresetDB::RemoveUser()
+{
+    if (userCount > 0)
+        --userCount;
+
+    if (userCount != 0)
+        return;
+
+    Save (true, true);
+
+    if (sharedPresetDB == this)
+    {
+        sharedPresetDB = nullptr;
+        delete this;
+    }
 }
 
 void PresetDB::LoadAndStartScanner()
@@ -119,7 +171,7 @@ bool PresetDB::takeRescanRequest()
 void PresetDB::QueueFolderToScan (const juce::String& fullPath)
 {
     const juce::ScopedLock sl (lock);
-    foldersToScan.add (fullPath);
+    foldersToScan.addIfNotAlreadyThere (fullPath);
 }
 
 //==============================================================================
@@ -276,7 +328,7 @@ bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
 
                 for (int p = 0; p < category.getNumChildren(); ++p)
                 {
-                    if (category.getChild (p).getProperty ("id").toString() == id)
+                    if (category.getChild (p).getProperty (presetIdProperty()).toString() == id)
                     {
                         found = readNode (c, k, p, view);
                         break;
@@ -298,7 +350,7 @@ int PresetDB::GetPresetIndexByID (int collection, int category, const juce::Stri
     const auto node = categoryNode (collection, category);
 
     for (int p = 0; p < node.getNumChildren(); ++p)
-        if (node.getChild (p).getProperty ("id").toString() == id)
+        if (node.getChild (p).getProperty (presetIdProperty()).toString() == id)
             return p;
 
     return -1;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 
+namespace olvane::catalog { class ZipUnpacker; }
+
 /** The catalogue of every preset file on disk, one per process, shared by every preset manager.
 
     Each collection is a three-level tree (collection, category, preset). The scanner thread,
@@ -40,6 +42,11 @@
       does not stop in time goes on beside them, both changing the trees only under `lock`.
     - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
       for the request before every folder and file.
+    - The zip import runs on the message thread (a download thread hands its pack over, see
+      ImportCollection). It stops a running scanner and waits for it before it changes a folder;
+      one that does not stop in time makes the import give up untouched.
+    - The shared instance and its user count belong to the message thread. The destructor
+      withdraws the catalog's import hook first; a hand-over still on its way finds no database.
 */
 class PresetDB : public juce::Thread,
                  public juce::ActionBroadcaster
@@ -56,9 +63,20 @@ public:
     static PresetDB* GetInstance() noexcept   { return instance.load(); }
 
     //==============================================================================
+    /** The database the preset managers share, or null; message thread. */
+    static PresetDB* GetShared() noexcept;
+
+    /** The shared database, made when there is none (no file read, no thread started). */
+    static PresetDB& GetOrCreateShared();
+
     /** Counts one more preset manager; a second or later one is told of the current state when
         no scan is running (a running scan announces its end anyway). */
     void AddUser();
+
+    /** Counts one preset manager less. The last one saves everything; when this is the shared
+        database it is then deleted and the shared pointer cleared, so `this` may be gone on
+        return. */
+    void RemoveUser();
 
     /** Reads every "*.presetdb" of the user preset folder, then the favourites and recents, and
         makes sure the collection "User Presets" exists. */
@@ -197,6 +215,28 @@ public:
     bool ZipHasCollectionFolder (juce::ZipFile& zip) const;
 
     //==============================================================================
+    /** Checks a dropped archive: its first preset entry (a name holding the preset extension)
+        must sit in a category folder, or in a category folder inside a collection folder. The
+        count covers every preset entry; error tells why an archive is refused. */
+    bool ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) const;
+
+    /** The collection name an archive proposes: the zip's own name for categories at the top,
+        the top folder's for a collection folder; empty when no preset entry fits either. */
+    juce::String GetZipCollectionName (const juce::String& zipPath) const;
+
+    /** Unpacks a collection archive with the scanner paused, then has it read the collection.
+        A user import takes only preset files (a collection folder level is dropped); a factory
+        import replaces the collection's factory folder with everything in the archive.
+        Refused, with nothing written: an archive ZipUnpacker refuses, a name that gives no
+        folder name, a scanner that does not stop in time. False too when an entry fails to
+        unpack or a user import finds no preset. Message thread. */
+    bool ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory);
+    bool ImportCollection (const juce::File& zipFile, const juce::String& name, bool isFactory);
+
+    /** How long an import or a restore waits for a running scan pass to stop (10 s unless set). */
+    void SetScannerStopTimeout (int milliseconds) noexcept   { scannerStopTimeoutMs = milliseconds; }
+
+    //==============================================================================
     /** The scanner thread's body: passes while asked for, then the collection files are saved
         and the favourites and recents reloaded. */
     void run() override;
@@ -217,7 +257,12 @@ private:
 
     bool startScannerIfStarted();
     void stopScannerAndWait();
-    void stopScannerForRestore();
+    bool stopRunningScanner();
+    bool importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
+                            bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets);
+    bool importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName);
+    int zipEntryDepth (const juce::String& entryName) const;
+    static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
     int addCollection (const juce::String& name, bool keyedByFolder);
     juce::ValueTree categoryNode (int collection, int category) const;
@@ -247,6 +292,8 @@ private:
     juce::CriticalSection saveLock;
 
     int userCount = 0;   // message thread
+    std::atomic<int> scannerStopTimeoutMs { 10000 };
+    static PresetDB* sharedPresetDB;   // message thread
     std::function<juce::int64()> clock;   // message thread
     const juce::String presetExtensionName;
     const juce::String presetFileExtension;

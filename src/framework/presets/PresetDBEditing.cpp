@@ -9,9 +9,6 @@ using namespace olvane::presets;
 
 namespace
 {
-// How long a restore waits for a scan pass to give up before it goes on beside it.
-constexpr int scannerStopTimeoutMs = 10000;
-
 juce::String boolText (bool b)   { return b ? "true" : "false"; }
 
 /** The stored form of a file's modification time. */
@@ -314,16 +311,17 @@ void PresetDB::RestoreFactoryPreset (PresetInfo& record)
     AddOrUpdatePreset (record);
 }
 
-void PresetDB::stopScannerForRestore()
+bool PresetDB::stopRunningScanner()
 {
     if (! IsScanning())
-        return;
+        return true;
 
-    // Asked, never killed: a pass that does not stop in time goes on beside the restore, whose
-    // tree changes take the database lock as the pass's own do.
+    // Asked, never killed: a thread killed mid-write would leave a collection file half written
+    // or the database lock held for good.
     signalThreadShouldExit();
-    const auto stopped = waitForThreadToExit (scannerStopTimeoutMs);
+    const auto stopped = waitForThreadToExit (scannerStopTimeoutMs.load());
     juce::Logger::writeToLog ("PresetDB::ImportCollection thread was running - stopping stopped result:" + boolText (stopped));
+    return stopped;
 }
 
 void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool manageScanner)
@@ -331,7 +329,7 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
     juce::Logger::writeToLog ("PresetDB::RestoreCollectionFromFactory(" + name + ")");
 
     if (manageScanner)
-        stopScannerForRestore();
+        stopRunningScanner();
 
     struct Entry { juce::ValueTree node; juce::String id, nodeLocation, factoryPath, date; bool restore = false; };
     juce::Array<Entry> entries;
@@ -407,7 +405,7 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
 void PresetDB::RestoreAllFromFactory()
 {
     juce::Logger::writeToLog ("PresetDB::RestoreAllFromFactory()");
-    stopScannerForRestore();
+    stopRunningScanner();
 
     for (int c = GetNumCollections(); --c >= 0;)
         RestoreCollectionFromFactory (GetCollectionName (c), false);

@@ -223,20 +223,3 @@ bool PresetDB::IsUserPresetLocation (const juce::String& path) const
 {
     return FileFromPath (path).isAChildOf (juce::File (GetUserPresetFolder()));
 }
-
-bool PresetDB::ZipHasCollectionFolder (juce::ZipFile& zip) const
-{
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
-
-        if (entry == nullptr || ! entry->filename.contains (presetFileExtension))
-            continue;
-
-        const juce::File userFolder (GetUserPresetFolder());
-        const auto target = userFolder.getChildFile (entry->filename);
-        return target.getParentDirectory().getParentDirectory().getParentDirectory() == userFolder;
-    }
-
-    return false;
-}

@@ -262,16 +262,17 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
         if (! sameNode (old, before))
             continue;
 
+        // The properties in the order the collection files have always held them.
         juce::ValueTree node (nodeName);
-        node.setProperty ("id", old.isValid() ? old.getProperty ("id").toString() : juce::Uuid().toString(), nullptr);
         node.setProperty ("presetType", (int) content.getProperty ("presetType", 0), nullptr);
         node.setProperty ("optionalKeywords", content.getProperty ("optionalKeywords").toString(), nullptr);
+        node.setProperty ("id", old.isValid() ? old.getProperty ("id").toString() : juce::Uuid().toString(), nullptr);
+        node.setProperty ("preset_File_Version", (int) content.getProperty ("preset_File_Version", 0), nullptr);
         node.setProperty ("displayName", content.hasProperty ("presetName") ? content.getProperty ("presetName").toString()
                                                                              : nodeTitle, nullptr);
-        node.setProperty ("preset_File_Version", (int) content.getProperty ("preset_File_Version", 0), nullptr);
+        node.setProperty ("isfactorypreset", isFactory, nullptr);
         node.setProperty ("location", file.getFullPathName(), nullptr);
         node.setProperty ("file_date", juce::Time (fileTime).toISO8601 (false), nullptr);
-        node.setProperty ("isfactorypreset", isFactory, nullptr);
 
         // A replacing node keeps the id and goes last, as a re-read file does.
         category.removeChild (old, nullptr);

@@ -44,8 +44,8 @@ TEST_F (PresetScan, AFullPassBuildsTheCollectionsOfBothRoots)
     EXPECT_EQ (bass, juce::StringArray ({ "Quiet", "Sub" }));
 
     const auto cold = node ("Strings", "Pads", "Cold");
-    const juce::StringArray order { "id", "presetType", "optionalKeywords", "displayName", "preset_File_Version",
-                                    "location", "file_date", "isfactorypreset" };
+    const juce::StringArray order { "presetType", "optionalKeywords", "id", "preset_File_Version", "displayName",
+                                    "isfactorypreset", "location", "file_date" };
 
     for (int i = 0; i < order.size(); ++i)
         EXPECT_EQ (cold.getPropertyName (i).toString(), order[i]);

@@ -1,6 +1,9 @@
 #include "PresetFixture.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <sys/resource.h>
 
 using olvane::test::PresetContent;
@@ -52,6 +55,92 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+/** The binary value-tree stream written out by hand: names end with a zero byte; a count is its
+    byte count followed by its bytes, lowest first; a value is its size, a type marker and its data. */
+struct HandWrittenTree
+{
+    HandWrittenTree& name (const juce::String& text)
+    {
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return *this;
+    }
+
+    HandWrittenTree& count (juce::uint32 n)
+    {
+        juce::uint8 bytes[5] {};
+        int used = 0;
+
+        for (; n > 0; n >>= 8)
+            bytes[++used] = (juce::uint8) (n & 0xff);
+
+        bytes[0] = (juce::uint8) used;
+        out.write (bytes, (size_t) used + 1);
+        return *this;
+    }
+
+    HandWrittenTree& text (const juce::String& value)
+    {
+        count ((juce::uint32) value.getNumBytesAsUTF8() + 2);
+        out.writeByte (5);
+        return name (value);
+    }
+
+    HandWrittenTree& integer (juce::int32 value)
+    {
+        count (5);
+        out.writeByte (1);
+
+        for (int shift = 0; shift < 32; shift += 8)
+            out.writeByte ((char) ((juce::uint32) value >> shift));
+
+        return *this;
+    }
+
+    HandWrittenTree& boolean (bool value)
+    {
+        count (1);
+        out.writeByte (value ? 2 : 3);
+        return *this;
+    }
+
+    juce::MemoryBlock bytes() const   { return out.getMemoryBlock(); }
+
+    juce::MemoryOutputStream out;
+};
+
+/** Local time is UTC while it lives, so stored times have one spelling. */
+struct UtcZone
+{
+    UtcZone()
+    {
+        if (const auto* tz = std::getenv ("TZ"))
+            previous = tz;
+
+        ::setenv ("TZ", "UTC0", 1);
+        ::tzset();
+    }
+
+    ~UtcZone()
+    {
+        if (previous.has_value())
+            ::setenv ("TZ", previous->c_str(), 1);
+        else
+            ::unsetenv ("TZ");
+
+        ::tzset();
+    }
+
+    std::optional<std::string> previous;
+};
 } // namespace
 
 //==============================================================================
@@ -250,8 +339,138 @@ TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_EQ (userRoot().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
 }
 
+TEST_F (PresetStorage, ACollectionFileMatchesTheStoredFormToTheByte)
+{
+    const UtcZone utc;
+    const auto warm = writePreset (userRoot(), "Strings/Pads/Warm", { "Warm Pad", true, 3, "soft" });
+    ASSERT_TRUE (warm.setLastModificationTime (juce::Time (2024, 0, 2, 3, 4, 5, 0, false)));
+    scanOnce();
+
+    const auto record = database().GetCollectionSnapshot (database().GetCollectionIndex ("Strings"));
+    const auto presetID = node ("Strings", "Pads", "Warm").getProperty ("id").toString();
+    EXPECT_EQ (record.dbFilePath, userRoot().getChildFile ("Strings.presetdb").getFullPathName());
+    EXPECT_EQ (record.id.length(), 32);
+    EXPECT_TRUE (record.id.containsOnly ("0123456789abcdef"));
+
+    HandWrittenTree expected;
+    expected.name ("Collection").count (2)
+            .name ("Collection_ID").text (record.id)
+            .name ("Collection_Name").text ("Strings")
+            .count (1)
+            .name ("Collection_PresetTree").count (0).count (1)
+            .name ("Pads").count (0).count (1)
+            .name ("Warm").count (8)
+            .name ("presetType").integer (3)
+            .name ("optionalKeywords").text ("soft")
+            .name ("id").text (presetID)
+            .name ("preset_File_Version").integer (1)
+            .name ("displayName").text ("Warm Pad")
+            .name ("isfactorypreset").boolean (false)
+            .name ("location").text (warm.getFullPathName())
+            .name ("file_date").text ("20240102T030405.000Z")
+            .count (0);
+
+    EXPECT_EQ (contentOf (juce::File (record.dbFilePath)), expected.bytes());
+}
+
+TEST_F (PresetStorage, TheLastUserOfTheSharedDatabaseSavesOnceAndDeletesIt)
+{
+    writePreset (userRoot(), "Strings/Pads/Warm");
+
+    auto& shared = PresetDB::GetOrCreateShared();
+    EXPECT_EQ (&PresetDB::GetOrCreateShared(), &shared);
+    EXPECT_EQ (PresetDB::GetShared(), &shared);
+    EXPECT_EQ (PresetDB::GetInstance(), &shared);
+
+    shared.AddUser();
+    shared.AddUser();
+    shared.LoadAndStartScanner();
+    ASSERT_TRUE (olvane::test::EventRecorder::pumpUntil ([&] { return ! shared.IsScanning(); }, 20000));
+
+    const auto favourites = userRoot().getChildFile ("Favorites-And-Recents.xml");
+    const juce::String saveLine = "PresetDB::Save : saveCollections = true saveRecentsAndFavs = true";
+    log.clear();
+
+    shared.RemoveUser();
+    EXPECT_EQ (PresetDB::GetShared(), &shared);
+    EXPECT_FALSE (log.containsSubstring ("PresetDB::Save"));
+    EXPECT_FALSE (favourites.exists());
+
+    shared.RemoveUser();
+    const auto lines = log.getLines();
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), saveLine), 1);
+    EXPECT_TRUE (favourites.existsAsFile());
+    EXPECT_TRUE (userRoot().getChildFile ("Strings.presetdb").existsAsFile());
+    EXPECT_EQ (PresetDB::GetShared(), nullptr);
+    EXPECT_EQ (PresetDB::GetInstance(), nullptr);
+}
+
 //==============================================================================
 using PresetFavourites = PresetFixture;
+
+TEST_F (PresetFavourites, TheFileMatchesTheStoredFormToTheByteAndSkippedEntriesLeaveGaps)
+{
+    const UtcZone utc;
+    const juce::StringArray names { "Pad 10", "Pad 4", "Pad 2", "Pad 3", "Pad 1" };
+    const auto idOf = [] (const juce::String& presetName)
+    {
+        return "0123456789abcdef0123456789ab" + juce::String (presetName.getTrailingIntValue()).paddedLeft ('0', 4);
+    };
+
+    juce::ValueTree pads ("Pads");
+
+    for (const auto& presetName : names)
+    {
+        const auto file = writePreset (userRoot(), "Strings/Pads/" + presetName);
+        pads.appendChild (presetNode (presetName, idOf (presetName), file.getFullPathName(), { { "displayName", presetName } }), nullptr);
+    }
+
+    writeBytes (userRoot().getChildFile ("Strings.presetdb"), collectionBytes ("c1", "Strings", { pads }));
+
+    auto& db = database();
+    db.Load();
+
+    for (const auto& presetName : names)
+        db.SetFavorite (idOf (presetName), true);
+
+    const auto start = juce::Time (2024, 0, 2, 3, 4, 0, 0, false).toMilliseconds();
+    juce::int64 now = start;
+    db.SetClock ([&now] { return now; });
+    db.AddRecent (idOf ("Pad 2"), false);
+    now = start + 5006;
+    db.AddRecent (idOf ("Pad 10"), false);
+
+    // The favourite at position 3 (Pad 4 in natural order) lost its file: "f4" follows "f2".
+    userRoot().getChildFile ("Strings/Pads/Pad 4.preset").deleteFile();
+    db.Save (false, true);
+
+    const auto entry = [&] (const juce::String& tag, const juce::String& presetName)
+    {
+        return "    <" + tag + " id=\"" + idOf (presetName) + "\" name=\"" + presetName + "\" category=\"Pads\"\r\n"
+               "        collection=\"Strings\" location=\"" + userRoot().getFullPathName() + "/Strings/Pads/" + presetName + ".preset\"/>\r\n";
+    };
+
+    const auto recent = [&] (const juce::String& tag, const juce::String& presetName, const juce::String& time)
+    {
+        return "    <" + tag + " presetID=\"" + idOf (presetName) + "\" timeUsed=\"" + time + "\"\r\n"
+               "        name=\"" + presetName + "\" category=\"Pads\" collection=\"Strings\" location=\""
+               + userRoot().getFullPathName() + "/Strings/Pads/" + presetName + ".preset\"/>\r\n";
+    };
+
+    const auto expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                          "\r\n"
+                          "<Stuff>\r\n"
+                          "  <Favorites>\r\n"
+                          + entry ("f0", "Pad 1") + entry ("f1", "Pad 2") + entry ("f2", "Pad 3") + entry ("f4", "Pad 10")
+                          + "  </Favorites>\r\n"
+                            "  <RecentPresets>\r\n"
+                          + recent ("r0", "Pad 10", "20240102T030405.006Z") + recent ("r1", "Pad 2", "20240102T030400.000Z")
+                          + "  </RecentPresets>\r\n"
+                            "</Stuff>\r\n";
+
+    juce::MemoryBlock expectedBytes (expected.toRawUTF8(), expected.getNumBytesAsUTF8() + 1);   // with its zero byte
+    EXPECT_EQ (contentOf (userRoot().getChildFile ("Favorites-And-Recents.xml")), expectedBytes);
+}
 
 TEST_F (PresetFavourites, TheFileKeepsFoundEntriesInItsOwnTextForm)
 {
@@ -352,10 +571,8 @@ TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
     userRoot().createDirectory();
 
     db.Save (false, true);
-    const auto xml = juce::parseXML (file);
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "Stuff");
-    EXPECT_EQ (xml->getNumChildElements(), 0);
+    const char bareRoot[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Stuff/>\r\n";
+    EXPECT_EQ (contentOf (file), juce::MemoryBlock (bareRoot, sizeof (bareRoot)));   // with its zero byte
 
     const auto deep = juce::String::repeatedString ("<a>", 100000);
 

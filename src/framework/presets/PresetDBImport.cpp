@@ -1,0 +1,395 @@
+// Collections that arrive as zip archives: dropped on the plug-in window or downloaded as a pack.
+#include "framework/presets/PresetDB.h"
+
+#include "catalog/ZipUnpacker.h"
+#include "framework/presets/PresetFiles.h"
+
+#include <chrono>
+#include <condition_variable>
+
+using namespace olvane::presets;
+
+namespace
+{
+juce::String importBoolText (bool b)   { return b ? "true" : "false"; }
+
+void importLog (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+// A download thread waits this long for the message thread to take its pack up; a message thread
+// that is this busy may itself be waiting for the download thread.
+constexpr auto handOffPickUpLimit = std::chrono::seconds (20);
+
+/** One pack on its way from a download thread to the message thread. The waiter may give up only
+    while the import has not started; the import then never touches the archive. */
+struct ImportHandOff
+{
+    enum class State { waiting, running, done, abandoned };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::waiting;
+    bool result = false;
+};
+} // namespace
+
+//==============================================================================
+int PresetDB::zipEntryDepth (const juce::String& entryName) const
+{
+    // Both separators count, as they do where the archives are made.
+    const juce::File userFolder (GetUserPresetFolder());
+    const auto path = userFolder.getChildFile (entryName.replaceCharacter ('\\', '/'));
+    const auto grandParent = path.getParentDirectory().getParentDirectory();
+
+    if (grandParent == userFolder)
+        return 2;
+
+    return grandParent.getParentDirectory() == userFolder ? 3 : 0;
+}
+
+bool PresetDB::ZipHasCollectionFolder (juce::ZipFile& zip) const
+{
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (const auto* entry = zip.getEntry (i); entry != nullptr && entry->filename.contains (presetFileExtension))
+            return zipEntryDepth (entry->filename) == 3;
+
+    return false;
+}
+
+bool PresetDB::ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) const
+{
+    presetCount = 0;
+    error.clear();
+    bool accepted = false;
+
+    juce::ZipFile zip (FileFromPath (zipPath));
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || ! entry->filename.contains (presetFileExtension))
+            continue;
+
+        if (presetCount == 0)
+        {
+            const auto depth = zipEntryDepth (entry->filename);
+            accepted = depth == 2 || depth == 3;
+
+            if (! accepted)
+                error = "Zip file has incorrect folder structure for presets! Ensure that the category folders are at the "
+                        "top level of the zip file. Presets should be in the category folders.";
+        }
+
+        ++presetCount;
+    }
+
+    if (! accepted && error.isEmpty())
+        error = "Could not find any presets in the imported zip file with file extension '" + presetExtensionName + "'.";
+
+    return accepted;
+}
+
+juce::String PresetDB::GetZipCollectionName (const juce::String& zipPath) const
+{
+    const auto zipFile = FileFromPath (zipPath);
+    juce::ZipFile zip (zipFile);
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || ! entry->filename.contains (presetFileExtension))
+            continue;
+
+        const auto depth = zipEntryDepth (entry->filename);
+
+        if (depth == 2)
+            return zipFile.getFileNameWithoutExtension();
+
+        if (depth == 3)
+        {
+            const juce::File userFolder (GetUserPresetFolder());
+            const auto path = userFolder.getChildFile (entry->filename.replaceCharacter ('\\', '/'));
+            return path.getParentDirectory().getParentDirectory().getFileNameWithoutExtension();
+        }
+    }
+
+    return {};
+}
+
+//==============================================================================
+bool PresetDB::ImportCollection (const juce::File& zipFile, const juce::String& name, bool isFactory)
+{
+    juce::FileInputStream in (zipFile);
+
+    if (! in.openedOk())
+    {
+        importLog ("PresetDB::ImportCollection - cannot open " + zipFile.getFullPathName());
+        return false;
+    }
+
+    return ImportCollection (in, name, isFactory);
+}
+
+bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory)
+{
+    importLog ("PresetDB::ImportCollection - enter ( " + name + " ) ");
+
+    // Everything that can refuse the import does so before a folder changes.
+    // An empty pack is a collection without presets: its factory folder is emptied.
+    olvane::catalog::ZipUnpacker::Limits limits;
+    limits.allowEmpty = true;
+    olvane::catalog::ZipUnpacker zip (archive, limits);
+
+    if (const auto opened = zip.Open(); opened.failed())
+    {
+        importLog ("PresetDB::ImportCollection - refused archive, nothing imported: " + opened.getErrorMessage());
+        return false;
+    }
+
+    // An empty name would make the destination the whole preset root.
+    const auto folderName = juce::File::createLegalFileName (name);
+
+    if (! IsSafeComponentName (folderName))
+    {
+        importLog ("PresetDB::ImportCollection - refused collection name " + name.quoted());
+        return false;
+    }
+
+    const auto hasCollectionFolder = [&]
+    {
+        for (int i = 0; i < zip.GetNumEntries(); ++i)
+            if (zip.GetEntry (i).name.contains (presetFileExtension))
+                return zipEntryDepth (zip.GetEntry (i).name) == 3;
+
+        return false;
+    }();
+
+    // A user import takes preset files only, each below the collection's folder at its category.
+    juce::Array<std::pair<int, juce::String>> presets;
+
+    if (! isFactory)
+    {
+        for (int i = 0; i < zip.GetNumEntries(); ++i)
+        {
+            const auto& entry = zip.GetEntry (i);
+            const auto fileName = entry.path[entry.path.size() - 1];
+            const auto dot = fileName.lastIndexOfChar ('.');
+
+            if (entry.isFolder || dot < 0 || fileName.substring (dot) != presetFileExtension)
+                continue;
+
+            const auto relative = hasCollectionFolder ? (entry.path.size() >= 2 ? entry.path[entry.path.size() - 2] + "/" : juce::String())
+                                                            + fileName
+                                                      : entry.path.joinIntoString ("/");
+            presets.add ({ i, relative });
+        }
+
+        if (presets.isEmpty())
+        {
+            importLog ("PresetDB::ImportCollection - no preset file with the extension " + presetFileExtension + " in the archive");
+            return false;
+        }
+    }
+
+    if (! stopRunningScanner())
+    {
+        importLog ("PresetDB::ImportCollection - the scanner did not stop, nothing imported");
+        return false;
+    }
+
+    const auto ok = isFactory ? importFactoryCollection (zip, name, folderName)
+                              : importUserPresets (zip, name, folderName, hasCollectionFolder, presets);
+
+    if (! ok)
+        importLog ("PresetDB::ImportCollection  - failed to unzip - but restarting thread");
+
+    startScannerIfStarted();
+    return ok;
+}
+
+bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
+                                  bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets)
+{
+    bool ok = true;
+    importLog ("PresetDB::ImportCollection zip contains collection = " + importBoolText (hasCollectionFolder));
+
+    // Every preset is unpacked into a hidden folder first and moved into place only when all
+    // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
+    const juce::File userFolder (GetUserPresetFolder());
+    const auto destination = userFolder.getChildFile (folderName);
+    const auto staging = userFolder.getChildFile ("." + folderName + ".importing");
+    staging.deleteRecursively();
+
+    for (const auto& [index, relative] : presets)
+    {
+        const auto target = staging.getChildFile (relative);
+        auto unpacked = juce::Result::ok();
+
+        if (target.isAChildOf (staging) && target.getParentDirectory().createDirectory().wasOk())
+        {
+            {
+                // Closed without a flush: JUCE's flush syncs the file to the disk, which for a
+                // thousand presets takes seconds. The size read back catches a short write.
+                juce::FileOutputStream out (target);
+                unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
+                                              : zip.UnpackEntry (index, out);
+            }
+
+            if (unpacked.wasOk() && target.getSize() != zip.GetEntry (index).size)
+                unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
+        }
+        else
+        {
+            unpacked = juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
+        }
+
+        if (unpacked.failed())
+        {
+            importLog ("PresetDB::ImportCollection - could not unpack " + relative + ": " + unpacked.getErrorMessage());
+            ok = false;
+            break;
+        }
+    }
+
+    if (ok)
+    {
+        FindOrAddCollectionFolder (name);
+        destination.createDirectory();
+
+        for (const auto& [index, relative] : presets)
+        {
+            const auto target = destination.getChildFile (relative);
+
+            if (! target.getParentDirectory().createDirectory().wasOk() || ! staging.getChildFile (relative).replaceFileIn (target))
+            {
+                importLog ("PresetDB::ImportCollection - could not move " + relative + " to " + target.getFullPathName());
+                ok = false;
+                break;
+            }
+        }
+
+        QueueFolderToScan (destination.getFullPathName());
+
+        if (ok)
+            importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+    }
+
+    staging.deleteRecursively();
+
+    return ok;
+}
+
+bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName)
+{
+    bool ok = true;
+    // Unpacked beside the collection's folder first: a damaged pack leaves the installed one
+    // and its tree as they were. The hidden name keeps it out of every scan.
+    const juce::File factoryFolder (GetFactoryPresetFolder());
+    const auto destination = factoryFolder.getChildFile (folderName);
+    const auto staging = factoryFolder.getChildFile ("." + folderName + ".importing");
+    staging.deleteRecursively();
+
+    if (const auto unpacked = zip.UnpackAll (staging); unpacked.failed())
+    {
+        importLog ("PresetDB::ImportCollection [factory] - could not unpack: " + unpacked.getErrorMessage());
+        ok = false;
+    }
+    else
+    {
+        // Also finds or makes the collection.
+        RemoveFactoryPresetsFromCollection (name);
+        destination.deleteRecursively();
+
+        if (! staging.moveFileTo (destination))
+        {
+            importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
+            ok = false;
+        }
+        else if (zip.GetNumEntries() == 0)
+        {
+            importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to "
+                       + destination.getFullPathName());
+        }
+        else
+        {
+            importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
+        }
+    }
+
+    staging.deleteRecursively();
+
+    return ok;
+}
+
+//==============================================================================
+bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory)
+{
+    // Looked up where it runs: the last preset manager deletes the database on this thread too.
+    const auto importHere = [&archive, &name, isFactory]
+    {
+        auto* db = GetInstance();
+
+        if (db == nullptr)
+        {
+            importLog ("PresetDB::ImportCollection - the preset database went before " + name + " could be imported");
+            return false;
+        }
+
+        return db->ImportCollection (archive, name, isFactory);
+    };
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr)
+        return false;
+
+    if (messageManager->isThisTheMessageThread())
+        return importHere();
+
+    importLog ("PresetDB::ImportCollection - handing " + name + " to the message thread");
+    auto handOff = std::make_shared<ImportHandOff>();
+
+    const auto posted = juce::MessageManager::callAsync ([handOff, importHere]
+    {
+        {
+            const std::lock_guard<std::mutex> guard (handOff->mutex);
+
+            if (handOff->state != ImportHandOff::State::waiting)
+                return;
+
+            handOff->state = ImportHandOff::State::running;
+        }
+
+        const auto result = importHere();
+
+        const std::lock_guard<std::mutex> guard (handOff->mutex);
+        handOff->result = result;
+        handOff->state = ImportHandOff::State::done;
+        handOff->changed.notify_all();
+    });
+
+    if (! posted)
+        return false;
+
+    const auto deadline = std::chrono::steady_clock::now() + handOffPickUpLimit;
+    std::unique_lock<std::mutex> guard (handOff->mutex);
+
+    while (handOff->state != ImportHandOff::State::done)
+    {
+        if (handOff->state == ImportHandOff::State::waiting
+            && (juce::Thread::currentThreadShouldExit() || std::chrono::steady_clock::now() > deadline))
+        {
+            handOff->state = ImportHandOff::State::abandoned;
+            importLog ("PresetDB::ImportCollection - the message thread did not take " + name + " up, not imported");
+            return false;
+        }
+
+        handOff->changed.wait_for (guard, std::chrono::milliseconds (50));
+    }
+
+    return handOff->result;
+}
