@@ -319,11 +319,13 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     const juce::ScopedLock hostLock (host->GetLock());
-    auto* module = GetModule();
 
     // While a module is loaded or freed, and without one, the output is silence: what came in
-    // must not pass through as if it were the module's sound.
-    if (host->IsModuleLoading() || module == nullptr)
+    // must not pass through as if it were the module's sound. The module pointer may be read only
+    // once the busy flag is seen down: the loader changes it while the flag is up.
+    auto* module = host->IsModuleLoading() ? nullptr : GetModule();
+
+    if (module == nullptr)
     {
         buffer.clear();
         return;
