@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -28,8 +29,8 @@ class ZTCore;
     As an action broadcaster it relays the dialog manager's "Showing_Modal_Dialog" and "Closing
     Modal Dialog" to the instance's windows; it holds the dialog manager while it lives.
 
-    Threads: everything runs on the message thread except GetUpdateManager().Add and
-    RefreshToolbarAsync, which any thread may call. */
+    Threads: everything runs on the message thread except GetUpdateManager().Add,
+    RefreshToolbarAsync and the audio thread's requests (atomic flags), which any thread may use. */
 class GuiManager : public juce::Component,
                    public juce::ApplicationCommandTarget,
                    public juce::ActionBroadcaster,
@@ -112,6 +113,21 @@ public:
 
     /** Refreshes the toolbar's items now. Message thread. */
     void RefreshToolbar();
+
+    //==============================================================================
+    /** Requests from the audio thread, served on the message thread: a program change asks for
+        the preset of that index, and MIDI that arrived lights the window's MIDI activity.
+        Any thread; they only set flags. */
+    void RequestProgramChange (int program) noexcept
+    {
+        pendingProgramIndex = program;
+        programChangePending = true;
+    }
+
+    void NoteMidiActivity() noexcept                             { midiActivityPending = true; }
+
+    std::atomic<int> pendingProgramIndex { 0 };
+    std::atomic<bool> programChangePending { false }, midiActivityPending { false };
 
     //==============================================================================
     /** A value bubble for the widget, when the preferences allow it: a held request needs

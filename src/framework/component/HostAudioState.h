@@ -35,6 +35,32 @@ struct HostAudioState
 
     int currentSample = 0;
 
+    /** Samples the module has processed since the last prepare, sub-samples included. */
+    juce::int64 sampleCounter = 0;
+
+    /** Inverted after every call of the module's process entry; true after a prepare. */
+    bool phase = true;
+
+    /** The rate the module runs at: the host's times the oversampling factor. */
+    double moduleSampleRate = 48000.0;
+
+    /** Where the host's (or the standalone clock's) transport stands in the current block. */
+    struct Transport
+    {
+        double tempo = 120.0;
+        int numerator = 4, denominator = 4;
+        double timeInSeconds = 0.0;
+        double ppqPosition = 0.0;
+        bool playing = false;
+
+        /** The play head's sample position and the length of the block before: a block that
+            does not start where they say means the transport jumped. */
+        double lastTimeInSamples = 0.0;
+        int lastBlockSize = 0;
+    };
+
+    Transport transport;
+
     /** Module factor times quality factor; output is filtered from 2 on. */
     int totalOversampling = 1;
 

@@ -62,6 +62,10 @@ public:
     {
         double sampleRate = 48000.0;
         int qualityFactor = 1;
+
+        /** The standalone application's own clock, run while no play head exists. */
+        double standaloneMilliseconds = 0.0;
+        double standalonePpqPosition = 0.0;
     };
 
     /** The GUI timers of the instance: each running id calls the module's timer entry. */

@@ -36,8 +36,9 @@ class ZTComponentContainer;
     a widget found by any other slot is safe only on the message thread; slot 22 runs its function on
     the message thread and waits; slots 19, 20 and 258 refuse to run off the message thread, and
     11, 21 and 261 drop their request there; every other slot belongs on the message thread. The
-    module file and the loading flag are set by the loader on the message thread; the loading flag
-    is atomic since processing reads it. The group handlers are atomic pointers, since a group's
+    module file and the loading (busy) flag are set by the loader on the message thread; the flag
+    is changed only under `lock`, which the audio processor holds for each whole block, and is
+    atomic since processing may also glance at it outside the lock. The group handlers are atomic pointers, since a group's
     slots may come from any thread the module calls them on. */
 class ModuleHost : public ZTHost
 {
@@ -77,8 +78,19 @@ public:
     void ClearLayoutName() noexcept                           { currentLayoutName[0] = 0; }
     void SetModuleFile (const juce::String& path)             { moduleFile = path; }
     const juce::String& GetModuleFile() const noexcept        { return moduleFile; }
-    void SetModuleLoading (bool loading) noexcept             { moduleLoading = loading; }
+    /** The busy flag: raised while a module is loaded, started, shut down or freed. It is
+        changed under the host lock, which the audio thread holds for a whole block, so once
+        raising it returns no block is inside the module and none enters it until it drops. */
+    void SetModuleLoading (bool loading) noexcept
+    {
+        const juce::ScopedLock sl (lock);
+        moduleLoading = loading;
+    }
+
     bool IsModuleLoading() const noexcept                     { return moduleLoading; }
+
+    /** Held by the audio processor for each block; see SetModuleLoading. */
+    juce::CriticalSection& GetLock() noexcept                 { return lock; }
 
     ModuleHostLink& GetLink() noexcept                        { return link; }
 

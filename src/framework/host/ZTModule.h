@@ -10,7 +10,9 @@ struct ZTControlDescriptor;
     destructor and the comments give each entry's slot. Entries with no caller in the framework
     keep their place under a reserved name.
 
-    Threads: ProcessSample comes on the audio thread; every other entry on the message thread. */
+    Threads: ProcessSample comes on the audio thread; HandleEvent with the transport jump (55)
+    comes there too, between two samples; SetSampleRate comes on whichever thread changed the
+    rate, never during ProcessSample; every other entry on the message thread. */
 class ZTModule
 {
 public:
@@ -19,8 +21,8 @@ public:
 
     /** 1: once, after GetModule returned this object and its widgets exist. */
     virtual void Initialise() {}
-    /** 2 */
-    virtual void Reserved2() {}
+    /** 2: once, before the framework frees the module object; no other entry follows. */
+    virtual void Shutdown() {}
 
     /** 3: a framework event. The descriptor is null for host events; the meaning of the value,
         the three integers and the pointer is the event's. */
@@ -37,8 +39,9 @@ public:
 
     /** 7: one sample of audio processing. */
     virtual void ProcessSample() {}
-    /** 8 */
-    virtual void Reserved8() {}
+    /** 8: the rate the module now runs at (the host's times the oversampling factor) and the
+        most samples one block may ask of it. Comes while no sample is being processed. */
+    virtual void SetSampleRate (double /*sampleRate*/, int /*maximumBlockSize*/) {}
 
     /** 9: an undo or redo of a change the module recorded through the host. */
     virtual void ApplyUndo (const char* /*name*/, double /*value*/, const void* /*data*/) {}

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "framework/modular/patch/JackKind.h"
+#include "framework/modular/patch/ZTJack.h"
+#include "framework/modular/patch/ZTMultiJack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Cable;
 class CableMgr;
-class ZTJack;
-class ZTMultiJack;
 
 /** The cable manager's mouse patching: pulling a cable out of a jack (or all cables of a group
     with Shift), letting its free end follow and snap to the pointer, dropping it on a jack or a

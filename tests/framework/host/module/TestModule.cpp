@@ -11,6 +11,8 @@
 #include "framework/host/ZTHost.h"
 #include "framework/host/ZTModule.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -60,6 +62,11 @@ public:
     void Initialise() override
     {
         record (1, "Initialise", "");
+        recordMidi = scripted ("processMidi") == "on";
+        demo = scripted ("demo") == "on";
+
+        if (demo)
+            buildDemoWidgets();
 
         if (scripted ("displayWidgets") == "on")
             buildDisplayWidgets();
@@ -109,6 +116,22 @@ public:
         }
 
         record (3, "HandleEvent", args.str());
+
+        // The host's reset: the demo voice falls silent.
+        if (descriptor == nullptr && code == 43)
+            voiceOn = false;
+    }
+
+    void Shutdown() override                   { record (2, "Shutdown", ""); }
+
+    void SetSampleRate (double sampleRate, int maximumBlockSize) override
+    {
+        std::ostringstream args;
+        args << "rate=" << sampleRate << " block=" << maximumBlockSize;
+        record (8, "SetSampleRate", args.str());
+
+        if (sampleRate > 0.0)
+            rate = sampleRate;
     }
 
     const char* GetControlText (ZTControlDescriptor* descriptor) override
@@ -131,7 +154,37 @@ public:
         record (6, "SetStateData", std::string (static_cast<const char*> (data), (size_t) size));
     }
 
-    void ProcessSample() override              { record (7, "ProcessSample", ""); }
+    void ProcessSample() override
+    {
+        if (demo)
+        {
+            processDemo();
+            return;
+        }
+
+        if (! recordMidi)
+        {
+            record (7, "ProcessSample", "");
+            return;
+        }
+
+        std::ostringstream args;
+        const auto* midi = host->GetMidiInput();
+        args << "midi=" << (midi != nullptr ? midi->getNumEvents() : 0);
+
+        if (midi != nullptr)
+            for (const auto event : *midi)
+            {
+                args << " at=" << event.samplePosition << " bytes=" << std::hex;
+
+                for (int i = 0; i < event.numBytes; ++i)
+                    args << (i > 0 ? "," : "") << (int) event.data[i];
+
+                args << std::dec;
+            }
+
+        record (7, "ProcessSample", args.str());
+    }
 
     void ApplyUndo (const char* name, double value, const void* data) override
     {
@@ -445,6 +498,64 @@ private:
         record (1, "CurveWidgets", args.str());
     }
 
+    /** The "demo" script's sound: the input times the "gain" knob, plus one sine voice that a
+        note-on starts at the note's pitch and its note-off (or the host's reset) stops. It records
+        nothing and allocates nothing, as a real module's audio path must not. */
+    struct DemoCallbacks final : ZTControlCallbacks
+    {
+        explicit DemoCallbacks (TestModule& m) : module (m) {}
+        void ValueChanged (ZTControlDescriptor&, double value, int, int, int) override { module.gain = value; }
+        TestModule& module;
+    };
+
+    void buildDemoWidgets()
+    {
+        auto* knobControl = describe ("gain");
+        knobControl->callbacks = &demoCallbacks;
+        const int knob = host->KnobCreate (knobControl, 0.0, 1.0, 0.5);
+        host->ComponentSetPosition (knob, 10, 10);
+        host->ComponentSetSize (knob, 40, 40);
+        record (1, "DemoWidgets", std::string ("created=") + (knob > 0 ? "1" : "0"));
+    }
+
+    void processDemo()
+    {
+        if (const auto* midi = host->GetMidiInput())
+            for (const auto event : *midi)
+            {
+                const auto message = event.getMessage();
+
+                if (message.isNoteOn())
+                {
+                    voiceNote = message.getNoteNumber();
+                    voiceLevel = message.getFloatVelocity();
+                    voiceStep = juce::MathConstants<double>::twoPi * juce::MidiMessage::getMidiNoteInHertz (voiceNote) / rate;
+                    voiceOn = true;
+                }
+                else if (message.isNoteOff() && message.getNoteNumber() == voiceNote)
+                {
+                    voiceOn = false;
+                }
+            }
+
+        double left = 0.0, right = 0.0;
+        host->GetAudioInput (0, &left, &right);
+
+        double voice = 0.0;
+
+        if (voiceOn)
+        {
+            voice = voiceLevel * std::sin (voicePhase);
+            voicePhase += voiceStep;
+
+            if (voicePhase >= juce::MathConstants<double>::twoPi)
+                voicePhase -= juce::MathConstants<double>::twoPi;
+        }
+
+        const double g = gain.load();
+        host->SetAudioOutput (0, left * g + voice, right * g + voice);
+    }
+
     static const char* nameOf (const ZTControlDescriptor* d) { return d != nullptr ? d->name : "null"; }
 
     static double scriptedNumber (const std::string& key)
@@ -615,6 +726,12 @@ private:
     }
 
     const int number;
+    bool recordMidi = false, demo = false;
+    std::atomic<double> gain { 0.5 };
+    double rate = 48000.0, voicePhase = 0.0, voiceStep = 0.0, voiceLevel = 0.0;
+    int voiceNote = -1;
+    bool voiceOn = false;
+    DemoCallbacks demoCallbacks { *this };
     ControlCallbacks controlCallbacks { *this };
     JackCallbacks jackCallbacks { *this };
     std::map<ZTControlDescriptor*, int> groupIds, groupKinds;
@@ -690,8 +807,10 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     Initialise builds a curve editor) or "jackWidgets" ("on": Initialise builds a multi-jack of
     each kind and a canvas), with "jackCount" (members per group), "addJack" ("refuse"),
     "removeJack" ("no"), "signal", "channels", "channel." + an index and "canvasColour"
-    (hexadecimal ARGB), or "keyboardWidgets" ("on": Initialise builds two keyboards and drives
-    every keyboard entry). */
+    (hexadecimal ARGB), "keyboardWidgets" ("on": Initialise builds two keyboards and drives
+    every keyboard entry), "processMidi" ("on": each ProcessSample records the MIDI it sees) or
+    "demo" ("on": a "gain" knob, and ProcessSample plays the input times the gain plus a sine
+    voice started by note-ons, recording nothing). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
 {
     std::lock_guard<std::mutex> guard (lock);

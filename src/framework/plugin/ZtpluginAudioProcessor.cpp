@@ -1,0 +1,349 @@
+// The processor's life: start-up, module loading, the standalone command line and tear-down.
+// The real-time side is in ZtpluginAudioProcessorAudio.cpp.
+#include "framework/plugin/ZtpluginAudioProcessor.h"
+
+#include "catalog/Catalog.h"
+#include "framework/component/ControlMappingService.h"
+#include "framework/component/MPEMappingService.h"
+#include "framework/component/ZTComponent.h"
+#include "framework/component/ZTContainer.h"
+#include "framework/host/InstanceModuleHost.h"
+#include "framework/host/InstanceModuleLoader.h"
+#include "framework/host/ZTModule.h"
+#include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/plugin/ZtpluginAudioProcessorEditor.h"
+#include "framework/presets/PresetDB.h"
+#include "framework/toolbar/ZTToolbar.h"
+#include "services/ZTPrefs.h"
+#include "store/ZTInternet.h"
+
+namespace
+{
+bool hasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+std::optional<juce::File> runNativeModuleChooser (const juce::String& title, const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, {}, patterns);
+
+    if (! chooser.browseForFileToOpen())
+        return std::nullopt;
+
+    return chooser.getResult();
+}
+} // namespace
+
+//==============================================================================
+ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input 1", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
+      options (std::move (processorOptions))
+{
+}
+
+ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
+{
+    juce::Logger::writeToLog ("~ZtpluginAudioProcessor Enter");
+
+    if (countsAsPrefsUser)
+        ZTPrefs::getInstance()->SavePrefs();
+
+    UnloadModule();
+    loader.reset();
+    hostTable = nullptr;
+    core.reset();
+
+    juce::Logger::writeToLog ("~ZtpluginAudioProcessor EXIT");
+
+    if (countsAsPrefsUser)
+        ZTPrefs::Release();
+}
+
+ZtpluginAudioProcessor* createPluginFilter (ZtpluginAudioProcessor::Options options)
+{
+    auto* processor = new ZtpluginAudioProcessor (std::move (options));
+    processor->InitialisePluginInstance();
+    return processor;
+}
+
+ZTModule* ZtpluginAudioProcessor::GetModule() const noexcept
+{
+    return loader != nullptr ? loader->GetModule() : nullptr;
+}
+
+juce::AudioProcessorEditor* ZtpluginAudioProcessor::createEditor()
+{
+    return new ZtpluginAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+ZTCore::Seams ZtpluginAudioProcessor::makeSeams()
+{
+    ZTCore::Seams seams;
+    seams.processor = this;
+    seams.hostFactory = &hostFactory;
+    seams.cableLayers = &cableFactory;
+    seams.createPlaceholder = options.createPlaceholder;
+    seams.createControlMapping = options.createControlMapping;
+    if (! seams.createControlMapping)
+        seams.createControlMapping = [] (ZTCore& c) -> std::unique_ptr<ControlMappingService>
+        { return std::make_unique<ControlMappingManager> (c); };
+    seams.createMPEMapping = options.createMPEMapping;
+    if (! seams.createMPEMapping)
+        seams.createMPEMapping = [] (ZTCore& c) -> std::unique_ptr<MPEMappingService>
+        { return std::make_unique<MPEMappingManager> (c); };
+    seams.createToolbar = [] (ZTCore& c) -> std::unique_ptr<PluginToolbar> { return std::make_unique<ZTToolbar> (c); };
+    return seams;
+}
+
+bool ZtpluginAudioProcessor::InitialisePluginInstance()
+{
+    jassert (core == nullptr);
+
+    ZTPrefs::Retain();
+    countsAsPrefsUser = true;
+    auto* prefs = ZTPrefs::getInstance();
+    const bool firstInstance = ZTPrefs::GetUserCount() == 1;
+
+    // The framework's identity and what it offers: set on every start, never stored.
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    prefs->SetEcosystemID ("0000");
+    prefs->SetProductID ("");
+    auto& switches = prefs->GetFrameworkSwitches();
+    switches.HasCables = false;
+    switches.HasMPE = true;
+    switches.HasMidiInput = true;
+    switches.HasOpenGL = false;
+    switches.HasQwertyKeyboard = switches.HasPresets = switches.HasUndo = switches.HasZoom = true;
+    switches.HasTempo = switches.HasMidiLearn = switches.HasOversampling = true;
+    prefs->presetFileExtension = "preset";
+
+    if (firstInstance)
+    {
+        prefs->SetStorageOptions();
+        prefs->SetLogging (prefs->ReadLoggingOn(), true);
+    }
+
+    juce::Logger::writeToLog ("Instance type = " + juce::String (getWrapperTypeDescription (wrapperType)));
+
+    const juce::PluginHostType hostType;
+
+    if (hostType.type != juce::PluginHostType::UnknownHost)
+        juce::Logger::writeToLog ("Host = " + juce::String (hostType.getHostDescription()));
+
+    juce::Logger::writeToLog ("Host Path =" + juce::PluginHostType::getHostPath());
+    juce::Logger::writeToLog ("Executable Path = "
+                              + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+
+    core = std::make_unique<ZTCore> (makeSeams());
+    loader = std::make_unique<InstanceModuleLoader> (*core);
+
+    if (firstInstance)
+    {
+        prefs->LoadPrefs();
+
+        auto* store = ZTInternet::getInstance();
+        const bool testServer = ZTPrefs::GetInterfaceOptions()->useTestServer;
+        store->SetUseTestServer (testServer);
+        juce::Logger::writeToLog ("Vaskel Audio Server -> " + store->getServerUrl());
+
+        HandleCommandLineIfStandalone();
+
+        // The preset manager makes the shared database; an instance without one has no presets
+        // to scan yet.
+        if (auto* presets = PresetDB::GetInstance())
+        {
+            presets->SetUserPresetFolder (prefs->GetUserPresetFolder());
+            presets->LoadAndStartScanner();
+        }
+
+        store->GetCatalog().Initialise();
+        store->SetUseTestServer (testServer);
+        store->Start (juce::Component::SafePointer<juce::Component> (core->GetGuiManager()), true, true, true);
+    }
+
+    const bool loaded = LoadPluginModule();
+
+    if (! ZTComponent::IsStandalone() && GetModule() == nullptr)
+        if (auto* container = core->GetContainer())
+            container->CreateAutoParameterPool (this);
+
+    auto& audio = core->GetAudio();
+    audio.leftSections = leftSections.data();
+    audio.rightSections = rightSections.data();
+
+    if (ZTComponent::IsStandalone())
+    {
+        const int quality = ZTPrefs::GetInterfaceOptions()->lastStandaloneQuality;
+
+        if (quality > 0)
+        {
+            SetOversamplingQuality (quality);
+            audio.qualityFactor = (int) qualityFactor;
+
+            if (auto* gui = core->GetGuiManager())
+                gui->RefreshToolbar();
+        }
+    }
+
+    return loaded;
+}
+
+//==============================================================================
+void ZtpluginAudioProcessor::setBusy (bool busy)
+{
+    if (auto* host = hostTable.load())
+        host->SetModuleLoading (busy);
+}
+
+std::optional<juce::File> ZtpluginAudioProcessor::locate (const juce::String& preferenceName, const juce::String& path,
+                                                          bool mustBeFile, const juce::String& what,
+                                                          const juce::String& patterns)
+{
+    const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    const bool found = mustBeFile ? file.existsAsFile() : file.exists();
+
+    if (found)
+        return file;
+
+    const auto title = "Locate the plugin *" + what + "* file";
+    juce::Logger::outputDebugString ((what == "module" ? "Library file not found: " : "Resource file not found: ") + path);
+    juce::Logger::outputDebugString (title);
+
+    // Only a person at the standalone application can answer; a plug-in host or a headless run
+    // must never stop for a dialog.
+    if (! ZTComponent::IsStandalone() || ! hasDisplay())
+        return std::nullopt;
+
+    const auto chosen = options.chooseFile ? options.chooseFile (title, patterns) : runNativeModuleChooser (title, patterns);
+
+    if (! chosen.has_value())
+        return std::nullopt;
+
+    auto* prefsOptions = ZTPrefs::GetInterfaceOptions();
+    (preferenceName == "pluginFileLocation" ? prefsOptions->pluginFileLocation
+                                            : prefsOptions->pluginResourceFileLocation) = chosen->getFullPathName();
+    return chosen;
+}
+
+bool ZtpluginAudioProcessor::LoadPluginModule()
+{
+    if (core == nullptr)
+        return false;
+
+    setBusy (true);
+
+    if (! core->CreateHost (9))
+        return false;
+
+    hostTable = InstanceModuleHost::HostOf (*core);
+
+    if (auto* host = hostTable.load())
+        host->PrepareMidiOutput (juce::jmax (ModuleHost::defaultMidiOutputBytes, blockSize * 8));
+
+    // The module's files come from the two preferences alone: nothing a preset, a state or a
+    // resource file says chooses what code is opened.
+    const auto* prefsOptions = ZTPrefs::GetInterfaceOptions();
+    const auto library = locate ("pluginFileLocation", prefsOptions->pluginFileLocation, false, "module", "*.so");
+    const auto resource = locate ("pluginResourceFileLocation", prefsOptions->pluginResourceFileLocation, true,
+                                  "resource", "*.module;*.resource");
+
+    // The loader reports the first step that fails; a missing library fails after the resource
+    // file was read, as a library that cannot be opened does.
+    const bool loaded = loader->Load (library.value_or (juce::File()), resource.value_or (juce::File()));
+    setBusy (false);
+
+    if (! loaded)
+        return false;
+
+    // The module learns its rate before its first sample.
+    {
+        const juce::ScopedLock sl (*this);
+
+        core->GetAudio().moduleSampleRate = sampleRate * totalFactor;
+
+        if (auto* module = GetModule(); module != nullptr && loader->GetModuleApiLevel() > 0 && blockSize > 0)
+            module->SetSampleRate (sampleRate * totalFactor, (int) (blockSize * totalFactor));
+    }
+
+    return true;
+}
+
+void ZtpluginAudioProcessor::UnloadModule()
+{
+    if (GetModule() == nullptr)
+        return;
+
+    // No block may be inside the module while it shuts down and goes.
+    setBusy (true);
+
+    if (auto* module = GetModule())
+        module->Shutdown();
+
+    loader->Unload();
+    setBusy (false);
+}
+
+//==============================================================================
+void ZtpluginAudioProcessor::HandleCommandLineIfStandalone()
+{
+    juce::Logger::writeToLog ("ZtpluginAudioProcessor::HandleCommandLineIfStandalone() - enter");
+
+    if (ZTComponent::IsStandalone())
+    {
+        juce::StringArray arguments;
+
+        if (options.commandLine)
+            arguments = options.commandLine();
+        else if (auto* app = juce::JUCEApplicationBase::getInstance())
+            arguments = app->getCommandLineParameterArray();
+
+        ApplyCommandLine (arguments);
+    }
+
+    juce::Logger::writeToLog ("ZtpluginAudioProcessor::HandleCommandLineIfStandalone() - exit");
+}
+
+void ZtpluginAudioProcessor::ApplyCommandLine (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty())
+        return;
+
+    juce::Logger::writeToLog ("ZtpluginAudioProcessor::HandleCommandLineIfStandalone() - There is a command line with "
+                              + juce::String (arguments.size()) + " argument(s)");
+
+    const int userAt = arguments.indexOf ("-user");
+    const int passAt = arguments.indexOf ("-pass");
+
+    if (arguments.contains ("-finish_install"))
+        quitAfterStart = true;
+
+    if (userAt < 0 || passAt < 0 || userAt == passAt)
+        return;
+
+    if (userAt + 1 >= arguments.size() || passAt + 1 >= arguments.size())
+        return;
+
+    const auto& userName = arguments[userAt + 1];
+    const auto& password = arguments[passAt + 1];
+
+    if (userName.isEmpty() || password.isEmpty())
+        return;
+
+    // The password goes to the store client's memory only: never to a log or a file.
+    juce::Logger::writeToLog ("Using username and pass from command line. User=" + userName);
+
+    auto* store = ZTInternet::getInstance();
+    auto account = store->GetAccount();
+
+    if (account.userName != userName || account.password != password)
+        account.accessToken.clear();
+
+    account.userName = userName;
+    account.password = password;
+    store->SetAccount (account);
+}
