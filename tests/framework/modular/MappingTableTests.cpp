@@ -161,6 +161,24 @@ TEST_F (MappingTableTest, KnobDragsAreOneStepAndAReturnToTheStartIsNone)
     EXPECT_FALSE (undo().canUndo());
 }
 
+TEST_F (MappingTableTest, CurveEditIsStoredAndOneStepOnceReleased)
+{
+    mapping().AddMappingFromData (midiRecord (cc (1, 7, 0), "knob"));
+    refresh();
+    auto* curve = widget<MyCurveControl> (0, 7);
+    ASSERT_NE (curve, nullptr);
+
+    // A change of a released editor (a typed value, the menu) is one step from the curve before.
+    curve->SetCurveAmount (0.75f);
+    mapping().changeListenerCallback (curve);
+    EXPECT_FLOAT_EQ ((float) record (0).target.curve, 0.5f);
+    EXPECT_EQ (undo().getUndoDescription(), "Mapped MIDI Control Changed");
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FLOAT_EQ ((float) record (0).target.curve, 0.0f);
+    EXPECT_FALSE (undo().canUndo());
+}
+
 TEST_F (MappingTableTest, PresetToggleRecolorsTheRowAndAPresetChangeRemovesIt)
 {
     mapping().AddMappingFromData (midiRecord (cc (1, 7, 0), "knob"));
