@@ -14,6 +14,7 @@ ControlMappingManager::ControlMappingManager (ZTCore& owner) : core (owner) {}
 
 ControlMappingManager::~ControlMappingManager()
 {
+    stopTimer();
     cancelPendingUpdate();
 
     const juce::ScopedLock sl (lock);

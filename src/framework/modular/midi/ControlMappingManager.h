@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,10 +35,20 @@ class ZTCore;
     - Everything else (keys, unlearning, clearing, loading, saving, undo and redo, the held keys)
       runs on the message thread. The controllers files are written outside the lock, from a
       snapshot taken under it, so the audio thread never waits for the disk.
-    - TriggerUpdate and the change message may be sent from any thread. */
-class ControlMappingManager : public ControlMappingService,
+    - TriggerUpdate and the change message may be sent from any thread.
+    - The table model, its cell editors' listeners, the value meters (timer) and the learn
+      highlight run on the message thread. The meter levels, the sort order and the curve presses
+      belong to the message thread alone; edits of a mapping take `lock`. The highlight paints from
+      a copy taken under `lock`, so a paint never holds it. */
+class ControlMappingManager : public juce::TableListBoxModel,
+                              public ControlMappingService,
                               public juce::KeyListener,
                               public juce::ChangeBroadcaster,
+                              public juce::ChangeListener,
+                              public juce::ComboBox::Listener,
+                              public juce::Timer,
+                              public juce::Slider::Listener,
+                              public juce::Button::Listener,
                               private juce::AsyncUpdater
 {
 public:
@@ -53,8 +64,9 @@ public:
     void UnlearnAll() override;
     juce::String GetMappingDescription (ZTComponent* control) override;
 
-    /** Draws nothing yet: the highlight and the learn labels belong with the mapping table. */
-    void PaintLearnHighlight (juce::Graphics&, juce::Component&) override {}
+    /** Marks a learnable widget while learning: the target blue and outlined, the others purple
+        (none during a one-shot learn), and the control's mapping label. */
+    void PaintLearnHighlight (juce::Graphics& g, juce::Component& component) override;
 
     bool ProcessMidiMessage (const juce::MidiMessage& message) override;
     juce::KeyListener* GetKeyListener() override                { return this; }
@@ -128,6 +140,40 @@ public:
 
     const juce::CriticalSection& GetLock() const noexcept       { return lock; }
 
+    //==============================================================================
+    // The mapping table: one row per mapping, in list order. Message thread.
+    enum Column { nameColumn = 1, typeColumn, valueColumn, presetColumn, minColumn, maxColumn, curveColumn };
+
+    /** The source kind of a mapping: the Type combo's item ids. */
+    enum SourceKind { unsetKind = 1, noteKind, ccKind, mmcKind, pressureKind, keyKind };
+    static int GetSourceKindIndex (const DrovixMapping& mapping);
+    static juce::String GetSourceKindName (int kind);
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected) override;
+    void paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
+    void cellClicked (int row, int column, const juce::MouseEvent& e) override;
+    void sortOrderChanged (int column, bool forwards) override;
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The value meters, every 20 ms while the mapping tab is shown. */
+    void timerCallback() override;
+
+    /** The text a sort compares: the control's display name, the source name or its detail. */
+    static juce::String GetCellText (const DrovixMapping& mapping, int column);
+
+    /** Negative when `a` goes first in the stored sort column and direction. */
+    int CompareMappings (const DrovixMapping& a, const DrovixMapping& b) const;
+
+    /** The meter level of a row (0..35), 0 for a row without one. */
+    int GetMeterLevel (int row) const                           { return meterLevels[row]; }
+
     /** Copies of the records, in list order (for views and checks). Any thread. */
     std::vector<MappingData> GetMappingRecords() const;
     int GetNumMappings() const;
@@ -160,6 +206,16 @@ private:
     static bool newMappingsAreGlobal();
     static bool remembersControllersForNewPlugins();
 
+    // The table's cells and edits (ControlMappingTable.cpp).
+    juce::Component* typeCell (const DrovixMapping& m, juce::Component* existing);
+    juce::Component* valueCell (const DrovixMapping& m, juce::Component* existing);
+    juce::Component* presetCell (const DrovixMapping& m, juce::Component* existing);
+    juce::Component* knobCell (const DrovixMapping& m, int column, juce::Component* existing);
+    juce::Component* curveCell (const DrovixMapping& m, juce::Component* existing);
+    ZTComponent* findEdited (const juce::Component& widget, const juce::Identifier& property, int& index);
+    void replaceMapping (int index, std::unique_ptr<DrovixMapping> copy, ZTComponent& control);
+    void beginTransaction (const juce::String& name);
+
     ZTCore& core;
     juce::CriticalSection lock;
     juce::OwnedArray<DrovixMapping> mappings;
@@ -169,6 +225,10 @@ private:
     std::atomic<bool> learning { false }, learnOnce { false };
     juce::Array<int> heldKeys;
     juce::TableListBox* table = nullptr;
+    juce::Array<int> meterLevels;
+    int sortColumn = 0;
+    bool sortForwards = true;
+    std::map<juce::ChangeBroadcaster*, float> curvePresses;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMappingManager)
 };
