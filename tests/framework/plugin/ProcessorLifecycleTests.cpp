@@ -200,11 +200,14 @@ TEST_F (ProcessorLifecycleTest, AStandaloneInstanceReadsItsCommandLineAndItsLast
     EXPECT_TRUE (log.contains ("ZtpluginAudioProcessor::HandleCommandLineIfStandalone() - There is a command line with 5 argument(s)"));
     EXPECT_FALSE (log.containsSubstring ("s3cret"));
 
-    // Without a display nobody could answer a file chooser, so none opens.
+    // With the preferences missing the standalone application asks for the files, but only where
+    // somebody could answer: without a display no chooser opens. (Under the virtual display of the
+    // test run there is one.)
     processors.clear();
     writeModulePreferences ("", "");
     makeProcessor();
-    EXPECT_TRUE (choosersOpened.isEmpty());
+    const bool display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    EXPECT_EQ (choosersOpened.isEmpty(), ! display);
 }
 
 TEST_F (ProcessorLifecycleTest, TheEditorShowsTheWindowRootAndGivesItBackWhenItGoes)
