@@ -438,6 +438,6 @@ void ProductsManager::run()
             product->Scan (search);
     }
 
-    sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
     log ("ProductsManager::run() - thread exit");
+    sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
 }

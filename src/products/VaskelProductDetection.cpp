@@ -341,8 +341,8 @@ void VaskelProduct::Scan (InstallSearch& search)
             SetNewStage (remembered);
     }
 
-    sendActionMessage ("CP_ScanDone_" + GetProductID());
     log ("VaskelProduct::Scan() - exit for " + name);
+    sendActionMessage ("CP_ScanDone_" + GetProductID());
 }
 
 bool VaskelProduct::HasUpdate()
