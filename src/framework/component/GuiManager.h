@@ -8,8 +8,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+
+namespace juce { class AudioProcessorEditor; }
 
 class AutoParameter;
 class ModuleContainerLink;
@@ -29,13 +32,24 @@ class ZTCore;
     As an action broadcaster it relays the dialog manager's "Showing_Modal_Dialog" and "Closing
     Modal Dialog" to the instance's windows; it holds the dialog manager while it lives.
 
+    Work that cannot happen at once (the audio thread's requests, a state that came before the
+    module, the first paint, the start-up work) raises a pending flag; handleAsyncUpdate serves
+    the raised flags in one fixed order on the message thread. Timer 1 animates the zoom view's
+    scroll, timer 2 scrolls it while a drag nears its edge, timer 3 quits an installing
+    standalone run, timer 4 hands the audio thread's requests to the message thread.
+
     Threads: everything runs on the message thread except GetUpdateManager().Add,
-    RefreshToolbarAsync and the audio thread's requests (atomic flags), which any thread may use. */
+    RefreshToolbarAsync and the audio thread's requests (RequestProgramChange,
+    SignalMidiActivity), which any thread may use: they only store atomics, without a lock or an
+    allocation, and timer 4 picks them up. The flags are atomics, raised after their data is
+    stored and cleared only on the message thread. Whether the window shows on screen is an atomic
+    the message thread keeps for the audio thread. */
 class GuiManager : public juce::Component,
                    public juce::ApplicationCommandTarget,
                    public juce::ActionBroadcaster,
                    private juce::ActionListener,
-                   private juce::AsyncUpdater
+                   private juce::AsyncUpdater,
+                   private juce::MultiTimer
 {
 public:
     explicit GuiManager (ZTCore& core);
@@ -47,8 +61,17 @@ public:
         instance's seams make one, the toolbar above it. */
     void Initialize();
 
-    /** Before the core deletes the GUI manager: the value bubbles are suspended and go. */
+    /** Before the core deletes the GUI manager: timers stop, the module goes, the value bubbles
+        are suspended and go, and the last live instance lets the look and feel go. */
     void OnShutDown();
+
+    /** After the module loading filled the container: shows the toolbar, sets the MPE mode and
+        queues the start-up work. */
+    void OnModuleLoaded();
+
+    /** Closes the dialogs, shuts the module down once (no audio block runs meanwhile), hides the
+        toolbar and the side panel and lays the window out again. */
+    void UnloadPlugin();
 
     ZTCore& GetCore() noexcept                                   { return core; }
     ThreadSafeDrovixComponentManager& GetUpdateManager() noexcept { return updateManager; }
@@ -69,8 +92,29 @@ public:
         one, else through the shell. */
     void AddModuleToolbarItem (juce::Component& widget);
 
-    /** Applies a window zoom factor (0.5 to 1.5 from the toolbar). */
-    void SetZoom (double factor);
+    /** Resizes the window (the enclosing editor, else document window) for a zoom factor while
+        the processor has an editor; from 0.99 to 1.01 the window gets its unscaled size. A
+        remembered zoom is stored as "lastPluginZoom" in a host; the standalone application
+        always stores "WindowZoom". */
+    void SetZoom (double factor, bool remember = true);
+
+    /** The window size SetZoom gives for a factor, rounded as it is applied. */
+    juce::Point<int> GetZoomedSize (double factor) const;
+
+    /** A module's new default size: the window follows it at that scale. */
+    void SetModuleSize (int width, int height, double scale);
+
+    /** Resizes the container (and its default size) and grows the window and editor alike. */
+    void SetContainerSize (int width, int height);
+
+    /** The status strip along the bottom; the plug-in binary makes it. Not visible until shown. */
+    void SetNoticeWindow (std::unique_ptr<juce::Component> strip);
+    juce::Component* GetNoticeWindow() const noexcept            { return noticeWindow.get(); }
+
+    /** Set by the editor: the layout reads the zoom from the window's transform. */
+    void SetZoomByTransform (bool byTransform) noexcept          { zoomByTransform = byTransform; }
+    double GetZoom() const noexcept                              { return zoom; }
+    void SetZoomMember (double newZoom) noexcept                 { zoom = newZoom; }
 
     void SetShell (PluginShell* newShell) noexcept               { shell = newShell; }
     PluginShell* GetShell() const noexcept                       { return shell; }
@@ -109,25 +153,95 @@ public:
     bool IsPresetClean() const noexcept                          { return presetClean; }
 
     /** Has the toolbar refreshed on the message thread. Any thread. */
-    void RefreshToolbarAsync()                                   { triggerAsyncUpdate(); }
+    void RefreshToolbarAsync()                                   { RaisePending (toolbarRefreshPending); }
 
     /** Refreshes the toolbar's items now. Message thread. */
     void RefreshToolbar();
 
     //==============================================================================
     /** Requests from the audio thread, served on the message thread: a program change asks for
-        the preset of that index, and MIDI that arrived lights the window's MIDI activity.
-        Any thread; they only set flags. */
+        the preset of that index, and MIDI that arrived flashes the toolbar's MIDI light while
+        the window shows on screen (at most one flash waits at a time). Any thread; they only
+        store atomics, which timer 4 of the message thread picks up. */
     void RequestProgramChange (int program) noexcept
     {
-        pendingProgramIndex = program;
-        programChangePending = true;
+        pendingProgramIndex.store (program, std::memory_order_relaxed);
+        programChangePending.store (true, std::memory_order_release);
     }
 
-    void NoteMidiActivity() noexcept                             { midiActivityPending = true; }
+    void SignalMidiActivity() noexcept
+    {
+        if (showingOnScreen.load (std::memory_order_relaxed) && ! midiActivityPending.load (std::memory_order_relaxed))
+            midiActivityPending.store (true, std::memory_order_release);
+    }
 
+    /** Serves a program change now, or with deferred true queues it for the deferred update. */
+    void HandleProgramChange (int program, bool deferred);
+
+    /** The deferred requests; see handleAsyncUpdate for their order. */
     std::atomic<int> pendingProgramIndex { 0 };
-    std::atomic<bool> programChangePending { false }, midiActivityPending { false };
+    std::atomic<bool> programChangePending { false }, midiActivityPending { false },
+                      firstPaintPending { false }, delayedZoomPending { false },
+                      newCommandLinePending { false }, loadLastSessionPending { false },
+                      applyFailedStatePending { false }, standaloneStartPending { false },
+                      hostStartPending { false };
+
+    /** Raises a message-thread request and has the deferred update run. */
+    void RaisePending (std::atomic<bool>& flag);
+
+    /** Serves the raised flags in their order; the deferred update runs this. Message thread. */
+    void ServePending();
+
+    /** A state that came while no module was loaded; applied once one is. */
+    void SetFailedState (const juce::ValueTree& state)           { failedState = state; }
+    const juce::ValueTree& GetFailedState() const noexcept       { return failedState; }
+
+    /** What the window keeps for the audio thread: shown on screen. Message thread. */
+    void UpdateShowingState();
+    bool IsShowingForAudio() const noexcept                      { return showingOnScreen.load(); }
+
+    /** Quits the application (timer 3 and "-finish_install"); by default the running JUCE
+        application's systemRequestedQuit, nothing without one. */
+    void SetQuitRequest (std::function<void()> request)          { quitRequest = std::move (request); }
+    void RequestQuit();
+
+    /** Timer 3: after the last download of an installing standalone run, quit every 10 s. */
+    void StartQuitTimer()                                        { startTimer (quitTimer, 10000); }
+
+    enum TimerIds { scrollTimer = 1, autoScrollTimer = 2, quitTimer = 3, audioRequestTimer = 4 };
+    void timerCallback (int timerId) override;
+    bool IsWindowTimerRunning (int timerId) const noexcept       { return isTimerRunning (timerId); }
+
+    //==============================================================================
+    /** The side panel: opens, switches or closes it (tab 0 MIDI, 1 MPE, 2 none). */
+    void ShowTabWindow (bool show, int tab, bool broadcast);
+    int GetCurrentTab() const;
+    bool IsTabWindowShowing() const;
+
+    /** What the saved state keeps of the side panel. */
+    bool GetShowTab() const noexcept                             { return showTab; }
+    int GetCurrentTabMember() const noexcept                     { return currentTab; }
+    void SetTabMembers (bool show, int tab) noexcept             { showTab = show; currentTab = tab; }
+
+    /** Switches MPE mode: the side panel's pages, the toolbar's item and the module hear it. */
+    void SetMPEMode (bool on);
+    bool IsUsingMPEInPreset() const noexcept                     { return usingMPEInPreset; }
+
+    /** Moves the zoom view: at once, or over ten 15 ms steps. Nothing without a zoom view. */
+    void ScrollViewportTo (int x, int y, bool animate);
+
+    /** One step of the scroll animation (timer 1). */
+    void AnimateScrollStep();
+
+    /** While a drag is near the zoom view's edge the view scrolls every 50 ms (timer 2). */
+    void StartAutoScroll (bool on);
+
+    /** Hands a hovered control to the value bubbles when the tooltip preferences allow it. */
+    void ComponentHovered (ZTComponent* component);
+
+    /** Extensions the module accepts by drag and drop; no host slot adds one. */
+    void AddModuleFileExtension (const juce::String& extension) { moduleFileExtensions.addIfNotAlreadyThere (extension); }
+    const juce::StringArray& GetModuleFileExtensions() const noexcept { return moduleFileExtensions; }
 
     //==============================================================================
     /** A value bubble for the widget, when the preferences allow it: a held request needs
@@ -150,6 +264,7 @@ public:
 
     static constexpr int toolbarHeight = 37;
     static constexpr int tabPanelWidth = 390;
+    static constexpr int statusStripHeight = 16;
 
     //==============================================================================
     /** Before a module's interface is rebuilt: takes every widget's parameter off its widget and
@@ -190,9 +305,19 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     void resized() override;
+    void paint (juce::Graphics&) override;
+    void visibilityChanged() override                            { UpdateShowingState(); }
+    void parentHierarchyChanged() override                       { UpdateShowingState(); }
+
+    /** Only the first window of the process to paint raises the first-paint work. */
+    static void ResetFirstPaintForTests() noexcept;
 
 private:
     void handleAsyncUpdate() override;
+    void autoScrollStep();
+    juce::Component* windowToResize() const;
+    juce::AudioProcessorEditor* activeEditor() const;
+    void resizeWindowTo (int width, int height);
     void actionListenerCallback (const juce::String& message) override;
     static bool usesUndo();
     void setZoomPercent (int percent);
@@ -208,7 +333,17 @@ private:
     PresetService* presets = nullptr;
     juce::StringArray notes;
     bool fileDialogOpen = false;
-    bool dirty = false, presetClean = false;
+    bool dirty = false, presetClean = false, layoutContainer = true;
+    std::unique_ptr<juce::Component> noticeWindow;
+    juce::ValueTree failedState;
+    juce::StringArray moduleFileExtensions;
+    std::function<void()> quitRequest;
+    std::atomic<bool> showingOnScreen { false }, toolbarRefreshPending { false };
+    bool showTab = false, usingMPEInPreset = false, zoomByTransform = false;
+    int currentTab = 2;
+    double zoom = 1.0;
+    juce::Point<int> scrollStart, scrollEnd;
+    double scrollProgress = 0.0;
     std::unique_ptr<MenuRunner> menuRunner = std::make_unique<ModalMenuRunner>();
     std::unique_ptr<ZTToolTipManager> tooltips = std::make_unique<ZTToolTipManager> (*this);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ZTComponent;
@@ -66,4 +67,25 @@ public:
     /** Starts a blank preset, asking to save first unless forced. */
     virtual void NewPreset (bool force) = 0;
     virtual void AskToInstallUpdates() = 0;
+
+    //==============================================================================
+    /** The side panel and the zoom view for the window's layout; null while they do not exist. */
+    virtual juce::Component* GetSidePanel()                      { return nullptr; }
+    virtual juce::Viewport* GetViewport()                        { return nullptr; }
+
+    /** Rebuilds the side panel's pages and shows the toolbar's MPE item for MPE mode. */
+    virtual void SetMPEMode (bool /*on*/) {}
+
+    /** Shuts the module down once and frees it, keeping audio blocks out meanwhile; nothing
+        without a module. */
+    virtual void UnloadModule() {}
+
+    /** After a module was loaded and the window's own start-up work was queued. */
+    virtual void ModuleLoaded() {}
+
+    /** Applies a saved plugin state that arrived before the module. */
+    virtual void ApplyPluginState (const juce::ValueTree& /*state*/) {}
+
+    /** Reads the global ("controllers", true) or the new plug-ins' controller mappings. */
+    virtual void LoadControllersFile (bool /*global*/) {}
 };

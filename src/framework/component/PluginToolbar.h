@@ -27,4 +27,7 @@ public:
 
     /** Shows the preset list under the preset display (true), or closes it. */
     virtual void ShowPresetDropList (bool show) = 0;
+
+    /** Flashes the MIDI item's light once: MIDI arrived. Message thread. */
+    virtual void FlashMidiActivity() {}
 };

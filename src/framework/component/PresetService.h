@@ -27,6 +27,9 @@ public:
 
     /** -1 loads the previous preset, +1 the next one. */
     virtual void LoadAdjacentPreset (int step) = 0;
+
+    /** A host program or MIDI program change: the preset at that index of the current category. */
+    virtual void LoadProgram (int /*index*/) {}
     virtual bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) = 0;
 
     /** The file a user preset of that collection, category and name is saved to; no file when

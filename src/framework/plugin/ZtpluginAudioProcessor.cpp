@@ -11,7 +11,9 @@
 #include "framework/host/InstanceModuleLoader.h"
 #include "framework/host/ZTModule.h"
 #include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/modular/midi/KeyboardSlots.h"
 #include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/toolbar/ZTToolbar.h"
@@ -41,7 +43,8 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input 1", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
-      options (std::move (processorOptions))
+      options (std::move (processorOptions)),
+      hostFactory ({}, [] (ZTCore& c, InstanceModuleHost& h) { KeyboardSlots::Install (c, h); })
 {
 }
 
@@ -55,6 +58,13 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
     UnloadModule();
     loader.reset();
     hostTable = nullptr;
+
+    // The shell's parts live in the GUI manager's window and go before it.
+    if (core != nullptr)
+        if (auto* gui = core->GetGuiManager())
+            gui->SetShell (nullptr);
+
+    windowShell.reset();
     core.reset();
 
     juce::Logger::writeToLog ("~ZtpluginAudioProcessor EXIT");
@@ -140,6 +150,8 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
                               + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
 
     core = std::make_unique<ZTCore> (makeSeams());
+    windowShell = std::make_unique<PluginWindowShell> (*core, this);
+    core->GetGuiManager()->SetShell (windowShell.get());
     loader = std::make_unique<InstanceModuleLoader> (*core);
 
     if (firstInstance)
@@ -269,6 +281,9 @@ bool ZtpluginAudioProcessor::LoadPluginModule()
         if (auto* module = GetModule(); module != nullptr && loader->GetModuleApiLevel() > 0 && blockSize > 0)
             module->SetSampleRate (sampleRate * totalFactor, (int) (blockSize * totalFactor));
     }
+
+    if (auto* gui = core->GetGuiManager())
+        gui->OnModuleLoaded();
 
     return true;
 }

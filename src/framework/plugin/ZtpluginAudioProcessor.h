@@ -19,6 +19,7 @@
 class InstanceModuleLoader;
 class LoadingPlaceholder;
 class ModuleHost;
+class PluginWindowShell;
 class ZTModule;
 
 /** The framework's audio plug-in: one per plug-in instance. It owns the instance core and the
@@ -86,6 +87,10 @@ public:
     bool IsQuitAfterStartRequested() const noexcept           { return quitAfterStart; }
 
     ZTCore* GetCore() const noexcept                          { return core.get(); }
+
+    /** The window's own parts (dialogs, side panel, keyboard window, zoom view); null before the
+        start-up. */
+    PluginWindowShell* GetWindowShell() const noexcept        { return windowShell.get(); }
     ZTModule* GetModule() const noexcept;
 
     //==============================================================================
@@ -175,6 +180,7 @@ private:
     std::array<BiquadSection, HostAudioState::numBuses> leftSections {}, rightSections {};
 
     std::unique_ptr<ZTCore> core;
+    std::unique_ptr<PluginWindowShell> windowShell;
     std::unique_ptr<InstanceModuleLoader> loader;
 
     /** The core's host table, published once it exists; the audio thread reads it. */

@@ -349,7 +349,7 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (midiArrived)
         if (auto* gui = core->GetGuiManager())
-            gui->NoteMidiActivity();
+            gui->SignalMidiActivity();
 
     core->GetAudio().floatBuffer = nullptr;
 }
@@ -389,7 +389,7 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
 
     if (midiArrived)
         if (auto* gui = core->GetGuiManager())
-            gui->NoteMidiActivity();
+            gui->SignalMidiActivity();
 
     core->GetAudio().doubleBuffer = nullptr;
 }

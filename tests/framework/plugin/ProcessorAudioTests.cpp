@@ -285,7 +285,8 @@ TEST_F (ProcessorAudioTest, KeyboardNotesAndProgramChangesReachTheirPlaces)
                juce::StringArray ({ "slot=7 ProcessSample midi=1 at=0 bytes=91,40,5a", "slot=7 ProcessSample midi=1 at=0 bytes=c0,7" }));
     EXPECT_TRUE (gui->programChangePending.load());
     EXPECT_EQ (gui->pendingProgramIndex.load(), 7);
-    EXPECT_TRUE (gui->midiActivityPending.load());
+    // No window shows this instance: there is no light to flash.
+    EXPECT_FALSE (gui->midiActivityPending.load());
 
     gui->programChangePending = false;
     ZTPrefs::GetInterfaceOptions()->programChangesChangePresets = false;
