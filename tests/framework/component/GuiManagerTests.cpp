@@ -3,6 +3,9 @@
 #include "ValueWidget.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/PluginToolbar.h"
+#include "framework/component/PresetService.h"
+#include "support/CapturingLogger.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
 
@@ -204,4 +207,162 @@ TEST_F (GuiManagerPrefs, HeldAndAdjustingTipsEachNeedTheirPreference)
         gui.ShowControlTooltip (widget.get(), c.held, false);
         EXPECT_EQ (instance.tips().FindTip (widget.get()) != nullptr, c.shown) << c.onMouseDown << c.whenAdjusting << c.held;
     }
+}
+
+//==============================================================================
+namespace
+{
+/** Records the deferred work's calls in one list, in the order they come. */
+struct DeferredShell : ShellDouble
+{
+    void ApplyPluginState (const juce::ValueTree& state) override { calls.add ("state " + state.getType().toString()); }
+    void LoadControllersFile (bool global) override               { calls.add (global ? "controllers" : "controllers-new-plugins"); }
+};
+
+struct PresetsDouble : PresetService
+{
+    explicit PresetsDouble (juce::StringArray& log) : calls (log) {}
+
+    PresetInfo GetCurrentPreset() override                          { return {}; }
+    bool IsLoading() override                                       { return false; }
+    bool IsRestoringLastSession() override                          { return false; }
+    bool IsFavorite (const juce::String&) override                  { return false; }
+    void SetFavorite (const juce::String&, bool) override           {}
+    void LoadPresetFile (const juce::File& file) override           { calls.add ("preset " + file.getFileName()); }
+    void LoadAdjacentPreset (int) override                          {}
+    void LoadProgram (int index) override                           { calls.add ("program " + juce::String (index)); }
+    bool SavePreset (const PresetInfo&, bool, bool) override        { return false; }
+    void ShowSaveDialog() override                                  {}
+    bool IsDropListShowing() override                               { return false; }
+    void ShowDropList (juce::Point<int>) override                   {}
+    void HideDropList (bool) override                               {}
+
+    juce::StringArray& calls;
+};
+
+struct FlashCounter : PluginToolbar
+{
+    juce::Component& GetToolbarComponent() override                 { return bar; }
+    void UpdateItemTooltips() override                              {}
+    void RefreshItems() override                                    {}
+    void AddModuleItem (juce::Component*) override                  {}
+    void RemoveModuleItems() override                               {}
+    void ShowPresetDropList (bool) override                         {}
+    void FlashMidiActivity() override                               { ++(*flashes); }
+
+    juce::Component bar;
+    int* flashes = nullptr;
+};
+
+/** A window root with a shell, presets and a toolbar that record, and the preferences in use. */
+struct DeferredInstance
+{
+    DeferredInstance()
+    {
+        seams.createToolbar = [this] (ZTCore&) {
+            auto t = std::make_unique<FlashCounter>();
+            t->flashes = &flashes;
+            return t;
+        };
+        core = std::make_unique<ZTCore> (seams);
+        gui().SetShell (&shell);
+        gui().SetPresetService (&presets);
+    }
+
+    ~DeferredInstance()
+    {
+        core.reset();
+    }
+
+    GuiManager& gui() { return *core->GetGuiManager(); }
+
+    ZTCore::Seams seams;
+    DeferredShell shell;
+    PresetsDouble presets { shell.calls };
+    ModuleDouble module;
+    int flashes = 0;
+    std::unique_ptr<ZTCore> core;
+};
+} // namespace
+
+TEST_F (InstanceFixture, DeferredWorkIsServedOnceInItsOrderAndWaitsForAModule)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    auto& calls = instance.shell.calls;
+    const auto lastSession = root.root().getChildFile ("Kept.preset");
+    ASSERT_TRUE (lastSession.replaceWithText ("x"));
+    ZTPrefs::GetInterfaceOptions()->lastPresetLoadedForStandalone = lastSession.getFullPathName();
+
+    // Raised before any module: what needs one waits, the rest is served.
+    gui.RequestProgramChange (3);
+    gui.RequestProgramChange (7);
+    gui.SetFailedState (juce::ValueTree ("savedState"));
+    for (auto* flag : { &gui.loadLastSessionPending, &gui.applyFailedStatePending, &gui.hostStartPending })
+        gui.RaisePending (*flag);
+    gui.ServePending();
+
+    EXPECT_EQ (calls, (juce::StringArray { "program 7", "state savedState" }));
+    EXPECT_FALSE (gui.GetFailedState().isValid());
+
+    // A module arrives: the last session comes first, a kept state would come after it.
+    calls.clear();
+    instance.core->SetModule (&instance.module);
+    gui.SetFailedState (juce::ValueTree ("savedState"));
+    gui.RaisePending (gui.applyFailedStatePending);
+    gui.RaisePending (gui.standaloneStartPending);
+    gui.ServePending();
+    gui.ServePending();
+
+    EXPECT_EQ (calls, (juce::StringArray { "preset Kept.preset", "refresh", "state savedState", "controllers", "controllers-new-plugins" }));
+    instance.core->SetModule (nullptr);
+}
+
+TEST_F (InstanceFixture, AVanishedLastSessionIsForgottenAndTheWindowIsClean)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    instance.core->SetModule (&instance.module);
+    ZTPrefs::GetInterfaceOptions()->lastPresetLoadedForStandalone = root.root().getChildFile ("Gone.preset").getFullPathName();
+    gui.MarkDirty();
+
+    gui.RaisePending (gui.loadLastSessionPending);
+    gui.ServePending();
+
+    EXPECT_TRUE (ZTPrefs::GetInterfaceOptions()->lastPresetLoadedForStandalone.isEmpty());
+    EXPECT_FALSE (gui.IsDirty());
+    EXPECT_FALSE (instance.shell.calls.contains ("preset Gone.preset"));
+    instance.core->SetModule (nullptr);
+}
+
+TEST_F (InstanceFixture, MidiActivityFlashesOncePerRaisedFlagAndOnlyForAShownWindow)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+
+    // Not on screen: nothing to light.
+    gui.SignalMidiActivity();
+    EXPECT_FALSE (gui.midiActivityPending.load());
+
+    gui.midiActivityPending = true;
+    gui.ServePending();
+    gui.ServePending();
+    EXPECT_EQ (instance.flashes, 1);
+}
+
+TEST_F (InstanceFixture, TimerThreeAsksToQuitAgainAndAgain)
+{
+    CapturingLogger log;
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    int quits = 0;
+    gui.SetQuitRequest ([&quits] { ++quits; });
+
+    gui.StartQuitTimer();
+    gui.timerCallback (GuiManager::quitTimer);
+    gui.timerCallback (GuiManager::quitTimer);
+
+    EXPECT_EQ (quits, 2);
+    EXPECT_TRUE (gui.IsWindowTimerRunning (GuiManager::quitTimer));
+    EXPECT_TRUE (log.contains ("Quitting After getting Delayed Timer"));
 }

@@ -30,6 +30,9 @@ struct ToolbarFixture : ::testing::Test
         gui().SetShell (&shell);
         gui().SetPresetService (&presets);
         core->SetModule (&module);
+
+        // A loaded module's window shows its toolbar.
+        gui().GetToolbar()->GetToolbarComponent().setVisible (true);
         gui().setSize (1400, GuiManager::toolbarHeight + 450);
         auto runner = std::make_unique<ScriptedMenuRunner>();
         menus = runner.get();
