@@ -48,6 +48,7 @@ struct WindowMachine
     ~WindowMachine()
     {
         widgets.clear();
+        processor->editorBeingDeleted (editor.get());
         editor.reset();
         processor.reset();
     }

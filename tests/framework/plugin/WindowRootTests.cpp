@@ -57,6 +57,7 @@ TEST_F (WindowRootTest, SizesFollowTheContainerTheSidePanelAndTheZoom)
     juce::Component squashed;
     squashed.setTransform (juce::AffineTransform::scale (1.5f, 0.5f));
     EXPECT_DOUBLE_EQ (GetComponentTransformScale (&squashed), 1.0);
+    processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
 

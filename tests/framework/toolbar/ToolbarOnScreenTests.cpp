@@ -125,6 +125,7 @@ TEST_F (ToolbarOnScreen, ClicksOnItemsAndModuleWidgetsInTheToolbar)
     ASSERT_TRUE (moduleHeard ("ToolbarWidgets created=1")) << module.getCalls().joinIntoString ("\n");
 
     auto& gui = window.gui();
+    gui.GetToolbar()->GetToolbarComponent().setVisible (true);   // as the loaded module's window shows it
     gui.setSize (1120, GuiManager::toolbarHeight + 450);
     gui.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     gui.setVisible (true);

@@ -55,6 +55,10 @@ struct ValueItemsOnScreen : ::testing::Test
     bool open()
     {
         gui().setSize (1000, GuiManager::toolbarHeight + 450);
+
+        // No module shows the toolbar here: it is shown and placed by hand.
+        bar().setVisible (true);
+        bar().setBounds (0, 0, 1000, GuiManager::toolbarHeight);
         gui().addAndMakeVisible (target);
         target.setBounds (600, 300, 80, 80);
         gui().addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
