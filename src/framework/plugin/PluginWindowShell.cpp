@@ -15,10 +15,27 @@
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
+#include "ui/ZTLookAndFeel.h"
+
+namespace pluginwindowshell
+{
+// The live windows of the process share one look and feel; the last to go deletes it when the
+// windows made it.
+int liveShells = 0;
+bool lookMadeByShells = false;
+} // namespace pluginwindowshell
 
 PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor* owningProcessor)
     : core (owningCore), processor (owningProcessor)
 {
+    if (pluginwindowshell::liveShells++ == 0)
+        pluginwindowshell::lookMadeByShells = ZTLookAndFeel::getInstanceWithoutCreating() == nullptr;
+
+    auto* look = ZTLookAndFeel::getInstance();
+
+    if (&gui().getLookAndFeel() != look)
+        gui().setLookAndFeel (look);
+
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
 }
@@ -31,6 +48,12 @@ PluginWindowShell::~PluginWindowShell()
     mtk.reset();
     messageDialog.reset();
     textInputDialog.reset();
+
+    if (auto* window = core.GetGuiManager())
+        window->setLookAndFeel (nullptr);
+
+    if (--pluginwindowshell::liveShells == 0 && std::exchange (pluginwindowshell::lookMadeByShells, false))
+        delete ZTLookAndFeel::getInstanceWithoutCreating();
 }
 
 GuiManager& PluginWindowShell::gui()

@@ -16,7 +16,8 @@ class ZtpluginAudioProcessor;
 /** The plug-in's own parts of the plugin window, as the GUI manager reaches them: the message
     and text dialogs, the MIDI side panel, the computer keyboard window and the zoom view. The
     processor makes one per instance after the core and deletes it before the core; every part
-    it makes is a child of the GUI manager while it lives.
+    it makes is a child of the GUI manager while it lives. The windows of the process share the
+    framework's look and feel: the first makes it the default, the last one deletes it.
 
     Message thread only. */
 class PluginWindowShell : public PluginShell

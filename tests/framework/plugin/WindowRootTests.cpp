@@ -10,6 +10,7 @@
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/TabbedPanel.h"
 #include "support/EventRecorder.h"
+#include "ui/ZTLookAndFeel.h"
 #include "ui/ZTComponentInterface.h"
 
 #include <thread>
@@ -263,19 +264,88 @@ TEST_F (WindowRootTest, TheModuleSlotsReachTheDialogsAndTheMessageAnswersReachTh
     EXPECT_EQ (shell.GetTextInputDialog().GetTextEditor()->getText(), "default");
 }
 
-TEST_F (WindowRootTest, TwoInstancesShareTheDialogManagerUntilTheLastGoes)
+TEST_F (WindowRootTest, TwoInstancesShareTheDialogManagerAndTheLookUntilTheLastGoes)
 {
     auto& first = makePrepared();
-    makePrepared();
+    auto& second = makePrepared();
     auto* dialogs = SafeDialogManager::getInstanceWithoutCreating();
+    auto* look = ZTLookAndFeel::getInstanceWithoutCreating();
     ASSERT_NE (dialogs, nullptr);
+    ASSERT_NE (look, nullptr);
+    EXPECT_EQ (&guiOf (first).getLookAndFeel(), look);
+    EXPECT_EQ (&guiOf (second).getLookAndFeel(), look);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), look);
 
     processors.erase (processors.begin());
-    juce::ignoreUnused (first);
     EXPECT_EQ (SafeDialogManager::getInstanceWithoutCreating(), dialogs);
+    EXPECT_EQ (ZTLookAndFeel::getInstanceWithoutCreating(), look);
 
     processors.clear();
     EXPECT_EQ (SafeDialogManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (ZTLookAndFeel::getInstanceWithoutCreating(), nullptr);
+
+    // A later instance makes a new one.
+    auto& later = makePrepared();
+    EXPECT_NE (ZTLookAndFeel::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (&guiOf (later).getLookAndFeel(), ZTLookAndFeel::getInstanceWithoutCreating());
+}
+
+TEST_F (WindowRootTest, AFinishingInstallQuitsOnlyWhenNothingIsLeftToFetch)
+{
+    auto& processor = makePrepared();
+    auto& gui = guiOf (processor);
+    int quits = 0;
+    gui.SetQuitRequest ([&quits] { ++quits; });
+
+    gui.OnModuleLoaded();
+    EXPECT_EQ (quits, 0) << "not started with -finish_install";
+
+    processor.ApplyCommandLine ({ "-finish_install" });
+    gui.OnModuleLoaded();
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (log.contains ("Quitting After getting all machine level stuff 1"));
+}
+
+TEST_F (WindowRootTest, ModuleAndContainerSizesCarryTheWindowAlong)
+{
+    auto& processor = makePrepared();
+    auto& gui = guiOf (processor);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    gui.SetModuleSize (400, 300, 1.5);
+    EXPECT_EQ (gui.GetZTContainer()->GetContentBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+    EXPECT_EQ (editor->getWidth(), 600);
+    EXPECT_EQ (editor->getHeight(), 506);
+    EXPECT_DOUBLE_EQ (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, 1.5);
+
+    gui.SetModuleSize (500, 500, 0.0);
+    EXPECT_EQ (gui.GetZTContainer()->GetContentBounds().getWidth(), 400) << "a scale that is not positive changes nothing";
+
+    const auto before = editor->getBounds();
+    const auto container = gui.GetZTContainer()->getBounds();
+    gui.SetContainerSize (container.getWidth() + 20, container.getHeight() + 10);
+    EXPECT_EQ (editor->getWidth(), before.getWidth() + 20);
+    EXPECT_EQ (editor->getHeight(), before.getHeight() + 10);
+    EXPECT_EQ (gui.GetZTContainer()->GetContentBounds().getWidth(), container.getWidth() + 20);
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+TEST_F (WindowRootTest, TheKeyboardWindowPlaysIntoTheProcessorAndModuleKeyboardsAreServed)
+{
+    module.setScript ("keyboardWidgets", "on");
+    auto& processor = makePrepared();
+    auto& gui = guiOf (processor);
+    auto& shell = shellOf (processor);
+    EXPECT_NE (gui.GetZTContainer()->FindComponentByName ("kbh"), nullptr) << "the keyboard slots answer";
+
+    gui.perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::showComputerKeyboard));
+    ASSERT_NE (shell.GetMTK(), nullptr);
+    EXPECT_TRUE (shell.IsComputerKeyboardShowing());
+
+    gui.perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::showComputerKeyboard));
+    EXPECT_FALSE (shell.IsComputerKeyboardShowing());
 }
 
 } // namespace olvane::test
