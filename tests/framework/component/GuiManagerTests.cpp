@@ -366,3 +366,22 @@ TEST_F (InstanceFixture, TimerThreeAsksToQuitAgainAndAgain)
     EXPECT_TRUE (gui.IsWindowTimerRunning (GuiManager::quitTimer));
     EXPECT_TRUE (log.contains ("Quitting After getting Delayed Timer"));
 }
+
+TEST_F (InstanceFixture, OnlyTheFirstWindowOfTheProcessToPaintQueuesTheFirstPaintWork)
+{
+    GuiManager::ResetFirstPaintForTests();
+    DeferredInstance one, two;
+    juce::Image image (juce::Image::ARGB, 100, 100, true);
+
+    for (auto* instance : { &one, &two })
+    {
+        instance->gui().setSize (100, 100);
+        juce::Graphics g (image);
+        instance->gui().paintEntireComponent (g, false);
+    }
+
+    EXPECT_TRUE (one.gui().firstPaintPending.load());
+    EXPECT_FALSE (two.gui().firstPaintPending.load());
+    one.gui().ServePending();
+    EXPECT_FALSE (one.gui().firstPaintPending.load());
+}
