@@ -838,6 +838,34 @@ void GuiManager::OnModuleLoaded()
     resized();
 }
 
+void GuiManager::AttachToEditor (juce::Component& editor, juce::ActionListener* listener)
+{
+    setVisible (true);
+    editor.addChildComponent (this);
+
+    if (listener != nullptr)
+    {
+        addActionListener (listener);
+
+        if (ownContainer != nullptr)
+            ownContainer->addActionListener (listener);
+    }
+}
+
+void GuiManager::DetachFromEditor (juce::Component& editor, juce::ActionListener* listener)
+{
+    if (listener != nullptr)
+    {
+        removeActionListener (listener);
+
+        if (ownContainer != nullptr)
+            ownContainer->removeActionListener (listener);
+    }
+
+    if (getParentComponent() == &editor)
+        editor.removeChildComponent (this);
+}
+
 void GuiManager::UnloadPlugin()
 {
     juce::Logger::writeToLog ("GuiManager::Unload Plugin enter");

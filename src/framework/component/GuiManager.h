@@ -69,6 +69,11 @@ public:
         queues the start-up work. */
     void OnModuleLoaded();
 
+    /** Shows the window in an editor (as its last child) and lets the editor hear the window's
+        and the container's messages; Detach undoes both. */
+    void AttachToEditor (juce::Component& editor, juce::ActionListener* listener);
+    void DetachFromEditor (juce::Component& editor, juce::ActionListener* listener);
+
     /** Closes the dialogs, shuts the module down once (no audio block runs meanwhile), hides the
         toolbar and the side panel and lays the window out again. */
     void UnloadPlugin();

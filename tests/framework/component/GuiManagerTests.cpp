@@ -6,6 +6,7 @@
 #include "framework/component/PluginToolbar.h"
 #include "framework/component/PresetService.h"
 #include "support/CapturingLogger.h"
+#include "support/EventRecorder.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
 
@@ -384,4 +385,31 @@ TEST_F (InstanceFixture, OnlyTheFirstWindowOfTheProcessToPaintQueuesTheFirstPain
     EXPECT_FALSE (two.gui().firstPaintPending.load());
     one.gui().ServePending();
     EXPECT_FALSE (one.gui().firstPaintPending.load());
+}
+
+TEST_F (InstanceFixture, AnEditorHoldsTheWindowAndHearsItAndItsContainerUntilDetached)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    juce::Component editor, earlier;
+    editor.addAndMakeVisible (earlier);
+    EventRecorder heard;
+
+    gui.AttachToEditor (editor, &heard);
+    EXPECT_EQ (editor.getIndexOfChildComponent (&gui), 1);
+    EXPECT_TRUE (gui.isVisible());
+    gui.sendActionMessage ("from the window");
+    gui.GetZTContainer()->sendActionMessage ("from the container");
+    EXPECT_TRUE (heard.waitFor ("from the container"));
+    EXPECT_EQ (heard.count ("from the window"), 1);
+
+    gui.DetachFromEditor (editor, &heard);
+    EXPECT_EQ (gui.getParentComponent(), nullptr);
+    heard.clear();
+    EventRecorder stillListening;
+    gui.addActionListener (&stillListening);
+    gui.sendActionMessage ("after");
+    EXPECT_TRUE (stillListening.waitFor ("after"));
+    EXPECT_EQ (heard.count ("after"), 0);
+    gui.removeActionListener (&stillListening);
 }
