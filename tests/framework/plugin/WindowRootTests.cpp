@@ -66,7 +66,10 @@ TEST_F (WindowRootTest, UnloadingDuringProcessingShutsTheModuleDownOnceAndLeaves
 {
     auto& processor = makePrepared();
     auto& gui = guiOf (processor);
+    auto& shell = shellOf (processor);
     gui.ShowTabWindow (true, 0, false);
+    gui.ShowMessageDialog ("info", "Title", "Text", 3, false, {}, false, {});
+    ASSERT_TRUE (shell.GetMessageDialog().IsShowing());
     ASSERT_TRUE (gui.GetToolbar()->GetToolbarComponent().isVisible());
     module.reset();
 
@@ -106,6 +109,7 @@ TEST_F (WindowRootTest, UnloadingDuringProcessingShutsTheModuleDownOnceAndLeaves
     EXPECT_EQ (lastPeak.load(), 0.0f);
     EXPECT_FALSE (gui.GetToolbar()->GetToolbarComponent().isVisible());
     EXPECT_FALSE (gui.IsTabWindowShowing());
+    EXPECT_FALSE (shell.GetMessageDialog().IsShowing());
 
     processors.clear();
     EXPECT_EQ (module.linesContaining ("Shutdown").size(), 1);
@@ -262,6 +266,12 @@ TEST_F (WindowRootTest, TheModuleSlotsReachTheDialogsAndTheMessageAnswersReachTh
     EXPECT_TRUE (shell.GetTextInputDialog().IsShowing());
     ASSERT_NE (shell.GetTextInputDialog().GetTextEditor(), nullptr);
     EXPECT_EQ (shell.GetTextInputDialog().GetTextEditor()->getText(), "default");
+
+    // The entry reaches the module as its text event.
+    shell.GetTextInputDialog().GetTextEditor()->setText ("My Name");
+    shell.GetTextInputDialog().GetButtonForResult (1)->triggerClick();
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! module.linesContaining ("code=52").isEmpty(); }));
+    EXPECT_TRUE (module.linesContaining ("code=52").joinIntoString ("").contains ("text=My Name"));
 }
 
 TEST_F (WindowRootTest, TwoInstancesShareTheDialogManagerAndTheLookUntilTheLastGoes)
