@@ -413,3 +413,19 @@ TEST_F (InstanceFixture, AnEditorHoldsTheWindowAndHearsItAndItsContainerUntilDet
     EXPECT_EQ (heard.count ("after"), 0);
     gui.removeActionListener (&stillListening);
 }
+
+TEST_F (InstanceFixture, ADelayedZoomRestoresTheSidePanelThenTheZoomWithoutRememberingIt)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    ZTPrefs::GetInterfaceOptions()->lastPluginZoom = 1.0;
+    gui.SetTabMembers (true, 1);
+    gui.SetZoomMember (1.5);
+
+    gui.RaisePending (gui.delayedZoomPending);
+    gui.ServePending();
+    gui.ServePending();
+
+    EXPECT_EQ (instance.shell.calls, (juce::StringArray { "tab 1 1", "zoom 1.5" }));
+    EXPECT_DOUBLE_EQ (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, 1.0);
+}
