@@ -4,6 +4,7 @@
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/PluginToolbar.h"
+#include "framework/component/PresetService.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
 #include "framework/modular/midi/ControlMappingManager.h"
@@ -38,10 +39,20 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
 
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
+
+    // The instance's preset manager, made for the core and this window, belongs here; until it
+    // exists the window runs without presets.
+    presetService = nullptr;
+    gui().SetPresetService (presetService.get());
 }
 
 PluginWindowShell::~PluginWindowShell()
 {
+    if (auto* window = core.GetGuiManager())
+        window->SetPresetService (nullptr);
+
+    presetService.reset();
+
     // The container goes back to the window before the view that shows it goes.
     ShowViewport (false);
     tabbedPanel.reset();

@@ -8,6 +8,7 @@
 class GuiManager;
 class GuiManagerViewport;
 class MTK;
+class PresetService;
 class SafeMsgDialog;
 class TabbedPanel;
 class ZTCore;
@@ -90,6 +91,7 @@ private:
     ZTCore& core;
     ZtpluginAudioProcessor* processor;
     Answers messageAnswers { *this, false }, textAnswers { *this, true };
+    std::unique_ptr<PresetService> presetService;
     std::unique_ptr<SafeMsgDialog> messageDialog, textInputDialog;
     std::unique_ptr<TabbedPanel> tabbedPanel;
     std::unique_ptr<MTK> mtk;
