@@ -12,6 +12,8 @@
 #include "framework/host/ZTModule.h"
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/plugin/HostStateHandOff.h"
+#include "framework/plugin/PluginStateTree.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/toolbar/ZTToolbar.h"
@@ -43,6 +45,8 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
                                 .withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
       options (std::move (processorOptions))
 {
+    stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block)
+                                                       { applyState (block.getData(), block.getSize()); });
 }
 
 ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
@@ -52,7 +56,9 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
     if (countsAsPrefsUser)
         ZTPrefs::getInstance()->SavePrefs();
 
+    stateHandOff.reset();
     UnloadModule();
+    stateTree.reset();
     loader.reset();
     hostTable = nullptr;
     core.reset();
@@ -140,6 +146,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
                               + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
 
     core = std::make_unique<ZTCore> (makeSeams());
+    stateTree = std::make_unique<PluginStateTree> (*core, this);
     loader = std::make_unique<InstanceModuleLoader> (*core);
 
     if (firstInstance)
@@ -259,6 +266,9 @@ bool ZtpluginAudioProcessor::LoadPluginModule()
 
     if (! loaded)
         return false;
+
+    if (stateTree != nullptr)
+        stateTree->OnModuleLoaded();
 
     // The module learns its rate before its first sample.
     {
