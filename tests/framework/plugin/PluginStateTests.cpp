@@ -4,6 +4,7 @@
 #include "framework/plugin/PluginFixture.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/PluginShell.h"
 #include "framework/component/PresetService.h"
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/plugin/PluginStateTree.h"
@@ -83,6 +84,28 @@ struct RecordingPresetService : PresetService
     juce::ValueTree sound { "pt" };
     std::atomic<int> loads { 0 };
     juce::CriticalSection lock;
+    juce::StringArray calls;
+};
+/** The window's shell, recording the side-panel and zoom calls the state makes. */
+struct RecordingShell : PluginShell
+{
+    void ShowMessageDialog (const juce::String&, const juce::String&, const juce::String&, int, bool,
+                            const juce::String&, bool, const juce::String&) override {}
+    void ShowTextInputDialog (const juce::String&, int, const juce::String&, const juce::String&,
+                              const juce::String&, const juce::String&) override {}
+    bool HasToolbar() override                                   { return false; }
+    void RefreshToolbar() override                               {}
+    void ShowViewport (bool) override                            {}
+    void SetZoom (double factor) override                        { calls.add ("SetZoom " + juce::String (factor)); }
+    int GetCurrentTab() override                                 { return 2; }
+    void ShowTabWindow (bool show, int tab, bool) override       { calls.add ("ShowTabWindow " + juce::String ((int) show) + " " + juce::String (tab)); }
+    bool IsComputerKeyboardShowing() override                    { return false; }
+    void ShowComputerKeyboard (bool) override                    {}
+    void ShowAboutBox() override                                 {}
+    void ShowSettings() override                                 {}
+    void NewPreset (bool) override                               {}
+    void AskToInstallUpdates() override                          {}
+
     juce::StringArray calls;
 };
 } // namespace
@@ -284,6 +307,40 @@ TEST_F (PluginStateTest, OnlyTheOfferedQualitiesAndAShowableZoomAreTaken)
         EXPECT_DOUBLE_EQ (processor.GetTotalOversampling(), (double) c.expectedQuality);
         EXPECT_DOUBLE_EQ (stateTree->GetWindowSettings().zoom, c.expectedZoom);
     }
+}
+
+TEST_F (PluginStateTest, AHiddenWindowBehindAnEditorGetsItsZoomAndPanelOnTheNextTurn)
+{
+    auto& processor = makePrepared();
+    auto* gui = processor.GetCore()->GetGuiManager();
+    auto* stateTree = processor.GetStateTree();
+    RecordingShell shell;
+    gui->SetShell (&shell);
+
+    juce::ValueTree state ("savedState");
+    state.setProperty ("zoom", 1.25, nullptr).setProperty ("showtab", true, nullptr).setProperty ("lasttab", 0, nullptr);
+
+    // No editor: the values are only kept for the window that opens later.
+    stateTree->LoadPluginStateFromValueTree (state);
+    EXPECT_FALSE (stateTree->IsDelayedZoomPending());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (shell.calls.isEmpty());
+    EXPECT_DOUBLE_EQ (treeOf (stateOf (processor))["zoom"], 1.25);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_FALSE (gui->isShowing());
+    stateTree->LoadPluginStateFromValueTree (state);
+
+    EXPECT_TRUE (stateTree->IsDelayedZoomPending());
+    EXPECT_TRUE (shell.calls.isEmpty());
+    EXPECT_TRUE (pumpUntil ([&] { return shell.calls.size() == 2; }));
+    EXPECT_EQ (shell.calls, juce::StringArray ({ "ShowTabWindow 1 0", "SetZoom 1.25" }));
+    EXPECT_FALSE (stateTree->IsDelayedZoomPending());
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    gui->SetShell (nullptr);
 }
 
 TEST_F (PluginStateTest, TheLastOfTheTwoLocationKeysWins)
