@@ -38,7 +38,7 @@ struct DummyAudioSwitch
     bool hadValue = false;
 };
 
-bool waitUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+bool dummyAudioWaitUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -119,10 +119,10 @@ TEST_F (DummyAudioDeviceTest, TheDeviceThreadDrivesTheProcessorAndMidiReachesThe
 
     auto* device = dummyDeviceOf (manager);
     ASSERT_NE (device, nullptr);
-    EXPECT_TRUE (waitUntil ([&] { return device->GetBlocksProcessed() >= 2; }));
+    EXPECT_TRUE (dummyAudioWaitUntil ([&] { return device->GetBlocksProcessed() >= 2; }));
 
     type->GetMidiSource().Send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    const bool arrived = waitUntil ([&] { return ! module.linesContaining ("bytes=90,3c,64").isEmpty(); });
+    const bool arrived = dummyAudioWaitUntil ([&] { return ! module.linesContaining ("bytes=90,3c,64").isEmpty(); });
 
     type->GetMidiSource().SetHandler (nullptr);
     manager.removeAudioCallback (&player);
@@ -158,7 +158,7 @@ TEST_F (DummyAudioDeviceTest, RealTimePaceTakesAtLeastTheBlocksLength)
 
     const double begin = juce::Time::getMillisecondCounterHiRes();
     manager.addAudioCallback (&callback);
-    ASSERT_TRUE (waitUntil ([&] { return callback.blocks.load() >= 5; }));
+    ASSERT_TRUE (dummyAudioWaitUntil ([&] { return callback.blocks.load() >= 5; }));
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - begin;
     manager.removeAudioCallback (&callback);
 
