@@ -138,7 +138,9 @@ public:
 
     /** The state is a "savedState" value tree in JUCE's binary stream form, filled by the state
         tree. Any thread: off the message thread a restore is applied there on the next turn of
-        its loop, and a save holds the message thread while the tree is built. */
+        its loop (a save before then gets the restored bytes back), and a save holds the message
+        thread (juce::MessageManagerLock) while the tree is built, so the message thread must not
+        be waiting for the thread that asks. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
