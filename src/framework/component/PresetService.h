@@ -55,6 +55,29 @@ public:
         service does not tell. */
     virtual juce::ActionBroadcaster* GetActionBroadcaster()              { return nullptr; }
 
+    //==============================================================================
+    // The plug-in state and the host's programs. A service without them answers as an empty
+    // category whose sound is not saved with the plug-in state.
+
+    /** The presets of the selected category, which the host sees as its programs. */
+    virtual int GetNumPresetsInCategory()                                { return 0; }
+    virtual int GetCurrentPresetIndex()                                  { return -1; }
+    virtual PresetInfo GetPresetInCategory (int /*index*/)               { return {}; }
+
+    /** Replaces the current preset's record without loading any sound. */
+    virtual void SetCurrentPreset (const PresetInfo& /*preset*/)         {}
+
+    /** Fills `tree` with the instance's sound as a preset file's root holds it; false when the
+        service writes none. */
+    virtual bool SavePresetToValueTree (juce::ValueTree& /*tree*/, PresetInfo& /*preset*/, bool /*clearDirty*/,
+                                        bool /*includeGlobalMappings*/) { return false; }
+
+    /** Applies a sound written by SavePresetToValueTree. */
+    virtual void LoadPreset (const juce::ValueTree& /*tree*/, bool /*deferFinish*/) {}
+
+    /** Raised while a host's saved state (or a remembered preset file) is applied. */
+    virtual void SetLoadingHostState (bool /*loading*/)                  {}
+
     /** The category names that are views over the presets, not folders. */
     static bool IsSpecialCategory (const juce::String& name)
     {

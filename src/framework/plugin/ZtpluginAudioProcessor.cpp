@@ -14,6 +14,9 @@
 #include "framework/modular/midi/KeyboardSlots.h"
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/plugin/PluginWindowShell.h"
+
+#include "framework/plugin/HostStateHandOff.h"
+#include "framework/plugin/PluginStateTree.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/toolbar/ZTToolbar.h"
@@ -46,6 +49,8 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
       options (std::move (processorOptions)),
       hostFactory ({}, [] (ZTCore& c, InstanceModuleHost& h) { KeyboardSlots::Install (c, h); })
 {
+    stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block)
+                                                       { applyState (block.getData(), block.getSize()); });
 }
 
 ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
@@ -55,7 +60,9 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
     if (countsAsPrefsUser)
         ZTPrefs::getInstance()->SavePrefs();
 
+    stateHandOff.reset();
     UnloadModule();
+    stateTree.reset();
     loader.reset();
     hostTable = nullptr;
 
@@ -152,6 +159,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     core = std::make_unique<ZTCore> (makeSeams());
     windowShell = std::make_unique<PluginWindowShell> (*core, this);
     core->GetGuiManager()->SetShell (windowShell.get());
+    stateTree = std::make_unique<PluginStateTree> (*core, this);
     loader = std::make_unique<InstanceModuleLoader> (*core);
 
     if (firstInstance)
@@ -271,6 +279,9 @@ bool ZtpluginAudioProcessor::LoadPluginModule()
 
     if (! loaded)
         return false;
+
+    if (stateTree != nullptr)
+        stateTree->OnModuleLoaded();
 
     // The module learns its rate before its first sample.
     {

@@ -16,10 +16,13 @@
 #include <memory>
 #include <optional>
 
+class HostStateHandOff;
 class InstanceModuleLoader;
 class LoadingPlaceholder;
 class ModuleHost;
 class PluginWindowShell;
+class PluginStateTree;
+class PresetService;
 class ZTModule;
 
 /** The framework's audio plug-in: one per plug-in instance. It owns the instance core and the
@@ -38,7 +41,9 @@ class ZTModule;
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
-    - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue). */
+    - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue).
+    - The host's state calls may come from any thread; HostStateHandOff brings them to the
+      message thread, where the state tree lives. */
 class ZtpluginAudioProcessor : public juce::AudioProcessor,
                                public ProcessorLink,
                                public ZTMidiMessageListener,
@@ -129,14 +134,26 @@ public:
     void numChannelsChanged() override                        { UpdateBusLayout(); }
     void numBusesChanged() override                           { UpdateBusLayout(); }
 
-    // Programs and state belong to the state handling; one empty program until then.
-    int getNumPrograms() override                             { return 1; }
-    int getCurrentProgram() override                          { return 0; }
+    // The programs are the presets of the current category; a program change arrives as MIDI.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
     void setCurrentProgram (int) override                     {}
-    const juce::String getProgramName (int) override          { return {}; }
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override    {}
-    void setStateInformation (const void*, int) override      {}
+
+    /** The state is a "savedState" value tree in JUCE's binary stream form, filled by the state
+        tree. Any thread: off the message thread a restore is applied there on the next turn of
+        its loop (a save before then gets the restored bytes back), and a save holds the message
+        thread (juce::MessageManagerLock) while the tree is built, so the message thread must not
+        be waiting for the thread that asks. */
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The state tree, once the instance is initialised. Message thread. */
+    PluginStateTree* GetStateTree() const noexcept            { return stateTree.get(); }
+
+    /** The tree a host's block holds; invalid for bytes that are not one well-formed tree. */
+    static juce::ValueTree ReadStateBlock (const void* data, size_t size);
 
     //==============================================================================
     /** Takes controller-mapped messages out of the block's MIDI and turns program changes into
@@ -162,6 +179,9 @@ private:
     std::optional<juce::File> locate (const juce::String& preferenceName, const juce::String& path,
                                       bool mustBeFile, const juce::String& what, const juce::String& patterns);
     void setBusy (bool busy);
+    void writeState (juce::MemoryBlock& destination);
+    void applyState (const void* data, size_t size);
+    PresetService* getPresetService() const noexcept;
 
     /** What the core is made with: this processor, the module host, the cables, the mappings
         and the toolbar. */
@@ -182,6 +202,8 @@ private:
     std::unique_ptr<ZTCore> core;
     std::unique_ptr<PluginWindowShell> windowShell;
     std::unique_ptr<InstanceModuleLoader> loader;
+    std::unique_ptr<PluginStateTree> stateTree;
+    std::unique_ptr<HostStateHandOff> stateHandOff;
 
     /** The core's host table, published once it exists; the audio thread reads it. */
     std::atomic<ModuleHost*> hostTable { nullptr };

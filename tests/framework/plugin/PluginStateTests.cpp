@@ -1,0 +1,520 @@
+// The plug-in's saved state around the real test module: what the block holds, a round trip
+// between two instances, defaults and limits, damaged blocks, a state kept while no module is
+// loaded, host threads, and the host's programs.
+#include "framework/plugin/PluginFixture.h"
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/PluginShell.h"
+#include "framework/component/PresetService.h"
+#include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/plugin/PluginStateTree.h"
+#include "support/HostileValueTrees.h"
+
+#include <atomic>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace olvane::test
+{
+namespace
+{
+/** The preset manager as the state sees it: it records what it is asked and saves back the
+    sound it last loaded. */
+struct RecordingPresetService : PresetService
+{
+    RecordingPresetService()
+    {
+        sound.setProperty ("gain", 0.25, nullptr);
+        sound.appendChild (juce::ValueTree ("pd").setProperty ("knob", 3, nullptr), nullptr);
+    }
+
+    PresetInfo GetCurrentPreset() override                       { return current; }
+    void SetCurrentPreset (const PresetInfo& preset) override    { current = preset; record ("SetCurrentPreset"); }
+    bool IsLoading() override                                    { return false; }
+    bool IsRestoringLastSession() override                       { return false; }
+    bool IsFavorite (const juce::String&) override               { return false; }
+    void SetFavorite (const juce::String&, bool) override        {}
+    void LoadPresetFile (const juce::File&) override             {}
+    void LoadAdjacentPreset (int) override                       {}
+    bool SavePreset (const PresetInfo&, bool, bool) override     { return true; }
+    void ShowSaveDialog() override                               {}
+    bool IsDropListShowing() override                            { return false; }
+    void ShowDropList (juce::Point<int>) override                {}
+    void HideDropList (bool) override                            {}
+
+    int GetNumPresetsInCategory() override                       { return (int) category.size(); }
+    int GetCurrentPresetIndex() override                         { return currentIndex; }
+    PresetInfo GetPresetInCategory (int index) override          { return category.at ((size_t) index); }
+
+    bool SavePresetToValueTree (juce::ValueTree& tree, PresetInfo& preset, bool clearDirty, bool global) override
+    {
+        record ("SavePresetToValueTree " + preset.name + " clearDirty=" + juce::String ((int) clearDirty)
+                + " global=" + juce::String ((int) global));
+        tree.copyPropertiesAndChildrenFrom (sound, nullptr);
+        return true;
+    }
+
+    void LoadPreset (const juce::ValueTree& tree, bool deferFinish) override
+    {
+        record ("LoadPreset defer=" + juce::String ((int) deferFinish));
+        sound = tree.createCopy();
+        ++loads;
+    }
+
+    void SetLoadingHostState (bool loading) override             { record (loading ? "host state on" : "host state off"); }
+
+    void record (const juce::String& call)
+    {
+        const juce::ScopedLock sl (lock);
+        calls.add (call);
+    }
+
+    juce::StringArray takeCalls()
+    {
+        const juce::ScopedLock sl (lock);
+        auto taken = calls;
+        calls.clear();
+        return taken;
+    }
+
+    PresetInfo current;
+    std::vector<PresetInfo> category;
+    int currentIndex = -1;
+    juce::ValueTree sound { "pt" };
+    std::atomic<int> loads { 0 };
+    juce::CriticalSection lock;
+    juce::StringArray calls;
+};
+/** The window's shell, recording the side-panel and zoom calls the state makes. */
+struct RecordingShell : PluginShell
+{
+    void ShowMessageDialog (const juce::String&, const juce::String&, const juce::String&, int, bool,
+                            const juce::String&, bool, const juce::String&) override {}
+    void ShowTextInputDialog (const juce::String&, int, const juce::String&, const juce::String&,
+                              const juce::String&, const juce::String&) override {}
+    bool HasToolbar() override                                   { return false; }
+    void RefreshToolbar() override                               {}
+    void ShowViewport (bool) override                            {}
+    void SetZoom (double factor) override                        { calls.add ("SetZoom " + juce::String (factor)); }
+    int GetCurrentTab() override                                 { return 2; }
+    void ShowTabWindow (bool show, int tab, bool) override       { calls.add ("ShowTabWindow " + juce::String ((int) show) + " " + juce::String (tab)); }
+    bool IsComputerKeyboardShowing() override                    { return false; }
+    void ShowComputerKeyboard (bool) override                    {}
+    void ShowAboutBox() override                                 {}
+    void ShowSettings() override                                 {}
+    void NewPreset (bool) override                               {}
+    void AskToInstallUpdates() override                          {}
+
+    juce::StringArray calls;
+};
+} // namespace
+
+struct PluginStateTest : PluginFixture
+{
+    /** A prepared instance of the test module with its own recording preset service. */
+    ZtpluginAudioProcessor& makeWithPresets (RecordingPresetService& presets)
+    {
+        auto& processor = makePrepared();
+        processor.GetCore()->GetGuiManager()->SetPresetService (&presets);
+        return processor;
+    }
+
+    static juce::MemoryBlock stateOf (ZtpluginAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    static void setState (ZtpluginAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    static juce::MemoryBlock blockOf (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    static juce::ValueTree treeOf (const juce::MemoryBlock& block)
+    {
+        return juce::ValueTree::readFromData (block.getData(), block.getSize());
+    }
+
+    static juce::StringArray propertyNames (const juce::ValueTree& tree)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.add (tree.getPropertyName (i).toString());
+
+        return names;
+    }
+
+    static juce::StringArray childTypes (const juce::ValueTree& tree)
+    {
+        juce::StringArray types;
+
+        for (const auto& child : tree)
+            types.add (child.getType().toString());
+
+        return types;
+    }
+
+    static bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    static ControlMappingManager& mappingsOf (ZtpluginAudioProcessor& processor)
+    {
+        return *dynamic_cast<ControlMappingManager*> (processor.GetCore()->GetControlMapping());
+    }
+
+    static void addOneMapping (ZtpluginAudioProcessor& processor)
+    {
+        juce::ValueTree mappings ("mappings");
+        mappings.appendChild (juce::ValueTree ("c_0").setProperty ("controlName", "gone", nullptr), nullptr);
+        mappingsOf (processor).LoadMappings (mappings, false);
+    }
+
+    static PresetInfo presetNamed (const juce::String& name)
+    {
+        PresetInfo preset;
+        preset.name = preset.displayName = name;
+        preset.presetID = name + "-id";
+        preset.category = "Leads";
+        preset.collection = "Factory";
+        preset.location = "/presets/" + name + ".preset";
+        preset.presetType = 1;
+        return preset;
+    }
+};
+
+TEST_F (PluginStateTest, AStateLoadedIntoAFreshInstanceSavesTheSameTree)
+{
+    RecordingPresetService presetsA, presetsB;
+    auto& a = makeWithPresets (presetsA);
+    presetsA.current = presetNamed ("Warm Pad");
+    a.GetCore()->GetGuiManager()->MarkDirty();
+    a.SetOversamplingQuality (2);
+    a.GetCore()->GetAudio().qualityFactor = 2;
+
+    const auto block = stateOf (a);
+    const auto saved = treeOf (block);
+
+    ASSERT_EQ (saved.getType().toString(), "savedState");
+    EXPECT_EQ (propertyNames (saved), juce::StringArray ({ "showingTab", "currentTab", "bDirty", "bUsingMPEInPreset",
+                                                           "zoom", "showtab", "lasttab", "quality" }));
+    EXPECT_TRUE ((bool) saved["bDirty"]);
+    EXPECT_EQ ((int) saved["quality"], 2);
+    EXPECT_EQ (childTypes (saved).joinIntoString (","),
+               (a.GetCore()->GetCableMgr() != nullptr ? "cableMgr," : "") + juce::String ("curpreset,pt"));
+    EXPECT_EQ (saved.getChildWithName ("curpreset")["file_location"].toString(), "/presets/Warm Pad.preset");
+    EXPECT_EQ (presetsA.takeCalls(), juce::StringArray ("SavePresetToValueTree Warm Pad clearDirty=1 global=1"));
+
+    auto& b = makeWithPresets (presetsB);
+    addOneMapping (b);
+    setState (b, block);
+
+    EXPECT_EQ (presetsB.takeCalls(), juce::StringArray ({ "host state on", "LoadPreset defer=0", "SetCurrentPreset",
+                                                           "host state off" }));
+    EXPECT_EQ (mappingsOf (b).GetNumMappings(), 0);
+    EXPECT_TRUE (b.GetCore()->GetGuiManager()->IsDirty());
+    EXPECT_EQ (b.GetCore()->GetAudio().qualityFactor, 2);
+    EXPECT_DOUBLE_EQ (b.GetTotalOversampling(), 2.0);
+    EXPECT_TRUE (treeOf (stateOf (b)).isEquivalentTo (saved)) << treeOf (stateOf (b)).toXmlString();
+}
+
+TEST_F (PluginStateTest, ATreeWithoutKeysLoadsAsACleanInstance)
+{
+    RecordingPresetService presets;
+    auto& processor = makeWithPresets (presets);
+    presets.current = presetNamed ("Kept");
+    auto* gui = processor.GetCore()->GetGuiManager();
+    auto* stateTree = processor.GetStateTree();
+    gui->MarkDirty();
+    processor.SetOversamplingQuality (3);
+    processor.GetCore()->GetAudio().qualityFactor = 3;
+    stateTree->SetMPEMode (true);
+    addOneMapping (processor);
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->showingTab = true;
+    options->lastTabShowing = 1;
+    presets.takeCalls();
+
+    setState (processor, blockOf (juce::ValueTree ("savedState")));
+
+    const auto& window = stateTree->GetWindowSettings();
+    EXPECT_FALSE (gui->IsDirty());
+    EXPECT_DOUBLE_EQ (window.zoom, 1.0);
+    EXPECT_FALSE (window.showTab);
+    EXPECT_EQ (window.currentTab, 2);
+    EXPECT_FALSE (window.usingMPEInPreset);
+    EXPECT_EQ (processor.GetCore()->GetAudio().qualityFactor, 1);
+    EXPECT_DOUBLE_EQ (processor.GetTotalOversampling(), 1.0);
+    EXPECT_EQ (mappingsOf (processor).GetNumMappings(), 0);
+    EXPECT_TRUE (options->showingTab);
+    EXPECT_EQ (options->lastTabShowing, 1);
+    EXPECT_EQ (presets.current.name, "Kept");
+    EXPECT_EQ (presets.takeCalls(), juce::StringArray ({ "host state on", "host state off" }));
+    EXPECT_FALSE (stateTree->IsHostStartPending());
+}
+
+TEST_F (PluginStateTest, OnlyTheOfferedQualitiesAndAShowableZoomAreTaken)
+{
+    auto& processor = makePrepared();
+    auto* stateTree = processor.GetStateTree();
+
+    struct Case
+    {
+        juce::var quality, zoom;
+        int expectedQuality;
+        double expectedZoom;
+    };
+
+    const Case cases[] = {
+        { 4, 1.25, 4, 1.25 },
+        { 0, 0.0, 1, 0.5 },
+        { 100000, 1.0e300, 1, 1.5 },
+        { -2, std::numeric_limits<double>::quiet_NaN(), 1, 1.0 },
+        { 2, -3.0, 2, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.quality.toString() + " / " + c.zoom.toString());
+        processor.SetOversamplingQuality (1);
+        processor.GetCore()->GetAudio().qualityFactor = 1;
+        juce::ValueTree state ("savedState");
+        state.setProperty ("quality", c.quality, nullptr).setProperty ("zoom", c.zoom, nullptr);
+        stateTree->LoadPluginStateFromValueTree (state);
+
+        EXPECT_EQ (processor.GetCore()->GetAudio().qualityFactor, c.expectedQuality);
+        EXPECT_DOUBLE_EQ (processor.GetTotalOversampling(), (double) c.expectedQuality);
+        EXPECT_DOUBLE_EQ (stateTree->GetWindowSettings().zoom, c.expectedZoom);
+    }
+}
+
+TEST_F (PluginStateTest, AHiddenWindowBehindAnEditorGetsItsZoomAndPanelOnTheNextTurn)
+{
+    auto& processor = makePrepared();
+    auto* gui = processor.GetCore()->GetGuiManager();
+    auto* stateTree = processor.GetStateTree();
+    RecordingShell shell;
+    gui->SetShell (&shell);
+
+    juce::ValueTree state ("savedState");
+    state.setProperty ("zoom", 1.25, nullptr).setProperty ("showtab", true, nullptr).setProperty ("lasttab", 0, nullptr);
+
+    // No editor: the values are only kept for the window that opens later.
+    stateTree->LoadPluginStateFromValueTree (state);
+    EXPECT_FALSE (stateTree->IsDelayedZoomPending());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (shell.calls.isEmpty());
+    EXPECT_DOUBLE_EQ (treeOf (stateOf (processor))["zoom"], 1.25);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_FALSE (gui->isShowing());
+    stateTree->LoadPluginStateFromValueTree (state);
+
+    EXPECT_TRUE (stateTree->IsDelayedZoomPending());
+    EXPECT_TRUE (shell.calls.isEmpty());
+    EXPECT_TRUE (pumpUntil ([&] { return shell.calls.size() == 2; }));
+    EXPECT_EQ (shell.calls, juce::StringArray ({ "ShowTabWindow 1 0", "SetZoom 1.25" }));
+    EXPECT_FALSE (stateTree->IsDelayedZoomPending());
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    gui->SetShell (nullptr);
+}
+
+TEST_F (PluginStateTest, TheLastOfTheTwoLocationKeysWins)
+{
+    RecordingPresetService presets;
+    auto& processor = makeWithPresets (presets);
+
+    struct Case
+    {
+        const char* name;
+        juce::var fileLocation, location;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "file_location only", "/a.preset", {}, "/a.preset" },
+        { "both", "/a.preset", "/b.preset", "/b.preset" },
+        { "neither", {}, {}, "/old.preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presets.current = presetNamed ("old");
+        presets.current.location = "/old.preset";
+        juce::ValueTree record ("curpreset");
+
+        if (! c.fileLocation.isVoid())
+            record.setProperty ("file_location", c.fileLocation, nullptr);
+
+        if (! c.location.isVoid())
+            record.setProperty ("location", c.location, nullptr);
+
+        juce::ValueTree state ("savedState");
+        state.appendChild (record, nullptr);
+        processor.GetStateTree()->LoadPluginStateFromValueTree (state);
+
+        EXPECT_EQ (presets.current.location, c.expected);
+        EXPECT_EQ (presets.current.name, "old");
+    }
+}
+
+TEST_F (PluginStateTest, DamagedBlocksReadAsNoTree)
+{
+    const auto valid = blockOf (juce::ValueTree ("savedState").setProperty ("zoom", 1.25, nullptr));
+    EXPECT_TRUE (ZtpluginAudioProcessor::ReadStateBlock (valid.getData(), valid.getSize()).isValid());
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> damaged;
+    damaged.push_back ({ "empty", {} });
+    damaged.push_back ({ "three bytes", juce::MemoryBlock ("sav", 3) });
+    const std::string garbage ("\xff\xfe garbage \x01\x02\x7f\x80 not a tree");
+    damaged.push_back ({ "garbage", juce::MemoryBlock (garbage.data(), garbage.size()) });
+    damaged.push_back ({ "cut short", juce::MemoryBlock (valid.getData(), valid.getSize() - 3) });
+
+    for (auto& hostile : hostileValueTrees ("savedState"))
+        damaged.push_back ({ hostile.shape, hostile.bytes });
+
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_FALSE (ZtpluginAudioProcessor::ReadStateBlock (bytes.getData(), bytes.getSize()).isValid()) << name;
+
+    // Through the processor a damaged block is a tree without keys, applied with the host flag.
+    RecordingPresetService presets;
+    auto& processor = makeWithPresets (presets);
+    processor.GetCore()->GetGuiManager()->MarkDirty();
+    setState (processor, damaged[4].second);
+
+    EXPECT_FALSE (processor.GetCore()->GetGuiManager()->IsDirty());
+    EXPECT_EQ (presets.takeCalls(), juce::StringArray ({ "host state on", "host state off" }));
+}
+
+TEST_F (PluginStateTest, AStateGivenWithoutAModuleIsKeptAndAppliedWhenOneLoads)
+{
+    RecordingPresetService presetsA, presetsB;
+    auto& a = makeWithPresets (presetsA);
+    presetsA.current = presetNamed ("Bass");
+    const auto saved = treeOf (stateOf (a));
+
+    writeModulePreferences ("/nowhere/module.so", "/nowhere/module.resource");
+    auto& b = makeProcessor();
+    ASSERT_EQ (b.GetModule(), nullptr);
+    b.GetCore()->GetGuiManager()->SetPresetService (&presetsB);
+
+    // Nothing kept yet: the host gets the invalid tree's three zero bytes.
+    const char zeros[3] = {};
+    EXPECT_EQ (stateOf (b), juce::MemoryBlock (zeros, 3));
+
+    log.clear();
+    setState (b, blockOf (saved));
+    const auto kept = treeOf (stateOf (b));
+
+    EXPECT_EQ (kept.getType().toString(), "failedState");
+    EXPECT_EQ (propertyNames (kept), propertyNames (saved));
+    EXPECT_EQ (childTypes (kept), childTypes (saved));
+    EXPECT_TRUE (log.contains ("GuiManager::LoadPluginStateFromValueTree: Failed to restore state as module is not loaded.  Saving for later."));
+    EXPECT_TRUE (log.contains ("GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host."));
+    EXPECT_EQ (presetsB.takeCalls(), juce::StringArray ({ "host state on", "host state off" }));
+
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->pluginFileLocation = OLVANE_TEST_MODULE;
+    options->pluginResourceFileLocation = OLVANE_TEST_MODULE_RESOURCE;
+    ASSERT_TRUE (b.LoadPluginModule());
+    ASSERT_TRUE (pumpUntil ([&] { return presetsB.loads.load() == 1; }));
+
+    EXPECT_FALSE (b.GetStateTree()->GetFailedState().isValid());
+    EXPECT_TRUE (log.contains ("Loading Failed Plugin State"));
+    EXPECT_EQ (presetsB.current.name, "Bass");
+    EXPECT_TRUE (treeOf (stateOf (b)).isEquivalentTo (saved));
+}
+
+TEST_F (PluginStateTest, AHostThreadsStateCallsMeetTheMessageThread)
+{
+    RecordingPresetService presetsA, presetsB;
+    auto& a = makeWithPresets (presetsA);
+    presetsA.current = presetNamed ("Keys");
+    const auto blockA = stateOf (a);
+    auto& b = makeWithPresets (presetsB);
+
+    std::atomic<bool> pendingMatched { false }, firstDone { false }, done { false };
+    juce::MemoryBlock afterApply;
+
+    // The host thread restores and saves at once, then saves again once the message thread has
+    // applied the block; the message thread keeps turning its loop meanwhile.
+    std::thread host ([&]
+    {
+        b.setStateInformation (blockA.getData(), (int) blockA.getSize());
+        juce::MemoryBlock immediately;
+        b.getStateInformation (immediately);
+        pendingMatched = immediately == blockA;
+        firstDone = true;
+
+        while (presetsB.loads.load() == 0)
+            std::this_thread::yield();
+
+        b.getStateInformation (afterApply);
+        done = true;
+    });
+
+    // The message thread turns its loop only after the first save, so that save must find the
+    // block still waiting.
+    while (! firstDone.load())
+        std::this_thread::yield();
+
+    const bool finished = pumpUntil ([&] { return done.load(); }, 10000);
+    host.join();
+
+    ASSERT_TRUE (finished);
+    EXPECT_TRUE (pendingMatched.load());
+    EXPECT_EQ (presetsB.current.name, "Keys");
+    EXPECT_TRUE (treeOf (afterApply).isEquivalentTo (treeOf (blockA))) << treeOf (afterApply).toXmlString();
+}
+
+TEST_F (PluginStateTest, ProgramsAreThePresetsOfTheCurrentCategory)
+{
+    RecordingPresetService presets;
+    auto& processor = makeWithPresets (presets);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+
+    presets.category = { presetNamed ("One"), presetNamed ("Two"), presetNamed ("Three") };
+    presets.currentIndex = 2;
+
+    EXPECT_EQ (processor.getNumPrograms(), 3);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+
+    const std::pair<int, const char*> names[] = { { 0, "One" }, { 2, "Three" }, { 3, "" }, { -1, "" } };
+
+    for (const auto& [index, name] : names)
+        EXPECT_EQ (processor.getProgramName (index), name) << index;
+
+    processor.GetCore()->GetGuiManager()->SetPresetService (nullptr);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "");
+}
+
+} // namespace olvane::test
