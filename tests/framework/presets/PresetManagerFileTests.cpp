@@ -1,5 +1,6 @@
 #include "PresetManagerFixture.h"
 
+#include "framework/modular/patch/CableMgr.h"
 #include "framework/presets/PresetFiles.h"
 #include "store/ZTInternet.h"
 
@@ -92,6 +93,34 @@ TEST_F (PresetManagerSaving, AFileIsMainWithItsPropertiesThenPdMpeMappingsUnderL
     EXPECT_EQ (manager().GetCurrentCategoryName (false), "BassSub") << "listed as its folder is named";
     EXPECT_EQ (manager().GetPresetDisplayNameAt (manager().GetCurrentPresetIndex()), "Lead: 2");
     EXPECT_TRUE (listed ("<Recent>").contains ("Lead: 2"));
+}
+
+TEST_F (PresetManagerSaving, AnInstanceWithCablesWritesThemBeforeTheMappings)
+{
+    auto& switches = prefs().GetFrameworkSwitches();
+    const auto savedSwitches = switches;
+    switches.HasCables = true;
+    CableMgrFactory cableFactory;
+    auto seams = makeSeams();
+    seams.cableLayers = &cableFactory;
+    core = std::make_unique<ZTCore> (seams);
+    gui().Initialize();
+    ASSERT_NE (dynamic_cast<CableMgr*> (core->GetCableMgr()), nullptr);
+
+    scan();
+    auto info = userPreset ("Patches", "Wired");
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    ASSERT_TRUE (manager().SavePreset (info, true, true));
+
+    const auto tree = olvane::presets::ReadValueTreeFile (juce::File (info.location), 64);
+    EXPECT_EQ (presetFileChildren (tree), juce::StringArray ({ "pd", "mpe", "cables", "mappings" }));
+    EXPECT_TRUE (manager().LoadPresetFile (info.location, false));
+
+    gui().SetPresetService (nullptr);
+    managers.clear();
+    core.reset();
+    switches = savedSwitches;
+    core = std::make_unique<ZTCore> (makeSeams());
 }
 
 TEST_F (PresetManagerSaving, AFailedWriteAnswersFalseKeepingTheOldFileAndItsEntry)
