@@ -190,14 +190,14 @@ void PresetManager::RebuildLists (const juce::String& collectionName)
                 const int index = FindCategoryIndex (categoryName, true, false);
                 int inserted = 0;
 
-                for (int p = 0; p < database->GetNumPresets (c, k); ++p)
-                {
-                    PresetInfo info;
+                juce::Array<PresetInfo> stored;
+                database->GetCategoryPresets (c, k, stored);
 
-                    if (! database->GetPresetInfo (c, k, p, info) || info.isDeletedFactoryPreset
-                        || (searchText.isNotEmpty() && ! MatchesSearch (info))
+                for (auto& info : stored)
+                {
+                    if (info.isDeletedFactoryPreset || info.location.isEmpty()
                         || (presetTypeFilter != 0 && presetTypeFilter != info.presetType)
-                        || info.location.isEmpty())
+                        || (searchText.isNotEmpty() && ! MatchesSearch (info)))
                         continue;
 
                     allPresets.add (info);
@@ -228,8 +228,12 @@ void PresetManager::RebuildLists (const juce::String& collectionName)
     UpdateRecentCategory();
     UpdateFavoritesCategory();
 
-    PresetCategorySorter sorter;
-    juce::sortArray (sorter, categories.begin(), 0, categories.size() - 1, true);
+    // Stable, as juce::sortArray with retained order, but comparing in place: JUCE's converter
+    // takes both elements by value, which copies a whole preset list per comparison.
+    std::stable_sort (categories.begin(), categories.end(), [] (const PresetCategory& a, const PresetCategory& b)
+    {
+        return PresetCategorySorter::compareElements (a, b) < 0;
+    });
     categoryNames.sortNatural();
 
     SelectCategory (categoryNames.contains (rememberedCategory) ? rememberedCategory
@@ -289,15 +293,12 @@ bool PresetManager::MatchesSearch (const PresetInfo& info) const
     if (searchWords.isEmpty())
         return true;
 
-    bool anyText = false;
-
     // Every word must be in one text: "warm bass" is a warm bass, not a warm pad in "Bass".
     for (const auto* text : { &info.category, &info.keywords, &info.displayName })
     {
         if (text->isEmpty())
             continue;
 
-        anyText = true;
         bool all = true;
 
         for (const auto& word : searchWords)
@@ -313,7 +314,6 @@ bool PresetManager::MatchesSearch (const PresetInfo& info) const
             return true;
     }
 
-    juce::ignoreUnused (anyText);
     return false;
 }
 

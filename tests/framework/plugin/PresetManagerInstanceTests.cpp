@@ -12,9 +12,7 @@
 #include "services/Events.h"
 #include "support/EventRecorder.h"
 
-using namespace olvane::test;
-
-namespace
+namespace olvane::test
 {
 /** A prepared instance of the test module's value widgets with its preset manager, as the window
     root makes it, and the shared database scanned once. */
@@ -84,7 +82,12 @@ struct PresetManagerInstance : PluginFixture
     std::unique_ptr<PresetManager> presets;
     EventRecorder scans;
 };
+} // namespace olvane::test
 
+using namespace olvane::test;
+
+namespace
+{
 juce::MemoryBlock presetInstanceBytes (const juce::File& file)
 {
     juce::MemoryBlock bytes;

@@ -14,7 +14,7 @@ namespace
 using PresetManagerSaving = PresetManagerFixture;
 using PresetManagerLoading = PresetManagerFixture;
 
-juce::StringArray presetFileChildren (const juce::ValueTree& tree)
+juce::StringArray presetManagerFileChildren (const juce::ValueTree& tree)
 {
     juce::StringArray names;
 
@@ -24,7 +24,7 @@ juce::StringArray presetFileChildren (const juce::ValueTree& tree)
     return names;
 }
 
-juce::StringArray presetFileProperties (const juce::ValueTree& tree)
+juce::StringArray presetManagerFileProperties (const juce::ValueTree& tree)
 {
     juce::StringArray names;
 
@@ -35,9 +35,9 @@ juce::StringArray presetFileProperties (const juce::ValueTree& tree)
 }
 
 /** Files may grow no further than `bytes` while it lives: writes beyond fail as on a full disk. */
-struct FileSizeLimit
+struct PresetManagerFileSizeLimit
 {
-    explicit FileSizeLimit (rlim_t bytes)
+    explicit PresetManagerFileSizeLimit (rlim_t bytes)
     {
         getrlimit (RLIMIT_FSIZE, &saved);
         previousHandler = std::signal (SIGXFSZ, SIG_IGN);
@@ -45,7 +45,7 @@ struct FileSizeLimit
         setrlimit (RLIMIT_FSIZE, &limit);
     }
 
-    ~FileSizeLimit()
+    ~PresetManagerFileSizeLimit()
     {
         setrlimit (RLIMIT_FSIZE, &saved);
         std::signal (SIGXFSZ, previousHandler);
@@ -55,7 +55,7 @@ struct FileSizeLimit
     void (*previousHandler) (int) = nullptr;
 };
 
-PresetInfo userPreset (const juce::String& category, const juce::String& name, const juce::String& keywords = {})
+PresetInfo presetManagerUserPreset (const juce::String& category, const juce::String& name, const juce::String& keywords = {})
 {
     PresetInfo info;
     info.collection = "User Presets";
@@ -74,7 +74,7 @@ TEST_F (PresetManagerSaving, AFileIsMainWithItsPropertiesThenPdMpeMappingsUnderL
     EventRecorder store;
     ZTInternet::getInstance()->addActionListener (&store);
 
-    auto info = userPreset ("Bass/Sub", "Lead: 2", "round low");
+    auto info = presetManagerUserPreset ("Bass/Sub", "Lead: 2", "round low");
     info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
     EXPECT_EQ (juce::File (info.location), userRoot().getChildFile ("User Presets/BassSub/Lead 2.preset"));
     ASSERT_TRUE (manager().SavePreset (info, true, true));
@@ -83,11 +83,11 @@ TEST_F (PresetManagerSaving, AFileIsMainWithItsPropertiesThenPdMpeMappingsUnderL
 
     const auto tree = olvane::presets::ReadValueTreeFile (juce::File (info.location), 64);
     EXPECT_EQ (tree.getType().toString(), "main");
-    EXPECT_EQ (presetFileProperties (tree),
+    EXPECT_EQ (presetManagerFileProperties (tree),
                juce::StringArray ({ "preset_File_Version", "presetName", "presetType", "optionalKeywords", "standaloneTempo" }));
     EXPECT_EQ ((int) tree["preset_File_Version"], 1);
     EXPECT_EQ (tree["presetName"].toString(), "Lead: 2");
-    EXPECT_EQ (presetFileChildren (tree), juce::StringArray ({ "pd", "mpe", "mappings" })) << "no cable manager";
+    EXPECT_EQ (presetManagerFileChildren (tree), juce::StringArray ({ "pd", "mpe", "mappings" })) << "no cable manager";
 
     EXPECT_EQ (manager().GetCurrentPreset().location, info.location);
     EXPECT_EQ (manager().GetCurrentCategoryName (false), "BassSub") << "listed as its folder is named";
@@ -108,12 +108,12 @@ TEST_F (PresetManagerSaving, AnInstanceWithCablesWritesThemBeforeTheMappings)
     ASSERT_NE (dynamic_cast<CableMgr*> (core->GetCableMgr()), nullptr);
 
     scan();
-    auto info = userPreset ("Patches", "Wired");
+    auto info = presetManagerUserPreset ("Patches", "Wired");
     info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
     ASSERT_TRUE (manager().SavePreset (info, true, true));
 
     const auto tree = olvane::presets::ReadValueTreeFile (juce::File (info.location), 64);
-    EXPECT_EQ (presetFileChildren (tree), juce::StringArray ({ "pd", "mpe", "cables", "mappings" }));
+    EXPECT_EQ (presetManagerFileChildren (tree), juce::StringArray ({ "pd", "mpe", "cables", "mappings" }));
     EXPECT_TRUE (manager().LoadPresetFile (info.location, false));
 
     gui().SetPresetService (nullptr);
@@ -126,7 +126,7 @@ TEST_F (PresetManagerSaving, AnInstanceWithCablesWritesThemBeforeTheMappings)
 TEST_F (PresetManagerSaving, AFailedWriteAnswersFalseKeepingTheOldFileAndItsEntry)
 {
     scan();
-    auto info = userPreset ("Bass", "Deep", "first");
+    auto info = presetManagerUserPreset ("Bass", "Deep", "first");
     info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
     ASSERT_TRUE (manager().SavePreset (info, true, true));
     const auto file = juce::File (info.location);
@@ -138,7 +138,7 @@ TEST_F (PresetManagerSaving, AFailedWriteAnswersFalseKeepingTheOldFileAndItsEntr
     bool saved = true;
 
     {
-        const FileSizeLimit full (16);
+        const PresetManagerFileSizeLimit full (16);
         saved = manager().SavePreset (changed, true, true);
     }
 
@@ -164,7 +164,7 @@ TEST_F (PresetManagerSaving, WithoutUpdatingTheDatabaseOnlyTheFileIsWritten)
     const auto recents = listed ("<Recent>");
     const auto all = listed ("<All Presets>");
 
-    auto session = userPreset ("Bass", "LastSession");
+    auto session = presetManagerUserPreset ("Bass", "LastSession");
     session.location = root.applicationData().getChildFile ("LastSession.preset").getFullPathName();
     ASSERT_TRUE (manager().SavePreset (session, false, true));
     EventRecorder::pump (20);

@@ -7,7 +7,7 @@ namespace
 using PresetManagerCore = PresetManagerFixture;
 using PresetManagerLists = PresetManagerFixture;
 
-int countLines (const CapturingLogger& logger, const juce::String& text)
+int presetManagerLogLines (const CapturingLogger& logger, const juce::String& text)
 {
     int n = 0;
 
@@ -38,12 +38,12 @@ TEST_F (PresetManagerCore, TheLastOneSavesOnceAndDeletesTheDatabaseALaterOneMake
     addManager();
     managers.pop_back();
     EXPECT_NE (PresetDB::GetShared(), nullptr);
-    EXPECT_EQ (countLines (log, "PresetDB::Save : saveCollections = true saveRecentsAndFavs = true"), 0);
+    EXPECT_EQ (presetManagerLogLines (log, "PresetDB::Save : saveCollections = true saveRecentsAndFavs = true"), 0);
 
     gui().SetPresetService (nullptr);
     managers.clear();
     EXPECT_EQ (PresetDB::GetShared(), nullptr);
-    EXPECT_EQ (countLines (log, "PresetDB::Save : saveCollections = true saveRecentsAndFavs = true"), 1);
+    EXPECT_EQ (presetManagerLogLines (log, "PresetDB::Save : saveCollections = true saveRecentsAndFavs = true"), 1);
     EXPECT_TRUE (userRoot().getChildFile ("User Presets.presetdb").existsAsFile());
 
     addManager();
