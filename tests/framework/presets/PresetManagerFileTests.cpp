@@ -197,6 +197,10 @@ TEST_F (PresetManagerSaving, ResavingAFactoryPresetWritesTheUserCopyOnly)
 
     EXPECT_EQ (current.location, userFile.getFullPathName());
     EXPECT_TRUE (current.isEditedFactoryPreset);
+    PresetInfo listedCopy;
+    manager().GetPresetInfoAt (manager().GetCurrentPresetIndex(), listedCopy);
+    EXPECT_EQ (listedCopy.location, userFile.getFullPathName());
+    EXPECT_TRUE (listedCopy.isEditedFactoryPreset) << "the list knows it is an edited copy";
     EXPECT_TRUE (userFile.existsAsFile());
     juce::MemoryBlock after;
     factoryFile.loadFileAsData (after);

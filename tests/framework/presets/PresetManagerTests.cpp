@@ -213,3 +213,23 @@ TEST_F (PresetManagerLists, AFactoryCollectionWithoutPresetsIsNotOffered)
     EXPECT_TRUE (names.contains ("Empty Of Mine"));
     EXPECT_FALSE (names.contains ("Empty Pack"));
 }
+
+TEST_F (PresetManagerLists, AProductWithoutPresetTypesHidesEveryTypeControl)
+{
+    auto& header = manager().GetDropList().searchHeader;
+    header.setBounds (0, 0, 160, 70);
+    header.allButton.setBounds (1, 24, 50, 19);     // where the browser puts them
+    header.textSearch.setBounds (1, 47, 130, 19);
+    const auto searchBounds = header.textSearch.getBounds();
+
+    manager().HidePresetTypeControls();
+
+    auto& save = manager().GetSaveWindow();
+    for (auto* hidden : std::initializer_list<juce::Component*> { &save.typeLabel, &save.effectButton, &save.instrumentButton,
+                                                                  &header.allButton, &header.fxButton, &header.instButton })
+        EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
+
+    EXPECT_EQ (header.textSearch.getY(), 24) << "the search field moves up to the buttons' row";
+    EXPECT_EQ (header.getHeight(), 24 + 19 + 1);
+    EXPECT_EQ (header.textSearch.getWidth(), searchBounds.getWidth());
+}
