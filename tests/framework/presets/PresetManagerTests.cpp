@@ -91,6 +91,59 @@ TEST_F (PresetManagerCore, ACurrentPresetWhoseIdVanishedIsFoundAgainByItsDisplay
     EXPECT_EQ (manager().GetCurrentPresetIndex(), 2);
 }
 
+TEST_F (PresetManagerCore, ARecentUpdateTellsOfAMovedCurrentPresetUnlessItLandsFirst)
+{
+    for (int i = 1; i <= 6; ++i)
+        writePreset (userRoot(), "User Presets/Pads/P" + juce::String (i));
+
+    scan();
+
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE (loadListed ("Pads", "P" + juce::String (i)));
+
+    manager().SelectCategory ("<Recent>");
+    ASSERT_EQ (listed ("<Recent>"), juce::StringArray ({ "P6", "P5", "P4", "P3", "P2", "P1" }));
+
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } changes;
+
+    manager().addChangeListener (&changes);
+
+    struct Case { juce::StringArray movedToFront; int expectedIndex; int expectedMessages; };
+    const Case cases[] = {
+        { { "P3" }, 0, 0 },          // 3 -> 0: the first row needs no message
+        { { "P1", "P2" }, 2, 1 },    // 0 -> 2: after two others moved ahead
+    };
+
+    PresetInfo current;
+    manager().GetPresetInfoAt (3, current);
+    ASSERT_EQ (current.displayName, "P3");
+    manager().SetCurrentPreset (current);
+
+    for (const auto& c : cases)
+    {
+        EventRecorder::pump (20);
+        changes.count = 0;
+
+        for (const auto& name : c.movedToFront)
+        {
+            PresetInfo moved;
+            manager().GetPresetInfoAt (manager().FindPresetIndexByDisplayName (name), moved);
+            shared().AddRecent (moved.presetID, false);
+        }
+
+        manager().actionListenerCallback (Events::pdbUpdateRecent);
+        EventRecorder::pump (20);
+        EXPECT_EQ (manager().GetCurrentPresetIndex(), c.expectedIndex);
+        EXPECT_EQ (changes.count, c.expectedMessages);
+    }
+
+    manager().removeChangeListener (&changes);
+}
+
 //==============================================================================
 TEST_F (PresetManagerLists, PresetsSortByDisplayNameNaturallyIgnoringCaseCategoriesByName)
 {
