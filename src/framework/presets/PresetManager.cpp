@@ -390,6 +390,10 @@ const juce::Array<PresetInfo>& PresetManager::selectedPresets() const
 
 int PresetManager::FindPresetIndexByID (const juce::String& presetID) const
 {
+    // No id is no preset, not the first record that lacks one.
+    if (presetID.isEmpty())
+        return -1;
+
     const auto& presets = selectedPresets();
 
     for (int i = 0; i < presets.size(); ++i)
