@@ -286,3 +286,34 @@ TEST_F (PresetManagerLists, AProductWithoutPresetTypesHidesEveryTypeControl)
     EXPECT_EQ (header.getHeight(), 24 + 19 + 1);
     EXPECT_EQ (header.textSearch.getWidth(), searchBounds.getWidth());
 }
+
+TEST_F (PresetManagerLists, ListsRebuiltWhileTheScannerRunsSeeWholeCategories)
+{
+    for (int i = 0; i < 400; ++i)
+        writePreset (userRoot(), "User Presets/Cat " + juce::String (i % 4) + "/P" + juce::String (i));
+
+    manager();
+    shared().LoadAndStartScanner();
+    scanned = true;
+
+    // The message thread lists what the scanner has applied so far, many times over, while the
+    // scanner thread is still adding nodes.
+    int rebuildsDuringScan = 0;
+
+    while (shared().IsScanning())
+    {
+        manager().RebuildLists (PresetManager::allCollectionsName);
+        ++rebuildsDuringScan;
+
+        int sum = 0;
+
+        for (const auto& category : manager().GetCategories())
+            if (category.name.startsWith ("Cat "))
+                sum += category.presets.size();
+
+        EXPECT_EQ (manager().GetCategoryPresetCount ("<All Presets>"), sum);
+    }
+
+    EXPECT_GT (rebuildsDuringScan, 0);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager().GetCategoryPresetCount ("<All Presets>") == 400; }, 20000));
+}
