@@ -310,6 +310,59 @@ bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetIn
     return true;
 }
 
+void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out) const
+{
+    juce::Array<PresetInfo> records;
+    bool factoryCollection = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        const auto categoryTree = categoryNode (collection, category);
+
+        if (! categoryTree.isValid())
+            return;
+
+        const auto& record = collections.getReference (collection);
+        const auto categoryName = categoryTree.getType().toString();
+        factoryCollection = FactoryFileExists (record.folderName);
+        records.ensureStorageAllocated (categoryTree.getNumChildren());
+
+        // Made once: an Identifier from text looks its name up in JUCE's shared string pool.
+        static const juce::Identifier keywordsId ("optionalKeywords"), displayNameId ("displayName"),
+            locationId ("location"), typeId ("presetType"), fakeDeletedId ("bFakeDeleted");
+
+        for (const auto& node : categoryTree)
+        {
+            PresetInfo info;
+            info.collection = record.name;
+            info.category = categoryName;
+            info.keywords = node.getProperty (keywordsId).toString();
+            info.name = node.getProperty (displayNameId).toString();
+
+            if (info.name.isEmpty())
+                info.name = node.getType().toString();
+
+            info.displayName = info.name;
+            info.location = node.getProperty (locationId).toString();
+            info.presetID = node.getProperty (presetIdProperty()).toString();
+            const int type = node.getProperty (typeId, 0);
+            info.presetType = type != 0 ? type : 2;
+            info.isDeletedFactoryPreset = node.getProperty (fakeDeletedId, false);
+            records.add (std::move (info));
+        }
+    }
+
+    // Only a collection with a factory folder can hold edited copies: the others cost no look-up.
+    if (factoryCollection)
+        for (auto& info : records)
+            info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
+
+    if (out.isEmpty())
+        out.swapWith (records);
+    else
+        out.addArray (records);
+}
+
 bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
 {
     NodeView view;

@@ -120,6 +120,13 @@ public:
     /** The preset at those indices as a record; false, leaving out alone, when there is none.
         A location whose file is gone falls back to the user copy, then the factory counterpart. */
     bool GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const;
+
+    /** Appends every preset of a category as a record, read in one locked step. For lists: the
+        locations are taken as stored (a moved file is not looked for, as GetPresetInfo does),
+        and only a collection with a factory folder has its presets checked for factory
+        counterparts, so a user collection costs no file look-up. */
+    void GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out) const;
+
     bool FindPresetByID (const juce::String& id, PresetInfo& out) const;
     int GetPresetIndexByID (int collection, int category, const juce::String& id) const;
     int GetPresetIndexByName (int collection, int category, const juce::String& name) const;

@@ -427,7 +427,10 @@ void ZTToolbar::LoadPresetFromChooser()
     if (presets == nullptr)
         return;
 
-    if (const auto chosen = seams.chooseFile ("Choose a file to open...", juce::File::getCurrentWorkingDirectory(), "*.drovixpreset"))
+    // The product's own extension: a fixed one would hide every file this product writes.
+    const auto pattern = "*." + ZTPrefs::getInstance()->presetFileExtension;
+
+    if (const auto chosen = seams.chooseFile ("Choose a file to open...", juce::File::getCurrentWorkingDirectory(), pattern))
         presets->LoadPresetFile (*chosen);
 }
 

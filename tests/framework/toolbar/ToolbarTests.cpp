@@ -245,17 +245,29 @@ TEST_F (Toolbar, ItemClicksReachWhatTheyActOn)
     EXPECT_EQ (module.events[0].code, 43);
 }
 
-TEST_F (Toolbar, LoadPresetAsksForOneFile)
+TEST_F (Toolbar, LoadPresetAsksForOneFileOfTheProductsExtension)
 {
     auto item = std::unique_ptr<juce::ToolbarItemComponent> (bar().GetFactory().createItem (loadPresetId));
+    auto& extension = ZTPrefs::getInstance()->presetFileExtension;
+    const auto previous = extension;
 
-    bar().ItemClicked (item.get());
-    EXPECT_EQ (chooserCalls, juce::StringArray ("Choose a file to open... *.drovixpreset"));
-    EXPECT_TRUE (presets.calls.isEmpty()) << "cancelled";
+    for (const juce::String ext : { "preset", "drovixpreset" })
+    {
+        extension = ext;
+        chooserCalls.clear();
+        presets.calls.clear();
+        chosenFile.reset();
 
-    chosenFile = juce::File ("/tmp/a.drovixpreset");
-    bar().ItemClicked (item.get());
-    EXPECT_EQ (presets.calls, juce::StringArray ("load /tmp/a.drovixpreset"));
+        bar().ItemClicked (item.get());
+        EXPECT_EQ (chooserCalls, juce::StringArray ("Choose a file to open... *." + ext));
+        EXPECT_TRUE (presets.calls.isEmpty()) << "cancelled";
+
+        chosenFile = juce::File ("/tmp/a." + ext);
+        bar().ItemClicked (item.get());
+        EXPECT_EQ (presets.calls, juce::StringArray ("load /tmp/a." + ext));
+    }
+
+    extension = previous;
 }
 
 TEST_F (Toolbar, HelpOpensOnlyWebAddressesElseTheDocumentationSite)

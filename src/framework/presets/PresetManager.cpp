@@ -1,0 +1,557 @@
+// The preset manager's object, its events and its lists; the preset files are in
+// PresetManagerFiles.cpp.
+#include "framework/presets/PresetManager.h"
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTCore.h"
+#include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/modular/patch/CableMgr.h"
+#include "framework/presets/PresetCategorySorter.h"
+#include "framework/presets/PresetDB.h"
+#include "services/Events.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace
+{
+/** Display names in natural order ignoring case, for juce::sortArray and the stable sort. */
+int presetManagerCompareDisplayNames (const PresetInfo& a, const PresetInfo& b)
+{
+    return a.displayName.compareNatural (b.displayName, false);
+}
+
+/** Sorts presets by display name, equal names keeping the order they were collected in. One sort
+    instead of an insertion per preset, which moves the whole tail of the list every time. */
+void presetManagerSortPresets (juce::Array<PresetInfo>& presets)
+{
+    std::vector<int> order ((size_t) presets.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(), [&presets] (int a, int b)
+    {
+        return presetManagerCompareDisplayNames (presets.getReference (a), presets.getReference (b)) < 0;
+    });
+
+    juce::Array<PresetInfo> sorted;
+    sorted.ensureStorageAllocated (presets.size());
+
+    for (const auto index : order)
+        sorted.add (std::move (presets.getReference (index)));
+
+    presets.swapWith (sorted);
+}
+} // namespace
+
+//==============================================================================
+PresetManager::PresetManager (ZTCore* instanceCore, GuiManager* root)
+    : core (instanceCore),
+      dropList (instanceCore),
+      saveWindow (instanceCore),
+      messageDialog (this, root)
+{
+    auto& database = PresetDB::GetOrCreateShared();
+    database.addActionListener (this);
+    database.AddUser();
+
+    dropList.addActionListener (this);
+    addActionListener (&dropList);
+}
+
+PresetManager::~PresetManager()
+{
+    cancelPendingUpdate();
+    removeActionListener (&dropList);
+    dropList.removeActionListener (this);
+
+    if (auto* database = PresetDB::GetShared())
+    {
+        database->removeActionListener (this);
+        database->RemoveUser();
+    }
+}
+
+PresetDB* PresetManager::GetSharedDB()
+{
+    return PresetDB::GetShared();
+}
+
+GuiManager* PresetManager::windowRoot() const
+{
+    return core != nullptr ? core->GetGuiManager() : nullptr;
+}
+
+CableMgr* PresetManager::cableManager() const
+{
+    return core != nullptr ? dynamic_cast<CableMgr*> (core->GetCableMgr()) : nullptr;
+}
+
+ControlMappingManager* PresetManager::controlMapping() const
+{
+    return core != nullptr ? dynamic_cast<ControlMappingManager*> (core->GetControlMapping()) : nullptr;
+}
+
+MPEMappingManager* PresetManager::mpeMapping() const
+{
+    return core != nullptr ? MPEMappingManager::Of (*core) : nullptr;
+}
+
+//==============================================================================
+void PresetManager::actionListenerCallback (const juce::String& message)
+{
+    if (message == Events::pdbUpdateEverything)
+    {
+        RebuildLists (GetCurrentCollectionName());
+        refindCurrentPreset();
+    }
+    else if (message == Events::pdbUpdateRecent)
+    {
+        UpdateRecentCategory();
+        refindCurrentPreset();
+    }
+    else if (message == "preset-drop-showing")
+    {
+        sendActionMessage (message);
+    }
+    else if (message == "preset-drop-hiding")
+    {
+        sendActionMessage (message);
+        SetSearchText ({});
+    }
+}
+
+void PresetManager::refindCurrentPreset()
+{
+    if (currentPreset.presetID.isEmpty())
+        return;
+
+    const int previous = currentPresetIndex;
+    int found = FindPresetIndexByID (currentPreset.presetID);
+
+    if (found < 0)
+        found = FindPresetIndexByDisplayName (currentPreset.displayName);
+
+    currentPresetIndex = found;
+
+    // Index 0 is left without a message: the browser shows the first row anyway.
+    if (found != previous && found > 0)
+        sendChangeMessage();
+}
+
+//==============================================================================
+int PresetManager::FindCategoryIndex (const juce::String& name, bool addIfMissing, bool addToNames)
+{
+    for (int i = 0; i < categories.size(); ++i)
+        if (categories.getReference (i).name == name)
+            return i;
+
+    if (! addIfMissing)
+        return -1;
+
+    categories.add ({ name, {} });
+
+    if (addToNames)
+        categoryNames.add (name);
+
+    return categories.size() - 1;
+}
+
+void PresetManager::RebuildLists (const juce::String& collectionName)
+{
+    const auto rememberedCategory = GetCurrentCategoryName (false);
+
+    collection = collectionName;
+    categories.clear();
+    categoryNames.clear();
+    FindCategoryIndex (allPresetsName, true, true);
+
+    auto* database = PresetDB::GetShared();
+    categoryCounts.clear();
+
+    if (database != nullptr)
+    {
+        juce::Array<int> chosen;
+        const int single = collectionName != allCollectionsName ? database->GetCollectionIndex (collectionName) : -1;
+
+        if (single >= 0)
+            chosen.add (single);
+        else
+            for (int c = 0; c < database->GetNumCollections(); ++c)
+                chosen.add (c);
+
+        juce::Array<PresetInfo> allPresets;
+        int allCount = 0;
+
+        for (const auto c : chosen)
+        {
+            for (int k = 0; k < database->GetNumCategories (c); ++k)
+            {
+                const auto categoryName = database->GetCategoryName (c, k);
+                const int index = FindCategoryIndex (categoryName, true, false);
+                int inserted = 0;
+
+                juce::Array<PresetInfo> stored;
+                database->GetCategoryPresets (c, k, stored);
+
+                for (auto& info : stored)
+                {
+                    if (info.isDeletedFactoryPreset || info.location.isEmpty()
+                        || (presetTypeFilter != 0 && presetTypeFilter != info.presetType)
+                        || (searchText.isNotEmpty() && ! MatchesSearch (info)))
+                        continue;
+
+                    allPresets.add (info);
+                    categories.getReference (index).presets.add (std::move (info));
+                    ++inserted;
+                }
+
+                if (inserted > 0)
+                {
+                    if (! categoryNames.contains (categoryName))
+                        categoryNames.add (categoryName);
+
+                    categoryCounts.set (categoryName, categoryCounts[categoryName] + inserted);
+                    allCount += inserted;
+                }
+            }
+        }
+
+        if (allCount > 0)
+            categoryCounts.set (allPresetsName, allCount);
+
+        categories.getReference (0).presets.swapWith (allPresets);
+
+        for (auto& category : categories)
+            presetManagerSortPresets (category.presets);
+    }
+
+    UpdateRecentCategory();
+    UpdateFavoritesCategory();
+
+    // Stable, as juce::sortArray with retained order, but comparing in place: JUCE's converter
+    // takes both elements by value, which copies a whole preset list per comparison.
+    std::stable_sort (categories.begin(), categories.end(), [] (const PresetCategory& a, const PresetCategory& b)
+    {
+        return PresetCategorySorter::compareElements (a, b) < 0;
+    });
+    categoryNames.sortNatural();
+
+    SelectCategory (categoryNames.contains (rememberedCategory) ? rememberedCategory
+                                                                : categories.getReference (0).name);
+    dropList.RefreshLists();
+
+    int found = FindPresetIndexByID (currentPreset.presetID);
+
+    if (found < 0)
+        found = FindPresetIndexByLocation (currentPreset.location);
+
+    if (found >= 0)
+    {
+        currentPresetIndex = found;
+        GetPresetInfoAt (found, currentPreset);
+        selectListedRow (found);
+    }
+
+    sendChangeMessage();
+}
+
+void PresetManager::fillPseudoCategory (const juce::String& name, bool favourites)
+{
+    const int index = FindCategoryIndex (name, true, true);
+    auto& presets = categories.getReference (index).presets;
+    presets.clearQuick();
+
+    if (auto* database = PresetDB::GetShared())
+    {
+        const int count = favourites ? database->GetNumFavorites() : database->GetNumRecents();
+
+        for (int i = 0; i < count; ++i)
+        {
+            PresetInfo info;
+            const bool found = favourites ? database->GetFavorite (i, info) : database->GetRecent (i, info);
+
+            if (found && ! info.isDeletedFactoryPreset && (searchText.isEmpty() || MatchesSearch (info)))
+                presets.add (std::move (info));
+        }
+    }
+
+    categoryCounts.set (name, presets.size());
+}
+
+void PresetManager::UpdateRecentCategory()
+{
+    fillPseudoCategory (recentName, false);
+}
+
+void PresetManager::UpdateFavoritesCategory()
+{
+    fillPseudoCategory (favoritesName, true);
+}
+
+bool PresetManager::MatchesSearch (const PresetInfo& info) const
+{
+    if (searchWords.isEmpty())
+        return true;
+
+    // Every word must be in one text: "warm bass" is a warm bass, not a warm pad in "Bass".
+    for (const auto* text : { &info.category, &info.keywords, &info.displayName })
+    {
+        if (text->isEmpty())
+            continue;
+
+        bool all = true;
+
+        for (const auto& word : searchWords)
+        {
+            if (word.isNotEmpty() && text->indexOfIgnoreCase (word) < 0)
+            {
+                all = false;
+                break;
+            }
+        }
+
+        if (all)
+            return true;
+    }
+
+    return false;
+}
+
+void PresetManager::SetSearchText (const juce::String& text)
+{
+    if (text == searchText)
+        return;
+
+    searchText = text;
+    searchWords = juce::StringArray::fromTokens (text, " ", {});
+    searchWords.trim();
+    searchWords.removeEmptyStrings();
+    categoryCounts.clear();
+    RebuildLists (GetCurrentCollectionName());
+}
+
+void PresetManager::SetPresetTypeFilter (int type)
+{
+    if (type == presetTypeFilter)
+        return;
+
+    presetTypeFilter = type;
+    RebuildLists (GetCurrentCollectionName());
+}
+
+void PresetManager::SetCurrentCollection (const juce::String& name)
+{
+    auto* database = PresetDB::GetShared();
+
+    if (name == allCollectionsName || name == GetCurrentCollectionName() || database == nullptr
+        || database->GetCollectionIndex (name) < 0)
+        return;
+
+    dropList.SetCurrentCollection (name);
+    RebuildLists (name);
+}
+
+juce::StringArray PresetManager::GetCollectionNames() const
+{
+    juce::StringArray names;
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr)
+        return names;
+
+    for (int c = 0; c < database->GetNumCollections(); ++c)
+    {
+        const auto name = database->GetCollectionName (c);
+
+        // A factory collection whose presets are all gone is of no use in the chooser.
+        if (database->FactoryFileExists (juce::File::createLegalFileName (name))
+            && database->GetNumPresetsInCollection (c) == 0)
+            continue;
+
+        names.add (name);
+    }
+
+    return names;
+}
+
+int PresetManager::GetCategoryPresetCount (const juce::String& category) const
+{
+    return categoryCounts.contains (category) ? categoryCounts[category] : 0;
+}
+
+//==============================================================================
+const juce::Array<PresetInfo>& PresetManager::selectedPresets() const
+{
+    static const juce::Array<PresetInfo> none;
+    return juce::isPositiveAndBelow (currentCategoryIndex, categories.size())
+               ? categories.getReference (currentCategoryIndex).presets
+               : none;
+}
+
+int PresetManager::FindPresetIndexByID (const juce::String& presetID) const
+{
+    // No id is no preset, not the first record that lacks one.
+    if (presetID.isEmpty())
+        return -1;
+
+    const auto& presets = selectedPresets();
+
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).presetID == presetID)
+            return i;
+
+    return -1;
+}
+
+int PresetManager::FindPresetIndexByDisplayName (const juce::String& displayName) const
+{
+    const auto& presets = selectedPresets();
+
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).displayName == displayName)
+            return i;
+
+    return -1;
+}
+
+int PresetManager::FindPresetIndexByLocation (const juce::String& location) const
+{
+    const auto& presets = selectedPresets();
+
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).location.equalsIgnoreCase (location))
+            return i;
+
+    return -1;
+}
+
+int PresetManager::FindPresetIndexByName (const juce::String& name) const
+{
+    const auto& presets = selectedPresets();
+
+    for (int i = presets.size(); --i >= 0;)
+        if (presets.getReference (i).name == name)
+            return i;
+
+    return -1;
+}
+
+void PresetManager::GetPresetInfoAt (int index, PresetInfo& out) const
+{
+    const auto& presets = selectedPresets();
+    out = juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index) : PresetInfo();
+}
+
+juce::String PresetManager::GetPresetNameAt (int index) const
+{
+    PresetInfo info;
+    GetPresetInfoAt (index, info);
+    return info.name;
+}
+
+juce::String PresetManager::GetPresetDisplayNameAt (int index) const
+{
+    PresetInfo info;
+    GetPresetInfoAt (index, info);
+    return info.displayName;
+}
+
+int PresetManager::GetNumPresetsInCategory() const
+{
+    return selectedPresets().size();
+}
+
+juce::String PresetManager::GetCurrentCategoryName (bool fromCurrentPreset) const
+{
+    if (fromCurrentPreset)
+        return currentPreset.category;
+
+    return juce::isPositiveAndBelow (currentCategoryIndex, categories.size())
+               ? categories.getReference (currentCategoryIndex).name
+               : juce::String();
+}
+
+//==============================================================================
+void PresetManager::selectListedRow (int row)
+{
+    dropList.SelectRow (row);
+}
+
+bool PresetManager::SelectCategory (const juce::String& name)
+{
+    if (name.isEmpty())
+        return true;
+
+    currentCategoryIndex = FindCategoryIndex (name, true, true);
+    currentPresetIndex = FindPresetIndexByID (currentPreset.presetID);
+    dropList.RefreshLists();
+    selectListedRow (currentPresetIndex);
+    return true;
+}
+
+void PresetManager::SelectCategoryAt (int index)
+{
+    if (juce::isPositiveAndBelow (index, categories.size()))
+        SelectCategory (categories.getReference (index).name);
+}
+
+void PresetManager::SelectPresetByName (const juce::String& name)
+{
+    selectListedRow (FindPresetIndexByName (name));
+}
+
+bool PresetManager::SetCurrentPreset (const PresetInfo& info)
+{
+    currentPreset = info;
+    currentPresetIndex = FindPresetIndexByID (info.presetID);
+    return currentPresetIndex >= 0;
+}
+
+bool PresetManager::ShowPresetDropList (juce::Component* parent, juce::Point<int> position)
+{
+    dropList.ShowDropList (parent, position);
+    return true;
+}
+
+void PresetManager::ShowDropList (juce::Point<int> bottomLeftOfDisplay)
+{
+    ShowPresetDropList (windowRoot(), bottomLeftOfDisplay);
+}
+
+void PresetManager::HidePresetTypeControls()
+{
+    saveWindow.HidePresetTypeControls();
+
+    if (dropList.searchHeader.allButton.isVisible())
+        dropList.searchHeader.HideTypeButtons();
+}
+
+//==============================================================================
+bool PresetManager::IsFavorite (const juce::String& presetID)
+{
+    auto* database = PresetDB::GetShared();
+    return database != nullptr && database->IsFavorite (presetID);
+}
+
+void PresetManager::SetFavorite (const PresetInfo& info, bool favorite)
+{
+    SetFavorite (info.presetID, favorite);
+}
+
+void PresetManager::SetFavorite (const juce::String& presetID, bool favourite)
+{
+    if (auto* database = PresetDB::GetShared())
+        database->SetFavorite (presetID, favourite);
+}
+
+void PresetManager::AddRecentPreset (const juce::String& presetID, bool broadcast)
+{
+    if (auto* database = PresetDB::GetShared())
+        database->AddRecent (presetID, broadcast);
+}
+
+void PresetManager::RequestRescan()
+{
+    if (auto* database = PresetDB::GetShared())
+        database->RequestRescan();
+}

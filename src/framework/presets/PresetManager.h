@@ -1,0 +1,210 @@
+#pragma once
+
+#include "dialogs/SafeDialogListener.h"
+#include "dialogs/SafeMsgDialog.h"
+#include "framework/component/PresetService.h"
+#include "framework/presets/PresetCategory.h"
+#include "framework/presets/PresetDropList.h"
+#include "framework/presets/SavePresetWindow.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class CableMgr;
+class ControlMappingManager;
+class GuiManager;
+class MPEMappingManager;
+class PresetDB;
+class ZTCore;
+
+/** The preset service of one plugin instance: the lists the preset browser shows (built from the
+    process's shared PresetDB), the current preset, the search text and type filter, and the
+    preset files themselves (saving, loading, stepping through a category).
+
+    All managers of a process share one database: the first one makes it, each one counts as a
+    user of it, and the last one to go saves it and deletes it.
+
+    Events: it listens to the database ("pdb_update_everything", "pdb_update_recent") and to its
+    drop list ("preset-drop-showing", "preset-drop-hiding", passed on); it sends change messages
+    when the current preset or the lists change, "preset_loaded" on its action broadcaster, and
+    "saved_preset" on the store client's broadcaster after every save.
+
+    Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
+    flags any thread may read. The database's messages are delivered on the message thread. */
+class PresetManager : public juce::ChangeBroadcaster,
+                      public juce::ActionListener,
+                      public SafeDialogListener,
+                      public juce::AsyncUpdater,
+                      public juce::ActionBroadcaster,
+                      public PresetService
+{
+public:
+    /** The window root makes one right after itself: `PresetManager (&core, &guiManager)`. The
+        window root is only the parent of the manager's questions. */
+    PresetManager (ZTCore* core, GuiManager* windowRoot);
+    ~PresetManager() override;
+
+    static constexpr const char* allPresetsName = "<All Presets>";
+    static constexpr const char* recentName = "<Recent>";
+    static constexpr const char* favoritesName = "<Favorites>";
+    static constexpr const char* allCollectionsName = "<All Collections>";
+    static constexpr const char* userPresetsName = "User Presets";
+
+    /** The shared database; null only before the first manager and after the last. */
+    static PresetDB* GetSharedDB();
+
+    //==============================================================================
+    void actionListenerCallback (const juce::String& message) override;
+
+    int GetCurrentPresetIndex() const noexcept                   { return currentPresetIndex; }
+    int GetCurrentCategoryIndex() const noexcept                 { return currentCategoryIndex; }
+    juce::String GetCurrentPresetDisplayName() const             { return currentPreset.displayName; }
+    juce::String GetCurrentCollectionName() const                { return dropList.GetCurrentCollection(); }
+    juce::StringArray GetCategoryNames() const                   { return categoryNames; }
+    const juce::Array<PresetCategory>& GetCategories() const noexcept { return categories; }
+    juce::String GetSearchText() const                           { return searchText; }
+
+    //==============================================================================
+    // The preset file and saving
+
+    /** Fills tree with the preset's properties and the instance's "pd", "mpe", "cables" (only
+        with a cable manager) and "mappings"; global mappings too when asked. Always true. */
+    bool SavePresetToValueTree (juce::ValueTree& tree, PresetInfo& info, bool clearDirty, bool includeGlobalMappings);
+
+    /** The preset as a "main" tree in JUCE's binary form; false when the stream failed. */
+    bool WritePresetToStream (juce::OutputStream& stream, PresetInfo& info);
+
+    /** Writes info's file (a factory preset goes to its user copy) all at once: a failed write
+        keeps the old file and its database entry and answers false. With updateDatabase the
+        database, the recent presets, the current preset and the lists follow. "saved_preset"
+        is sent either way. */
+    bool SavePreset (PresetInfo& info, bool updateDatabase, bool selectSaved);
+
+    /** The user path of a preset; with preferFactory, the factory file when only that exists. */
+    juce::String GetUserPresetFile (const juce::String& collection, const juce::String& category,
+                                    const juce::String& name, bool preferFactory);
+
+    bool CurrentPresetHasFactoryOriginal();
+
+    //==============================================================================
+    // Loading
+
+    /** Applies a preset tree; true when it held "pd" (the module's state was applied). */
+    bool LoadPreset (const juce::ValueTree& tree, bool deferFinish);
+
+    /** Refused while loading. The stream's bytes are checked before a tree is read from them. */
+    bool LoadPresetFromStream (juce::InputStream& stream, bool deferFinish);
+
+    /** Loads a file and makes it the current preset; false, changing nothing, for a file that
+        does not open or holds no well-formed preset. */
+    bool LoadPresetFile (const juce::String& path, bool deferFinish);
+
+    /** Asks "Save Changes?" first when the sound changed and the user wants to be asked. */
+    bool LoadPresetAtIndex (int index);
+
+    /** A blank preset: the module's own state, no MPE, no preset mappings, no cables, 120 BPM. */
+    void ResetToNewPreset();
+
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    // Lists, search and selection
+
+    void RebuildLists (const juce::String& collectionName);
+    void UpdateRecentCategory();
+    void UpdateFavoritesCategory();
+    int FindCategoryIndex (const juce::String& name, bool addIfMissing, bool addToNames);
+    void SetSearchText (const juce::String& text);
+    bool MatchesSearch (const PresetInfo& info) const;
+    void SetPresetTypeFilter (int type);
+    void SetCurrentCollection (const juce::String& name);
+    juce::StringArray GetCollectionNames() const;
+    int GetCategoryPresetCount (const juce::String& category) const;
+
+    int FindPresetIndexByID (const juce::String& presetID) const;
+    int FindPresetIndexByDisplayName (const juce::String& displayName) const;
+    int FindPresetIndexByLocation (const juce::String& location) const;
+    int FindPresetIndexByName (const juce::String& name) const;
+    void GetPresetInfoAt (int index, PresetInfo& out) const;
+    juce::String GetPresetNameAt (int index) const;
+    juce::String GetPresetDisplayNameAt (int index) const;
+    int GetNumPresetsInCategory() const;
+    juce::String GetCurrentCategoryName (bool fromCurrentPreset) const;
+
+    bool SelectCategory (const juce::String& name);
+    void SelectCategoryAt (int index);
+    void SelectPresetByName (const juce::String& name);
+    bool SetCurrentPreset (const PresetInfo& info);
+    bool ShowPresetDropList (juce::Component* parent, juce::Point<int> position);
+    void HidePresetTypeControls();
+
+    bool IsFavorite (const juce::String& presetID) override;
+    void SetFavorite (const PresetInfo& info, bool favorite);
+    void AddRecentPreset (const juce::String& presetID, bool broadcast);
+    void RequestRescan();
+
+    //==============================================================================
+    // PresetService
+    PresetInfo GetCurrentPreset() override                       { return currentPreset; }
+    bool IsLoading() override                                    { return bLoading.load(); }
+    bool IsRestoringLastSession() override                       { return bLoadingHostState.load(); }
+    void SetFavorite (const juce::String& presetID, bool favourite) override;
+    void LoadPresetFile (const juce::File& file) override        { LoadPresetFile (file.getFullPathName(), true); }
+    void LoadAdjacentPreset (int step) override;
+    bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) override;
+    juce::File GetUserPresetFile (const juce::String& collection, const juce::String& category,
+                                  const juce::String& name) override;
+    void ShowSaveDialog() override                               { saveWindow.Show(); }
+    bool IsDropListShowing() override                            { return dropList.IsShowing(); }
+    void ShowDropList (juce::Point<int> bottomLeftOfDisplay) override;
+    void HideDropList (bool clearSearch) override                { dropList.HideDropList (clearSearch); }
+    juce::Component* GetDropListComponent() override             { return &dropList; }
+    juce::ChangeBroadcaster* GetChangeBroadcaster() override     { return this; }
+    juce::ActionBroadcaster* GetActionBroadcaster() override     { return this; }
+
+    //==============================================================================
+    /** Raised by the processor and the window root while they apply a saved state; read by the
+        module container, never changed here. */
+    std::atomic<bool> bLoadingHostState { false };
+
+    /** The preset row to load once the changed preset has been saved. */
+    int pendingLoadIndex = -1;
+    bool bMenuShowing = false;
+
+    PresetDropList& GetDropList() noexcept                       { return dropList; }
+    SavePresetWindow& GetSaveWindow() noexcept                   { return saveWindow; }
+    SafeMsgDialog& GetMessageDialog() noexcept                   { return messageDialog; }
+
+private:
+    const juce::Array<PresetInfo>& selectedPresets() const;
+    void refindCurrentPreset();
+    void selectListedRow (int row);
+    void finishLoadOnWindowRoot();
+    GuiManager* windowRoot() const;
+    CableMgr* cableManager() const;
+    ControlMappingManager* controlMapping() const;
+    MPEMappingManager* mpeMapping() const;
+    void fillPseudoCategory (const juce::String& name, bool favourites);
+
+    ZTCore* core = nullptr;
+    std::atomic<bool> bLoading { false };
+    juce::Array<PresetCategory> categories;
+    int presetTypeFilter = 0;
+    int currentCategoryIndex = 0;
+    int currentPresetIndex = -1;
+    PresetInfo currentPreset;
+    juce::String lastKeywords, lastCategory;
+    int lastPresetType = 0;
+    juce::String collection { userPresetsName };
+    PresetDropList dropList;
+    SavePresetWindow saveWindow;
+    juce::StringArray categoryNames;
+    SafeMsgDialog messageDialog;
+    juce::String searchText;
+    juce::StringArray searchWords;
+    juce::HashMap<juce::String, int> categoryCounts;
+    bool bLoadFinishPending = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

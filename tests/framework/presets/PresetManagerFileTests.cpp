@@ -1,0 +1,372 @@
+#include "PresetManagerFixture.h"
+
+#include "framework/modular/patch/CableMgr.h"
+#include "framework/presets/PresetFiles.h"
+#include "store/ZTInternet.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace olvane::test;
+
+namespace
+{
+using PresetManagerSaving = PresetManagerFixture;
+using PresetManagerLoading = PresetManagerFixture;
+
+juce::StringArray presetManagerFileChildren (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
+
+    for (const auto& child : tree)
+        names.add (child.getType().toString());
+
+    return names;
+}
+
+juce::StringArray presetManagerFileProperties (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.add (tree.getPropertyName (i).toString());
+
+    return names;
+}
+
+/** Files may grow no further than `bytes` while it lives: writes beyond fail as on a full disk. */
+struct PresetManagerFileSizeLimit
+{
+    explicit PresetManagerFileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { bytes, saved.rlim_max };
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~PresetManagerFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+PresetInfo presetManagerUserPreset (const juce::String& category, const juce::String& name, const juce::String& keywords = {})
+{
+    PresetInfo info;
+    info.collection = "User Presets";
+    info.category = category;
+    info.name = info.displayName = name;
+    info.keywords = keywords;
+    info.presetType = 2;
+    return info;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (PresetManagerSaving, AFileIsMainWithItsPropertiesThenPdMpeMappingsUnderLegalNames)
+{
+    scan();
+    EventRecorder store;
+    ZTInternet::getInstance()->addActionListener (&store);
+
+    auto info = presetManagerUserPreset ("Bass/Sub", "Lead: 2", "round low");
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    EXPECT_EQ (juce::File (info.location), userRoot().getChildFile ("User Presets/BassSub/Lead 2.preset"));
+    ASSERT_TRUE (manager().SavePreset (info, true, true));
+    EXPECT_TRUE (store.waitFor ("saved_preset"));
+    ZTInternet::getInstance()->removeActionListener (&store);
+
+    const auto tree = olvane::presets::ReadValueTreeFile (juce::File (info.location), 64);
+    EXPECT_EQ (tree.getType().toString(), "main");
+    EXPECT_EQ (presetManagerFileProperties (tree),
+               juce::StringArray ({ "preset_File_Version", "presetName", "presetType", "optionalKeywords", "standaloneTempo" }));
+    EXPECT_EQ ((int) tree["preset_File_Version"], 1);
+    EXPECT_EQ (tree["presetName"].toString(), "Lead: 2");
+    EXPECT_EQ (presetManagerFileChildren (tree), juce::StringArray ({ "pd", "mpe", "mappings" })) << "no cable manager";
+
+    EXPECT_EQ (manager().GetCurrentPreset().location, info.location);
+    EXPECT_EQ (manager().GetCurrentCategoryName (false), "BassSub") << "listed as its folder is named";
+    EXPECT_EQ (manager().GetPresetDisplayNameAt (manager().GetCurrentPresetIndex()), "Lead: 2");
+    EXPECT_TRUE (listed ("<Recent>").contains ("Lead: 2"));
+}
+
+TEST_F (PresetManagerSaving, AnInstanceWithCablesWritesThemBeforeTheMappings)
+{
+    auto& switches = prefs().GetFrameworkSwitches();
+    const auto savedSwitches = switches;
+    switches.HasCables = true;
+    CableMgrFactory cableFactory;
+    auto seams = makeSeams();
+    seams.cableLayers = &cableFactory;
+    core = std::make_unique<ZTCore> (seams);
+    gui().Initialize();
+    ASSERT_NE (dynamic_cast<CableMgr*> (core->GetCableMgr()), nullptr);
+
+    scan();
+    auto info = presetManagerUserPreset ("Patches", "Wired");
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    ASSERT_TRUE (manager().SavePreset (info, true, true));
+
+    const auto tree = olvane::presets::ReadValueTreeFile (juce::File (info.location), 64);
+    EXPECT_EQ (presetManagerFileChildren (tree), juce::StringArray ({ "pd", "mpe", "cables", "mappings" }));
+    EXPECT_TRUE (manager().LoadPresetFile (info.location, false));
+
+    gui().SetPresetService (nullptr);
+    managers.clear();
+    core.reset();
+    switches = savedSwitches;
+    core = std::make_unique<ZTCore> (makeSeams());
+}
+
+TEST_F (PresetManagerSaving, AFailedWriteAnswersFalseKeepingTheOldFileAndItsEntry)
+{
+    scan();
+    auto info = presetManagerUserPreset ("Bass", "Deep", "first");
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    ASSERT_TRUE (manager().SavePreset (info, true, true));
+    const auto file = juce::File (info.location);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    auto changed = info;
+    changed.keywords = "second, and a good deal longer than the first";
+    bool saved = true;
+
+    {
+        const PresetManagerFileSizeLimit full (16);
+        saved = manager().SavePreset (changed, true, true);
+    }
+
+    EXPECT_FALSE (saved);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    PresetInfo entry;
+    ASSERT_TRUE (shared().FindPresetByID (info.presetID, entry));
+    EXPECT_EQ (entry.keywords, "first");
+    EXPECT_EQ (listed ("Bass"), juce::StringArray ("Deep"));
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+        << "no temporary left behind";
+}
+
+TEST_F (PresetManagerSaving, WithoutUpdatingTheDatabaseOnlyTheFileIsWritten)
+{
+    writePreset (userRoot(), "User Presets/Bass/Deep");
+    scan();
+    ASSERT_TRUE (loadListed ("Bass", "Deep"));
+    const auto current = manager().GetCurrentPreset();
+    const auto recents = listed ("<Recent>");
+    const auto all = listed ("<All Presets>");
+
+    auto session = presetManagerUserPreset ("Bass", "LastSession");
+    session.location = root.applicationData().getChildFile ("LastSession.preset").getFullPathName();
+    ASSERT_TRUE (manager().SavePreset (session, false, true));
+    EventRecorder::pump (20);
+
+    EXPECT_TRUE (juce::File (session.location).existsAsFile());
+    EXPECT_EQ (manager().GetCurrentPreset().presetID, current.presetID);
+    EXPECT_EQ (manager().GetCurrentPreset().location, current.location);
+    EXPECT_EQ (listed ("<Recent>"), recents);
+    EXPECT_EQ (listed ("<All Presets>"), all);
+}
+
+TEST_F (PresetManagerSaving, ResavingAFactoryPresetWritesTheUserCopyOnly)
+{
+    const auto factoryFile = writePreset (factoryRoot(), "Pack/Keys/Grand");
+    juce::MemoryBlock factoryBytes;
+    factoryFile.loadFileAsData (factoryBytes);
+    scan();
+
+    const auto userFile = userRoot().getChildFile ("Pack/Keys/Grand.preset");
+    EXPECT_EQ (manager().GetUserPresetFile ("Pack", "Keys", "Grand", true), factoryFile.getFullPathName());
+    EXPECT_EQ (manager().GetUserPresetFile ("Pack", "Keys", "Grand", false), userFile.getFullPathName());
+    EXPECT_EQ (manager().GetUserPresetFile ("Pack", "Keys", "Nowhere", true),
+               userRoot().getChildFile ("Pack/Keys/Nowhere.preset").getFullPathName());
+
+    ASSERT_TRUE (loadListed ("Keys", "Grand"));
+    EXPECT_TRUE (manager().CurrentPresetHasFactoryOriginal());
+    auto current = manager().GetCurrentPreset();
+    ASSERT_EQ (current.location, factoryFile.getFullPathName());
+    ASSERT_TRUE (manager().SavePreset (current, true, true));
+
+    EXPECT_EQ (current.location, userFile.getFullPathName());
+    EXPECT_TRUE (current.isEditedFactoryPreset);
+    PresetInfo listedCopy;
+    manager().GetPresetInfoAt (manager().GetCurrentPresetIndex(), listedCopy);
+    EXPECT_EQ (listedCopy.location, userFile.getFullPathName());
+    EXPECT_TRUE (listedCopy.isEditedFactoryPreset) << "the list knows it is an edited copy";
+    EXPECT_TRUE (userFile.existsAsFile());
+    juce::MemoryBlock after;
+    factoryFile.loadFileAsData (after);
+    EXPECT_EQ (after, factoryBytes);
+}
+
+//==============================================================================
+TEST_F (PresetManagerLoading, TheArrowsWrapAroundTheCategory)
+{
+    for (int i = 1; i <= 5; ++i)
+        writePreset (userRoot(), "User Presets/Pads/Pad " + juce::String (i));
+
+    scan();
+    manager().SelectCategory ("Pads");
+
+    struct Case { int start; int step; int expected; };
+    const Case cases[] = { { 4, 1, 0 }, { 0, -1, 4 }, { -1, -1, 0 }, { 2, 1, 3 } };
+
+    for (const auto& c : cases)
+    {
+        if (c.start < 0)
+            manager().ResetToNewPreset();
+        else
+            ASSERT_TRUE (manager().LoadPresetAtIndex (c.start));
+
+        settle();
+        manager().LoadAdjacentPreset (c.step);
+        settle();
+        EXPECT_EQ (manager().GetCurrentPresetIndex(), c.expected) << c.start << " " << c.step;
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Pad " + juce::String (c.expected + 1));
+    }
+}
+
+TEST_F (PresetManagerLoading, ALoadInProgressRefusesAnother)
+{
+    for (const auto* name : { "One", "Two" })
+        writePreset (userRoot(), juce::String ("User Presets/Bass/") + name);
+
+    scan();
+    manager().SelectCategory ("Bass");
+    ASSERT_TRUE (manager().LoadPresetAtIndex (0));
+    ASSERT_TRUE (manager().IsLoading()) << "the finish waits for the message loop";
+
+    EXPECT_FALSE (manager().LoadPresetAtIndex (1));
+    EXPECT_FALSE (manager().LoadPresetFile (userRoot().getChildFile ("User Presets/Bass/Two.preset").getFullPathName(), false));
+    juce::MemoryInputStream stream (juce::MemoryBlock(), false);
+    EXPECT_FALSE (manager().LoadPresetFromStream (stream, false));
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "One");
+
+    settle();
+    EXPECT_TRUE (manager().LoadPresetAtIndex (1));
+    settle();
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Two");
+}
+
+TEST_F (PresetManagerLoading, TheStandaloneTempoIsTakenOnlyFrom1To450)
+{
+    scan();
+    struct Case { double stored; double expected; };
+    const Case cases[] = { { 60.0, 60.0 }, { 500.0, 60.0 }, { 0.5, 60.0 }, { 450.0, 450.0 }, { 1.0, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        const auto file = writeTree (root.applicationData().getChildFile ("tempo.preset"), presetTree ("Tempo", c.stored));
+        EXPECT_TRUE (manager().LoadPresetFile (file.getFullPathName(), false));
+        EXPECT_EQ (core->GetStandaloneTempo(), c.expected) << c.stored;
+    }
+
+    manager().ResetToNewPreset();
+    EXPECT_EQ (core->GetStandaloneTempo(), 120.0);
+    EXPECT_EQ (manager().GetCurrentPresetIndex(), -1);
+    EXPECT_EQ (manager().GetCurrentPreset().location, "");
+}
+
+TEST_F (PresetManagerLoading, AFileWithoutPdIsNotTakenAndLeavesMPECleared)
+{
+    scan();
+    mpe().SetPitchBendRange (12, false, false);
+
+    auto tree = presetTree ("No Module State", 120.0, false);
+    juce::ValueTree mpeTree ("mpe");
+    mpe().SaveToValueTree (mpeTree);
+    tree.getChildWithName ("mpe").copyPropertiesAndChildrenFrom (mpeTree, nullptr);
+    const auto file = writeTree (root.applicationData().getChildFile ("nopd.preset"), tree);
+
+    EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), false));
+    EXPECT_EQ (manager().GetCurrentPreset().location, "");
+    EXPECT_EQ (mpe().GetPitchBendRange(), 48) << "cleared, not loaded from the file";
+}
+
+TEST_F (PresetManagerLoading, AnUnlistedFileSetsTheLocationButNoIndex)
+{
+    writePreset (userRoot(), "User Presets/Bass/Deep");
+    scan();
+    ASSERT_TRUE (loadListed ("Bass", "Deep"));
+
+    const auto file = writeTree (root.applicationData().getChildFile ("elsewhere.preset"), presetTree ("Elsewhere"));
+    EXPECT_TRUE (manager().LoadPresetFile (file.getFullPathName(), false));
+    EXPECT_EQ (manager().GetCurrentPreset().location, file.getFullPathName());
+    EXPECT_EQ (manager().GetCurrentPresetIndex(), -1);
+
+    manager().actionListenerCallback (Events::pdbUpdateEverything);
+    EXPECT_EQ (manager().GetCurrentPreset().location, file.getFullPathName()) << "not taken for the preset before it";
+}
+
+TEST_F (PresetManagerLoading, AChangedSoundAsksBeforeAnotherPresetLoads)
+{
+    for (const auto* name : { "One", "Two" })
+        writePreset (userRoot(), juce::String ("User Presets/Bass/") + name);
+
+    scan();
+    ASSERT_TRUE (loadListed ("Bass", "One"));
+    options().askToSave = true;
+    gui().MarkDirty();
+
+    EXPECT_FALSE (manager().LoadPresetAtIndex (1));
+    EXPECT_TRUE (log.containsSubstring ("MsgDlg: Save Changes?. Body => Would you like to save your work before proceeding?"));
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "One");
+
+    options().askToSave = false;
+    EXPECT_TRUE (manager().LoadPresetAtIndex (1));
+    settle();
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Two");
+    EXPECT_FALSE (gui().IsDirty());
+}
+
+TEST_F (PresetManagerLoading, DamagedOrCraftedFilesLoadNothing)
+{
+    scan();
+    juce::MemoryOutputStream good;
+    presetTree ("Good").writeToStream (good);
+
+    // A tree claiming two billion properties, and one nested far deeper than any preset.
+    juce::MemoryOutputStream manyProperties;
+    manyProperties.writeString ("main");
+    manyProperties.writeCompressedInt (0x7fffffff);
+
+    juce::ValueTree deep ("main");
+    auto node = deep;
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        juce::ValueTree child ("pd");
+        node.appendChild (child, nullptr);
+        node = child;
+    }
+
+    juce::MemoryOutputStream deepBytes;
+    deep.writeToStream (deepBytes);
+
+    const juce::MemoryBlock blobs[] = {
+        juce::MemoryBlock (good.getData(), good.getDataSize() / 2),
+        juce::MemoryBlock ("\xff\xfe\x00garbage", 10),
+        manyProperties.getMemoryBlock(),
+        deepBytes.getMemoryBlock(),
+        juce::MemoryBlock(),
+    };
+
+    for (const auto& blob : blobs)
+    {
+        const auto file = root.applicationData().getChildFile ("bad.preset");
+        file.replaceWithData (blob.getData(), blob.getSize());
+        EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), false)) << blob.getSize();
+        EXPECT_EQ (manager().GetCurrentPreset().location, "");
+        EXPECT_FALSE (manager().IsLoading());
+    }
+
+    EXPECT_FALSE (manager().LoadPresetFile (root.applicationData().getChildFile ("missing.preset").getFullPathName(), false));
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "PresetFixture.h"
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTCore.h"
+#include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/presets/PresetManager.h"
+
+#include <memory>
+#include <vector>
+
+namespace olvane::test
+{
+/** A headless plugin instance (no module; the real MPE and mapping managers) on a temporary
+    machine, with preset managers made on demand. The first manager is the instance's preset
+    service; every manager shares the one database they make. */
+struct PresetManagerFixture : PresetFixture
+{
+    PresetManagerFixture()
+    {
+        core = std::make_unique<ZTCore> (makeSeams());
+        gui().Initialize();
+    }
+
+    ~PresetManagerFixture() override
+    {
+        if (auto* shared = PresetDB::GetShared())
+            shared->removeActionListener (&scans);
+
+        gui().SetPresetService (nullptr);
+        managers.clear();
+        core.reset();
+    }
+
+    static ZTCore::Seams makeSeams()
+    {
+        ZTCore::Seams seams;
+        seams.createControlMapping = [] (ZTCore& c) -> std::unique_ptr<ControlMappingService>
+        { return std::make_unique<ControlMappingManager> (c); };
+        seams.createMPEMapping = [] (ZTCore& c) -> std::unique_ptr<MPEMappingService>
+        { return std::make_unique<MPEMappingManager> (c); };
+        return seams;
+    }
+
+    GuiManager& gui()               { return *core->GetGuiManager(); }
+    PresetDB& shared()              { return *PresetDB::GetShared(); }
+    MPEMappingManager& mpe()        { return *MPEMappingManager::Of (*core); }
+
+    PresetManager& addManager()
+    {
+        managers.push_back (std::make_unique<PresetManager> (core.get(), &gui()));
+
+        if (managers.size() == 1)
+            gui().SetPresetService (managers.front().get());
+
+        return *managers.back();
+    }
+
+    PresetManager& manager()
+    {
+        if (managers.empty())
+            addManager();
+
+        return *managers.front();
+    }
+
+    /** A scan of both preset roots, returning once every manager has rebuilt its lists. */
+    void scan()
+    {
+        manager();
+        shared().removeActionListener (&scans);
+        shared().addActionListener (&scans);   // after the managers: it hears the update last
+        scans.clear();
+
+        if (scanned)
+            shared().RequestRescan();
+        else
+            shared().LoadAndStartScanner();
+
+        scanned = true;
+        ASSERT_TRUE (scans.waitFor (Events::pdbUpdateEverything, 20000));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsScanning(); }, 20000));
+        EventRecorder::pump (20);
+    }
+
+    /** Waits for a deferred load to finish. */
+    void settle()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsLoading(); }));
+    }
+
+    /** The display names of a listed category, in list order. */
+    juce::StringArray listed (const juce::String& category)
+    {
+        juce::StringArray names;
+
+        for (const auto& c : manager().GetCategories())
+            if (c.name == category)
+                for (const auto& p : c.presets)
+                    names.add (p.displayName);
+
+        return names;
+    }
+
+    juce::StringArray categoryList()
+    {
+        juce::StringArray names;
+
+        for (const auto& c : manager().GetCategories())
+            names.add (c.name);
+
+        return names;
+    }
+
+    /** Selects a category and loads its preset of that display name. */
+    bool loadListed (const juce::String& category, const juce::String& displayName)
+    {
+        manager().SelectCategory (category);
+        const bool loaded = manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName (displayName));
+        settle();
+        return loaded;
+    }
+
+    /** A preset file with module state, as the preset manager writes one; hides the database
+        fixture's, whose files hold no module state and so never load. */
+    static juce::File writePreset (const juce::File& presetRoot, const juce::String& relativePath,
+                                   const PresetContent& content = {})
+    {
+        const auto file = presetRoot.getChildFile (relativePath + ".preset");
+        auto tree = presetTree (content.presetName.isNotEmpty() ? content.presetName : file.getFileNameWithoutExtension());
+        tree.setProperty ("presetType", content.presetType, nullptr);
+        tree.setProperty ("optionalKeywords", content.keywords, nullptr);
+        return writeTree (file, tree);
+    }
+
+    /** A preset file laid out as the preset manager writes it. */
+    static juce::File writeTree (const juce::File& file, const juce::ValueTree& tree)
+    {
+        file.getParentDirectory().createDirectory();
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    static juce::ValueTree presetTree (const juce::String& name, double tempo = 120.0, bool withPd = true)
+    {
+        juce::ValueTree tree ("main");
+        tree.setProperty ("preset_File_Version", 1, nullptr);
+        tree.setProperty ("presetName", name, nullptr);
+        tree.setProperty ("presetType", 2, nullptr);
+        tree.setProperty ("optionalKeywords", "", nullptr);
+        tree.setProperty ("standaloneTempo", tempo, nullptr);
+
+        if (withPd)
+            tree.appendChild (juce::ValueTree ("pd"), nullptr);
+
+        tree.appendChild (juce::ValueTree ("mpe"), nullptr);
+        tree.appendChild (juce::ValueTree ("mappings"), nullptr);
+        return tree;
+    }
+
+    std::unique_ptr<ZTCore> core;
+    std::vector<std::unique_ptr<PresetManager>> managers;
+    EventRecorder scans;
+    bool scanned = false;
+};
+
+} // namespace olvane::test
