@@ -39,7 +39,7 @@ struct ControlsPresetService : PresetService
     }
 
     PresetInfo GetCurrentPreset() override                       { return current; }
-    void SetCurrentPreset (const PresetInfo& preset) override    { current = preset; }
+    bool SetCurrentPreset (const PresetInfo& preset) override    { current = preset; return true; }
     bool IsLoading() override                                    { return false; }
     bool IsRestoringLastSession() override                       { return false; }
     bool IsFavorite (const juce::String&) override               { return false; }
@@ -64,12 +64,14 @@ struct ControlsPresetService : PresetService
         return true;
     }
 
-    void LoadPreset (const juce::ValueTree& tree, bool) override
+    bool LoadPreset (const juce::ValueTree& tree, bool) override
     {
         const auto controls = tree.getChildWithName ("pd");
 
         for (int i = 0; i < numControls; ++i)
             values[(size_t) i] = controls.getProperty (names[(size_t) i], values[(size_t) i]);
+
+        return controls.isValid();
     }
 
     PresetInfo current;

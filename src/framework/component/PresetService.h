@@ -60,12 +60,12 @@ public:
     // category whose sound is not saved with the plug-in state.
 
     /** The presets of the selected category, which the host sees as its programs. */
-    virtual int GetNumPresetsInCategory()                                { return 0; }
-    virtual int GetCurrentPresetIndex()                                  { return -1; }
+    virtual int GetNumPresetsInCategory() const                          { return 0; }
+    virtual int GetCurrentPresetIndex() const                            { return -1; }
     virtual PresetInfo GetPresetInCategory (int /*index*/)               { return {}; }
 
     /** Replaces the current preset's record without loading any sound. */
-    virtual void SetCurrentPreset (const PresetInfo& /*preset*/)         {}
+    virtual bool SetCurrentPreset (const PresetInfo& /*preset*/)         { return false; }
 
     /** Fills `tree` with the instance's sound as a preset file's root holds it; false when the
         service writes none. */
@@ -73,7 +73,7 @@ public:
                                         bool /*includeGlobalMappings*/) { return false; }
 
     /** Applies a sound written by SavePresetToValueTree. */
-    virtual void LoadPreset (const juce::ValueTree& /*tree*/, bool /*deferFinish*/) {}
+    virtual bool LoadPreset (const juce::ValueTree& /*tree*/, bool /*deferFinish*/) { return false; }
 
     /** Raised while a host's saved state (or a remembered preset file) is applied. */
     virtual void SetLoadingHostState (bool /*loading*/)                  {}

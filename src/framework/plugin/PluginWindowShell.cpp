@@ -39,20 +39,10 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
 
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
-
-    // The instance's preset manager, made for the core and this window, belongs here; until it
-    // exists the window runs without presets.
-    presetService = nullptr;
-    gui().SetPresetService (presetService.get());
 }
 
 PluginWindowShell::~PluginWindowShell()
 {
-    if (auto* window = core.GetGuiManager())
-        window->SetPresetService (nullptr);
-
-    presetService.reset();
-
     // The container goes back to the window before the view that shows it goes.
     ShowViewport (false);
     tabbedPanel.reset();

@@ -91,7 +91,6 @@ private:
     ZTCore& core;
     ZtpluginAudioProcessor* processor;
     Answers messageAnswers { *this, false }, textAnswers { *this, true };
-    std::unique_ptr<PresetService> presetService;
     std::unique_ptr<SafeMsgDialog> messageDialog, textInputDialog;
     std::unique_ptr<TabbedPanel> tabbedPanel;
     std::unique_ptr<MTK> mtk;

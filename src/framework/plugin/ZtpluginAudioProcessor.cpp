@@ -19,6 +19,7 @@
 #include "framework/plugin/PluginStateTree.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
@@ -73,6 +74,7 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
 
     windowShell.reset();
     core.reset();
+    presetManager.reset();
 
     juce::Logger::writeToLog ("~ZtpluginAudioProcessor EXIT");
 
@@ -162,6 +164,10 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     stateTree = std::make_unique<PluginStateTree> (*core, this);
     loader = std::make_unique<InstanceModuleLoader> (*core);
 
+    // The preset manager outlives the core: the toolbar listens to it until the GUI manager goes.
+    presetManager = std::make_unique<PresetManager> (core.get(), core->GetGuiManager());
+    core->GetGuiManager()->SetPresetService (presetManager.get());
+
     if (firstInstance)
     {
         prefs->LoadPrefs();
@@ -173,8 +179,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
 
         HandleCommandLineIfStandalone();
 
-        // The preset manager makes the shared database; an instance without one has no presets
-        // to scan yet.
+        // The preset manager made the shared database above.
         if (auto* presets = PresetDB::GetInstance())
         {
             presets->SetUserPresetFolder (prefs->GetUserPresetFolder());

@@ -21,6 +21,7 @@ class InstanceModuleLoader;
 class LoadingPlaceholder;
 class ModuleHost;
 class PluginWindowShell;
+class PresetManager;
 class PluginStateTree;
 class PresetService;
 class ZTModule;
@@ -199,6 +200,7 @@ private:
     double qualityFactor = 1.0, moduleFactor = 1.0, totalFactor = 1.0;
     std::array<BiquadSection, HostAudioState::numBuses> leftSections {}, rightSections {};
 
+    std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<ZTCore> core;
     std::unique_ptr<PluginWindowShell> windowShell;
     std::unique_ptr<InstanceModuleLoader> loader;

@@ -57,7 +57,7 @@ public:
     //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
 
-    int GetCurrentPresetIndex() const noexcept                   { return currentPresetIndex; }
+    int GetCurrentPresetIndex() const noexcept override          { return currentPresetIndex; }
     int GetCurrentCategoryIndex() const noexcept                 { return currentCategoryIndex; }
     juce::String GetCurrentPresetDisplayName() const             { return currentPreset.displayName; }
     juce::String GetCurrentCollectionName() const                { return dropList.GetCurrentCollection(); }
@@ -70,7 +70,7 @@ public:
 
     /** Fills tree with the preset's properties and the instance's "pd", "mpe", "cables" (only
         with a cable manager) and "mappings"; global mappings too when asked. Always true. */
-    bool SavePresetToValueTree (juce::ValueTree& tree, PresetInfo& info, bool clearDirty, bool includeGlobalMappings);
+    bool SavePresetToValueTree (juce::ValueTree& tree, PresetInfo& info, bool clearDirty, bool includeGlobalMappings) override;
 
     /** The preset as a "main" tree in JUCE's binary form; false when the stream failed. */
     bool WritePresetToStream (juce::OutputStream& stream, PresetInfo& info);
@@ -91,7 +91,7 @@ public:
     // Loading
 
     /** Applies a preset tree; true when it held "pd" (the module's state was applied). */
-    bool LoadPreset (const juce::ValueTree& tree, bool deferFinish);
+    bool LoadPreset (const juce::ValueTree& tree, bool deferFinish) override;
 
     /** Refused while loading. The stream's bytes are checked before a tree is read from them. */
     bool LoadPresetFromStream (juce::InputStream& stream, bool deferFinish);
@@ -129,13 +129,13 @@ public:
     void GetPresetInfoAt (int index, PresetInfo& out) const;
     juce::String GetPresetNameAt (int index) const;
     juce::String GetPresetDisplayNameAt (int index) const;
-    int GetNumPresetsInCategory() const;
+    int GetNumPresetsInCategory() const override;
     juce::String GetCurrentCategoryName (bool fromCurrentPreset) const;
 
     bool SelectCategory (const juce::String& name);
     void SelectCategoryAt (int index);
     void SelectPresetByName (const juce::String& name);
-    bool SetCurrentPreset (const PresetInfo& info);
+    bool SetCurrentPreset (const PresetInfo& info) override;
     bool ShowPresetDropList (juce::Component* parent, juce::Point<int> position);
     void HidePresetTypeControls();
 
@@ -162,6 +162,9 @@ public:
     juce::Component* GetDropListComponent() override             { return &dropList; }
     juce::ChangeBroadcaster* GetChangeBroadcaster() override     { return this; }
     juce::ActionBroadcaster* GetActionBroadcaster() override     { return this; }
+    void LoadProgram (int index) override                        { LoadPresetAtIndex (index); }
+    void SetLoadingHostState (bool loading) override             { bLoadingHostState = loading; }
+    PresetInfo GetPresetInCategory (int index) override          { PresetInfo info; GetPresetInfoAt (index, info); return info; }
 
     //==============================================================================
     /** Raised by the processor and the window root while they apply a saved state; read by the

@@ -30,7 +30,7 @@ struct RecordingPresetService : PresetService
     }
 
     PresetInfo GetCurrentPreset() override                       { return current; }
-    void SetCurrentPreset (const PresetInfo& preset) override    { current = preset; record ("SetCurrentPreset"); }
+    bool SetCurrentPreset (const PresetInfo& preset) override    { current = preset; record ("SetCurrentPreset"); return true; }
     bool IsLoading() override                                    { return false; }
     bool IsRestoringLastSession() override                       { return false; }
     bool IsFavorite (const juce::String&) override               { return false; }
@@ -43,8 +43,8 @@ struct RecordingPresetService : PresetService
     void ShowDropList (juce::Point<int>) override                {}
     void HideDropList (bool) override                            {}
 
-    int GetNumPresetsInCategory() override                       { return (int) category.size(); }
-    int GetCurrentPresetIndex() override                         { return currentIndex; }
+    int GetNumPresetsInCategory() const override                 { return (int) category.size(); }
+    int GetCurrentPresetIndex() const override                   { return currentIndex; }
     PresetInfo GetPresetInCategory (int index) override          { return category.at ((size_t) index); }
 
     bool SavePresetToValueTree (juce::ValueTree& tree, PresetInfo& preset, bool clearDirty, bool global) override
@@ -55,11 +55,12 @@ struct RecordingPresetService : PresetService
         return true;
     }
 
-    void LoadPreset (const juce::ValueTree& tree, bool deferFinish) override
+    bool LoadPreset (const juce::ValueTree& tree, bool deferFinish) override
     {
         record ("LoadPreset defer=" + juce::String ((int) deferFinish));
         sound = tree.createCopy();
         ++loads;
+        return true;
     }
 
     void SetLoadingHostState (bool loading) override             { record (loading ? "host state on" : "host state off"); }
