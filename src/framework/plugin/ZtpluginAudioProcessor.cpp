@@ -12,6 +12,8 @@
 #include "framework/host/ZTModule.h"
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/plugin/SoundSlots.h"
+#include "framework/plugin/ZTSoundManager.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/toolbar/ZTToolbar.h"
@@ -41,7 +43,8 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input 1", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
-      options (std::move (processorOptions))
+      options (std::move (processorOptions)),
+      hostFactory ({}, [] (ZTCore& c, InstanceModuleHost& h) { SoundSlots::Install (c, h); })
 {
 }
 
@@ -97,6 +100,7 @@ ZTCore::Seams ZtpluginAudioProcessor::makeSeams()
         seams.createMPEMapping = [] (ZTCore& c) -> std::unique_ptr<MPEMappingService>
         { return std::make_unique<MPEMappingManager> (c); };
     seams.createToolbar = [] (ZTCore& c) -> std::unique_ptr<PluginToolbar> { return std::make_unique<ZTToolbar> (c); };
+    seams.createSoundManager = [] (ZTCore& c) -> std::unique_ptr<juce::AudioSource> { return std::make_unique<ZTSoundManager> (c); };
     return seams;
 }
 

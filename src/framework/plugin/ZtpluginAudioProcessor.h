@@ -37,7 +37,10 @@ class ZTModule;
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
-    - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue). */
+    - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue).
+    - The module's sounds play through the core's sound mixer, prepared in prepareToPlay at the
+      host's rate and block size and added to the output after the module has run, under the host
+      table's lock only (the mixer takes its own lock for the block). */
 class ZtpluginAudioProcessor : public juce::AudioProcessor,
                                public ProcessorLink,
                                public ZTMidiMessageListener,
@@ -151,6 +154,10 @@ private:
     template <typename Sample>
     void runModule (ZTModule& module, int samples, juce::MidiBuffer& midi, bool oversampled, bool markSubSamples);
 
+    /** Adds the instance's sound mixer to the block, at the host rate. */
+    template <typename Sample>
+    void addSounds (juce::AudioBuffer<Sample>& buffer);
+
     void readTransport (ModuleHost& host, int blockLength, bool fullTransport);
     void setTotalFactor (double newTotal, bool requireBlockSize);
     void publishChannels (juce::AudioBuffer<float>* floats, juce::AudioBuffer<double>* doubles);
@@ -173,6 +180,9 @@ private:
     juce::MidiBuffer sampleMidi, filteredMidi;
     double qualityFactor = 1.0, moduleFactor = 1.0, totalFactor = 1.0;
     std::array<BiquadSection, HostAudioState::numBuses> leftSections {}, rightSections {};
+
+    /** The sound mixer's block, sized in prepareToPlay so the audio thread allocates nothing. */
+    juce::AudioBuffer<float> soundBlock;
 
     std::unique_ptr<ZTCore> core;
     std::unique_ptr<InstanceModuleLoader> loader;
