@@ -31,7 +31,6 @@ void MemoryPositionableSource::getNextAudioBlock (const juce::AudioSourceChannel
         if (n < 1)
             break;
 
-        // A store marked clear clears the range instead (AudioBuffer::copyFrom does that).
         for (int channel = 0; channel < destination.getNumChannels(); ++channel)
             destination.copyFrom (channel, offset, data.buffer, juce::jmin (channel, storedChannels - 1), position, n);
 

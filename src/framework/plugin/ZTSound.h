@@ -99,7 +99,6 @@ public:
     void SetLooping (bool looping);
     bool IsPlaying() const;
     bool HasSource() const noexcept                              { return source != nullptr; }
-    bool IsDeletedWhenStopped() const noexcept                   { return deleteWhenStopped; }
 
     /** Up to `maximum` samples from the position on into the caller's channels (right may be
         null), moving the position; answers how many. Nothing for a count of 0 or less. */
