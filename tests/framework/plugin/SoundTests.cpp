@@ -317,6 +317,32 @@ TEST_F (SoundTest, APlayingSoundIsHeardInTheOutputBlockAtTheHostRate)
     EXPECT_EQ (h.GetSoundPosition (id), heard + 3) << "the resampler reads three samples ahead";
 }
 
+TEST_F (SoundTest, SoundsPlayAtTheHostRateWhateverTheModulesOversamplingAndInDoubleBlocks)
+{
+    auto& processor = makeSoundInstance();
+    auto& h = host();
+    ZTControlDescriptor d;
+    const auto values = ramp (256);
+    const int id = makeSamplesSound (h, d, values, nullptr, 48000.0);
+    processor.SetOversamplingQuality (4);
+    h.PlaySound (id, false);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> floats (2, 64);
+    floats.clear();
+    processor.processBlock (floats, midi);
+
+    juce::AudioBuffer<double> doubles (2, 64);
+    doubles.clear();
+    processor.processBlock (doubles, midi);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        ASSERT_EQ (floats.getSample (1, i), values[(size_t) i]) << i;
+        ASSERT_EQ (doubles.getSample (1, i), (double) values[(size_t) (64 + i)]) << i;
+    }
+}
+
 TEST_F (SoundTest, ASoundThatReachedItsEndStaysPlayingUntilStopped)
 {
     auto& processor = makeSoundInstance();

@@ -82,6 +82,25 @@ TEST_F (SoundViewTest, AHalfPlayedViewColoursItsLeftHalfAndDrawsAOnePixelPlayLin
     host().StopSound (view.GetId());
 }
 
+TEST_F (SoundViewTest, AViewTakenOutOfTheMixerWithoutAStopTellsTheModuleOnItsTimer)
+{
+    makeSoundInstance();
+    auto* view = find<ZTSoundView> (viewId);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return view->GetThumbnail()->isFullyLoaded(); }));
+    EventRecorder events;
+    view->addActionListener (&events);
+
+    host().PlaySound (viewId, false);
+    EXPECT_TRUE (view->IsShowingPlayback());
+    module.reset();
+
+    manager().RemoveSound (view);
+    EXPECT_TRUE (events.waitFor ("sound_stopped"));
+    EXPECT_FALSE (view->IsShowingPlayback());
+    EXPECT_EQ (module.linesContaining ("ControlNotify"), juce::StringArray ("slot=50 ControlNotify control=view code=12 a=0"));
+    view->removeActionListener (&events);
+}
+
 TEST_F (SoundViewTest, AClickSeeksInProportionAndNearTheLeftEdgeToTheStart)
 {
     makeSoundInstance();
