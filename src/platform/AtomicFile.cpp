@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace olvane::platform
@@ -23,6 +24,15 @@ namespace
         return ok;
     }
 
+    /** JUCE's shared generator is not thread-safe, and two threads of one process may write files
+        at once (two plug-in instances closing). */
+    int nextTemporaryNumber()
+    {
+        static std::mutex generatorLock;
+        const std::lock_guard<std::mutex> guard (generatorLock);
+        return juce::Random::getSystemRandom().nextInt();
+    }
+
     /** A new, empty, hidden sibling of the target that names the writing process, so that a later
         start can tell a temporary whose writer died from one that is being written. */
     juce::File createTemporary (const juce::File& target, bool ownerOnly)
@@ -30,7 +40,7 @@ namespace
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             auto name = "." + target.getFileName() + temporaryMarker + juce::String ((int) ::getpid()) + "-"
-                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+                        + juce::String::toHexString (nextTemporaryNumber());
             auto candidate = target.getSiblingFile (name);
             auto fd = ::open (candidate.getFullPathName().toRawUTF8(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
@@ -79,7 +89,8 @@ bool writeFileAtomically (const juce::File& target,
                           const std::function<bool (juce::OutputStream&)>& writer,
                           bool ownerOnly)
 {
-    if (! target.getParentDirectory().createDirectory())
+    // A writer that lost the race to create the folder finds it made by the other.
+    if (const auto folder = target.getParentDirectory(); ! folder.createDirectory() && ! folder.isDirectory())
         return false;
 
     auto temporary = createTemporary (target, ownerOnly);

@@ -84,6 +84,10 @@ inline constexpr const char* prefsChanged           = "Prefs_Changed";
 inline constexpr const char* pdbUpdateEverything    = "pdb_update_everything";
 inline constexpr const char* pdbUpdateRecent        = "pdb_update_recent";
 
+// Module sounds: a sound was handed to its instance's mixer, or taken out of it
+inline constexpr const char* soundPlayed            = "sound_played";
+inline constexpr const char* soundStopped           = "sound_stopped";
+
 // Products manager, banner and preferences dialog
 inline constexpr const char* pmDmReadyToInstall     = "PM_DM_READY_TO_INSTALL";
 inline constexpr const char* pmDoneInstalling       = "PM_DONE_INSTALLING";

@@ -2,10 +2,12 @@
 
     Writes a module's resource file from a manifest: the skins it names (folders with a
     "skin.xml", built by the framework's skin builder) with their resources, the look-up entry of
-    each skin, the theme names and the per-control theme skins:
+    each skin, the sound files it names (their bytes as they are, looked up under "audio"), the
+    theme names and the per-control theme skins:
 
         <module apiVersion="9">
           <skin folder="relative/to/manifest" section="button" item="FlatButton"/>
+          <audio file="relative/to/manifest.wav" item="Click"/>
           <themes default="Dark"><theme name="Dark"/></themes>
           <controlThemes><_MODULE_ Dark="FlatButton"/></controlThemes>
         </module>
@@ -20,6 +22,9 @@
 
 namespace
 {
+/** Sounds are plain bytes to the registry: the sound decodes them itself. */
+constexpr int audioResourceType = 3;
+
 juce::ValueTree buildResourceFile (const juce::XmlElement& manifest, const juce::File& base, juce::String& error)
 {
     juce::ValueTree root ("module");
@@ -47,6 +52,28 @@ juce::ValueTree buildResourceFile (const juce::XmlElement& manifest, const juce:
         auto sectionNode = lookup.getOrCreateChildWithName (section, nullptr);
         sectionNode.setProperty (skin->getStringAttribute ("item", folder.getFileName()),
                                  builder.getId().toString(), nullptr);
+    }
+
+    for (auto* audio : manifest.getChildWithTagNameIterator ("audio"))
+    {
+        const auto file = base.getChildFile (audio->getStringAttribute ("file"));
+        juce::MemoryBlock bytes;
+
+        if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.isEmpty())
+        {
+            error = "cannot read the sound " + file.getFullPathName();
+            return {};
+        }
+
+        const juce::Uuid id;
+        juce::ValueTree resource ("resource");
+        resource.setProperty ("id", id.toString(), nullptr);
+        resource.setProperty ("type", audioResourceType, nullptr);
+        resource.setProperty ("data", bytes, nullptr);
+        resources.appendChild (resource, nullptr);
+
+        lookup.getOrCreateChildWithName ("audio", nullptr)
+            .setProperty (audio->getStringAttribute ("item", file.getFileNameWithoutExtension()), id.toString(), nullptr);
     }
 
     if (auto* themes = manifest.getChildByName ("themes"))

@@ -54,6 +54,9 @@ ZTCore::ZTCore (Seams coreSeams)
         if (auto* prefs = ZTPrefs::getInstance(); prefs->GetFrameworkSwitches().HasOpenGL && prefs->ReadUseOpenGL (true))
             glManager = std::make_unique<DrovixGLManager>();
 
+    if (seams.createSoundManager)
+        soundManager = seams.createSoundManager (*this);
+
     guiManager = std::make_unique<GuiManager> (*this);
     guiManager->Initialize();
 
@@ -79,6 +82,9 @@ ZTCore::~ZTCore()
         auto dying = std::move (guiManager);
         dying.reset();
     }
+
+    // After the GUI manager: the module's sounds leave the mixer as they go.
+    soundManager.reset();
 
     mpeMapping.reset();
     controlMapping.reset();

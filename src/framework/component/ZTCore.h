@@ -54,6 +54,10 @@ public:
 
         /** The plugin window's toolbar, made by the GUI manager's initialisation. */
         std::function<std::unique_ptr<PluginToolbar> (ZTCore&)> createToolbar;
+
+        /** The instance's sound mixer, made right before the GUI manager and kept until after it
+            (and every module sound with it) has gone. */
+        std::function<std::unique_ptr<juce::AudioSource> (ZTCore&)> createSoundManager;
     };
 
     /** The audio state of the instance: what the host's audio slots read, plus the sample rate
@@ -100,6 +104,10 @@ public:
 
     /** Null while the core is being destroyed. */
     GuiManager* GetGuiManager() const noexcept                   { return guiManager.get(); }
+
+    /** The sound mixer the seams made (the plug-in shell's ZTSoundManager), or null. The audio
+        thread pulls it while the core lives; it never changes after construction. */
+    juce::AudioSource* GetSoundManager() const noexcept          { return soundManager.get(); }
 
     ControlMappingService* GetControlMapping() const noexcept    { return controlMapping.get(); }
     MPEMappingService* GetMPEMapping() const noexcept            { return mpeMapping.get(); }
@@ -158,6 +166,7 @@ private:
     Seams seams;
     ProcessorLink* processor = nullptr;
     std::unique_ptr<DrovixGLManager> glManager;
+    std::unique_ptr<juce::AudioSource> soundManager;
     std::unique_ptr<GuiManager> guiManager;
     std::unique_ptr<ControlMappingService> controlMapping;
     std::unique_ptr<MPEMappingService> mpeMapping;

@@ -13,10 +13,11 @@
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/KeyboardSlots.h"
 #include "framework/modular/midi/MPEMappingManager.h"
-#include "framework/plugin/PluginWindowShell.h"
-
 #include "framework/plugin/HostStateHandOff.h"
 #include "framework/plugin/PluginStateTree.h"
+#include "framework/plugin/PluginWindowShell.h"
+#include "framework/plugin/SoundSlots.h"
+#include "framework/plugin/ZTSoundManager.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetManager.h"
@@ -48,7 +49,11 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
                                 .withInput ("Input 1", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
       options (std::move (processorOptions)),
-      hostFactory ({}, [] (ZTCore& c, InstanceModuleHost& h) { KeyboardSlots::Install (c, h); })
+      hostFactory ({}, [] (ZTCore& c, InstanceModuleHost& h)
+                   {
+                       KeyboardSlots::Install (c, h);
+                       SoundSlots::Install (c, h);
+                   })
 {
     stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block)
                                                        { applyState (block.getData(), block.getSize()); });
@@ -116,6 +121,7 @@ ZTCore::Seams ZtpluginAudioProcessor::makeSeams()
         seams.createMPEMapping = [] (ZTCore& c) -> std::unique_ptr<MPEMappingService>
         { return std::make_unique<MPEMappingManager> (c); };
     seams.createToolbar = [] (ZTCore& c) -> std::unique_ptr<PluginToolbar> { return std::make_unique<ZTToolbar> (c); };
+    seams.createSoundManager = [] (ZTCore& c) -> std::unique_ptr<juce::AudioSource> { return std::make_unique<ZTSoundManager> (c); };
     return seams;
 }
 

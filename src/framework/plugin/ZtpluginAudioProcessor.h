@@ -44,7 +44,10 @@ class ZTModule;
       prepareToPlay while no block runs.
     - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue).
     - The host's state calls may come from any thread; HostStateHandOff brings them to the
-      message thread, where the state tree lives. */
+      message thread, where the state tree lives.
+    - The module's sounds play through the core's sound mixer, prepared in prepareToPlay at the
+      host's rate and block size and added to the output after the module has run, under the host
+      table's lock only (the mixer takes its own lock for the block). */
 class ZtpluginAudioProcessor : public juce::AudioProcessor,
                                public ProcessorLink,
                                public ZTMidiMessageListener,
@@ -174,6 +177,10 @@ private:
     template <typename Sample>
     void runModule (ZTModule& module, int samples, juce::MidiBuffer& midi, bool oversampled, bool markSubSamples);
 
+    /** Adds the instance's sound mixer to the block, at the host rate. */
+    template <typename Sample>
+    void addSounds (juce::AudioBuffer<Sample>& buffer);
+
     void readTransport (ModuleHost& host, int blockLength, bool fullTransport);
     void setTotalFactor (double newTotal, bool requireBlockSize);
     void publishChannels (juce::AudioBuffer<float>* floats, juce::AudioBuffer<double>* doubles);
@@ -199,6 +206,9 @@ private:
     juce::MidiBuffer sampleMidi, filteredMidi;
     double qualityFactor = 1.0, moduleFactor = 1.0, totalFactor = 1.0;
     std::array<BiquadSection, HostAudioState::numBuses> leftSections {}, rightSections {};
+
+    /** The sound mixer's block, sized in prepareToPlay so the audio thread allocates nothing. */
+    juce::AudioBuffer<float> soundBlock;
 
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<ZTCore> core;

@@ -70,6 +70,12 @@ void ZtpluginAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
                 section.x1 = section.x2 = section.y1 = section.y2 = 0.0;
     }
 
+    // The sounds play at the host's rate, whatever the module's oversampling.
+    soundBlock.setSize (2, juce::jmax (1, maximumBlockSize));
+
+    if (auto* sounds = core != nullptr ? core->GetSoundManager() : nullptr)
+        sounds->prepareToPlay (soundBlock.getNumSamples(), rate);
+
     juce::Logger::writeToLog ("Reset: Number of input channels = " + juce::String (getTotalNumInputChannels()));
     juce::Logger::writeToLog ("Reset: Number of output channels = " + juce::String (getTotalNumOutputChannels()));
     UpdateBusLayout();
@@ -308,6 +314,45 @@ void ZtpluginAudioProcessor::runModule (ZTModule& module, int samples, juce::Mid
     }
 }
 
+template <typename Sample>
+void ZtpluginAudioProcessor::addSounds (juce::AudioBuffer<Sample>& buffer)
+{
+    auto* sounds = core->GetSoundManager();
+    const int capacity = soundBlock.getNumSamples();
+
+    // Not prepared yet: no sound can have been prepared either.
+    if (sounds == nullptr || capacity == 0)
+        return;
+
+    const int outputs = juce::jmin (buffer.getNumChannels(), soundBlock.getNumChannels());
+
+    // The mixer sizes its scratch buffer to the buffer it is handed, so it always gets the one
+    // sized in prepareToPlay; a host block longer than that is mixed in pieces.
+    for (int done = 0; done < buffer.getNumSamples();)
+    {
+        const int n = juce::jmin (capacity, buffer.getNumSamples() - done);
+        sounds->getNextAudioBlock (juce::AudioSourceChannelInfo (&soundBlock, 0, n));
+
+        for (int channel = 0; channel < outputs; ++channel)
+        {
+            if constexpr (std::is_same_v<Sample, float>)
+            {
+                buffer.addFrom (channel, done, soundBlock, channel, 0, n);
+            }
+            else
+            {
+                auto* out = buffer.getWritePointer (channel, done);
+                const auto* in = soundBlock.getReadPointer (channel);
+
+                for (int i = 0; i < n; ++i)
+                    out[i] += (double) in[i];
+            }
+        }
+
+        done += n;
+    }
+}
+
 void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     auto* host = hostTable.load();
@@ -347,6 +392,8 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         runModule<float> (*module, buffer.getNumSamples(), midi, totalFactor > 1.0, true);
     }
 
+    addSounds (buffer);
+
     if (midiArrived)
         if (auto* gui = core->GetGuiManager())
             gui->SignalMidiActivity();
@@ -385,6 +432,7 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     {
         const juce::ScopedLock sl (*this);
         runModule<double> (*module, buffer.getNumSamples(), midi, totalFactor > 1.0, false);
+        addSounds (buffer);
     }
 
     if (midiArrived)

@@ -91,6 +91,9 @@ public:
 
         if (scripted ("keyboardWidgets") == "on")
             buildKeyboardWidgets();
+
+        if (scripted ("soundWidgets") == "on")
+            buildSoundWidgets();
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
@@ -712,6 +715,86 @@ private:
                                           + " noteOn=" + std::to_string ((int) host->IsKeyboardNoteOn (h, 1, 60)));
     }
 
+    /** The "soundWidgets" script's button: a press plays "samplesSound" from its start. */
+    struct SoundButtonCallbacks final : ZTControlCallbacks
+    {
+        explicit SoundButtonCallbacks (TestModule& m) : module (m) {}
+
+        void ValueChanged (ZTControlDescriptor&, double value, int, int, int) override
+        {
+            if (value < 0.5)
+                return;
+
+            module.host->SetSoundPosition (module.samplesSound, 0);
+            module.host->PlaySound (module.samplesSound, false);
+        }
+
+        TestModule& module;
+    };
+
+    /** Sounds loaded every way a module can: "fileSound" from the file "soundFile" names,
+        "bytesSound" from that file's bytes as the module reads them, "resourceSound" from the
+        resource "Click", "samplesSound" from 4410 samples of its own at 44100 Hz with no right
+        channel, and a sound view "view" (400 x 60 at 10, 380, interactive, 10 ms per thumbnail
+        sample) of the same bytes; plus a "playSound" button. Each sound's control records the
+        events it hears. The record names every id and load answer, and the file's metadata value
+        of the key "soundMetadataKey" ("null" for none). */
+    void buildSoundWidgets()
+    {
+        auto sound = [this] (const char* name)
+        {
+            auto* d = describe (name);
+            d->callbacks = &controlCallbacks;
+            return host->CreateSound (d);
+        };
+
+        const auto path = scripted ("soundFile");
+        juce::MemoryBlock bytes;
+        juce::File (juce::String::fromUTF8 (path.c_str())).loadFileAsData (bytes);
+
+        const int file = sound ("fileSound");
+        const bool fileLoaded = host->LoadSoundFromFile (file, path.c_str());
+
+        const int fromBytes = sound ("bytesSound");
+        const bool bytesLoaded = host->LoadSoundFromMemory (fromBytes, bytes.getData(), (int) bytes.getSize());
+
+        const int resource = sound ("resourceSound");
+        const bool resourceLoaded = host->LoadSoundFromResource (resource, "Click");
+
+        ownSamples.resize (4410);
+
+        for (size_t i = 0; i < ownSamples.size(); ++i)
+            ownSamples[i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * (double) i / 44100.0);
+
+        samplesSound = sound ("samplesSound");
+        const bool samplesSet = host->SetSoundSamples (samplesSound, ownSamples.data(), nullptr, (int) ownSamples.size(), 44100.0);
+
+        auto* viewControl = describe ("view");
+        viewControl->callbacks = &controlCallbacks;
+        const int view = host->CreateSoundView (viewControl, true, 10);
+        host->ComponentSetPosition (view, 10, 380);
+        host->ComponentSetSize (view, 400, 60);
+        const bool viewLoaded = host->LoadSoundFromMemory (view, bytes.getData(), (int) bytes.getSize());
+
+        auto* buttonControl = describe ("playSound");
+        buttonControl->callbacks = &soundButtonCallbacks;
+        const int button = host->ButtonCreate (buttonControl);
+        host->ComponentSetPosition (button, 420, 380);
+        host->ComponentSetSize (button, 60, 30);
+        host->ButtonSetText (button, "Play");
+        host->ButtonShowContent (button, true);
+
+        const auto key = scripted ("soundMetadataKey", "none");
+        const char* metadata = host->GetSoundMetadata (file, key.c_str());
+
+        std::ostringstream args;
+        args << "file=" << file << ":" << fileLoaded << " bytes=" << fromBytes << ":" << bytesLoaded
+             << " resource=" << resource << ":" << resourceLoaded << " samples=" << samplesSound << ":" << samplesSet
+             << " view=" << view << ":" << viewLoaded << " button=" << button
+             << " metadata=" << (metadata != nullptr ? metadata : "null");
+        record (1, "SoundWidgets", args.str());
+    }
+
     void record (int slot, const char* name, const std::string& arguments) const
     {
         std::ostringstream line;
@@ -734,6 +817,9 @@ private:
     DemoCallbacks demoCallbacks { *this };
     ControlCallbacks controlCallbacks { *this };
     JackCallbacks jackCallbacks { *this };
+    SoundButtonCallbacks soundButtonCallbacks { *this };
+    std::vector<float> ownSamples;
+    int samplesSound = 0;
     std::map<ZTControlDescriptor*, int> groupIds, groupKinds;
     std::vector<juce::uint32> canvasPixels;
     int cablesMade = 0;
@@ -808,7 +894,9 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     each kind and a canvas), with "jackCount" (members per group), "addJack" ("refuse"),
     "removeJack" ("no"), "signal", "channels", "channel." + an index and "canvasColour"
     (hexadecimal ARGB), "keyboardWidgets" ("on": Initialise builds two keyboards and drives
-    every keyboard entry), "processMidi" ("on": each ProcessSample records the MIDI it sees) or
+    every keyboard entry), "soundWidgets" ("on": Initialise loads sounds every way a module can and
+    shows one, see buildSoundWidgets; with "soundFile" and "soundMetadataKey"), "processMidi"
+    ("on": each ProcessSample records the MIDI it sees) or
     "demo" ("on": a "gain" knob, and ProcessSample plays the input times the gain plus a sine
     voice started by note-ons, recording nothing). */
 OLVANE_EXPORT void OlvaneTestModule_SetScript (const char* key, const char* value)
@@ -885,6 +973,19 @@ OLVANE_EXPORT int OlvaneTestModule_CallHost (ZTHost* host, const char* operation
     if (op == "AskQuestion")                 { host->AskQuestion (text, "Title", "Really?"); return 0; }
     if (op == "SetOversampling")             { host->SetOversampling (a); return 0; }
     if (op == "AddUndoValue")                return host->AddUndoValue (text, "Set Value", a, b) ? 1 : 0;
+    // Sounds as a module loads them: a = the sound's id; the bytes are read by the module itself.
+    if (op == "CreateSound")                 return host->CreateSound (&moduleDescriptor);
+    if (op == "LoadSoundFromFile")           return host->LoadSoundFromFile (a, text) ? 1 : 0;
+
+    if (op == "LoadSoundFromMemory")
+    {
+        juce::MemoryBlock bytes;
+        juce::File (juce::String::fromUTF8 (text)).loadFileAsData (bytes);
+        return host->LoadSoundFromMemory (a, bytes.getData(), (int) bytes.getSize()) ? 1 : 0;
+    }
+
+    if (op == "LoadSoundFromResource")       return host->LoadSoundFromResource (a, text) ? 1 : 0;
+
     if (op == "SetCanvasHighResolution")     { host->SetCanvasHighResolution (a, b != 0); return 0; }
     if (op == "RepaintCanvasArea")           { host->RepaintCanvasArea (a, b, c, 10, 10); return 0; }
 

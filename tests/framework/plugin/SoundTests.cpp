@@ -1,0 +1,453 @@
+// Module sounds through the host table, with the real processor and the real test module: every
+// way of loading, lengths and positions in output samples, the answers for ids that name no
+// sound, the events, and the mixer's output in the processor's block.
+#include "framework/plugin/SoundFixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace olvane::test
+{
+namespace
+{
+using SoundTest = SoundFixture;
+
+/** A sound of the test's own through the host: `count` samples of `values` at `rate`. */
+int makeSamplesSound (ModuleHost& host, ZTControlDescriptor& d, const std::vector<float>& left, const float* right, double rate)
+{
+    const int id = host.CreateSound (&d);
+    EXPECT_TRUE (host.SetSoundSamples (id, left.data(), right, (int) left.size(), rate));
+    return id;
+}
+
+std::vector<float> ramp (int count)
+{
+    std::vector<float> values ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        values[(size_t) i] = (float) (i + 1) / (float) count;
+
+    return values;
+}
+} // namespace
+
+TEST_F (SoundTest, TheModuleLoadsSoundsFromAFileBytesAResourceAndItsOwnSamples)
+{
+    makeSoundInstance();
+
+    EXPECT_TRUE (record.contains (" file=" + juce::String (fileId) + ":1")) << record;
+    EXPECT_TRUE (record.contains (" bytes=" + juce::String (bytesId) + ":1")) << record;
+    EXPECT_TRUE (record.contains (" resource=" + juce::String (resourceId) + ":1")) << record;
+    EXPECT_TRUE (record.contains (" samples=" + juce::String (samplesId) + ":1")) << record;
+    EXPECT_TRUE (record.contains (" view=" + juce::String (viewId) + ":1")) << record;
+    EXPECT_TRUE (record.endsWith ("metadata=A test tone")) << record;
+
+    auto& h = host();
+
+    // Output samples at the instance's 48 kHz: the module's 4410 samples at 44.1 kHz are 4800.
+    struct Case { int id; int length; bool stereo; };
+
+    for (const auto& c : { Case { fileId, 2400, false }, Case { bytesId, 2400, false }, Case { resourceId, 2400, false },
+                           Case { samplesId, 4800, true }, Case { viewId, 2400, false } })
+    {
+        EXPECT_EQ (h.GetSoundLength (c.id), c.length) << c.id;
+        EXPECT_EQ (h.IsSoundStereo (c.id), c.stereo) << c.id;
+        EXPECT_EQ (h.GetSoundSampleRate (c.id), 48000.0) << c.id;
+    }
+
+    // The resource's sound is the test module's own click, not the file.
+    std::vector<float> click (2400), file (2400);
+    EXPECT_EQ (h.RenderSoundSamples (resourceId, 2400, click.data(), nullptr), 2400);
+    EXPECT_EQ (h.RenderSoundSamples (fileId, 2400, file.data(), nullptr), 2400);
+    EXPECT_NE (click, file);
+}
+
+TEST_F (SoundTest, EveryBasicFormatLoadsFromAFileAndFromBytes)
+{
+    makeSoundInstance();
+    const auto folder = root.root().getChildFile ("formats");
+
+    const SoundFileSpec specs[] = { { "stereo-44k.wav", 2, 44100.0, 4410 }, { "mono-48k.wav", 1, 48000.0, 2400 },
+                                    { "stereo-48k.flac", 2, 48000.0, 4800 }, { "mono-44k.flac", 1, 44100.0, 441 },
+                                    { "stereo-44k.ogg", 2, 44100.0, 4410 }, { "mono-48k.ogg", 1, 48000.0, 960 } };
+
+    for (const auto& spec : specs)
+    {
+        const auto file = writeSoundFile (folder, spec);
+        const int expectedLength = (int) (spec.frames * 48000.0 / spec.rate + 0.5);
+
+        for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
+        {
+            const int id = callAsModule ("CreateSound");
+            ASSERT_GT (id, 0);
+            EXPECT_EQ (callAsModule (how, file.getFullPathName(), id), 1) << spec.name << " " << how;
+            EXPECT_EQ (host().GetSoundLength (id), expectedLength) << spec.name << " " << how;
+            EXPECT_EQ (host().IsSoundStereo (id), spec.channels == 2) << spec.name << " " << how;
+        }
+    }
+}
+
+TEST_F (SoundTest, SampleArraysPlayAt48kAndANullRightChannelCopiesTheLeft)
+{
+    makeSoundInstance();
+    auto& h = host();
+    ZTControlDescriptor d;
+    const auto values = ramp (4410);
+
+    // 44100 against 48000 is a ratio of 0.91875: 4410 samples last 4800 output samples.
+    const int at44 = makeSamplesSound (h, d, values, nullptr, 44100.0);
+    EXPECT_EQ (h.GetSoundLength (at44), 4800);
+    EXPECT_TRUE (h.IsSoundStereo (at44));
+    h.SetSoundResampling (at44, false);
+    EXPECT_EQ (h.GetSoundLength (at44), 4410);
+    EXPECT_EQ (h.GetSoundSampleRate (at44), 44100.0);
+
+    const int at48 = makeSamplesSound (h, d, values, nullptr, 48000.0);
+    EXPECT_EQ (h.GetSoundLength (at48), 4410);
+
+    // Read back without resampling: both channels are the module's left samples.
+    h.SetSoundResampling (at48, false);
+    std::vector<float> left (4410), right (4410);
+    EXPECT_EQ (h.RenderSoundSamples (at48, 4410, left.data(), right.data()), 4410);
+    EXPECT_EQ (left, values);
+    EXPECT_EQ (right, values);
+    EXPECT_EQ (h.GetSoundPosition (at48), 4410);
+
+    // A sample-array sound keeps its ratio whatever output rate is asked for.
+    h.SetSoundResampling (at44, true);
+    h.SetSoundOutputSampleRate (at44, 96000.0);
+    EXPECT_EQ (h.GetSoundLength (at44), 4800);
+}
+
+TEST_F (SoundTest, PositionsAreOutputSamplesAndOnesOutsideTheSoundAreRefused)
+{
+    makeSoundInstance();
+    auto& h = host();
+    ASSERT_TRUE (h.SetSoundPosition (samplesId, 2400));
+
+    // The 44.1 kHz sound is 4800 output samples long.
+    struct Case { int position; bool accepted; int after; };
+
+    for (const auto& c : { Case { -1, false, 2400 }, Case { 4800, false, 2400 }, Case { 1 << 30, false, 2400 },
+                           Case { 4799, true, 4799 }, Case { 0, true, 0 }, Case { 800, true, 800 } })
+    {
+        EXPECT_EQ (h.SetSoundPosition (samplesId, c.position), c.accepted) << c.position;
+        EXPECT_EQ (h.GetSoundPosition (samplesId), c.after) << c.position;
+    }
+
+    // What a position read answers, set back, leaves it where it was.
+    ASSERT_TRUE (h.SetSoundPosition (samplesId, 1234));
+    const int read = h.GetSoundPosition (samplesId);
+    EXPECT_TRUE (h.SetSoundPosition (samplesId, read));
+    EXPECT_NEAR (h.GetSoundPosition (samplesId), read, 1);
+}
+
+TEST_F (SoundTest, MetadataIsTheReadersValueAndAMissingKeyIsNull)
+{
+    makeSoundInstance();
+    auto& h = host();
+
+    EXPECT_STREQ (h.GetSoundMetadata (fileId, "bwav description"), "A test tone");
+    EXPECT_STREQ (h.GetSoundMetadata (fileId, "BWAV Description"), "A test tone");   // the reader's own case rule
+    EXPECT_EQ (h.GetSoundMetadata (fileId, "no such key"), nullptr);
+    EXPECT_EQ (h.GetSoundMetadata (fileId, nullptr), nullptr);
+    EXPECT_EQ (h.GetSoundMetadata (samplesId, "bwav description"), nullptr);
+}
+
+TEST_F (SoundTest, IdsThatNameNoLiveSoundDoNothingAndAnswerNothing)
+{
+    makeSoundInstance();
+    auto& h = host();
+
+    // A sound the module deleted, and a sound played to be deleted when stopped.
+    const int deleted = callAsModule ("CreateSound");
+    callAsModule ("ComponentDelete", {}, deleted);
+    ASSERT_EQ (find (deleted), nullptr);
+
+    const float samples[] = { 0.5f, 0.5f };
+    float out[4] = { 7.0f, 7.0f, 7.0f, 7.0f };
+
+    for (const int id : { 0, -5, 999999, buttonId, deleted })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_FALSE (h.LoadSoundFromMemory (id, samples, (int) sizeof (samples)));
+        EXPECT_FALSE (h.LoadSoundFromFile (id, soundFile.getFullPathName().toRawUTF8()));
+        EXPECT_FALSE (h.LoadSoundFromResource (id, "Click"));
+        EXPECT_FALSE (h.SetSoundSamples (id, samples, nullptr, 2, 48000.0));
+        EXPECT_EQ (h.GetSoundMetadata (id, "bwav description"), nullptr);
+        EXPECT_EQ (h.RenderSoundSamples (id, 4, out, out), 0);
+        EXPECT_EQ (h.GetSoundLength (id), 0);
+        EXPECT_EQ (h.GetSoundSampleRate (id), 0.0);
+        EXPECT_FALSE (h.IsSoundStereo (id));
+        EXPECT_EQ (h.GetSoundPosition (id), 0);
+        EXPECT_FALSE (h.SetSoundPosition (id, 0));
+        EXPECT_FALSE (h.IsSoundLooping (id));
+        EXPECT_FALSE (h.IsSoundPlaying (id));
+        h.SetSoundResampling (id, false);
+        h.SetSoundLooping (id, true);
+        h.PlaySound (id, false);
+        h.StopSound (id);
+        h.SetSoundOutputSampleRate (id, 44100.0);
+        h.SetSoundViewColours (id, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    }
+
+    EXPECT_EQ (out[0], 7.0f);
+    EXPECT_EQ (manager().GetNumPlaying(), 0);
+}
+
+TEST_F (SoundTest, CountsAndRatesOfZeroOrLessAreRefused)
+{
+    makeSoundInstance();
+    auto& h = host();
+    const auto values = ramp (64);
+    float left[8] = {}, right[8] = {};
+
+    EXPECT_EQ (h.RenderSoundSamples (samplesId, -5, left, right), 0);
+    EXPECT_EQ (h.RenderSoundSamples (samplesId, 0, left, right), 0);
+    EXPECT_EQ (h.RenderSoundSamples (samplesId, 8, nullptr, right), 0);
+    EXPECT_EQ (h.GetSoundPosition (samplesId), 0);
+
+    struct Case { const float* left; int count; double rate; };
+
+    for (const auto& c : { Case { values.data(), 0, 48000.0 }, Case { values.data(), -3, 48000.0 },
+                           Case { values.data(), 64, 0.0 }, Case { values.data(), 64, -44100.0 },
+                           Case { values.data(), 64, std::nan ("") }, Case { nullptr, 64, 48000.0 } })
+    {
+        EXPECT_FALSE (h.SetSoundSamples (samplesId, c.left, nullptr, c.count, c.rate)) << c.count << " " << c.rate;
+        EXPECT_EQ (h.GetSoundLength (samplesId), 4800) << "the refused call left the sound as it was";
+    }
+}
+
+TEST_F (SoundTest, DataNoFormatReadsLeavesTheSoundEmpty)
+{
+    makeSoundInstance();
+    auto& h = host();
+    const auto textFile = root.makeFile ("sounds/notes.wav", "not a sound at all, just words");
+
+    for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
+    {
+        ASSERT_EQ (callAsModule ("LoadSoundFromFile", soundFile.getFullPathName(), fileId), 1);
+        EXPECT_EQ (callAsModule (how, textFile.getFullPathName(), fileId), 0) << how;
+        EXPECT_EQ (h.GetSoundLength (fileId), 0) << how;
+        EXPECT_EQ (h.GetSoundMetadata (fileId, "bwav description"), nullptr) << how;
+        h.PlaySound (fileId, false);
+        EXPECT_FALSE (h.IsSoundPlaying (fileId)) << how;
+    }
+
+    EXPECT_EQ (callAsModule ("LoadSoundFromFile", root.root().getChildFile ("missing.wav").getFullPathName(), fileId), 0);
+    EXPECT_EQ (callAsModule ("LoadSoundFromResource", "NoSuchSound", fileId), 0);
+    EXPECT_FALSE (h.LoadSoundFromMemory (fileId, nullptr, 100));
+    EXPECT_EQ (h.GetSoundLength (fileId), 0);
+
+    // Damaged headers: whatever the reader makes of them, nothing crashes and a good load follows.
+    juce::MemoryBlock wav;
+    soundFile.loadFileAsData (wav);
+
+    for (const int cut : { 12, 40, 80 })
+    {
+        juce::MemoryBlock damaged (wav.getData(), (size_t) cut);
+        damaged.append ("\xff\xff\xff\x7f\xff\xff\xff\xff", 8);
+        const auto file = root.root().getChildFile ("sounds/damaged-" + juce::String (cut) + ".wav");
+        file.replaceWithData (damaged.getData(), damaged.getSize());
+
+        callAsModule ("LoadSoundFromFile", file.getFullPathName(), fileId);
+        callAsModule ("LoadSoundFromMemory", file.getFullPathName(), fileId);
+        float out[64];
+        h.RenderSoundSamples (fileId, 64, out, nullptr);
+        EXPECT_EQ (callAsModule ("LoadSoundFromFile", soundFile.getFullPathName(), fileId), 1) << cut;
+    }
+}
+
+TEST_F (SoundTest, PlayAndStopReachTheModulesControlAndTheListeners)
+{
+    makeSoundInstance();
+    auto& h = host();
+    EventRecorder events;
+    auto* sound = find (samplesId);
+    ASSERT_NE (sound, nullptr);
+    sound->addActionListener (&events);
+    module.reset();
+
+    h.PlaySound (samplesId, false);
+    EXPECT_TRUE (h.IsSoundPlaying (samplesId));
+    EXPECT_TRUE (events.waitFor ("sound_played"));
+
+    h.StopSound (samplesId);
+    EXPECT_FALSE (h.IsSoundPlaying (samplesId));
+    EXPECT_TRUE (events.waitFor ("sound_stopped"));
+
+    EXPECT_EQ (module.linesContaining ("ControlNotify"),
+               juce::StringArray ({ "slot=50 ControlNotify control=samplesSound code=11 a=0",
+                                    "slot=50 ControlNotify control=samplesSound code=12 a=0" }));
+    sound->removeActionListener (&events);
+}
+
+TEST_F (SoundTest, APlayingSoundIsHeardInTheOutputBlockAtTheHostRate)
+{
+    auto& processor = makeSoundInstance();
+    auto& h = host();
+    ZTControlDescriptor d;
+    const auto values = ramp (1000);
+    const int id = makeSamplesSound (h, d, values, nullptr, 48000.0);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "nothing plays yet";
+
+    h.PlaySound (id, false);
+    int heard = 0;
+
+    // Two blocks of the prepared size, then one longer than it.
+    for (const int length : { 64, 64, 160 })
+    {
+        buffer.setSize (2, length);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+
+        for (int i = 0; i < length; ++i, ++heard)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), values[(size_t) heard]) << heard;
+            ASSERT_EQ (buffer.getSample (1, i), values[(size_t) heard]) << heard;
+        }
+    }
+
+    EXPECT_EQ (h.GetSoundPosition (id), heard + 3) << "the resampler reads three samples ahead";
+}
+
+TEST_F (SoundTest, SoundsPlayAtTheHostRateWhateverTheModulesOversamplingAndInDoubleBlocks)
+{
+    auto& processor = makeSoundInstance();
+    auto& h = host();
+    ZTControlDescriptor d;
+    const auto values = ramp (256);
+    const int id = makeSamplesSound (h, d, values, nullptr, 48000.0);
+    processor.SetOversamplingQuality (4);
+    h.PlaySound (id, false);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> floats (2, 64);
+    floats.clear();
+    processor.processBlock (floats, midi);
+
+    juce::AudioBuffer<double> doubles (2, 64);
+    doubles.clear();
+    processor.processBlock (doubles, midi);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        ASSERT_EQ (floats.getSample (1, i), values[(size_t) i]) << i;
+        ASSERT_EQ (doubles.getSample (1, i), (double) values[(size_t) (64 + i)]) << i;
+    }
+}
+
+TEST_F (SoundTest, ASoundThatReachedItsEndStaysPlayingUntilStopped)
+{
+    auto& processor = makeSoundInstance();
+    auto& h = host();
+    EventRecorder events;
+    find (resourceId)->addActionListener (&events);
+
+    h.PlaySound (resourceId, false);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    // 2400 samples: 40 blocks play it to its end, and ten more follow.
+    for (int block = 0; block < 50; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    EventRecorder::pump (200);   // the sound's timer ticks every 40 ms
+    EXPECT_TRUE (h.IsSoundPlaying (resourceId));
+    EXPECT_EQ (events.count ("sound_stopped"), 0);
+
+    h.StopSound (resourceId);
+    EXPECT_TRUE (events.waitFor ("sound_stopped"));
+    find (resourceId)->removeActionListener (&events);
+}
+
+TEST_F (SoundTest, ASoundPlayedToBeDeletedGoesOnlyAfterTheStopHasReturned)
+{
+    makeSoundInstance();
+    auto& h = host();
+
+    h.PlaySound (samplesId, true);
+    EventRecorder::pump (100);
+    ASSERT_NE (find (samplesId), nullptr) << "playing, it stays";
+
+    h.StopSound (samplesId);
+    EXPECT_NE (find (samplesId), nullptr) << "not from within the stop";
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return find (samplesId) == nullptr; }));
+    EXPECT_EQ (manager().GetNumPlaying(), 0);
+
+    // Played again before the deletion came round, it stays.
+    h.PlaySound (bytesId, true);
+    h.StopSound (bytesId);
+    h.PlaySound (bytesId, true);
+    EventRecorder::pump (100);
+    EXPECT_NE (find (bytesId), nullptr);
+}
+
+TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
+{
+    auto& processor = makeSoundInstance();
+    auto& h = host();
+    ZTControlDescriptor d;
+    const auto values = ramp (512);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (running)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+
+            if (! std::isfinite (buffer.getMagnitude (0, 64)))
+                finite = false;
+
+            ++blocks;
+        }
+    });
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return blocks.load() > 10; }));
+    const int before = blocks.load();
+
+    for (int round = 0; round < 100; ++round)
+    {
+        const int id = makeSamplesSound (h, d, values, nullptr, round % 2 == 0 ? 48000.0 : 44100.0);
+        h.SetSoundLooping (id, true);
+        h.PlaySound (id, round % 3 == 0);
+        h.PlaySound (samplesId, false);
+
+        // Reloading a playing sound takes it out of the mixer first.
+        EXPECT_TRUE (h.SetSoundSamples (id, values.data(), nullptr, 256, 48000.0));
+        h.PlaySound (id, false);
+        EXPECT_EQ (callAsModule ("LoadSoundFromResource", "Click", samplesId), 1);
+        h.PlaySound (samplesId, false);
+
+        if (round % 3 == 0)
+            h.StopSound (id);
+        else
+            callAsModule ("ComponentDelete", {}, id);
+
+        EventRecorder::pump (1);
+    }
+
+    EXPECT_GT (blocks.load(), before) << "the two threads overlapped";
+    running = false;
+    audio.join();
+    EXPECT_TRUE (finite);
+}
+
+} // namespace olvane::test
