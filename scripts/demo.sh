@@ -5,21 +5,35 @@
 # display, and this script says how to look at it. Ctrl+C stops everything.
 # Demo account: demo@vaskel.audio / demo-password.
 # With --self-update first, the store offers a newer build of the program's own installer.
+# With --plugin first, the framework's standalone plug-in starts instead, with the test module (its
+# demo sound: a gain knob and a sine voice for MIDI notes) named in the preferences of a home of
+# the demo's own.
 # Any other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 data=demo-store
+mode=program
 if [ "${1:-}" = "--self-update" ]; then
     data=demo-store-self-update
+    shift
+elif [ "${1:-}" = "--plugin" ]; then
+    mode=plugin
     shift
 fi
 
 bash scripts/install-deps.sh
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store olvane_demo_store_self_update
+if [ "$mode" = plugin ]; then
+    # The test module is built with the tests.
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=ON -DOLVANE_BUILD_BENCH=OFF
+    cmake --build "$build" --target ZTPlugin_Standalone olvane-plugin-host olvane_test_module \
+        olvane_test_module_resource olvane-store-server olvane_demo_store
+else
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
+    cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store olvane_demo_store_self_update
+fi
 
 store_pid="" xvfb_pid="" wm_pid="" program_pid=""
 
@@ -88,7 +102,17 @@ fi
 # In the background, so that Ctrl+C reaches this script's trap at once; the program itself gets
 # its own stop from the cleanup.
 status=0
-"$build/src/app/Olvane" "$@" &
+if [ "$mode" = plugin ]; then
+    # The plug-in keeps its preferences, log and presets below this home, never the real one.
+    plugin_home="$PWD/$demo/plugin-home"
+    "$build/tools/plugin-host/olvane-plugin-host" --home "$plugin_home" prefs \
+        "$build/tests/framework/host/olvane_test_module.so" "$build/tests/framework/host/test-module.resource"
+    echo "Plug-in home: $plugin_home"
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$plugin_home" OLVANE_TEST_MODULE_demo=on \
+        "$build/src/ztplugin/ZTPlugin_artefacts/Release/Standalone/ZTPlugin" "$@" &
+else
+    "$build/src/app/Olvane" "$@" &
+fi
 program_pid=$!
 wait "$program_pid" || status=$?
 program_pid=""
