@@ -50,12 +50,14 @@ echo "Demo account: demo@vaskel.audio, password demo-password"
 # Runs once, however the script ends. Each process id was saved when the process was started: bash
 # forgets a coprocess's variables, and closes its descriptors, as soon as the coprocess ends, which
 # Ctrl+C also brings about (a redirection of a closed descriptor would end the script right there).
+# A process that ends on the signal makes its wait fail, which must not end the cleanup (set -e)
+# before the virtual display is gone.
 cleanup() {
     trap - EXIT INT TERM
-    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
-    if [ -n "$store_pid" ]; then kill "$store_pid" 2>/dev/null; wait "$store_pid" 2>/dev/null; fi
-    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null || true; fi
+    if [ -n "$store_pid" ]; then kill "$store_pid" 2>/dev/null; wait "$store_pid" 2>/dev/null || true; fi
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
     return 0
 }
 trap cleanup EXIT
