@@ -35,8 +35,11 @@ target_compile_definitions(juce_all
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_STANDALONE_APPLICATION=1
         JUCE_REPORT_APP_USAGE=0
+        # Hosting of both Linux formats, for tools/plugin-host. Public, because the plug-in's VST3
+        # wrapper must know that the SDK's sources are already compiled in here.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
     INTERFACE
         $<TARGET_PROPERTY:juce_all,COMPILE_DEFINITIONS>)
 

@@ -5,21 +5,35 @@
 # display, and this script says how to look at it. Ctrl+C stops everything.
 # Demo account: demo@vaskel.audio / demo-password.
 # With --self-update first, the store offers a newer build of the program's own installer.
+# With --plugin first, the framework's standalone plug-in starts instead, with the test module (its
+# demo sound: a gain knob and a sine voice for MIDI notes) named in the preferences of a home of
+# the demo's own.
 # Any other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 data=demo-store
+mode=program
 if [ "${1:-}" = "--self-update" ]; then
     data=demo-store-self-update
+    shift
+elif [ "${1:-}" = "--plugin" ]; then
+    mode=plugin
     shift
 fi
 
 bash scripts/install-deps.sh
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store olvane_demo_store_self_update
+if [ "$mode" = plugin ]; then
+    # The test module is built with the tests.
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=ON -DOLVANE_BUILD_BENCH=OFF
+    cmake --build "$build" --target ZTPlugin_Standalone olvane-plugin-host olvane_test_module \
+        olvane_test_module_resource olvane-store-server olvane_demo_store
+else
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=OFF -DOLVANE_BUILD_BENCH=OFF
+    cmake --build "$build" --target Olvane olvane-store-server olvane_demo_store olvane_demo_store_self_update
+fi
 
 store_pid="" xvfb_pid="" wm_pid="" program_pid=""
 
@@ -36,12 +50,14 @@ echo "Demo account: demo@vaskel.audio, password demo-password"
 # Runs once, however the script ends. Each process id was saved when the process was started: bash
 # forgets a coprocess's variables, and closes its descriptors, as soon as the coprocess ends, which
 # Ctrl+C also brings about (a redirection of a closed descriptor would end the script right there).
+# A process that ends on the signal makes its wait fail, which must not end the cleanup (set -e)
+# before the virtual display is gone.
 cleanup() {
     trap - EXIT INT TERM
-    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
-    if [ -n "$store_pid" ]; then kill "$store_pid" 2>/dev/null; wait "$store_pid" 2>/dev/null; fi
-    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null || true; fi
+    if [ -n "$store_pid" ]; then kill "$store_pid" 2>/dev/null; wait "$store_pid" 2>/dev/null || true; fi
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
     return 0
 }
 trap cleanup EXIT
@@ -88,7 +104,17 @@ fi
 # In the background, so that Ctrl+C reaches this script's trap at once; the program itself gets
 # its own stop from the cleanup.
 status=0
-"$build/src/app/Olvane" "$@" &
+if [ "$mode" = plugin ]; then
+    # The plug-in keeps its preferences, log and presets below this home, never the real one.
+    plugin_home="$PWD/$demo/plugin-home"
+    "$build/tools/plugin-host/olvane-plugin-host" --home "$plugin_home" prefs \
+        "$build/tests/framework/host/olvane_test_module.so" "$build/tests/framework/host/test-module.resource"
+    echo "Plug-in home: $plugin_home"
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$plugin_home" OLVANE_TEST_MODULE_demo=on \
+        "$build/src/ztplugin/ZTPlugin_artefacts/Release/Standalone/ZTPlugin" "$@" &
+else
+    "$build/src/app/Olvane" "$@" &
+fi
 program_pid=$!
 wait "$program_pid" || status=$?
 program_pid=""

@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils
   # real key presses and pointer drags into the windows of the gui tests
   xdotool
+  # lv2info: reads the plug-in's LV2 bundle without JUCE
+  lilv-utils
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 
 #include "catalog/Catalog.h"
+#include "framework/component/AutoParameter.h"
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/MPEMappingService.h"
 #include "framework/component/ZTComponent.h"
@@ -40,6 +41,13 @@ std::optional<juce::File> runNativeModuleChooser (const juce::String& title, con
         return std::nullopt;
 
     return chooser.getResult();
+}
+
+/** JUCE's LV2 build step loads the plug-in into its own helper program, only to write the
+    bundle's description. */
+bool isLv2DescriptionRun()
+{
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() == "juce_lv2_helper";
 }
 } // namespace
 
@@ -129,6 +137,16 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
 {
     jassert (core == nullptr);
 
+    // At build time, in the builder's home: no preferences, log, store, scanner or module, only
+    // the parameters every host sees, so the written description matches later runs.
+    if (isLv2DescriptionRun())
+    {
+        for (int i = 0; i < ZTContainer::poolSize; ++i)
+            addParameter (new AutoParameter ({}, {}, nullptr));
+
+        return false;
+    }
+
     ZTPrefs::Retain();
     countsAsPrefsUser = true;
     auto* prefs = ZTPrefs::getInstance();
@@ -197,11 +215,13 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         store->Start (juce::Component::SafePointer<juce::Component> (core->GetGuiManager()), true, true, true);
     }
 
-    const bool loaded = LoadPluginModule();
-
-    if (! ZTComponent::IsStandalone() && GetModule() == nullptr)
+    // A host sees the same parameter list with or without the module, and from one run to the
+    // next: the module's automatable widgets are bound into this pool.
+    if (! ZTComponent::IsStandalone())
         if (auto* container = core->GetContainer())
             container->CreateAutoParameterPool (this);
+
+    const bool loaded = LoadPluginModule();
 
     auto& audio = core->GetAudio();
     audio.leftSections = leftSections.data();

@@ -3,6 +3,7 @@
 #include "framework/plugin/PluginFixture.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/ZTContainer.h"
 #include "store/ZTInternet.h"
 
 #include <utility>
@@ -100,6 +101,21 @@ TEST_F (ProcessorLifecycleTest, WithoutModulePreferencesAPluginInstanceFailsWith
     EXPECT_EQ (processor.GetModule(), nullptr);
     EXPECT_TRUE (choosersOpened.isEmpty());
     EXPECT_EQ (failureLines (log.getLines()), juce::StringArray ("Failed to open plugin resource file"));
+}
+
+TEST_F (ProcessorLifecycleTest, AHostSeesOneParameterListWithOrWithoutTheModule)
+{
+    // A host (and the LV2 description written at build time, without any module) must meet the
+    // same parameters in every run.
+    auto& without = makeProcessor();
+    ASSERT_EQ (without.GetModule(), nullptr);
+    EXPECT_EQ (without.getParameters().size(), ZTContainer::poolSize);
+
+    module.setScript ("valueWidgets", "on");
+    useTestModule();
+    auto& with = makeProcessor();
+    ASSERT_NE (with.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (with.getParameters().size(), ZTContainer::poolSize);
 }
 
 TEST_F (ProcessorLifecycleTest, TheFirstInstanceDoesTheProcessWideWorkAndTheLastOneEndsIt)

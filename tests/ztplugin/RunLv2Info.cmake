@@ -1,0 +1,58 @@
+# lv2info reads the bundle's description without loading the plug-in: it must name the plug-in's
+# URI, its stereo audio ports and MIDI (atom) input, and require the host features the plug-in
+# cannot run without.
+find_program(LV2INFO lv2info)
+if(NOT LV2INFO)
+    message("lv2info is missing (Debian package lilv-utils): skipped")
+    cmake_language(EXIT 77)
+endif()
+
+get_filename_component(search_path ${BUNDLE} DIRECTORY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LV2_PATH=${search_path} ${LV2INFO} ${URI}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "lv2info failed (${result}): ${err}")
+endif()
+
+function(expect text what)
+    string(FIND "${text}" "${what}" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "lv2info does not show \"${what}\" where expected")
+    endif()
+endfunction()
+
+string(REGEX MATCH "^[^\n]*" first_line "${out}")
+if(NOT first_line STREQUAL URI)
+    message(FATAL_ERROR "lv2info names \"${first_line}\", not ${URI}")
+endif()
+expect("${out}" "Name:              ZTPlugin")
+
+# The block of required features ends where the optional ones begin.
+string(FIND "${out}" "Required Features:" from)
+string(FIND "${out}" "Optional Features:" to)
+if(from LESS 0 OR to LESS from)
+    message(FATAL_ERROR "lv2info lists no required features")
+endif()
+math(EXPR length "${to} - ${from}")
+string(SUBSTRING "${out}" ${from} ${length} required)
+foreach(feature "urid#map" "options#options" "buf-size#boundedBlockLength")
+    expect("${required}" "http://lv2plug.in/ns/ext/${feature}")
+endforeach()
+
+# Each port's block: its number, its types and its symbol.
+foreach(port
+        "0;lv2core#AudioPort;lv2core#InputPort;audio_in_1"
+        "1;lv2core#AudioPort;lv2core#InputPort;audio_in_2"
+        "2;lv2core#AudioPort;lv2core#OutputPort;audio_out_1"
+        "3;lv2core#AudioPort;lv2core#OutputPort;audio_out_2"
+        "4;atom#AtomPort;lv2core#InputPort;in")
+    list(GET port 0 index)
+    list(GET port 3 symbol)
+    string(REGEX MATCH "Port ${index}:\n(\t\t[^\n]*\n)*" block "${out}\n")
+    list(GET port 1 type)
+    list(GET port 2 direction)
+    foreach(what "${type}" "${direction}" "Symbol:      ${symbol}\n")
+        expect("${block}" "${what}")
+    endforeach()
+endforeach()

@@ -1,0 +1,126 @@
+// olvane-plugin-host: a small host that loads the framework's plug-in bundles as a real host does.
+//
+//   olvane-plugin-host [--home DIR | --fresh-home DIR] prefs LIBRARY RESOURCE
+//       writes the two module preferences of the plug-in into the home's preferences file
+//   olvane-plugin-host [--home DIR | --fresh-home DIR] check vst3|lv2 BUNDLE [--editor PNG]
+//       loads the bundle and checks name, buses, MIDI in and the sound of a note; with --editor
+//       also opens and closes the editor and saves a screenshot of it
+//
+// --home makes DIR the home of this run (the plug-in's preferences and logs go below it);
+// --fresh-home empties it first. Exit status 0 when every check passed, 1 otherwise, 2 on misuse.
+#include "PluginCheck.h"
+
+#include "services/ZTPrefs.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: olvane-plugin-host [--home DIR | --fresh-home DIR] prefs LIBRARY RESOURCE\n"
+                 "       olvane-plugin-host [--home DIR | --fresh-home DIR] check vst3|lv2 BUNDLE [--editor PNG]\n";
+    return 2;
+}
+
+juce::File absoluteFile (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool useHome (const juce::File& home, bool fresh)
+{
+    if (fresh)
+        home.deleteRecursively();
+
+    if (! home.createDirectory())
+        return false;
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    // JUCE puts preferences below XDG_CONFIG_HOME when it is set: below HOME it must be.
+    unsetenv ("XDG_CONFIG_HOME");
+    unsetenv ("XDG_DATA_HOME");
+    return true;
+}
+
+int writeModulePreferences (const juce::String& library, const juce::String& resource)
+{
+    ZTPrefs::Retain();
+    auto* prefs = ZTPrefs::getInstance();
+    // The identity names the file; it is the one the plug-in registers at its start.
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    prefs->SetStorageOptions();
+    prefs->LoadPrefs();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->pluginFileLocation = absoluteFile (library).getFullPathName();
+    options->pluginResourceFileLocation = absoluteFile (resource).getFullPathName();
+    prefs->SavePrefs();
+    ZTPrefs::Release();
+
+    std::cout << "module preferences written: " << library << ", " << resource << std::endl;
+    return 0;
+}
+
+int check (const juce::String& formatName, const juce::String& bundlePath, const juce::String& screenshotPath, bool withEditor)
+{
+    const auto format = formatName == "vst3" ? PluginCheck::Format::vst3 : PluginCheck::Format::lv2;
+    PluginCheck plugin (format, absoluteFile (bundlePath));
+
+    auto step = [&plugin, &formatName] (const char* what, bool passed)
+    {
+        if (passed)
+            std::cout << formatName << ": " << what << ": ok" << std::endl;
+        else
+            std::cerr << formatName << ": " << what << ": FAILED: " << plugin.getError() << std::endl;
+
+        return passed;
+    };
+
+    if (! step ("load", plugin.load()) || ! step ("identity", plugin.checkIdentity())
+        || ! step ("note", plugin.checkNoteSounds()))
+        return 1;
+
+    if (! withEditor)
+        return 0;
+
+    // JUCE's LV2 host cannot make an editor without a display; its VST3 host can.
+    if (format == PluginCheck::Format::lv2 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cout << formatName << ": editor: skipped, no display" << std::endl;
+        return 0;
+    }
+
+    return step ("editor", plugin.checkEditor (screenshotPath.isEmpty() ? juce::File() : absoluteFile (screenshotPath))) ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.size() >= 2 && (args[0] == "--home" || args[0] == "--fresh-home"))
+    {
+        if (! useHome (absoluteFile (args[1]), args[0] == "--fresh-home"))
+        {
+            std::cerr << "cannot make the home " << args[1] << std::endl;
+            return 1;
+        }
+
+        args.removeRange (0, 2);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    if (args.size() == 3 && args[0] == "prefs")
+        return writeModulePreferences (args[1], args[2]);
+
+    if ((args.size() == 3 || (args.size() == 5 && args[3] == "--editor")) && args[0] == "check"
+        && (args[1] == "vst3" || args[1] == "lv2"))
+        return check (args[1], args[2], args.size() == 5 ? args[4] : juce::String(), args.size() == 5);
+
+    return usage();
+}
