@@ -7,7 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 using namespace olvane::test;
+
+namespace
+{
+/** Keeps every library loaded so far in the process until it exits. The GL driver loads its
+    parts on demand and unloads them with the context; the few bytes it leaves behind would
+    then be reported against whatever the sanitizer guesses owned those addresses, and no
+    suppression could name them. Pinned, they carry the driver's own name (tests/lsan.supp). */
+void pinLoadedLibraries()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+                     {
+                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                             dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+                         return 0;
+                     },
+                     nullptr);
+}
+} // namespace
 
 TEST (DrovixGLManagerWindow, ARealContextUploadsAndDeletesTextures)
 {
@@ -37,6 +59,7 @@ TEST (DrovixGLManagerWindow, ARealContextUploadsAndDeletesTextures)
     manager.AddTexture (&picture);
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager.GetNumLoadedTextures() == 1; }, 20000))
         << "no frame uploaded the picture";
+    pinLoadedLibraries();
     EXPECT_TRUE (manager.IsOpenGLSupported());
 
     manager.UnregisterTexture (&picture);
