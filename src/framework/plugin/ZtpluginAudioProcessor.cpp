@@ -291,9 +291,6 @@ bool ZtpluginAudioProcessor::LoadPluginModule()
     if (! loaded)
         return false;
 
-    if (stateTree != nullptr)
-        stateTree->OnModuleLoaded();
-
     // The module learns its rate before its first sample.
     {
         const juce::ScopedLock sl (*this);

@@ -156,6 +156,10 @@ public:
     /** The state tree, once the instance is initialised. Message thread. */
     PluginStateTree* GetStateTree() const noexcept            { return stateTree.get(); }
 
+    /** Applies a state tree with the preset manager's host-state flag raised, as a host's block
+        is applied. Message thread. */
+    void ApplyStateTree (const juce::ValueTree& tree);
+
     /** The tree a host's block holds; invalid for bytes that are not one well-formed tree. */
     static juce::ValueTree ReadStateBlock (const void* data, size_t size);
 
