@@ -574,10 +574,12 @@ void GuiManager::ServePending()
     {
         juce::Logger::writeToLog ("Loading Failed Plugin State");
 
-        if (shell != nullptr && failedState.isValid())
-            shell->ApplyPluginState (failedState);
+        // Taken out before it is applied: a state that still finds no module is kept again
+        // instead of being lost.
+        const auto kept = std::exchange (failedState, {});
 
-        failedState = {};
+        if (shell != nullptr && kept.isValid())
+            shell->ApplyPluginState (kept);
     }
 
     if (moduleLoaded && standaloneStartPending.exchange (false) && shell != nullptr)

@@ -1,17 +1,14 @@
 #include "framework/plugin/PluginStateTree.h"
 
 #include "framework/component/GuiManager.h"
-#include "framework/component/PluginShell.h"
 #include "framework/component/PresetService.h"
 #include "framework/component/ProcessorLink.h"
 #include "framework/component/ZTCore.h"
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/patch/CableMgr.h"
-#include "framework/toolbar/ZTToolbar.h"
 #include "services/ZTPrefs.h"
 
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -43,21 +40,9 @@ PluginStateTree::PluginStateTree (ZTCore& owner, ProcessorLink* processorLink)
 {
 }
 
-PluginStateTree::~PluginStateTree()
-{
-    cancelPendingUpdate();
-}
-
 bool PluginStateTree::usesOversampling()
 {
     return ZTPrefs::GetUserCount() > 0 && ZTPrefs::getInstance()->GetFrameworkSwitches().HasOversampling;
-}
-
-double PluginStateTree::currentZoom() const
-{
-    // A hidden window root carries no transform yet: the zoom it will get is the one kept.
-    auto* gui = core.GetGuiManager();
-    return gui != nullptr && gui->isShowing() ? gui->GetTransformScale() : window.zoom;
 }
 
 //==============================================================================
@@ -65,12 +50,14 @@ void PluginStateTree::SavePluginStateToValueTree (juce::ValueTree& tree)
 {
     stateTreeLog ("GuiManager::SavePluginStateToValueTree() Enter");
 
-    if (core.GetModule() == nullptr)
+    auto* gui = core.GetGuiManager();
+
+    if (core.GetModule() == nullptr || gui == nullptr)
     {
-        tree = failedState;
+        tree = gui != nullptr ? gui->GetFailedState() : juce::ValueTree();
         stateTreeLog ("GuiManager::SavePluginStateToValueTree -> Module was not loaded.");
 
-        if (failedState.isValid() && failedState.getNumProperties() > 0)
+        if (tree.isValid() && tree.getNumProperties() > 0)
             stateTreeLog ("GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host.");
 
         stateTreeLog ("GuiManager::SavePluginStateToValueTree() Exit");
@@ -78,17 +65,18 @@ void PluginStateTree::SavePluginStateToValueTree (juce::ValueTree& tree)
     }
 
     const auto* options = ZTPrefs::GetInterfaceOptions();
-    auto* gui = core.GetGuiManager();
-    const double zoom = currentZoom();
+
+    // A hidden window root carries no transform yet: the zoom it will get is the one kept.
+    const double zoom = gui->isShowing() ? gui->GetTransformScale() : gui->GetZoom();
 
     tree.setProperty ("showingTab", options->showingTab, nullptr);
     tree.setProperty ("currentTab", options->lastTabShowing, nullptr);
-    tree.setProperty ("bDirty", gui != nullptr && gui->IsDirty(), nullptr);
-    tree.setProperty ("bUsingMPEInPreset", window.usingMPEInPreset, nullptr);
+    tree.setProperty ("bDirty", gui->IsDirty(), nullptr);
+    tree.setProperty ("bUsingMPEInPreset", gui->IsUsingMPEInPreset(), nullptr);
     tree.setProperty ("zoom", zoom, nullptr);
     stateTreeLog ("GuiManager::SavePluginStateToValueTree() Saving Zoom of " + juce::String (zoom));
-    tree.setProperty ("showtab", window.showTab, nullptr);
-    tree.setProperty ("lasttab", window.currentTab, nullptr);
+    tree.setProperty ("showtab", gui->GetShowTab(), nullptr);
+    tree.setProperty ("lasttab", gui->GetCurrentTabMember(), nullptr);
 
     if (usesOversampling())
         tree.setProperty ("quality", core.GetAudio().qualityFactor, nullptr);
@@ -113,23 +101,31 @@ void PluginStateTree::SavePluginStateToValueTree (juce::ValueTree& tree)
 void PluginStateTree::LoadPluginStateFromValueTree (const juce::ValueTree& tree)
 {
     stateTreeLog ("GuiManager::LoadPluginStateFromValueTree() Enter");
-    hostStartPending = false;
+    auto* gui = core.GetGuiManager();
+
+    // The window root holds every value the state touches; without it nothing can be applied.
+    if (gui == nullptr)
+        return;
+
+    // A host that gives a state needs no fresh start.
+    gui->hostStartPending = false;
 
     if (core.GetModule() == nullptr)
     {
-        failedState = juce::ValueTree ("failedState");
-        failedState.copyPropertiesAndChildrenFrom (tree, nullptr);
+        juce::ValueTree kept ("failedState");
+        kept.copyPropertiesAndChildrenFrom (tree, nullptr);
+        gui->SetFailedState (kept);
         stateTreeLog ("GuiManager::LoadPluginStateFromValueTree: Failed to restore state as module is not loaded.  Saving for later.");
     }
     else
     {
-        applyTree (tree);
+        applyTree (*gui, tree);
     }
 
     stateTreeLog ("GuiManager::LoadPluginStateFromValueTree() Exit");
 }
 
-void PluginStateTree::applyTree (const juce::ValueTree& tree)
+void PluginStateTree::applyTree (GuiManager& gui, const juce::ValueTree& tree)
 {
     auto* options = ZTPrefs::GetInterfaceOptions();
     options->showingTab = tree.getProperty ("showingTab", options->showingTab);
@@ -165,11 +161,9 @@ void PluginStateTree::applyTree (const juce::ValueTree& tree)
         cables->LoadState (tree);
 
     stateTreeLog ("GuiManager::LoadPluginStateFromValueTree() Loading Zoom of " + juce::String (zoom));
-    window.showTab = showTab;
-    window.currentTab = tab;
-    window.zoom = zoom;
-
-    SetMPEMode (tree.getProperty ("bUsingMPEInPreset", false));
+    gui.SetTabMembers (showTab, tab);
+    gui.SetZoomMember (zoom);
+    gui.SetMPEMode (tree.getProperty ("bUsingMPEInPreset", false));
 
     // The state's sound brings its own mappings; none of the old ones may survive it.
     if (auto* mappings = dynamic_cast<ControlMappingManager*> (core.GetControlMapping()))
@@ -183,26 +177,20 @@ void PluginStateTree::applyTree (const juce::ValueTree& tree)
 
     applyPresetRecord (tree);
 
-    if (auto* gui = core.GetGuiManager())
+    if (gui.IsDirty() != loadedDirty)
     {
-        if (gui->IsDirty() != loadedDirty)
-        {
-            if (loadedDirty)
-                gui->MarkDirty();
-            else
-                gui->MarkPresetClean();
-        }
-
-        gui->RefreshToolbar();
-
-        const bool hasEditor = processor != nullptr && processor->GetAudioProcessor().getActiveEditor() != nullptr;
-
-        if (! gui->isShowing() && hasEditor)
-        {
-            delayedZoomPending = true;
-            triggerAsyncUpdate();
-        }
+        if (loadedDirty)
+            gui.MarkDirty();
+        else
+            gui.MarkPresetClean();
     }
+
+    gui.RefreshToolbar();
+
+    const bool hasEditor = processor != nullptr && processor->GetAudioProcessor().getActiveEditor() != nullptr;
+
+    if (! gui.isShowing() && hasEditor)
+        gui.RaisePending (gui.delayedZoomPending);
 }
 
 void PluginStateTree::applyPresetRecord (const juce::ValueTree& tree)
@@ -229,53 +217,4 @@ void PluginStateTree::applyPresetRecord (const juce::ValueTree& tree)
     preset.isDeletedFactoryPreset = record.getProperty ("bIsDeletedFactoryPreset", preset.isDeletedFactoryPreset);
     preset.isEditedFactoryPreset = record.getProperty ("bIsEditedFactoryPreset", preset.isEditedFactoryPreset);
     presets->SetCurrentPreset (preset);
-}
-
-//==============================================================================
-void PluginStateTree::LoadFailedPluginState()
-{
-    // Without a module the state would only be kept again: it stays until one loads.
-    if (core.GetModule() == nullptr)
-        return;
-
-    stateTreeLog ("Loading Failed Plugin State");
-    const auto kept = failedState;
-    LoadPluginStateFromValueTree (kept);
-    failedState = {};
-}
-
-void PluginStateTree::OnModuleLoaded()
-{
-    if (failedState.isValid())
-    {
-        applyFailedStatePending = true;
-        triggerAsyncUpdate();
-    }
-}
-
-void PluginStateTree::SetMPEMode (bool on)
-{
-    stateTreeLog ("MPE Mode = " + juce::String (on ? "true" : "false"));
-    window.usingMPEInPreset = on;
-
-    if (auto* gui = core.GetGuiManager())
-        if (auto* toolbar = dynamic_cast<ZTToolbar*> (gui->GetToolbar()))
-            toolbar->SetMPEItemVisible (on);
-}
-
-void PluginStateTree::handleAsyncUpdate()
-{
-    if (std::exchange (applyFailedStatePending, false) && failedState.isValid() && core.GetModule() != nullptr)
-        LoadFailedPluginState();
-
-    if (std::exchange (delayedZoomPending, false))
-    {
-        if (auto* gui = core.GetGuiManager())
-        {
-            if (auto* shell = gui->GetShell())
-                shell->ShowTabWindow (window.showTab, window.currentTab, false);
-
-            gui->SetZoom (window.zoom);
-        }
-    }
 }

@@ -276,6 +276,12 @@ void PluginWindowShell::UnloadModule()
         processor->UnloadModule();
 }
 
+void PluginWindowShell::ApplyPluginState (const juce::ValueTree& state)
+{
+    if (processor != nullptr)
+        processor->ApplyStateTree (state);
+}
+
 void PluginWindowShell::ModuleLoaded()
 {
     if (processor == nullptr || ! processor->IsQuitAfterStartRequested())

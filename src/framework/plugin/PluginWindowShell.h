@@ -63,6 +63,7 @@ public:
     void SetMPEMode (bool on) override;
     void UnloadModule() override;
     void ModuleLoaded() override;
+    void ApplyPluginState (const juce::ValueTree& state) override;
     void LoadControllersFile (bool global) override;
 
     static constexpr const char* tabPanelShownMessage = "TAB_PANEL_SHOWN";

@@ -107,6 +107,17 @@ ZTModule* ZtpluginAudioProcessor::GetModule() const noexcept
     return loader != nullptr ? loader->GetModule() : nullptr;
 }
 
+juce::Rectangle<int> ZtpluginAudioProcessor::GetUserArea() const
+{
+    if (options.userArea)
+        return options.userArea();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+
 juce::AudioProcessorEditor* ZtpluginAudioProcessor::createEditor()
 {
     return new ZtpluginAudioProcessorEditor (*this);
@@ -310,9 +321,6 @@ bool ZtpluginAudioProcessor::LoadPluginModule()
 
     if (! loaded)
         return false;
-
-    if (stateTree != nullptr)
-        stateTree->OnModuleLoaded();
 
     // The module learns its rate before its first sample.
     {

@@ -39,10 +39,15 @@ void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
 
 void ZtpluginAudioProcessor::applyState (const void* data, size_t size)
 {
+    if (stateTree != nullptr)
+        ApplyStateTree (ReadStateBlock (data, size));
+}
+
+void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
+{
     if (stateTree == nullptr)
         return;
 
-    const auto tree = ReadStateBlock (data, size);
     auto* presets = getPresetService();
 
     if (presets != nullptr)

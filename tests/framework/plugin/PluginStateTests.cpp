@@ -246,11 +246,14 @@ TEST_F (PluginStateTest, ATreeWithoutKeysLoadsAsACleanInstance)
     auto& processor = makeWithPresets (presets);
     presets.current = presetNamed ("Kept");
     auto* gui = processor.GetCore()->GetGuiManager();
-    auto* stateTree = processor.GetStateTree();
     gui->MarkDirty();
     processor.SetOversamplingQuality (3);
     processor.GetCore()->GetAudio().qualityFactor = 3;
-    stateTree->SetMPEMode (true);
+    gui->SetMPEMode (true);
+    gui->SetTabMembers (true, 0);
+    gui->SetZoomMember (1.25);
+    // Stored without the deferred update: only the state's load may clear it.
+    gui->hostStartPending = true;
     addOneMapping (processor);
     auto* options = ZTPrefs::GetInterfaceOptions();
     options->showingTab = true;
@@ -259,12 +262,11 @@ TEST_F (PluginStateTest, ATreeWithoutKeysLoadsAsACleanInstance)
 
     setState (processor, blockOf (juce::ValueTree ("savedState")));
 
-    const auto& window = stateTree->GetWindowSettings();
     EXPECT_FALSE (gui->IsDirty());
-    EXPECT_DOUBLE_EQ (window.zoom, 1.0);
-    EXPECT_FALSE (window.showTab);
-    EXPECT_EQ (window.currentTab, 2);
-    EXPECT_FALSE (window.usingMPEInPreset);
+    EXPECT_DOUBLE_EQ (gui->GetZoom(), 1.0);
+    EXPECT_FALSE (gui->GetShowTab());
+    EXPECT_EQ (gui->GetCurrentTabMember(), 2);
+    EXPECT_FALSE (gui->IsUsingMPEInPreset());
     EXPECT_EQ (processor.GetCore()->GetAudio().qualityFactor, 1);
     EXPECT_DOUBLE_EQ (processor.GetTotalOversampling(), 1.0);
     EXPECT_EQ (mappingsOf (processor).GetNumMappings(), 0);
@@ -272,7 +274,7 @@ TEST_F (PluginStateTest, ATreeWithoutKeysLoadsAsACleanInstance)
     EXPECT_EQ (options->lastTabShowing, 1);
     EXPECT_EQ (presets.current.name, "Kept");
     EXPECT_EQ (presets.takeCalls(), juce::StringArray ({ "host state on", "host state off" }));
-    EXPECT_FALSE (stateTree->IsHostStartPending());
+    EXPECT_FALSE (gui->hostStartPending.load());
 }
 
 TEST_F (PluginStateTest, OnlyTheOfferedQualitiesAndAShowableZoomAreTaken)
@@ -306,7 +308,7 @@ TEST_F (PluginStateTest, OnlyTheOfferedQualitiesAndAShowableZoomAreTaken)
 
         EXPECT_EQ (processor.GetCore()->GetAudio().qualityFactor, c.expectedQuality);
         EXPECT_DOUBLE_EQ (processor.GetTotalOversampling(), (double) c.expectedQuality);
-        EXPECT_DOUBLE_EQ (stateTree->GetWindowSettings().zoom, c.expectedZoom);
+        EXPECT_DOUBLE_EQ (processor.GetCore()->GetGuiManager()->GetZoom(), c.expectedZoom);
     }
 }
 
@@ -323,21 +325,24 @@ TEST_F (PluginStateTest, AHiddenWindowBehindAnEditorGetsItsZoomAndPanelOnTheNext
 
     // No editor: the values are only kept for the window that opens later.
     stateTree->LoadPluginStateFromValueTree (state);
-    EXPECT_FALSE (stateTree->IsDelayedZoomPending());
+    EXPECT_FALSE (gui->delayedZoomPending.load());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (shell.calls.isEmpty());
     EXPECT_DOUBLE_EQ (treeOf (stateOf (processor))["zoom"], 1.25);
 
+    // The editor opens on the side panel the state kept.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     ASSERT_FALSE (gui->isShowing());
+    EXPECT_EQ (shell.calls, juce::StringArray ({ "ShowTabWindow 1 0" }));
+    shell.calls.clear();
     stateTree->LoadPluginStateFromValueTree (state);
 
-    EXPECT_TRUE (stateTree->IsDelayedZoomPending());
+    EXPECT_TRUE (gui->delayedZoomPending.load());
     EXPECT_TRUE (shell.calls.isEmpty());
     EXPECT_TRUE (pumpUntil ([&] { return shell.calls.size() == 2; }));
     EXPECT_EQ (shell.calls, juce::StringArray ({ "ShowTabWindow 1 0", "SetZoom 1.25" }));
-    EXPECT_FALSE (stateTree->IsDelayedZoomPending());
+    EXPECT_FALSE (gui->delayedZoomPending.load());
 
     processor.editorBeingDeleted (editor.get());
     editor.reset();
@@ -445,10 +450,72 @@ TEST_F (PluginStateTest, AStateGivenWithoutAModuleIsKeptAndAppliedWhenOneLoads)
     ASSERT_TRUE (b.LoadPluginModule());
     ASSERT_TRUE (pumpUntil ([&] { return presetsB.loads.load() == 1; }));
 
-    EXPECT_FALSE (b.GetStateTree()->GetFailedState().isValid());
+    EXPECT_FALSE (b.GetCore()->GetGuiManager()->GetFailedState().isValid());
     EXPECT_TRUE (log.contains ("Loading Failed Plugin State"));
     EXPECT_EQ (presetsB.current.name, "Bass");
     EXPECT_TRUE (treeOf (stateOf (b)).isEquivalentTo (saved));
+}
+
+TEST_F (PluginStateTest, AKeptStateIsAppliedExactlyOnceAndSurvivesAServingWithoutAModule)
+{
+    RecordingPresetService presetsA, presetsB;
+    auto& a = makeWithPresets (presetsA);
+    presetsA.current = presetNamed ("Pad");
+    const auto saved = treeOf (stateOf (a));
+
+    writeModulePreferences ("/nowhere/module.so", "/nowhere/module.resource");
+    auto& b = makeProcessor();
+    ASSERT_EQ (b.GetModule(), nullptr);
+    auto* gui = b.GetCore()->GetGuiManager();
+    gui->SetPresetService (&presetsB);
+    setState (b, blockOf (saved));
+
+    // Served while the module is still missing, the state is kept rather than lost.
+    gui->RaisePending (gui->applyFailedStatePending);
+    ASSERT_TRUE (pumpUntil ([&] { return ! gui->applyFailedStatePending.load(); }));
+    EXPECT_EQ (treeOf (stateOf (b)).getType().toString(), "failedState");
+    EXPECT_EQ (presetsB.loads.load(), 0);
+
+    const auto countLines = [this] (const juce::String& line)
+    {
+        int n = 0;
+
+        for (const auto& l : log.getLines())
+            n += l.contains (line) ? 1 : 0;
+
+        return n;
+    };
+
+    // Everything queued on the message thread has run once this posted call has.
+    const auto drain = []
+    {
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        return pumpUntil ([done] { return done->load(); });
+    };
+
+    log.clear();
+    presetsB.takeCalls();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->pluginFileLocation = OLVANE_TEST_MODULE;
+    options->pluginResourceFileLocation = OLVANE_TEST_MODULE_RESOURCE;
+    ASSERT_TRUE (b.LoadPluginModule());
+    ASSERT_TRUE (pumpUntil ([&] { return presetsB.loads.load() == 1; }));
+    ASSERT_TRUE (drain());
+
+    // A second module load finds nothing kept.
+    b.UnloadModule();
+    ASSERT_TRUE (b.LoadPluginModule());
+    ASSERT_TRUE (drain());
+
+    EXPECT_EQ (presetsB.loads.load(), 1);
+    EXPECT_EQ (countLines ("Loading Failed Plugin State"), 1);
+    EXPECT_EQ (countLines ("GuiManager::LoadPluginStateFromValueTree() Enter"), 1);
+    const auto calls = presetsB.takeCalls();
+    EXPECT_EQ (calls.indexOf ("host state on"), 0) << calls.joinIntoString (", ");
+    EXPECT_LT (calls.indexOf ("LoadPreset defer=0"), calls.indexOf ("host state off")) << "applied as a host's block is";
+    EXPECT_EQ (presetsB.current.name, "Pad");
+    EXPECT_FALSE (gui->GetFailedState().isValid());
 }
 
 TEST_F (PluginStateTest, AHostThreadsStateCallsMeetTheMessageThread)
