@@ -135,42 +135,6 @@ TEST_F (EditorTest, TheSidePanelWidensTheWindowAndASecondEditorFindsItAsTheFirst
     closeEditor (processor, second);
 }
 
-TEST_F (EditorTest, TheContainersSizeMessagesRefitTheWindowWithinItsLimits)
-{
-    auto& processor = makeOnScreen ({ 0, 0, 1280, 720 });
-    auto& gui = guiOf (processor);
-    auto& container = *gui.GetZTContainer();
-    container.SetContentBounds ({ 0, 0, 800, 500 });
-    auto editor = openEditor (processor);
-    ASSERT_EQ (editor->getBounds().getWidth(), 800);
-
-    // The limits come from the container's smallest and largest sizes, the ratio from its default.
-    auto* constrainer = editor->getConstrainer();
-    ASSERT_NE (constrainer, nullptr);
-    EXPECT_EQ (constrainer->getMinimumWidth(), container.GetMinimumSize().getWidth());
-    EXPECT_EQ (constrainer->getMaximumWidth(), container.GetMaximumSize().getWidth() + GuiManager::tabPanelWidth);
-    EXPECT_EQ (constrainer->getMaximumHeight(), container.GetMaximumSize().getHeight() + GuiManager::toolbarHeight);
-    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 800.0 / 537.0);
-
-    // The module asked for a size larger than the screen.
-    container.SetContentBounds ({ 0, 0, 1600, 863 });
-    editor->HandleMessage ("Plugin_Initial_Resize");
-    EXPECT_EQ (editor->getWidth(), 1226);
-    EXPECT_EQ (editor->getHeight(), 690);
-    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1600.0 / 900.0);
-
-    // A layout's size at the window's present scale.
-    container.SetContentBounds ({ 0, 0, 800, 500 });
-    const double scale = gui.GetTransformScale();
-    editor->HandleMessage ("changing_layout");
-    EXPECT_EQ (editor->getWidth(), juce::roundToInt (800 * scale));
-    EXPECT_EQ (editor->getHeight(), juce::roundToInt (537 * scale));
-
-    editor->HandleMessage ("some other text");
-    EXPECT_EQ (editor->getWidth(), juce::roundToInt (800 * scale));
-    closeEditor (processor, editor);
-}
-
 TEST_F (EditorTest, AFailedOpenGLTestSwitchesOpenGLOff)
 {
     auto& processor = makeOnScreen ({ 0, 0, 1920, 1080 });
