@@ -107,17 +107,6 @@ ZTModule* ZtpluginAudioProcessor::GetModule() const noexcept
     return loader != nullptr ? loader->GetModule() : nullptr;
 }
 
-juce::Rectangle<int> ZtpluginAudioProcessor::GetUserArea() const
-{
-    if (options.userArea)
-        return options.userArea();
-
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea;
-
-    return {};
-}
-
 juce::AudioProcessorEditor* ZtpluginAudioProcessor::createEditor()
 {
     return new ZtpluginAudioProcessorEditor (*this);
