@@ -2,6 +2,9 @@
 
 #include "ScreenGrab.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace
 {
 constexpr double pluginCheckRate = 48000.0;
@@ -22,6 +25,22 @@ bool pluginCheckPumpUntil (Condition done, int timeoutMs)
     }
 
     return true;
+}
+
+/** Keeps every library loaded so far, the plug-in's included, until the process exits. A host
+    unloads a plug-in with its last instance; what the plug-in's statics still hold would then be
+    reported as leaked from code the sanitizer can no longer name. Pinned, their addresses stay
+    named and reachable, and whatever really leaks is reported with its source lines. */
+void pluginCheckPinLoadedLibraries()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+                     {
+                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                             dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+                         return 0;
+                     },
+                     nullptr);
 }
 
 /** The window the editor lives in while it is checked. */
@@ -104,6 +123,7 @@ bool PluginCheck::load()
     if (instance == nullptr)
         return fail ("the plug-in could not be created: " + message);
 
+    pluginCheckPinLoadedLibraries();
     return true;
 }
 

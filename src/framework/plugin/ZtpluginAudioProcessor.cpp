@@ -24,6 +24,8 @@
 #include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/ZTPrefs.h"
+
+#include <optional>
 #include "store/ZTInternet.h"
 
 namespace
@@ -70,6 +72,14 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
 ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
 {
     juce::Logger::writeToLog ("~ZtpluginAudioProcessor Enter");
+
+    // Some hosts destroy the instance on a thread of their own while the plug-in's message thread
+    // runs (LV2 on Linux): the message thread must not be inside a deferred call of this instance
+    // while its parts go.
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+        messageThreadHeld.emplace();
 
     if (countsAsPrefsUser)
         ZTPrefs::getInstance()->SavePrefs();
