@@ -117,8 +117,34 @@ ZTModule* ZtpluginAudioProcessor::GetModule() const noexcept
     return loader != nullptr ? loader->GetModule() : nullptr;
 }
 
+juce::Rectangle<int> ZtpluginAudioProcessor::GetUserArea() const
+{
+    if (options.userArea)
+        return options.userArea();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+
 juce::AudioProcessorEditor* ZtpluginAudioProcessor::createEditor()
 {
+    // The description run only asks whether there is a window and whether it resizes: an empty
+    // one answers that without touching the display or the user's settings.
+    if (core == nullptr && isLv2DescriptionRun())
+    {
+        struct DescriptionOnlyEditor final : juce::AudioProcessorEditor
+        {
+            explicit DescriptionOnlyEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+            {
+                setResizable (true, false);
+            }
+        };
+
+        return new DescriptionOnlyEditor (*this);
+    }
+
     return new ZtpluginAudioProcessorEditor (*this);
 }
 

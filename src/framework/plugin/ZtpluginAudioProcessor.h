@@ -70,6 +70,10 @@ public:
         /** The instance's MIDI controller mappings and MPE settings; null: the framework's own. */
         std::function<std::unique_ptr<ControlMappingService> (ZTCore&)> createControlMapping;
         std::function<std::unique_ptr<MPEMappingService> (ZTCore&)> createMPEMapping;
+
+        /** The display's user area the editor fits its window into; null: the primary
+            display's (none without a display, and then nothing is fitted). */
+        std::function<juce::Rectangle<int>()> userArea;
     };
 
     explicit ZtpluginAudioProcessor (Options options = {});
@@ -159,6 +163,9 @@ public:
     /** Applies a state tree with the preset manager's host-state flag raised, as a host's block
         is applied. Message thread. */
     void ApplyStateTree (const juce::ValueTree& tree);
+
+    /** The user area an editor's window must fit into; empty when there is none. */
+    juce::Rectangle<int> GetUserArea() const;
 
     /** The tree a host's block holds; invalid for bytes that are not one well-formed tree. */
     static juce::ValueTree ReadStateBlock (const void* data, size_t size);

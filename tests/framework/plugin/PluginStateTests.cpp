@@ -330,9 +330,12 @@ TEST_F (PluginStateTest, AHiddenWindowBehindAnEditorGetsItsZoomAndPanelOnTheNext
     EXPECT_TRUE (shell.calls.isEmpty());
     EXPECT_DOUBLE_EQ (treeOf (stateOf (processor))["zoom"], 1.25);
 
+    // The editor opens on the side panel the state kept.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     ASSERT_FALSE (gui->isShowing());
+    EXPECT_EQ (shell.calls, juce::StringArray ({ "ShowTabWindow 1 0" }));
+    shell.calls.clear();
     stateTree->LoadPluginStateFromValueTree (state);
 
     EXPECT_TRUE (gui->delayedZoomPending.load());

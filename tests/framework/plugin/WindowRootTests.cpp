@@ -50,10 +50,17 @@ TEST_F (WindowRootTest, SizesFollowTheContainerTheSidePanelAndTheZoom)
 
     gui.ShowTabWindow (true, 2, false);
     EXPECT_EQ (gui.GetDefaultWidth(), 1090);
+
+    // The editor's layout remembers the scale it shows; without that, a zoom that is not to be
+    // remembered leaves the preference alone.
+    gui.SetZoomByTransform (false);
     gui.SetZoom (1.005, false);
     EXPECT_EQ (editor->getWidth(), 1090);
     EXPECT_EQ (editor->getHeight(), 487);
     EXPECT_DOUBLE_EQ (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, 2.0);
+    gui.SetZoomByTransform (true);
+    gui.resized();
+    EXPECT_DOUBLE_EQ (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, 1.0);
 
     juce::Component squashed;
     squashed.setTransform (juce::AffineTransform::scale (1.5f, 0.5f));
