@@ -6,6 +6,7 @@
 // Identifier once, as a control keeps its name.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
+#include "TestModuleProcessor.h"
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/PresetService.h"
@@ -85,14 +86,7 @@ struct StateMachine
 {
     StateMachine()
     {
-        ::setenv ("OLVANE_STORE_URL", "http://127.0.0.1:1", 1);
-        auto* options = ZTPrefs::GetInterfaceOptions();
-        options->pluginFileLocation = OLVANE_TEST_MODULE;
-        options->pluginResourceFileLocation = OLVANE_TEST_MODULE_RESOURCE;
-        processor.reset (createPluginFilter ({}));
-
-        if (processor->GetModule() == nullptr)
-            std::fprintf (stderr, "bench_plugin_state: the test module did not load\n");
+        processor = olvane::bench::MakeTestModuleProcessor ("bench_plugin_state");
 
         processor->GetCore()->GetGuiManager()->SetPresetService (&presets);
         processor->getStateInformation (state);

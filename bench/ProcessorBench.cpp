@@ -4,8 +4,10 @@
 // the same DSP. Times are per block; the summary gives each one per host sample and the extra
 // time as a share of the block's 1.333 ms. An operator-new hook counts what the audio thread
 // allocates after its first block.
+#include "AllocationCounter.h"
 #include "BenchMachine.h"
 #include "RatioReporter.h"
+#include "TestModuleProcessor.h"
 
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 #include "services/ZTPrefs.h"
@@ -19,28 +21,6 @@
 #include <memory>
 #include <new>
 
-namespace
-{
-std::atomic<long> audioAllocations { 0 };
-thread_local bool countingAllocations = false;
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations)
-        ++audioAllocations;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)                 { return operator new (size); }
-void operator delete (void* p) noexcept                 { std::free (p); }
-void operator delete[] (void* p) noexcept               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept  { std::free (p); }
 
 namespace
 {
@@ -169,14 +149,7 @@ struct ProcessorMachine
     ProcessorMachine()
     {
         ::setenv ("OLVANE_TEST_MODULE_demo", "on", 1);
-        ::setenv ("OLVANE_STORE_URL", "http://127.0.0.1:1", 1);
-        auto* options = ZTPrefs::GetInterfaceOptions();
-        options->pluginFileLocation = OLVANE_TEST_MODULE;
-        options->pluginResourceFileLocation = OLVANE_TEST_MODULE_RESOURCE;
-        processor.reset (createPluginFilter ({}));
-
-        if (processor->GetModule() == nullptr)
-            std::fprintf (stderr, "bench_processor: the demo module did not load\n");
+        processor = olvane::bench::MakeTestModuleProcessor ("bench_processor");
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -195,20 +168,20 @@ ProcessorMachine& machine()
 template <typename Block>
 void runBlocks (benchmark::State& state, Block&& block)
 {
-    audioAllocations = 0;
+    olvane::bench::countedAllocations = 0;
     bool first = true;
 
     for (auto _ : state)
     {
-        countingAllocations = ! first;
+        olvane::bench::countingAllocations = ! first;
         block();
-        countingAllocations = false;
+        olvane::bench::countingAllocations = false;
         first = false;
     }
 
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockLength,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_after_first"] = (double) audioAllocations.load();
+    state.counters["allocs_after_first"] = (double) olvane::bench::countedAllocations.load();
 }
 
 void Processor (benchmark::State& state, int quality)

@@ -7,6 +7,7 @@
 // resampled from 44.1 to 48 kHz at 512 samples against bare JUCE (MixerAudioSource over
 // ResamplingAudioSource over MemoryAudioSource), also as a share of the block's 10.667 ms; an
 // operator-new hook counts what the mixing thread allocates after its first block.
+#include "AllocationCounter.h"
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 
@@ -21,29 +22,6 @@
 #include <map>
 #include <new>
 #include <thread>
-
-namespace
-{
-std::atomic<long> mixAllocations { 0 };
-thread_local bool countingAllocations = false;
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations)
-        ++mixAllocations;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)                 { return operator new (size); }
-void operator delete (void* p) noexcept                 { std::free (p); }
-void operator delete[] (void* p) noexcept               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept  { std::free (p); }
 
 namespace
 {
@@ -291,18 +269,18 @@ juce::AudioBuffer<float> mixerClip (int seed)
 template <typename Block>
 void runMixBlocks (benchmark::State& state, Block&& block)
 {
-    mixAllocations = 0;
+    olvane::bench::countedAllocations = 0;
     bool first = true;
 
     for (auto _ : state)
     {
-        countingAllocations = ! first;
+        olvane::bench::countingAllocations = ! first;
         block();
-        countingAllocations = false;
+        olvane::bench::countingAllocations = false;
         first = false;
     }
 
-    state.counters["allocs_after_first"] = (double) mixAllocations.load();
+    state.counters["allocs_after_first"] = (double) olvane::bench::countedAllocations.load();
 }
 
 void Mixer_Sounds (benchmark::State& state)

@@ -2,6 +2,7 @@
 // against the plain JUCE calls that do the same to the same components.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
+#include "TestModuleProcessor.h"
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
@@ -24,14 +25,7 @@ struct WindowMachine
 {
     WindowMachine()
     {
-        ::setenv ("OLVANE_STORE_URL", "http://127.0.0.1:1", 1);
-        auto* options = ZTPrefs::GetInterfaceOptions();
-        options->pluginFileLocation = OLVANE_TEST_MODULE;
-        options->pluginResourceFileLocation = OLVANE_TEST_MODULE_RESOURCE;
-        processor.reset (createPluginFilter ({}));
-
-        if (processor->GetModule() == nullptr)
-            std::fprintf (stderr, "bench_window_root: the test module did not load\n");
+        processor = olvane::bench::MakeTestModuleProcessor ("bench_window_root");
 
         editor.reset (processor->createEditorIfNeeded());
         auto* container = gui().GetZTContainer();
