@@ -41,7 +41,7 @@ ZTPrefs::~ZTPrefs()
     properties.reset();
 
     juce::Logger::writeToLog ("~ZTPrefs() Final exit");
-    stopLogFile();
+    stopLogFile (true);
 }
 
 ZTPrefs* ZTPrefs::getInstance()
@@ -436,11 +436,28 @@ juce::String ZTPrefs::GetUserPresetFolder()
 }
 
 //==============================================================================
+namespace
+{
+/** Stands in while logging is off. JUCE's writeToLog reads the current logger once to test it and
+    again to call it, so a thread logging while another switches logging off could call through a
+    null pointer between the two reads: the logger is never set back to none while others may log. */
+juce::Logger& silentLogger()
+{
+    struct SilentLogger final : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    };
+
+    static SilentLogger logger;
+    return logger;
+}
+} // namespace
+
 void ZTPrefs::SetLogging (bool enable, bool remember)
 {
     if (! enable)
         stopLogFile();
-    else if (juce::Logger::getCurrentLogger() == nullptr)
+    else if (auto* current = juce::Logger::getCurrentLogger(); current == nullptr || current == &silentLogger())
         startLogFile();
 
     if (remember)
@@ -496,12 +513,19 @@ void ZTPrefs::startLogFile()
         juce::Logger::writeToLog (line);
 }
 
-void ZTPrefs::stopLogFile()
+
+void ZTPrefs::stopLogFile (bool finalExit)
 {
-    if (auto* logger = dynamic_cast<TimeStampLogger*> (juce::Logger::getCurrentLogger()))
+    auto* current = juce::Logger::getCurrentLogger();
+
+    if (auto* logger = dynamic_cast<TimeStampLogger*> (current))
+    {
+        juce::Logger::setCurrentLogger (finalExit ? nullptr : &silentLogger());
+        retiredLoggers.add (logger);
+    }
+    else if (finalExit && current == &silentLogger())
     {
         juce::Logger::setCurrentLogger (nullptr);
-        retiredLoggers.add (logger);
     }
 }
 

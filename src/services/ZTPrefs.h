@@ -160,7 +160,7 @@ private:
 
     StoreAccountLink* getAccountLink() const;
     void startLogFile();
-    void stopLogFile();
+    void stopLogFile (bool finalExit = false);
 
     std::unique_ptr<ApplicationProperties> properties;
     ZTPrefsOptions options;

@@ -214,7 +214,7 @@ TEST_F (LoggerTest, DeletingTheLogsStartsAFreshOneOnlyWhenLoggingIsOn)
     prefs().DeleteLogFiles();
 
     EXPECT_FALSE (prefs().GetLogFolder().exists());
-    EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()), nullptr);
     EXPECT_FALSE (options().loggingOn);
 }
 
