@@ -28,9 +28,19 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
     return true;
 }
 
-void moveMouseTo (juce::Point<int> screenPosition)
+/** Moves the pointer through another X client. A warp of our own followed by a pointer query (a
+    round trip) would pull the motion event into Xlib's queue, where JUCE, which waits on the
+    connection's socket, does not see it until some other traffic arrives; a window with nothing
+    else going on then never hears of the pointer. */
+bool moveMouseTo (juce::Point<int> screenPosition)
 {
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition.toFloat());
+    juce::ChildProcess process;
+
+    if (! process.start ("xdotool mousemove " + juce::String (screenPosition.x) + " " + juce::String (screenPosition.y)))
+        return false;
+
+    process.waitForProcessToFinish (10000);
+    return process.getExitCode() == 0;
 }
 
 using ValueBubbleOnScreen = InstanceFixture;
@@ -41,10 +51,7 @@ TEST_F (ValueBubbleOnScreen, ARestingMouseRaisesTheBubbleAndMovingAwayFadesIt)
     if (! windowManagerIsRunning())
         GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
 
-    // Since the window root lays itself out for modules (toolbar hidden until one loads), the
-    // pointer warped onto this window without a module reaches no component of it; until that is
-    // understood the test is held back rather than failing every run.
-    GTEST_SKIP() << "held back: the pointer reaches no component of a window root without a module";
+    ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "install xdotool (scripts/install-deps.sh)";
 
     WidgetInstance instance;
     auto knob = instance.MakeWidget ("Cutoff");
@@ -60,16 +67,14 @@ TEST_F (ValueBubbleOnScreen, ARestingMouseRaisesTheBubbleAndMovingAwayFadesIt)
     ASSERT_TRUE (waitFor ([&] { return gui.isShowing() && gui.getPeer() != nullptr; }));
 
     // The window manager may still move the window, and a window mapped under a resting pointer
-    // hears of no pointer: the mouse follows the widget, wriggling, until JUCE sees it there.
+    // hears of no pointer: the mouse goes to the widget, wriggling, until JUCE sees it there.
+    int wriggles = 0;
     ASSERT_TRUE (waitFor ([&] {
         const auto centre = knob->getScreenBounds().getCentre();
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
 
         if (mouse.getComponentUnderMouse() != knob.get())
-            moveMouseTo (centre + juce::Point<int> (5, 5));
-
-        if (juce::Desktop::getMousePosition() != centre)
-            moveMouseTo (centre);
+            moveMouseTo (centre + (++wriggles % 2 == 0 ? juce::Point<int> (5, 5) : juce::Point<int>()));
 
         auto* t = tips.FindTip (knob.get());
         return t != nullptr && t->isVisible();
@@ -86,8 +91,8 @@ TEST_F (ValueBubbleOnScreen, ARestingMouseRaisesTheBubbleAndMovingAwayFadesIt)
 
     // Three pixels further, still over the widget: the bubble fades, then leaves its parent.
     moveMouseTo (knob->getScreenBounds().getCentre() + juce::Point<int> (3, 0));
-    EXPECT_TRUE (waitFor ([&] { return ! tip->isVisible(); }, 2000));
-    EXPECT_TRUE (waitFor ([&] { return tip->getParentComponent() == nullptr; }, 2000));
+    EXPECT_TRUE (waitFor ([&] { return ! tip->isVisible(); }));
+    EXPECT_TRUE (waitFor ([&] { return tip->getParentComponent() == nullptr; }));
 
     // The entry field over the widget takes a typed value from the keyboard.
     tips.EditValue (knob.get());
