@@ -1,6 +1,6 @@
 #include "framework/plugin/PrefIcons.h"
 
-namespace prreficons
+namespace preficons
 {
 // Each symbol is drawn in white inside the 23-pixel backdrop, so it reads on both backdrops.
 const char* symbolFor (const juce::String& page)
@@ -30,11 +30,11 @@ const char* symbolFor (const juce::String& page)
 
     return nullptr;
 }
-} // namespace prreficons
+} // namespace preficons
 
 juce::String PrefIcons::GetSvg (const juce::String& page, int state)
 {
-    const auto* symbol = prreficons::symbolFor (page);
+    const auto* symbol = preficons::symbolFor (page);
 
     if (symbol == nullptr)
         return {};

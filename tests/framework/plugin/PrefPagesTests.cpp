@@ -6,8 +6,11 @@
 #include "framework/plugin/CablePrefPage.h"
 #include "framework/plugin/GeneralPrefs.h"
 #include "framework/plugin/InterfacePrefs.h"
+#include "framework/plugin/ZTSoundManager.h"
 #include "framework/presets/PresetDB.h"
 #include "services/Events.h"
+#include "catalog/Catalog.h"
+#include "store/ZTInternet.h"
 
 namespace olvane::test
 {
@@ -58,6 +61,32 @@ TEST_F (PrefPagesTest, InterfaceWithoutThemesHidesTheThemeChoiceAndKeepsTheStore
     EXPECT_EQ (options->knobStyle, juce::Slider::RotaryHorizontalDrag);
     EXPECT_EQ (options->activeTheme, "Midnight");
     EXPECT_EQ (prefsEvents.count (Events::prefsChanged), 0);
+}
+
+TEST_F (PrefPagesTest, InterfaceThemeChoiceShowsTheModulesThemesAndAppliesAtOnce)
+{
+    makePrepared();
+    auto* container = gui().GetZTContainer();
+    ASSERT_EQ (container->GetThemeCount(), 2);
+    container->SetTheme ("Light");
+    prefsEvents.clear();
+
+    InterfacePrefs page (core());
+    auto& themes = child<juce::ComboBox> (page, "themeDrop");
+    EXPECT_TRUE (themes.isVisible());
+    EXPECT_TRUE (child<juce::Label> (page, "themelabel").isVisible());
+    ASSERT_EQ (themes.getNumItems(), 2);
+    EXPECT_EQ (themes.getItemText (0), "Dark");
+
+    // The current theme is selected; its posted notification writes it back and announces it.
+    ASSERT_TRUE (prefsEvents.waitFor (Events::prefsChanged));
+    EXPECT_EQ (themes.getSelectedId(), 2);
+    EXPECT_EQ (ZTPrefs::GetInterfaceOptions()->activeTheme, "Light");
+
+    prefsEvents.clear();
+    themes.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (ZTPrefs::GetInterfaceOptions()->activeTheme, "Dark");
+    EXPECT_TRUE (prefsEvents.waitFor (Events::prefsChanged));
 }
 
 TEST_F (PrefPagesTest, InterfaceTooltipDelayStoresMultiplesOfTenAndReachesTheValueBubbles)
@@ -247,18 +276,28 @@ TEST_F (PrefPagesTest, GeneralTypedPresetFolderIsCheckedBeforeAnythingIsCreated)
     EXPECT_EQ (noticeShowing(), "");
 }
 
-TEST_F (PrefPagesTest, GeneralClearCacheEmptiesTheLogFolderAndSaysSo)
+TEST_F (PrefPagesTest, GeneralClearCacheDeletesLogsDownloadsAndThumbnailsAndSaysSo)
 {
     ZTPrefs::getInstance()->SetLogging (false, true);
     const auto logs = ZTPrefs::getInstance()->GetLogFolder();
-    ASSERT_TRUE (logs.createDirectory());
-    ASSERT_TRUE (logs.getChildFile ("old.log").replaceWithText ("old"));
+    const auto downloads = ZTInternet::getInstance()->GetCatalog().GetPluginFolder();
+    auto* sounds = dynamic_cast<ZTSoundManager*> (core().GetSoundManager());
+    ASSERT_NE (sounds, nullptr);
+    const juce::File thumbnails (sounds->GetThumbnailCacheFile());
+
+    for (const auto& file : { logs.getChildFile ("old.log"), downloads.getChildFile ("Reverb.module"), thumbnails })
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory()) << file.getFullPathName();
+        ASSERT_TRUE (file.replaceWithText ("old")) << file.getFullPathName();
+    }
 
     PrefsSeams seams;
     GeneralPrefs page (core(), seams);
     ASSERT_TRUE (click (child<juce::TextButton> (page, "Clear Cache")));
 
-    EXPECT_FALSE (logs.getChildFile ("old.log").exists());
+    for (const auto& file : { logs.getChildFile ("old.log"), downloads.getChildFile ("Reverb.module"), thumbnails })
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+
     EXPECT_EQ (noticeShowing(), "delCacheFiles");
     EXPECT_EQ (noticeText(), "Your cached files have been cleared.");
 }
