@@ -7,6 +7,8 @@
 #include "dialogs/SafeDialog.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTToolTipManager.h"
+#include "framework/plugin/AudioPrefs.h"
+#include "framework/plugin/DummyAudioIODeviceType.h"
 #include "framework/plugin/InterfacePrefs.h"
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/ZTPreferencePanel.h"
@@ -76,6 +78,14 @@ TEST_F (PrefPanelOnScreen, SettingsOpensFromTheToolbarSwitchesPagesByClicksAndAn
     ZTPrefs::getInstance()->GetFrameworkSwitches().HasCables = true;
     ASSERT_TRUE (open (processor));
 
+    // As the standalone program shows it: with its devices, here the dummy device.
+    setenv (DummyAudioIODeviceType::environmentVariable, "fast", 1);
+    juce::AudioDeviceManager devices;
+    ASSERT_NE (DummyAudioIODeviceType::AddIfRequested (devices), nullptr);
+    unsetenv (DummyAudioIODeviceType::environmentVariable);
+    panel().GetSeams().isStandalone = [] { return true; };
+    panel().GetSeams().deviceManager = [&devices] { return &devices; };
+
     auto* settings = dynamic_cast<ZTToolbar*> (gui().GetToolbar())->FindItem (settingsId);
     ASSERT_NE (settings, nullptr);
     clickOn (*settings);
@@ -83,7 +93,7 @@ TEST_F (PrefPanelOnScreen, SettingsOpensFromTheToolbarSwitchesPagesByClicksAndAn
     EXPECT_EQ (panel().GetCurrentPageName(), "General");
     snapshot ("prefs-general.png");
 
-    for (auto* page : { "Interface", "Account", "Cables", "General" })
+    for (auto* page : { "Interface", "Account", "Cables", "Audio/MIDI", "General" })
     {
         auto* button = panel().GetPageButton (page);
         ASSERT_NE (button, nullptr) << page;
@@ -91,7 +101,7 @@ TEST_F (PrefPanelOnScreen, SettingsOpensFromTheToolbarSwitchesPagesByClicksAndAn
         ASSERT_TRUE (EventRecorder::pumpUntil ([this, page] { return panel().GetCurrentPageName() == page; })) << page;
         ASSERT_NE (panel().GetCurrentPage(), nullptr);
         EXPECT_TRUE (panel().GetCurrentPage()->isShowing()) << page;
-        snapshot ("prefs-" + juce::String (page).toLowerCase() + ".png");
+        snapshot ("prefs-" + juce::String (page).toLowerCase().replace ("/", "-") + ".png");
     }
 
     // The tooltip delay, changed on the Interface page, reaches the value bubbles at once and the
@@ -117,6 +127,9 @@ TEST_F (PrefPanelOnScreen, SettingsOpensFromTheToolbarSwitchesPagesByClicksAndAn
     EXPECT_EQ (ZTPrefs::GetInterfaceOptions()->lastPrefPage, "Interface");
     ZTPrefs::getInstance()->removeActionListener (&prefsEvents);
 
+    // The page that shows the devices goes before they do.
+    panel().setCurrentPage ("General");
+    panel().GetSeams() = {};
     ZTPrefs::getInstance()->GetFrameworkSwitches().HasCables = false;
     ZTPrefs::Release();
 }
