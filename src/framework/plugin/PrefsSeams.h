@@ -9,7 +9,8 @@
 
 /** The outside world the preference panel and its pages reach besides the instance: what the
     standalone application, the software updater, the window's update handling and tests plug in.
-    Every member may be left empty; the panel then uses the defaults described beside it. */
+    Every member may be left empty; the panel then uses the defaults described beside it. The panel
+    and its pages call them on the message thread only. */
 struct PrefsSeams
 {
     /** Whether the process is the standalone application; default: a JUCE application exists. */
