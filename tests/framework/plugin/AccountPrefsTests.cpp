@@ -1,12 +1,11 @@
 // The Account page against the store stand-in: logged out and in, the account settings address,
 // the notifications setting on the server, the update status and the update mode.
+#include "AccountStoreClient.h"
 #include "PrefsFixture.h"
 
 #include "catalog/Catalog.h"
 #include "framework/plugin/AccountPrefs.h"
-#include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
-#include "support/StoreServer.h"
 
 namespace olvane::test
 {
@@ -32,37 +31,6 @@ struct AccountCountingLogin : LoginWindowHost
     bool IsShowing() const override                 { return false; }
     void SetInstructions (juce::Component*) override { ++shows; }
     int& shows;
-};
-
-/** The store stand-in, and the store client made for it with the identity its data set knows,
-    before the plug-in instance (whose client it becomes) and after it. */
-struct AccountStoreClient
-{
-    ~AccountStoreClient()
-    {
-        if (std::exchange (referenced, false))
-            ZTInternet::releaseReference();
-    }
-
-    void start()
-    {
-        // A client an earlier instance of the process left behind knows another identity: it goes
-        // while no instance uses it.
-        ZTInternet::addReference();
-        ZTInternet::releaseReference();
-
-        ZTPrefs::Retain();
-        StoreConfig::RegisterApplicationIdentity();
-        ZTPrefs::getInstance()->SetStorageOptions();
-        ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
-        ZTInternet::addReference();
-        referenced = true;
-        ZTInternet::getInstance();
-        ZTPrefs::Release();
-    }
-
-    StoreServerFixture server;
-    bool referenced = false;
 };
 
 struct AccountPrefsTest : AccountStoreClient, PrefsFixture
