@@ -5,6 +5,8 @@
 
 #include "catalog/Catalog.h"
 #include "framework/plugin/AccountPrefs.h"
+#include "framework/toolbar/ToolbarItemId.h"
+#include "framework/toolbar/ZTToolbar.h"
 #include "store/ZTInternet.h"
 
 namespace olvane::test
@@ -211,4 +213,33 @@ TEST_F (AccountPrefsTest, TheUpdateModeGroupStoresTheModeAndTellsTheWindowEachTi
     EXPECT_EQ (on, 1);
 }
 
+TEST_F (AccountPrefsTest, TheToolbarsUpdateItemFollowsTheOptionTheModeAndWaitingUpdates)
+{
+    makePrepared();
+    auto* toolbar = dynamic_cast<ZTToolbar*> (gui().GetToolbar());
+    ASSERT_NE (toolbar, nullptr);
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->updateMode = 0;
+    options->shouldShowUpdatesOnToolbar = true;
+    hasUpdates = true;
+
+    AccountPrefs page (&gui(), core(), nullptr, seams);
+    auto itemShows = [toolbar] { return toolbar->FindItem (updateAvailableId) != nullptr; };
+
+    struct Step { const char* button; bool updates; bool shows; };
+    const Step steps[] = {
+        { "Show Updates On Toolbar", true, false },   // switched off
+        { "Show Updates On Toolbar", true, false },   // on again, but the mode is not "ask"
+        { "Auto Install Updates", true, true },       // the mode's toolbar step shows it
+        { "Do Not Install Updates", true, true },     // this mode has no toolbar step
+        { "Ask Before Updating", false, false },      // nothing waits any more
+    };
+
+    for (const auto& step : steps)
+    {
+        hasUpdates = step.updates;
+        ASSERT_TRUE (click (child<juce::ToggleButton> (page, step.button))) << step.button;
+        EXPECT_EQ (itemShows(), step.shows) << step.button;
+    }
+}
 } // namespace olvane::test
