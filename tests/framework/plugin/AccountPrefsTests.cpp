@@ -242,4 +242,5 @@ TEST_F (AccountPrefsTest, TheToolbarsUpdateItemFollowsTheOptionTheModeAndWaiting
         EXPECT_EQ (itemShows(), step.shows) << step.button;
     }
 }
+
 } // namespace olvane::test
