@@ -12,6 +12,7 @@
 #include "framework/modular/midi/MTK.h"
 #include "framework/plugin/GuiManagerViewport.h"
 #include "framework/plugin/TabbedPanel.h"
+#include "framework/plugin/ZTPreferencePanel.h"
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/ZTPrefs.h"
@@ -39,12 +40,14 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
 
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
+    preferencePanel = std::make_unique<ZTPreferencePanel> (&core);
 }
 
 PluginWindowShell::~PluginWindowShell()
 {
     // The container goes back to the window before the view that shows it goes.
     ShowViewport (false);
+    preferencePanel.reset();
     tabbedPanel.reset();
     mtk.reset();
     messageDialog.reset();
@@ -267,8 +270,16 @@ juce::Viewport* PluginWindowShell::GetViewport()
     return viewport.get();
 }
 
+void PluginWindowShell::ShowSettings()
+{
+    preferencePanel->ShowSettings();
+}
+
 void PluginWindowShell::UnloadModule()
 {
+    // The module's pages go with the module.
+    preferencePanel->ForgetModulePages();
+
     if (auto* mpe = dynamic_cast<MPEMappingManager*> (core.GetMPEMapping()))
         mpe->ClearAll (false);
 

@@ -13,6 +13,7 @@ class SafeMsgDialog;
 class TabbedPanel;
 class ZTCore;
 class ZtpluginAudioProcessor;
+class ZTPreferencePanel;
 
 /** The plug-in's own parts of the plugin window, as the GUI manager reaches them: the message
     and text dialogs, the MIDI side panel, the computer keyboard window and the zoom view. The
@@ -54,7 +55,7 @@ public:
     void ShowComputerKeyboard (bool show) override;
 
     void ShowAboutBox() override                            {}
-    void ShowSettings() override                            {}
+    void ShowSettings() override;
     void NewPreset (bool force) override;
     void AskToInstallUpdates() override                     {}
 
@@ -73,6 +74,10 @@ public:
     MTK* GetMTK() const noexcept                            { return mtk.get(); }
     SafeMsgDialog& GetMessageDialog() noexcept              { return *messageDialog; }
     SafeMsgDialog& GetTextInputDialog() noexcept            { return *textInputDialog; }
+
+    /** The "Settings" panel of the window; its seams are where the standalone program and the
+        updater plug in. */
+    ZTPreferencePanel* GetPreferencePanel() const noexcept  { return preferencePanel.get(); }
 
 private:
     /** The answers of one of the two dialogs, handed to the GUI manager. */
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<TabbedPanel> tabbedPanel;
     std::unique_ptr<MTK> mtk;
     std::unique_ptr<GuiManagerViewport> viewport;
+    std::unique_ptr<ZTPreferencePanel> preferencePanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindowShell)
 };

@@ -17,6 +17,7 @@
 #include "framework/plugin/HostStateHandOff.h"
 #include "framework/plugin/PluginStateTree.h"
 #include "framework/plugin/PluginWindowShell.h"
+#include "framework/plugin/PreferencePageSlots.h"
 #include "framework/plugin/SoundSlots.h"
 #include "framework/plugin/ZTSoundManager.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
@@ -63,6 +64,7 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
                    {
                        KeyboardSlots::Install (c, h);
                        SoundSlots::Install (c, h);
+                       PreferencePageSlots::Install (c, h);
                    })
 {
     stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block)
