@@ -99,6 +99,12 @@ bool VaskelProduct::IsOwned() const                          { const juce::Scope
 bool VaskelProduct::IsNoPluginProduct() const                { const juce::ScopedLock sl (dataLock); return noPluginProduct; }
 bool VaskelProduct::HasFoundPlugin() const                   { const juce::ScopedLock sl (dataLock); return FoundPlugin; }
 ProductRecord VaskelProduct::GetProductRecord() const        { const juce::ScopedLock sl (dataLock); return productRecord; }
+
+VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return { productRecord.productID, productRecord.productType, productRecord.category, productRecord.bOwnedByUser };
+}
 ProductRecord VaskelProduct::GetPurchaseRecord() const       { const juce::ScopedLock sl (dataLock); return purchaseRecord; }
 ProductRecord VaskelProduct::GetInstallerRecord() const      { const juce::ScopedLock sl (dataLock); return installerRecord; }
 juce::Array<ProductRecord> VaskelProduct::GetPluginRecords() const { const juce::ScopedLock sl (dataLock); return pluginRecords; }

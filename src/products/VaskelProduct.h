@@ -89,6 +89,11 @@ public:
     bool HasFoundPlugin() const;
 
     ProductRecord GetProductRecord() const;
+
+    /** What the library views select by, read without copying the whole record: a view is
+        rebuilt over every product. */
+    struct ViewKeys { juce::String productID, productType, category; bool owned = false; };
+    ViewKeys GetViewKeys() const;
     ProductRecord GetPurchaseRecord() const;
     ProductRecord GetInstallerRecord() const;
     ProductRecord GetPluginRecord (int index) const;
