@@ -89,7 +89,7 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     items.reserve ((size_t) products.size());
 
     for (auto* product : products)
-        items.emplace_back (product, product->GetProductRecord());
+        items.emplace_back (product, product->GetSortRecord());
 
     // The merge sort moves what it sorts between two buffers at every step: pointers, not records.
     using Item = const ProductSortItem*;

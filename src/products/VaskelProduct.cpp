@@ -100,6 +100,17 @@ bool VaskelProduct::IsNoPluginProduct() const                { const juce::Scope
 bool VaskelProduct::HasFoundPlugin() const                   { const juce::ScopedLock sl (dataLock); return FoundPlugin; }
 ProductRecord VaskelProduct::GetProductRecord() const        { const juce::ScopedLock sl (dataLock); return productRecord; }
 
+ProductRecord VaskelProduct::GetSortRecord() const
+{
+    ProductRecord keys;
+    const juce::ScopedLock sl (dataLock);
+    keys.name = productRecord.name;
+    keys.priceInUSCents = productRecord.priceInUSCents;
+    keys.publishedDate = productRecord.publishedDate;
+    keys.bOwnedByUser = productRecord.bOwnedByUser;
+    return keys;
+}
+
 VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
 {
     const juce::ScopedLock sl (dataLock);

@@ -94,6 +94,10 @@ public:
         rebuilt over every product. */
     struct ViewKeys { juce::String productID, productType, category; bool owned = false; };
     ViewKeys GetViewKeys() const;
+
+    /** A record holding only what the sort orders compare: the name, the price, the publication
+        date and whether the user owns it. A view's sort takes one of every product. */
+    ProductRecord GetSortRecord() const;
     ProductRecord GetPurchaseRecord() const;
     ProductRecord GetInstallerRecord() const;
     ProductRecord GetPluginRecord (int index) const;
