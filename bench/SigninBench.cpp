@@ -3,11 +3,17 @@
 // Each run starts from a manager whose products a first scan made and whose events have all been
 // handled. The timed part is what a sign-in brings: the store client and its catalog announce the
 // user's data (the events they send while signing in and fetching the library, the catalog and
-// the store view, then one picture per product), and the main component reacts to the library's
-// arrival as it does (every product is marked for a new scan, the library is scanned, the view
-// is rebuilt and sorted). Then the user clicks: the click is a message queued behind everything
-// the sign-in queued, as the display's input waits behind the message queue, and the time runs
-// until it is handled.
+// the store view, then the pictures of the tiles the window shows), and the main component reacts
+// to the library's arrival as it does (every product is marked for a new scan, the library is
+// scanned, the view is rebuilt and sorted). Then the user clicks: the click is a message queued
+// behind everything the sign-in queued, as the display's input waits behind the message queue,
+// and the time runs until it is handled.
+//
+// Pictures: the list makes tiles only for the rows in and near the viewport, and only those ask
+// for their pictures before the library is there; the placeholders of every owned product are
+// asked for when the library arrives and come one download at a time after it. So the pictures
+// queued ahead of the click are those of the shown tiles, as many with 10 products as with
+// 5,000, not one per product.
 //
 // The ratio BM_SignIn/5000 over BM_SignIn/10 is the figure to watch: it stays near 1 when
 // nothing on the message thread grows with the number of products per event.
@@ -105,8 +111,10 @@ void announceSignIn (ZTInternet& client, int products)
     for (auto* event : { "cart_price_updated", "downloading_item", "all_product_downloads_done", "downloading_image", "done" })
         client.sendActionMessage (event);
 
-    // The tiles ask for their pictures: one arrives per product.
-    for (int i = 0; i < products; ++i)
+    // A 1024 x 830 window shows five rows and makes tiles for three more below them.
+    constexpr int shownTiles = 8;
+
+    for (int i = 0; i < juce::jmin (products, shownTiles); ++i)
         client.sendActionMessage ("downloaded_image_" + juce::String (900000 + i));
 
     catalog.sendActionMessage ("full_user_catalog_received");

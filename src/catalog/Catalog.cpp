@@ -209,6 +209,21 @@ int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) con
     return index;
 }
 
+bool Catalog::GetServerBuild (const juce::String& productID, int& revisionNumberOnServer, int& compatibleBuild) const
+{
+    const juce::ScopedLock sl (lock);
+    int value = 0;
+    auto index = ProductIdComparator::TryValueOf (productID, value) ? IndexOfValue (value) : -1;
+
+    if (index < 0)
+        return false;
+
+    auto& record = RecordAt (index);
+    revisionNumberOnServer = record.revisionNumberOnServer;
+    compatibleBuild = record.compatibleBuild;
+    return true;
+}
+
 int Catalog::GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter) const
 {
     const juce::ScopedLock sl (lock);

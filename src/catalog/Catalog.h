@@ -164,6 +164,11 @@ public:
         number does not fit in 32 bits is never found. */
     int FindProduct (const juce::String& productID, ProductRecord& out) const;
 
+    /** The server's revision and the build to install of a product, read without copying its
+        record (a library scan asks this of every plug-in). False, and nothing changed, when the
+        catalog does not hold it. */
+    bool GetServerBuild (const juce::String& productID, int& revisionNumberOnServer, int& compatibleBuild) const;
+
     /** Replaces out with copies of the records the filter matches (all when filter is null), in
         catalog order; returns how many. */
     int GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter) const;

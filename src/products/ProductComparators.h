@@ -4,8 +4,9 @@
 
 #include <optional>
 
-/** A product as the sort sees it: the product, and a copy of its catalog record taken when the
-    sort began. What the product itself says (its stage, the cart, installed, bound, the update
+/** A product as the sort sees it: the product, and a copy of the fields of its catalog record
+    that the orders compare (VaskelProduct::GetSortRecord: a comparison that reads another field
+    must be added there), taken when the sort began. What the product itself says (its stage, the cart, installed, bound, the update
     test, the install time) is asked once per item, when a comparison first needs it: a sort makes
     about n log n comparisons, each answer takes the product's lock and the update test may look
     at the disk, and one answer per item keeps the order consistent while a scan changes stages. */

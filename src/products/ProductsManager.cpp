@@ -35,6 +35,7 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     client.addActionListener (this);
     catalog.addActionListener (this);
 
+    databaseWriter = std::make_unique<olvane::products::DatabaseWriter> ([this] { return WriteProductDatabase(); });
     *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
     LoadSettingsFile (mSettings, settingsFile());
 }
@@ -68,6 +69,9 @@ ProductsManager::~ProductsManager()
         SaveProducts();
         SaveSettingsFile (GetSettingsCopy(), settingsFile());
     }
+
+    // A write asked for and not started is left: the products are about to go.
+    databaseWriter.reset();
 
     for (auto* list : { &mCurrentView, &mInstallQueue, &mInstallBatch, &mFailedProducts, &mUninstallQueue, &mUninstallBatch, &mScanQueue })
         list->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "products/DatabaseWriter.h"
 #include "products/FirstInstallOptionsHost.h"
 #include "products/ProductOwner.h"
 #include "products/VaskelProduct.h"
@@ -7,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -34,6 +36,10 @@ class ZTInternet;
       this object alone: eventRoutes maps the id such an event ends in to the ids of the products
       it concerns. Products change it from any thread that binds them; routesLock guards it and is
       taken last, with nothing called while it is held.
+    - The product database is written by a DatabaseWriter: the scan asks for a write and goes
+      on, and "Product Database Writer" gathers the products (each under its own lock) and writes
+      the file; SaveProducts writes on the calling thread after a write in flight.
+      mHasUpdateForOlvane is atomic because that thread reads it.
     - The registry records are shared with the products (a shared list with its own lock), so a
       product that outlives the manager still reads live data.
     - Before its members go, the destructor stops every product's thread and detaches the
@@ -169,7 +175,15 @@ public:
 
     //=======================================================================
     // The product database
+    /** Writes the product database now, on this thread. */
     bool SaveProducts();
+
+    /** Asks for the product database to be written on its own thread, and returns at once. */
+    void SaveProductsSoon();
+
+    /** Waits until every write asked for so far has been done. */
+    void WaitUntilProductsSaved();
+
     bool LoadProducts();
     juce::File GetProductsFile() const;
 
@@ -227,7 +241,8 @@ private:
     int mLibrarySortOrder = 10, mStoreSortOrder = 5, mView = 1;
     bool mCartChangedByTile = false;
     bool saveAtExit = true;
-    bool mHasUpdateForOlvane = false, mSelfUpdateReady = false, mHadUpdateForOlvaneAtStart = false;
+    std::atomic<bool> mHasUpdateForOlvane { false };
+    bool mSelfUpdateReady = false, mHadUpdateForOlvaneAtStart = false;
     juce::String mOlvaneInstallerPath;
     std::function<void()> installDriver;
     std::function<void()> quitRequest;
@@ -238,6 +253,9 @@ private:
 
     mutable juce::CriticalSection settingsLock;
     DMSettings mSettings, mSettingsBeforeEdit;
+
+    bool WriteProductDatabase() const;
+    std::unique_ptr<olvane::products::DatabaseWriter> databaseWriter;
 
     JUCE_DECLARE_NON_COPYABLE (ProductsManager)
 };

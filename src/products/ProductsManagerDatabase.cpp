@@ -28,8 +28,23 @@ juce::File ProductsManager::GetProductsFile() const
 
 bool ProductsManager::SaveProducts()
 {
+    return databaseWriter->WriteNow();
+}
+
+void ProductsManager::SaveProductsSoon()
+{
+    databaseWriter->WriteSoon();
+}
+
+void ProductsManager::WaitUntilProductsSaved()
+{
+    databaseWriter->WaitUntilWritten();
+}
+
+bool ProductsManager::WriteProductDatabase() const
+{
     juce::ValueTree root (rootType);
-    root.setProperty (hasUpdateKey, mHasUpdateForOlvane, nullptr);
+    root.setProperty (hasUpdateKey, mHasUpdateForOlvane.load(), nullptr);
     juce::ValueTree list (listType);
     root.appendChild (list, nullptr);
 

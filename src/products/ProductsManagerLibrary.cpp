@@ -73,7 +73,7 @@ bool ProductsManager::ScanProducts()
         }
     }
 
-    SaveProducts();
+    SaveProductsSoon();
     const bool rebuildView = mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr
                              && GetNewlyAcquired().isEmpty();
 
@@ -205,7 +205,7 @@ void ProductsManager::UpdateAllProductCatItems()
         if (auto* product = FindProduct (item.productID))
             product->UpdateCatItems();
 
-    SaveProducts();
+    SaveProductsSoon();
 }
 
 void ProductsManager::MarkAllProductsForRescan()

@@ -60,23 +60,23 @@ void ProductsManager::BuildCurrentView()
 
     for (auto& product : products)
     {
-        const auto record = product->GetProductRecord();
+        const auto keys = product->GetViewKeys();
 
-        if (record.productType != "bundles")
+        if (keys.productType != "bundles")
             continue;
 
         bool wanted = false;
         auto bound = product->IsBound (false);
 
         if (mView == 5)
-            wanted = (bound && product->IsInstalled() && record.bOwnedByUser && product->HasUpdate())
+            wanted = (bound && product->IsInstalled() && keys.owned && product->HasUpdate())
                      || isRunningOrQueued (product->GetStage());
         else if (mView == 1 || mView == 3 || mView == 4)
-            wanted = bound && (product->IsInstalled() || record.bOwnedByUser)
-                     && (mView == 1 || record.category == (mView == 3 ? "Instruments" : "Effects"));
+            wanted = bound && (product->IsInstalled() || keys.owned)
+                     && (mView == 1 || keys.category == (mView == 3 ? "Instruments" : "Effects"));
 
         if (wanted)
-            selected.add (FindProduct (record.productID));
+            selected.add (FindProduct (keys.productID));
     }
 
     selected.removeAllInstancesOf (nullptr);
@@ -89,7 +89,7 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     items.reserve ((size_t) products.size());
 
     for (auto* product : products)
-        items.emplace_back (product, product->GetProductRecord());
+        items.emplace_back (product, product->GetSortRecord());
 
     // The merge sort moves what it sorts between two buffers at every step: pointers, not records.
     using Item = const ProductSortItem*;

@@ -99,6 +99,23 @@ bool VaskelProduct::IsOwned() const                          { const juce::Scope
 bool VaskelProduct::IsNoPluginProduct() const                { const juce::ScopedLock sl (dataLock); return noPluginProduct; }
 bool VaskelProduct::HasFoundPlugin() const                   { const juce::ScopedLock sl (dataLock); return FoundPlugin; }
 ProductRecord VaskelProduct::GetProductRecord() const        { const juce::ScopedLock sl (dataLock); return productRecord; }
+
+ProductRecord VaskelProduct::GetSortRecord() const
+{
+    ProductRecord keys;
+    const juce::ScopedLock sl (dataLock);
+    keys.name = productRecord.name;
+    keys.priceInUSCents = productRecord.priceInUSCents;
+    keys.publishedDate = productRecord.publishedDate;
+    keys.bOwnedByUser = productRecord.bOwnedByUser;
+    return keys;
+}
+
+VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return { productRecord.productID, productRecord.productType, productRecord.category, productRecord.bOwnedByUser };
+}
 ProductRecord VaskelProduct::GetPurchaseRecord() const       { const juce::ScopedLock sl (dataLock); return purchaseRecord; }
 ProductRecord VaskelProduct::GetInstallerRecord() const      { const juce::ScopedLock sl (dataLock); return installerRecord; }
 juce::Array<ProductRecord> VaskelProduct::GetPluginRecords() const { const juce::ScopedLock sl (dataLock); return pluginRecords; }

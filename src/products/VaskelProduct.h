@@ -89,6 +89,15 @@ public:
     bool HasFoundPlugin() const;
 
     ProductRecord GetProductRecord() const;
+
+    /** What the library views select by, read without copying the whole record: a view is
+        rebuilt over every product. */
+    struct ViewKeys { juce::String productID, productType, category; bool owned = false; };
+    ViewKeys GetViewKeys() const;
+
+    /** A record holding only what the sort orders compare: the name, the price, the publication
+        date and whether the user owns it. A view's sort takes one of every product. */
+    ProductRecord GetSortRecord() const;
     ProductRecord GetPurchaseRecord() const;
     ProductRecord GetInstallerRecord() const;
     ProductRecord GetPluginRecord (int index) const;

@@ -211,15 +211,7 @@ void VaskelProduct::RefreshPluginServerBuilds()
     const juce::ScopedLock sl (dataLock);
 
     for (auto& item : pluginRecords)
-    {
-        ProductRecord fresh;
-
-        if (catalog->FindProduct (item.productID, fresh) >= 0)
-        {
-            item.revisionNumberOnServer = fresh.revisionNumberOnServer;
-            item.compatibleBuild = fresh.compatibleBuild;
-        }
-    }
+        catalog->GetServerBuild (item.productID, item.revisionNumberOnServer, item.compatibleBuild);
 }
 
 void VaskelProduct::StoreInPluginCatalogs (const ProductRecord& record, bool skipCatalog)

@@ -6,6 +6,8 @@
 #include "products/InstallSearch.h"
 #include "products/SafePathComponent.h"
 
+#include <vector>
+
 using olvane::products::ChildInside;
 using olvane::products::InstallSearch;
 
@@ -377,26 +379,32 @@ bool VaskelProduct::AppNeedsUpdate() const
 
 bool VaskelProduct::PluginNeedsUpdate() const
 {
-    juce::Array<ProductRecord> plugins;
+    // Only what the test reads is copied: the sort of a view asks this of every product.
+    struct PluginBuild { bool named; int revisionNumber, compatibleBuild; };
+    std::vector<PluginBuild> plugins;
     juce::StringArray files;
     juce::String id, name;
 
     {
         const juce::ScopedLock sl (dataLock);
-        plugins = pluginRecords;
+        plugins.reserve ((size_t) pluginRecords.size());
+
+        for (auto& item : pluginRecords)
+            plugins.push_back ({ item.name.isNotEmpty(), item.revisionNumber, item.compatibleBuild });
+
         files = PluginFiles;
         id = ProductID;
         name = productRecord.name;
     }
 
-    if (id == modularProductID || plugins.isEmpty())
+    if (id == modularProductID || plugins.empty())
         return false;
 
-    for (int i = 0; i < plugins.size(); ++i)
+    for (size_t i = 0; i < plugins.size(); ++i)
     {
-        auto& item = plugins.getReference (i);
+        auto& item = plugins[i];
 
-        if (item.name.isEmpty())
+        if (! item.named)
             return true;
 
         if (item.compatibleBuild == 0)
@@ -406,7 +414,7 @@ bool VaskelProduct::PluginNeedsUpdate() const
         if (item.revisionNumber < item.compatibleBuild)
             return true;
 
-        auto file = files[i];
+        auto file = files[(int) i];
 
         if (file.isEmpty() || ! juce::File (file).existsAsFile())
             return true;

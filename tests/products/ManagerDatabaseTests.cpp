@@ -1,6 +1,10 @@
 #include "ManagerFixture.h"
 
+#include "catalog/CatalogCacheFormat.h"
 #include "products/PluginFileList.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace olvane::test;
 
@@ -204,4 +208,76 @@ TEST_F (ManagerDatabase, ADamagedDatabaseIsRefusedAndKeptAsideAndAnOddOneLoadsWh
             EXPECT_FALSE (bad.exists());
         }
     }
+}
+
+TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)
+{
+    addProduct ("21", "Glasswing");
+    addProduct ("22", "Tidal");
+    manager->ScanProducts();
+    manager->waitForThreadToExit (-1);
+    manager->WaitUntilProductsSaved();
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (manager->GetProductsFile().loadFileAsData (bytes));
+    auto saved = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_EQ (saved.getChild (0).getNumChildren(), 2);
+    EXPECT_TRUE (saved.getChild (0).getChildWithProperty ("ProductID", "22").isValid());
+}
+
+// Writes asked for from two threads while one of them keeps changing the products: every write
+// is whole, and the one after the last change holds that change.
+TEST_F (ManagerDatabase, WritesAskedForWhileProductsChangeEndWithTheLatestState)
+{
+    constexpr int numProducts = 100, rounds = 30;
+    juce::Array<VaskelProduct*> products;
+
+    for (int i = 0; i < numProducts; ++i)
+        products.add (create (addProduct (juce::String (1000 + i), "Product " + juce::String (i))));
+
+    std::atomic<bool> changerDone { false };
+    std::atomic<int> changerRounds { 0 };
+    auto pathFor = [] (int round) { return "/round-" + juce::String (round) + "/plugindatafile"; };
+
+    std::thread changer ([&]
+    {
+        juce::Thread::setCurrentThreadName ("Product Changer");
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (auto* product : products)
+                product->SetPluginFile (0, pathFor (round));
+
+            manager->SaveProductsSoon();
+            ++changerRounds;
+        }
+
+        changerDone = true;
+    });
+
+    // Both sides run together: the message thread writes and asks while the changer goes on.
+    int ownWrites = 0;
+
+    while (! changerDone || ownWrites < 3)
+    {
+        EXPECT_TRUE (manager->SaveProducts());
+        manager->SaveProductsSoon();
+        ++ownWrites;
+
+        juce::MemoryBlock bytes;
+
+        if (manager->GetProductsFile().loadFileAsData (bytes))
+            EXPECT_TRUE (olvane::catalog::IsWellFormedValueTreeData (bytes.getData(), bytes.getSize()));
+    }
+
+    changer.join();
+    manager->WaitUntilProductsSaved();
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (manager->GetProductsFile().loadFileAsData (bytes));
+    auto list = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).getChild (0);
+    ASSERT_EQ (list.getNumChildren(), numProducts);
+
+    for (auto entry : list)
+        EXPECT_EQ (entry["PluginFiles"].toString(), pathFor (rounds - 1)) << entry["ProductID"].toString();
 }
