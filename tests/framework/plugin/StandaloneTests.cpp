@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P (Table, StandaloneTokenize, ::testing::Values (
     // Two separators in a row give an empty token: the user name is left empty.
     TokenizeCase { "-user  bob", { "-user", "", "bob" } },
     TokenizeCase { "a\tb\r\nc", { "a", "b", "", "c" } },
-    TokenizeCase { "\"/home/me/My Sounds/Pad.preset\"", { "\"/home/me/My Sounds/Pad.preset\"" } }));
+    TokenizeCase { "\"/home/me/My Sounds/Pad.preset\"", { "\"/home/me/My Sounds/Pad.preset\"" } }),
+    [] (const ::testing::TestParamInfo<TokenizeCase>& info) { return "Case" + std::to_string (info.index); });
 
 TEST (StandaloneTitle, NamesProductVersionBuildAndTheTestServer)
 {
