@@ -6,8 +6,10 @@
 # Demo account: demo@vaskel.audio / demo-password.
 # With --self-update first, the store offers a newer build of the program's own installer.
 # With --plugin first, the framework's standalone plug-in starts instead, with the test module (its
-# demo sound: a gain knob and a sine voice for MIDI notes) named in the preferences of a home of
-# the demo's own.
+# demo sound: a gain knob and a sine voice for MIDI notes; a "Play" button that plays a short
+# sound) named in the preferences of a home of the demo's own. On a machine without a sound card
+# it plays into the framework's dummy audio device, which notes in the plug-in home when sound
+# reached it.
 # Any other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -110,7 +112,13 @@ if [ "$mode" = plugin ]; then
     "$build/tools/plugin-host/olvane-plugin-host" --home "$plugin_home" prefs \
         "$build/tests/framework/host/olvane_test_module.so" "$build/tests/framework/host/test-module.resource"
     echo "Plug-in home: $plugin_home"
-    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$plugin_home" OLVANE_TEST_MODULE_demo=on \
+    plugin_env=(HOME="$plugin_home" OLVANE_TEST_MODULE_demo=on OLVANE_TEST_MODULE_soundWidgets=on)
+    if ! compgen -G "/dev/snd/pcm*" >/dev/null; then
+        report="$PWD/$demo/plugin-home/dummy-audio-report.txt"
+        plugin_env+=(OLVANE_DUMMY_AUDIO=realtime OLVANE_DUMMY_AUDIO_REPORT="$report")
+        echo "No sound card: the plug-in plays into a dummy device; what reached it is noted in $report"
+    fi
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "${plugin_env[@]}" \
         "$build/src/ztplugin/ZTPlugin_artefacts/Release/Standalone/ZTPlugin" "$@" &
 else
     "$build/src/app/Olvane" "$@" &

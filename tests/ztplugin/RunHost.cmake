@@ -1,5 +1,5 @@
 # Writes the module preferences into a fresh home, then lets olvane-plugin-host check one bundle
-# there (with the editor when SCREENSHOT is set).
+# there (with the editor when SCREENSHOT is set; the state round trip instead when STATE is set).
 foreach(var HOST HOME LIBRARY RESOURCE FORMAT BUNDLE)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not set")
@@ -12,7 +12,9 @@ if(NOT result EQUAL 0)
 endif()
 
 set(check ${HOST} --home ${HOME} check ${FORMAT} ${BUNDLE})
-if(DEFINED SCREENSHOT)
+if(DEFINED STATE)
+    set(check ${HOST} --home ${HOME} state ${FORMAT} ${BUNDLE})
+elseif(DEFINED SCREENSHOT)
     get_filename_component(folder ${SCREENSHOT} DIRECTORY)
     file(MAKE_DIRECTORY ${folder})
     list(APPEND check --editor ${SCREENSHOT})

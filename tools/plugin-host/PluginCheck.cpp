@@ -2,6 +2,9 @@
 
 #include "ScreenGrab.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -41,6 +44,63 @@ void pluginCheckPinLoadedLibraries()
                          return 0;
                      },
                      nullptr);
+}
+
+/** The body of the plug-in's own state tree (its properties and children, without the root's
+    type: a state kept while the module was missing comes back typed "failedState") inside a
+    block a format's wrapper made. Found by the type name, raw or inside the encoded chunks of
+    JUCE's VST3 host ("VC2!", then an XML element whose children hold the chunks) or in the
+    state string of JUCE's LV2 wrapper (a Turtle preset). Empty when there is none. */
+juce::MemoryBlock pluginCheckStateBody (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto* end = bytes + block.getSize();
+
+    for (const juce::String type : { "savedState", "failedState" })
+    {
+        const auto* name = type.toRawUTF8();
+        const auto* at = std::search (bytes, end, name, name + type.length() + 1);
+
+        if (at == end)
+            continue;
+
+        // Our own plug-in's output, read to find where the tree ends.
+        juce::MemoryInputStream in (at, (size_t) (end - at), false);
+
+        if (juce::ValueTree::readFromStream (in).isValid())
+        {
+            const auto bodyStart = (size_t) type.length() + 1;
+            return juce::MemoryBlock (at + bodyStart, (size_t) in.getPosition() - bodyStart);
+        }
+    }
+
+    if (block.getSize() > 8 && std::memcmp (bytes, "VC2!", 4) == 0)
+    {
+        if (auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 8)))
+        {
+            for (auto* chunk : xml->getChildIterator())
+            {
+                juce::MemoryBlock decoded;
+
+                if (decoded.fromBase64Encoding (chunk->getAllSubText().trim()))
+                    if (auto found = pluginCheckStateBody (decoded); ! found.isEmpty())
+                        return found;
+            }
+        }
+    }
+
+    const auto text = block.toString();
+    const juce::String stateString (":StateString> \"");
+
+    if (const int at = text.indexOf (stateString); at >= 0)
+    {
+        juce::MemoryBlock decoded;
+
+        if (decoded.fromBase64Encoding (text.substring (at + stateString.length()).upToFirstOccurrenceOf ("\"", false, false)))
+            return pluginCheckStateBody (decoded);
+    }
+
+    return {};
 }
 
 /** The window the editor lives in while it is checked. */
@@ -100,30 +160,106 @@ std::unique_ptr<juce::PluginDescription> PluginCheck::findDescription()
             pluginFormat->findAllTypesForFile (found, uri);
     }
 
-    for (auto* description : found)
-        if (description->name == pluginName)
-            return std::make_unique<juce::PluginDescription> (*description);
+    for (auto* candidate : found)
+        if (candidate->name == pluginName)
+            return std::make_unique<juce::PluginDescription> (*candidate);
 
     return nullptr;
 }
 
-bool PluginCheck::load()
+std::unique_ptr<juce::AudioPluginInstance> PluginCheck::createInstance()
 {
     if (! bundle.exists())
-        return fail ("no bundle at " + bundle.getFullPathName());
+    {
+        fail ("no bundle at " + bundle.getFullPathName());
+        return nullptr;
+    }
 
-    const auto description = findDescription();
+    // Found once: JUCE's LV2 host loses memory each time it searches again.
+    if (description == nullptr)
+        description = findDescription();
 
     if (description == nullptr)
-        return fail ("no plug-in named " + juce::String (pluginName) + " in " + bundle.getFullPathName());
+    {
+        fail ("no plug-in named " + juce::String (pluginName) + " in " + bundle.getFullPathName());
+        return nullptr;
+    }
 
     juce::String message;
-    instance = formats.createPluginInstance (*description, pluginCheckRate, pluginCheckBlock, message);
+    auto created = formats.createPluginInstance (*description, pluginCheckRate, pluginCheckBlock, message);
 
+    if (created == nullptr)
+        fail ("the plug-in could not be created: " + message);
+    else
+        pluginCheckPinLoadedLibraries();
+
+    return created;
+}
+
+bool PluginCheck::load()
+{
+    instance = createInstance();
+    return instance != nullptr;
+}
+
+void PluginCheck::unload()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+
+    instance.reset();
+}
+
+bool PluginCheck::checkStateRoundTrip (juce::MemoryBlock& saved)
+{
     if (instance == nullptr)
-        return fail ("the plug-in could not be created: " + message);
+        return fail ("no instance");
 
-    pluginCheckPinLoadedLibraries();
+    saved.reset();
+    instance->getStateInformation (saved);
+
+    if (saved.isEmpty())
+        return fail ("the instance saved an empty block");
+
+    auto second = createInstance();
+
+    if (second == nullptr)
+        return false;
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    second.reset();
+
+    if (again != saved)
+        return fail ("a second instance gave back " + juce::String ((int) again.getSize()) + " bytes for "
+                     + juce::String ((int) saved.getSize()) + " it was given, or other bytes");
+
+    return true;
+}
+
+bool PluginCheck::checkStateKeptWithoutModule (const juce::MemoryBlock& saved)
+{
+    if (instance == nullptr)
+        return fail ("no instance");
+
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+
+    // The format's wrapper adds data of its own (VST3: the bypass state, which an instance
+    // without its module's parameters answers differently); the plug-in's own tree must hold
+    // what it was given.
+    const auto savedBody = pluginCheckStateBody (saved);
+    const auto returnedBody = pluginCheckStateBody (again);
+
+    if (savedBody.isEmpty())
+        return fail ("no state tree in the block: " + saved.toString().substring (0, 200) + " ...");
+
+    if (returnedBody != savedBody)
+        return fail ("an instance without its module gave back a state tree of " + juce::String ((int) returnedBody.getSize())
+                     + " bytes for " + juce::String ((int) savedBody.getSize()) + " it was given, or other bytes");
+
     return true;
 }
 

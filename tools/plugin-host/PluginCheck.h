@@ -28,6 +28,17 @@ public:
         `screenshot` (when given) and closes it again. */
     bool checkEditor (const juce::File& screenshot);
 
+    /** The state round trip: the instance's block, given to a second instance, comes back from
+        it byte for byte. The block is kept in `saved`. */
+    bool checkStateRoundTrip (juce::MemoryBlock& saved);
+
+    /** For an instance that found no module: a block given to it comes back unchanged, so a
+        host's session outlives a module that is missing for a while. */
+    bool checkStateKeptWithoutModule (const juce::MemoryBlock& saved);
+
+    /** Deletes the instance (the plug-in's last one lets its preferences go). */
+    void unload();
+
     /** What went wrong last. */
     const juce::String& getError() const noexcept { return error; }
 
@@ -36,10 +47,12 @@ public:
 private:
     bool fail (const juce::String& message);
     std::unique_ptr<juce::PluginDescription> findDescription();
+    std::unique_ptr<juce::AudioPluginInstance> createInstance();
 
     Format format;
     juce::File bundle;
     juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::PluginDescription> description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
 

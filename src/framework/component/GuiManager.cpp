@@ -61,6 +61,16 @@ bool guiManagerHasPrefs()
 {
     return ZTPrefs::GetUserCount() > 0;
 }
+
+// The standalone application announces a new command line on its own broadcaster; the component
+// library cannot name the application's class, only the broadcaster it is.
+juce::ActionBroadcaster* guiManagerStandaloneBroadcaster()
+{
+    if (! ZTComponent::IsStandalone())
+        return nullptr;
+
+    return dynamic_cast<juce::ActionBroadcaster*> (juce::JUCEApplicationBase::getInstance());
+}
 } // namespace
 
 //==============================================================================
@@ -70,6 +80,9 @@ GuiManager::GuiManager (ZTCore& owningCore)
     commandManager.registerAllCommandsForTarget (this);
     SafeDialogManager::Acquire();
     SafeDialogManager::getInstance()->addActionListener (this);
+
+    if (auto* app = guiManagerStandaloneBroadcaster())
+        app->addActionListener (this);
 }
 
 GuiManager::~GuiManager()
@@ -80,6 +93,9 @@ GuiManager::~GuiManager()
     stopTimer (quitTimer);
     stopTimer (audioRequestTimer);
     noticeWindow.reset();
+
+    if (auto* app = guiManagerStandaloneBroadcaster())
+        app->removeActionListener (this);
 
     if (auto* dialogs = SafeDialogManager::getInstanceWithoutCreating())
         dialogs->removeActionListener (this);
@@ -99,6 +115,8 @@ void GuiManager::actionListenerCallback (const juce::String& message)
 {
     if (message == Events::showingModalDialog || message == Events::closingModalDialog)
         sendActionMessage (message);
+    else if (message == "APP_NEW_COMMAND_LINE")
+        RaisePending (newCommandLinePending);
 }
 
 void GuiManager::Initialize()
@@ -469,6 +487,11 @@ void GuiManager::UpdateShowingState()
     showingOnScreen = isShowing();
 }
 
+bool GuiManager::ConfirmQuitWithDownloads()
+{
+    return true;
+}
+
 void GuiManager::RequestQuit()
 {
     if (quitRequest)
@@ -515,7 +538,7 @@ void GuiManager::ServePending()
     {
         if (auto* app = juce::JUCEApplicationBase::getInstance())
         {
-            const auto arguments = app->getCommandLineParameterArray();
+            const auto arguments = commandLineSource ? commandLineSource() : app->getCommandLineParameterArray();
 
             if (! arguments.isEmpty())
             {

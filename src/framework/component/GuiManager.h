@@ -210,6 +210,13 @@ public:
     void SetQuitRequest (std::function<void()> request)          { quitRequest = std::move (request); }
     void RequestQuit();
 
+    /** The standalone window's close button asks this first; false keeps the window open. */
+    bool ConfirmQuitWithDownloads();
+
+    /** Where a new command line's arguments are read (the standalone application keeps the last
+        one it was handed); null: the process's own arguments. Message thread. */
+    void SetCommandLineSource (std::function<juce::StringArray()> source) { commandLineSource = std::move (source); }
+
     /** Timer 3: after the last download of an installing standalone run, quit every 10 s. */
     void StartQuitTimer()                                        { startTimer (quitTimer, 10000); }
 
@@ -343,6 +350,7 @@ private:
     juce::ValueTree failedState;
     juce::StringArray moduleFileExtensions;
     std::function<void()> quitRequest;
+    std::function<juce::StringArray()> commandLineSource;
     std::atomic<bool> showingOnScreen { false }, toolbarRefreshPending { false };
     bool showTab = false, usingMPEInPreset = false, zoomByTransform = false;
     int currentTab = 2;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace juce { class AudioDeviceManager; }
+
 class CableLayer;
 class CableLayerFactory;
 class ControlMappingService;
@@ -155,6 +157,11 @@ public:
         has the toolbar refreshed on the message thread. */
     void SetStandaloneTempo (double bpm);
 
+    /** The standalone application's audio devices (not owned); null inside a plug-in host. The
+        audio preference page shows and changes them. Message thread. */
+    void SetDeviceManager (juce::AudioDeviceManager* manager) noexcept { deviceManager = manager; }
+    juce::AudioDeviceManager* GetDeviceManager() const noexcept  { return deviceManager; }
+
     //==============================================================================
     DrovixGLManager* GetGLManager() const override               { return glManager.get(); }
     juce::Component* GetGuiRoot() const override;
@@ -175,6 +182,7 @@ private:
     std::unique_ptr<juce::Component> tooltipWindow;
     int instanceId = 0;
     ModuleLink* module = nullptr;
+    juce::AudioDeviceManager* deviceManager = nullptr;
     int moduleApiVersion = 0;
     Audio audio;
     std::atomic<double> tempo { 120.0 };

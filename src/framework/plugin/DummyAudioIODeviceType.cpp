@@ -133,13 +133,60 @@ juce::String DummyAudioIODevice::open (const juce::BigInteger& inputChannels, co
     outputs.setSize (numChannels, bufferSize);
     blocksProcessed = 0;
     opened = true;
+
+    if (const auto* path = std::getenv (DummyAudioIODeviceType::reportVariable); path != nullptr && juce::File::isAbsolutePath (path))
+    {
+        reportStream = std::make_unique<juce::FileOutputStream> (juce::File (path));
+
+        if (reportStream->failedToOpen())
+            reportStream = nullptr;
+    }
+
+    reportedSound = false;
+    report ("open rate=" + juce::String (juce::roundToInt (rate)) + " block=" + juce::String (bufferSize));
     return {};
 }
 
 void DummyAudioIODevice::close()
 {
     stop();
+
+    if (opened)
+        report ("close blocks=" + juce::String (blocksProcessed.load()));
+
+    reportStream = nullptr;
     opened = false;
+}
+
+void DummyAudioIODevice::report (const juce::String& line)
+{
+    if (reportStream == nullptr)
+        return;
+
+    reportStream->writeText (line + "\n", false, false, nullptr);
+    reportStream->flush();
+}
+
+void DummyAudioIODevice::reportOutput (juce::int64 block, float* const* outputPointers, int numOutputs)
+{
+    // Read through the callback's pointers: the buffer still thinks itself cleared.
+    float peak = 0.0f;
+
+    for (int channel = 0; channel < numOutputs; ++channel)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (outputPointers[channel], bufferSize);
+        peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+    }
+
+    // Only the changes are written, so the file stays small however long the device runs.
+    const bool sounding = peak > silenceLevel;
+
+    if (sounding == reportedSound)
+        return;
+
+    reportedSound = sounding;
+    report (sounding ? "sound block=" + juce::String (block) + " peak=" + juce::String (peak, 4)
+                     : "silence block=" + juce::String (block));
 }
 
 void DummyAudioIODevice::start (juce::AudioIODeviceCallback* newCallback)
@@ -208,6 +255,9 @@ void DummyAudioIODevice::run()
                 callback->audioDeviceIOCallbackWithContext (inputPointers, numInputs, outputPointers, numOutputs,
                                                             bufferSize, {});
         }
+
+        if (reportStream != nullptr)
+            reportOutput (blocks, outputPointers, numOutputs);
 
         ++blocks;
         blocksProcessed = blocks;

@@ -54,6 +54,11 @@ public:
     /** The switch: "realtime" or "fast" in this variable adds the type. */
     static constexpr const char* environmentVariable = "OLVANE_DUMMY_AUDIO";
 
+    /** A test switch: a file path here makes every device append what its output did to that
+        file ("open", "sound" and "silence" with their block, "close" with the block count), so
+        a test outside the process hears whether sound reached the device. */
+    static constexpr const char* reportVariable = "OLVANE_DUMMY_AUDIO_REPORT";
+
     /** The pace the environment asks for; nothing when the switch is off or unknown. */
     static std::optional<Pace> PaceFromEnvironment();
 
@@ -117,8 +122,13 @@ public:
     /** Blocks handed to the callback since the device was opened. Any thread. */
     juce::int64 GetBlocksProcessed() const noexcept             { return blocksProcessed.load(); }
 
+    /** Output at or below this peak counts as silence in the report. */
+    static constexpr float silenceLevel = 1.0e-4f;
+
 private:
     void run() override;
+    void reportOutput (juce::int64 block, float* const* outputPointers, int numOutputs);
+    void report (const juce::String& line);
 
     DummyAudioIODeviceType::Pace pace;
     std::shared_ptr<DummyMidiSource> midi;
@@ -128,6 +138,10 @@ private:
     bool opened = false;
     juce::AudioBuffer<float> inputs, outputs;
     std::atomic<juce::int64> blocksProcessed { 0 };
+
+    // The report's stream: the message thread uses it while the device thread is not running.
+    std::unique_ptr<juce::FileOutputStream> reportStream;
+    bool reportedSound = false;
 
     juce::CriticalSection callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;

@@ -223,6 +223,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     core = std::make_unique<ZTCore> (makeSeams());
     windowShell = std::make_unique<PluginWindowShell> (*core, this);
     core->GetGuiManager()->SetShell (windowShell.get());
+    core->GetGuiManager()->SetCommandLineSource (options.commandLine);
     stateTree = std::make_unique<PluginStateTree> (*core, this);
     loader = std::make_unique<InstanceModuleLoader> (*core);
 

@@ -9,6 +9,7 @@
 #include "framework/plugin/KeyboardMidiQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
 #include <atomic>
@@ -95,6 +96,12 @@ public:
 
     /** The command-line rules themselves, for any token list. */
     void ApplyCommandLine (const juce::StringArray& arguments);
+
+    /** The standalone application's audio: opens the devices (the saved ones, else the default
+        ones with every MIDI input enabled), plays this processor through the player and hands the
+        device manager to the core. Stop undoes it. Message thread. */
+    void StartStandaloneAudio (juce::AudioDeviceManager& deviceManager, juce::AudioProcessorPlayer& player);
+    void StopStandaloneAudio (juce::AudioDeviceManager& deviceManager, juce::AudioProcessorPlayer& player);
 
     /** Set by "-finish_install": the standalone application quits after its first start-up work. */
     bool IsQuitAfterStartRequested() const noexcept           { return quitAfterStart; }

@@ -167,4 +167,47 @@ TEST_F (DummyAudioDeviceTest, RealTimePaceTakesAtLeastTheBlocksLength)
     EXPECT_GE (elapsed, 4 * 1000.0 * 512 / 44100.0 - 1.0);
 }
 
+TEST_F (DummyAudioDeviceTest, TheReportSwitchWritesWhenTheOutputStartsAndStopsSounding)
+{
+    const juce::TemporaryFile reportFile ("dummy-report.txt");
+    setenv (DummyAudioIODeviceType::reportVariable, reportFile.getFile().getFullPathName().toRawUTF8(), 1);
+    DummyAudioSwitch fast ("fast");
+    juce::AudioDeviceManager manager;
+    ASSERT_NE (DummyAudioIODeviceType::AddIfRequested (manager), nullptr);
+    unsetenv (DummyAudioIODeviceType::reportVariable);
+
+    // Blocks 2 and 3 sound, at a peak below the silence level in block 4 they count as silent.
+    struct BurstCallback : juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            const int block = blocks++;
+            const float level = block == 2 || block == 3 ? 0.25f : (block == 4 ? DummyAudioIODevice::silenceLevel : 0.0f);
+
+            for (int ch = 0; ch < numOutputs; ++ch)
+                juce::FloatVectorOperations::fill (outputs[ch], level, numSamples);
+        }
+
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        std::atomic<int> blocks { 0 };
+    } callback;
+
+    manager.addAudioCallback (&callback);
+    ASSERT_TRUE (dummyAudioWaitUntil ([&] { return callback.blocks.load() >= 8; }));
+    manager.removeAudioCallback (&callback);
+    manager.closeAudioDevice();
+
+    auto lines = juce::StringArray::fromLines (reportFile.getFile().loadFileAsString().trim());
+    ASSERT_GE (lines.size(), 4) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "open rate=44100 block=512");
+    // The device counts its blocks from its start, the callback from when it was added.
+    const auto soundAt = lines[1].fromFirstOccurrenceOf ("block=", false, false).getLargeIntValue();
+    EXPECT_EQ (lines[1], "sound block=" + juce::String (soundAt) + " peak=0.2500");
+    EXPECT_EQ (lines[2], "silence block=" + juce::String (soundAt + 2));
+    EXPECT_TRUE (lines[lines.size() - 1].startsWith ("close blocks=")) << lines.joinIntoString ("\n");
+}
+
 } // namespace olvane::test

@@ -317,6 +317,33 @@ TEST_F (SoundTest, APlayingSoundIsHeardInTheOutputBlockAtTheHostRate)
     EXPECT_EQ (h.GetSoundPosition (id), heard + 3) << "the resampler reads three samples ahead";
 }
 
+TEST_F (SoundTest, ThePlayButtonsPressIsHeardInTheNextBlock)
+{
+    auto& processor = makeSoundInstance();
+    auto* button = find<juce::Component> (buttonId);
+    ASSERT_NE (button, nullptr);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+
+    // The press as the mouse gives it: down, then up.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at (5.0f, 5.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent down (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, button, button, now, at, now, 1, false);
+    const juce::MouseEvent up (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, now, at, now, 1, false);
+    button->mouseDown (down);
+    button->mouseUp (up);
+
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    EXPECT_GT (buffer.getMagnitude (0, 64), 0.0f);
+}
+
 TEST_F (SoundTest, SoundsPlayAtTheHostRateWhateverTheModulesOversamplingAndInDoubleBlocks)
 {
     auto& processor = makeSoundInstance();

@@ -1,0 +1,413 @@
+#include "support/StandaloneRun.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace olvane::test
+{
+namespace
+{
+// How often the waits look again: each look runs a short child process or reads a small file.
+constexpr int standaloneRunPollMs = 50;
+
+bool standaloneRunPoll (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        if (done())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (standaloneRunPollMs);
+    }
+}
+
+juce::File standaloneRunNewestLog (const juce::File& home)
+{
+    auto logs = home.findChildFiles (juce::File::findFiles, true, "Log*.txt");
+    juce::File newest;
+
+    for (auto& log : logs)
+        if (log.getParentDirectory().getFileName() == "Logs"
+            && (newest == juce::File() || log.getLastModificationTime() > newest.getLastModificationTime()
+                || (log.getLastModificationTime() == newest.getLastModificationTime() && log.getFileName() > newest.getFileName())))
+            newest = log;
+
+    return newest;
+}
+} // namespace
+
+juce::String runXdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess xdotool;
+
+    if (! xdotool.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = xdotool.readAllProcessOutput();
+    return xdotool.getExitCode() == 0 ? output.trim() : juce::String();
+}
+
+//==============================================================================
+StandaloneRun::StandaloneRun (Options runOptions)
+    : options (std::move (runOptions))
+{
+}
+
+StandaloneRun::~StandaloneRun()
+{
+    if (IsRunning())
+        Quit();
+}
+
+bool StandaloneRun::writeModulePreferences() const
+{
+    if (options.moduleLibrary == juce::File())
+        return true;
+
+    juce::ChildProcess writer;
+
+    if (! writer.start (juce::StringArray { options.prefsWriter.getFullPathName(), "--home", options.home.getFullPathName(),
+                                            "prefs", options.moduleLibrary.getFullPathName(),
+                                            options.moduleResource.getFullPathName() },
+                        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+
+    writer.readAllProcessOutput();
+    return writer.getExitCode() == 0;
+}
+
+std::unique_ptr<juce::ChildProcess> StandaloneRun::launch (const juce::StringArray& arguments, const juce::File& output,
+                                                           const juce::File& pidFile) const
+{
+    juce::StringArray command { "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME",
+                                "HOME=" + options.home.getFullPathName(),
+                                "OLVANE_DUMMY_AUDIO=" + options.dummyAudio,
+                                "OLVANE_DUMMY_AUDIO_REPORT=" + GetReportFile().getFullPathName(),
+                                "OLVANE_STANDALONE_QUIT_FILE=" + GetQuitFile().getFullPathName(),
+                                "STANDALONE_RUN_OUTPUT=" + output.getFullPathName(),
+                                "STANDALONE_RUN_PID=" + pidFile.getFullPathName() };
+
+    // Nothing of the tester's own store: a loopback address that refuses, unless the test names one.
+    if (! options.environment.containsKey ("OLVANE_STORE_URL"))
+        command.add ("OLVANE_STORE_URL=http://127.0.0.1:1");
+
+    for (auto& key : options.environment.getAllKeys())
+        command.add (key + "=" + options.environment[key]);
+
+    // The shell becomes the program (exec), so the program's output lands in the file and its
+    // process id is the one the shell wrote.
+    command.addArray ({ "/bin/sh", "-c", "echo $$ > \"$STANDALONE_RUN_PID\"; exec \"$0\" \"$@\" >>\"$STANDALONE_RUN_OUTPUT\" 2>&1",
+                        options.program.getFullPathName() });
+    command.addArray (arguments);
+
+    auto child = std::make_unique<juce::ChildProcess>();
+    return child->start (command, 0) ? std::move (child) : nullptr;
+}
+
+bool StandaloneRun::Start()
+{
+    if (IsRunning())
+        return false;
+
+    if (! prepared)
+    {
+        if (options.freshHome)
+            options.home.deleteRecursively();
+
+        if (! options.home.createDirectory() || ! writeModulePreferences())
+            return false;
+
+        prepared = true;
+    }
+
+    GetQuitFile().deleteFile();
+    window = 0;
+    options.home.getChildFile ("program.pid").deleteFile();
+    process = launch (options.arguments, GetOutputFile(), options.home.getChildFile ("program.pid"));
+    return process != nullptr;
+}
+
+bool StandaloneRun::IsRunning() const
+{
+    return process != nullptr && process->isRunning();
+}
+
+juce::uint64 StandaloneRun::findWindow() const
+{
+    const auto pid = options.home.getChildFile ("program.pid").loadFileAsString().trim();
+
+    if (pid.isEmpty() || ! IsRunning())
+        return 0;
+
+    // JUCE makes the window's peer again as the window takes its native title bar: the newest
+    // visible one is the window.
+    const auto found = juce::StringArray::fromLines (runXdotool ({ "search", "--onlyvisible", "--pid", pid }));
+    return found.isEmpty() ? 0 : (juce::uint64) found[found.size() - 1].getLargeIntValue();
+}
+
+juce::uint64 StandaloneRun::WaitForWindow (int timeoutMs)
+{
+    // The same window found twice in a row, with a size: the start-up has settled.
+    juce::uint64 previous = 0;
+
+    standaloneRunPoll ([&]
+    {
+        if (! IsRunning())
+            return true;
+
+        window = findWindow();
+        const bool settled = window != 0 && window == previous && ! GetBounds().isEmpty();
+        previous = window;
+        return settled;
+    }, timeoutMs);
+
+    return IsRunning() ? window : 0;
+}
+
+juce::String StandaloneRun::GetTitle() const
+{
+    const auto id = currentWindow();
+    return id != 0 ? runXdotool ({ "getwindowname", juce::String (id) }) : juce::String();
+}
+
+juce::uint64 StandaloneRun::currentWindow() const
+{
+    if (window == 0)
+        return 0;
+
+    const auto found = findWindow();
+    return found != 0 ? found : window;
+}
+
+juce::Rectangle<int> StandaloneRun::GetBounds() const
+{
+    const auto id = currentWindow();
+
+    if (id == 0)
+        return {};
+
+    juce::StringPairArray values;
+
+    for (auto& line : juce::StringArray::fromLines (runXdotool ({ "getwindowgeometry", "--shell", juce::String (id) })))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+bool StandaloneRun::WaitForBounds (const std::function<bool (juce::Rectangle<int>)>& predicate, int timeoutMs) const
+{
+    return standaloneRunPoll ([&] { return predicate (GetBounds()); }, timeoutMs);
+}
+
+bool StandaloneRun::Click (juce::Point<int> inWindow) const
+{
+    const auto id = currentWindow();
+
+    if (id == 0)
+        return false;
+
+    juce::ChildProcess xdotool;
+    return xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", "--window", juce::String (id),
+                                              juce::String (inWindow.x), juce::String (inWindow.y), "click", "1" }, 0)
+        && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+}
+
+bool StandaloneRun::Key (const juce::String& keys) const
+{
+    const auto id = currentWindow();
+
+    if (id == 0)
+        return false;
+
+    juce::ChildProcess xdotool;
+    return xdotool.start (juce::StringArray { "xdotool", "windowfocus", "--sync", juce::String (id),
+                                              "key", "--clearmodifiers", keys }, 0)
+        && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+}
+
+bool StandaloneRun::Move (juce::Point<int> topLeft) const
+{
+    const auto id = currentWindow();
+
+    if (id == 0)
+        return false;
+
+    juce::ChildProcess xdotool;
+    return xdotool.start (juce::StringArray { "xdotool", "windowmove", juce::String (id),
+                                              juce::String (topLeft.x), juce::String (topLeft.y) }, 0)
+        && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+}
+
+juce::Image StandaloneRun::Screenshot (const juce::File& png) const
+{
+    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+    auto area = GetBounds();
+
+    if (display == nullptr || area.isEmpty())
+        return {};
+
+    const auto root = DefaultRootWindow (display.get());
+    XWindowAttributes rootAttributes {};
+    XGetWindowAttributes (display.get(), root, &rootAttributes);
+    area = area.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+
+    if (area.isEmpty())
+        return {};
+
+    // XDestroyImage is a macro: it cannot be named as a deleter.
+    const auto destroy = [] (XImage* image) { XDestroyImage (image); };
+    const std::unique_ptr<XImage, decltype (destroy)> pixels (
+        XGetImage (display.get(), root, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(),
+                   AllPlanes, ZPixmap),
+        destroy);
+
+    if (pixels == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (pixels.get(), x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & pixels->red_mask) >> 16),
+                                                  (juce::uint8) ((pixel & pixels->green_mask) >> 8),
+                                                  (juce::uint8) (pixel & pixels->blue_mask)));
+        }
+
+    if (png != juce::File())
+    {
+        png.getParentDirectory().createDirectory();
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        juce::PNGImageFormat format;
+
+        if (out.failedToOpen() || ! format.writeImageToStream (image, out))
+            return {};
+    }
+
+    return image;
+}
+
+juce::String StandaloneRun::ReadLog() const
+{
+    return standaloneRunNewestLog (options.home).loadFileAsString();
+}
+
+juce::String StandaloneRun::ReadOutput() const
+{
+    return GetOutputFile().loadFileAsString();
+}
+
+juce::String StandaloneRun::ReadDeviceReport() const
+{
+    return GetReportFile().loadFileAsString();
+}
+
+bool StandaloneRun::WaitForLog (const juce::String& text, int timeoutMs) const
+{
+    return standaloneRunPoll ([&] { return ReadLog().contains (text); }, timeoutMs);
+}
+
+bool StandaloneRun::WaitForReport (const juce::String& text, int timeoutMs) const
+{
+    return standaloneRunPoll ([&] { return ReadDeviceReport().contains (text); }, timeoutMs);
+}
+
+int StandaloneRun::Quit (int timeoutMs)
+{
+    if (process == nullptr)
+        return -1;
+
+    GetQuitFile().create();
+
+    int code = -1;
+
+    if (process->waitForProcessToFinish (timeoutMs))
+        code = (int) process->getExitCode();
+    else
+        process->kill();
+
+    process = nullptr;
+    window = 0;
+    return code;
+}
+
+int StandaloneRun::RunSecondLaunch (const juce::StringArray& arguments, int timeoutMs) const
+{
+    auto second = launch (arguments, options.home.getChildFile ("second-launch-output.txt"),
+                          options.home.getChildFile ("second-launch.pid"));
+
+    if (second == nullptr)
+        return -1;
+
+    if (! second->waitForProcessToFinish (timeoutMs))
+    {
+        second->kill();
+        return -1;
+    }
+
+    return (int) second->getExitCode();
+}
+
+//==============================================================================
+juce::File StandaloneRun::GetPreferencesFile() const
+{
+    const auto found = options.home.findChildFiles (juce::File::findFiles, true, "ZTPlugin.settings");
+    return found.isEmpty() ? juce::File() : found.getFirst();
+}
+
+bool StandaloneRun::SetPreference (const juce::String& name, const juce::String& value) const
+{
+    const auto file = GetPreferencesFile();
+    auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return false;
+
+    auto* entry = xml->getChildByAttribute ("name", name);
+
+    if (entry == nullptr)
+    {
+        entry = xml->createNewChildElement ("VALUE");
+        entry->setAttribute ("name", name);
+    }
+
+    entry->setAttribute ("val", value);
+    return xml->writeTo (file);
+}
+
+bool StandaloneRun::SetPreference (const juce::String& name, const juce::XmlElement& value) const
+{
+    const auto file = GetPreferencesFile();
+    auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return false;
+
+    if (auto* old = xml->getChildByAttribute ("name", name))
+        xml->removeChildElement (old, true);
+
+    // An XML value is the entry's child, as JUCE's properties file keeps it.
+    auto* entry = xml->createNewChildElement ("VALUE");
+    entry->setAttribute ("name", name);
+    entry->addChildElement (new juce::XmlElement (value));
+    return xml->writeTo (file);
+}
+
+juce::String StandaloneRun::GetPreference (const juce::String& name) const
+{
+    if (auto xml = juce::parseXML (GetPreferencesFile()))
+        if (auto* entry = xml->getChildByAttribute ("name", name))
+            return entry->getStringAttribute ("val");
+
+    return {};
+}
+} // namespace olvane::test
