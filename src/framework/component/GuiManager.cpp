@@ -76,6 +76,7 @@ GuiManager::GuiManager (ZTCore& owningCore)
 GuiManager::~GuiManager()
 {
     cancelPendingUpdate();
+    removeKeyListener (commandManager.getKeyMappings());
     undoManager.removeChangeListener (this);
     stopTimer (scrollTimer);
     stopTimer (autoScrollTimer);
@@ -124,6 +125,10 @@ void GuiManager::Initialize()
             addChildComponent (bar);
         }
     }
+
+    // The window's command keys: every key that reaches the window is matched against them.
+    commandManager.setFirstCommandTarget (this);
+    addKeyListener (commandManager.getKeyMappings());
 
     startTimer (audioRequestTimer, 20);
 }

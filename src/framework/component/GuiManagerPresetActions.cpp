@@ -8,6 +8,7 @@
 #include "framework/component/PresetService.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTCore.h"
+#include "catalog/Catalog.h"
 #include "dialogs/SafeMsgDialog.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
@@ -341,8 +342,24 @@ bool GuiManager::DialogResult (const juce::String& dialogId, int button, const j
     }
     else if (dialogId == "askToUpdate")
     {
-        if (yes && shell != nullptr)
-            shell->AskToInstallUpdates();
+        auto* store = ZTInternet::getReferenceCount() > 0 ? ZTInternet::getInstance() : nullptr;
+
+        if (yes)
+        {
+            if (shell != nullptr)
+                shell->OpenNewerFrameworkDownloadPage();
+
+            if (store != nullptr)
+                store->GetCatalog().DownloadNeededProducts (false);
+        }
+
+        // Whatever the answer, these builds are not asked about again.
+        if (auto* o = guimanagerpresetactions::options(); o != nullptr && store != nullptr)
+        {
+            ProductRecord plugin, installer;
+            o->lastPluginBuildNumWeAskedAbout = store->GetCatalog().GetPluginItem (plugin).compatibleBuild;
+            o->lastInstallerBuildWeAskedAbout = store->GetCatalog().GetSoftwareItem (installer).revisionNumberOnServer;
+        }
     }
     else if (dialogId == "importPresetName")
     {

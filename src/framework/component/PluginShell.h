@@ -75,6 +75,10 @@ public:
     virtual void NewPreset (bool force) = 0;
     virtual void AskToInstallUpdates() = 0;
 
+    /** The user agreed to update: when the framework's updater knows a newer version, its
+        download page opens. Nothing without an updater. */
+    virtual void OpenNewerFrameworkDownloadPage() {}
+
     //==============================================================================
     /** The side panel and the zoom view for the window's layout; null while they do not exist. */
     virtual juce::Component* GetSidePanel()                      { return nullptr; }

@@ -84,7 +84,6 @@ SavePresetWindow::SavePresetWindow (ZTCore* instanceCore, PresetManager& owner)
 
     saveButton.setButtonText (juce::translate ("Save"));
     saveButton.setWantsKeyboardFocus (true);
-    saveButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
     saveButton.addListener (this);
     cancelButton.setButtonText (juce::translate ("Cancel"));
     cancelButton.setWantsKeyboardFocus (true);
@@ -203,6 +202,19 @@ void SavePresetWindow::ShowSaveDialog (const juce::String&)
     }
 
     triggerAsyncUpdate();
+}
+
+bool SavePresetWindow::keyPressed (const juce::KeyPress& key)
+{
+    // Return reaches here from the fields that pass it on (the name editor, the collection drop),
+    // never from the keywords editor, which keeps it.
+    if (key == juce::KeyPress (juce::KeyPress::returnKey))
+    {
+        buttonClicked (&saveButton);
+        return true;
+    }
+
+    return false;
 }
 
 void SavePresetWindow::handleAsyncUpdate()

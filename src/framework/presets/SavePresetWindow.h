@@ -63,6 +63,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void handleAsyncUpdate() override;
+
+    /** Return presses Save. */
+    bool keyPressed (const juce::KeyPress&) override;
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
     bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;

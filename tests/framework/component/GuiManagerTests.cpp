@@ -9,6 +9,7 @@
 #include "support/EventRecorder.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
+#include "store/ZTInternet.h"
 
 using namespace olvane::test;
 
@@ -218,6 +219,7 @@ struct DeferredShell : ShellDouble
 {
     void ApplyPluginState (const juce::ValueTree& state) override { calls.add ("state " + state.getType().toString()); }
     void LoadControllersFile (bool global) override               { calls.add (global ? "controllers" : "controllers-new-plugins"); }
+    void OpenNewerFrameworkDownloadPage() override                { calls.add ("download page"); }
 };
 
 struct PresetsDouble : PresetService
@@ -552,4 +554,28 @@ TEST_F (InstanceFixture, DropsTakePresetFilesArchivesAndTheModulesOwnFileTypes)
     instance.core->SetModule (nullptr);
     gui.filesDropped ({ "/a/e.wtx" }, 0, 0);
     EXPECT_EQ (instance.module.events.size(), 1u);
+}
+
+TEST_F (InstanceFixture, TheUpdateAnswerOpensTheDownloadPageOnYesAndRemembersTheBuildsEitherWay)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    auto& options = *ZTPrefs::GetInterfaceOptions();
+    ZTInternet::addReference();
+
+    options.lastPluginBuildNumWeAskedAbout = options.lastInstallerBuildWeAskedAbout = -1;
+    gui.DialogResult ("askToUpdate", 2, {});
+    EXPECT_TRUE (instance.shell.calls.isEmpty());
+    EXPECT_EQ (options.lastPluginBuildNumWeAskedAbout, 0) << "the catalog's plug-in item, empty here";
+    EXPECT_EQ (options.lastInstallerBuildWeAskedAbout, 0);
+
+    gui.DialogResult ("askToUpdate", 3, {});
+    EXPECT_EQ (instance.shell.calls, juce::StringArray ("download page"));
+
+    // The first matching id acts; unknown ids and buttons do nothing.
+    instance.shell.calls.clear();
+    EXPECT_TRUE (gui.DialogResult ("newDoc", 0, {}));
+    EXPECT_TRUE (gui.DialogResult ("nobody", 3, {}));
+    EXPECT_TRUE (instance.shell.calls.isEmpty());
+    ZTInternet::releaseReference();
 }
