@@ -329,3 +329,18 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
     EventRecorder::pump (30);
     EXPECT_FALSE (gui().IsDirty());
 }
+
+TEST_F (WindowPresetActions, TheMPEWarningsTickBoxDecidesWhetherItShowsAgain)
+{
+    auto& options = *ZTPrefs::GetInterfaceOptions();
+
+    for (const bool ticked : { true, false })
+    {
+        options.displayMPEWarning = ticked;
+        shell.messageDialog.ShowMessageBoxWithToggle ("mpeWarning", SafeMsgDialog::warningIcon, "MPE", "text",
+                                                      "Do not show again");
+        shell.messageDialog.GetToggle().setToggleState (ticked, juce::dontSendNotification);
+        gui().DialogResult ("mpeWarning", SafeMsgDialog::okResult, {});
+        EXPECT_EQ (options.displayMPEWarning, ! ticked);
+    }
+}
