@@ -9,8 +9,23 @@
 //   same words (or type) the same way and counting the hits: the least a search must do.
 // Baseline BM_Grep/N/1: `grep -ril warm` over the folder of preset files, in a child process.
 // Wall-clock times throughout (grep runs in another process).
+//
+// BM_SavePreset/500: PresetManager::SavePreset of a sound with 500 controls to its file (the file
+//   written whole, through a temporary file; the database left alone). Baseline BM_WriteTree/500:
+//   juce::ValueTree::writeToStream of the same tree to a file in the same folder.
+// BM_LoadPresetFile/500: PresetManager::LoadPresetFile of that file, the module's controls set
+//   from it. Baseline BM_ReadTree/500: the file read and juce::ValueTree::readFromData of it.
+//   The 500 controls are a stand-in module behind the real container, keeping each control's value
+//   as a property of the preset's "pd" child, as the plug-in state benchmark's stand-in does.
+// BM_ImportZip/1000: PresetManager::ImportPresetZip of an archive of 1,000 presets in 20
+//   categories into a new user collection, the lists rebuilt for it. Baseline BM_Unzip/1000:
+//   juce::ZipFile::uncompressTo of the same archive into a new folder.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
+#include "framework/component/ContainerModule.h"
+#include "framework/component/GuiManager.h"
+#include "framework/component/InstanceHost.h"
+#include "framework/component/ZTCore.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetManager.h"
 #include "services/ZTPrefs.h"
@@ -236,6 +251,221 @@ void BM_Grep (benchmark::State& state)
     }
 }
 
+//==============================================================================
+constexpr int benchControls = 500;
+
+/** A loaded module as its container sees it, with 500 controls whose values a preset carries. */
+struct BenchControlsModule : ContainerModule
+{
+    BenchControlsModule()
+    {
+        for (int i = 0; i < benchControls; ++i)
+        {
+            names.push_back (juce::Identifier ("control_" + juce::String (i)));
+            values.push_back (i / (double) benchControls);
+        }
+    }
+
+    bool LoadModuleFromFile (const juce::String&) override          { return true; }
+    bool ReadModuleInfo (const juce::ValueTree&) override           { return true; }
+    void ApplyComponentProperties() override                        {}
+    void ReloadState() override                                     {}
+    void RefreshModuleTexts() override                              {}
+
+    void SaveState (juce::ValueTree& tree) override
+    {
+        for (int i = 0; i < benchControls; ++i)
+            tree.setProperty (names[(size_t) i], values[(size_t) i], nullptr);
+    }
+
+    void LoadState (juce::ValueTree& tree) override
+    {
+        for (int i = 0; i < benchControls; ++i)
+            values[(size_t) i] = tree.getProperty (names[(size_t) i], values[(size_t) i]);
+    }
+
+    void SetTheme (const juce::String&) override                    {}
+    juce::String GetCurrentTheme() const override                   { return {}; }
+    juce::StringArray GetThemeNames() const override                { return {}; }
+    void NotifyModuleRefresh (bool) override                        {}
+    juce::Uuid LookupResource (const juce::String&, const juce::String&) const override { return juce::Uuid::null(); }
+    void ReleaseModuleResources() override                          {}
+    int GetModuleApiLevel() const override                          { return 9; }
+    void CheckPluginPropertiesChanged() override                    {}
+
+    std::vector<juce::Identifier> names;
+    std::vector<double> values;
+};
+
+struct BenchControlsFactory : InstanceHost::Factory
+{
+    std::unique_ptr<InstanceHost> CreateHost (ZTCore&) override                  { return nullptr; }
+    std::unique_ptr<InstanceHost::Resources> CreateResources (InstanceHost*) override { return nullptr; }
+    std::unique_ptr<ContainerModule> CreateContainerModule (ZTContainer&) override
+    {
+        return std::make_unique<BenchControlsModule>();
+    }
+};
+
+/** One instance (core, window root, container with the 500 controls) and its preset manager. */
+struct Sound
+{
+    explicit Sound (const juce::File& base)
+        : folder (base.getChildFile ("sound"))
+    {
+        folder.createDirectory();
+        ZTCore::Seams seams;
+        seams.hostFactory = &factory;
+        core = std::make_unique<ZTCore> (seams);
+        core->GetGuiManager()->Initialize();
+        manager = std::make_unique<PresetManager> (core.get(), core->GetGuiManager());
+
+        info.collection = "User Presets";
+        info.category = "Bench";
+        info.name = info.displayName = "Bench 500";
+        info.presetType = 2;
+        info.location = folder.getChildFile ("Bench 500.preset").getFullPathName();
+        manager->SavePreset (info, false, false);
+        manager->SavePresetToValueTree (tree, info, false, false);
+    }
+
+    ~Sound()
+    {
+        manager.reset();
+        core.reset();
+    }
+
+    BenchControlsFactory factory;
+    juce::File folder;
+    std::unique_ptr<ZTCore> core;
+    std::unique_ptr<PresetManager> manager;
+    PresetInfo info;
+    juce::ValueTree tree { "main" };
+};
+
+std::unique_ptr<Sound> benchSound;
+
+Sound& sound()
+{
+    if (benchSound == nullptr)
+    {
+        // Its own database: the lists' libraries stay out of it.
+        benchEnvironment->current.reset();
+        benchSound = std::make_unique<Sound> (benchEnvironment->machine.folder);
+    }
+
+    return *benchSound;
+}
+
+void BM_SavePreset (benchmark::State& state)
+{
+    auto& s = sound();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (s.manager->SavePreset (s.info, false, false));
+}
+
+void BM_WriteTree (benchmark::State& state)
+{
+    auto& s = sound();
+    const auto file = s.folder.getChildFile ("Plain.preset");
+
+    for (auto _ : state)
+    {
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        s.tree.writeToStream (out);
+        out.flush();
+        benchmark::DoNotOptimize (out.getStatus().wasOk());
+    }
+}
+
+void BM_LoadPresetFile (benchmark::State& state)
+{
+    auto& s = sound();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (s.manager->LoadPresetFile (s.info.location, false));
+}
+
+void BM_ReadTree (benchmark::State& state)
+{
+    auto& s = sound();
+    const juce::File file (s.info.location);
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        const auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
+        benchmark::DoNotOptimize (tree.getNumChildren());
+    }
+}
+
+/** An archive of `count` presets in 20 category folders. */
+juce::File benchZip (const juce::File& base, int count)
+{
+    const auto file = base.getChildFile ("Import " + juce::String (count) + ".zip");
+
+    if (file.existsAsFile())
+        return file;
+
+    juce::ZipFile::Builder builder;
+
+    for (int i = 0; i < count; ++i)
+    {
+        juce::ValueTree preset ("main");
+        preset.setProperty ("preset_File_Version", 1, nullptr);
+        preset.setProperty ("presetName", "Zipped " + juce::String (i), nullptr);
+        preset.setProperty ("presetType", 2, nullptr);
+        preset.appendChild (juce::ValueTree ("pd"), nullptr);
+        juce::MemoryOutputStream bytes;
+        preset.writeToStream (bytes);
+        builder.addEntry (new juce::MemoryInputStream (bytes.getMemoryBlock(), true), 6,
+                          "Category " + juce::String (i % 20) + "/Zipped " + juce::String (i) + ".preset",
+                          juce::Time::getCurrentTime());
+    }
+
+    juce::FileOutputStream out (file);
+    builder.writeToStream (out, nullptr);
+    return file;
+}
+
+void BM_ImportZip (benchmark::State& state)
+{
+    // A database of its own over an empty user preset folder.
+    benchSound.reset();
+    benchEnvironment->current.reset();
+    PresetManager manager (nullptr, nullptr);
+    const auto userFolder = benchEnvironment->machine.folder.getChildFile ("import-user");
+    userFolder.createDirectory();
+    PresetDB::GetShared()->SetUserPresetFolder (userFolder.getFullPathName());
+    PresetDB::GetShared()->Load();
+
+    const auto zip = benchZip (benchEnvironment->machine.folder, (int) state.range (0));
+    int run = 0;
+    bool imported = true;
+
+    for (auto _ : state)
+        imported = manager.ImportPresetZip (zip.getFullPathName(), "Imported " + juce::String (++run)) && imported;
+
+    state.counters["imported"] = imported ? 1 : 0;
+}
+
+void BM_Unzip (benchmark::State& state)
+{
+    const auto zip = benchZip (benchEnvironment->machine.folder, (int) state.range (0));
+    const auto target = benchEnvironment->machine.folder.getChildFile ("unzipped");
+    int run = 0;
+
+    for (auto _ : state)
+    {
+        juce::ZipFile archive (zip);
+        benchmark::DoNotOptimize (archive.uncompressTo (target.getChildFile (juce::String (++run))).wasOk());
+    }
+}
+
 void presetManagerBenchArgs (benchmark::internal::Benchmark* b)
 {
     for (const int count : { 2000, 20000, 100000 })
@@ -246,6 +476,12 @@ void presetManagerBenchArgs (benchmark::internal::Benchmark* b)
 
 BENCHMARK (BM_Lists)->Apply (presetManagerBenchArgs)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SinglePass)->Apply (presetManagerBenchArgs)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_SavePreset)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_WriteTree)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LoadPresetFile)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ReadTree)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ImportZip)->Arg (1000)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_Unzip)->Arg (1000)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_Grep)->Args ({ 2000, 1 })->Args ({ 20000, 1 })->Args ({ 100000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
 
 int main (int argc, char** argv)
@@ -257,8 +493,12 @@ int main (int argc, char** argv)
     const int result = olvane::bench::RatioReporter::run (argc, argv, {
         { "BM_Lists", "BM_SinglePass" },
         { "BM_Lists", "BM_Grep" },
+        { "BM_SavePreset", "BM_WriteTree" },
+        { "BM_LoadPresetFile", "BM_ReadTree" },
+        { "BM_ImportZip", "BM_Unzip" },
     }, true);
 
+    benchSound.reset();
     env.current.reset();
     return result;
 }

@@ -78,6 +78,7 @@ GuiManager::GuiManager (ZTCore& owningCore)
     : core (owningCore)
 {
     commandManager.registerAllCommandsForTarget (this);
+    undoManager.addChangeListener (this);
     SafeDialogManager::Acquire();
     SafeDialogManager::getInstance()->addActionListener (this);
 
@@ -88,6 +89,8 @@ GuiManager::GuiManager (ZTCore& owningCore)
 GuiManager::~GuiManager()
 {
     cancelPendingUpdate();
+    removeKeyListener (commandManager.getKeyMappings());
+    undoManager.removeChangeListener (this);
     stopTimer (scrollTimer);
     stopTimer (autoScrollTimer);
     stopTimer (quitTimer);
@@ -141,6 +144,10 @@ void GuiManager::Initialize()
         }
     }
 
+    // The window's command keys: every key that reaches the window is matched against them.
+    commandManager.setFirstCommandTarget (this);
+    addKeyListener (commandManager.getKeyMappings());
+
     startTimer (audioRequestTimer, 20);
 }
 
@@ -189,6 +196,11 @@ void GuiManager::MarkDirty()
 
 void GuiManager::MarkPresetClean()
 {
+    ignoreNextUndoChange = false;
+
+    if (std::exchange (keepDirtyOnPresetChange, false))
+        return;
+
     presetClean = true;
     dirty = false;
 }
@@ -307,43 +319,6 @@ void GuiManager::ShowTextInputDialog (const juce::String& dialogId, int kind, co
 {
     if (shell != nullptr)
         shell->ShowTextInputDialog (dialogId, kind, text1, text2, text3, tag);
-}
-
-void GuiManager::DialogAnswered (const juce::String& dialogId, bool affirmative, const juce::String& valueText)
-{
-    if (dialogId == "unlearnall")
-    {
-        if (affirmative)
-        {
-            if (auto* mapping = core.GetControlMapping())
-            {
-                // Every removal of the unlearning is undone together, as one step.
-                undoManager.beginNewTransaction (TRANS ("Unlearn MIDI"));
-                mapping->UnlearnAll();
-            }
-        }
-    }
-    else if (dialogId == "ModuleQuestion")
-    {
-        if (auto* m = core.GetModule())
-        {
-            // The module reads the tag as zero-terminated UTF-8 during the call only.
-            juce::MemoryBlock tag (valueText.toRawUTF8(), valueText.getNumBytesAsUTF8() + 1);
-            m->SendEvent (moduleQuestionEvent, affirmative ? 1.0 : 0.0, tag.getData());
-        }
-    }
-}
-
-void GuiManager::TextEntered (const juce::String& dialogId, bool confirmed, const juce::String& text)
-{
-    if (! confirmed || dialogId != "ModuleText")
-        return;
-
-    if (auto* m = core.GetModule())
-    {
-        juce::MemoryBlock entry (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-        m->SendEvent (moduleTextEvent, 0.0, entry.getData());
-    }
 }
 
 //==============================================================================
@@ -500,19 +475,6 @@ void GuiManager::RequestQuit()
         app->systemRequestedQuit();
 }
 
-void GuiManager::HandleProgramChange (int program, bool deferred)
-{
-    if (deferred)
-    {
-        RequestProgramChange (program);
-        triggerAsyncUpdate();
-        return;
-    }
-
-    if (presets != nullptr)
-        presets->LoadProgram (program);
-}
-
 void GuiManager::ServePending()
 {
     const bool moduleLoaded = core.GetModule() != nullptr;
@@ -575,6 +537,8 @@ void GuiManager::ServePending()
 
                 if (file == lastSession)
                 {
+                    // The load finishes later and would take the sound for clean.
+                    keepDirtyOnPresetChange = presets->IsLoading();
                     presetClean = false;
                     dirty = true;
                 }

@@ -47,6 +47,8 @@ class ZTCore;
 class GuiManager : public juce::Component,
                    public juce::ApplicationCommandTarget,
                    public juce::ActionBroadcaster,
+                   public juce::FileDragAndDropTarget,
+                   private juce::ChangeListener,
                    private juce::ActionListener,
                    private juce::AsyncUpdater,
                    private juce::MultiTimer
@@ -151,8 +153,19 @@ public:
         clean state refreshes the toolbar. */
     void MarkDirty();
 
-    /** A preset was loaded or started: clean again. */
+    /** A preset was loaded or started: clean again, unless the one-shot keepDirtyOnPresetChange
+        keeps this one change dirty; either way that flag and ignoreNextUndoChange are cleared. */
     void MarkPresetClean();
+
+    /** The sound is taken as saved: clean, and the next undo change counts again. */
+    void ForgetChanges();
+
+    /** The undo manager's next change message does not make the sound dirty (its history was
+        cleared for a blank preset). */
+    bool ignoreNextUndoChange = false;
+
+    /** The next preset change leaves the sound dirty (the last session's modified sound). */
+    bool keepDirtyOnPresetChange = false;
 
     bool IsDirty() const noexcept                                { return dirty; }
     bool IsPresetClean() const noexcept                          { return presetClean; }
@@ -180,8 +193,35 @@ public:
             midiActivityPending.store (true, std::memory_order_release);
     }
 
-    /** Serves a program change now, or with deferred true queues it for the deferred update. */
+    /** Selects the preset of that program number (modulo the category's size) in the current
+        category, asking to save a changed sound first; with deferred true it is queued for the
+        deferred update. */
     void HandleProgramChange (int program, bool deferred);
+
+    //==============================================================================
+    /** A blank preset; asks "Save Your Changes?" first for a changed sound unless forced. */
+    void NewPreset (bool force);
+
+    /** A preset file from outside: true when it was loaded or the save question was asked. A
+        file that holds no preset leaves the sound as it was. Offers to store a file from
+        outside the preset folders in the library. */
+    bool OnLoadFile (const juce::String& path);
+
+    /** Preset files, ".zip" preset collections and the module's own file types. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Every answer of the window's dialogs, in one fixed order of ids: id, button (Yes 3, No 2,
+        OK 1, Cancel 0), the value given when asking, and the text typed into a text input. */
+    bool DialogResult (const juce::String& dialogId, int button, const juce::var& value,
+                       const juce::String& typedText = {});
+
+    void ShowRefreshMessage (const juce::String& title, const juce::String& text);
+
+    /** The path of a dropped collection archive while the user names it. */
+    juce::String GetDroppedZipPath() const                       { return droppedZipPath; }
+
+    static constexpr int moduleFileEvent = 22;
 
     /** The deferred requests; see handleAsyncUpdate for their order. */
     std::atomic<int> pendingProgramIndex { 0 };
@@ -293,11 +333,10 @@ public:
     void ShowTextInputDialog (const juce::String& dialogId, int kind, const juce::String& text1,
                               const juce::String& text2, const juce::String& text3, const juce::String& tag);
 
-    /** The answer of a message dialog: "unlearnall" unlearns every control on yes, and
-        "ModuleQuestion" reaches the module as event 48 with the dialog's value text. */
+    /** A yes/no answer, handed to DialogResult as Yes or No. */
     void DialogAnswered (const juce::String& dialogId, bool affirmative, const juce::String& valueText);
 
-    /** The entry of a text dialog: a confirmed "ModuleText" reaches the module as event 52. */
+    /** The entry of a text dialog, handed to DialogResult as OK or Cancel. */
     void TextEntered (const juce::String& dialogId, bool confirmed, const juce::String& text);
 
     static constexpr int moduleQuestionEvent = 48;
@@ -331,6 +370,11 @@ private:
     juce::AudioProcessorEditor* activeEditor() const;
     void resizeWindowTo (int width, int height);
     void actionListenerCallback (const juce::String& message) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    bool askingToSave() const;
+    void askToSave (const juce::String& dialogId, const juce::var& value);
+    void showWarning (const juce::String& dialogId, const juce::String& title, const juce::String& text);
+    void clearDirtyFlag();
     static bool usesUndo();
     void setZoomPercent (int percent);
 
@@ -349,6 +393,7 @@ private:
     std::unique_ptr<juce::Component> noticeWindow;
     juce::ValueTree failedState;
     juce::StringArray moduleFileExtensions;
+    juce::String droppedZipPath;
     std::function<void()> quitRequest;
     std::function<juce::StringArray()> commandLineSource;
     std::atomic<bool> showingOnScreen { false }, toolbarRefreshPending { false };

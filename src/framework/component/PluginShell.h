@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class SafeMsgDialog;
 class ZTComponent;
 
 /** The plugin shell's own parts that the GUI manager reaches: its dialogs, toolbar, zoom view,
@@ -25,6 +26,12 @@ public:
     virtual void ShowTextInputDialog (const juce::String& dialogId, int kind, const juce::String& text1,
                                       const juce::String& text2, const juce::String& text3,
                                       const juce::String& tag) = 0;
+
+    /** The window's two dialogs, for questions the calls above do not ask (yes/no/cancel, a text
+        input with its own button); their answers go to GuiManager::DialogResult. Null when the
+        shell has none: the window then asks nothing. */
+    virtual SafeMsgDialog* GetWindowMessageDialog()              { return nullptr; }
+    virtual SafeMsgDialog* GetWindowTextInputDialog()            { return nullptr; }
 
     virtual bool HasToolbar() = 0;
     virtual void RefreshToolbar() = 0;
@@ -67,6 +74,10 @@ public:
     /** Starts a blank preset, asking to save first unless forced. */
     virtual void NewPreset (bool force) = 0;
     virtual void AskToInstallUpdates() = 0;
+
+    /** The user agreed to update: when the framework's updater knows a newer version, its
+        download page opens. Nothing without an updater. */
+    virtual void OpenNewerFrameworkDownloadPage() {}
 
     //==============================================================================
     /** The side panel and the zoom view for the window's layout; null while they do not exist. */

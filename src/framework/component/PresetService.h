@@ -78,6 +78,41 @@ public:
     /** Raised while a host's saved state (or a remembered preset file) is applied. */
     virtual void SetLoadingHostState (bool /*loading*/)                  {}
 
+    //==============================================================================
+    // The window's preset and file actions. A service without them starts no preset, loads no
+    // file and imports nothing.
+
+    /** A blank preset replaces the sound. */
+    virtual void StartNewPreset()                                        {}
+
+    /** Whether the current preset is the edited copy of a factory preset. */
+    virtual bool HasFactoryOriginal()                                    { return false; }
+
+    /** Reads and checks a preset file, and only then replaces the sound with a blank preset and
+        applies the file; false, changing nothing, for a file that is no preset. */
+    virtual bool ReplaceWithPresetFile (const juce::String& /*path*/)    { return false; }
+
+    /** The extension of preset files, dot included; empty when the service has none. */
+    virtual juce::String GetPresetExtensionWithDot()                     { return {}; }
+
+    /** The user and the factory preset folders (each may be empty). */
+    virtual juce::StringArray GetPresetFolders()                         { return {}; }
+
+    /** Checks a preset collection archive; error tells why one is refused. */
+    virtual bool ValidatePresetZip (const juce::String& /*zipPath*/, juce::String& error, int& presetCount)
+    {
+        error = "No preset collections can be imported here.";
+        presetCount = 0;
+        return false;
+    }
+
+    /** The collection name an archive proposes. */
+    virtual juce::String GetZipCollectionName (const juce::String& /*zipPath*/) { return {}; }
+
+    /** Imports an archive as a user collection of that name and shows it; false when nothing
+        was imported. */
+    virtual bool ImportPresetZip (const juce::String& /*zipPath*/, const juce::String& /*collectionName*/) { return false; }
+
     /** The category names that are views over the presets, not folders. */
     static bool IsSpecialCategory (const juce::String& name)
     {

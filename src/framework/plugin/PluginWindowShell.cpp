@@ -81,15 +81,8 @@ juce::Rectangle<int> PluginWindowShell::Answers::GetMinDialogBounds()
 
 bool PluginWindowShell::Answers::DialogResult (const juce::String& dialogId, int result, juce::var value)
 {
-    auto& window = owner.gui();
-
-    if (forText)
-        window.TextEntered (dialogId, result == SafeMsgDialog::okResult, owner.textInputDialog->GetResponseText());
-    else
-        window.DialogAnswered (dialogId, result == SafeMsgDialog::yesResult || result == SafeMsgDialog::okResult,
-                               value.toString());
-
-    return true;
+    return owner.gui().DialogResult (dialogId, result, value,
+                                     forText ? owner.textInputDialog->GetResponseText() : juce::String());
 }
 
 void PluginWindowShell::ShowMessageDialog (const juce::String& dialogId, const juce::String& title,
@@ -254,9 +247,9 @@ void PluginWindowShell::ShowComputerKeyboard (bool show)
     }
 }
 
-void PluginWindowShell::NewPreset (bool)
+void PluginWindowShell::NewPreset (bool force)
 {
-    // The preset manager starts the blank preset once it exists.
+    gui().NewPreset (force);
 }
 
 //==============================================================================

@@ -36,6 +36,9 @@ public:
                               const juce::String& text, const juce::String& defaultText,
                               const juce::String& tag) override;
 
+    SafeMsgDialog* GetWindowMessageDialog() override        { return messageDialog.get(); }
+    SafeMsgDialog* GetWindowTextInputDialog() override      { return textInputDialog.get(); }
+
     bool HasToolbar() override                              { return false; }
     void RefreshToolbar() override                          {}
 

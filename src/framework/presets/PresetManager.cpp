@@ -47,7 +47,7 @@ void presetManagerSortPresets (juce::Array<PresetInfo>& presets)
 PresetManager::PresetManager (ZTCore* instanceCore, GuiManager* root)
     : core (instanceCore),
       dropList (instanceCore),
-      saveWindow (instanceCore),
+      saveWindow (instanceCore, *this),
       messageDialog (this, root)
 {
     auto& database = PresetDB::GetOrCreateShared();

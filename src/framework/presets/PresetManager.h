@@ -145,6 +145,33 @@ public:
     void RequestRescan();
 
     //==============================================================================
+    // Context menus and questions
+
+    /** The browser's right click on a category: "Delete Category" and "Restore All Factory
+        Presets", shown through the window root's menu runner at that screen position. */
+    void ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category);
+
+    /** The browser's right click on a preset: show, favour, delete and restore it. */
+    void ShowPresetMenu (juce::Point<int> screenPosition, const PresetInfo& preset);
+
+    /** Deletes the category of that name from the collection chosen in the search header, or
+        from every collection. The pseudo-categories and unlisted names are left alone. */
+    void DeleteCategory (const juce::String& name);
+
+    /** Deletes the preset of that id with an update broadcast; false when it is not found. */
+    bool DeletePresetByID (const juce::String& presetID);
+
+    /** The close box of the "load" question answers Cancel. */
+    bool CanCloseDialog (const juce::String& dialogId) override;
+
+    /** "load", "del_category", "del_preset" and "restore_factory"; always true. */
+    bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;
+
+    /** A preset file that is read and checked before the current sound is replaced: a file
+        that does not hold a well-formed preset leaves the sound untouched. */
+    bool ReplaceWithPresetFile (const juce::String& path) override;
+
+    //==============================================================================
     // PresetService
     PresetInfo GetCurrentPreset() override                       { return currentPreset; }
     bool IsLoading() override                                    { return bLoading.load(); }
@@ -155,7 +182,7 @@ public:
     bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) override;
     juce::File GetUserPresetFile (const juce::String& collection, const juce::String& category,
                                   const juce::String& name) override;
-    void ShowSaveDialog() override                               { saveWindow.Show(); }
+    void ShowSaveDialog() override                               { saveWindow.ShowSaveDialog ({}); }
     bool IsDropListShowing() override                            { return dropList.IsShowing(); }
     void ShowDropList (juce::Point<int> bottomLeftOfDisplay) override;
     void HideDropList (bool clearSearch) override                { dropList.HideDropList (clearSearch); }
@@ -165,6 +192,18 @@ public:
     void LoadProgram (int index) override                        { LoadPresetAtIndex (index); }
     void SetLoadingHostState (bool loading) override             { bLoadingHostState = loading; }
     PresetInfo GetPresetInCategory (int index) override          { PresetInfo info; GetPresetInfoAt (index, info); return info; }
+    void StartNewPreset() override                               { ResetToNewPreset(); }
+    bool HasFactoryOriginal() override                           { return CurrentPresetHasFactoryOriginal(); }
+    juce::String GetPresetExtensionWithDot() override;
+    juce::StringArray GetPresetFolders() override;
+    bool ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) override;
+    juce::String GetZipCollectionName (const juce::String& zipPath) override;
+    bool ImportPresetZip (const juce::String& zipPath, const juce::String& collectionName) override;
+
+    /** What the save window reads of the manager. */
+    juce::String GetLastKeywords() const                         { return lastKeywords; }
+    juce::String GetLastCategory() const                         { return lastCategory; }
+    void SetCurrentPresetAfterSave (const PresetInfo& info);
 
     //==============================================================================
     /** Raised by the processor and the window root while they apply a saved state; read by the
@@ -189,6 +228,10 @@ private:
     ControlMappingManager* controlMapping() const;
     MPEMappingManager* mpeMapping() const;
     void fillPseudoCategory (const juce::String& name, bool favourites);
+    void askQuestion (const juce::String& dialogId, int icon, const juce::String& title,
+                      const juce::String& message, juce::var value);
+    void rebuildKeepingPosition();
+    int runMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition);
 
     ZTCore* core = nullptr;
     std::atomic<bool> bLoading { false };

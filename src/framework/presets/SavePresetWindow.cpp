@@ -1,15 +1,386 @@
 #include "framework/presets/SavePresetWindow.h"
 
-SavePresetWindow::SavePresetWindow (ZTCore* instanceCore) : core (instanceCore)
-{
-    juce::ignoreUnused (core);
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTCore.h"
+#include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetManager.h"
 
-    for (auto* child : std::initializer_list<juce::Component*> { &typeLabel, &effectButton, &instrumentButton })
-        addAndMakeVisible (child);
+namespace savepresetwindow
+{
+void styleCaption (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setEditable (false, false, false);
+    label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
 }
 
-void SavePresetWindow::HidePresetTypeControls()
+void styleDrop (juce::ComboBox& drop)
+{
+    drop.setEditableText (true);
+    drop.setJustificationType (juce::Justification::centredLeft);
+    drop.setTextWhenNothingSelected ({});
+    drop.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+}
+
+void styleEditor (juce::TextEditor& editor, bool consumesReturn)
+{
+    editor.setMultiLine (false);
+    editor.setReturnKeyStartsNewLine (false);
+    editor.setReadOnly (false);
+    editor.setScrollbarsShown (true);
+    editor.setCaretVisible (true);
+    editor.setPopupMenuEnabled (true);
+    editor.setEscapeAndReturnKeysConsumed (consumesReturn);
+}
+
+bool isPseudoCategory (const juce::String& name)
+{
+    return name == PresetManager::allPresetsName || name == PresetManager::recentName
+        || name == PresetManager::favoritesName;
+}
+} // namespace savepresetwindow
+
+//==============================================================================
+SavePresetWindow::SavePresetWindow (ZTCore* instanceCore, PresetManager& owner)
+    : core (instanceCore),
+      manager (owner),
+      messageDialog (this, instanceCore != nullptr ? static_cast<juce::Component*> (instanceCore->GetGuiManager()) : nullptr)
+{
+    for (auto& stripe : stripes)
+    {
+        stripe.setName ("new label");
+        stripe.setFont (juce::Font (3.3f, juce::Font::plain).withTypefaceStyle ("Regular"));
+        stripe.setJustificationType (juce::Justification::centredLeft);
+        stripe.setEditable (false, false, false);
+        stripe.setColour (juce::Label::backgroundColourId, juce::Colour (0xff000000));
+        stripe.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+        stripe.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+        addAndMakeVisible (stripe);
+    }
+
+    savepresetwindow::styleCaption (collectionLabel, juce::translate ("Collection:"));
+    savepresetwindow::styleCaption (categoryLabel, juce::translate ("Category:"));
+    savepresetwindow::styleCaption (nameLabel, juce::translate ("Name:"));
+    savepresetwindow::styleCaption (keywordLabel, juce::translate ("Keywords:"));
+    savepresetwindow::styleCaption (typeLabel, juce::translate ("Type:"));
+
+    savepresetwindow::styleDrop (collectionDrop);
+    savepresetwindow::styleDrop (categoryDrop);
+    collectionDrop.addListener (this);
+    categoryDrop.addListener (this);
+
+    savepresetwindow::styleEditor (nameEditor, false);
+    savepresetwindow::styleEditor (keywordsEditor, true);
+    nameEditor.setSelectAllWhenFocused (true);
+
+    for (auto* toggle : { &effectButton, &instrumentButton })
+    {
+        toggle->setRadioGroupId (1);
+        toggle->addListener (this);
+    }
+
+    saveButton.setButtonText (juce::translate ("Save"));
+    saveButton.setWantsKeyboardFocus (true);
+    saveButton.addListener (this);
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    cancelButton.setWantsKeyboardFocus (true);
+    cancelButton.addListener (this);
+
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &collectionLabel, &collectionDrop, &categoryLabel, &categoryDrop, &nameLabel, &nameEditor,
+             &keywordLabel, &keywordsEditor, &typeLabel, &effectButton, &instrumentButton, &saveButton, &cancelButton })
+        addAndMakeVisible (child);
+
+    editInfo.presetType = 2;
+    setSize (windowWidth, windowHeight);
+}
+
+SavePresetWindow::~SavePresetWindow()
+{
+    cancelPendingUpdate();
+
+    if (dialog != nullptr)
+        dialog->CloseDialog();
+
+    dialog.reset();
+}
+
+GuiManager* SavePresetWindow::windowRoot() const
+{
+    return core != nullptr ? core->GetGuiManager() : nullptr;
+}
+
+bool SavePresetWindow::IsDialogShowing() const
+{
+    return dialog != nullptr && dialog->IsContentAttached() && dialog->GetContent() == this;
+}
+
+void SavePresetWindow::closeDialog()
+{
+    if (dialog != nullptr)
+        dialog->CloseDialog();
+}
+
+void SavePresetWindow::HideTypeChoice()
 {
     for (auto* child : std::initializer_list<juce::Component*> { &typeLabel, &effectButton, &instrumentButton })
         child->setVisible (false);
+}
+
+//==============================================================================
+void SavePresetWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff282828));
+}
+
+void SavePresetWindow::resized()
+{
+    const int stripeRows[] = { 33, 88, 136, 192 };
+
+    for (int i = 0; i < 4; ++i)
+        stripes[i].setBounds (0, stripeRows[i], getWidth(), 24);
+
+    collectionLabel.setBounds (48, 8, 88, 24);
+    collectionDrop.setBounds (48, 32, 336, 24);
+    categoryLabel.setBounds (48, 64, 88, 24);
+    categoryDrop.setBounds (48, 88, 336, 24);
+    nameLabel.setBounds (48, 112, 88, 24);
+    nameEditor.setBounds (48, 136, 336, 24);
+    keywordLabel.setBounds (48, 168, 88, 24);
+    keywordsEditor.setBounds (48, 192, 336, 24);
+    typeLabel.setBounds (48, 224, 64, 24);
+    effectButton.setBounds (96, 223, 88, 24);
+    instrumentButton.setBounds (184, 224, 120, 24);
+    saveButton.setBounds (208, 264, 86, 24);
+    cancelButton.setBounds (304, 264, 80, 24);
+}
+
+//==============================================================================
+void SavePresetWindow::ShowSaveDialog (const juce::String&)
+{
+    const auto current = manager.GetCurrentPreset();
+    auto name = current.displayName;
+    auto keywords = manager.GetLastKeywords();
+
+    sourceInfo = {};
+    const int index = manager.GetCurrentPresetIndex();
+
+    if (index >= 0)
+    {
+        manager.GetPresetInfoAt (index, sourceInfo);
+        name = sourceInfo.displayName;
+        keywords = sourceInfo.keywords;
+        editInfo.presetType = sourceInfo.presetType;
+    }
+
+    keywordsEditor.setText (keywords, true);
+    (editInfo.presetType == 1 ? effectButton : instrumentButton).setToggleState (true, juce::dontSendNotification);
+    nameEditor.setText (name, false);
+
+    collectionDrop.clear (juce::sendNotificationAsync);
+    collectionDrop.addItemList (manager.GetCollectionNames(), 1);
+    collectionDrop.setText (sourceInfo.collection.isNotEmpty() ? sourceInfo.collection
+                                                               : juce::String (PresetManager::userPresetsName),
+                            juce::dontSendNotification);
+    FillCategories ({});
+
+    if (dialog == nullptr)
+    {
+        dialog = std::make_unique<SafeDialog> (true, false, false);
+        dialog->listener = this;
+    }
+
+    dialog->scaleToFit = true;
+
+    if (auto* gui = windowRoot())
+    {
+        juce::Rectangle<int> bounds (115, 40, getWidth(), getHeight() + SafeDialog::titleBarHeight);
+        dialog->ShowDialog (gui, this, juce::translate ("Save Preset"), bounds, "SavePreset");
+    }
+
+    triggerAsyncUpdate();
+}
+
+bool SavePresetWindow::keyPressed (const juce::KeyPress& key)
+{
+    // Return reaches here from the fields that pass it on (the name editor, the collection drop),
+    // never from the keywords editor, which keeps it.
+    if (key == juce::KeyPress (juce::KeyPress::returnKey))
+    {
+        buttonClicked (&saveButton);
+        return true;
+    }
+
+    return false;
+}
+
+void SavePresetWindow::handleAsyncUpdate()
+{
+    if (! isShowing())
+        return;
+
+    if (categoryDrop.getText().isEmpty())
+    {
+        categoryDrop.grabKeyboardFocus();
+        categoryDrop.showEditor();
+    }
+    else
+    {
+        nameEditor.grabKeyboardFocus();
+    }
+}
+
+void SavePresetWindow::FillCategories (const juce::String&)
+{
+    auto wanted = sourceInfo.category;
+
+    if (wanted.isEmpty())
+        wanted = manager.GetLastCategory();
+
+    if (wanted.isEmpty())
+        wanted = manager.GetCurrentPreset().category;
+
+    if (savepresetwindow::isPseudoCategory (wanted))
+        wanted.clear();
+
+    auto names = manager.GetCategoryNames();
+
+    for (int i = names.size(); --i >= 0;)
+        if (savepresetwindow::isPseudoCategory (names[i]))
+            names.remove (i);
+
+    categoryDrop.clear (juce::sendNotificationAsync);
+    categoryDrop.addItemList (names, 1);
+    categoryDrop.setText (wanted, juce::dontSendNotification);
+}
+
+//==============================================================================
+void SavePresetWindow::comboBoxChanged (juce::ComboBox* drop)
+{
+    if (drop == &collectionDrop)
+        FillCategories (collectionDrop.getText());
+}
+
+void SavePresetWindow::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+    {
+        if (categoryDrop.getText().isNotEmpty() && nameEditor.getText().isNotEmpty())
+            SaveClicked();
+    }
+    else if (button == &cancelButton)
+    {
+        closeDialog();
+    }
+}
+
+void SavePresetWindow::SaveClicked()
+{
+    const auto category = categoryDrop.getText();
+    const auto name = nameEditor.getText();
+    const auto keywords = keywordsEditor.getText();
+    const auto collection = collectionDrop.getText();
+
+    auto fileName = juce::File::createLegalFileName (name);
+
+    if (fileName.isEmpty())
+        fileName = juce::Uuid().toString();
+
+    editInfo.presetType = effectButton.getToggleState() ? 1 : 2;
+    editInfo.collection = collection;
+    editInfo.category = category;
+    editInfo.keywords = keywords;
+    editInfo.name = name;
+    editInfo.displayName = name;
+    editInfo.presetID = juce::Uuid().toString();
+    editInfo.location = manager.GetUserPresetFile (collection, category, fileName, true);
+    editInfo.isEditedFactoryPreset = false;
+    editInfo.isDeletedFactoryPreset = false;
+
+    auto* database = PresetDB::GetShared();
+    const auto loaded = manager.GetCurrentPreset();
+
+    if (database != nullptr && loaded.location.isNotEmpty() && loaded.name == name && loaded.category == category
+        && loaded.collection == collection)
+    {
+        if (database->IsFactoryPresetLocation (loaded.location))
+            editInfo.location = database->GetUserPathForPreset (loaded.location);
+        else if (! database->HasFactoryCounterpart (editInfo.location) && database->IsUserPresetLocation (loaded.location))
+            editInfo.location = loaded.location;
+    }
+
+    if (juce::File::isAbsolutePath (editInfo.location) && juce::File (editInfo.location).existsAsFile())
+    {
+        const int index = manager.FindPresetIndexByLocation (editInfo.location);
+
+        if (index >= 0)
+        {
+            PresetInfo existing;
+            manager.GetPresetInfoAt (index, existing);
+            editInfo.presetID = existing.presetID;
+        }
+
+        messageDialog.AskYesNoCancel ("saveOverExisting", juce::translate ("Overwrite existing preset?"),
+                                      juce::translate ("Would you like to overwrite this preset?"));
+        return;
+    }
+
+    if (database != nullptr)
+    {
+        const auto factory = database->GetFactoryCounterpartPath (editInfo.location);
+
+        if (factory.isNotEmpty() && juce::File::isAbsolutePath (factory) && juce::File (factory).existsAsFile())
+        {
+            const int index = manager.FindPresetIndexByLocation (factory);
+
+            if (index >= 0)
+            {
+                PresetInfo original;
+                manager.GetPresetInfoAt (index, original);
+                editInfo.presetID = original.presetID;
+            }
+        }
+    }
+
+    if (CommitSave (editInfo))
+        closeDialog();
+}
+
+bool SavePresetWindow::CommitSave (PresetInfo info)
+{
+    const int pending = manager.pendingLoadIndex;
+    manager.pendingLoadIndex = -1;
+
+    const bool ok = manager.SavePreset (info, true, pending < 0);
+
+    if (! ok)
+    {
+        // The dialog stays open with what was typed, so the user can pick another name or folder.
+        messageDialog.ShowMessageBox ("saveFailed", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Saved"),
+                                      juce::translate ("The preset could not be saved. Check that the preset folder "
+                                                       "can be written to and that the disk is not full."));
+        return false;
+    }
+
+    if (auto* gui = windowRoot())
+        gui->ForgetChanges();
+
+    if (pending >= 0)
+        manager.LoadPresetAtIndex (pending);
+    else
+        manager.SetCurrentPresetAfterSave (info);
+
+    return true;
+}
+
+bool SavePresetWindow::DialogResult (const juce::String& dialogId, int result, juce::var)
+{
+    if (dialogId == "saveOverExisting" && result == SafeMsgDialog::yesResult)
+        if (CommitSave (editInfo))
+            closeDialog();
+
+    return true;
 }

@@ -1,29 +1,97 @@
 #pragma once
 
+#include "dialogs/SafeDialog.h"
+#include "dialogs/SafeDialogListener.h"
+#include "dialogs/SafeMsgDialog.h"
+#include "framework/presets/ComboBox_IgnoreKeys.h"
+#include "services/PresetInfo.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+class GuiManager;
+class PresetManager;
 class ZTCore;
 
-/** The "Save Preset" dialog's content. For now only the preset type row ("Type:" with "Effect"
-    and "Instrument"), which a product without preset types hides; the naming fields come with
-    the dialog itself. Message thread only. */
-class SavePresetWindow : public juce::Component
+/** The content of the plugin window's "Save Preset" dialog: collection, category, name, keywords
+    and type of the preset to save. Save builds the record, picks the file (its own file in the
+    user preset folder, the loaded user preset's file, or the user copy of a loaded factory
+    preset), asks before an existing file is overwritten and hands the record to its preset
+    manager, which owns the window.
+
+    A save that fails keeps the dialog open and says so; the load that waited for the save does
+    not start.
+
+    Message thread only. */
+class SavePresetWindow : public juce::Component,
+                         public juce::AsyncUpdater,
+                         public SafeDialogListener,
+                         public juce::ComboBox::Listener,
+                         public juce::Button::Listener
 {
 public:
-    explicit SavePresetWindow (ZTCore* core);
+    SavePresetWindow (ZTCore* core, PresetManager& manager);
+    ~SavePresetWindow() override;
 
-    void HidePresetTypeControls();
+    static constexpr int windowWidth = 425;
+    static constexpr int windowHeight = 310;
 
-    /** Asked to open: counted until the dialog exists. */
-    void Show()                                                  { ++showCount; }
-    int GetShowCount() const noexcept                            { return showCount; }
+    /** Fills the fields from the current preset and opens the "SavePreset" dialog. */
+    void ShowSaveDialog (const juce::String& unused);
 
-    juce::Label typeLabel { "Type Label", "Type:" };
+    /** The categories of the manager's lists, without the pseudo-categories. */
+    void FillCategories (const juce::String& unused);
+
+    /** Builds the record from the fields, resolves its file and saves, or asks first when the
+        file exists. */
+    void SaveClicked();
+
+    /** Saves the record; on success the window root is clean and a waiting load starts. */
+    bool CommitSave (PresetInfo info);
+
+    void HideTypeChoice();
+    void HidePresetTypeControls()                                { HideTypeChoice(); }
+
+    /** Whether the dialog frame is on screen with this window in it. */
+    bool IsDialogShowing() const;
+    SafeDialog* GetDialog() const noexcept                       { return dialog.get(); }
+    SafeMsgDialog& GetMessageDialog() noexcept                   { return messageDialog; }
+    const PresetInfo& GetEditInfo() const noexcept               { return editInfo; }
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void handleAsyncUpdate() override;
+
+    /** Return presses Save. */
+    bool keyPressed (const juce::KeyPress&) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void buttonClicked (juce::Button*) override;
+    bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;
+
+    //==============================================================================
+    juce::Label stripes[4];
+    juce::ComboBox categoryDrop { "categoryDrop" };
+    juce::Label categoryLabel { "categoryLabel" }, nameLabel { "presetName" };
+    juce::TextEditor nameEditor { "new text editor" };
+    juce::TextButton saveButton { "SaveButton" }, cancelButton { "Cancel Button" };
+    juce::Label keywordLabel { "keywordLabel" };
+    juce::TextEditor keywordsEditor { "keywords" };
+    juce::Label typeLabel { "typeLabel" };
     juce::ToggleButton effectButton { "Effect" }, instrumentButton { "Instrument" };
+    ComboBox_IgnoreKeys collectionDrop { "Collection Drop" };
+    juce::Label collectionLabel { "Collection Label" };
 
 private:
+    GuiManager* windowRoot() const;
+    void closeDialog();
+
     ZTCore* core = nullptr;
-    int showCount = 0;
+    PresetManager& manager;
+    std::unique_ptr<SafeDialog> dialog;
+    SafeMsgDialog messageDialog;
+    PresetInfo editInfo, sourceInfo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };

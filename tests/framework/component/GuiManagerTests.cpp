@@ -9,6 +9,7 @@
 #include "support/EventRecorder.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
+#include "store/ZTInternet.h"
 
 using namespace olvane::test;
 
@@ -218,13 +219,14 @@ struct DeferredShell : ShellDouble
 {
     void ApplyPluginState (const juce::ValueTree& state) override { calls.add ("state " + state.getType().toString()); }
     void LoadControllersFile (bool global) override               { calls.add (global ? "controllers" : "controllers-new-plugins"); }
+    void OpenNewerFrameworkDownloadPage() override                { calls.add ("download page"); }
 };
 
 struct PresetsDouble : PresetService
 {
     explicit PresetsDouble (juce::StringArray& log) : calls (log) {}
 
-    PresetInfo GetCurrentPreset() override                          { return {}; }
+    PresetInfo GetCurrentPreset() override                          { return current; }
     bool IsLoading() override                                       { return false; }
     bool IsRestoringLastSession() override                          { return false; }
     bool IsFavorite (const juce::String&) override                  { return false; }
@@ -232,13 +234,17 @@ struct PresetsDouble : PresetService
     void LoadPresetFile (const juce::File& file) override           { calls.add ("preset " + file.getFileName()); }
     void LoadAdjacentPreset (int) override                          {}
     void LoadProgram (int index) override                           { calls.add ("program " + juce::String (index)); }
-    bool SavePreset (const PresetInfo&, bool, bool) override        { return false; }
-    void ShowSaveDialog() override                                  {}
+    bool SavePreset (const PresetInfo& p, bool, bool) override      { calls.add ("save " + p.location); return false; }
+    void ShowSaveDialog() override                                  { calls.add ("save dialog"); }
+    int GetNumPresetsInCategory() const override                    { return presetCount; }
+    juce::String GetPresetExtensionWithDot() override               { return ".preset"; }
     bool IsDropListShowing() override                               { return false; }
     void ShowDropList (juce::Point<int>) override                   {}
     void HideDropList (bool) override                               {}
 
     juce::StringArray& calls;
+    PresetInfo current;
+    int presetCount = 16;
 };
 
 struct FlashCounter : PluginToolbar
@@ -428,4 +434,148 @@ TEST_F (InstanceFixture, ADelayedZoomRestoresTheSidePanelThenTheZoomWithoutRemem
 
     EXPECT_EQ (instance.shell.calls, (juce::StringArray { "tab 1 1", "zoom 1.5" }));
     EXPECT_DOUBLE_EQ (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, 1.0);
+}
+
+//==============================================================================
+TEST_F (InstanceFixture, SaveCommandsFollowTheDirtyFlagThePresetIdAndTheFile)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+
+    struct Case { bool dirty; const char* id; const char* location; int command; bool enabled; const char* action; };
+    const Case cases[] = {
+        { false, "id", "/p/a.preset", GuiManager::savePreset, false, "save /p/a.preset" },
+        { true, "id", "/p/a.preset", GuiManager::savePreset, true, "save /p/a.preset" },
+        { true, "", "", GuiManager::savePreset, true, "save dialog" },
+        { true, "", "/p/a.preset", GuiManager::savePresetWithId, false, "save /p/a.preset" },
+        { true, "id", "", GuiManager::savePresetWithId, true, "save dialog" },
+        { false, "id", "", GuiManager::savePresetWithId, false, "save dialog" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.dirty) gui.MarkDirty(); else gui.MarkPresetClean();
+        instance.presets.current.presetID = c.id;
+        instance.presets.current.location = c.location;
+        instance.shell.calls.clear();
+
+        juce::ApplicationCommandInfo info (c.command);
+        gui.getCommandInfo (c.command, info);
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) == 0, c.enabled) << c.dirty << c.id << c.location;
+        EXPECT_TRUE (gui.perform (juce::ApplicationCommandTarget::InvocationInfo (c.command)));
+        EXPECT_EQ (instance.shell.calls, juce::StringArray (c.action)) << c.dirty << c.id << c.location;
+    }
+}
+
+TEST (GuiManager, ZoomStepsStartFromTheWindowsScaleInWholePercentWithinTheirLimits)
+{
+    struct Case { float scale; int command; const char* zoom; };
+    const Case cases[] = {
+        { 1.0f, GuiManager::zoomIn, "zoom 1.1" },
+        { 1.5f, GuiManager::zoomIn, "zoom 1.5" },
+        { 0.5f, GuiManager::zoomOut, "zoom 0.5" },
+        { 1.234f, GuiManager::zoomIn, "zoom 1.33" },
+        { 1.234f, GuiManager::zoomOut, "zoom 1.13" },
+        { 1.234f, GuiManager::zoomToDefault, "zoom 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ShellInstance instance;
+        instance.gui().setTransform (juce::AffineTransform::scale (c.scale));
+        EXPECT_TRUE (instance.gui().perform (juce::ApplicationCommandTarget::InvocationInfo (c.command)));
+        EXPECT_EQ (instance.shell.calls, juce::StringArray (c.zoom)) << c.scale << " " << c.command;
+    }
+}
+
+TEST_F (InstanceFixture, ProgramChangesSelectThePresetModuloTheCategoryWhileThePreferenceAllows)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    auto& options = *ZTPrefs::GetInterfaceOptions();
+
+    struct Case { bool allowed; int count; int program; const char* call; };
+    const Case cases[] = {
+        { true, 16, 130, "program 2" },
+        { true, 16, 15, "program 15" },
+        { true, 16, -3, nullptr },     // the remainder stays negative: no preset
+        { true, 0, 1, nullptr },       // an empty category
+        { false, 16, 2, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        options.programChangesChangePresets = c.allowed;
+        instance.presets.presetCount = c.count;
+        instance.shell.calls.clear();
+        gui.HandleProgramChange (c.program, false);
+        EXPECT_EQ (instance.shell.calls, c.call != nullptr ? juce::StringArray (c.call) : juce::StringArray())
+            << c.allowed << " " << c.count << " " << c.program;
+    }
+
+    // Deferred: queued for the message thread's deferred work.
+    options.programChangesChangePresets = true;
+    instance.shell.calls.clear();
+    gui.HandleProgramChange (17, true);
+    EXPECT_TRUE (gui.programChangePending.load());
+    EXPECT_TRUE (instance.shell.calls.isEmpty());
+    gui.ServePending();
+    EXPECT_EQ (instance.shell.calls, juce::StringArray ("program 1"));
+}
+
+TEST_F (InstanceFixture, DropsTakePresetFilesArchivesAndTheModulesOwnFileTypes)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    instance.core->SetModule (&instance.module);
+    gui.AddModuleFileExtension ("WTX");
+
+    struct Case { juce::StringArray files; bool interested; };
+    const Case cases[] = {
+        { { "/a/b.preset" }, true },
+        { { "/a/b.PRESET" }, false },   // preset files match their extension exactly
+        { { "/a/b.zip" }, true },
+        { { "/a/b.wtx" }, true },       // module types ignore case
+        { { "/a/b.txt", "/a/c.wtx" }, true },
+        { { "/a/b.txt" }, false },
+        { {}, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (gui.isInterestedInFileDrag (c.files), c.interested) << c.files.joinIntoString (",");
+
+    // An unknown type is only logged; the module's type reaches it as event 22 with the path.
+    gui.filesDropped ({ "/a/b.txt", "/a/c.wtx", "/a/d.wtx" }, 5, 5);
+    ASSERT_EQ (instance.module.events.size(), 1u) << "the drop ends with the file the module took";
+    EXPECT_EQ (instance.module.events[0].code, 22);
+    EXPECT_EQ (instance.module.events[0].text, "/a/c.wtx");
+
+    // Without a module the file is passed over.
+    instance.core->SetModule (nullptr);
+    gui.filesDropped ({ "/a/e.wtx" }, 0, 0);
+    EXPECT_EQ (instance.module.events.size(), 1u);
+}
+
+TEST_F (InstanceFixture, TheUpdateAnswerOpensTheDownloadPageOnYesAndRemembersTheBuildsEitherWay)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    auto& options = *ZTPrefs::GetInterfaceOptions();
+    ZTInternet::addReference();
+
+    options.lastPluginBuildNumWeAskedAbout = options.lastInstallerBuildWeAskedAbout = -1;
+    gui.DialogResult ("askToUpdate", 2, {});
+    EXPECT_TRUE (instance.shell.calls.isEmpty());
+    EXPECT_EQ (options.lastPluginBuildNumWeAskedAbout, 0) << "the catalog's plug-in item, empty here";
+    EXPECT_EQ (options.lastInstallerBuildWeAskedAbout, 0);
+
+    gui.DialogResult ("askToUpdate", 3, {});
+    EXPECT_EQ (instance.shell.calls, juce::StringArray ("download page"));
+
+    // The first matching id acts; unknown ids and buttons do nothing.
+    instance.shell.calls.clear();
+    EXPECT_TRUE (gui.DialogResult ("newDoc", 0, {}));
+    EXPECT_TRUE (gui.DialogResult ("nobody", 3, {}));
+    EXPECT_TRUE (instance.shell.calls.isEmpty());
+    ZTInternet::releaseReference();
 }

@@ -106,8 +106,9 @@ public:
         if (code == 47 && pointer != nullptr)
             args << " text=" << static_cast<juce::String*> (pointer)->toStdString();
 
-        // Dialog answers hand over a zero-terminated text: the question's tag or the entry.
-        if ((code == 48 || code == 52) && pointer != nullptr)
+        // Dialog answers hand over a zero-terminated text: the question's tag or the entry; a
+        // dropped file its path.
+        if ((code == 22 || code == 48 || code == 52) && pointer != nullptr)
             args << " text=" << static_cast<const char*> (pointer);
 
         // The envelope's values: the record a module reads during the call.

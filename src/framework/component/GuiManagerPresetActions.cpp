@@ -1,0 +1,391 @@
+// The window root's preset and file actions: a blank preset, preset files and collection
+// archives from outside, program changes, the dirty flag and the answers of the window's dialogs.
+#include "framework/component/GuiManager.h"
+
+#include "framework/component/ControlMappingService.h"
+#include "framework/component/ModuleLink.h"
+#include "framework/component/PluginShell.h"
+#include "framework/component/PresetService.h"
+#include "framework/component/ZTComponent.h"
+#include "framework/component/ZTCore.h"
+#include "catalog/Catalog.h"
+#include "dialogs/SafeMsgDialog.h"
+#include "services/ZTPrefs.h"
+#include "store/ZTInternet.h"
+
+namespace guimanagerpresetactions
+{
+ZTPrefsOptions* options()
+{
+    return ZTPrefs::GetUserCount() > 0 ? ZTPrefs::GetInterfaceOptions() : nullptr;
+}
+
+/** An extension with its dot, as juce::File gives it, whether it was registered with one or not. */
+juce::String withDot (const juce::String& extension)
+{
+    return extension.startsWithChar ('.') ? extension : "." + extension;
+}
+
+bool isModuleExtension (const juce::StringArray& registered, const juce::String& extension)
+{
+    if (extension.isEmpty())
+        return false;
+
+    for (const auto& e : registered)
+        if (withDot (e).equalsIgnoreCase (extension))
+            return true;
+
+    return false;
+}
+
+/** The module reads the text as zero-terminated UTF-8 during the call only. */
+void sendText (ModuleLink& module, int event, double value, const juce::String& text)
+{
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    module.SendEvent (event, value, bytes.getData());
+}
+} // namespace guimanagerpresetactions
+
+//==============================================================================
+void GuiManager::ForgetChanges()
+{
+    ignoreNextUndoChange = false;
+    clearDirtyFlag();
+}
+
+void GuiManager::clearDirtyFlag()
+{
+    if (std::exchange (dirty, false))
+        RefreshToolbar();
+}
+
+void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &undoManager)
+        return;
+
+    if (std::exchange (ignoreNextUndoChange, false))
+        return;
+
+    // A cleared history is a new or loaded sound, not a change of it.
+    if (! undoManager.canUndo() && ! undoManager.canRedo())
+        return;
+
+    const bool wasDirty = dirty;
+    MarkDirty();
+
+    // Undo and redo change what the toolbar offers even while the flag stays set.
+    if (wasDirty)
+        RefreshToolbar();
+}
+
+bool GuiManager::askingToSave() const
+{
+    auto* o = guimanagerpresetactions::options();
+    return o != nullptr && o->askToSave && shell != nullptr && shell->GetWindowMessageDialog() != nullptr;
+}
+
+void GuiManager::askToSave (const juce::String& dialogId, const juce::var& value)
+{
+    shell->GetWindowMessageDialog()->AskYesNoCancel (dialogId, TRANS ("Save Your Changes?"),
+                                                     TRANS ("Would you like to save your changes before proceeding?"),
+                                                     {}, {}, {}, value);
+}
+
+void GuiManager::showWarning (const juce::String& dialogId, const juce::String& title, const juce::String& text)
+{
+    ShowMessageDialog (dialogId, title, text, SafeMsgDialog::warningIcon, false, {}, false, {});
+}
+
+void GuiManager::ShowRefreshMessage (const juce::String& title, const juce::String& text)
+{
+    ShowMessageDialog ("refresh", title, text, SafeMsgDialog::informationIcon, false, {}, false, "OK");
+}
+
+//==============================================================================
+void GuiManager::NewPreset (bool force)
+{
+    if (dirty && ! force && askingToSave())
+    {
+        askToSave ("newDoc", {});
+        return;
+    }
+
+    if (presets != nullptr)
+        presets->StartNewPreset();
+
+    ignoreNextUndoChange = true;
+    clearDirtyFlag();
+}
+
+bool GuiManager::OnLoadFile (const juce::String& path)
+{
+    juce::Logger::writeToLog ("GuiManager::OnLoadFile -> " + path);
+
+    if (presets == nullptr)
+        return false;
+
+    if ((dirty || presets->HasFactoryOriginal()) && askingToSave())
+    {
+        askToSave ("droppedPresetFile", path);
+        return true;
+    }
+
+    const auto extension = presets->GetPresetExtensionWithDot();
+
+    if (extension.isEmpty() || juce::File::createFileWithoutCheckingPath (path).getFileExtension() != extension)
+        return false;
+
+    const bool loaded = presets->ReplaceWithPresetFile (path);
+
+    if (loaded)
+    {
+        const auto folders = presets->GetPresetFolders();
+        const auto userFolder = folders[0], factoryFolder = folders[1];
+
+        // A preset from elsewhere is offered a place in the library.
+        if (userFolder.isNotEmpty() && factoryFolder.isNotEmpty()
+            && ! path.containsIgnoreCase (userFolder) && ! path.containsIgnoreCase (factoryFolder))
+            presets->ShowSaveDialog();
+    }
+
+    return loaded;
+}
+
+void GuiManager::HandleProgramChange (int program, bool deferred)
+{
+    auto* o = guimanagerpresetactions::options();
+
+    if ((o != nullptr && ! o->programChangesChangePresets) || presets == nullptr)
+        return;
+
+    const int count = presets->GetNumPresetsInCategory();
+
+    if (count <= 0)
+        return;
+
+    if (deferred)
+    {
+        RequestProgramChange (program);
+        triggerAsyncUpdate();
+        return;
+    }
+
+    pendingProgramIndex = program;
+    const int index = program % count;
+
+    if (dirty && askingToSave())
+    {
+        askToSave ("programChangeSwitchDirty", index);
+        return;
+    }
+
+    if (index >= 0 && index < count)
+        presets->LoadProgram (index);
+}
+
+//==============================================================================
+bool GuiManager::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    const auto presetExtension = presets != nullptr ? presets->GetPresetExtensionWithDot() : juce::String();
+
+    for (const auto& path : files)
+    {
+        const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension();
+
+        if ((presetExtension.isNotEmpty() && extension == presetExtension) || extension == ".zip"
+            || guimanagerpresetactions::isModuleExtension (moduleFileExtensions, extension))
+            return true;
+    }
+
+    return false;
+}
+
+void GuiManager::filesDropped (const juce::StringArray& files, int, int)
+{
+    juce::Logger::writeToLog (juce::String (files.size()) + " file(s) dropped.");
+    const auto presetExtension = presets != nullptr ? presets->GetPresetExtensionWithDot() : juce::String();
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& path = files[i];
+        juce::Logger::writeToLog ("Dropped file #" + juce::String (i + 1) + ": " + path);
+        const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension();
+
+        if (presetExtension.isNotEmpty() && extension.equalsIgnoreCase (presetExtension))
+        {
+            if (OnLoadFile (path))
+                return;
+        }
+        else if (extension.equalsIgnoreCase (".zip") && presets != nullptr)
+        {
+            juce::String error;
+            int count = 0;
+
+            if (! presets->ValidatePresetZip (path, error, count))
+            {
+                showWarning ("wrongZipFile", TRANS ("Unable to import presets!"), error);
+                return;
+            }
+
+            droppedZipPath = path;
+            const auto name = presets->GetZipCollectionName (path);
+            const auto title = juce::String ("Import Preset Collection?");
+            const auto text = "Import this collection of " + juce::String (count) + " presets?";
+
+            if (auto* input = shell != nullptr ? shell->GetWindowTextInputDialog() : nullptr)
+                input->AskForText ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name, "Import");
+            else
+                ShowTextInputDialog ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name);
+        }
+
+        if (guimanagerpresetactions::isModuleExtension (moduleFileExtensions, extension))
+        {
+            if (auto* m = core.GetModule())
+            {
+                guimanagerpresetactions::sendText (*m, moduleFileEvent, 0.0, path);
+                return;
+            }
+        }
+    }
+}
+
+//==============================================================================
+void GuiManager::DialogAnswered (const juce::String& dialogId, bool affirmative, const juce::String& valueText)
+{
+    DialogResult (dialogId, affirmative ? SafeMsgDialog::yesResult : SafeMsgDialog::noResult, valueText);
+}
+
+void GuiManager::TextEntered (const juce::String& dialogId, bool confirmed, const juce::String& text)
+{
+    DialogResult (dialogId, confirmed ? SafeMsgDialog::okResult : SafeMsgDialog::cancelResult, {}, text);
+}
+
+bool GuiManager::DialogResult (const juce::String& dialogId, int button, const juce::var& value,
+                               const juce::String& typedText)
+{
+    const bool yes = button == SafeMsgDialog::yesResult;
+    const bool no = button == SafeMsgDialog::noResult;
+    const bool ok = button == SafeMsgDialog::okResult;
+
+    if (dialogId == "refresh")
+    {
+        if (ZTInternet::getReferenceCount() > 0)
+            ZTInternet::getInstance()->RequestUserProducts (juce::Component::SafePointer<juce::Component> (this));
+    }
+    else if (dialogId == "newDoc")
+    {
+        if (yes && presets != nullptr)
+        {
+            presets->ShowSaveDialog();
+        }
+        else if (no)
+        {
+            if (presets != nullptr)
+                presets->StartNewPreset();
+
+            ignoreNextUndoChange = true;
+            clearDirtyFlag();
+        }
+    }
+    else if (dialogId == "quitSave")
+    {
+        if (yes && presets != nullptr)
+            presets->ShowSaveDialog();
+        else if (no && ZTComponent::IsStandalone())
+            RequestQuit();
+    }
+    else if (dialogId == "droppedPresetFile")
+    {
+        if (yes && presets != nullptr)
+        {
+            presets->ShowSaveDialog();
+        }
+        else if (no && presets != nullptr)
+        {
+            // A damaged file leaves the sound, and with it the dirty flag, as it was.
+            if (presets->ReplaceWithPresetFile (value.toString()))
+                ForgetChanges();
+        }
+    }
+    else if (dialogId == "mpeWarning")
+    {
+        auto* dialog = shell != nullptr ? shell->GetWindowMessageDialog() : nullptr;
+
+        if (auto* o = guimanagerpresetactions::options(); o != nullptr && dialog != nullptr)
+            o->displayMPEWarning = ! dialog->GetToggleState();
+    }
+    else if (dialogId == "programChangeSwitchDirty")
+    {
+        if (yes && presets != nullptr)
+        {
+            presets->ShowSaveDialog();
+        }
+        else if (no && presets != nullptr)
+        {
+            presets->StartNewPreset();
+            ForgetChanges();
+            presets->LoadProgram ((int) value);
+        }
+    }
+    else if (dialogId == "unlearnall")
+    {
+        if (yes)
+        {
+            if (auto* mapping = core.GetControlMapping())
+            {
+                // Every removal of the unlearning is undone together, as one step.
+                undoManager.beginNewTransaction (TRANS ("Unlearn MIDI"));
+                mapping->UnlearnAll();
+            }
+        }
+    }
+    else if (dialogId == "askToUpdate")
+    {
+        auto* store = ZTInternet::getReferenceCount() > 0 ? ZTInternet::getInstance() : nullptr;
+
+        if (yes)
+        {
+            if (shell != nullptr)
+                shell->OpenNewerFrameworkDownloadPage();
+
+            if (store != nullptr)
+                store->GetCatalog().DownloadNeededProducts (false);
+        }
+
+        // Whatever the answer, these builds are not asked about again.
+        if (auto* o = guimanagerpresetactions::options(); o != nullptr && store != nullptr)
+        {
+            ProductRecord plugin, installer;
+            o->lastPluginBuildNumWeAskedAbout = store->GetCatalog().GetPluginItem (plugin).compatibleBuild;
+            o->lastInstallerBuildWeAskedAbout = store->GetCatalog().GetSoftwareItem (installer).revisionNumberOnServer;
+        }
+    }
+    else if (dialogId == "importPresetName")
+    {
+        if (ok && presets != nullptr)
+        {
+            // A name made only of characters no folder name can hold is no name: the import
+            // refuses it and the user learns why.
+            const auto name = juce::File::createLegalFileName (typedText);
+
+            if (! presets->ImportPresetZip (droppedZipPath, name))
+                showWarning ("errorImporting", TRANS ("Presets Were Not Imported From Zip File!"),
+                             TRANS ("There was a problem importing the presets from the zip file. Ensure they are in "
+                                    "the correct folder structure!"));
+        }
+    }
+    else if (dialogId == "ModuleQuestion")
+    {
+        if (auto* m = core.GetModule())
+            guimanagerpresetactions::sendText (*m, moduleQuestionEvent, yes || ok ? 1.0 : 0.0, value.toString());
+    }
+    else if (dialogId == "ModuleText")
+    {
+        if (ok)
+            if (auto* m = core.GetModule())
+                guimanagerpresetactions::sendText (*m, moduleTextEvent, 0.0, typedText);
+    }
+
+    return true;
+}

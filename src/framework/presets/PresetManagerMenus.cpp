@@ -1,0 +1,343 @@
+// The preset manager's context menus, the questions they ask and the answers to them, and the
+// file and archive entries the window root reaches through the preset service.
+#include "framework/presets/PresetManager.h"
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTCore.h"
+#include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetFiles.h"
+#include "services/ZTPrefs.h"
+
+namespace presetmanagermenus
+{
+/** Holds the manager's menu flag from before a menu is built until its action is done. */
+struct MenuShowing
+{
+    explicit MenuShowing (bool& f) : flag (f)    { flag = true; }
+    ~MenuShowing()                               { flag = false; }
+    bool& flag;
+};
+
+bool isPseudoCategory (const juce::String& name)
+{
+    return name == PresetManager::allPresetsName || name == PresetManager::recentName
+        || name == PresetManager::favoritesName;
+}
+
+bool hasItems (const juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            return true;
+
+    return false;
+}
+
+// Deeper than any preset this framework writes, as the loader's own bound.
+constexpr int treeDepth = 64;
+} // namespace presetmanagermenus
+
+//==============================================================================
+int PresetManager::runMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition)
+{
+    if (! presetmanagermenus::hasItems (menu))
+        return 0;
+
+    const juce::Rectangle<int> area (screenPosition.x, screenPosition.y, 0, 0);
+
+    if (auto* gui = windowRoot())
+        return gui->GetMenuRunner().Show (menu, area);
+
+    ModalMenuRunner runner;
+    return runner.Show (menu, area);
+}
+
+void PresetManager::askQuestion (const juce::String& dialogId, int icon, const juce::String& title,
+                                 const juce::String& message, juce::var value)
+{
+    messageDialog.AskYesNo (dialogId, icon, title, message, {}, {}, std::move (value));
+}
+
+void PresetManager::rebuildKeepingPosition()
+{
+    dropList.bKeepScrollPosition = true;
+    RebuildLists (GetCurrentCollectionName());
+}
+
+void PresetManager::ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category)
+{
+    presetmanagermenus::MenuShowing showing (bMenuShowing);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, juce::translate ("Delete Category"), ! presetmanagermenus::isPseudoCategory (category));
+    menu.addSeparator();
+    menu.addItem (3, juce::translate ("Restore All Factory Presets"));
+
+    switch (runMenu (menu, screenPosition))
+    {
+        case 1:
+            askQuestion ("del_category", SafeMsgDialog::warningIcon, "Delete \"" + category + "\" category?",
+                         "The \"" + category + "\" category will be deleted, including all presets.  This cannot be "
+                         "undone unless the presets are factory presets!  Are you sure you want to delete this "
+                         "category and its containing presets?",
+                         category);
+            break;
+
+        case 3:
+            askQuestion ("restore_factory", SafeMsgDialog::questionIcon, "Restore factory presets?",
+                         "All factory presets will be restored. Are you sure you want to proceed?", {});
+            break;
+
+        default: break;
+    }
+}
+
+void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const PresetInfo& preset)
+{
+    presetmanagermenus::MenuShowing showing (bMenuShowing);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "Show File");
+
+    if (presetmanagermenus::isPseudoCategory (GetCurrentCategoryName (false)))
+        menu.addItem (2, juce::translate ("Show In Original Category"));
+
+    menu.addItem (3, "Favorite", true, IsFavorite (preset.presetID));
+    menu.addSeparator();
+    menu.addItem (5, "Delete");
+    menu.addSeparator();
+    menu.addItem (7, "Restore Factory Preset", preset.isEditedFactoryPreset);
+    menu.addItem (8, "Restore All Factory Presets From Collection '" + preset.collection + "'");
+    menu.addItem (9, "Restore All From Factory");
+
+    auto* database = PresetDB::GetShared();
+
+    switch (runMenu (menu, screenPosition))
+    {
+        case 1:
+            olvane::presets::FileFromPath (preset.location).revealToUser();
+            break;
+
+        case 2:
+        {
+            SelectCategory (preset.category);
+            const int row = FindPresetIndexByName (preset.name);
+            selectListedRow (row);
+            break;
+        }
+
+        case 3:
+            dropList.bKeepScrollPosition = true;
+            SetFavorite (preset.presetID, ! IsFavorite (preset.presetID));
+            break;
+
+        case 5:
+        {
+            const bool factory = database != nullptr
+                                 && (database->IsFactoryPresetLocation (preset.location)
+                                     || database->HasFactoryCounterpart (preset.location));
+            const auto message = factory
+                ? "The \"" + preset.displayName + "\" preset will be deleted.  Since this is a factory preset, you "
+                  "can restore it in the future by right clicking and choosing 'Restore All Factory Presets From "
+                  "Collection " + preset.collection + "'.  Are you sure you want to proceed?"
+                : "The \"" + preset.displayName + "\" preset will be deleted and cannot be undone. Are you sure you "
+                  "want to delete it?";
+            askQuestion ("del_preset", SafeMsgDialog::questionIcon, "Delete \"" + preset.displayName + "\" ?",
+                         message, preset.presetID);
+            break;
+        }
+
+        case 7:
+            if (database != nullptr)
+            {
+                dropList.bKeepScrollPosition = true;
+                auto record = preset;
+                database->RestoreFactoryPreset (record);
+                RebuildLists (GetCurrentCollectionName());
+            }
+            break;
+
+        case 8:
+            askQuestion ("restore_factory", SafeMsgDialog::questionIcon, "Restore \"" + preset.collection + "\" presets?",
+                         "\"" + preset.collection + "\" factory presets will be restored. Are you sure you want to proceed?",
+                         preset.collection);
+            break;
+
+        case 9:
+            askQuestion ("restore_factory", SafeMsgDialog::questionIcon, "Restore all factory presets?",
+                         "All presets will be factory restored. Are you sure you want to proceed?", {});
+            break;
+
+        default: break;
+    }
+}
+
+//==============================================================================
+void PresetManager::DeleteCategory (const juce::String& name)
+{
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr || presetmanagermenus::isPseudoCategory (name) || FindCategoryIndex (name, false, true) < 0)
+        return;
+
+    const auto chosen = GetCurrentCollectionName();
+    const int single = chosen != allCollectionsName ? database->GetCollectionIndex (chosen) : -1;
+
+    for (int c = 0; c < database->GetNumCollections(); ++c)
+    {
+        if (single >= 0 && c != single)
+            continue;
+
+        const int category = database->GetCategoryIndex (c, name, false);
+
+        if (category >= 0)
+            database->DeleteCategory (c, category);
+    }
+}
+
+bool PresetManager::DeletePresetByID (const juce::String& presetID)
+{
+    auto* database = PresetDB::GetShared();
+    PresetInfo record;
+
+    if (database == nullptr || presetID.isEmpty() || ! database->FindPresetByID (presetID, record))
+        return false;
+
+    return database->DeletePreset (record, true);
+}
+
+//==============================================================================
+bool PresetManager::CanCloseDialog (const juce::String& dialogId)
+{
+    if (dialogId == "load")
+        return DialogResult ("load", SafeMsgDialog::cancelResult, 0);
+
+    return true;
+}
+
+bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce::var value)
+{
+    const bool yes = result == SafeMsgDialog::yesResult;
+
+    if (dialogId == "load")
+    {
+        if (yes)
+        {
+            pendingLoadIndex = (int) value;
+            saveWindow.ShowSaveDialog ({});
+        }
+        else if (result == SafeMsgDialog::noResult)
+        {
+            if (auto* gui = windowRoot())
+                gui->ForgetChanges();
+
+            LoadPresetAtIndex ((int) value);
+        }
+        else
+        {
+            currentPresetIndex = FindPresetIndexByID (currentPreset.presetID);
+            selectListedRow (currentPresetIndex);
+            RequestRescan();
+        }
+    }
+    else if (dialogId == "del_category" && yes)
+    {
+        DeleteCategory (value.toString());
+        rebuildKeepingPosition();
+    }
+    else if (dialogId == "del_preset" && yes)
+    {
+        dropList.bKeepScrollPosition = true;
+        DeletePresetByID (value.toString());
+        RebuildLists (GetCurrentCollectionName());
+    }
+    else if (dialogId == "restore_factory" && yes)
+    {
+        dropList.bKeepScrollPosition = true;
+
+        if (auto* database = PresetDB::GetShared())
+        {
+            const auto name = value.isVoid() ? juce::String() : value.toString();
+
+            if (name.isNotEmpty())
+                database->RestoreCollectionFromFactory (name, true);
+            else
+                database->RestoreAllFromFactory();
+        }
+
+        RebuildLists (GetCurrentCollectionName());
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool PresetManager::ReplaceWithPresetFile (const juce::String& path)
+{
+    // The sound is replaced only once the file is known to hold a preset: a damaged file must not
+    // cost the user an unsaved sound.
+    const auto file = olvane::presets::FileFromPath (path);
+    juce::MemoryBlock data;
+
+    if (bLoading || ! file.existsAsFile() || ! olvane::presets::ReadWholeFile (file, data))
+        return false;
+
+    const auto tree = olvane::presets::ReadValueTreeData (data.getData(), data.getSize(), presetmanagermenus::treeDepth);
+
+    if (! tree.isValid() || ! tree.getChildWithName ("pd").isValid())
+        return false;
+
+    ResetToNewPreset();
+    return LoadPresetFile (path, true);
+}
+
+juce::String PresetManager::GetPresetExtensionWithDot()
+{
+    auto* database = PresetDB::GetShared();
+    return database != nullptr ? "." + ZTPrefs::getInstance()->presetFileExtension : juce::String();
+}
+
+juce::StringArray PresetManager::GetPresetFolders()
+{
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr)
+        return {};
+
+    return { database->GetUserPresetFolder(), PresetDB::GetFactoryPresetFolder() };
+}
+
+bool PresetManager::ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount)
+{
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr)
+        return PresetService::ValidatePresetZip (zipPath, error, presetCount);
+
+    return database->ValidatePresetZip (zipPath, error, presetCount);
+}
+
+juce::String PresetManager::GetZipCollectionName (const juce::String& zipPath)
+{
+    auto* database = PresetDB::GetShared();
+    return database != nullptr ? database->GetZipCollectionName (zipPath) : juce::String();
+}
+
+bool PresetManager::ImportPresetZip (const juce::String& zipPath, const juce::String& collectionName)
+{
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr || collectionName.isEmpty()
+        || ! database->ImportCollection (olvane::presets::FileFromPath (zipPath), collectionName, false))
+        return false;
+
+    SetCurrentCollection (collectionName);
+    return true;
+}
+
+void PresetManager::SetCurrentPresetAfterSave (const PresetInfo& info)
+{
+    currentPreset = info;
+    currentPresetIndex = FindPresetIndexByID (info.presetID);
+    sendChangeMessage();
+}

@@ -1,0 +1,346 @@
+// The window root's preset and file actions with the real preset manager and database: drops,
+// the save questions and the dirty flag.
+#include "PresetManagerFixture.h"
+
+#include "dialogs/SafeMsgDialog.h"
+#include "framework/component/PluginShell.h"
+#include "support/TestZip.h"
+
+using namespace olvane::test;
+
+namespace
+{
+/** The shell's dialogs, answering into the window root as the plug-in's shell does. */
+struct WindowActionShell : PluginShell, SafeDialogListener
+{
+    explicit WindowActionShell (GuiManager& g) : gui (g) {}
+
+    bool DialogResult (const juce::String& id, int result, juce::var value) override
+    {
+        return gui.DialogResult (id, result, value, textDialog.GetResponseText());
+    }
+
+    void ShowMessageDialog (const juce::String& id, const juce::String& title, const juce::String& text, int kind,
+                            bool, const juce::String& value, bool, const juce::String&) override
+    {
+        messageDialog.ShowMessageBox (id, kind, title, text, {}, value);
+    }
+    void ShowTextInputDialog (const juce::String& id, int kind, const juce::String& title, const juce::String& text,
+                              const juce::String& defaultText, const juce::String& tag) override
+    {
+        textDialog.AskForText (id, kind, title, text, defaultText, tag);
+    }
+    SafeMsgDialog* GetWindowMessageDialog() override            { return &messageDialog; }
+    SafeMsgDialog* GetWindowTextInputDialog() override          { return &textDialog; }
+    bool HasToolbar() override                                  { return false; }
+    void RefreshToolbar() override                              {}
+    void ShowViewport (bool) override                           {}
+    void SetZoom (double) override                              {}
+    int GetCurrentTab() override                                { return 2; }
+    void ShowTabWindow (bool, int, bool) override               {}
+    bool IsComputerKeyboardShowing() override                   { return false; }
+    void ShowComputerKeyboard (bool) override                   {}
+    void ShowAboutBox() override                                {}
+    void ShowSettings() override                                {}
+    void NewPreset (bool force) override                        { gui.NewPreset (force); }
+    void AskToInstallUpdates() override                         { ++updateRequests; }
+
+    /** The id of the question showing in a dialog, empty when none shows. */
+    static juce::String showing (SafeMsgDialog& dialog)
+    {
+        return dialog.IsShowing() ? dialog.GetFrame()->GetDialogId() : juce::String();
+    }
+
+    GuiManager& gui;
+    SafeMsgDialog messageDialog { this, &gui }, textDialog { this, &gui };
+    int updateRequests = 0;
+};
+
+/** A change the undo manager records, as a knob turn does. */
+struct WindowActionStep : juce::UndoableAction
+{
+    bool perform() override  { return true; }
+    bool undo() override     { return true; }
+};
+
+struct WindowPresetActions : PresetManagerFixture
+{
+    WindowPresetActions()
+    {
+        gui().SetShell (&shell);
+        manager();
+    }
+
+    ~WindowPresetActions() override
+    {
+        for (auto* dialog : { &shell.messageDialog, &shell.textDialog })
+            if (dialog->GetFrame() != nullptr)
+                dialog->GetFrame()->CloseDialog();
+
+        gui().SetShell (nullptr);
+    }
+
+    /** A user change of the sound: one undo step, and the dirty flag its message sets. */
+    void turnAKnob()
+    {
+        gui().GetUndoManager().beginNewTransaction();
+        gui().GetUndoManager().perform (new WindowActionStep());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return gui().IsDirty(); }));
+    }
+
+    juce::File dropFolder()
+    {
+        auto folder = root.home().getChildFile ("Downloads");
+        folder.createDirectory();
+        return folder;
+    }
+
+    juce::File zipOf (const juce::String& fileName, const TestZip& zip)
+    {
+        auto file = dropFolder().getChildFile (fileName);
+        const auto bytes = zip.bytes();
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    static juce::MemoryBlock presetBytes (const juce::String& name)
+    {
+        juce::MemoryOutputStream out;
+        presetTree (name).writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    void askToSave (bool on)   { ZTPrefs::GetInterfaceOptions()->askToSave = on; }
+
+    WindowActionShell shell { gui() };
+};
+} // namespace
+
+//==============================================================================
+TEST_F (WindowPresetActions, TwoDroppedPresetFilesLoadTheFirstAndIgnoreTheSecond)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    writePreset (userRoot(), "User Presets/Pads/Wide");
+    scan();
+
+    gui().filesDropped ({ userRoot().getChildFile ("User Presets/Pads/Soft.preset").getFullPathName(),
+                          userRoot().getChildFile ("User Presets/Pads/Wide.preset").getFullPathName() }, 0, 0);
+    settle();
+
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
+    EXPECT_FALSE (gui().IsDirty());
+    EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing()) << "a library preset needs no place";
+}
+
+TEST_F (WindowPresetActions, ADamagedDroppedFileLeavesTheSoundAsItWasAndTheNextFileIsTried)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    writePreset (userRoot(), "User Presets/Pads/Wide");
+    scan();
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+    turnAKnob();
+
+    auto damaged = dropFolder().getChildFile ("damaged.preset");
+    auto bytes = presetBytes ("Damaged");
+    bytes.setSize (bytes.getSize() / 2);   // cut off mid-tree
+    damaged.replaceWithData (bytes.getData(), bytes.getSize());
+
+    EXPECT_FALSE (gui().OnLoadFile (damaged.getFullPathName()));
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
+    EXPECT_TRUE (gui().GetUndoManager().canUndo()) << "the sound was not reset";
+    EXPECT_TRUE (gui().IsDirty());
+
+    // A damaged file goes on to the next one of the drop.
+    gui().filesDropped ({ damaged.getFullPathName(),
+                          userRoot().getChildFile ("User Presets/Pads/Wide.preset").getFullPathName() }, 0, 0);
+    settle();
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Wide");
+}
+
+TEST_F (WindowPresetActions, APresetFromOutsideTheLibraryIsOfferedAPlaceInIt)
+{
+    scan();
+    const auto outside = writeTree (dropFolder().getChildFile ("Shared.preset"), presetTree ("Shared"));
+
+    EXPECT_TRUE (gui().OnLoadFile (outside.getFullPathName()));
+    settle();
+    EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing());
+    EXPECT_EQ (manager().GetSaveWindow().nameEditor.getText(), "Shared");
+    manager().GetSaveWindow().cancelButton.triggerClick();
+    EventRecorder::pump (20);
+
+    // An extension in other letters is refused here; the drop hands it on to the module check.
+    const auto upper = writeTree (dropFolder().getChildFile ("Loud.PRESET"), presetTree ("Loud"));
+    EXPECT_FALSE (gui().OnLoadFile (upper.getFullPathName()));
+}
+
+TEST_F (WindowPresetActions, AValidZipAsksForItsNameAndALaterPresetFileOfTheDropIsStillHandled)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+    const auto zip = zipOf ("Dusty Keys.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes"))
+                                                       .add ("Keys/Wurli.preset", presetBytes ("Wurli")));
+
+    gui().filesDropped ({ zip.getFullPathName(), userRoot().getChildFile ("User Presets/Pads/Soft.preset").getFullPathName() }, 0, 0);
+    settle();
+
+    ASSERT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
+    EXPECT_EQ (shell.textDialog.GetFrame()->GetTitle(), "Import Preset Collection?");
+    EXPECT_EQ (shell.textDialog.GetMessageLabel().getText(), "Import this collection of 2 presets?");
+    EXPECT_EQ (shell.textDialog.GetResponseText(), "Dusty Keys");
+    EXPECT_EQ (gui().GetDroppedZipPath(), zip.getFullPathName());
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
+
+    // The user names it; its presets are listed under the new collection.
+    shell.textDialog.GetTextEditor()->setText ("Dusty: Keys", false);
+    shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return listed ("Keys").size() == 2; }, 20000));
+    EXPECT_EQ (manager().GetCurrentCollectionName(), "Dusty Keys");
+    EXPECT_EQ (listed ("Keys"), juce::StringArray ({ "Rhodes", "Wurli" }));
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+}
+
+TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
+{
+    scan();
+    const auto good = zipOf ("Good.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
+    const auto flat = zipOf ("Flat.zip", TestZip().add ("Rhodes.preset", presetBytes ("Rhodes")));
+    const auto later = writeTree (dropFolder().getChildFile ("Later.preset"), presetTree ("Later"));
+    const auto collectionsBefore = manager().GetCollectionNames();
+    const auto collectionBefore = manager().GetCurrentCollectionName();
+
+    // A refused archive ends the drop: the later preset is not loaded.
+    gui().filesDropped ({ flat.getFullPathName(), later.getFullPathName() }, 0, 0);
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "wrongZipFile");
+    EXPECT_EQ (shell.messageDialog.GetFrame()->GetTitle(), "Unable to import presets!");
+    EXPECT_TRUE (shell.messageDialog.GetMessageLabel().getText().contains ("folder structure"));
+    EXPECT_NE (manager().GetCurrentPresetDisplayName(), "Later");
+    shell.messageDialog.GetFrame()->CloseDialog();
+
+    // A typed name made only of characters no folder can hold imports nothing and says so.
+    gui().filesDropped ({ good.getFullPathName() }, 0, 0);
+    gui().DialogResult ("importPresetName", SafeMsgDialog::okResult, "Good", "???");
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "errorImporting");
+    EXPECT_EQ (shell.messageDialog.GetFrame()->GetTitle(), "Presets Were Not Imported From Zip File!");
+    EXPECT_EQ (manager().GetCollectionNames(), collectionsBefore);
+    EXPECT_EQ (manager().GetCurrentCollectionName(), collectionBefore);
+
+    // Cancel imports nothing and asks nothing further.
+    shell.messageDialog.GetFrame()->CloseDialog();
+    gui().DialogResult ("importPresetName", SafeMsgDialog::cancelResult, "Good", "Good");
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+    EXPECT_EQ (manager().GetCollectionNames().indexOf ("Good"), -1);
+}
+
+TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChangesNothing)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    writePreset (userRoot(), "User Presets/Pads/Wide");
+    scan();
+    const auto wide = userRoot().getChildFile ("User Presets/Pads/Wide.preset").getFullPathName();
+
+    // Asking off: a changed sound is replaced without a word.
+    askToSave (false);
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+    turnAKnob();
+    gui().NewPreset (false);
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "");
+    EXPECT_FALSE (gui().IsDirty());
+
+    askToSave (true);
+    const std::function<void()> askers[] = {
+        [this] { gui().NewPreset (false); },
+        [this, wide] { EXPECT_TRUE (gui().OnLoadFile (wide)); },
+        [this] { gui().HandleProgramChange (17, false); },   // 17 of 2 presets: the second
+    };
+    const char* ids[] = { "newDoc", "droppedPresetFile", "programChangeSwitchDirty" };
+    const char* afterNo[] = { "", "Wide", "Wide" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (loadListed ("Pads", "Soft"));
+        turnAKnob();
+
+        askers[i]();
+        ASSERT_EQ (WindowActionShell::showing (shell.messageDialog), ids[i]);
+        EXPECT_EQ (shell.messageDialog.GetFrame()->GetTitle(), "Save Your Changes?");
+
+        // Cancel: everything as it was.
+        shell.messageDialog.GetButtonForResult (SafeMsgDialog::cancelResult)->triggerClick();
+        EventRecorder::pump (30);
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft") << ids[i];
+        EXPECT_TRUE (gui().IsDirty()) << ids[i];
+        EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing()) << ids[i];
+
+        // Yes: the save window opens, nothing else happens yet.
+        askers[i]();
+        shell.messageDialog.GetButtonForResult (SafeMsgDialog::yesResult)->triggerClick();
+        EventRecorder::pump (30);
+        EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing()) << ids[i];
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft") << ids[i];
+        manager().GetSaveWindow().buttonClicked (&manager().GetSaveWindow().cancelButton);
+
+        // No: the sound is replaced and clean.
+        askers[i]();
+        shell.messageDialog.GetButtonForResult (SafeMsgDialog::noResult)->triggerClick();
+        EventRecorder::pump (30);
+        settle();
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), afterNo[i]) << ids[i];
+        EXPECT_FALSE (gui().IsDirty()) << ids[i];
+    }
+
+    askToSave (false);
+}
+
+TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUnlessKept)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+
+    turnAKnob();
+    EXPECT_TRUE (gui().IsDirty());
+
+    gui().MarkPresetClean();
+    EXPECT_FALSE (gui().IsDirty());
+
+    // The last session's modified sound stays modified through the change that loads it.
+    turnAKnob();
+    gui().keepDirtyOnPresetChange = true;
+    gui().MarkPresetClean();
+    EXPECT_TRUE (gui().IsDirty());
+    EXPECT_FALSE (gui().keepDirtyOnPresetChange);
+    gui().MarkPresetClean();
+    EXPECT_FALSE (gui().IsDirty());
+
+    // A blank preset swallows exactly the one undo message of its cleared history.
+    turnAKnob();
+    gui().NewPreset (true);
+    EXPECT_FALSE (gui().IsDirty());
+    EXPECT_TRUE (gui().ignoreNextUndoChange);
+    EventRecorder::pump (30);
+    EXPECT_FALSE (gui().IsDirty());
+    EXPECT_FALSE (gui().ignoreNextUndoChange);
+    turnAKnob();
+    EXPECT_TRUE (gui().IsDirty());
+
+    // Loading a preset clears its undo history without counting as a change.
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+    EventRecorder::pump (30);
+    EXPECT_FALSE (gui().IsDirty());
+}
+
+TEST_F (WindowPresetActions, TheMPEWarningsTickBoxDecidesWhetherItShowsAgain)
+{
+    auto& options = *ZTPrefs::GetInterfaceOptions();
+
+    for (const bool ticked : { true, false })
+    {
+        options.displayMPEWarning = ticked;
+        shell.messageDialog.ShowMessageBoxWithToggle ("mpeWarning", SafeMsgDialog::warningIcon, "MPE", "text",
+                                                      "Do not show again");
+        shell.messageDialog.GetToggle().setToggleState (ticked, juce::dontSendNotification);
+        gui().DialogResult ("mpeWarning", SafeMsgDialog::okResult, {});
+        EXPECT_EQ (options.displayMPEWarning, ! ticked);
+    }
+}
