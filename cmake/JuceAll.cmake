@@ -24,9 +24,11 @@ target_link_libraries(juce_all
         juce::juce_opengl
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        PkgConfig::OLVANE_CODECS
-    PUBLIC
-        juce::juce_recommended_config_flags)
+        PkgConfig::OLVANE_CODECS)
+
+# JUCE's recommended configuration flags are left out on purpose: they add "-g -O0" to Debug
+# builds after ours and would undo the line-table setting of the top CMakeLists; CMake's own
+# Release flags already optimise at -O3.
 
 target_compile_definitions(juce_all
     PUBLIC

@@ -46,6 +46,10 @@ function(olvane_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
     add_executable(${name}_tests ${ARG_SOURCES})
     target_link_libraries(${name}_tests PRIVATE olvane_test_support ${ARG_DEPENDS})
+    # ctest starts the binary once per test. Linked position-dependent, it has none of the
+    # million relative relocations the loader would otherwise apply at every start: a third of
+    # the time of a sanitizer build's empty run.
+    target_link_options(${name}_tests PRIVATE -no-pie)
     olvane_apply_flags(${name}_tests)
     olvane_apply_unity_build(${name}_tests)
     olvane_use_precompiled_headers(${name}_tests TESTS)
