@@ -40,7 +40,11 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
 
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
-    preferencePanel = std::make_unique<ZTPreferencePanel> (&core);
+    // The "Audio/MIDI" page of the standalone program works on the device manager the
+    // application handed to the core; in a host there is none.
+    PrefsSeams prefsSeams;
+    prefsSeams.deviceManager = [&core] { return core.GetDeviceManager(); };
+    preferencePanel = std::make_unique<ZTPreferencePanel> (&core, std::move (prefsSeams));
 }
 
 PluginWindowShell::~PluginWindowShell()

@@ -204,6 +204,12 @@ TEST_F (PrefPanelTest, TheStandaloneDevicesPageShowsTheSelectorAndKeepsTheChosen
     ZTPrefs::GetInterfaceOptions()->audioDeviceSettings.reset();
     ZTPrefs::GetInterfaceOptions()->lastPrefPage = "Audio/MIDI";
 
+    // The window's own panel works on the device manager the application handed to the core.
+    EXPECT_EQ (panel().GetSeams().deviceManager(), nullptr);
+    core().SetDeviceManager (&devices);
+    EXPECT_EQ (panel().GetSeams().deviceManager(), &devices);
+    core().SetDeviceManager (nullptr);
+
     auto shown = showPanel (true, &devices);
     auto* audio = dynamic_cast<AudioPrefs*> (shown->GetCurrentPage());
     ASSERT_NE (audio, nullptr);
