@@ -80,6 +80,7 @@ GuiManager::~GuiManager()
     stopTimer (quitTimer);
     stopTimer (audioRequestTimer);
     noticeWindow.reset();
+    ListenToServices (false);
 
     if (auto* dialogs = SafeDialogManager::getInstanceWithoutCreating())
         dialogs->removeActionListener (this);
@@ -93,12 +94,6 @@ GuiManager::~GuiManager()
 
     // Module items host the container's widgets; the toolbar goes after them.
     toolbar.reset();
-}
-
-void GuiManager::actionListenerCallback (const juce::String& message)
-{
-    if (message == Events::showingModalDialog || message == Events::closingModalDialog)
-        sendActionMessage (message);
 }
 
 void GuiManager::Initialize()
@@ -147,6 +142,7 @@ void GuiManager::OnShutDown()
 {
     juce::Logger::writeToLog ("GuiManager::OnShutDown() ENTER");
     cancelPendingUpdate();
+    ListenToServices (false);
 
     for (int id : { (int) scrollTimer, (int) autoScrollTimer, (int) quitTimer, (int) audioRequestTimer })
         stopTimer (id);

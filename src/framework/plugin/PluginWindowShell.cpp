@@ -10,7 +10,10 @@
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/modular/midi/MTK.h"
+#include "framework/modular/patch/CableMgr.h"
 #include "framework/plugin/GuiManagerViewport.h"
+#include "framework/plugin/MessageBoxRunner.h"
+#include "framework/plugin/WindowEvents.h"
 #include "framework/plugin/TabbedPanel.h"
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 #include "framework/toolbar/ZTToolbar.h"
@@ -39,12 +42,20 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
 
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
+    messageBoxes = std::make_unique<ModalMessageBoxRunner>();
+    events = std::make_unique<WindowEvents> (core, *messageDialog, *messageBoxes);
+    gui().ListenToServices (true);
 }
 
 PluginWindowShell::~PluginWindowShell()
 {
     // The container goes back to the window before the view that shows it goes.
     ShowViewport (false);
+
+    if (auto* window = core.GetGuiManager())
+        window->ListenToServices (false);
+
+    events.reset();
     tabbedPanel.reset();
     mtk.reset();
     messageDialog.reset();
@@ -284,6 +295,8 @@ void PluginWindowShell::ApplyPluginState (const juce::ValueTree& state)
 
 void PluginWindowShell::ModuleLoaded()
 {
+    events->ModuleLoaded();
+
     if (processor == nullptr || ! processor->IsQuitAfterStartRequested())
         return;
 
@@ -308,4 +321,34 @@ void PluginWindowShell::LoadControllersFile (bool global)
         return;
 
     mapping->LoadControllersFile (global);
+}
+
+//==============================================================================
+void PluginWindowShell::SetMessageBoxRunner (std::unique_ptr<MessageBoxRunner> runner)
+{
+    // The events hold the runner by reference: they are made again around the new one.
+    auto replacement = runner != nullptr ? std::move (runner) : std::make_unique<ModalMessageBoxRunner>();
+    events.reset();
+    messageBoxes = std::move (replacement);
+    events = std::make_unique<WindowEvents> (core, *messageDialog, *messageBoxes);
+}
+
+void PluginWindowShell::ShowAboutBox()                  { events->ShowAboutBox(); }
+void PluginWindowShell::AskToInstallUpdates()           { events->AskToInstallUpdates(); }
+bool PluginWindowShell::HasUpdates()                    { return events->HasUpdates(); }
+void PluginWindowShell::CheckForUpdates()               { events->CheckForUpdates(); }
+void PluginWindowShell::UpdateModeChanged()             { events->UpdateModeChanged(); }
+void PluginWindowShell::ShowNotifications()             { events->ShowNotifications(); }
+void PluginWindowShell::SaveLastSession()               { events->SaveLastSession(); }
+bool PluginWindowShell::ConfirmQuitWithDownloads()      { return events->ConfirmQuitWithDownloads(); }
+
+void PluginWindowShell::AllProductDownloadsDone()
+{
+    events->AllProductDownloadsDone (processor != nullptr && processor->IsQuitAfterStartRequested());
+}
+
+void PluginWindowShell::ApplyCablePrefs()
+{
+    if (auto* cables = dynamic_cast<CableMgr*> (core.GetCableMgr()))
+        cables->ApplyCablePrefs();
 }
