@@ -1,11 +1,12 @@
 #pragma once
 
+#include "dialogs/SafeDialog.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 
-class SafeDialog;
 class WebLinkButton;
 class ZTCore;
 

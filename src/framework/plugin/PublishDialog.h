@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/SafeDialog.h"
 #include "dialogs/SafeDialogListener.h"
 #include "store/PublishInfo.h"
 
@@ -11,7 +12,6 @@
 
 class MessageBoxRunner;
 class PublishSuccessDialog;
-class SafeDialog;
 class SafeMsgDialog;
 
 /** The developer's dialog for publishing a module build to the store: the manufacturer, the

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "dialogs/SafeDialog.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class SafeDialog;
 class WebLinkButton;
 
 /** Shown after a successful publish: the published product's address as a link (web addresses
