@@ -495,6 +495,9 @@ void GuiManager::ServePending()
 
     if (firstPaintPending.exchange (false))
     {
+        // Notifications that came before the window was on screen.
+        ShowNotifications();
+
         // The window's command keys work at once.
         if (isShowing())
             grabKeyboardFocus();

@@ -64,6 +64,7 @@ void NotificationDialog::ShowNotification (juce::Component* newParent, const Ser
 {
     parent = newParent;
     notification = newNotification;
+    retriesLeft = 1;
 
     auto* store = ZTInternet::getInstance();
 
@@ -144,10 +145,23 @@ void NotificationDialog::actionListenerCallback (const juce::String& message)
     if (imageId != notification.image_id)
         return;
 
-    if (ZTInternet::getInstance()->GetCatalog().GetProductImage (notification.image_id, image, true, false))
+    auto& catalog = ZTInternet::getInstance()->GetCatalog();
+
+    if (catalog.GetProductImage (notification.image_id, image, true, false))
+    {
         ShowWithImage();
+    }
     else
+    {
         juce::Logger::writeToLog ("Image downloaded - but problem loading it?");
+
+        // A second download of the same picture may be replacing the file just now; the catalog
+        // then asked for it again, and its arrival is waited for once more.
+        juce::Image unused;
+
+        if (retriesLeft-- > 0 && ! catalog.GetProductImage (notification.image_id, unused, false, true))
+            return;
+    }
 
     listenToStore (false);
 }

@@ -57,6 +57,7 @@ private:
     juce::Component* parent = nullptr;
     std::unique_ptr<juce::TextEditor> descriptionEditor;
     bool listening = false;
+    int retriesLeft = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotificationDialog)
 };
