@@ -12,7 +12,10 @@ struct PublishInfo
     juce::String manufacturerName;  ///< not used by the store client
     juce::String manufacturerID;    ///< decimal; sent for new products only
     juce::int32 build = 0;          ///< 1 or less: a new product
-    juce::String windowsFile;       ///< full paths of the three files to upload
+    juce::String windowsDemoFile;   ///< full paths of the files to upload; the demo pair only
+    juce::String macDemoFile;       ///< goes up when hasDemo is set
+    juce::String windowsFile;
     juce::String macFile;
     juce::String resourceFile;
+    bool hasDemo = false;
 };

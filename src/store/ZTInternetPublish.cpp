@@ -1,6 +1,10 @@
-// Publishing a module build: the product document, then the resource, Windows and Mac files.
+// Publishing a module build: the product document, then the resource file, the two demo files
+// when there are any, the Windows and the Mac file.
 #include "services/Events.h"
 #include "store/ZTInternet.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,6 +37,26 @@ juce::String productDocument (const PublishInfo& info)
     return "{\"name\": " + quoted (info.name)
          + ",\"api_version\": \"9\",\"build_comments\": " + quoted (info.buildComments) + "}";
 }
+
+/** The files of a publishing in upload order, as (path, name on the server). Stage 1 is the
+    product document; the file at index i goes up as stage i + 2. */
+std::vector<std::pair<juce::String, juce::String>> publishUploads (const PublishInfo& info)
+{
+    std::vector<std::pair<juce::String, juce::String>> files { { info.resourceFile, "module.resource" } };
+
+    if (info.hasDemo)
+    {
+        files.emplace_back (info.windowsDemoFile, "windows-demo.dll");
+        files.emplace_back (info.macDemoFile, "mac-demo");
+    }
+
+    files.emplace_back (info.windowsFile, "windows.dll");
+    files.emplace_back (info.macFile, "mac");
+    return files;
+}
+
+// Four stages without demo files, six with them.
+constexpr int lastPossibleStage = 6;
 } // namespace
 
 //==============================================================================
@@ -118,7 +142,7 @@ bool ZTInternet::PublishStageProgress (ZTInternet* client, juce::uint32 generati
 
     auto stage = client->publishStage.load();
 
-    if (stage >= 1 && stage <= 4)
+    if (stage >= 1 && stage <= lastPossibleStage)
     {
         auto fraction = totalBytes > 0 ? (double) bytesSent / (double) totalBytes : 0.0;
         client->publishProgress = (stage - 1) * progressPerStage + fraction * progressPerStage;
@@ -218,35 +242,34 @@ void ZTInternet::Thread_Handle_Publish()
             return;
         }
 
-        switch (publishStage.load())
+        if (publishStage.load() == 1)
         {
-            case 1:
+            auto data = reply->json.getProperty ("data", {});
+            publishedProductID = data.getProperty ("id", {}).toString();
+            publishEditURL = data.getProperty ("edit_url", {}).toString();
+
+            if (publishedProductID.isEmpty())
             {
-                auto data = reply->json.getProperty ("data", {});
-                publishedProductID = data.getProperty ("id", {}).toString();
-                publishEditURL = data.getProperty ("edit_url", {}).toString();
-
-                if (publishedProductID.isEmpty())
-                {
-                    PublishFailed ("Error code: " + juce::String (status) + ". The store's reply holds no product ID.");
-                    return;
-                }
-
-                catalog.UpdateProductFromJSON (data, true);
-                next = { publishInfo.resourceFile, "module.resource", 2 };
-                break;
+                PublishFailed ("Error code: " + juce::String (status) + ". The store's reply holds no product ID.");
+                return;
             }
 
-            case 2: next = { publishInfo.windowsFile, "windows.dll", 3 }; break;
-            case 3: next = { publishInfo.macFile, "mac", 4 }; break;
-
-            default:
-                publishFinished = true;
-                queueEvent (Events::publishSuccess);
-                EndPublish();
-                RequestUserProducts (parent);
-                return;
+            catalog.UpdateProductFromJSON (data, true);
         }
+
+        const auto files = publishUploads (publishInfo);
+        const auto nextIndex = (size_t) juce::jmax (0, publishStage.load() - 1);
+
+        if (nextIndex >= files.size())
+        {
+            publishFinished = true;
+            queueEvent (Events::publishSuccess);
+            EndPublish();
+            RequestUserProducts (parent);
+            return;
+        }
+
+        next = { files[nextIndex].first, files[nextIndex].second, (int) nextIndex + 2 };
 
         // The request stays running, with no reply to handle, while its next file is made ready.
     }

@@ -143,6 +143,36 @@ TEST_F (PublishTest, ANewProductIsCreatedAndItsThreeFilesUploaded)
     EXPECT_TRUE (temporaryIsEmpty());
 }
 
+TEST_F (PublishTest, DemoFilesGoUpAfterTheResourceOnlyWhenThereAreDemos)
+{
+    auto info = newProduct();
+    info.windowsDemoFile = root.makeFile ("build/Demo.dll", "windows demo").getFullPathName();
+    info.macDemoFile = root.makeFile ("build/Demo", "mac demo").getFullPathName();
+
+    struct Case { bool hasDemo; juce::StringArray names; double finalProgress; };
+    const Case cases[] = {
+        { true, { "module.resource", "windows-demo.dll", "mac-demo", "windows.dll", "mac" }, 0.96 },
+        { false, { "module.resource", "windows.dll", "mac" }, 0.64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hasDemo ? "with demos" : "without demos");
+        server.clearRequests();
+        events.clear();
+        info.hasDemo = c.hasDemo;
+        ASSERT_TRUE (publish (info)) << client->GetPublishError();
+
+        juce::StringArray sent;
+
+        for (auto& upload : uploads())
+            sent.add (upload.bodyText().fromFirstOccurrenceOf ("filename=\"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+
+        EXPECT_EQ (sent, c.names);
+        EXPECT_NEAR (client->GetPublishProgress(), c.finalProgress, 1e-9);
+    }
+}
+
 TEST_F (PublishTest, ARefusedDocumentGivesTheServersErrorsAndUploadsNothing)
 {
     server.forceStatus ("POST", "/api/products", 422, 1,

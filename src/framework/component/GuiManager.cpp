@@ -96,6 +96,7 @@ GuiManager::~GuiManager()
     stopTimer (quitTimer);
     stopTimer (audioRequestTimer);
     noticeWindow.reset();
+    ListenToServices (false);
 
     if (auto* app = guiManagerStandaloneBroadcaster())
         app->removeActionListener (this);
@@ -112,14 +113,6 @@ GuiManager::~GuiManager()
 
     // Module items host the container's widgets; the toolbar goes after them.
     toolbar.reset();
-}
-
-void GuiManager::actionListenerCallback (const juce::String& message)
-{
-    if (message == Events::showingModalDialog || message == Events::closingModalDialog)
-        sendActionMessage (message);
-    else if (message == "APP_NEW_COMMAND_LINE")
-        RaisePending (newCommandLinePending);
 }
 
 void GuiManager::Initialize()
@@ -172,6 +165,7 @@ void GuiManager::OnShutDown()
 {
     juce::Logger::writeToLog ("GuiManager::OnShutDown() ENTER");
     cancelPendingUpdate();
+    ListenToServices (false);
 
     for (int id : { (int) scrollTimer, (int) autoScrollTimer, (int) quitTimer, (int) audioRequestTimer })
         stopTimer (id);
@@ -484,6 +478,9 @@ void GuiManager::ServePending()
 
     if (firstPaintPending.exchange (false))
     {
+        // Notifications that came before the window was on screen.
+        ShowNotifications();
+
         // The window's command keys work at once.
         if (isShowing())
             grabKeyboardFocus();

@@ -71,6 +71,26 @@ public:
         queues the start-up work. */
     void OnModuleLoaded();
 
+    /** Hears the store client, its catalog and the preferences (listen true) or stops; the
+        plug-in's shell starts it once the instance runs, OnShutDown ends it. */
+    void ListenToServices (bool listen);
+
+    /** Updates, notifications and the last session: the shell does the work, and without one
+        there are no updates and nothing to save. */
+    bool HasUpdates();
+    void CheckForUpdates();
+    void AskToInstallUpdates();
+    void UpdateModeChanged();
+    void ShowNotifications();
+    void SaveLastSession();
+
+    /** The standalone application started: restores the last session's sound when asked to,
+        else starts clean, and has the standalone start-up work served. */
+    void OnStandaloneStarted();
+
+    /** The standalone window's close button: true when the window may close. */
+    bool ConfirmQuitWithDownloads();
+
     /** Shows the window in an editor (as its last child) and lets the editor hear the window's
         and the container's messages; Detach undoes both. */
     void AttachToEditor (juce::Component& editor, juce::ActionListener* listener);
@@ -397,7 +417,7 @@ private:
     std::function<void()> quitRequest;
     std::function<juce::StringArray()> commandLineSource;
     std::atomic<bool> showingOnScreen { false }, toolbarRefreshPending { false };
-    bool showTab = false, usingMPEInPreset = false, zoomByTransform = false;
+    bool showTab = false, usingMPEInPreset = false, zoomByTransform = false, listeningToServices = false;
     int currentTab = 2;
     double zoom = 1.0;
     juce::Point<int> scrollStart, scrollEnd;

@@ -99,4 +99,29 @@ public:
 
     /** Reads the global ("controllers", true) or the new plug-ins' controller mappings. */
     virtual void LoadControllersFile (bool /*global*/) {}
+
+    //==============================================================================
+    // Updates, notifications and the last session; without a shell there are none.
+
+    /** Whether the plug-in, a present product or the program's installer has an update. */
+    virtual bool HasUpdates()                                    { return false; }
+
+    /** After the catalog arrived: shows the update item and asks as the update mode says. */
+    virtual void CheckForUpdates() {}
+    virtual void UpdateModeChanged() {}
+
+    /** Shows the first unread server notification once its picture is there. */
+    virtual void ShowNotifications() {}
+
+    /** The store client finished its last download; installing says the run quits after it. */
+    virtual void AllProductDownloadsDone() {}
+
+    /** The preferences changed: the cables take their new settings. */
+    virtual void ApplyCablePrefs() {}
+
+    /** The standalone application closes: remembers its sound and saves the controllers file. */
+    virtual void SaveLastSession() {}
+
+    /** The standalone window's close button: false keeps the window while downloads run. */
+    virtual bool ConfirmQuitWithDownloads()                      { return true; }
 };

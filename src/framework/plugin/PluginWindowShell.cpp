@@ -10,7 +10,11 @@
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/modular/midi/MTK.h"
+#include "framework/modular/patch/CableMgr.h"
 #include "framework/plugin/GuiManagerViewport.h"
+#include "framework/plugin/MessageBoxRunner.h"
+#include "framework/plugin/SoftwareUpdater.h"
+#include "framework/plugin/WindowEvents.h"
 #include "framework/plugin/TabbedPanel.h"
 #include "framework/plugin/ZTPreferencePanel.h"
 #include "framework/plugin/ZtpluginAudioProcessor.h"
@@ -27,6 +31,21 @@ int liveShells = 0;
 bool lookMadeByShells = false;
 } // namespace pluginwindowshell
 
+/** The Account page's view of the window's software updater. */
+class PluginWindowShellUpdaterLink : public AccountUpdateLink
+{
+public:
+    explicit PluginWindowShellUpdaterLink (SoftwareUpdater& updaterToUse) : updater (updaterToUse) {}
+
+    juce::String GetInstallerProductID() override      { return updater.installerProductID; }
+    bool CheckDownloadedUpdate() override              { return updater.CheckDownloadedUpdate(); }
+    bool IsNewerVersionAvailable() override            { return updater.IsNewerVersionAvailable(); }
+    juce::ActionBroadcaster* GetBroadcaster() override { return &updater; }
+
+private:
+    SoftwareUpdater& updater;
+};
+
 PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor* owningProcessor)
     : core (owningCore), processor (owningProcessor)
 {
@@ -40,10 +59,18 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
 
     messageDialog = std::make_unique<SafeMsgDialog> (&messageAnswers, &gui());
     textInputDialog = std::make_unique<SafeMsgDialog> (&textAnswers, &gui());
-    // The "Audio/MIDI" page of the standalone program works on the device manager the
-    // application handed to the core; in a host there is none.
+    messageBoxes = std::make_unique<ModalMessageBoxRunner>();
+    events = std::make_unique<WindowEvents> (core, *messageDialog, *messageBoxes);
+    gui().ListenToServices (true);
+
+    // The preference pages reach the standalone program's device manager (none in a host) and
+    // the window's updater and update handling.
+    updaterLink = std::make_unique<PluginWindowShellUpdaterLink> (events->GetSoftwareUpdater());
     PrefsSeams prefsSeams;
     prefsSeams.deviceManager = [&core] { return core.GetDeviceManager(); };
+    prefsSeams.updater = [this] { return updaterLink.get(); };
+    prefsSeams.hasUpdates = [this] { return gui().HasUpdates(); };
+    prefsSeams.updateModeChanged = [this] { gui().UpdateModeChanged(); };
     preferencePanel = std::make_unique<ZTPreferencePanel> (&core, std::move (prefsSeams));
 }
 
@@ -52,6 +79,12 @@ PluginWindowShell::~PluginWindowShell()
     // The container goes back to the window before the view that shows it goes.
     ShowViewport (false);
     preferencePanel.reset();
+
+    if (auto* window = core.GetGuiManager())
+        window->ListenToServices (false);
+
+    updaterLink.reset();
+    events.reset();
     tabbedPanel.reset();
     mtk.reset();
     messageDialog.reset();
@@ -292,6 +325,8 @@ void PluginWindowShell::ApplyPluginState (const juce::ValueTree& state)
 
 void PluginWindowShell::ModuleLoaded()
 {
+    events->ModuleLoaded();
+
     if (processor == nullptr || ! processor->IsQuitAfterStartRequested())
         return;
 
@@ -316,4 +351,35 @@ void PluginWindowShell::LoadControllersFile (bool global)
         return;
 
     mapping->LoadControllersFile (global);
+}
+
+//==============================================================================
+void PluginWindowShell::SetMessageBoxRunner (std::unique_ptr<MessageBoxRunner> runner)
+{
+    // The events hold the runner by reference: they are made again around the new one.
+    auto replacement = runner != nullptr ? std::move (runner) : std::make_unique<ModalMessageBoxRunner>();
+    events.reset();
+    messageBoxes = std::move (replacement);
+    events = std::make_unique<WindowEvents> (core, *messageDialog, *messageBoxes);
+}
+
+void PluginWindowShell::ShowAboutBox()                  { events->ShowAboutBox(); }
+void PluginWindowShell::AskToInstallUpdates()           { events->AskToInstallUpdates(); }
+void PluginWindowShell::OpenNewerFrameworkDownloadPage() { events->GetSoftwareUpdater().OpenDownloadPage(); }
+bool PluginWindowShell::HasUpdates()                    { return events->HasUpdates(); }
+void PluginWindowShell::CheckForUpdates()               { events->CheckForUpdates(); }
+void PluginWindowShell::UpdateModeChanged()             { events->UpdateModeChanged(); }
+void PluginWindowShell::ShowNotifications()             { events->ShowNotifications(); }
+void PluginWindowShell::SaveLastSession()               { events->SaveLastSession(); }
+bool PluginWindowShell::ConfirmQuitWithDownloads()      { return events->ConfirmQuitWithDownloads(); }
+
+void PluginWindowShell::AllProductDownloadsDone()
+{
+    events->AllProductDownloadsDone (processor != nullptr && processor->IsQuitAfterStartRequested());
+}
+
+void PluginWindowShell::ApplyCablePrefs()
+{
+    if (auto* cables = dynamic_cast<CableMgr*> (core.GetCableMgr()))
+        cables->ApplyCablePrefs();
 }

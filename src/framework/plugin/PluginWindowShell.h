@@ -7,10 +7,13 @@
 
 class GuiManager;
 class GuiManagerViewport;
+class MessageBoxRunner;
 class MTK;
 class PresetService;
 class SafeMsgDialog;
+class AccountUpdateLink;
 class TabbedPanel;
+class WindowEvents;
 class ZTCore;
 class ZtpluginAudioProcessor;
 class ZTPreferencePanel;
@@ -57,10 +60,11 @@ public:
     bool IsComputerKeyboardShowing() override;
     void ShowComputerKeyboard (bool show) override;
 
-    void ShowAboutBox() override                            {}
+    void ShowAboutBox() override;
     void ShowSettings() override;
     void NewPreset (bool force) override;
-    void AskToInstallUpdates() override                     {}
+    void AskToInstallUpdates() override;
+    void OpenNewerFrameworkDownloadPage() override;
 
     juce::Component* GetSidePanel() override;
     juce::Viewport* GetViewport() override;
@@ -69,6 +73,22 @@ public:
     void ModuleLoaded() override;
     void ApplyPluginState (const juce::ValueTree& state) override;
     void LoadControllersFile (bool global) override;
+
+    bool HasUpdates() override;
+    void CheckForUpdates() override;
+    void UpdateModeChanged() override;
+    void ShowNotifications() override;
+    void AllProductDownloadsDone() override;
+    void ApplyCablePrefs() override;
+    void SaveLastSession() override;
+    bool ConfirmQuitWithDownloads() override;
+
+    /** The update prompts, notifications, about box and last session of the window. */
+    WindowEvents& GetWindowEvents() noexcept                { return *events; }
+
+    /** What every blocking question box of the window is shown through; modal unless replaced. */
+    MessageBoxRunner& GetMessageBoxRunner() noexcept        { return *messageBoxes; }
+    void SetMessageBoxRunner (std::unique_ptr<MessageBoxRunner> runner);
 
     static constexpr const char* tabPanelShownMessage = "TAB_PANEL_SHOWN";
     static constexpr const char* tabPanelHiddenMessage = "TAB_PANEL_HIDDEN";
@@ -105,6 +125,9 @@ private:
     std::unique_ptr<MTK> mtk;
     std::unique_ptr<GuiManagerViewport> viewport;
     std::unique_ptr<ZTPreferencePanel> preferencePanel;
+    std::unique_ptr<MessageBoxRunner> messageBoxes;
+    std::unique_ptr<WindowEvents> events;
+    std::unique_ptr<AccountUpdateLink> updaterLink;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindowShell)
 };

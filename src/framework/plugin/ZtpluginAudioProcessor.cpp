@@ -83,6 +83,11 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
         messageThreadHeld.emplace();
 
+    // The last session is remembered in the preferences, so before they are saved.
+    if (core != nullptr && ZTComponent::IsStandalone())
+        if (auto* gui = core->GetGuiManager())
+            gui->SaveLastSession();
+
     if (countsAsPrefsUser)
         ZTPrefs::getInstance()->SavePrefs();
 
@@ -278,6 +283,9 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
             if (auto* gui = core->GetGuiManager())
                 gui->RefreshToolbar();
         }
+
+        if (auto* gui = core->GetGuiManager())
+            gui->OnStandaloneStarted();
     }
 
     return loaded;

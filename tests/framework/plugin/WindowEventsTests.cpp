@@ -1,0 +1,241 @@
+// The window's update prompts, last session and quit question, driven through the real processor
+// with the test module loaded; the store client's catalog holds the plug-in and installer items.
+#include "PluginFixture.h"
+#include "ScriptedMessageBoxes.h"
+
+#include "catalog/Catalog.h"
+#include "dialogs/SafeDialog.h"
+#include "dialogs/SafeDialogManager.h"
+#include "dialogs/SafeMsgDialog.h"
+#include "framework/component/GuiManager.h"
+#include "framework/component/PresetService.h"
+#include "framework/plugin/PluginWindowShell.h"
+#include "framework/plugin/WindowEvents.h"
+#include "framework/toolbar/ToolbarItemId.h"
+#include "framework/toolbar/ZTToolbar.h"
+#include "services/Events.h"
+#include "store/ZTInternet.h"
+#include "support/EventRecorder.h"
+#include "support/StoreServer.h"
+
+namespace olvane::test
+{
+namespace
+{
+/** Makes the running program a standalone application while it lives. */
+struct AsStandalone
+{
+    AsStandalone() : saved (juce::JUCEApplicationBase::createInstance)
+    {
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    }
+
+    ~AsStandalone() { juce::JUCEApplicationBase::createInstance = saved; }
+
+    juce::JUCEApplicationBase::CreateInstanceFunction saved;
+};
+
+struct WindowEventsTest : PluginFixture
+{
+    /** A prepared instance whose identity names plug-in 700 and installer 701 (running 1.0.0). */
+    void start()
+    {
+        processor = &makePrepared();
+        auto* prefs = ZTPrefs::getInstance();
+        prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "700", "701", "701");
+
+        auto settings = catalog().GetSettings();
+        settings.pluginProductID = "700";
+        settings.softwareProductID = "701";
+        catalog().SetSettings (settings);
+
+        // The window's events are made again around the runner, and take the identity above.
+        auto runner = std::make_unique<ScriptedMessageBoxes>();
+        boxes = runner.get();
+        shell().SetMessageBoxRunner (std::move (runner));
+    }
+
+    static Catalog& catalog()               { return ZTInternet::getInstance()->GetCatalog(); }
+    GuiManager& gui()                       { return *processor->GetCore()->GetGuiManager(); }
+    PluginWindowShell& shell()              { return *processor->GetWindowShell(); }
+    ZTToolbar& toolbar()                    { return *dynamic_cast<ZTToolbar*> (gui().GetToolbar()); }
+    bool updateItemShown()                  { return toolbar().FindItem (updateAvailableId) != nullptr; }
+
+    /** The owned plug-in item (built `compatible`, `present` on disk) and the installer item. */
+    static void items (int pluginCompatible, int pluginPresent, int softwareCompatible, int softwareOnServer,
+                       const juce::String& release = "1.0.0")
+    {
+        catalog().UpdateProductFromJSON (juce::JSON::parse (R"({"id": 700, "name": "Plug", "type": "plugins", "current_build": )"
+                                                            + juce::String (pluginCompatible) + R"(, "compatible_build": )"
+                                                            + juce::String (pluginCompatible) + "}"), true);
+        catalog().UpdateProductFromJSON (juce::JSON::parse (R"({"id": 701, "name": "Setup", "type": "software", "current_build": )"
+                                                            + juce::String (softwareOnServer) + R"(, "compatible_build": )"
+                                                            + juce::String (softwareCompatible) + R"(, "release_build": ")"
+                                                            + release + "\"}"), true);
+        ProductRecord plugin;
+        catalog().FindProduct ("700", plugin);
+        plugin.revisionNumber = pluginPresent;
+        catalog().AddOrUpdateProduct (plugin);
+    }
+
+    /** The title of the question on screen, empty when none; closes it. */
+    juce::String takeQuestion()
+    {
+        auto& dialog = shell().GetMessageDialog();
+        const auto title = dialog.IsShowing() ? dialog.GetFrame()->GetTitle() : juce::String();
+        SafeDialogManager::getInstance()->CloseAll();
+        return title;
+    }
+
+    ZtpluginAudioProcessor* processor = nullptr;
+    ScriptedMessageBoxes* boxes = nullptr;
+};
+} // namespace
+
+TEST_F (WindowEventsTest, UpdatesAreTheCatalogsOrTheInstallersOrThePlugInsOwnBuild)
+{
+    start();
+    items (5, 5, 9, 9);
+    EXPECT_FALSE (gui().HasUpdates());
+
+    items (5, 4, 9, 9);
+    EXPECT_TRUE (gui().HasUpdates());
+
+    items (5, 5, 9, 9, "1.0.1");
+    EXPECT_TRUE (gui().HasUpdates());
+}
+
+TEST_F (WindowEventsTest, TheUpdateModeDecidesTheItemTheQuestionAndTheDownloads)
+{
+    start();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    items (5, 4, 8, 9);
+
+    // Never: the check leaves the item as it is, the item's click still asks.
+    options->updateMode = 2;
+    toolbar().SetUpdateItemVisible (true);
+    gui().CheckForUpdates();
+    EXPECT_TRUE (updateItemShown());
+    EXPECT_EQ (takeQuestion(), "");
+    toolbar().SetUpdateItemVisible (false);
+    gui().CheckForUpdates();
+    EXPECT_FALSE (updateItemShown());
+    gui().AskToInstallUpdates();
+    EXPECT_EQ (takeQuestion(), "Install updates?");
+
+    // Ask: only when the flag was raised, and not again for the builds asked about last time.
+    options->updateMode = 1;
+    options->lastPluginBuildNumWeAskedAbout = 5;
+    options->lastInstallerBuildWeAskedAbout = 8;
+    shell().GetWindowEvents().askAboutUpdates = true;
+    gui().CheckForUpdates();
+    EXPECT_TRUE (updateItemShown());
+    EXPECT_EQ (takeQuestion(), "");
+    EXPECT_FALSE (shell().GetWindowEvents().askAboutUpdates);
+
+    options->lastInstallerBuildWeAskedAbout = 7;
+    gui().CheckForUpdates();
+    EXPECT_EQ (takeQuestion(), "");     // the flag was cleared by the last check
+    shell().GetWindowEvents().askAboutUpdates = true;
+    gui().CheckForUpdates();
+    EXPECT_EQ (takeQuestion(), "Install updates?");
+
+    // Automatic: the software question only when the installer's compatible build is behind the
+    // server's; the downloads start either way, and the builds are remembered.
+    options->updateMode = 0;
+    struct Case { int softwareCompatible; const char* question; };
+    for (auto c : { Case { 8, "Download software update?" }, Case { 9, "" } })
+    {
+        items (5, 4, c.softwareCompatible, 9);
+        log.clear();
+        gui().CheckForUpdates();
+        EXPECT_EQ (takeQuestion(), c.question);
+        EXPECT_TRUE (log.containsSubstring ("Catalog::NeedsToDownload() -> Plug")) << log.getLines().joinIntoString ("\n");
+        EXPECT_EQ (options->lastPluginBuildNumWeAskedAbout, 5);
+        EXPECT_EQ (options->lastInstallerBuildWeAskedAbout, 9);
+    }
+
+    // Nothing to update: the item goes and nobody is asked.
+    items (5, 5, 9, 9);
+    gui().CheckForUpdates();
+    EXPECT_FALSE (updateItemShown());
+    EXPECT_EQ (takeQuestion(), "");
+}
+
+TEST_F (WindowEventsTest, TheCatalogsArrivalChecksAndThePreferencesReachTheWindow)
+{
+    start();
+    ZTPrefs::GetInterfaceOptions()->updateMode = 0;
+    items (5, 4, 8, 9);
+
+    catalog().sendActionMessage (Events::fullUserCatalogReceived);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return shell().GetMessageDialog().IsShowing(); }));
+    EXPECT_EQ (takeQuestion(), "Download software update?");
+
+    // The last download done, nothing left to update: the item goes.
+    toolbar().SetUpdateItemVisible (true);
+    items (5, 5, 9, 9);
+    ZTInternet::getInstance()->sendActionMessage (Events::allProductDownloadsDone);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! updateItemShown(); }));
+}
+
+TEST_F (WindowEventsTest, TheLastSessionIsSavedOnlyWhenTheSoundChanged)
+{
+    start();
+    AsStandalone standalone;
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->loadLastPresetStandalone = true;
+    const auto sessionFile = catalog().GetCacheFolder().getChildFile ("LastSession.preset");
+    sessionFile.deleteFile();
+
+    auto current = gui().GetPresetService()->GetCurrentPreset();
+    current.name = "Warm Pad";
+    current.location = root.makeFile ("presets/Warm Pad.preset", "x").getFullPathName();
+    gui().GetPresetService()->SetCurrentPreset (current);
+
+    gui().MarkPresetClean();
+    gui().SaveLastSession();
+    EXPECT_FALSE (sessionFile.exists());
+    EXPECT_EQ (options->lastPresetLoadedForStandalone, current.location);
+    EXPECT_EQ (options->lastPreset.name, "Warm Pad");
+
+    gui().MarkDirty();
+    gui().SaveLastSession();
+    EXPECT_TRUE (sessionFile.existsAsFile());
+    EXPECT_EQ (options->lastPresetLoadedForStandalone, sessionFile.getFullPathName());
+    EXPECT_EQ (options->lastPreset.location, current.location);   // the record as it was before
+}
+
+TEST_F (WindowEventsTest, QuittingWhileDownloadsRunAsksAndOnlyYesQuits)
+{
+    start();
+    EXPECT_TRUE (gui().ConfirmQuitWithDownloads());     // a host never asks
+    EXPECT_TRUE (boxes->asked.isEmpty());
+
+    AsStandalone standalone;
+    EXPECT_TRUE (gui().ConfirmQuitWithDownloads());     // an idle store client
+    EXPECT_TRUE (boxes->asked.isEmpty());
+
+    // A picture whose answer the stand-in holds back keeps the store client busy.
+    StoreServerFixture server;
+    ASSERT_TRUE (ZTInternet::getInstance()->SetServerUrls (server.baseUrl(), server.baseUrl()));
+    AccountRecord account;
+    account.userName = StoreServerFixture::demoEmail;
+    account.accessToken = server.signIn();
+    ZTInternet::getInstance()->SetAccount (account);
+    server.forceDelay ("GET", "/api/images/*", 20000, 1);
+    ZTInternet::getInstance()->DownloadImage ("9101");
+    ASSERT_TRUE (ZTInternet::getInstance()->IsBusy());
+
+    struct Case { int answer; bool quits; };
+    for (auto c : { Case { 1, true }, Case { 2, false }, Case { 0, false } })
+    {
+        boxes->threeButtonAnswer = c.answer;
+        EXPECT_EQ (gui().ConfirmQuitWithDownloads(), c.quits) << c.answer;
+    }
+
+    ASSERT_EQ (boxes->asked.size(), 3);
+    EXPECT_EQ (boxes->asked[0], "Downloads In Progress: One or more downloads are in progress. If you exit now, the downloads "
+                                "will be incomplete. Are you sure you want to exit?");
+}
+} // namespace olvane::test
