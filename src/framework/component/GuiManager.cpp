@@ -456,11 +456,6 @@ void GuiManager::UpdateShowingState()
     showingOnScreen = isShowing();
 }
 
-bool GuiManager::ConfirmQuitWithDownloads()
-{
-    return true;
-}
-
 void GuiManager::RequestQuit()
 {
     if (quitRequest)

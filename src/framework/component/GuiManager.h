@@ -270,9 +270,6 @@ public:
     void SetQuitRequest (std::function<void()> request)          { quitRequest = std::move (request); }
     void RequestQuit();
 
-    /** The standalone window's close button asks this first; false keeps the window open. */
-    bool ConfirmQuitWithDownloads();
-
     /** Where a new command line's arguments are read (the standalone application keeps the last
         one it was handed); null: the process's own arguments. Message thread. */
     void SetCommandLineSource (std::function<juce::StringArray()> source) { commandLineSource = std::move (source); }
