@@ -1,9 +1,10 @@
 // The plug-in processor around the demo module (a gain, a sine voice, a knob) against a bare JUCE
 // processor doing the same gain and sine inline: 64-sample blocks at 48 kHz with 0 to 512 MIDI
 // events per block, and at four-times oversampling also against juce::dsp::Oversampling around
-// the same DSP. Times are per block; the summary gives each one per host sample and the extra
-// time as a share of the block's 1.333 ms. An operator-new hook counts what the audio thread
-// allocates after its first block.
+// the same DSP; and with program changes among the events, which the processor passes to the
+// window as requests. Times are per block; the summary gives each one per host sample and the
+// extra time as a share of the block's 1.333 ms. An operator-new hook counts what the audio
+// thread allocates after its first block.
 #include "AllocationCounter.h"
 #include "BenchMachine.h"
 #include "RatioReporter.h"
@@ -122,16 +123,21 @@ public:
     DemoVoice voice;
 };
 
-/** Note-ons and note-offs spread over the block, `count` of them. */
-juce::MidiBuffer makeEvents (int count)
+/** Note-ons and note-offs spread over the block, `count` of them; with programChanges every
+    fourth event is a program change instead, which the processor hands to the window. */
+juce::MidiBuffer makeEvents (int count, bool programChanges = false)
 {
     juce::MidiBuffer events;
 
     for (int i = 0; i < count; ++i)
     {
         const int position = (i * blockLength) / juce::jmax (1, count);
-        events.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 60 + i % 24, (juce::uint8) 100)
-                                    : juce::MidiMessage::noteOff (1, 60 + (i - 1) % 24), position);
+
+        if (programChanges && i % 4 == 3)
+            events.addEvent (juce::MidiMessage::programChange (1, i % 128), position);
+        else
+            events.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 60 + i % 24, (juce::uint8) 100)
+                                        : juce::MidiMessage::noteOff (1, 60 + (i - 1) % 24), position);
     }
 
     return events;
@@ -184,14 +190,18 @@ void runBlocks (benchmark::State& state, Block&& block)
     state.counters["allocs_after_first"] = (double) olvane::bench::countedAllocations.load();
 }
 
-void Processor (benchmark::State& state, int quality)
+void Processor (benchmark::State& state, int quality, bool programChanges = false)
 {
     auto& processor = *machine().processor;
+
+    if (programChanges)
+        ZTPrefs::GetInterfaceOptions()->programChangesChangePresets = true;
+
     processor.SetOversamplingQuality (quality);
     processor.prepareToPlay (hostRate, blockLength);
 
     juce::AudioBuffer<float> buffer (2, blockLength);
-    const auto events = makeEvents ((int) state.range (0));
+    const auto events = makeEvents ((int) state.range (0), programChanges);
     juce::MidiBuffer midi;
     midi.ensureSize (16384);
 
@@ -205,12 +215,12 @@ void Processor (benchmark::State& state, int quality)
     });
 }
 
-void Baseline_BareProcessor (benchmark::State& state)
+void runBareProcessor (benchmark::State& state, bool programChanges)
 {
     BareProcessor processor;
     processor.prepareToPlay (hostRate, blockLength);
     juce::AudioBuffer<float> buffer (2, blockLength);
-    const auto events = makeEvents ((int) state.range (0));
+    const auto events = makeEvents ((int) state.range (0), programChanges);
     juce::MidiBuffer midi;
     midi.ensureSize (16384);
 
@@ -247,14 +257,22 @@ void Baseline_JuceOversampling (benchmark::State& state)
     });
 }
 
+void Baseline_BareProcessor (benchmark::State& state)  { runBareProcessor (state, false); }
 void Processor_Plain (benchmark::State& state)        { Processor (state, 1); }
 void Processor_Oversampled (benchmark::State& state)  { Processor (state, 4); }
 void Baseline_BareOversampled (benchmark::State& state) { Baseline_JuceOversampling (state); }
+
+// Program changes ask the window for a preset and every block with MIDI signals the window's MIDI
+// light: both are requests from the audio thread, which must stay free of locks and allocations.
+void Processor_WindowRequests (benchmark::State& state)    { Processor (state, 1, true); }
+void Baseline_BareWindowRequests (benchmark::State& state) { runBareProcessor (state, true); }
 
 BENCHMARK (Processor_Plain)->Arg (0)->Arg (8)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareProcessor)->Arg (0)->Arg (8)->Arg (64)->Arg (512);
 BENCHMARK (Processor_Oversampled)->Arg (0)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareOversampled)->Arg (0)->Arg (64)->Arg (512);
+BENCHMARK (Processor_WindowRequests)->Arg (8)->Arg (64)->Arg (512);
+BENCHMARK (Baseline_BareWindowRequests)->Arg (8)->Arg (64)->Arg (512);
 
 /** The ratios, then each measured time per host sample and its extra time over the baseline as
     a share of the block's real-time budget. */
@@ -322,6 +340,7 @@ int main (int argc, char** argv)
     const std::vector<std::pair<std::string, std::string>> pairs {
         { "Processor_Plain", "Baseline_BareProcessor" },
         { "Processor_Oversampled", "Baseline_BareOversampled" },
+        { "Processor_WindowRequests", "Baseline_BareWindowRequests" },
     };
 
     BudgetReporter reporter (pairs);

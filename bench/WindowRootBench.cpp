@@ -1,5 +1,6 @@
-// The plugin window root: a zoom with the layout it causes, and one scroll-animation tick, each
-// against the plain JUCE calls that do the same to the same components.
+// The plugin window root with 500 knobs the test module made through its host slots: a zoom with
+// the layout it causes, and one scroll-animation tick, each against the plain JUCE calls that do
+// the same to the same components.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "TestModuleProcessor.h"
@@ -14,34 +15,28 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
 constexpr int widgetCount = 500;
 
-/** JUCE, the throw-away machine, one processor with the test module loaded and its editor, and
-    500 widgets in the module container. */
+/** JUCE, the throw-away machine, and one processor whose test module made 500 knobs through its
+    host slots, as a dense module panel does, with the editor open. */
 struct WindowMachine
 {
     WindowMachine()
     {
+        ::setenv ("OLVANE_TEST_MODULE_knobGrid", std::to_string (widgetCount).c_str(), 1);
+        ::setenv ("OLVANE_TEST_MODULE_quiet", "on", 1);
         processor = olvane::bench::MakeTestModuleProcessor ("bench_window_root");
 
         editor.reset (processor->createEditorIfNeeded());
-        auto* container = gui().GetZTContainer();
-        container->SetContentBounds ({ 0, 0, 700, 450 });
-
-        for (int i = 0; i < widgetCount; ++i)
-        {
-            auto& knob = *widgets.add (new juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox));
-            knob.setBounds ((i % 25) * 28, (i / 25) * 22, 26, 20);
-            container->addAndMakeVisible (knob);
-        }
+        gui().GetZTContainer()->SetContentBounds ({ 0, 0, 700, 450 });
     }
 
     ~WindowMachine()
     {
-        widgets.clear();
         processor->editorBeingDeleted (editor.get());
         editor.reset();
         processor.reset();
@@ -49,11 +44,16 @@ struct WindowMachine
 
     GuiManager& gui()                    { return *processor->GetCore()->GetGuiManager(); }
 
+    /** The module's widgets in the container; a run with fewer measures nothing worth comparing. */
+    bool hasAllWidgets()
+    {
+        return gui().GetZTContainer()->getNumChildComponents() >= widgetCount;
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     BenchMachine machine;
     std::unique_ptr<ZtpluginAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::OwnedArray<juce::Slider> widgets;
 };
 
 WindowMachine* theMachine = nullptr;   // lives in main
@@ -65,6 +65,9 @@ double zoomFor (int64_t round)
 
 void WindowRoot_Zoom (benchmark::State& state)
 {
+    if (! theMachine->hasAllWidgets())
+        state.SkipWithError ("the test module's widgets are missing");
+
     auto& gui = theMachine->gui();
     int64_t round = 0;
 
@@ -74,6 +77,9 @@ void WindowRoot_Zoom (benchmark::State& state)
 
 void Baseline_TransformAndBounds (benchmark::State& state)
 {
+    if (! theMachine->hasAllWidgets())
+        state.SkipWithError ("the test module's widgets are missing");
+
     auto& container = *theMachine->gui().GetZTContainer();
     int64_t round = 0;
 

@@ -94,10 +94,24 @@ public:
 
         if (scripted ("soundWidgets") == "on")
             buildSoundWidgets();
+
+        if (const auto knobs = std::atoi (scripted ("knobGrid", "0").c_str()); knobs > 0)
+            buildKnobGrid (knobs);
+
+        // From here on the record stays as it is and events cost next to nothing, as in a real
+        // module: what the host does around them is what a benchmark wants to see.
+        quiet = scripted ("quiet") == "on";
     }
 
     void HandleEvent (ZTControlDescriptor* descriptor, int code, double value, int a, int b, int c, void* pointer) override
     {
+        // The host's reset: the demo voice falls silent.
+        if (descriptor == nullptr && code == 43)
+            voiceOn = false;
+
+        if (quiet.load (std::memory_order_relaxed))
+            return;
+
         std::ostringstream args;
         args << "descriptor=" << (descriptor != nullptr ? descriptor->name : "null") << " code=" << code
              << " value=" << value << " ints=" << a << "," << b << "," << c;
@@ -120,10 +134,6 @@ public:
         }
 
         record (3, "HandleEvent", args.str());
-
-        // The host's reset: the demo voice falls silent.
-        if (descriptor == nullptr && code == 43)
-            voiceOn = false;
     }
 
     void Shutdown() override                   { record (2, "Shutdown", ""); }
@@ -677,6 +687,25 @@ private:
         record (1, "JackWidgets", "jacks=" + std::to_string (made) + " canvas=" + std::to_string (canvasId));
     }
 
+    /** `count` knobs "grid0", "grid1" ... of 26 x 20 made through the host, 25 to a row on a
+        28 x 22 pitch: 500 of them fill a 700 x 450 module as a dense real panel would. */
+    void buildKnobGrid (int count)
+    {
+        int made = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* d = describe (("grid" + std::to_string (i)).c_str());
+            d->callbacks = &controlCallbacks;
+            const int knob = host->KnobCreate (d, 0.0, 1.0, 0.5);
+            host->ComponentSetPosition (knob, (i % 25) * 28, (i / 25) * 22);
+            host->ComponentSetSize (knob, 26, 20);
+            made += knob > 0 ? 1 : 0;
+        }
+
+        record (1, "KnobGrid", "made=" + std::to_string (made));
+    }
+
     /** Two keyboards through slot 151, "kbh" (horizontal) and "kbv" (facing left), with every other
         keyboard entry driven once; the answers of 159 and 171 go into the record. */
     void buildKeyboardWidgets()
@@ -798,6 +827,9 @@ private:
 
     void record (int slot, const char* name, const std::string& arguments) const
     {
+        if (quiet.load (std::memory_order_relaxed))
+            return;
+
         std::ostringstream line;
         line << "module=" << number << " slot=" << slot << " " << name;
 
@@ -811,6 +843,7 @@ private:
 
     const int number;
     bool recordMidi = false, demo = false;
+    std::atomic<bool> quiet { false };
     std::atomic<double> gain { 0.5 };
     double rate = 48000.0, voicePhase = 0.0, voiceStep = 0.0, voiceLevel = 0.0;
     int voiceNote = -1;
@@ -896,7 +929,9 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     "removeJack" ("no"), "signal", "channels", "channel." + an index and "canvasColour"
     (hexadecimal ARGB), "keyboardWidgets" ("on": Initialise builds two keyboards and drives
     every keyboard entry), "soundWidgets" ("on": Initialise loads sounds every way a module can and
-    shows one, see buildSoundWidgets; with "soundFile" and "soundMetadataKey"), "processMidi"
+    shows one, see buildSoundWidgets; with "soundFile" and "soundMetadataKey"), "knobGrid" (a
+    count: Initialise makes that many knobs in rows of 25, see buildKnobGrid), "quiet" ("on": after
+    Initialise nothing more is recorded), "processMidi"
     ("on": each ProcessSample records the MIDI it sees) or
     "demo" ("on": a "gain" knob, and ProcessSample plays the input times the gain plus a sine
     voice started by note-ons, recording nothing). */
