@@ -62,6 +62,7 @@ public:
     juce::String GetCurrentPresetDisplayName() const             { return currentPreset.displayName; }
     juce::String GetCurrentCollectionName() const                { return dropList.GetCurrentCollection(); }
     juce::StringArray GetCategoryNames() const                   { return categoryNames; }
+    const juce::StringArray& GetCategoryNamesRef() const noexcept { return categoryNames; }
     const juce::Array<PresetCategory>& GetCategories() const noexcept { return categories; }
     juce::String GetSearchText() const                           { return searchText; }
 
@@ -127,6 +128,8 @@ public:
     int FindPresetIndexByLocation (const juce::String& location) const;
     int FindPresetIndexByName (const juce::String& name) const;
     void GetPresetInfoAt (int index, PresetInfo& out) const;
+    /** The listed record at index without a copy (an empty one out of range), for painting. */
+    const PresetInfo& GetPresetRefAt (int index) const;
     juce::String GetPresetNameAt (int index) const;
     juce::String GetPresetDisplayNameAt (int index) const;
     int GetNumPresetsInCategory() const override;
@@ -138,6 +141,11 @@ public:
     bool SetCurrentPreset (const PresetInfo& info) override;
     bool ShowPresetDropList (juce::Component* parent, juce::Point<int> position);
     void HidePresetTypeControls();
+
+    /** The browser's context menus, opened at a screen position; the menus come with their own
+        change, until then a right-click only highlights its row. */
+    void ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category) { juce::ignoreUnused (screenPosition, category); }
+    void ShowPresetMenu (juce::Point<int> screenPosition, const PresetInfo& info)         { juce::ignoreUnused (screenPosition, info); }
 
     bool IsFavorite (const juce::String& presetID) override;
     void SetFavorite (const PresetInfo& info, bool favorite);
