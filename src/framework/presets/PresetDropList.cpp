@@ -13,6 +13,11 @@ PresetDropList::PresetDropList (ZTCore* instanceCore)
     categoryList.setModel (&categoryModel);
     presetList.margin = 1;
     presetList.keysEnabled = true;
+    // A category of 20,000 presets has 834 columns; building each one's list box at every
+    // refresh and resize takes longer than a keystroke may, so only the columns in view get one.
+    presetList.SetLazyColumns (true);
+    // The toolbar hands the keyboard to the preset columns once the panel shows.
+    presetList.setWantsKeyboardFocus (true);
 
     addAndMakeVisible (presetList);
     addAndMakeVisible (categoryList);

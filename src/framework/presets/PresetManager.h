@@ -167,7 +167,7 @@ public:
     bool IsDropListShowing() override                            { return dropList.IsShowing(); }
     void ShowDropList (juce::Point<int> bottomLeftOfDisplay) override;
     void HideDropList (bool clearSearch) override                { dropList.HideDropList (clearSearch); }
-    juce::Component* GetDropListComponent() override             { return &dropList; }
+    juce::Component* GetDropListComponent() override             { return &dropList.presetList; }
     juce::ChangeBroadcaster* GetChangeBroadcaster() override     { return this; }
     juce::ActionBroadcaster* GetActionBroadcaster() override     { return this; }
     void LoadProgram (int index) override                        { LoadPresetAtIndex (index); }
