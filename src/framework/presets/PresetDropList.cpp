@@ -30,6 +30,13 @@ PresetDropList::PresetDropList (ZTCore* instanceCore)
 PresetDropList::~PresetDropList()
 {
     HideDropList (false);
+
+    // A window root deleted while the panel showed took the panel off without a hide.
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+    if (auto* watched = watchedParent.getComponent())
+        watched->removeComponentListener (this);
+
     searchHeader.removeActionListener (this);
     categoryModel.removeChangeListener (this);
 }
