@@ -112,6 +112,11 @@ if [ "$mode" = plugin ]; then
     "$build/tools/plugin-host/olvane-plugin-host" --home "$plugin_home" prefs \
         "$build/tests/framework/host/olvane_test_module.so" "$build/tests/framework/host/test-module.resource"
     echo "Plug-in home: $plugin_home"
+    # The test module's demo presets, as a collection of the home's user presets (files the user
+    # changed there are kept).
+    presets="$plugin_home/.config/VaskelAudio/ZTPlugin/Presets"
+    mkdir -p "$presets"
+    cp -rn tests/framework/host/module/demo-presets/Demo "$presets/"
     plugin_env=(HOME="$plugin_home" OLVANE_TEST_MODULE_demo=on OLVANE_TEST_MODULE_soundWidgets=on)
     if ! compgen -G "/dev/snd/pcm*" >/dev/null; then
         report="$PWD/$demo/plugin-home/dummy-audio-report.txt"

@@ -152,6 +152,14 @@ void GuiManager::AddModuleToolbarItem (juce::Component& widget)
         shell->AddModuleToolbarItem (widget);
 }
 
+void GuiManager::SetPresetService (PresetService* service)
+{
+    presets = service;
+
+    if (toolbar != nullptr)
+        toolbar->RefreshItems();
+}
+
 void GuiManager::RefreshToolbar()
 {
     if (toolbar != nullptr)

@@ -145,7 +145,8 @@ public:
 
     void SetShell (PluginShell* newShell) noexcept               { shell = newShell; }
     PluginShell* GetShell() const noexcept                       { return shell; }
-    void SetPresetService (PresetService* service) noexcept      { presets = service; }
+    /** The own toolbar is refreshed: it listens to the new service from now on, never to a gone one. */
+    void SetPresetService (PresetService* service);
     PresetService* GetPresetService() const noexcept             { return presets; }
 
     //==============================================================================

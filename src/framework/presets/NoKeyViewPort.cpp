@@ -9,3 +9,11 @@ bool NoKeyViewPort::keyPressed (const juce::KeyPress& key)
 {
     return handleKeys && juce::Viewport::keyPressed (key);
 }
+
+void NoKeyViewPort::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (handleKeys)
+        juce::Viewport::mouseWheelMove (e, wheel);
+    else
+        juce::Component::mouseWheelMove (e, wheel);
+}

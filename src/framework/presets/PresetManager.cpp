@@ -436,6 +436,13 @@ int PresetManager::FindPresetIndexByName (const juce::String& name) const
     return -1;
 }
 
+const PresetInfo& PresetManager::GetPresetRefAt (int index) const
+{
+    static const PresetInfo none;
+    const auto& presets = selectedPresets();
+    return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index) : none;
+}
+
 void PresetManager::GetPresetInfoAt (int index, PresetInfo& out) const
 {
     const auto& presets = selectedPresets();
@@ -485,6 +492,7 @@ bool PresetManager::SelectCategory (const juce::String& name)
     currentCategoryIndex = FindCategoryIndex (name, true, true);
     currentPresetIndex = FindPresetIndexByID (currentPreset.presetID);
     dropList.RefreshLists();
+    dropList.SelectCurrentCategoryRow();
     selectListedRow (currentPresetIndex);
     return true;
 }

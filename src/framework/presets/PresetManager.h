@@ -62,6 +62,7 @@ public:
     juce::String GetCurrentPresetDisplayName() const             { return currentPreset.displayName; }
     juce::String GetCurrentCollectionName() const                { return dropList.GetCurrentCollection(); }
     juce::StringArray GetCategoryNames() const                   { return categoryNames; }
+    const juce::StringArray& GetCategoryNamesRef() const noexcept { return categoryNames; }
     const juce::Array<PresetCategory>& GetCategories() const noexcept { return categories; }
     juce::String GetSearchText() const                           { return searchText; }
 
@@ -127,6 +128,8 @@ public:
     int FindPresetIndexByLocation (const juce::String& location) const;
     int FindPresetIndexByName (const juce::String& name) const;
     void GetPresetInfoAt (int index, PresetInfo& out) const;
+    /** The listed record at index without a copy (an empty one out of range), for painting. */
+    const PresetInfo& GetPresetRefAt (int index) const;
     juce::String GetPresetNameAt (int index) const;
     juce::String GetPresetDisplayNameAt (int index) const;
     int GetNumPresetsInCategory() const override;
@@ -186,7 +189,7 @@ public:
     bool IsDropListShowing() override                            { return dropList.IsShowing(); }
     void ShowDropList (juce::Point<int> bottomLeftOfDisplay) override;
     void HideDropList (bool clearSearch) override                { dropList.HideDropList (clearSearch); }
-    juce::Component* GetDropListComponent() override             { return &dropList; }
+    juce::Component* GetDropListComponent() override             { return &dropList.presetList; }
     juce::ChangeBroadcaster* GetChangeBroadcaster() override     { return this; }
     juce::ActionBroadcaster* GetActionBroadcaster() override     { return this; }
     void LoadProgram (int index) override                        { LoadPresetAtIndex (index); }

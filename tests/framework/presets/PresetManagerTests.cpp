@@ -270,9 +270,7 @@ TEST_F (PresetManagerLists, AFactoryCollectionWithoutPresetsIsNotOffered)
 TEST_F (PresetManagerLists, AProductWithoutPresetTypesHidesEveryTypeControl)
 {
     auto& header = manager().GetDropList().searchHeader;
-    header.setBounds (0, 0, 160, 70);
-    header.allButton.setBounds (1, 24, 50, 19);     // where the browser puts them
-    header.textSearch.setBounds (1, 47, 130, 19);
+    header.setBounds (0, 0, 160, 70);               // as the browser lays it out
     const auto searchBounds = header.textSearch.getBounds();
 
     manager().HidePresetTypeControls();
@@ -282,8 +280,8 @@ TEST_F (PresetManagerLists, AProductWithoutPresetTypesHidesEveryTypeControl)
                                                                   &header.allButton, &header.fxButton, &header.instButton })
         EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
 
-    EXPECT_EQ (header.textSearch.getY(), 24) << "the search field moves up to the buttons' row";
-    EXPECT_EQ (header.getHeight(), 24 + 19 + 1);
+    EXPECT_EQ (header.textSearch.getY(), header.allButton.getY()) << "the search field moves up to the buttons' row";
+    EXPECT_EQ (header.getHeight(), header.allButton.getY() + searchBounds.getHeight() + 1);
     EXPECT_EQ (header.textSearch.getWidth(), searchBounds.getWidth());
 }
 

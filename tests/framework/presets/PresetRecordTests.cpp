@@ -82,24 +82,19 @@ TEST (PresetRecords, BrowserWidgetsLeaveKeysToTheirParents)
 TEST (PresetRecords, HidingTheTypeButtonsLiftsTheSearchRow)
 {
     PresetSearchHeader header;
-    header.setBounds (10, 20, 300, 60);
-    header.allButton.setBounds (5, 4, 50, 20);
-    header.fxButton.setBounds (60, 4, 50, 20);
-    header.instButton.setBounds (115, 4, 50, 20);
-    header.textSearch.setBounds (5, 30, 200, 22);
-    header.pinButton.setBounds (210, 30, 22, 22);
+    header.setBounds (10, 20, 160, 70);
 
     header.HideTypeButtons();
 
     EXPECT_FALSE (header.allButton.isVisible());
     EXPECT_FALSE (header.fxButton.isVisible());
     EXPECT_FALSE (header.instButton.isVisible());
-    EXPECT_EQ (header.textSearch.getBounds(), juce::Rectangle<int> (5, 4, 200, 22));
-    EXPECT_EQ (header.pinButton.getBounds(), juce::Rectangle<int> (210, 4, 22, 22));
-    EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (10, 20, 300, 27));
+    EXPECT_EQ (header.textSearch.getBounds(), juce::Rectangle<int> (0, 22, 139, 20));
+    EXPECT_EQ (header.pinButton.getBounds(), juce::Rectangle<int> (140, 22, 20, 20));
+    EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (10, 20, 160, 43));
 
     // Hidden already: only the layout runs again.
     header.HideTypeButtons();
-    EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (10, 20, 300, 27));
-    EXPECT_EQ (header.textSearch.getY(), 4);
+    EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (10, 20, 160, 43));
+    EXPECT_EQ (header.textSearch.getY(), 22);
 }
