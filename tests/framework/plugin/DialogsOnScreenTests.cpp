@@ -1,7 +1,7 @@
 // The framework's dialogs over a plug-in window on a real display: the store stand-in's
 // notification arriving over HTTP, the about box and the publishing dialog; screenshots of each
 // go to the build tree.
-#include "PluginFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "../../dialogs/WindowManagerCheck.h"
 #include "catalog/Catalog.h"
@@ -25,7 +25,7 @@ namespace olvane::test
 {
 namespace
 {
-struct DialogsOnScreen : PluginFixture
+struct DialogsOnScreen : EditorOnScreenFixture
 {
     DialogsOnScreen()
     {
@@ -35,36 +35,17 @@ struct DialogsOnScreen : PluginFixture
 
     ~DialogsOnScreen() override
     {
-        if (editor != nullptr)
-        {
-            editor->removeFromDesktop();
-            processors.back()->editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-
+        closeEditor();
         unsetenv ("OLVANE_OPEN_LOG");
     }
 
-    bool open (ZtpluginAudioProcessor& processor)
-    {
-        editor.reset (processor.createEditorIfNeeded());
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setTopLeftPosition (20, 20);
-        editor->setVisible (true);
-        return EventRecorder::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
-    }
+    bool open (ZtpluginAudioProcessor& processor) { return openEditor (processor); }
 
     GuiManager& gui()  { return *processors.back()->GetCore()->GetGuiManager(); }
 
     void click (juce::Component& target, juce::Point<int> inTarget)
     {
-        const auto at = editor->getLocalPoint (&target, inTarget).toFloat();
-        auto* peer = editor->getPeer();
-        using Source = juce::MouseInputSource::InputSourceType;
-        peer->handleMouseEvent (Source::mouse, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
-        peer->handleMouseEvent (Source::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
-        peer->handleMouseEvent (Source::mouse, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        clickThroughPeer (editor->getLocalPoint (&target, inTarget).toFloat());
     }
 
     static void snapshot (juce::Component& component, const juce::String& name)
@@ -74,8 +55,6 @@ struct DialogsOnScreen : PluginFixture
         EXPECT_TRUE (savePng (component.createComponentSnapshot (component.getLocalBounds()), file)) << file.getFullPathName();
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::int64 time = juce::Time::currentTimeMillis();
     juce::File openLog;
 };
 } // namespace

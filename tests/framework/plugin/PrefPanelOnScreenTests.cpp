@@ -1,7 +1,7 @@
 // The preference panel in a real plug-in window: opened from the toolbar, its pages switched with
 // clicks through the window's peer, each page saved as a screenshot, and the change announced when
 // it closes.
-#include "PluginFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "../../dialogs/WindowManagerCheck.h"
 #include "dialogs/SafeDialog.h"
@@ -22,39 +22,15 @@ namespace olvane::test
 {
 namespace
 {
-struct PrefPanelOnScreen : PluginFixture
+struct PrefPanelOnScreen : EditorOnScreenFixture
 {
-    ~PrefPanelOnScreen() override
-    {
-        if (editor != nullptr)
-        {
-            editor->removeFromDesktop();
-            processors.back()->editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-    }
-
-    bool open (ZtpluginAudioProcessor& processor)
-    {
-        editor.reset (processor.createEditorIfNeeded());
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setTopLeftPosition (20, 20);
-        editor->setVisible (true);
-        return EventRecorder::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
-    }
+    bool open (ZtpluginAudioProcessor& processor) { return openEditor (processor); }
 
     GuiManager& gui()  { return *processors.back()->GetCore()->GetGuiManager(); }
     ZTPreferencePanel& panel()  { return *processors.back()->GetWindowShell()->GetPreferencePanel(); }
 
     /** A press and release at the centre of a component, through the window's peer. */
-    void clickOn (juce::Component& target)
-    {
-        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-
-        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                                 juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
-    }
+    void clickOn (juce::Component& target) { clickThroughPeer (centreOf (target)); }
 
     void snapshot (const juce::String& name)
     {
@@ -62,8 +38,6 @@ struct PrefPanelOnScreen : PluginFixture
         EXPECT_TRUE (savePng (editor->createComponentSnapshot (editor->getLocalBounds()), file)) << file.getFullPathName();
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 // The window's preset actions in a real window with the test module: command keys through the
 // window's peer, the Save Preset window typed into and saved with Return, files dropped on the
 // window, and the preset menus on screen. Screenshots go to the build tree.
-#include "PluginFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "../../dialogs/WindowManagerCheck.h"
 #include "dialogs/SafeMsgDialog.h"
@@ -56,29 +56,15 @@ struct PictureMenuRunner : MenuRunner
     juce::Array<juce::Image> pictures;
 };
 
-struct PresetActionsOnScreen : PluginFixture
+struct PresetActionsOnScreen : EditorOnScreenFixture
 {
-    ~PresetActionsOnScreen() override
-    {
-        if (editor != nullptr)
-        {
-            editor->removeFromDesktop();
-            processors.back()->editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-    }
-
     /** The instance's editor on the desktop with the keyboard focus in its window root. */
     bool open (ZtpluginAudioProcessor& processor)
     {
-        editor.reset (processor.createEditorIfNeeded());
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setTopLeftPosition (20, 20);
-        editor->setVisible (true);
-        editor->toFront (true);
-
-        if (! EventRecorder::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }))
+        if (! openEditor (processor))
             return false;
+
+        editor->toFront (true);
 
         gui().grabKeyboardFocus();
         return EventRecorder::pumpUntil ([this] { return gui().hasKeyboardFocus (true); });
@@ -105,14 +91,7 @@ struct PresetActionsOnScreen : PluginFixture
 
     void click (juce::Component& target)
     {
-        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-        auto* peer = editor->getPeer();
-        const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
-
-        for (auto mods : { juce::ModifierKeys(), down, juce::ModifierKeys() })
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                    juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
-
+        clickThroughPeer (centreOf (target));
         EventRecorder::pump (30);
     }
 
@@ -148,8 +127,6 @@ struct PresetActionsOnScreen : PluginFixture
         return juce::File (info.location);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 
 const int ctrl = juce::ModifierKeys::commandModifier;

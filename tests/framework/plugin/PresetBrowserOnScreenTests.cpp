@@ -1,7 +1,7 @@
 // The preset browser of a real instance of the test module's demo sound in a real window, with
 // the demo preset collection: opened from the toolbar's preset display, driven by clicks and keys
 // through the window's peer. Screenshots go to the build tree.
-#include "PluginFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "../../dialogs/WindowManagerCheck.h"
 #include "framework/component/GuiManager.h"
@@ -20,16 +20,11 @@ namespace olvane::test
 {
 namespace
 {
-struct PresetBrowserOnScreen : PluginFixture
+struct PresetBrowserOnScreen : EditorOnScreenFixture
 {
     ~PresetBrowserOnScreen() override
     {
-        if (editor != nullptr)
-        {
-            editor->removeFromDesktop();
-            processors.back()->editorBeingDeleted (editor.get());
-            editor.reset();
-        }
+        closeEditor();
 
         if (auto* database = PresetDB::GetShared())
             database->removeActionListener (&scans);
@@ -62,12 +57,11 @@ struct PresetBrowserOnScreen : PluginFixture
 
     bool open()
     {
-        editor.reset (processors.back()->createEditorIfNeeded());
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setTopLeftPosition (20, 20);
-        editor->setVisible (true);
+        if (! openEditor (*processors.back()))
+            return false;
+
         editor->setSize (1000, 700);
-        return EventRecorder::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
+        return true;
     }
 
     GuiManager& gui()                   { return *core->GetGuiManager(); }
@@ -83,10 +77,7 @@ struct PresetBrowserOnScreen : PluginFixture
 
     void mouse (juce::Point<int> inGui, bool down)
     {
-        const auto at = editor->getLocalPoint (&gui(), inGui).toFloat();
-        const auto mods = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                             juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        mouseThroughPeer (editor->getLocalPoint (&gui(), inGui).toFloat(), down);
     }
 
     void clickAt (juce::Point<int> inGui)
@@ -139,9 +130,7 @@ struct PresetBrowserOnScreen : PluginFixture
 
     ZTCore* core = nullptr;
     PresetManager* presets = nullptr;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
     EventRecorder scans;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 } // namespace
 

@@ -1,6 +1,6 @@
 // The plug-in window in a real window: the side panel from the toolbar, MPE mode, and a zoom
 // into one of the test module's controls with a drag that scrolls the view.
-#include "PluginFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "../../dialogs/WindowManagerCheck.h"
 #include "framework/component/GuiManager.h"
@@ -19,27 +19,9 @@ namespace olvane::test
 {
 namespace
 {
-struct WindowRootOnScreen : PluginFixture
+struct WindowRootOnScreen : EditorOnScreenFixture
 {
-    ~WindowRootOnScreen() override
-    {
-        if (editor != nullptr)
-        {
-            editor->removeFromDesktop();
-            processors.back()->editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-    }
-
-    /** The instance's editor on the desktop, as a host shows it. */
-    bool open (ZtpluginAudioProcessor& processor)
-    {
-        editor.reset (processor.createEditorIfNeeded());
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setTopLeftPosition (20, 20);
-        editor->setVisible (true);
-        return EventRecorder::pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
-    }
+    bool open (ZtpluginAudioProcessor& processor) { return openEditor (processor); }
 
     GuiManager& gui()  { return *processors.back()->GetCore()->GetGuiManager(); }
     PluginWindowShell& shell()  { return *processors.back()->GetWindowShell(); }
@@ -47,10 +29,7 @@ struct WindowRootOnScreen : PluginFixture
     /** A mouse event through the window's peer, as the display delivers it. */
     void mouse (juce::Point<int> inGui, bool down)
     {
-        const auto at = editor->getLocalPoint (&gui(), inGui).toFloat();
-        const auto mods = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                             juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+        mouseThroughPeer (editor->getLocalPoint (&gui(), inGui).toFloat(), down);
     }
 
     void click (int itemId)
@@ -69,8 +48,6 @@ struct WindowRootOnScreen : PluginFixture
         EXPECT_TRUE (savePng (editor->createComponentSnapshot (editor->getLocalBounds()), file)) << file.getFullPathName();
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 } // namespace
 
