@@ -67,7 +67,7 @@ PluginWindowShell::PluginWindowShell (ZTCore& owningCore, ZtpluginAudioProcessor
     // the window's updater and update handling.
     updaterLink = std::make_unique<PluginWindowShellUpdaterLink> (events->GetSoftwareUpdater());
     PrefsSeams prefsSeams;
-    prefsSeams.deviceManager = [&core] { return core.GetDeviceManager(); };
+    prefsSeams.deviceManager = [this] { return core.GetDeviceManager(); };
     prefsSeams.updater = [this] { return updaterLink.get(); };
     prefsSeams.hasUpdates = [this] { return gui().HasUpdates(); };
     prefsSeams.updateModeChanged = [this] { gui().UpdateModeChanged(); };
