@@ -116,22 +116,29 @@ bool StandaloneRun::Start()
     if (IsRunning())
         return false;
 
-    if (! prepared)
-    {
-        if (options.freshHome)
-            options.home.deleteRecursively();
-
-        if (! options.home.createDirectory() || ! writeModulePreferences())
-            return false;
-
-        prepared = true;
-    }
+    if (! Prepare())
+        return false;
 
     GetQuitFile().deleteFile();
     window = 0;
     options.home.getChildFile ("program.pid").deleteFile();
     process = launch (options.arguments, GetOutputFile(), options.home.getChildFile ("program.pid"));
     return process != nullptr;
+}
+
+bool StandaloneRun::Prepare()
+{
+    if (prepared)
+        return true;
+
+    if (options.freshHome)
+        options.home.deleteRecursively();
+
+    if (! options.home.createDirectory() || ! writeModulePreferences())
+        return false;
+
+    prepared = true;
+    return true;
 }
 
 bool StandaloneRun::IsRunning() const

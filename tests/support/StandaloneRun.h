@@ -46,6 +46,10 @@ public:
     /** Prepares the home (first start only, with freshHome) and starts the program. */
     bool Start();
 
+    /** Prepares the home as the first start does, without starting: the preferences file then
+        exists, so values can be put in it before the program first reads it. */
+    bool Prepare();
+
     /** Waits for the program's visible window; its X id, 0 on time-out. */
     juce::uint64 WaitForWindow (int timeoutMs = 60000);
 

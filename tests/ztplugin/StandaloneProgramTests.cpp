@@ -4,6 +4,7 @@
 // settings, the save window and the store's notification reached through real clicks and keys.
 #include "dialogs/WindowManagerCheck.h"
 #include "support/StandaloneRun.h"
+#include "services/StringCipher.h"
 #include "support/StoreServer.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,9 @@ TEST_F (StandaloneProgram, SettingsOpensFromTheToolbarWithEveryPageAndKeepsThePa
 // The demo module's "gain" knob: 40 x 40 at (10, 10) in the module's area.
 constexpr juce::Point<int> standaloneGainKnob { 30, standaloneToolbarHeight + 30 };
 
+// The toolbar's Undo item, after New, Save, the preset display, Previous and Next.
+const juce::Rectangle<int> standaloneUndoItem { 463, 0, 38, standaloneToolbarHeight };
+
 // The save window: 425 x 310 under its title bar, placed at (115, 40) in the window.
 const juce::Rectangle<int> standaloneSaveWindow { 116, 70, 425, 310 };
 
@@ -336,28 +340,34 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
     ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
-    // Saving a clean sound does nothing; the new preset and the turned knob make it one to save.
+    // Saving a clean sound does nothing; the new preset and the turned knob (drawn by no skin here)
+    // make it one to save, and the toolbar's Undo lights up.
     ASSERT_TRUE (run.Key ("ctrl+n"));
     const auto before = run.Screenshot();
     ASSERT_TRUE (run.Drag (standaloneGainKnob, standaloneGainKnob - juce::Point<int> (0, 30)));
     const auto turned = run.WaitForScreen ([&] (const juce::Image& now)
     {
-        return changedShare (before, now, juce::Rectangle<int> (40, 40).withCentre (standaloneGainKnob)) > 0.02;
+        return changedShare (before, now, standaloneUndoItem) > 0.05;
     });
-    ASSERT_TRUE (turned.isValid()) << "the knob did not turn";
+    ASSERT_TRUE (turned.isValid()) << "the knob turn left nothing to undo";
 
     ASSERT_TRUE (run.Key ("ctrl+s"));
     ASSERT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (turned, now, standaloneSaveWindow) > 0.3; }).isValid())
         << "the save window did not open";
     run.Screenshot (screenshot ("standalone-save-preset.png"));
 
-    // A name typed into its field and Return save the preset as a file of the user's.
+    // The empty category has the keys first; a category, a name typed into its field and Return
+    // save the preset as a file of the user's.
+    ASSERT_TRUE (run.Type ("Leads"));
     ASSERT_TRUE (run.Click (standaloneSaveWindow.getPosition() + juce::Point<int> (200, 148)));
     ASSERT_TRUE (run.Key ("ctrl+a"));
     ASSERT_TRUE (run.Type ("Turned Gain"));
     ASSERT_TRUE (run.Key ("Return"));
-    EXPECT_TRUE (standaloneRunWait ([&] { return ! home.findChildFiles (juce::File::findFiles, true, "Turned Gain.*").isEmpty(); }))
-        << run.ReadLog();
+    EXPECT_TRUE (standaloneRunWait ([&]
+    {
+        const auto saved = home.findChildFiles (juce::File::findFiles, true, "Turned Gain.preset");
+        return saved.size() == 1 && saved[0].getParentDirectory().getFileName() == "Leads";
+    })) << run.ReadLog();
     EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (turned, now, standaloneSaveWindow) < 0.05; }).isValid())
         << "the save window stayed open";
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
@@ -396,12 +406,19 @@ TEST_F (StandaloneProgram, TheStoresUnreadNotificationOpensOverTheWindowOnceSign
     if (skip())
         GTEST_SKIP() << standaloneNeedsDisplay;
 
+    // The plug-in's store identity is not the stand-in's client, so its own password login is
+    // refused there; the signed-in start is the one a saved session gives: the account's access
+    // token, stored in the preferences as the program stores it.
     StoreServerFixture store;
+    const auto token = store.signIn();
+    ASSERT_TRUE (token.isNotEmpty());
+
     juce::StringPairArray environment;
     environment.set ("OLVANE_STORE_URL", store.baseUrl());
-    auto o = options (environment);
-    o.arguments = { "-user", StoreServerFixture::demoEmail, "-pass", StoreServerFixture::demoPassword };
-    StandaloneRun run (o);
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (run.Prepare());
+    ASSERT_TRUE (run.SetPreference ("username", StoreServerFixture::demoEmail));
+    ASSERT_TRUE (run.SetPreference ("accessToken", EncryptString (token, GetTokenCipherKey())));
     ASSERT_TRUE (run.Start());
     ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
 
