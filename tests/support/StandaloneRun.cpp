@@ -116,22 +116,29 @@ bool StandaloneRun::Start()
     if (IsRunning())
         return false;
 
-    if (! prepared)
-    {
-        if (options.freshHome)
-            options.home.deleteRecursively();
-
-        if (! options.home.createDirectory() || ! writeModulePreferences())
-            return false;
-
-        prepared = true;
-    }
+    if (! Prepare())
+        return false;
 
     GetQuitFile().deleteFile();
     window = 0;
     options.home.getChildFile ("program.pid").deleteFile();
     process = launch (options.arguments, GetOutputFile(), options.home.getChildFile ("program.pid"));
     return process != nullptr;
+}
+
+bool StandaloneRun::Prepare()
+{
+    if (prepared)
+        return true;
+
+    if (options.freshHome)
+        options.home.deleteRecursively();
+
+    if (! options.home.createDirectory() || ! writeModulePreferences())
+        return false;
+
+    prepared = true;
+    return true;
 }
 
 bool StandaloneRun::IsRunning() const
@@ -243,6 +250,56 @@ bool StandaloneRun::Move (juce::Point<int> topLeft) const
     return xdotool.start (juce::StringArray { "xdotool", "windowmove", juce::String (id),
                                               juce::String (topLeft.x), juce::String (topLeft.y) }, 0)
         && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+}
+
+bool StandaloneRun::Drag (juce::Point<int> from, juce::Point<int> to) const
+{
+    const auto id = currentWindow();
+
+    if (id == 0)
+        return false;
+
+    // JUCE sees a drag only once the pointer moves with the button held: several steps, each
+    // waited for, so the widget gets every move between press and release.
+    const auto window = juce::String (id);
+    juce::StringArray command { "xdotool", "mousemove", "--sync", "--window", window, juce::String (from.x), juce::String (from.y),
+                                "mousedown", "1" };
+    constexpr int steps = 5;
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto at = from + (to - from) * step / steps;
+        command.addArray ({ "mousemove", "--sync", "--window", window, juce::String (at.x), juce::String (at.y) });
+    }
+
+    command.addArray ({ "mouseup", "1" });
+    juce::ChildProcess xdotool;
+    return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+}
+
+bool StandaloneRun::Type (const juce::String& text) const
+{
+    const auto id = currentWindow();
+
+    if (id == 0)
+        return false;
+
+    juce::ChildProcess xdotool;
+    return xdotool.start (juce::StringArray { "xdotool", "windowfocus", "--sync", juce::String (id),
+                                              "type", "--clearmodifiers", "--delay", "20", text }, 0)
+        && xdotool.waitForProcessToFinish (20000) && xdotool.getExitCode() == 0;
+}
+
+juce::Image StandaloneRun::WaitForScreen (const std::function<bool (const juce::Image&)>& predicate, int timeoutMs) const
+{
+    juce::Image shown;
+    const bool seen = standaloneRunPoll ([&]
+    {
+        shown = Screenshot();
+        return shown.isValid() && predicate (shown);
+    }, timeoutMs);
+
+    return seen ? shown : juce::Image();
 }
 
 juce::Image StandaloneRun::Screenshot (const juce::File& png) const

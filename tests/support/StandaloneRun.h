@@ -46,6 +46,10 @@ public:
     /** Prepares the home (first start only, with freshHome) and starts the program. */
     bool Start();
 
+    /** Prepares the home as the first start does, without starting: the preferences file then
+        exists, so values can be put in it before the program first reads it. */
+    bool Prepare();
+
     /** Waits for the program's visible window; its X id, 0 on time-out. */
     juce::uint64 WaitForWindow (int timeoutMs = 60000);
 
@@ -62,8 +66,19 @@ public:
     bool Key (const juce::String& keys) const;
     bool Move (juce::Point<int> topLeftOnScreen) const;
 
+    /** A left-button drag from one point of the client area to another, in a few steps, as a hand
+        turns a knob. */
+    bool Drag (juce::Point<int> from, juce::Point<int> to) const;
+
+    /** Types text into the window that has the focus after the window itself is focused. */
+    bool Type (const juce::String& text) const;
+
     /** What the X server shows of the window, saved as a PNG when a file is given. */
     juce::Image Screenshot (const juce::File& png = {}) const;
+
+    /** Waits until a screenshot satisfies the predicate; that screenshot, or an invalid image on
+        time-out. */
+    juce::Image WaitForScreen (const std::function<bool (const juce::Image&)>& predicate, int timeoutMs = 20000) const;
 
     /** The newest log file of the program's home (the preferences' logging is on by default),
         and the program's own standard output and error. */

@@ -1,9 +1,11 @@
 // The standalone plug-in program itself, run as a user runs it: its window on the tests' display
 // with the test module, the dummy audio device, the hand-over of a second launch's command line,
-// the window's position from one start to the next, and the module's sound and side panel
-// reached through real clicks.
+// the window's position from one start to the next, the module's sound and side panel, the
+// settings, the save window and the store's notification reached through real clicks and keys.
 #include "dialogs/WindowManagerCheck.h"
 #include "support/StandaloneRun.h"
+#include "services/StringCipher.h"
+#include "support/StoreServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,22 @@ namespace
 {
 // The editor's toolbar is 37 pixels high; the module's widgets sit below it at their own places.
 constexpr int standaloneToolbarHeight = 37;
+
+/** Waits for something the program does to a file or the store; looks again every 50 ms. */
+bool standaloneRunWait (const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
 
 // The test module's "playSound" button: 60 x 30 at (420, 380) in the module's area.
 constexpr juce::Point<int> standalonePlayButton { 450, standaloneToolbarHeight + 395 };
@@ -45,6 +63,28 @@ struct StandaloneProgram : ::testing::Test
     static juce::File screenshot (const juce::String& name)
     {
         return juce::File (OLVANE_SCREENSHOT_DIR).getChildFile (name);
+    }
+
+    /** The share of the area's pixels that differ clearly between two screenshots of one window. */
+    static double changedShare (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (before.getBounds()).getIntersection (after.getBounds());
+
+        if (area.isEmpty())
+            return 0.0;
+
+        int changed = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = before.getPixelAt (x, y), b = after.getPixelAt (x, y);
+                const int distance = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                   + std::abs (a.getBlue() - b.getBlue());
+                changed += distance > 24 ? 1 : 0;
+            }
+
+        return (double) changed / (double) (area.getWidth() * area.getHeight());
     }
 
     /** Every line of the text that starts with the prefix. */
@@ -211,6 +251,192 @@ TEST_F (StandaloneProgram, TheSidePanelOpensFromTheToolbar)
     EXPECT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 1090; })) << run.GetBounds().toString();
     run.Screenshot (screenshot ("standalone-side-panel.png"));
     EXPECT_EQ (run.Quit(), 0);
+}
+
+// The toolbar's "Settings" item, after New, Save, the preset display, Previous, Next, Undo and Redo.
+constexpr juce::Point<int> standaloneSettingsItem { 558, 18 };
+
+// The settings frame: 500 x 400 of pages under a 29-pixel title bar inside a 1-pixel outline,
+// centred in the window; the page buttons (64 x 64) run along the top of the pages.
+juce::Rectangle<int> standaloneSettingsPanel (juce::Rectangle<int> window)
+{
+    const juce::Rectangle<int> frame (502, 431);
+    const auto placed = frame.withCentre ({ window.getWidth() / 2, window.getHeight() / 2 });
+    return { placed.getX() + 1, placed.getY() + 30, 500, 400 };
+}
+
+TEST_F (StandaloneProgram, SettingsOpensFromTheToolbarWithEveryPageAndKeepsThePageClicked)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    StandaloneRun run (options());
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+
+    const auto panel = standaloneSettingsPanel (run.GetBounds());
+    const auto pages = panel.withTrimmedTop (69);
+    const auto closed = run.Screenshot();
+    ASSERT_TRUE (closed.isValid());
+
+    // No cables in this program: the three framework pages and the devices of the standalone.
+    ASSERT_TRUE (run.Click (standaloneSettingsItem));
+    auto shown = run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (closed, now, panel) > 0.3; });
+    ASSERT_TRUE (shown.isValid()) << "the settings did not open";
+
+    const auto firstOpening = shown;
+    const char* const names[] = { "General", "Interface", "Account", "Audio-MIDI" };
+    juce::Image pageImages[4];
+
+    for (int index : { 1, 2, 3, 0 })
+    {
+        const auto previous = shown;
+        ASSERT_TRUE (run.Click (panel.getPosition() + juce::Point<int> (index * 64 + 32, 32)));
+        shown = run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (previous, now, pages) > 0.05; });
+        ASSERT_TRUE (shown.isValid()) << names[index] << " did not show";
+        pageImages[index] = run.Screenshot (screenshot (juce::String ("standalone-settings-") + names[index] + ".png"));
+    }
+
+    // The first opening showed "General"; each page shows its own controls.
+    EXPECT_LT (changedShare (firstOpening, pageImages[0], pages), 0.01);
+
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            EXPECT_GT (changedShare (pageImages[a], pageImages[b], pages), 0.05) << names[a] << " / " << names[b];
+
+    // Closed on "Interface": the preferences written at the close open it next time.
+    ASSERT_TRUE (run.Click (panel.getPosition() + juce::Point<int> (64 + 32, 32)));
+    ASSERT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (pageImages[1], now, pages) < 0.01; }).isValid());
+    ASSERT_TRUE (run.Key ("Escape"));
+    EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (closed, now, panel) < 0.05; }).isValid())
+        << "the settings did not close";
+    EXPECT_TRUE (standaloneRunWait ([&] { return run.GetPreference ("lastPrefPage") == "Interface"; }));
+
+    ASSERT_TRUE (run.Click (standaloneSettingsItem));
+    EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (pageImages[1], now, pages) < 0.01; }).isValid())
+        << "the next opening did not show the page last closed on";
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+}
+
+// The demo module's "gain" knob: 40 x 40 at (10, 10) in the module's area.
+constexpr juce::Point<int> standaloneGainKnob { 30, standaloneToolbarHeight + 30 };
+
+// The toolbar's Undo item, after New, Save, the preset display, Previous and Next.
+const juce::Rectangle<int> standaloneUndoItem { 463, 0, 38, standaloneToolbarHeight };
+
+// The save window: 425 x 310 under its title bar, placed at (115, 40) in the window.
+const juce::Rectangle<int> standaloneSaveWindow { 116, 70, 425, 310 };
+
+TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+
+    // Saving a clean sound does nothing; the new preset and the turned knob (drawn by no skin here)
+    // make it one to save, and the toolbar's Undo lights up.
+    ASSERT_TRUE (run.Key ("ctrl+n"));
+    const auto before = run.Screenshot();
+    ASSERT_TRUE (run.Drag (standaloneGainKnob, standaloneGainKnob - juce::Point<int> (0, 30)));
+    const auto turned = run.WaitForScreen ([&] (const juce::Image& now)
+    {
+        return changedShare (before, now, standaloneUndoItem) > 0.05;
+    });
+    ASSERT_TRUE (turned.isValid()) << "the knob turn left nothing to undo";
+
+    ASSERT_TRUE (run.Key ("ctrl+s"));
+    ASSERT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (turned, now, standaloneSaveWindow) > 0.3; }).isValid())
+        << "the save window did not open";
+    run.Screenshot (screenshot ("standalone-save-preset.png"));
+
+    // The empty category has the keys first; a category, a name typed into its field and Return
+    // save the preset as a file of the user's.
+    ASSERT_TRUE (run.Type ("Leads"));
+    ASSERT_TRUE (run.Click (standaloneSaveWindow.getPosition() + juce::Point<int> (200, 148)));
+    ASSERT_TRUE (run.Key ("ctrl+a"));
+    ASSERT_TRUE (run.Type ("Turned Gain"));
+    ASSERT_TRUE (run.Key ("Return"));
+    EXPECT_TRUE (standaloneRunWait ([&]
+    {
+        const auto saved = home.findChildFiles (juce::File::findFiles, true, "Turned Gain.preset");
+        return saved.size() == 1 && saved[0].getParentDirectory().getFileName() == "Leads";
+    })) << run.ReadLog();
+    EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (turned, now, standaloneSaveWindow) < 0.05; }).isValid())
+        << "the save window stayed open";
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+}
+
+/** Whether the screen holds the picture at its own size: a strip across its middle is looked for
+    everywhere, with a little room for the colour depth. */
+bool standaloneShowsPicture (const juce::Image& screen, const juce::Image& picture)
+{
+    constexpr int stripWidth = 48;
+    const juce::Point<int> stripStart { picture.getWidth() / 2 - stripWidth / 2, picture.getHeight() / 2 };
+
+    const auto close = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= 12;
+    };
+
+    for (int y = 0; y < screen.getHeight(); ++y)
+        for (int x = 0; x + stripWidth <= screen.getWidth(); ++x)
+        {
+            int matched = 0;
+
+            while (matched < stripWidth
+                   && close (screen.getPixelAt (x + matched, y), picture.getPixelAt (stripStart.x + matched, stripStart.y)))
+                ++matched;
+
+            if (matched == stripWidth)
+                return true;
+        }
+
+    return false;
+}
+
+TEST_F (StandaloneProgram, TheStoresUnreadNotificationOpensOverTheWindowOnceSignedIn)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // The plug-in's store identity is not the stand-in's client, so its own password login is
+    // refused there; the signed-in start is the one a saved session gives: the account's access
+    // token, stored in the preferences as the program stores it.
+    StoreServerFixture store;
+    const auto token = store.signIn();
+    ASSERT_TRUE (token.isNotEmpty());
+
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_STORE_URL", store.baseUrl());
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (run.Prepare());
+    ASSERT_TRUE (run.SetPreference ("username", StoreServerFixture::demoEmail));
+    ASSERT_TRUE (run.SetPreference ("accessToken", EncryptString (token, GetTokenCipherKey())));
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+
+    // The first unread notification opens with its picture, fetched from the store, and is marked
+    // read.
+    const auto picture = juce::ImageFileFormat::loadFrom (StoreServerFixture::demoStoreFolder().getChildFile ("images/9101.png"));
+    ASSERT_TRUE (picture.isValid());
+    const auto withDialog = run.WaitForScreen ([&] (const juce::Image& now) { return standaloneShowsPicture (now, picture); }, 60000);
+    ASSERT_TRUE (withDialog.isValid()) << run.ReadLog();
+    run.Screenshot (screenshot ("standalone-notification.png"));
+    EXPECT_FALSE (store.requestsTo ("GET", "/api/images/9101").empty());
+    EXPECT_TRUE (standaloneRunWait ([&] { return ! store.requestsTo ("POST", "/api/notifications/501/read").empty(); }));
+
+    // Escape closes it.
+    ASSERT_TRUE (run.Key ("Escape"));
+    EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return ! standaloneShowsPicture (now, picture); }).isValid())
+        << "the notification did not close";
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
 } // namespace
 } // namespace olvane::test
