@@ -31,6 +31,8 @@ bool standaloneRunWait (const std::function<bool()>& done, int timeoutMs = 30000
 
     return true;
 }
+// The editor's resize corner, over the bottom right of the window.
+constexpr int standaloneResizeCornerSize = 18;
 
 // The test module's "playSound" button: 60 x 30 at (420, 380) in the module's area.
 constexpr juce::Point<int> standalonePlayButton { 450, standaloneToolbarHeight + 395 };
@@ -104,6 +106,67 @@ struct StandaloneProgram : ::testing::Test
 
 // The toolbar's MIDI item, which shows and hides the side panel.
 constexpr juce::Point<int> standaloneMidiItem { 633, 18 };
+
+/** The X server shows a window's new size before the program has painted it: waits until the
+    window's picture looks as the predicate expects; the last picture taken. */
+juce::Image waitForPicture (const StandaloneRun& run, const std::function<bool (const juce::Image&)>& looksRight,
+                            int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        auto picture = run.Screenshot();
+
+        if ((picture.isValid() && looksRight (picture)) || juce::Time::getMillisecondCounter() > end)
+            return picture;
+
+        juce::Thread::sleep (50);
+    }
+}
+
+/** Whether the columns below the toolbar show something of the program: the screen behind a
+    window not yet painted is black. */
+bool isPainted (const juce::Image& picture, int fromX, int toX)
+{
+    if (! picture.isValid() || picture.getWidth() < toX)
+        return false;
+
+    for (int y = standaloneToolbarHeight; y < picture.getHeight(); y += 7)
+        for (int x = fromX; x < toX; x += 7)
+            if (picture.getPixelAt (x, y).getARGB() == juce::Colours::black.getARGB())
+                return false;
+
+    return true;
+}
+
+/** How many pixels of the module's area (below the toolbar, above the window's resize corner,
+    which is drawn apart) differ from the same area moved right by the given distance in the later
+    picture; -1 when the later picture is too small. */
+int countMovedPixelsDiffering (const juce::Image& before, const juce::Image& after, int distance)
+{
+    if (! before.isValid() || ! after.isValid() || after.getWidth() < before.getWidth() + distance
+        || after.getHeight() < before.getHeight())
+        return -1;
+
+    int differing = 0;
+
+    for (int y = standaloneToolbarHeight; y < before.getHeight() - standaloneResizeCornerSize; ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x + distance, y))
+                ++differing;
+
+    return differing;
+}
+
+bool savePicture (const juce::Image& picture, const juce::File& png)
+{
+    png.getParentDirectory().createDirectory();
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    juce::PNGImageFormat format;
+    return ! out.failedToOpen() && format.writeImageToStream (picture, out);
+}
 
 constexpr const char* standaloneNeedsDisplay = "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
 
@@ -246,10 +309,19 @@ TEST_F (StandaloneProgram, TheSidePanelOpensFromTheToolbar)
     ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
     ASSERT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 700; })) << run.GetBounds().toString();
 
+    const auto moduleAlone = waitForPicture (run, [] (const juce::Image& p) { return isPainted (p, 0, 700); });
+    ASSERT_TRUE (isPainted (moduleAlone, 0, 700));
+
     // The side panel (390 pixels) opens beside the module and widens the window.
     ASSERT_TRUE (run.Click (standaloneMidiItem));
     EXPECT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 1090; })) << run.GetBounds().toString();
-    run.Screenshot (screenshot ("standalone-side-panel.png"));
+
+    // The window root fills the wider window at its own scale: the module's area, moved right by
+    // the panel, shows as it did, up to the window's right edge.
+    const auto withPanel = waitForPicture (run, [&] (const juce::Image& p)
+                                           { return countMovedPixelsDiffering (moduleAlone, p, 390) == 0; });
+    EXPECT_TRUE (savePicture (withPanel, screenshot ("standalone-side-panel.png")));
+    EXPECT_EQ (countMovedPixelsDiffering (moduleAlone, withPanel, 390), 0) << "see standalone-side-panel.png";
     EXPECT_EQ (run.Quit(), 0);
 }
 

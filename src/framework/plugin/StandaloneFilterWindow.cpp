@@ -58,6 +58,8 @@ ZTStandaloneFilterWindow::MainContentComponent::MainContentComponent (ZTStandalo
 
 ZTStandaloneFilterWindow::MainContentComponent::~MainContentComponent()
 {
+    stopTimer();
+
     if (editor != nullptr)
     {
         editor->removeComponentListener (this);
@@ -85,9 +87,27 @@ void ZTStandaloneFilterWindow::MainContentComponent::componentMovedOrResized (ju
 {
     const juce::ScopedValueSetter<bool> following (followingEditor, true);
 
-    if (editor != nullptr)
-    {
-        const auto size = getLocalArea (editor.get(), editor->getLocalBounds());
-        setSize (size.getWidth(), size.getHeight());
-    }
+    if (editor == nullptr)
+        return;
+
+    const auto size = getLocalArea (editor.get(), editor->getLocalBounds());
+
+    if (size.getWidth() == getWidth() && size.getHeight() == getHeight())
+        return;
+
+    setSize (size.getWidth(), size.getHeight());
+
+    // The native window takes the new size only when the window manager applies it, after JUCE
+    // has painted at that size; the part that grew is not painted again by itself and stays
+    // empty. A few repaints over the next moments cover the window manager's delay.
+    repaintsLeft = followUpRepaints;
+    startTimer (followUpRepaintIntervalMs);
+}
+
+void ZTStandaloneFilterWindow::MainContentComponent::timerCallback()
+{
+    repaint();
+
+    if (--repaintsLeft <= 0)
+        stopTimer();
 }

@@ -26,7 +26,8 @@ public:
 private:
     /** The processor's editor (a generic one for a processor without), followed in size. */
     class MainContentComponent : public juce::Component,
-                                 private juce::ComponentListener
+                                 private juce::ComponentListener,
+                                 private juce::Timer
     {
     public:
         explicit MainContentComponent (ZTStandaloneFilterWindow& owner);
@@ -36,10 +37,14 @@ private:
 
     private:
         void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+        void timerCallback() override;
 
         ZTStandaloneFilterWindow& owner;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool followingEditor = false;
+        int repaintsLeft = 0;
+
+        static constexpr int followUpRepaints = 20, followUpRepaintIntervalMs = 50;
     };
 
     std::unique_ptr<ZTStandalonePluginHolder> pluginHolder;
