@@ -31,6 +31,7 @@ bool standaloneRunWait (const std::function<bool()>& done, int timeoutMs = 30000
 
     return true;
 }
+
 // The editor's resize corner, over the bottom right of the window.
 constexpr int standaloneResizeCornerSize = 18;
 
