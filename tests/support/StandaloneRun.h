@@ -107,6 +107,17 @@ public:
     bool SetPreference (const juce::String& name, const juce::XmlElement& value) const;
     juce::String GetPreference (const juce::String& name) const;
 
+    /** The folder of the user's presets in the home, where the demo installs its collection. */
+    juce::File GetUserPresetFolder() const  { return options.home.getChildFile (".config/VaskelAudio/ZTPlugin/Presets"); }
+
+    /** Copies a preset collection (a folder of category folders) into the user's presets, as the
+        demo installs it; call after Prepare, before Start. */
+    bool InstallPresets (const juce::File& collection) const
+    {
+        return collection.isDirectory()
+            && collection.copyDirectoryTo (GetUserPresetFolder().getChildFile (collection.getFileName()));
+    }
+
     juce::File GetQuitFile() const          { return options.home.getChildFile ("quit-request"); }
     juce::File GetOutputFile() const        { return options.home.getChildFile ("program-output.txt"); }
     juce::File GetReportFile() const        { return options.home.getChildFile ("dummy-audio-report.txt"); }

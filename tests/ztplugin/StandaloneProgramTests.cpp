@@ -511,5 +511,97 @@ TEST_F (StandaloneProgram, TheStoresUnreadNotificationOpensOverTheWindowOnceSign
         << "the notification did not close";
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
+
+// The toolbar's preset display, between its star and the arrow of its menu.
+const juce::Rectangle<int> standalonePresetDisplay { 151, 7, 233, 23 };
+
+// The browser under the display: the categories' list (22-pixel rows: all, favourites, recent,
+// then the collection's categories) on its left under the search header, the category's presets
+// in columns of 24-pixel rows to their right.
+const juce::Rectangle<int> standaloneBrowserArea { 136, 38, 560, 420 };
+const juce::Rectangle<int> standalonePresetColumn { 296, 38, 225, 120 };
+constexpr juce::Point<int> standaloneLoudCategory { 170, 184 };
+constexpr juce::Point<int> standaloneFullPreset { 400, 73 };
+
+TEST_F (StandaloneProgram, TheBrowserOfTheDemoCollectionLoadsAPresetAndClosesOnAClickOutside)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // The demo sound with its collection installed as the demo installs it.
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (run.Prepare());
+    ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (run.WaitForLog ("Loud 2 preset(s) found")) << run.ReadLog();
+    ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+
+    // The first screenshots may come before the editor paints: the light display box on the dark
+    // toolbar shows it has.
+    const auto brightness = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getPerceivedBrightness();
+
+        return sum / (double) juce::jmax (1, area.getWidth() * area.getHeight());
+    };
+    const auto closed = run.WaitForScreen ([&] (const juce::Image& now)
+    {
+        return brightness (now, standalonePresetDisplay.reduced (4)) > brightness (now, { 0, 0, 130, standaloneToolbarHeight }) + 0.2;
+    });
+    ASSERT_TRUE (closed.isValid()) << "the editor did not paint";
+    const auto opened = [&] (const juce::Image& before)
+    {
+        return run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (before, now, standaloneBrowserArea) > 0.3; });
+    };
+    const auto closedAgain = [&] (const juce::Image& before)
+    {
+        return run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (before, now, standaloneBrowserArea) < 0.02; });
+    };
+
+    ASSERT_TRUE (run.Click (standalonePresetDisplay.getCentre()));
+    const auto open = opened (closed);
+    ASSERT_TRUE (open.isValid()) << "the browser did not open";
+    run.Screenshot (screenshot ("standalone-presets-browser.png"));
+
+    // A category lists its presets; a click on one loads it from its file, the display shows its
+    // name and the browser closes.
+    ASSERT_TRUE (run.Click (standaloneLoudCategory));
+    ASSERT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (open, now, standalonePresetColumn) > 0.02; }).isValid())
+        << "the category's presets did not show";
+    run.Screenshot (screenshot ("standalone-presets-loud.png"));
+
+    ASSERT_TRUE (run.Click (standaloneFullPreset));
+    EXPECT_TRUE (run.WaitForLog ("Loading preset with name Full")) << run.ReadLog();
+    EXPECT_TRUE (run.ReadLog().contains (juce::File::getSeparatorString() + "Loud" + juce::File::getSeparatorString() + "Full.preset"))
+        << run.ReadLog();
+    const auto loaded = run.WaitForScreen ([&] (const juce::Image& now)
+    {
+        return changedShare (closed, now, standalonePresetDisplay) > 0.02 && changedShare (closed, now, standaloneBrowserArea) < 0.02;
+    });
+    if (! loaded.isValid())
+    {
+        const auto now = run.Screenshot (screenshot ("standalone-presets-not-loaded.png"));
+        FAIL() << "the display did not change or the browser stayed open: display " << changedShare (closed, now, standalonePresetDisplay)
+               << ", browser " << changedShare (closed, now, standaloneBrowserArea);
+    }
+
+    run.Screenshot (screenshot ("standalone-presets-loaded.png"));
+    EXPECT_FALSE (run.ReadLog().contains ("Loading preset with name Bold"));
+
+    // Opened again, a click outside closes it. (xdotool waits for the pointer to move, so the
+    // display is pressed at another point than before.)
+    ASSERT_TRUE (run.Click (standalonePresetDisplay.getCentre() + juce::Point<int> (40, 0)));
+    ASSERT_TRUE (opened (loaded).isValid()) << "the browser did not open again";
+    ASSERT_TRUE (run.Click ({ 60, 400 }));
+    EXPECT_TRUE (closedAgain (loaded).isValid()) << "a click outside left the browser open";
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+}
 } // namespace
 } // namespace olvane::test
