@@ -350,8 +350,8 @@ TEST_F (StandaloneProgram, SettingsOpensFromTheToolbarWithEveryPageAndKeepsThePa
 
     const auto panel = standaloneSettingsPanel (run.GetBounds());
     const auto pages = panel.withTrimmedTop (69);
-    const auto closed = run.Screenshot();
-    ASSERT_TRUE (closed.isValid());
+    const auto closed = waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); });
+    ASSERT_TRUE (isPainted (closed, 0, 700)) << "the editor did not paint";
 
     // No cables in this program: the three framework pages and the devices of the standalone.
     ASSERT_TRUE (run.Click (standaloneSettingsItem));
@@ -412,6 +412,10 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
     ASSERT_TRUE (run.Start());
     ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+
+    // The window shows before the program has painted it; keys and drags wait for the picture.
+    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
+        << "the editor did not paint";
 
     // Saving a clean sound does nothing; the new preset and the turned knob (drawn by no skin here)
     // make it one to save, and the toolbar's Undo lights up.
