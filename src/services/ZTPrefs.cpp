@@ -89,6 +89,15 @@ int ZTPrefs::GetUserCount()
     return userCount;
 }
 
+namespace
+{
+void assignIfChanged (juce::String& field, const juce::String& value)
+{
+    if (field != value)
+        field = value;
+}
+} // namespace
+
 //==============================================================================
 void ZTPrefs::SetProductInfo (const juce::String& fullName, const juce::String& shortName,
                               const juce::String& versionText, const juce::String& secret,
@@ -96,25 +105,28 @@ void ZTPrefs::SetProductInfo (const juce::String& fullName, const juce::String& 
                               const juce::String& pluginId, const juce::String& macInstallerId,
                               const juce::String& winInstallerId)
 {
-    fullProductName = fullName;
-    shortProductName = shortName;
-    version = versionText;
-    clientSecret = secret;
-    clientId = id;
-    basicAuthCode = authCode;
-    pluginProductId = pluginId;
-    macInstallerProductId = macInstallerId;
-    winInstallerProductId = winInstallerId;
+    // Another instance's threads may be reading these texts (a preset scan resolves its folders
+    // from them): an unchanged text keeps its storage, so a second instance's start-up frees
+    // nothing a reader holds.
+    assignIfChanged (fullProductName, fullName);
+    assignIfChanged (shortProductName, shortName);
+    assignIfChanged (version, versionText);
+    assignIfChanged (clientSecret, secret);
+    assignIfChanged (clientId, id);
+    assignIfChanged (basicAuthCode, authCode);
+    assignIfChanged (pluginProductId, pluginId);
+    assignIfChanged (macInstallerProductId, macInstallerId);
+    assignIfChanged (winInstallerProductId, winInstallerId);
 }
 
 void ZTPrefs::SetProductID (const juce::String& id)
 {
-    productId = id;
+    assignIfChanged (productId, id);
 }
 
 void ZTPrefs::SetEcosystemID (const juce::String& id)
 {
-    ecosystemId = id;
+    assignIfChanged (ecosystemId, id);
 }
 
 void ZTPrefs::SetStorageOptions()

@@ -16,7 +16,9 @@
     Created on first use by getInstance (from any thread, once) and deleted by the Release that
     brings the user count to zero. The framework's preference pages announce "Prefs_Changed"
     through its broadcaster. Everything but getInstance and the user count runs on the message
-    thread; the identity texts are set at start-up, before other threads read them.
+    thread; the identity texts are set at start-up, before other threads read them. Every plug-in
+    instance sets the same identity again: a text that does not change keeps its storage, so an
+    instance starting while another instance's preset scan reads the folders frees nothing.
 */
 class ZTPrefs : public juce::ActionBroadcaster
 {

@@ -5,6 +5,7 @@
 #include "support/CapturingLogger.h"
 #include "support/OtherUser.h"
 
+#include <atomic>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -509,6 +510,38 @@ TEST_F (PrefsFixture, FoldersLieBelowTheMakersFolder)
     EXPECT_EQ (prefs().GetProductFolder ("Cache", true),
                juce::File (GetUserDataFolder (true, true)).getChildFile ("Olvane/Cache").getFullPathName());
     EXPECT_FALSE (ZTPrefs::IsSharedDataAtMachineLevel());
+}
+
+TEST_F (PrefsFixture, ASecondInstanceSettingTheSameIdentityFreesNothingAnotherThreadReads)
+{
+    // A preset scan of one plug-in instance resolves its folders while the next instance starts.
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 };
+    const auto expected = prefs().GetProductFolder ("Factory Presets", false);
+
+    std::thread reader ([&]
+    {
+        while (! stop)
+        {
+            EXPECT_EQ (prefs().GetProductFolder ("Factory Presets", false), expected);
+            ++reads;
+        }
+    });
+
+    while (reads < 10)
+        std::this_thread::yield();
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        // Fresh texts each time, as a new instance builds them.
+        prefs().SetProductInfo (juce::String ("Vaskel Audio ") + "Olvane", juce::String ("Olv") + "ane", "1.0.24",
+                                "secret", "46", "basic", "0", "6648", "6649");
+        prefs().SetProductID (juce::String ("66") + "47");
+    }
+
+    stop = true;
+    reader.join();
+    EXPECT_EQ (prefs().GetShortProductName(), "Olvane");
 }
 
 TEST (ZTPrefsSingleton, IsCreatedOnceAndDeletedByTheLastRelease)
