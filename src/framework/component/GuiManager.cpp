@@ -497,20 +497,7 @@ void GuiManager::ServePending()
     }
 
     if (newCommandLinePending.exchange (false) && moduleLoaded && ZTComponent::IsStandalone())
-    {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-        {
-            const auto arguments = commandLineSource ? commandLineSource() : app->getCommandLineParameterArray();
-
-            if (! arguments.isEmpty())
-            {
-                const auto path = arguments[0].removeCharacters ("\"");
-
-                if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile() && presets != nullptr)
-                    presets->LoadPresetFile (juce::File (path));
-            }
-        }
-    }
+        openCommandLinePreset();
 
     // Exchanged before serving: a change that arrives meanwhile raises the flag again.
     if (programChangePending.exchange (false, std::memory_order_acquire))
@@ -528,7 +515,12 @@ void GuiManager::ServePending()
         {
             const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
-            if (file.existsAsFile() && presets != nullptr)
+            if (presets != nullptr && presets->IsLoading())
+            {
+                // The command line's preset file, served just before, is still being applied:
+                // the file the user opened wins, and the last session stays remembered.
+            }
+            else if (file.existsAsFile() && presets != nullptr)
             {
                 presets->LoadPresetFile (file);
 
@@ -538,6 +530,7 @@ void GuiManager::ServePending()
                 if (file == lastSession)
                 {
                     // The load finishes later and would take the sound for clean.
+                    ignoreNextUndoChange = false;
                     keepDirtyOnPresetChange = presets->IsLoading();
                     presetClean = false;
                     dirty = true;
@@ -549,9 +542,8 @@ void GuiManager::ServePending()
             {
                 options->lastPresetLoadedForStandalone.clear();
                 presetClean = false;
-
-                if (std::exchange (dirty, false))
-                    RefreshToolbar();
+                ignoreNextUndoChange = false;
+                clearDirtyFlag();
             }
         }
     }

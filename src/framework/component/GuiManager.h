@@ -393,6 +393,7 @@ private:
     void askToSave (const juce::String& dialogId, const juce::var& value);
     void showWarning (const juce::String& dialogId, const juce::String& title, const juce::String& text);
     void clearDirtyFlag();
+    void openCommandLinePreset();
     static bool usesUndo();
     void setZoomPercent (int percent);
 

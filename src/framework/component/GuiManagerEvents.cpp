@@ -139,9 +139,11 @@ void GuiManager::OnStandaloneStarted()
     {
         RaisePending (loadLastSessionPending);
     }
-    else if (std::exchange (dirty, false))
+    else
     {
-        RefreshToolbar();
+        // A fresh start: the first undo change counts, and nothing is unsaved yet.
+        ignoreNextUndoChange = false;
+        clearDirtyFlag();
     }
 
     RaisePending (standaloneStartPending);

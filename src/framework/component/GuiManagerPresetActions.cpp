@@ -152,6 +152,36 @@ bool GuiManager::OnLoadFile (const juce::String& path)
     return loaded;
 }
 
+void GuiManager::openCommandLinePreset()
+{
+    juce::StringArray arguments;
+
+    if (commandLineSource)
+        arguments = commandLineSource();
+    else if (auto* app = juce::JUCEApplicationBase::getInstance())
+        arguments = app->getCommandLineParameterArray();
+
+    if (arguments.isEmpty() || presets == nullptr)
+        return;
+
+    // A relative path is not taken: a command line handed over by a second copy was typed in
+    // another folder. Anything else that names no file (an option such as "-user") is no preset.
+    const auto path = arguments[0].removeCharacters ("\"");
+
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return;
+
+    // Checked before the sound is replaced: a damaged file keeps the sound the user has.
+    if (! presets->ReplaceWithPresetFile (path))
+        return;
+
+    // A preset from outside the user's library is offered a place in it.
+    const auto userFolder = presets->GetPresetFolders()[0];
+
+    if (userFolder.isNotEmpty() && ! path.contains (userFolder))
+        presets->ShowSaveDialog();
+}
+
 void GuiManager::HandleProgramChange (int program, bool deferred)
 {
     auto* o = guimanagerpresetactions::options();

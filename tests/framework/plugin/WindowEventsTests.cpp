@@ -9,8 +9,10 @@
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/PresetService.h"
+#include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/WindowEvents.h"
+#include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ToolbarItemId.h"
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/Events.h"
@@ -85,6 +87,40 @@ struct WindowEventsTest : PluginFixture
         const auto title = dialog.IsShowing() ? dialog.GetFrame()->GetTitle() : juce::String();
         SafeDialogManager::getInstance()->CloseAll();
         return title;
+    }
+
+    /** A standalone instance (the caller keeps AsStandalone alive) whose command line is
+        `arguments` whenever the window reads it. */
+    void startStandalone (const juce::StringArray& arguments)
+    {
+        useTestModule();
+        ZtpluginAudioProcessor::Options options;
+        options.commandLine = [&arguments] { return arguments; };
+        processor = &makeProcessor (std::move (options));
+        ASSERT_NE (processor->GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
+        processor->prepareToPlay (48000.0, 64);
+        settle();
+    }
+
+    PresetManager& presets()                { return *dynamic_cast<PresetManager*> (gui().GetPresetService()); }
+    bool saveOffered()                      { return presets().GetSaveWindow().IsDialogShowing(); }
+
+    /** The sound saved as a preset file at `file`. */
+    juce::String savePreset (const juce::File& file, const juce::String& name)
+    {
+        auto info = presets().GetCurrentPreset();
+        info.name = info.displayName = name;
+        info.location = file.getFullPathName();
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (presets().SavePreset (info, false, false)) << file.getFullPathName();
+        return info.location;
+    }
+
+    /** Serves what is pending and lets a preset load finish. */
+    void settle()
+    {
+        gui().ServePending();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! presets().IsLoading(); }));
     }
 
     ZtpluginAudioProcessor* processor = nullptr;
@@ -237,5 +273,250 @@ TEST_F (WindowEventsTest, QuittingWhileDownloadsRunAsksAndOnlyYesQuits)
     ASSERT_EQ (boxes->asked.size(), 3);
     EXPECT_EQ (boxes->asked[0], "Downloads In Progress: One or more downloads are in progress. If you exit now, the downloads "
                                 "will be incomplete. Are you sure you want to exit?");
+}
+
+TEST_F (WindowEventsTest, TheCommandLinesPresetLoadsAndOneFromOutsideTheLibraryIsOfferedASave)
+{
+    AsStandalone standalone;
+    juce::StringArray arguments;
+    startStandalone (arguments);
+
+    const auto userFolder = juce::File (presets().GetPresetFolders()[0]);
+    ASSERT_NE (userFolder, juce::File());
+    const auto foreign = savePreset (root.root().getChildFile ("Downloads/Foreign.preset"), "Foreign");
+    const auto inside = savePreset (userFolder.getChildFile ("User Presets/Leads/Inside.preset"), "Inside");
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->lastPresetLoadedForStandalone = "remembered";
+
+    // A shell hands a path with spaces over in quotes; anything that names no file is no preset
+    // and leaves the sound, its changes and the remembered session as they are.
+    struct Case { juce::String argument, loaded; bool offered; };
+    const Case cases[] = {
+        { "\"" + foreign + "\"", foreign, true },
+        { inside, inside, false },
+        { root.root().getChildFile ("Gone.preset").getFullPathName(), {}, false },
+        { "-user", {}, false },
+        { "Downloads/Foreign.preset", {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        presets().StartNewPreset();
+        settle();
+        gui().MarkDirty();
+        arguments = { c.argument };
+
+        gui().RaisePending (gui().newCommandLinePending);
+        settle();
+
+        EXPECT_EQ (presets().GetCurrentPreset().location, c.loaded) << c.argument;
+        EXPECT_EQ (gui().IsDirty(), c.loaded.isEmpty()) << c.argument;
+        EXPECT_EQ (saveOffered(), c.offered) << c.argument;
+        EXPECT_EQ (options->lastPresetLoadedForStandalone, "remembered") << c.argument;
+        SafeDialogManager::getInstance()->CloseAll();
+    }
+
+    if (saveOffered())
+        SafeDialogManager::getInstance()->CloseAll();
+}
+
+TEST_F (WindowEventsTest, TheCommandLinesPresetWinsOverTheLastSessionAndLeavesItRemembered)
+{
+    AsStandalone standalone;
+    juce::StringArray arguments;
+    startStandalone (arguments);
+
+    const auto foreign = savePreset (root.root().getChildFile ("Downloads/Foreign.preset"), "Foreign");
+    const auto lastSession = savePreset (catalog().GetCacheFolder().getChildFile ("LastSession.preset"), "Changed");
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->loadLastPresetStandalone = true;
+    options->lastPresetLoadedForStandalone = lastSession;
+
+    // As a start with a file served both: the file the user opened shows, unchanged, and is
+    // offered a place in the library; the session is restored at the next plain start.
+    arguments = { foreign };
+    gui().RaisePending (gui().newCommandLinePending);
+    gui().OnStandaloneStarted();
+    settle();
+
+    EXPECT_EQ (presets().GetCurrentPreset().location, foreign);
+    EXPECT_FALSE (gui().IsDirty());
+    EXPECT_TRUE (saveOffered());
+    EXPECT_EQ (options->lastPresetLoadedForStandalone, lastSession);
+    EXPECT_FALSE (log.contains ("Loading preset file " + lastSession));
+    SafeDialogManager::getInstance()->CloseAll();
+
+    // Without a file the last session's changed sound comes back changed.
+    arguments.clear();
+    gui().RaisePending (gui().newCommandLinePending);
+    gui().OnStandaloneStarted();
+    settle();
+
+    EXPECT_TRUE (log.contains ("Loading preset file " + lastSession));
+    EXPECT_TRUE (gui().IsDirty());
+    EXPECT_FALSE (saveOffered());
+}
+
+TEST_F (WindowEventsTest, TheStandaloneStartRestoresTheLastSessionOrStartsClean)
+{
+    start();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+
+    // Only a remembered file with restoring switched on is loaded; otherwise the window starts
+    // clean and the first change of the sound counts.
+    struct Case { bool restore; const char* path; bool loads; };
+    for (auto c : { Case { true, "/presets/Warm.preset", true }, Case { false, "/presets/Warm.preset", false },
+                    Case { true, "", false } })
+    {
+        options->loadLastPresetStandalone = c.restore;
+        options->lastPresetLoadedForStandalone = c.path;
+        gui().loadLastSessionPending = false;
+        gui().standaloneStartPending = false;
+        gui().MarkDirty();
+        gui().ignoreNextUndoChange = true;
+
+        gui().OnStandaloneStarted();
+
+        EXPECT_EQ (gui().loadLastSessionPending.load(), c.loads) << c.restore << c.path;
+        EXPECT_TRUE (gui().standaloneStartPending.load());
+        EXPECT_EQ (gui().IsDirty(), c.loads) << c.restore << c.path;
+        EXPECT_EQ (gui().ignoreNextUndoChange, c.loads) << c.restore << c.path;
+    }
+
+    gui().ignoreNextUndoChange = false;
+    gui().loadLastSessionPending = false;
+}
+
+TEST_F (WindowEventsTest, ChangingTheUpdateModeDownloadsOrDiscardsTheStagedUpdateAndAsksTheStore)
+{
+    start();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto staged = catalog().GetPluginFolder().getChildFile ("plugindatafile_update");
+    ASSERT_NE (catalog().GetPluginFolder(), juce::File());
+    const juce::String downloads ("Catalog::NeedsToDownload() -> Plug");
+
+    // Without updates nothing happens; "automatic" downloads and keeps the staged update.
+    struct Case { int mode; bool updates; bool downloads; };
+    for (auto c : { Case { 0, false, false }, Case { 1, false, false }, Case { 0, true, true } })
+    {
+        items (5, c.updates ? 4 : 5, 9, 9);
+        ASSERT_TRUE (staged.replaceWithText ("staged"));
+        options->updateMode = c.mode;
+        log.clear();
+
+        gui().UpdateModeChanged();
+
+        EXPECT_EQ (log.containsSubstring (downloads), c.downloads) << c.mode << c.updates;
+        EXPECT_TRUE (staged.existsAsFile()) << c.mode << c.updates;
+    }
+
+    // "Never" and "ask" throw the staged update away; only "ask" has the store send the user's
+    // products again.
+    StoreServerFixture server;
+    ASSERT_TRUE (ZTInternet::getInstance()->SetServerUrls (server.baseUrl(), server.baseUrl()));
+    AccountRecord account;
+    account.userName = StoreServerFixture::demoEmail;
+    account.accessToken = server.signIn();
+    ZTInternet::getInstance()->SetAccount (account);
+    const auto askedForLibrary = [&server]
+    {
+        for (const auto& r : server.requests())
+            if (r.path.contains ("library"))
+                return true;
+
+        return false;
+    };
+
+    items (5, 4, 9, 9);
+    for (int mode : { 2, 1 })
+    {
+        ASSERT_TRUE (staged.replaceWithText ("staged"));
+        options->updateMode = mode;
+        log.clear();
+
+        gui().UpdateModeChanged();
+
+        EXPECT_FALSE (staged.exists()) << mode;
+        EXPECT_FALSE (log.containsSubstring (downloads)) << mode;
+
+        if (mode == 2)
+            EventRecorder::pump (300);
+
+        EXPECT_EQ (mode == 1 ? EventRecorder::pumpUntil (askedForLibrary) : askedForLibrary(), mode == 1) << mode;
+    }
+}
+
+TEST_F (WindowEventsTest, DiscardingTheStagedUpdateHidesTheItemUnlessTheToolbarShowsUpdates)
+{
+    start();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto staged = catalog().GetPluginFolder().getChildFile ("plugindatafile_update");
+
+    for (bool showOnToolbar : { false, true })
+    {
+        ASSERT_TRUE (staged.replaceWithText ("staged"));
+        options->shouldShowUpdatesOnToolbar = showOnToolbar;
+        toolbar().SetUpdateItemVisible (true);
+
+        shell().GetWindowEvents().DiscardStagedPluginUpdate();
+
+        EXPECT_FALSE (staged.exists()) << showOnToolbar;
+        EXPECT_EQ (updateItemShown(), showOnToolbar);
+    }
+}
+
+TEST_F (WindowEventsTest, AnInstallingRunQuitsTenSecondsAfterTheLastDownloadOnlyWithAStagedUpdate)
+{
+    start();
+    int quits = 0;
+    gui().SetQuitRequest ([&quits] { ++quits; });
+    const auto staged = catalog().GetPluginFolder().getChildFile ("plugindatafile_update");
+    items (5, 5, 9, 9);
+
+    // The timer that starts is the last case's: a started timer is never stopped.
+    struct Case { bool installing, stagedUpdate, quits; };
+    for (auto c : { Case { false, true, false }, Case { true, false, false }, Case { true, true, true } })
+    {
+        if (c.installing)
+            processor->ApplyCommandLine ({ "-finish_install" });
+
+        if (c.stagedUpdate)
+            ASSERT_TRUE (staged.replaceWithText ("staged"));
+        else
+            staged.deleteFile();
+
+        // The update item going shows the message was handled.
+        toolbar().SetUpdateItemVisible (true);
+        ZTInternet::getInstance()->sendActionMessage (Events::allProductDownloadsDone);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! updateItemShown(); }));
+
+        EXPECT_EQ (gui().IsWindowTimerRunning (GuiManager::quitTimer), c.quits) << c.installing << c.stagedUpdate;
+        EXPECT_EQ (log.contains ("Setting 10 second timer...then quitting"), c.quits) << c.installing << c.stagedUpdate;
+    }
+
+    EXPECT_EQ (quits, 0);   // ten seconds later, not at once
+}
+
+TEST_F (WindowEventsTest, TheStandaloneSavesItsControllersFileWhetherOrNotTheSessionIsRemembered)
+{
+    start();
+    const auto controllers = ControlMappingManager::GetControllersFile (true);
+    auto* options = ZTPrefs::GetInterfaceOptions();
+
+    // In a host there is no last session to save.
+    controllers.deleteFile();
+    gui().SaveLastSession();
+    EXPECT_FALSE (controllers.exists());
+
+    AsStandalone standalone;
+    for (bool remember : { false, true })
+    {
+        controllers.deleteFile();
+        options->loadLastPresetStandalone = remember;
+
+        gui().SaveLastSession();
+
+        EXPECT_TRUE (controllers.existsAsFile()) << remember;
+    }
 }
 } // namespace olvane::test
