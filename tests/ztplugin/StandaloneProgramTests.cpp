@@ -607,5 +607,43 @@ TEST_F (StandaloneProgram, TheBrowserOfTheDemoCollectionLoadsAPresetAndClosesOnA
     EXPECT_TRUE (closedAgain (loaded).isValid()) << "a click outside left the browser open";
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
+
+TEST_F (StandaloneProgram, APresetFileFromOutsideTheLibraryOnTheCommandLineIsOfferedASave)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // A preset somewhere else, in a folder whose name has a space, as a file manager opens it.
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    auto o = options (environment);
+    const auto foreign = home.getChildFile ("My Downloads/Bold.preset");
+    o.arguments = { foreign.getFullPathName() };
+    StandaloneRun run (o);
+    ASSERT_TRUE (run.Prepare());
+    ASSERT_TRUE (foreign.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo/Loud/Bold.preset").copyFileTo (foreign));
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (run.WaitForLog ("Loading preset with name Bold")) << run.ReadLog();
+    ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+
+    // The save window is open over the editor (the columns left of it show the editor painted)
+    // and holds the preset's name: a category typed into its field and Save store the preset in
+    // the user's library.
+    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 100); }), 0, 100))
+        << "the editor did not paint";
+    run.Screenshot (screenshot ("standalone-command-line-save.png"));
+    ASSERT_TRUE (run.Click (standaloneSaveWindow.getPosition() + juce::Point<int> (150, 100)));
+    ASSERT_TRUE (run.Type ("Imported"));
+    ASSERT_TRUE (run.Click (standaloneSaveWindow.getPosition() + juce::Point<int> (250, 275)));
+    EXPECT_TRUE (standaloneRunWait ([&]
+    {
+        const auto saved = run.GetUserPresetFolder().findChildFiles (juce::File::findFiles, true, "Bold.preset");
+        return saved.size() == 1 && saved[0].getParentDirectory().getFileName() == "Imported";
+    })) << run.ReadLog();
+    EXPECT_TRUE (foreign.existsAsFile());
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+}
 } // namespace
 } // namespace olvane::test
