@@ -507,46 +507,7 @@ void GuiManager::ServePending()
         toolbar->FlashMidiActivity();
 
     if (moduleLoaded && loadLastSessionPending.exchange (false) && guiManagerHasPrefs())
-    {
-        auto* options = ZTPrefs::GetInterfaceOptions();
-        const auto path = options->lastPresetLoadedForStandalone;
-
-        if (path.isNotEmpty())
-        {
-            const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-
-            if (presets != nullptr && presets->IsLoading())
-            {
-                // The command line's preset file, served just before, is still being applied:
-                // the file the user opened wins, and the last session stays remembered.
-            }
-            else if (file.existsAsFile() && presets != nullptr)
-            {
-                presets->LoadPresetFile (file);
-
-                // The last session's own modified sound comes back modified.
-                const auto lastSession = ZTInternet::getInstance()->GetCatalog().GetCacheFolder().getChildFile ("LastSession.preset");
-
-                if (file == lastSession)
-                {
-                    // The load finishes later and would take the sound for clean.
-                    ignoreNextUndoChange = false;
-                    keepDirtyOnPresetChange = presets->IsLoading();
-                    presetClean = false;
-                    dirty = true;
-                }
-
-                RefreshToolbar();
-            }
-            else
-            {
-                options->lastPresetLoadedForStandalone.clear();
-                presetClean = false;
-                ignoreNextUndoChange = false;
-                clearDirtyFlag();
-            }
-        }
-    }
+        restoreLastSession();
 
     // After the last session: a kept state wins over the last session's preset.
     if (applyFailedStatePending.exchange (false))

@@ -394,6 +394,7 @@ private:
     void showWarning (const juce::String& dialogId, const juce::String& title, const juce::String& text);
     void clearDirtyFlag();
     void openCommandLinePreset();
+    void restoreLastSession();
     static bool usesUndo();
     void setZoomPercent (int percent);
 

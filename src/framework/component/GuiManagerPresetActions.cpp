@@ -182,6 +182,61 @@ void GuiManager::openCommandLinePreset()
         presets->ShowSaveDialog();
 }
 
+void GuiManager::restoreLastSession()
+{
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto path = options->lastPresetLoadedForStandalone;
+
+    if (path.isEmpty())
+        return;
+
+    // The command line's preset file, served just before, is still being applied: the file the
+    // user opened wins, and the last session stays remembered for the next start.
+    if (presets != nullptr && presets->IsLoading())
+        return;
+
+    const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    bool loaded = false;
+
+    if (presets != nullptr && file.existsAsFile())
+    {
+        // The module hears that the state it is given is the last session's.
+        presets->SetLoadingHostState (true);
+        presets->LoadPresetFile (file);
+        presets->SetLoadingHostState (false);
+
+        // Only a load that took the file names it as the current preset.
+        loaded = presets->GetCurrentPreset().location == file.getFullPathName();
+    }
+
+    if (! loaded)
+    {
+        // Gone or damaged: forgotten, and the window starts clean.
+        options->lastPresetLoadedForStandalone.clear();
+        presetClean = false;
+        ignoreNextUndoChange = false;
+        clearDirtyFlag();
+        return;
+    }
+
+    // The last session's own modified sound comes back modified.
+    if (file == ZTInternet::getInstance()->GetCatalog().GetCacheFolder().getChildFile ("LastSession.preset"))
+    {
+        // The load finishes later and would take the sound for clean.
+        ignoreNextUndoChange = false;
+        keepDirtyOnPresetChange = presets->IsLoading();
+        presetClean = false;
+        dirty = true;
+    }
+
+    // The session shows the preset it came from rather than the cache's file; a record that was
+    // never saved leaves the loaded file's own.
+    if (options->lastPreset.location.isNotEmpty() || options->lastPreset.name.isNotEmpty())
+        presets->SetCurrentPreset (options->lastPreset);
+
+    RefreshToolbar();
+}
+
 void GuiManager::HandleProgramChange (int program, bool deferred)
 {
     auto* o = guimanagerpresetactions::options();

@@ -231,7 +231,11 @@ struct PresetsDouble : PresetService
     bool IsRestoringLastSession() override                          { return false; }
     bool IsFavorite (const juce::String&) override                  { return false; }
     void SetFavorite (const juce::String&, bool) override           {}
-    void LoadPresetFile (const juce::File& file) override           { calls.add ("preset " + file.getFileName()); }
+    void LoadPresetFile (const juce::File& file) override
+    {
+        calls.add ("preset " + file.getFileName());
+        current.location = file.getFullPathName();
+    }
     void LoadAdjacentPreset (int) override                          {}
     void LoadProgram (int index) override                           { calls.add ("program " + juce::String (index)); }
     bool SavePreset (const PresetInfo& p, bool, bool) override      { calls.add ("save " + p.location); return false; }

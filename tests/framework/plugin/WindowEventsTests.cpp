@@ -357,6 +357,41 @@ TEST_F (WindowEventsTest, TheCommandLinesPresetWinsOverTheLastSessionAndLeavesIt
     EXPECT_FALSE (saveOffered());
 }
 
+TEST_F (WindowEventsTest, TheLastSessionComesBackChangedUnderItsPresetsNameAndADamagedOneIsForgotten)
+{
+    start();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto lastSession = savePreset (catalog().GetCacheFolder().getChildFile ("LastSession.preset"), "Changed");
+    PresetInfo original;
+    original.name = original.displayName = "Warm Pad";
+    original.location = root.root().getChildFile ("presets/Warm Pad.preset").getFullPathName();
+    options->lastPreset = original;
+    options->lastPresetLoadedForStandalone = lastSession;
+    const juce::String restoringLoad ("HandleEvent descriptor=null code=23 value=0 ints=0,1,0");
+    const int restoringLoads = countCalls (restoringLoad);
+
+    // The module is told the state is the last session's; the sound stays changed once the load
+    // has finished, under the name of the preset it came from.
+    gui().RaisePending (gui().loadLastSessionPending);
+    settle();
+
+    EXPECT_EQ (countCalls (restoringLoad), restoringLoads + 1);
+    EXPECT_FALSE (presets().IsRestoringLastSession());
+    EXPECT_TRUE (gui().IsDirty());
+    EXPECT_EQ (presets().GetCurrentPreset().name, "Warm Pad");
+    EXPECT_EQ (presets().GetCurrentPreset().location, original.location);
+    EXPECT_EQ (options->lastPresetLoadedForStandalone, lastSession);
+
+    // A remembered file that holds no preset is forgotten, and the window is clean.
+    options->lastPresetLoadedForStandalone = root.makeFile ("presets/Damaged.preset", "not a preset").getFullPathName();
+    gui().RaisePending (gui().loadLastSessionPending);
+    settle();
+
+    EXPECT_TRUE (options->lastPresetLoadedForStandalone.isEmpty());
+    EXPECT_FALSE (gui().IsDirty());
+    EXPECT_EQ (countCalls (restoringLoad), restoringLoads + 1);
+}
+
 TEST_F (WindowEventsTest, TheStandaloneStartRestoresTheLastSessionOrStartsClean)
 {
     start();
