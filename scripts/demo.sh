@@ -9,7 +9,9 @@
 # demo sound: a gain knob and a sine voice for MIDI notes; a "Play" button that plays a short
 # sound) named in the preferences of a home of the demo's own. On a machine without a sound card
 # it plays into the framework's dummy audio device, which notes in the plug-in home when sound
-# reached it.
+# reached it. Signed out, the plug-in's login window opens at its start (and later from Settings,
+# Account, "Update Login Info"); signed in with the demo account, the store's unread notification
+# opens over the window.
 # Any other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."

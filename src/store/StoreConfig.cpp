@@ -34,6 +34,12 @@ juce::String baseFromEnvironment (const char* variable, const juce::String& fall
 
     return fallback;
 }
+
+juce::String storeConfigBasicAuthCode (const juce::String& clientId, const juce::String& clientSecret)
+{
+    auto credentials = clientId + ":" + clientSecret;
+    return juce::Base64::toBase64 (credentials.toRawUTF8(), credentials.getNumBytesAsUTF8());
+}
 } // namespace
 
 namespace StoreConfig
@@ -44,11 +50,10 @@ juce::String GetClientId()         { return OLVANE_OAUTH_CLIENT_ID; }
 juce::String GetClientSecret()     { return OLVANE_OAUTH_CLIENT_SECRET; }
 juce::String GetMakerWebSiteUrl()  { return OLVANE_MAKER_WEB_SITE_URL; }
 
-juce::String GetBasicAuthCode()
-{
-    auto credentials = GetClientId() + ":" + GetClientSecret();
-    return juce::Base64::toBase64 (credentials.toRawUTF8(), credentials.getNumBytesAsUTF8());
-}
+juce::String GetBasicAuthCode()          { return storeConfigBasicAuthCode (GetClientId(), GetClientSecret()); }
+juce::String GetPluginClientId()         { return OLVANE_PLUGIN_OAUTH_CLIENT_ID; }
+juce::String GetPluginClientSecret()     { return OLVANE_PLUGIN_OAUTH_CLIENT_SECRET; }
+juce::String GetPluginBasicAuthCode()    { return storeConfigBasicAuthCode (GetPluginClientId(), GetPluginClientSecret()); }
 
 void RegisterApplicationIdentity()
 {

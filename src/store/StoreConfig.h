@@ -20,6 +20,12 @@ juce::String GetClientId();
 juce::String GetClientSecret();
 juce::String GetBasicAuthCode();
 
+/** The OAuth client of the plug-in framework, same form: each product signs in as a client of its
+    own. */
+juce::String GetPluginClientId();
+juce::String GetPluginClientSecret();
+juce::String GetPluginBasicAuthCode();
+
 /** The address of the maker's web site, the default link of a notification. */
 juce::String GetMakerWebSiteUrl();
 

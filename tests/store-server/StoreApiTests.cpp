@@ -56,6 +56,10 @@ TEST (StoreLogin, AcceptsTheClientsExactFormAndRefusesWhatIsWrong)
         { "unknown account", basic, quoted, withField ("username", "someone@else.example"), 401, "invalid_grant" },
         { "wrong client code", "Basic " + juce::Base64::toBase64 ("46:wrong").toStdString(), quoted, form, 401, "invalid_client" },
         { "no client code", "", quoted, form, 401, "invalid_client" },
+        // The demo data's other client (the plug-in framework's) by its own secret only.
+        { "other client", "Basic " + juce::Base64::toBase64 ("0000:ZTSEC").toStdString(), quoted, form, 200, "" },
+        { "other client, main secret", "Basic " + juce::Base64::toBase64 ("0000:q7Vn2XkR9pLm4TzW8cYb3HsJ6dGf1NaE5uQw0ZtK").toStdString(),
+          quoted, form, 401, "invalid_client" },
         { "not multipart", basic, "application/json", "{}", 400, "invalid_request" },
         { "other grant", basic, quoted, juce::String (form).replace ("\r\npassword\r\n", "\r\nclient_credentials\r\n").toStdString(),
           400, "unsupported_grant_type" },

@@ -1,5 +1,7 @@
 #include "support/StandaloneRun.h"
 
+#include "services/StringCipher.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -135,6 +137,11 @@ bool StandaloneRun::Prepare()
         options.home.deleteRecursively();
 
     if (! options.home.createDirectory() || ! writeModulePreferences())
+        return false;
+
+    if (options.savedSession && GetPreferencesFile().existsAsFile()
+        && ! (SetPreference ("username", "returning-user@vaskel.test")
+              && SetPreference ("accessToken", EncryptString ("saved-session-token", GetTokenCipherKey()))))
         return false;
 
     prepared = true;

@@ -36,6 +36,12 @@ public:
         juce::StringPairArray environment;   ///< more variables, e.g. OLVANE_TEST_MODULE_soundWidgets=on
         juce::String dummyAudio { "realtime" };
         bool freshHome = true;               ///< empty the home before the preferences are written
+
+        /** A session saved by an earlier sign-in, as a returning user has, so the store's sign-in
+            window does not open over the window at the start; the default store address refuses
+            every connection, so the session is never confirmed. Off: the program starts signed
+            out, as at its very first start. */
+        bool savedSession = true;
     };
 
     explicit StandaloneRun (Options options);

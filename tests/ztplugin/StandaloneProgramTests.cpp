@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace olvane::test
 {
 namespace
@@ -483,9 +485,8 @@ TEST_F (StandaloneProgram, TheStoresUnreadNotificationOpensOverTheWindowOnceSign
     if (skip())
         GTEST_SKIP() << standaloneNeedsDisplay;
 
-    // The plug-in's store identity is not the stand-in's client, so its own password login is
-    // refused there; the signed-in start is the one a saved session gives: the account's access
-    // token, stored in the preferences as the program stores it.
+    // A returning user's start: the account's access token saved in the preferences as the
+    // program stores it.
     StoreServerFixture store;
     const auto token = store.signIn();
     ASSERT_TRUE (token.isNotEmpty());
@@ -513,6 +514,124 @@ TEST_F (StandaloneProgram, TheStoresUnreadNotificationOpensOverTheWindowOnceSign
     ASSERT_TRUE (run.Key ("Escape"));
     EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return ! standaloneShowsPicture (now, picture); }).isValid())
         << "the notification did not close";
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+}
+
+// The sign-in window's content (400 x 360, plain dark grey round its picture, inside a grey
+// outline): its fields, relative to the content's top left.
+constexpr juce::Point<int> standaloneSignInEmail { 256, 246 };
+constexpr juce::Point<int> standaloneSignInPassword { 256, 278 };
+
+// The Account page's "Update Login Info" button and its e-mail field, below the page buttons.
+constexpr juce::Point<int> standaloneAccountLoginButton { 172, 69 + 60 };
+const juce::Rectangle<int> standaloneAccountEmail { 108, 69 + 18, 288, 20 };
+
+/** The top left of a framework dialog's content on the screen, found by its outline's corner and
+    right edge (the content is exactly that wide) and the plain dark grey at its top right (the
+    settings' selected page button lights the top left); nothing when no such dialog shows. */
+std::optional<juce::Point<int>> standaloneFindDialogContent (const juce::Image& screen, juce::Rectangle<int> content)
+{
+    if (! screen.isValid())
+        return std::nullopt;
+
+    const juce::Image::BitmapData pixels (screen, juce::Image::BitmapData::readOnly);
+    const auto is = [&] (int x, int y, int grey)
+    {
+        const auto c = pixels.getPixelColour (x, y);
+        return std::abs (c.getRed() - grey) <= 3 && std::abs (c.getGreen() - grey) <= 3 && std::abs (c.getBlue() - grey) <= 3;
+    };
+
+    for (int y = 1; y + content.getHeight() <= screen.getHeight(); ++y)
+        for (int x = 1; x + content.getWidth() < screen.getWidth(); ++x)
+        {
+            if (! (is (x, y, 0x28) && is (x - 1, y, 0x80) && is (x, y - 1, 0x80) && is (x + content.getWidth(), y + 8, 0x80)))
+                continue;
+
+            bool plain = true;
+
+            for (int dy = 0; dy < 8 && plain; ++dy)
+                for (int dx = 0; dx < 16 && plain; ++dx)
+                    plain = is (x + content.getWidth() - 16 + dx, y + dy, 0x28);
+
+            if (plain)
+                return juce::Point<int> { x, y };
+        }
+
+    return std::nullopt;
+}
+
+std::optional<juce::Point<int>> standaloneFindSignIn (const juce::Image& screen)
+{
+    return standaloneFindDialogContent (screen, { 400, 360 });
+}
+
+TEST_F (StandaloneProgram, SignedOutTheAccountPageSignsInAndTheStoresNotificationOpens)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // The very first start: no session, the stand-in as the store, which knows the plug-in's client.
+    StoreServerFixture store;
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_STORE_URL", store.baseUrl());
+    auto o = options (environment);
+    o.savedSession = false;
+    StandaloneRun run (o);
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+
+    // Signed out, the sign-in window asks at once; the user puts it off for now.
+    const auto asked = run.WaitForScreen ([&] (const juce::Image& now) { return standaloneFindSignIn (now).has_value(); }, 30000);
+    run.Screenshot (screenshot ("standalone-sign-in.png"));
+    ASSERT_TRUE (asked.isValid())
+        << "no sign-in window at the start; see standalone-sign-in.png";
+    ASSERT_TRUE (run.Key ("Escape"));
+    const auto closed = run.WaitForScreen ([&] (const juce::Image& now) { return ! standaloneFindSignIn (now).has_value(); });
+    ASSERT_TRUE (closed.isValid()) << "the sign-in window did not close";
+
+    // Settings, then the Account page: no e-mail yet.
+    ASSERT_TRUE (run.Click (standaloneSettingsItem));
+    auto shown = run.WaitForScreen ([&] (const juce::Image& now) { return standaloneFindDialogContent (now, { 500, 400 }).has_value(); });
+    ASSERT_TRUE (shown.isValid()) << "the settings did not open";
+    const auto panel = juce::Rectangle<int> (500, 400).withPosition (*standaloneFindDialogContent (shown, { 500, 400 }));
+    ASSERT_TRUE (run.Click (panel.getPosition() + juce::Point<int> (2 * 64 + 32, 32)));
+    const auto previous = shown;
+    const auto signedOut = run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (previous, now, panel.withTrimmedTop (69)) > 0.05; });
+    ASSERT_TRUE (signedOut.isValid()) << "the Account page did not show";
+    run.Screenshot (screenshot ("standalone-account-signed-out.png"));
+
+    // Its login button brings the sign-in window back; the demo account's e-mail and password,
+    // typed, sign in.
+    ASSERT_TRUE (run.Click (panel.getPosition() + standaloneAccountLoginButton));
+    const auto again = run.WaitForScreen ([&] (const juce::Image& now) { return standaloneFindSignIn (now).has_value(); });
+    run.Screenshot (screenshot ("standalone-sign-in-from-account.png"));
+    ASSERT_TRUE (again.isValid()) << "the Account page's login button did not open the sign-in window";
+    const auto signIn = *standaloneFindSignIn (again);
+    ASSERT_TRUE (run.Click (signIn + standaloneSignInEmail));
+    ASSERT_TRUE (run.Type (StoreServerFixture::demoEmail));
+    ASSERT_TRUE (run.Click (signIn + standaloneSignInPassword));
+    ASSERT_TRUE (run.Type (StoreServerFixture::demoPassword));
+    run.Screenshot (screenshot ("standalone-sign-in-typed.png"));
+    ASSERT_TRUE (run.Key ("Return"));
+    ASSERT_TRUE (standaloneRunWait ([&] { return ! store.requestsTo ("POST", "/oauth/token").empty(); })) << run.ReadLog();
+    ASSERT_TRUE (run.WaitForLog ("Logged in: User " + juce::String (StoreServerFixture::demoEmail))) << run.ReadLog();
+
+    // Signed in: the store's unread notification opens over the window with its picture.
+    const auto picture = juce::ImageFileFormat::loadFrom (StoreServerFixture::demoStoreFolder().getChildFile ("images/9101.png"));
+    ASSERT_TRUE (picture.isValid());
+    ASSERT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return standaloneShowsPicture (now, picture); }, 60000).isValid())
+        << run.ReadLog();
+    run.Screenshot (screenshot ("standalone-signed-in-notification.png"));
+    EXPECT_TRUE (standaloneRunWait ([&] { return ! store.requestsTo ("POST", "/api/notifications/501/read").empty(); }));
+
+    // Closed, it shows the Account page beneath with the account's e-mail.
+    ASSERT_TRUE (run.Key ("Escape"));
+    const auto signedIn = run.WaitForScreen ([&] (const juce::Image& now) { return ! standaloneShowsPicture (now, picture); });
+    ASSERT_TRUE (signedIn.isValid()) << "the notification did not close";
+    run.Screenshot (screenshot ("standalone-account-signed-in.png"));
+    EXPECT_GT (changedShare (signedOut, signedIn, standaloneAccountEmail + panel.getPosition()), 0.03)
+        << "no e-mail on the Account page; see standalone-account-signed-in.png";
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
 

@@ -54,7 +54,8 @@ std::pair<juce::String, juce::String> readModulePreferences()
 {
     ZTPrefs::Retain();
     auto* prefs = ZTPrefs::getInstance();
-    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    // Only the names matter here: they name the file. The store identity is the plug-in's own.
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", {}, {}, {}, "0000", "", "");
     prefs->SetStorageOptions();
     prefs->LoadPrefs();
     auto* options = ZTPrefs::GetInterfaceOptions();
@@ -67,8 +68,8 @@ int writeModulePreferences (const juce::String& library, const juce::String& res
 {
     ZTPrefs::Retain();
     auto* prefs = ZTPrefs::getInstance();
-    // The identity names the file; it is the one the plug-in registers at its start.
-    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    // The names name the file; they are the ones the plug-in registers at its start.
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", {}, {}, {}, "0000", "", "");
     prefs->SetStorageOptions();
     prefs->LoadPrefs();
     auto* options = ZTPrefs::GetInterfaceOptions();

@@ -210,6 +210,18 @@ DataSet readDataSet (const fs::path& folder)
     data.clientSecret = store.value ("client_secret", "");
     data.pageSize = store.value ("page_size", 10);
     require (! data.clientId.empty() && ! data.clientSecret.empty(), storeFile, "needs \"client_id\" and \"client_secret\"");
+
+    const auto otherClients = store.value ("other_clients", Json::array());
+    require (otherClients.is_array(), storeFile, "\"other_clients\" must be an array");
+
+    for (auto& client : otherClients)
+    {
+        require (client.is_object(), storeFile, "each of \"other_clients\" needs \"client_id\" and \"client_secret\"");
+        auto id = idText (client.value ("client_id", Json ("")));
+        auto secret = client.value ("client_secret", "");
+        require (! id.empty() && ! secret.empty(), storeFile, "each of \"other_clients\" needs \"client_id\" and \"client_secret\"");
+        data.otherClients.emplace_back (id, secret);
+    }
     require (data.pageSize > 0, storeFile, "\"page_size\" must be at least 1");
 
     const auto productsFile = folder / "products.json";

@@ -48,6 +48,7 @@ struct DataSet
 {
     std::filesystem::path folder;
     std::string clientId, clientSecret;
+    std::vector<std::pair<std::string, std::string>> otherClients;   // id and secret of each further client
     int pageSize = 10;
     std::vector<Json> products;     // ascending numeric id
     std::vector<Account> accounts;

@@ -100,6 +100,17 @@ std::string Store::basicAuthorization() const
     return "Basic " + base64Encode (data.clientId + ":" + data.clientSecret);
 }
 
+bool Store::isKnownClient (const std::string& authorization) const
+{
+    std::lock_guard guard (lock);
+
+    if (authorization == "Basic " + base64Encode (data.clientId + ":" + data.clientSecret))
+        return true;
+
+    return std::any_of (data.otherClients.begin(), data.otherClients.end(), [&] (const auto& client)
+                        { return authorization == "Basic " + base64Encode (client.first + ":" + client.second); });
+}
+
 std::string Store::timestamp (std::time_t time)
 {
     auto text = dateTime (time);

@@ -29,6 +29,10 @@ public:
     /** "Basic " + Base64 of "<client id>:<client secret>", as the login must send it. */
     std::string basicAuthorization() const;
 
+    /** Whether a login's Authorization header names one of the data set's clients: the main one
+        or one of its other clients, each by its own id and secret. */
+    bool isKnownClient (const std::string& authorization) const;
+
     //==============================================================================
     /** An access token for the account with this e-mail address and password. */
     std::optional<std::string> signIn (const std::string& email, const std::string& password);

@@ -251,7 +251,7 @@ void StoreRoutes::login (Call& call)
 {
     auto& request = call.request;
 
-    if (request.get_header_value ("Authorization") != store.basicAuthorization())
+    if (! store.isKnownClient (request.get_header_value ("Authorization")))
         return send (call.response, { 401, Json { { "error", "invalid_client" }, { "message", "Client authentication failed." } } });
 
     std::map<std::string, std::string> fields;

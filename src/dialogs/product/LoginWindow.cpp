@@ -84,7 +84,7 @@ LoginWindow::LoginWindow (ZTInternet& storeClient)
     passwordEditor->addListener (this);
     addAndMakeVisible (*passwordEditor);
 
-    resetLink = std::make_unique<WebLinkButton> (juce::translate ("Forgot your password?"));
+    resetLink = std::make_unique<AddressLinkButton> (juce::translate ("Forgot your password?"));
     resetLink->SetAddress (StoreConfig::GetStoreServerUrl() + "/password/reset");
     resetLink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffe8e532));
     resetLink->setBounds (86, 295, 216, 20);

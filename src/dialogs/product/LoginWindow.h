@@ -3,7 +3,7 @@
 #include "dialogs/SafeDialog.h"
 #include "dialogs/SafeDialogListener.h"
 #include "dialogs/SafeMsgDialog.h"
-#include "dialogs/product/WebLinkButton.h"
+#include "dialogs/product/AddressLinkButton.h"
 #include "store/LoginWindowHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +63,7 @@ public:
     juce::TextEditor& GetPasswordEditor() noexcept          { return *passwordEditor; }
     juce::TextButton& GetLoginButton() noexcept             { return *loginButton; }
     juce::TextButton& GetCreateAccountButton() noexcept     { return *createAccountButton; }
-    WebLinkButton& GetResetLink() noexcept                  { return *resetLink; }
+    AddressLinkButton& GetResetLink() noexcept                  { return *resetLink; }
     juce::Label& GetInstructions() noexcept                 { return *instructionsLabel; }
     SafeMsgDialog& GetMessageDialog() noexcept              { return messageDialog; }
     SafeDialog* GetHostingDialog() const noexcept           { return hostingDialog.get(); }
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<juce::TextButton> createAccountButton, loginButton;
     std::unique_ptr<juce::Label> emailLabel, passwordLabel;
     std::unique_ptr<juce::TextEditor> emailEditor, passwordEditor;
-    std::unique_ptr<WebLinkButton> resetLink;
+    std::unique_ptr<AddressLinkButton> resetLink;
     std::unique_ptr<juce::Label> instructionsLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginWindow)

@@ -3,6 +3,7 @@
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 
 #include "catalog/Catalog.h"
+#include "dialogs/product/LoginWindow.h"
 #include "framework/component/AutoParameter.h"
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/MPEMappingService.h"
@@ -25,9 +26,10 @@
 #include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/ZTPrefs.h"
+#include "store/StoreConfig.h"
+#include "store/ZTInternet.h"
 
 #include <optional>
-#include "store/ZTInternet.h"
 
 namespace
 {
@@ -196,7 +198,8 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     const bool firstInstance = ZTPrefs::GetUserCount() == 1;
 
     // The framework's identity and what it offers: set on every start, never stored.
-    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", StoreConfig::GetPluginClientSecret(),
+                           StoreConfig::GetPluginClientId(), StoreConfig::GetPluginBasicAuthCode(), "0000", "", "");
     prefs->SetEcosystemID ("0000");
     prefs->SetProductID ("");
     auto& switches = prefs->GetFrameworkSwitches();
@@ -241,6 +244,14 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         prefs->LoadPrefs();
 
         auto* store = ZTInternet::getInstance();
+
+        // The sign-in window opens over the window root: at start without a session, from the
+        // Account page and whenever the store refuses the session.
+        if (options.createLoginWindow != nullptr)
+            store->SetLoginWindowFactory (options.createLoginWindow);
+        else
+            LoginWindow::RegisterWith (*store);
+
         const bool testServer = ZTPrefs::GetInterfaceOptions()->useTestServer;
         store->SetUseTestServer (testServer);
         juce::Logger::writeToLog ("Vaskel Audio Server -> " + store->getServerUrl());

@@ -7,6 +7,7 @@
 #include "framework/host/ModuleHostFactory.h"
 #include "framework/modular/patch/CableMgr.h"
 #include "framework/plugin/KeyboardMidiQueue.h"
+#include "store/LoginWindowHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -75,6 +76,10 @@ public:
         /** The display's user area the editor fits its window into; null: the primary
             display's (none without a display, and then nothing is fitted). */
         std::function<juce::Rectangle<int>()> userArea;
+
+        /** The store client's sign-in window, made when the client first shows it; null: the
+            one the product manager shows too. Set by the first instance only. */
+        std::function<std::unique_ptr<LoginWindowHost>()> createLoginWindow;
     };
 
     explicit ZtpluginAudioProcessor (Options options = {});

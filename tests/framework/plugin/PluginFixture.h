@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace olvane::test
 {
@@ -29,6 +30,17 @@ struct ScriptedPlayHead : juce::AudioPlayHead
     }
 
     juce::Optional<PositionInfo> position;
+};
+
+/** The sign-in window as the store client sees it, counting how often it was shown. The real one
+    is modal over the window root: shown at every start without a session, it would take the
+    clicks of the tests about everything else. */
+struct PluginLoginCounter : LoginWindowHost
+{
+    explicit PluginLoginCounter (std::vector<juce::Component*>& shownOver) : parents (shownOver) {}
+    bool IsShowing() const override                        { return false; }
+    void SetInstructions (juce::Component* parent) override { parents.push_back (parent); }
+    std::vector<juce::Component*>& parents;
 };
 
 /** A machine of its own for plug-in instances: a temporary home whose preferences name the test
@@ -84,6 +96,9 @@ struct PluginFixture : ::testing::Test
             return std::nullopt;
         };
 
+        if (options.createLoginWindow == nullptr && ! realLoginWindow)
+            options.createLoginWindow = [this] { return std::make_unique<PluginLoginCounter> (loginShownOver); };
+
         processors.emplace_back (createPluginFilter (std::move (options)));
         return *processors.back();
     }
@@ -111,6 +126,8 @@ struct PluginFixture : ::testing::Test
     CapturingLogger log;
     TestModuleLibrary module;
     juce::StringArray choosersOpened;
+    std::vector<juce::Component*> loginShownOver;   // the parent of each showing of the sign-in window
+    bool realLoginWindow = false;                    // the framework's own sign-in window instead
     std::vector<std::unique_ptr<ZtpluginAudioProcessor>> processors;
     juce::String previousStoreUrl;
     bool hadStoreUrl = false;

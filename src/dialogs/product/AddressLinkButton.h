@@ -5,10 +5,10 @@
 /** A hyperlink whose address opens through the platform's web-address opener: only http and
     https addresses, never through a shell (JUCE's own hyperlink hands its address to one). The
     tooltip shows the address. Message thread only. */
-class WebLinkButton : public juce::HyperlinkButton
+class AddressLinkButton : public juce::HyperlinkButton
 {
 public:
-    explicit WebLinkButton (const juce::String& linkText);
+    explicit AddressLinkButton (const juce::String& linkText);
 
     /** The address a click opens; also the tooltip. */
     void SetAddress (const juce::String& newAddress);
@@ -20,5 +20,5 @@ protected:
 private:
     juce::String address;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebLinkButton)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddressLinkButton)
 };
