@@ -17,6 +17,11 @@
 //
 // The ratio BM_SignIn/5000 over BM_SignIn/10 is the figure to watch: it stays near 1 when
 // nothing on the message thread grows with the number of products per event.
+//
+// A large library is taken in slices from a timer, so the click lands before or between them;
+// "longest_step_ms" is the longest single step of the message loop from the click until the
+// library update and the scanner pass after it have ended: the longest any input would have
+// waited meanwhile.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
@@ -50,6 +55,32 @@ void drainMessages()
 
     while (! handled)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** Lets the library update that a scan started in slices, and the scanner pass after it, end. */
+void waitForScan (ProductsManager& manager)
+{
+    while (manager.IsScanning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    drainMessages();
+}
+
+/** Handles messages until the update and the scan have ended, one dispatch step at a time, and
+    returns the longest step in milliseconds: the longest time input would have waited (a step
+    that finds nothing to do sleeps for a millisecond). */
+double longestStepUntilScanned (ProductsManager& manager)
+{
+    double longest = 0;
+
+    while (manager.IsScanning())
+    {
+        auto started = std::chrono::steady_clock::now();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        longest = juce::jmax (longest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
+    }
+
+    return longest;
 }
 
 struct Environment
@@ -124,6 +155,7 @@ void timeSignIn (benchmark::State& state, int n)
 {
     environment->useLibrary (n);
     auto& client = *environment->client;
+    double longestStep = 0;
 
     for (auto _ : state)
     {
@@ -134,8 +166,7 @@ void timeSignIn (benchmark::State& state, int n)
         client.addActionListener (&window);
         client.GetCatalog().addActionListener (&window);
         manager->ScanProducts();
-        manager->waitForThreadToExit (-1);
-        drainMessages();
+        waitForScan (*manager);
         state.ResumeTiming();
 
         auto started = std::chrono::steady_clock::now();
@@ -144,7 +175,7 @@ void timeSignIn (benchmark::State& state, int n)
         // The main component's reaction to the library's arrival.
         manager->MarkAllProductsForRescan();
 
-        if (! manager->ScanProducts())
+        if (! manager->ScanProductsInSlices())
         {
             manager->BuildCurrentView();
             manager->SortCurrentView();
@@ -159,8 +190,8 @@ void timeSignIn (benchmark::State& state, int n)
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
 
         state.PauseTiming();
-        manager->waitForThreadToExit (-1);
-        drainMessages();
+        longestStep = juce::jmax (longestStep, longestStepUntilScanned (*manager));
+        waitForScan (*manager);
         client.GetCatalog().removeActionListener (&window);
         client.removeActionListener (&window);
         manager->removeActionListener (&window);
@@ -170,6 +201,7 @@ void timeSignIn (benchmark::State& state, int n)
     }
 
     state.counters["products"] = n;
+    state.counters["longest_step_ms"] = longestStep;
 }
 
 void BM_SignIn (benchmark::State& state)
