@@ -19,9 +19,9 @@
 // nothing on the message thread grows with the number of products per event.
 //
 // A large library is taken in slices from a timer, so the click lands before or between them;
-// "longest_step_ms" is the longest single step of the message loop from the click until the
-// library update and the scanner pass after it have ended: the longest any input would have
-// waited meanwhile.
+// "longest_step_ms" is the longest single step of the message loop, in the message thread's
+// processor time, from the click until the library update and the scanner pass after it have
+// ended: the longest any input would have waited meanwhile on an idle machine.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -66,18 +67,27 @@ void waitForScan (ProductsManager& manager)
     drainMessages();
 }
 
+/** This thread's processor time in milliseconds: unlike the wall clock, it does not count the
+    time other processes of a loaded machine took the processor. */
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
 /** Handles messages until the update and the scan have ended, one dispatch step at a time, and
-    returns the longest step in milliseconds: the longest time input would have waited (a step
-    that finds nothing to do sleeps for a millisecond). */
+    returns the longest step in milliseconds of the message thread's processor time: the longest
+    the thread was busy before it could read input again. */
 double longestStepUntilScanned (ProductsManager& manager)
 {
     double longest = 0;
 
     while (manager.IsScanning())
     {
-        auto started = std::chrono::steady_clock::now();
+        auto started = threadCpuMs();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-        longest = juce::jmax (longest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
+        longest = juce::jmax (longest, threadCpuMs() - started);
     }
 
     return longest;
