@@ -17,6 +17,11 @@
 //
 // The ratio BM_SignIn/5000 over BM_SignIn/10 is the figure to watch: it stays near 1 when
 // nothing on the message thread grows with the number of products per event.
+//
+// A large library is taken in slices from a timer, so the click lands before or between them;
+// "longest_step_ms" is the longest single step of the message loop, in the message thread's
+// processor time, from the click until the library update and the scanner pass after it have
+// ended: the longest any input would have waited meanwhile on an idle machine.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
@@ -30,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -50,6 +56,41 @@ void drainMessages()
 
     while (! handled)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** Lets the library update that a scan started in slices, and the scanner pass after it, end. */
+void waitForScan (ProductsManager& manager)
+{
+    while (manager.IsScanning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    drainMessages();
+}
+
+/** This thread's processor time in milliseconds: unlike the wall clock, it does not count the
+    time other processes of a loaded machine took the processor. */
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+/** Handles messages until the update and the scan have ended, one dispatch step at a time, and
+    returns the longest step in milliseconds of the message thread's processor time: the longest
+    the thread was busy before it could read input again. */
+double longestStepUntilScanned (ProductsManager& manager)
+{
+    double longest = 0;
+
+    while (manager.IsScanning())
+    {
+        auto started = threadCpuMs();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        longest = juce::jmax (longest, threadCpuMs() - started);
+    }
+
+    return longest;
 }
 
 struct Environment
@@ -124,6 +165,7 @@ void timeSignIn (benchmark::State& state, int n)
 {
     environment->useLibrary (n);
     auto& client = *environment->client;
+    double longestStep = 0;
 
     for (auto _ : state)
     {
@@ -134,8 +176,7 @@ void timeSignIn (benchmark::State& state, int n)
         client.addActionListener (&window);
         client.GetCatalog().addActionListener (&window);
         manager->ScanProducts();
-        manager->waitForThreadToExit (-1);
-        drainMessages();
+        waitForScan (*manager);
         state.ResumeTiming();
 
         auto started = std::chrono::steady_clock::now();
@@ -144,7 +185,7 @@ void timeSignIn (benchmark::State& state, int n)
         // The main component's reaction to the library's arrival.
         manager->MarkAllProductsForRescan();
 
-        if (! manager->ScanProducts())
+        if (! manager->ScanProductsInSlices())
         {
             manager->BuildCurrentView();
             manager->SortCurrentView();
@@ -159,8 +200,8 @@ void timeSignIn (benchmark::State& state, int n)
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
 
         state.PauseTiming();
-        manager->waitForThreadToExit (-1);
-        drainMessages();
+        longestStep = juce::jmax (longestStep, longestStepUntilScanned (*manager));
+        waitForScan (*manager);
         client.GetCatalog().removeActionListener (&window);
         client.removeActionListener (&window);
         manager->removeActionListener (&window);
@@ -170,6 +211,7 @@ void timeSignIn (benchmark::State& state, int n)
     }
 
     state.counters["products"] = n;
+    state.counters["longest_step_ms"] = longestStep;
 }
 
 void BM_SignIn (benchmark::State& state)

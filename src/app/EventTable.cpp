@@ -1,10 +1,10 @@
 #include "app/EventTable.h"
 
-const std::array<HubEvent, 28>& GetHubEvents()
+const std::array<HubEvent, 29>& GetHubEvents()
 {
     using R = HubReaction;
 
-    static const std::array<HubEvent, 28> table {{
+    static const std::array<HubEvent, 29> table {{
         { "full_user_catalog_received",                          false, R::fullCatalogReceived },
         { "full_user_view_received",                             false, R::fullUserViewReceived },
         { "PM_DM_READY_TO_INSTALL",                              false, R::updateQuestion },
@@ -30,6 +30,7 @@ const std::array<HubEvent, 28>& GetHubEvents()
         { "no_notifications_received",                           false, R::noNotificationsReceived },
         { "cart_contents",                                       false, R::cartContents },
         { "PM_FINISHED_ALL_MY_PRODUCT_SCAN",                     false, R::productScanFinished },
+        { "PM_LIBRARY_UPDATED",                                  false, R::libraryUpdated },
         { "Uninstall_Failed_",                                   true,  R::uninstallFailed },
         { "Install_Failed_",                                     true,  R::installFailed },
         { "CP_DownloadedFail_",                                  true,  R::downloadFailed },

@@ -26,6 +26,7 @@ enum class HubReaction
     noNotificationsReceived,
     cartContents,
     productScanFinished,
+    libraryUpdated,             ///< a library update in slices has ended: list, sales button, toolbar
     uninstallFailed,
     installFailed,
     downloadFailed
@@ -42,7 +43,7 @@ struct HubEvent
 
 /** The table in the order it is tried; the first row that matches wins. The order matters where
     one event's text lies inside another's. */
-const std::array<HubEvent, 28>& GetHubEvents();
+const std::array<HubEvent, 29>& GetHubEvents();
 
 /** The reaction of the first row that matches the message; none when no row does. */
 HubReaction FindHubReaction (const juce::String& message);

@@ -52,8 +52,8 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             manager.MarkAllProductsForRescan();
 
             // Sorting thousands of products takes a while: the view is built once, by the scan
-            // when it may, else here.
-            if (! manager.ScanProducts())
+            // when it may (for a large library when its update in slices ends), else here.
+            if (! manager.ScanProductsInSlices())
             {
                 manager.BuildCurrentView();
                 manager.SortCurrentView();
@@ -151,6 +151,12 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             UpdateListItems();
             break;
         }
+
+        case HubReaction::libraryUpdated:
+            UpdateListItems();
+            views->UpdateSalesButton (sideNav.get());
+            views->UpdateListToolbar (productListToolbar.get());
+            break;
 
         case HubReaction::uninstallFailed:
             ShowFailure (message, "Uninstall Failed For ", "uninstall_failed", false);

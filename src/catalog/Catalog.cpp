@@ -238,6 +238,19 @@ int Catalog::GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* 
     return out.size();
 }
 
+int Catalog::AppendProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter, int start, int count) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto size = NumRecords();
+    const auto end = (int) juce::jmin ((juce::int64) size, (juce::int64) juce::jmax (0, start) + juce::jmax (0, count));
+
+    for (int i = juce::jmax (0, start); i < end; ++i)
+        if (auto& record = *records[(size_t) i].record; filter == nullptr || filter->Matches (record))
+            out.add (record);
+
+    return size;
+}
+
 void Catalog::FilterProducts (juce::Array<ProductRecord>& list, const CatalogFilter& filter)
 {
     list.removeIf ([&] (const ProductRecord& record) { return ! filter.Matches (record); });

@@ -173,6 +173,11 @@ public:
         catalog order; returns how many. */
     int GetProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter) const;
 
+    /** Appends to out copies of the records the filter matches among the catalog's indexes
+        [start, start + count), in catalog order, under one hold of the lock; returns the number
+        of records the catalog holds, so that a caller walking it in steps knows when it is done. */
+    int AppendProducts (juce::Array<ProductRecord>& out, const CatalogFilter* filter, int start, int count) const;
+
     /** Removes from the list every record the filter does not match; touches no catalog state. */
     static void FilterProducts (juce::Array<ProductRecord>& list, const CatalogFilter& filter);
 

@@ -35,6 +35,17 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     client.addActionListener (this);
     catalog.addActionListener (this);
 
+    librarySlices.onSlice = [this]
+    {
+        if (libraryPass == nullptr || RunLibrarySlice (librarySliceMs))
+        {
+            librarySlices.stopTimer();
+
+            if (libraryPass != nullptr)
+                FinishLibraryPass();
+        }
+    };
+
     databaseWriter = std::make_unique<olvane::products::DatabaseWriter> ([this] { return WriteProductDatabase(); });
     *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
     LoadSettingsFile (mSettings, settingsFile());
@@ -42,6 +53,11 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
 
 ProductsManager::~ProductsManager()
 {
+    // A library update in slices ends here: it has touched only products that stay whole.
+    librarySlices.stopTimer();
+    libraryPass.reset();
+    viewBuilder.removeAllJobs (true, -1);
+
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
     if (isThreadRunning())
@@ -426,6 +442,8 @@ void ProductsManager::run()
     }
 
     olvane::products::InstallSearch search;
+    bool paced = true;
+    int sinceHandOver = 0;
 
     for (auto* product : pass)
     {
@@ -440,8 +458,40 @@ void ProductsManager::run()
             log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
         else
             product->Scan (search);
+
+        if (paced && ++sinceHandOver == scanEventsPerHandOver)
+        {
+            sinceHandOver = 0;
+            paced = WaitForMessageThread();
+        }
     }
 
     log ("ProductsManager::run() - thread exit");
     sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
+}
+
+bool ProductsManager::WaitForMessageThread()
+{
+    // JUCE's Linux loop handles every queued message, those posted meanwhile included, before it
+    // reads input again: a pass that posted faster than the window handles its events would keep
+    // the window deaf until the pass ends. Waiting until the window has handled what came so far
+    // leaves the queue empty for a moment, and the loop reads input then.
+    auto handled = std::make_shared<juce::WaitableEvent>();
+
+    // Two hops: the first comes after the products' events, the second after what the manager
+    // passed on to the window while handling them.
+    if (! juce::MessageManager::callAsync ([handled] { juce::MessageManager::callAsync ([handled] { handled->signal(); }); }))
+        return false;
+
+    for (int waited = 0; waited < handOverWaitMs; waited += 10)
+    {
+        if (handled->wait (10))
+            return true;
+
+        if (threadShouldExit())
+            return false;
+    }
+
+    // The message thread is busy elsewhere or waits for this pass: the rest goes unpaced.
+    return false;
 }

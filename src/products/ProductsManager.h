@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class ZTInternet;
@@ -21,9 +22,13 @@ class ZTInternet;
     "PM_" events and most product events to the views.
 
     Threads and locks:
-    - The message thread does everything except `run`.
+    - The message thread does everything except `run`; that includes a library update walked in
+      slices (libraryPass, librarySlices).
     - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
       looks for a stop request between products, and the destructor waits for it, never kills it.
+      After every scanEventsPerHandOver products it waits until the message thread has handled
+      the events posted so far (WaitForMessageThread); when that takes more than handOverWaitMs
+      (the message thread is busy or waits for the pass), the rest of the pass does not wait.
     - Stopping the current install (StopAllActions, RemoveProductFromQueues) waits on the message
       thread until the product's installer and install thread have ended, then frees the slot.
     - Each list has its own recursive lock, held for one element access, insertion, removal or
@@ -36,6 +41,10 @@ class ZTInternet;
       this object alone: eventRoutes maps the id such an event ends in to the ids of the products
       it concerns. Products change it from any thread that binds them; routesLock guards it and is
       taken last, with nothing called while it is held.
+    - A view rebuilt after a library update in slices is built and sorted by a job on viewBuilder's
+      thread from a copy of the product list (the products answer under their own locks) and put
+      in place on the message thread, only when viewGeneration says nothing newer was built. The
+      destructor waits for a running job first.
     - The product database is written by a DatabaseWriter: the scan asks for a write and goes
       on, and "Product Database Writer" gathers the products (each under its own lock) and writes
       the file; SaveProducts writes on the calling thread after a write in flight.
@@ -68,7 +77,8 @@ public:
 
     bool IsInstalling() const       { return mCurrentInstall != nullptr || mCurrentDownload != nullptr; }
     bool IsUninstalling() const     { return mCurrentUninstall != nullptr; }
-    bool IsScanning() const         { return isThreadRunning(); }
+    /** True while a library update in slices or a scanner pass runs. */
+    bool IsScanning() const         { return libraryPass != nullptr || isThreadRunning(); }
     bool IsSelfUpdateReady() const  { return mSelfUpdateReady; }
     bool GetHasUpdateForOlvane() const { return mHasUpdateForOlvane; }
     bool HadUpdateForOlvaneAtStart() const { return mHadUpdateForOlvaneAtStart; }
@@ -148,8 +158,18 @@ public:
     // Library scan and product creation
     /** Brings the products in line with the library and starts a scan pass. True when it also
         rebuilt and sorted the current view, which it does when no action runs and nothing newly
-        acquired waits. */
+        acquired waits. A library update in slices under way is dropped: this one takes it all. */
     bool ScanProducts();
+
+    /** ScanProducts for the window: a catalog of more than librarySyncRecords records is walked
+        in slices of about librarySliceMs on the message thread, one per timer tick, so that input
+        is handled between them, and true is returned at once; a new call starts the walk again
+        from the beginning. When the last slice has run, the products database is written, the
+        scanner starts and the view is rebuilt off the message thread (RebuildCurrentViewSoon),
+        which ends with "PM_LIBRARY_UPDATED". A smaller catalog is taken as ScanProducts does. */
+    bool ScanProductsInSlices();
+    static constexpr int librarySyncRecords = 256;
+    static constexpr double librarySliceMs = 1.0;
     VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
     void SetOwnedInCatalog (const juce::String& productID, bool owned);
@@ -160,6 +180,11 @@ public:
     // Views, sorting and search
     void BuildCurrentView();
     void SortCurrentView();
+
+    /** Builds and sorts the current view on viewBuilder's thread and puts it in place on
+        the message thread, then sends "PM_LIBRARY_UPDATED"; dropped when the view is built or
+        sorted on the message thread meanwhile. */
+    void RebuildCurrentViewSoon();
     void SetView (int view);
     int GetView() const                 { return mView; }
     int GetSortOrder() const;
@@ -199,10 +224,41 @@ public:
     static inline const juce::String ownVersion { "1.0.24" };
 
 private:
+    static constexpr int scanEventsPerHandOver = 16;
+    static constexpr int handOverWaitMs = 1000;
+    bool WaitForMessageThread();
+
     VaskelProduct* FindIn (const ProductList& list, const juce::String& productID) const;
     static juce::String IdOf (const juce::String& message);
     static void CopyList (const ProductList& source, ProductList& target);
     juce::Array<ProductRecord> CopyLibrary() const;
+
+    // The library update under way (message thread only): where it is in the catalog, the ids
+    // newly acquired when it began and, once a product sold only in bundles asks for it, a copy
+    // of the whole library.
+    struct LibraryPass
+    {
+        int next = 0;
+        bool inSlices = false;
+        juce::StringArray newlyAcquired;
+        std::optional<juce::Array<ProductRecord>> library;
+    };
+
+    // A timer, not a posted message: JUCE's Linux loop handles every queued message, those posted
+    // meanwhile included, before it reads input again, so a slice that posted the next one would
+    // keep the window deaf until the last.
+    struct SliceTimer : juce::Timer
+    {
+        std::function<void()> onSlice;
+        void timerCallback() override { onSlice(); }
+    };
+
+    std::unique_ptr<LibraryPass> libraryPass;
+    SliceTimer librarySlices;
+    bool StartLibraryUpdate (bool allowSlices);
+    bool RunLibrarySlice (double budgetMs);
+    bool FinishLibraryPass();
+    void UpdateFromLibraryItem (ProductRecord& item);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list, juce::StringArray& path);
     void SetOwnedInCatalog (const juce::String& productID, bool owned, juce::StringArray& path);
     VaskelProduct::Ptr NewProduct();
@@ -214,6 +270,10 @@ private:
     static int IndexIn (const ProductList& list, const juce::String& productID);
     static bool Contains (const ProductList& list, const VaskelProduct* product);
     bool MatchesView (VaskelProduct& product, int view) const;
+
+    /** The products of a view, in the list's order (any thread: it asks only the products and the
+        product list). */
+    juce::Array<VaskelProduct*> BuildView (const juce::ReferenceCountedArray<VaskelProduct>& products, int view) const;
 
     ZTInternet& client;
     Catalog& catalog;
@@ -256,6 +316,13 @@ private:
 
     bool WriteProductDatabase() const;
     std::unique_ptr<olvane::products::DatabaseWriter> databaseWriter;
+
+    // Counts every build or sort of the current view (message thread only), so that a view built
+    // off the message thread is put in place only when nothing newer was.
+    juce::uint64 viewGeneration = 0;
+    juce::ThreadPool viewBuilder { 1 };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProductsManager)
 
     JUCE_DECLARE_NON_COPYABLE (ProductsManager)
 };

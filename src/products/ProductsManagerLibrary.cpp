@@ -29,55 +29,124 @@ VaskelProduct::Ptr ProductsManager::NewProduct()
 //==============================================================================
 bool ProductsManager::ScanProducts()
 {
+    return StartLibraryUpdate (false);
+}
+
+bool ProductsManager::ScanProductsInSlices()
+{
+    return StartLibraryUpdate (true);
+}
+
+bool ProductsManager::StartLibraryUpdate (bool allowSlices)
+{
     logLibrary ("ProductsManager::ScanProducts() - enter");
 
-    auto library = CopyLibrary();
-    auto newlyAcquired = GetNewlyAcquired();
+    librarySlices.stopTimer();
+    libraryPass = std::make_unique<LibraryPass>();
+    libraryPass->newlyAcquired = GetNewlyAcquired();
 
-    for (auto item : library)
+    // A small catalog is taken in one go, as callers of a scan have always seen it; a large one
+    // in slices, each behind the input that came meanwhile.
+    if (! allowSlices || catalog.GetNumProducts() <= librarySyncRecords)
     {
-        if (item.productID == libraryOwnItemID)
+        RunLibrarySlice (0.0);
+        return FinishLibraryPass();
+    }
+
+    libraryPass->inSlices = true;
+    librarySlices.startTimer (1);
+    return true;
+}
+
+bool ProductsManager::RunLibrarySlice (double budgetMs)
+{
+    // Records are copied a few at a time under the catalog's lock, so the catalog may change
+    // between steps: a record that moves past the walk is met twice (harmless), and the update
+    // that changed the catalog asks for a new scan anyway.
+    constexpr int recordsPerStep = 32;
+    const auto owned = CatalogFilter::OwnedItems();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto& pass = *libraryPass;
+
+    for (;;)
+    {
+        juce::Array<ProductRecord> step;
+        auto size = catalog.AppendProducts (step, &owned, pass.next, recordsPerStep);
+        pass.next += recordsPerStep;
+
+        for (auto& item : step)
+            UpdateFromLibraryItem (item);
+
+        if (pass.next >= size)
+            return true;
+
+        if (budgetMs > 0.0 && juce::Time::getMillisecondCounterHiRes() - started >= budgetMs)
+            return false;
+    }
+}
+
+void ProductsManager::UpdateFromLibraryItem (ProductRecord& item)
+{
+    auto& pass = *libraryPass;
+
+    if (item.productID == libraryOwnItemID)
+    {
+        if (! mHasUpdateForOlvane)
+            CheckForOlvaneUpdate (item);
+
+        return;
+    }
+
+    if (item.bHideProduct)
+        return;
+
+    if (item.productType != "bundles" && (item.not_sold_individually || item.productType != "presets"))
+        return;
+
+    auto isNew = pass.newlyAcquired.contains (item.productID);
+
+    // While newly acquired items wait, a scan touches only those.
+    if (! pass.newlyAcquired.isEmpty() && ! isNew)
+        return;
+
+    auto* product = GetOrCreateProduct (item, isNew, isNew);
+
+    if (product != nullptr && item.not_sold_individually && item.productType == "bundles")
+    {
+        if (! pass.library)
+            pass.library = CopyLibrary();
+
+        // A product sold only inside a bundle is owned through the bundle the user bought.
+        for (auto& bundle : *pass.library)
         {
-            if (! mHasUpdateForOlvane)
-                CheckForOlvaneUpdate (item);
-
-            continue;
-        }
-
-        if (item.bHideProduct)
-            continue;
-
-        if (item.productType != "bundles" && (item.not_sold_individually || item.productType != "presets"))
-            continue;
-
-        auto isNew = newlyAcquired.contains (item.productID);
-
-        // While newly acquired items wait, a scan touches only those.
-        if (! newlyAcquired.isEmpty() && ! isNew)
-            continue;
-
-        auto* product = GetOrCreateProduct (item, isNew, isNew);
-
-        if (product != nullptr && item.not_sold_individually && item.productType == "bundles")
-        {
-            // A product sold only inside a bundle is owned through the bundle the user bought.
-            for (auto& bundle : library)
+            if (bundle.productType == "bundles" && ! bundle.not_sold_individually
+                && bundle.relatedProducts.contains (item.productID))
             {
-                if (bundle.productType == "bundles" && ! bundle.not_sold_individually
-                    && bundle.relatedProducts.contains (item.productID))
-                {
-                    product->SetPurchaseRecord (bundle);
-                    break;
-                }
+                product->SetPurchaseRecord (bundle);
+                break;
             }
         }
     }
+}
+
+bool ProductsManager::FinishLibraryPass()
+{
+    const auto inSlices = libraryPass->inSlices;
+    libraryPass.reset();
 
     SaveProductsSoon();
-    const bool rebuildView = mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr
-                             && GetNewlyAcquired().isEmpty();
 
-    if (rebuildView)
+    // An update in slices ends after its caller has drawn the list, so it always brings the view
+    // up to date, off this thread, and says so.
+    const bool rebuildView = inSlices
+                             || (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr
+                                 && GetNewlyAcquired().isEmpty());
+
+    if (inSlices)
+    {
+        RebuildCurrentViewSoon();
+    }
+    else if (rebuildView)
     {
         BuildCurrentView();
         SortCurrentView();

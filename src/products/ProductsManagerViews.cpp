@@ -18,10 +18,18 @@ bool isRunningOrQueued (int stage)
 
 void ProductsManager::BuildCurrentView()
 {
-    mCurrentView.clear();
-    auto products = GetProducts();
+    ++viewGeneration;
+    auto built = BuildView (GetProducts(), mView);
+    const juce::ScopedLock sl (mCurrentView.getLock());
+    mCurrentView.clearQuick();
+    mCurrentView.addArray (built);
+}
 
-    if (mView == 7 || mView == 8)
+juce::Array<VaskelProduct*> ProductsManager::BuildView (const juce::ReferenceCountedArray<VaskelProduct>& products, int view) const
+{
+    juce::Array<VaskelProduct*> built;
+
+    if (view == 7 || view == 8)
     {
         juce::Array<ProductRecord> selected;
 
@@ -32,7 +40,7 @@ void ProductsManager::BuildCurrentView()
         required.useNotSoldIndividually = true;
         required.notSoldIndividually = false;
 
-        if (mView == 8)
+        if (view == 8)
         {
             required.useOnSale = true;
             required.onSale = true;
@@ -50,9 +58,9 @@ void ProductsManager::BuildCurrentView()
 
         for (auto& record : selected)
             if (auto* product = FindProduct (record.productID))
-                mCurrentView.add (product);
+                built.add (product);
 
-        return;
+        return built;
     }
 
     // The library views test each product as it comes, in the list's order.
@@ -68,19 +76,19 @@ void ProductsManager::BuildCurrentView()
         bool wanted = false;
         auto bound = product->IsBound (false);
 
-        if (mView == 5)
+        if (view == 5)
             wanted = (bound && product->IsInstalled() && keys.owned && product->HasUpdate())
                      || isRunningOrQueued (product->GetStage());
-        else if (mView == 1 || mView == 3 || mView == 4)
+        else if (view == 1 || view == 3 || view == 4)
             wanted = bound && (product->IsInstalled() || keys.owned)
-                     && (mView == 1 || keys.category == (mView == 3 ? "Instruments" : "Effects"));
+                     && (view == 1 || keys.category == (view == 3 ? "Instruments" : "Effects"));
 
         if (wanted)
             selected.add (FindProduct (keys.productID));
     }
 
     selected.removeAllInstancesOf (nullptr);
-    mCurrentView.addArray (selected);
+    return selected;
 }
 
 void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int order)
@@ -124,6 +132,7 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
 
 void ProductsManager::SortCurrentView()
 {
+    ++viewGeneration;
     const juce::ScopedLock sl (mCurrentView.getLock());
 
     juce::Array<VaskelProduct*> products;
@@ -131,6 +140,37 @@ void ProductsManager::SortCurrentView()
     SortProducts (products, GetSortOrder());
     mCurrentView.clearQuick();
     mCurrentView.addArray (products);
+}
+
+void ProductsManager::RebuildCurrentViewSoon()
+{
+    const auto generation = ++viewGeneration;
+    juce::WeakReference<ProductsManager> self (this);
+
+    // The job keeps the products alive; the destructor waits for a running job, so the manager
+    // outlives every call the job makes into it.
+    viewBuilder.addJob ([this, self, generation, products = GetProducts(), view = mView, order = GetSortOrder()]
+    {
+        auto built = BuildView (products, view);
+        SortProducts (built, order);
+
+        juce::MessageManager::callAsync ([self, generation, products, built]
+        {
+            // A view built or sorted on the message thread since the request is newer than this.
+            auto* manager = self.get();
+
+            if (manager == nullptr || generation != manager->viewGeneration)
+                return;
+
+            {
+                const juce::ScopedLock sl (manager->mCurrentView.getLock());
+                manager->mCurrentView.clearQuick();
+                manager->mCurrentView.addArray (built);
+            }
+
+            manager->sendActionMessage ("PM_LIBRARY_UPDATED");
+        });
+    });
 }
 
 void ProductsManager::SetView (int view)

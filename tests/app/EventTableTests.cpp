@@ -27,6 +27,7 @@ TEST (EventTable, TheFirstMatchingRowWinsAndFixedEventsMatchWhole)
                     Case { "BANNER_CLOSE", R::bannerClose },
                     Case { "cart_contents", R::cartContents },
                     Case { "PM_FINISHED_ALL_MY_PRODUCT_SCAN", R::productScanFinished },
+                    Case { "PM_LIBRARY_UPDATED", R::libraryUpdated },
                     Case { "PM_DM_READY_TO_INSTALL", R::updateQuestion },
                     Case { "", R::none },
                     Case { "installed_5001", R::none } })

@@ -132,6 +132,38 @@ TEST (Catalog, LookUpsHandOutCopies)
     EXPECT_EQ (out.name, "kept");
 }
 
+TEST (Catalog, AppendsTheMatchingRecordsOfARangeOfIndexes)
+{
+    Catalog catalog;
+
+    for (auto id : { "1", "2", "3", "4", "5" })
+    {
+        auto r = record (id);
+        r.bOwnedByUser = juce::String (id).getIntValue() % 2 == 1;
+        catalog.AddOrUpdateProduct (r);
+    }
+
+    auto owned = CatalogFilter::OwnedItems();
+    struct Case { int start, count; const CatalogFilter* filter; juce::StringArray ids; };
+
+    for (auto& c : { Case { 0, 2, nullptr, { "0", "1", "2" } },       // after what the list held
+                     Case { 1, 3, &owned, { "0", "3" } },
+                     Case { 3, 10, nullptr, { "0", "4", "5" } },        // the range ends with the catalog
+                     Case { 5, 1, nullptr, { "0" } },
+                     Case { -2, 3, nullptr, { "0", "1", "2", "3" } },   // a negative start counts from 0
+                     Case { 2, 0, nullptr, { "0" } } })
+    {
+        juce::Array<ProductRecord> list { record ("0") };
+        EXPECT_EQ (catalog.AppendProducts (list, c.filter, c.start, c.count), 5);
+        juce::StringArray ids;
+
+        for (auto& r : list)
+            ids.add (r.productID);
+
+        EXPECT_EQ (ids, c.ids) << c.start << " + " << c.count;
+    }
+}
+
 TEST (Catalog, RemovesProductsOfOneType)
 {
     Catalog catalog;

@@ -3,6 +3,7 @@
 #include "services/SystemHelpers.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace olvane::test;
 
@@ -146,4 +147,169 @@ TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesT
     // The manager let its products go once the pass had ended.
     for (auto* product : kept)
         EXPECT_EQ (product->getReferenceCount(), 1);
+}
+
+namespace
+{
+/** Fills the catalog past the size a scan takes in one go: n products of three records each. */
+void addLargeLibrary (ManagerTest& test, int n)
+{
+    ASSERT_GT (3 * n, ProductsManager::librarySyncRecords);
+
+    for (int i = 0; i < n; ++i)
+        test.addProduct (juce::String (20000 + i), "Sliced " + juce::String (i).paddedLeft ('0', 3));
+}
+
+juce::StringArray viewIdsOf (const juce::Array<VaskelProduct*>& view)
+{
+    juce::StringArray ids;
+
+    for (auto* p : view)
+        ids.add (p->GetProductID());
+
+    return ids;
+}
+} // namespace
+
+TEST_F (ManagerScan, ALargeLibraryIsTakenInSlicesWithTheLoopFreeBetweenThemAndEndsWithTheSortedView)
+{
+    constexpr int numProducts = 100;
+    addLargeLibrary (*this, numProducts);
+
+    EXPECT_TRUE (manager->ScanProductsInSlices());
+    EXPECT_TRUE (manager->IsScanning());
+    EXPECT_LT (manager->GetNumProducts(), numProducts);
+
+    // Each step of the message loop returns to read input; the update must show in between, a
+    // few products at a time, not all in one step.
+    std::set<int> seenBetween;
+    auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (managerEvents.count ("PM_LIBRARY_UPDATED") == 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+
+        if (auto n = manager->GetNumProducts(); n > 0 && n < numProducts)
+            seenBetween.insert (n);
+    }
+
+    ASSERT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
+    EXPECT_GE (seenBetween.size(), 3u);
+    EXPECT_EQ (manager->GetNumProducts(), numProducts);
+
+    // The view put in place holds what the message thread would build (its order may differ:
+    // the scanner pass, already running, changes what the order reads).
+    auto updated = viewIdsOf (manager->GetCurrentView());
+    EXPECT_EQ (updated.size(), numProducts);
+    manager->BuildCurrentView();
+    auto rebuilt = viewIdsOf (manager->GetCurrentView());
+    updated.sort (false);
+    rebuilt.sort (false);
+    EXPECT_EQ (updated, rebuilt);
+
+    // The scanner pass follows the update and detects every product.
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    auto all = manager->GetProducts();
+    EXPECT_TRUE (std::all_of (all.begin(), all.end(), [] (auto* p) { return p->IsScanned(); }));
+    EXPECT_TRUE (log.contains ("ProductsManager::ScanProducts() - exit"));
+}
+
+TEST_F (ManagerScan, AScanDuringAnUpdateInSlicesStartsItAgainAndClosingMidwayLetsTheProductsGo)
+{
+    addLargeLibrary (*this, 100);
+    manager->ScanProductsInSlices();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager->GetNumProducts() > 5; }, 60000));
+    ASSERT_LT (manager->GetNumProducts(), 100);
+
+    // An item that arrives meanwhile is taken by the walk that starts again; the first one ends
+    // without a word.
+    auto late = addProduct ("29999", "Arrived Late");
+    manager->ScanProductsInSlices();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", 60000));
+    EXPECT_NE (manager->FindProduct ("29999"), nullptr);
+    EXPECT_EQ (manager->GetNumProducts(), 101);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    EXPECT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
+
+    // Closing while the next update is halfway through new items.
+    for (int i = 0; i < 100; ++i)
+        addProduct (juce::String (30000 + i), "More " + juce::String (i));
+
+    manager->ScanProductsInSlices();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager->GetNumProducts() > 105; }, 60000));
+    ASSERT_TRUE (manager->IsScanning());
+    ASSERT_LT (manager->GetNumProducts(), 201);
+    auto kept = manager->GetProducts();
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+    EventRecorder::pump (20);
+
+    for (auto* product : kept)
+        EXPECT_EQ (product->getReferenceCount(), 1);
+}
+
+TEST_F (ManagerScan, AViewBuiltOffTheMessageThreadGivesWayToOneBuiltOnItMeanwhile)
+{
+    addProduct ("51", "Owned A");
+    addProduct ("52", "Owned B");
+    manager->ScanProductsInSlices();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_EQ (manager->GetCurrentView().size(), 2);
+
+    // Asked for, then overtaken by the store view built at once: the late result is dropped.
+    manager->RebuildCurrentViewSoon();
+    manager->SetView (7);
+    auto storeView = viewIdsOf (manager->GetCurrentView());
+
+    // The builder takes one job after the other, so when this one's result is in, the first
+    // one's has been dropped.
+    manager->RebuildCurrentViewSoon();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", 10000));
+    EXPECT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
+    EXPECT_EQ (viewIdsOf (manager->GetCurrentView()), storeView);
+}
+
+TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlowWindowCatchesUp)
+{
+    constexpr int numProducts = 200;
+
+    for (int i = 0; i < numProducts; ++i)
+        create (addProduct (juce::String (40000 + i), "Paced " + juce::String (i)));
+
+    // A window that takes its time over each product's last event: unpaced, the scanner's events
+    // pile up and the loop handles them all in one step before it reads input again.
+    struct SlowWindow : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override
+        {
+            if (! message.startsWith ("CP_ScanDone_"))
+                return;
+
+            auto until = juce::Time::getMillisecondCounterHiRes() + 3.0;
+
+            while (juce::Time::getMillisecondCounterHiRes() < until) {}
+
+            ++handled;
+        }
+
+        int handled = 0;
+    } window;
+
+    manager->addActionListener (&window);
+    manager->startThread();
+
+    int mostInOneStep = 0;
+    auto deadline = juce::Time::getMillisecondCounter() + 120000;
+
+    while (window.handled < numProducts && juce::Time::getMillisecondCounter() < deadline)
+    {
+        auto before = window.handled;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        mostInOneStep = juce::jmax (mostInOneStep, window.handled - before);
+    }
+
+    manager->removeActionListener (&window);
+    EXPECT_EQ (window.handled, numProducts);
+    EXPECT_LE (mostInOneStep, 2 * 16) << "the scanner hands over after every 16 products";
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
 }
