@@ -54,6 +54,14 @@ juce::String runXdotool (const juce::StringArray& arguments)
     return xdotool.getExitCode() == 0 ? output.trim() : juce::String();
 }
 
+bool runXdotoolToEnd (const juce::StringArray& arguments, int timeoutMs)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess xdotool;
+    return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (timeoutMs) && xdotool.getExitCode() == 0;
+}
+
 //==============================================================================
 StandaloneRun::StandaloneRun (Options runOptions)
     : options (std::move (runOptions))
@@ -215,15 +223,37 @@ bool StandaloneRun::WaitForBounds (const std::function<bool (juce::Rectangle<int
 
 bool StandaloneRun::Click (juce::Point<int> inWindow) const
 {
-    const auto id = currentWindow();
+    return movePointer (inWindow) && runXdotoolToEnd ({ "click", "1" });
+}
 
-    if (id == 0)
+bool StandaloneRun::movePointer (juce::Point<int> inWindow) const
+{
+    const auto id = currentWindow();
+    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+
+    if (id == 0 || display == nullptr)
         return false;
 
-    juce::ChildProcess xdotool;
-    return xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", "--window", juce::String (id),
-                                              juce::String (inWindow.x), juce::String (inWindow.y), "click", "1" }, 0)
-        && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    const auto root = DefaultRootWindow (display.get());
+    int x = 0, y = 0;
+    ::Window child = 0;
+
+    if (! XTranslateCoordinates (display.get(), (::Window) id, root, inWindow.x, inWindow.y, &x, &y, &child))
+        return false;
+
+    // xdotool's own --sync waits for the pointer to move at all, for ever when it is there already:
+    // the pointer's place is asked of the server instead.
+    if (! runXdotoolToEnd ({ "mousemove", juce::String (x), juce::String (y) }))
+        return false;
+
+    return standaloneRunPoll ([&]
+    {
+        ::Window pointerRoot = 0, pointerChild = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        return XQueryPointer (display.get(), root, &pointerRoot, &pointerChild, &rootX, &rootY, &windowX, &windowY, &mask)
+            && rootX == x && rootY == y;
+    }, 10000);
 }
 
 bool StandaloneRun::Key (const juce::String& keys) const
@@ -254,27 +284,19 @@ bool StandaloneRun::Move (juce::Point<int> topLeft) const
 
 bool StandaloneRun::Drag (juce::Point<int> from, juce::Point<int> to) const
 {
-    const auto id = currentWindow();
-
-    if (id == 0)
+    if (! movePointer (from) || ! runXdotoolToEnd ({ "mousedown", "1" }))
         return false;
 
     // JUCE sees a drag only once the pointer moves with the button held: several steps, each
     // waited for, so the widget gets every move between press and release.
-    const auto window = juce::String (id);
-    juce::StringArray command { "xdotool", "mousemove", "--sync", "--window", window, juce::String (from.x), juce::String (from.y),
-                                "mousedown", "1" };
     constexpr int steps = 5;
+    bool moved = true;
 
-    for (int step = 1; step <= steps; ++step)
-    {
-        const auto at = from + (to - from) * step / steps;
-        command.addArray ({ "mousemove", "--sync", "--window", window, juce::String (at.x), juce::String (at.y) });
-    }
+    for (int step = 1; step <= steps && moved; ++step)
+        moved = movePointer (from + (to - from) * step / steps);
 
-    command.addArray ({ "mouseup", "1" });
-    juce::ChildProcess xdotool;
-    return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    // Released even when a step failed, so no button stays held for the next test.
+    return runXdotoolToEnd ({ "mouseup", "1" }) && moved;
 }
 
 bool StandaloneRun::Type (const juce::String& text) const

@@ -414,8 +414,13 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
     // The window shows before the program has painted it; keys and drags wait for the picture.
-    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
-        << "the editor did not paint";
+    const auto painted = waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); });
+
+    if (! isPainted (painted, 0, 700))
+    {
+        savePicture (painted, screenshot ("standalone-knob-not-painted.png"));
+        FAIL() << "the editor did not paint: see standalone-knob-not-painted.png";
+    }
 
     // Saving a clean sound does nothing; the new preset and the turned knob (drawn by no skin here)
     // make it one to save, and the toolbar's Undo lights up.

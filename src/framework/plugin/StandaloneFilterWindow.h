@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/plugin/StandalonePluginHolder.h"
+#include "framework/plugin/XEventQueueWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,6 +49,9 @@ private:
     };
 
     std::unique_ptr<ZTStandalonePluginHolder> pluginHolder;
+
+    // Without it a click or key can wait unseen in Xlib's queue (see the class).
+    XEventQueueWatch inputWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStandaloneFilterWindow)
 };
