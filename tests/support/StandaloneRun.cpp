@@ -238,7 +238,14 @@ bool StandaloneRun::movePointer (juce::Point<int> inWindow) const
     int x = 0, y = 0;
     ::Window child = 0;
 
-    if (! XTranslateCoordinates (display.get(), (::Window) id, root, inWindow.x, inWindow.y, &x, &y, &child))
+    // The window may be gone by now (the program quit or made its window again): Xlib's own
+    // handler would end the test process over it.
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    const bool translated = XTranslateCoordinates (display.get(), (::Window) id, root, inWindow.x, inWindow.y, &x, &y, &child);
+    XSync (display.get(), False);
+    XSetErrorHandler (previousHandler);
+
+    if (! translated)
         return false;
 
     // xdotool's own --sync waits for the pointer to move at all, for ever when it is there already:

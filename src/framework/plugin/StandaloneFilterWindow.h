@@ -21,14 +21,16 @@ public:
     /** Quits, unless the window root asks the user first and is told to stay. */
     void closeButtonPressed() override;
 
+    /** Asks the window manager for the content's new size alone: the window keeps its place. */
+    void childBoundsChanged (juce::Component* child) override;
+
     ZTStandalonePluginHolder* getPluginHolder() const noexcept      { return pluginHolder.get(); }
     juce::AudioProcessor* getAudioProcessor() const noexcept        { return pluginHolder->getProcessor(); }
 
 private:
     /** The processor's editor (a generic one for a processor without), followed in size. */
     class MainContentComponent : public juce::Component,
-                                 private juce::ComponentListener,
-                                 private juce::Timer
+                                 private juce::ComponentListener
     {
     public:
         explicit MainContentComponent (ZTStandaloneFilterWindow& owner);
@@ -38,14 +40,10 @@ private:
 
     private:
         void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-        void timerCallback() override;
 
         ZTStandaloneFilterWindow& owner;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool followingEditor = false;
-        int repaintsLeft = 0;
-
-        static constexpr int followUpRepaints = 20, followUpRepaintIntervalMs = 50;
     };
 
     std::unique_ptr<ZTStandalonePluginHolder> pluginHolder;
