@@ -1,7 +1,8 @@
 #include "support/StandaloneRun.h"
 
+#include "plugin-host/ScreenGrab.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace olvane::test
 {
@@ -333,40 +334,15 @@ juce::Image StandaloneRun::WaitForScreen (const std::function<bool (const juce::
 
 juce::Image StandaloneRun::Screenshot (const juce::File& png) const
 {
-    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
-    auto area = GetBounds();
-
-    if (display == nullptr || area.isEmpty())
-        return {};
-
-    const auto root = DefaultRootWindow (display.get());
-    XWindowAttributes rootAttributes {};
-    XGetWindowAttributes (display.get(), root, &rootAttributes);
-    area = area.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+    const auto area = GetBounds();
 
     if (area.isEmpty())
         return {};
 
-    // XDestroyImage is a macro: it cannot be named as a deleter.
-    const auto destroy = [] (XImage* image) { XDestroyImage (image); };
-    const std::unique_ptr<XImage, decltype (destroy)> pixels (
-        XGetImage (display.get(), root, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(),
-                   AllPlanes, ZPixmap),
-        destroy);
+    auto image = ScreenGrab::grab (area);
 
-    if (pixels == nullptr)
+    if (! image.isValid())
         return {};
-
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel (pixels.get(), x, y);
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & pixels->red_mask) >> 16),
-                                                  (juce::uint8) ((pixel & pixels->green_mask) >> 8),
-                                                  (juce::uint8) (pixel & pixels->blue_mask)));
-        }
 
     if (png != juce::File())
     {
