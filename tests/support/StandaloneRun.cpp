@@ -1,9 +1,9 @@
 #include "support/StandaloneRun.h"
 
+#include "plugin-host/ScreenGrab.h"
 #include "services/StringCipher.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace olvane::test
 {
@@ -54,6 +54,14 @@ juce::String runXdotool (const juce::StringArray& arguments)
 
     const auto output = xdotool.readAllProcessOutput();
     return xdotool.getExitCode() == 0 ? output.trim() : juce::String();
+}
+
+bool runXdotoolToEnd (const juce::StringArray& arguments, int timeoutMs)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess xdotool;
+    return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (timeoutMs) && xdotool.getExitCode() == 0;
 }
 
 //==============================================================================
@@ -222,15 +230,44 @@ bool StandaloneRun::WaitForBounds (const std::function<bool (juce::Rectangle<int
 
 bool StandaloneRun::Click (juce::Point<int> inWindow) const
 {
-    const auto id = currentWindow();
+    return movePointer (inWindow) && runXdotoolToEnd ({ "click", "1" });
+}
 
-    if (id == 0)
+bool StandaloneRun::movePointer (juce::Point<int> inWindow) const
+{
+    const auto id = currentWindow();
+    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+
+    if (id == 0 || display == nullptr)
         return false;
 
-    juce::ChildProcess xdotool;
-    return xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", "--window", juce::String (id),
-                                              juce::String (inWindow.x), juce::String (inWindow.y), "click", "1" }, 0)
-        && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    const auto root = DefaultRootWindow (display.get());
+    int x = 0, y = 0;
+    ::Window child = 0;
+
+    // The window may be gone by now (the program quit or made its window again): Xlib's own
+    // handler would end the test process over it.
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    const bool translated = XTranslateCoordinates (display.get(), (::Window) id, root, inWindow.x, inWindow.y, &x, &y, &child);
+    XSync (display.get(), False);
+    XSetErrorHandler (previousHandler);
+
+    if (! translated)
+        return false;
+
+    // xdotool's own --sync waits for the pointer to move at all, for ever when it is there already:
+    // the pointer's place is asked of the server instead.
+    if (! runXdotoolToEnd ({ "mousemove", juce::String (x), juce::String (y) }))
+        return false;
+
+    return standaloneRunPoll ([&]
+    {
+        ::Window pointerRoot = 0, pointerChild = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        return XQueryPointer (display.get(), root, &pointerRoot, &pointerChild, &rootX, &rootY, &windowX, &windowY, &mask)
+            && rootX == x && rootY == y;
+    }, 10000);
 }
 
 bool StandaloneRun::Key (const juce::String& keys) const
@@ -261,27 +298,19 @@ bool StandaloneRun::Move (juce::Point<int> topLeft) const
 
 bool StandaloneRun::Drag (juce::Point<int> from, juce::Point<int> to) const
 {
-    const auto id = currentWindow();
-
-    if (id == 0)
+    if (! movePointer (from) || ! runXdotoolToEnd ({ "mousedown", "1" }))
         return false;
 
     // JUCE sees a drag only once the pointer moves with the button held: several steps, each
     // waited for, so the widget gets every move between press and release.
-    const auto window = juce::String (id);
-    juce::StringArray command { "xdotool", "mousemove", "--sync", "--window", window, juce::String (from.x), juce::String (from.y),
-                                "mousedown", "1" };
     constexpr int steps = 5;
+    bool moved = true;
 
-    for (int step = 1; step <= steps; ++step)
-    {
-        const auto at = from + (to - from) * step / steps;
-        command.addArray ({ "mousemove", "--sync", "--window", window, juce::String (at.x), juce::String (at.y) });
-    }
+    for (int step = 1; step <= steps && moved; ++step)
+        moved = movePointer (from + (to - from) * step / steps);
 
-    command.addArray ({ "mouseup", "1" });
-    juce::ChildProcess xdotool;
-    return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    // Released even when a step failed, so no button stays held for the next test.
+    return runXdotoolToEnd ({ "mouseup", "1" }) && moved;
 }
 
 bool StandaloneRun::Type (const juce::String& text) const
@@ -311,40 +340,15 @@ juce::Image StandaloneRun::WaitForScreen (const std::function<bool (const juce::
 
 juce::Image StandaloneRun::Screenshot (const juce::File& png) const
 {
-    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
-    auto area = GetBounds();
-
-    if (display == nullptr || area.isEmpty())
-        return {};
-
-    const auto root = DefaultRootWindow (display.get());
-    XWindowAttributes rootAttributes {};
-    XGetWindowAttributes (display.get(), root, &rootAttributes);
-    area = area.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+    const auto area = GetBounds();
 
     if (area.isEmpty())
         return {};
 
-    // XDestroyImage is a macro: it cannot be named as a deleter.
-    const auto destroy = [] (XImage* image) { XDestroyImage (image); };
-    const std::unique_ptr<XImage, decltype (destroy)> pixels (
-        XGetImage (display.get(), root, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(),
-                   AllPlanes, ZPixmap),
-        destroy);
+    auto image = ScreenGrab::grab (area);
 
-    if (pixels == nullptr)
+    if (! image.isValid())
         return {};
-
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel (pixels.get(), x, y);
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & pixels->red_mask) >> 16),
-                                                  (juce::uint8) ((pixel & pixels->green_mask) >> 8),
-                                                  (juce::uint8) (pixel & pixels->blue_mask)));
-        }
 
     if (png != juce::File())
     {

@@ -133,6 +133,7 @@ public:
 
 private:
     bool writeModulePreferences() const;
+    bool movePointer (juce::Point<int> inWindow) const;
     juce::uint64 findWindow() const;
     juce::uint64 currentWindow() const;
     std::unique_ptr<juce::ChildProcess> launch (const juce::StringArray& arguments, const juce::File& output,
@@ -146,4 +147,7 @@ private:
 
 /** Runs xdotool with these arguments; its output, trimmed, or nothing when it failed. */
 juce::String runXdotool (const juce::StringArray& arguments);
+
+/** Runs xdotool with these arguments, its output unread; whether it ended well in time. */
+bool runXdotoolToEnd (const juce::StringArray& arguments, int timeoutMs = 10000);
 } // namespace olvane::test

@@ -328,6 +328,32 @@ TEST_F (StandaloneProgram, TheSidePanelOpensFromTheToolbar)
     EXPECT_EQ (run.Quit(), 0);
 }
 
+TEST_F (StandaloneProgram, TheWindowStaysPutAsTheSidePanelWidensAndNarrowsIt)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    StandaloneRun run (options());
+    ASSERT_TRUE (run.Start());
+    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 700; })) << run.GetBounds().toString();
+    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& p) { return isPainted (p, 0, 700); }), 0, 700));
+
+    // Every change of the content's size asks the window manager for a new size only: the window
+    // keeps its place on the screen, however often the panel opens and closes.
+    const auto start = run.GetBounds().getPosition();
+
+    for (int width : { 1090, 700, 1090, 700 })
+    {
+        // The item stays where it is: each press comes with the pointer already over it.
+        ASSERT_TRUE (run.Click (standaloneMidiItem));
+        EXPECT_TRUE (run.WaitForBounds ([&] (auto b) { return b.getWidth() == width && b.getPosition() == start; }))
+            << "width " << width << ": " << run.GetBounds().toString() << ", started at " << start.toString();
+    }
+
+    EXPECT_EQ (run.Quit(), 0);
+}
+
 // The toolbar's "Settings" item, after New, Save, the preset display, Previous, Next, Undo and Redo.
 constexpr juce::Point<int> standaloneSettingsItem { 558, 18 };
 
@@ -416,8 +442,13 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
     // The window shows before the program has painted it; keys and drags wait for the picture.
-    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
-        << "the editor did not paint";
+    const auto painted = waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); });
+
+    if (! isPainted (painted, 0, 700))
+    {
+        savePicture (painted, screenshot ("standalone-knob-not-painted.png"));
+        FAIL() << "the editor did not paint: see standalone-knob-not-painted.png";
+    }
 
     // Saving a clean sound does nothing; the new preset and the turned knob (drawn by no skin here)
     // make it one to save, and the toolbar's Undo lights up.

@@ -2,6 +2,7 @@
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTCore.h"
+#include "framework/plugin/XWindowResize.h"
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 
 ZTStandaloneFilterWindow::ZTStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -40,6 +41,27 @@ void ZTStandaloneFilterWindow::closeButtonPressed()
     juce::JUCEApplicationBase::quit();
 }
 
+void ZTStandaloneFilterWindow::childBoundsChanged (juce::Component* child)
+{
+    auto* peer = getPeer();
+
+    // A fixed-size window's size limits would refuse the new size: it goes JUCE's way.
+    if (child != nullptr && child == getContentComponent() && peer != nullptr && isResizable()
+        && ! isFullScreen() && ! isMinimised())
+    {
+        const auto borders = getContentComponentBorder();
+        const juce::Rectangle<int> size (child->getWidth() + borders.getLeftAndRight(),
+                                         child->getHeight() + borders.getTopAndBottom());
+
+        // The window component takes the size once the window manager has applied it, and lays
+        // the content out again at that size.
+        if (size == getLocalBounds() || XWindowResize::RequestSize (*peer, size))
+            return;
+    }
+
+    juce::DocumentWindow::childBoundsChanged (child);
+}
+
 //==============================================================================
 ZTStandaloneFilterWindow::MainContentComponent::MainContentComponent (ZTStandaloneFilterWindow& filterWindow)
     : owner (filterWindow)
@@ -58,8 +80,6 @@ ZTStandaloneFilterWindow::MainContentComponent::MainContentComponent (ZTStandalo
 
 ZTStandaloneFilterWindow::MainContentComponent::~MainContentComponent()
 {
-    stopTimer();
-
     if (editor != nullptr)
     {
         editor->removeComponentListener (this);
@@ -96,18 +116,4 @@ void ZTStandaloneFilterWindow::MainContentComponent::componentMovedOrResized (ju
         return;
 
     setSize (size.getWidth(), size.getHeight());
-
-    // The native window takes the new size only when the window manager applies it, after JUCE
-    // has painted at that size; the part that grew is not painted again by itself and stays
-    // empty. A few repaints over the next moments cover the window manager's delay.
-    repaintsLeft = followUpRepaints;
-    startTimer (followUpRepaintIntervalMs);
-}
-
-void ZTStandaloneFilterWindow::MainContentComponent::timerCallback()
-{
-    repaint();
-
-    if (--repaintsLeft <= 0)
-        stopTimer();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/plugin/StandalonePluginHolder.h"
+#include "framework/plugin/XEventQueueWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,14 +21,16 @@ public:
     /** Quits, unless the window root asks the user first and is told to stay. */
     void closeButtonPressed() override;
 
+    /** Asks the window manager for the content's new size alone: the window keeps its place. */
+    void childBoundsChanged (juce::Component* child) override;
+
     ZTStandalonePluginHolder* getPluginHolder() const noexcept      { return pluginHolder.get(); }
     juce::AudioProcessor* getAudioProcessor() const noexcept        { return pluginHolder->getProcessor(); }
 
 private:
     /** The processor's editor (a generic one for a processor without), followed in size. */
     class MainContentComponent : public juce::Component,
-                                 private juce::ComponentListener,
-                                 private juce::Timer
+                                 private juce::ComponentListener
     {
     public:
         explicit MainContentComponent (ZTStandaloneFilterWindow& owner);
@@ -37,17 +40,16 @@ private:
 
     private:
         void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-        void timerCallback() override;
 
         ZTStandaloneFilterWindow& owner;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool followingEditor = false;
-        int repaintsLeft = 0;
-
-        static constexpr int followUpRepaints = 20, followUpRepaintIntervalMs = 50;
     };
 
     std::unique_ptr<ZTStandalonePluginHolder> pluginHolder;
+
+    // Without it a click or key can wait unseen in Xlib's queue (see the class).
+    XEventQueueWatch inputWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTStandaloneFilterWindow)
 };

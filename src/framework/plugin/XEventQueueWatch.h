@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+/** Hands the X events that wait in Xlib's queue to JUCE's window code.
+
+    JUCE reads its X connection only when the connection's socket becomes readable. Every round
+    trip the message thread makes between two reads (the tooltip's pointer query, a paint waiting
+    for its shared-memory completion, a property read) pulls whatever the server has sent by then
+    into Xlib's queue and leaves the socket empty: a click or a key that arrived in that moment
+    waits there, unseen, until some later event happens to wake the connection. A window that
+    repaints often (each paint waits for its completion event) can keep that up for as long as it
+    repaints: the events of its start-up, its focus and the clicks on it then wait for seconds.
+
+    The watch looks at the queue's length (no round trip) every 20 ms and lets JUCE's own
+    connection callback read what waits. Does nothing without an X display.
+
+    Message thread only. */
+class XEventQueueWatch : private juce::Timer
+{
+public:
+    XEventQueueWatch();
+    ~XEventQueueWatch() override;
+
+    /** Dispatches whatever waits in the queue now; true when something did. */
+    bool DispatchWaitingEvents();
+
+private:
+    void timerCallback() override;
+
+    static constexpr int checkIntervalMs = 20;
+
+    JUCE_DECLARE_NON_COPYABLE (XEventQueueWatch)
+};
