@@ -23,7 +23,7 @@ endfunction()
 
 function(olvane_gtest_suites_impl)
     cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;PREFIX;TEST_LIST;CTEST_FILE;TIMEOUT"
-        "PROPERTIES;OWN_PROCESS_TESTS" ${ARGN})
+        "OWN_PROCESS_TESTS" ${ARGN})
 
     execute_process(
         COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
@@ -53,12 +53,7 @@ function(olvane_gtest_suites_impl)
 
     olvane_gtest_suites_quote(executable "${ARG_EXECUTABLE}")
     olvane_gtest_suites_quote(working_dir "${ARG_WORKING_DIR}")
-    set(common_properties WORKING_DIRECTORY ${working_dir} TIMEOUT ${ARG_TIMEOUT})
-    foreach(property IN LISTS ARG_PROPERTIES)
-        olvane_gtest_suites_quote(quoted "${property}")
-        list(APPEND common_properties ${quoted})
-    endforeach()
-    list(JOIN common_properties " " common_properties)
+    set(common_properties "WORKING_DIRECTORY ${working_dir} TIMEOUT ${ARG_TIMEOUT}")
 
     set(script "")
     set(names "")
