@@ -7,8 +7,9 @@
 # need names no other file of the target uses, and a file-local macro is #undef'd at the end of its
 # file. A file that cannot be combined with others says so in its folder's CMakeLists.txt:
 #   set_source_files_properties(Odd.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# -DOLVANE_UNITY_BUILD=OFF builds every file on its own (to find which file of a batch a message
-# is about, or to see whether a file still compiles alone).
+# Libraries made with add_library elsewhere (tools, test support) call olvane_apply_unity_build
+# themselves. -DOLVANE_UNITY_BUILD=OFF builds every file on its own (to find which file of a batch
+# a message is about, or to see whether a file still compiles alone).
 option(OLVANE_UNITY_BUILD "Compile the files of each library and test binary of ours in batches" ON)
 set(OLVANE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "How many files one unity batch holds")
 
@@ -53,16 +54,17 @@ function(olvane_add_test name)
     olvane_apply_flags(${name}_tests)
     olvane_apply_unity_build(${name}_tests)
     olvane_use_precompiled_headers(${name}_tests TESTS)
-    set(props TIMEOUT 300)
     # Real windows of test processes running side by side would take the keyboard focus from
-    # each other: tests that open windows hold the display alone.
+    # each other: tests that open windows hold the display alone, and each runs in a process of
+    # its own, so that a retry of a test that missed a click or a key repeats that test only.
     if("gui" IN_LIST ARG_LABELS)
-        list(APPEND props RESOURCE_LOCK display)
+        gtest_discover_tests(${name}_tests
+            DISCOVERY_MODE PRE_TEST
+            TEST_PREFIX "${name}."
+            PROPERTIES TIMEOUT 300 RESOURCE_LOCK display)
+    else()
+        olvane_discover_test_suites(${name}_tests "${name}.")
     endif()
-    gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        TEST_PREFIX "${name}."
-        PROPERTIES ${props})
     # Handed over in PROPERTIES, a list of labels is flattened and all but the first are lost:
     # they are set once discovery has named the tests (ctest reads the include files in order).
     if(ARG_LABELS)
@@ -71,4 +73,42 @@ function(olvane_add_test name)
             "if(${name}_tests_TESTS)\n  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
     endif()
+endfunction()
+
+# olvane_discover_test_suites(<target> <prefix>)
+# Registers the GoogleTest binary <target> with ctest as one entry per test suite, named
+# <prefix><Suite>; the tests are listed when ctest starts, as gtest_discover_tests does in PRE_TEST
+# mode, and the list of entries is left in <target>_TESTS. A test that needs a process of its own
+# (it changes something process-wide that its suite's other tests would see, or a label must pick
+# it alone) is named in the target's OLVANE_OWN_PROCESS_TESTS property, "Suite.Test" or with the
+# prefix, and gets an entry <prefix><Suite>.<Test> of its own:
+#   set_property(TARGET store_tests APPEND PROPERTY OLVANE_OWN_PROCESS_TESTS Suite.Test)
+set(OLVANE_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake)
+set(OLVANE_TEST_SUITE_TIMEOUT 600 CACHE STRING "Seconds one ctest entry (a test suite) may take")
+
+function(olvane_discover_test_suites target prefix)
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+    set(executable "$<TARGET_FILE:${target}>")
+    set(own_process "$<TARGET_PROPERTY:${target},OLVANE_OWN_PROCESS_TESTS>")
+    string(CONCAT content
+        "if(EXISTS \"${executable}\")\n"
+        "  if(NOT EXISTS \"${base}_tests.cmake\" OR\n"
+        "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"${executable}\" OR\n"
+        "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+        "    include(\"${OLVANE_GTEST_SUITES_SCRIPT}\")\n"
+        "    olvane_gtest_suites_impl(\n"
+        "      EXECUTABLE [==[${executable}]==]\n"
+        "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+        "      PREFIX [==[${prefix}]==]\n"
+        "      TEST_LIST [==[${target}_TESTS]==]\n"
+        "      CTEST_FILE [==[${base}_tests.cmake]==]\n"
+        "      TIMEOUT [==[${OLVANE_TEST_SUITE_TIMEOUT}]==]\n"
+        "      OWN_PROCESS_TESTS [==[${own_process}]==])\n"
+        "  endif()\n"
+        "  include(\"${base}_tests.cmake\")\n"
+        "else()\n"
+        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()

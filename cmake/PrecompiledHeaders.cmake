@@ -10,10 +10,12 @@ set(OLVANE_PCH_HEADERS
     <algorithm> <array> <atomic> <functional> <map> <memory> <mutex> <optional> <string>
     <thread> <vector>)
 
-# Off for now: on the shared build machine under load, loading the 300 MB header cost more than it
-# saved for files that need only juce_core (a cold two-core build compiled platform, services and
-# catalog about 1.6 times slower with it, the dialogs 13 % faster). Measure again on a quiet machine
-# with scripts/ci-time.sh before turning it on.
+# Off: it does not pay. Measured by CPU time (user+sys of the whole ninja run, cache off) on the
+# same 38 build steps (platform, services, store, views, the widgets and the store stand-in with
+# their tests), 580 s without and 664 s with it (making the two headers included), with twice the
+# system time: loading the 300 MB header costs about what parsing saves. The test binaries also
+# cannot use the tests' header as it is made: it is compiled as position-independent library code
+# (-fPIC), the executables as -fPIE, and GCC refuses it (-Winvalid-pch says so) and parses again.
 option(OLVANE_PRECOMPILED_HEADERS "Parse the headers every file includes once per build" OFF)
 
 # olvane_precompiled_header_target(<name> <links...>)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Repeats the CI measurement: clones what this checkout has committed into a fresh temporary folder
 # and runs .ci/run there pinned to two cores with the compiler cache off, as on a new two-core
-# machine. Prints the build and test times apart, the slowest build steps and the slowest tests.
+# machine. Prints the build and test times apart, the slowest build steps and the slowest ctest
+# entries.
 # The clone is removed afterwards; the log and the summary stay in the folder printed at the end.
 #
 #   scripts/ci-time.sh              cores 0 and 1, the commit checked out here
@@ -53,7 +54,7 @@ test_times=$(grep -o 'Total Test time (real) = *[0-9.]* sec' "$results/ci.log" |
     cost="$build/Testing/Temporary/CTestCostData.txt"
     if [ -f "$cost" ]; then
         echo
-        echo "slowest 20 tests (s):"
+        echo "slowest 20 ctest entries (s; the tests of one suite without a window share an entry):"
         awk '/^---/ { exit } NF == 3 { printf "%8.2f  %s\n", $3, $1 }' "$cost" | sort -rn | head -20
         cp "$cost" "$results/"
     fi
