@@ -16,8 +16,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 # Windows that the tests open need a window manager inside the virtual display. Whether a real
 # window gets the focus in time depends on the window manager and the load of the moment, so a
-# test with real windows ("gui") gets up to five tries (the standalone program's clicks and keys go
-# through the X server and the window manager, and miss now and then); every other test runs once.
+# test with real windows ("gui") gets up to five tries (under load the standalone program still now
+# and then does not paint in time, or its window lands a pixel off after a resize); every other test
+# runs once.
 xvfb-run -a -s "-screen 0 1600x1200x24" \
     bash -c 'evilwm -fn fixed >/dev/null 2>&1 & wm=$!; sleep 0.5;
              ctest --test-dir "'"$build"'" --output-on-failure -j "$(nproc)" -LE gui; rc=$?;
