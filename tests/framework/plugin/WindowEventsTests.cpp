@@ -123,6 +123,19 @@ struct WindowEventsTest : PluginFixture
         EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! presets().IsLoading(); }));
     }
 
+    /** Points the store client at the stand-in and hands it the demo account's session. */
+    static bool signInTo (StoreServerFixture& server)
+    {
+        if (! ZTInternet::getInstance()->SetServerUrls (server.baseUrl(), server.baseUrl()))
+            return false;
+
+        AccountRecord account;
+        account.userName = StoreServerFixture::demoEmail;
+        account.accessToken = server.signIn();
+        ZTInternet::getInstance()->SetAccount (account);
+        return true;
+    }
+
     ZtpluginAudioProcessor* processor = nullptr;
     ScriptedMessageBoxes* boxes = nullptr;
 };
@@ -254,11 +267,7 @@ TEST_F (WindowEventsTest, QuittingWhileDownloadsRunAsksAndOnlyYesQuits)
 
     // A picture whose answer the stand-in holds back keeps the store client busy.
     StoreServerFixture server;
-    ASSERT_TRUE (ZTInternet::getInstance()->SetServerUrls (server.baseUrl(), server.baseUrl()));
-    AccountRecord account;
-    account.userName = StoreServerFixture::demoEmail;
-    account.accessToken = server.signIn();
-    ZTInternet::getInstance()->SetAccount (account);
+    ASSERT_TRUE (signInTo (server));
     server.forceDelay ("GET", "/api/images/*", 20000, 1);
     ZTInternet::getInstance()->DownloadImage ("9101");
     ASSERT_TRUE (ZTInternet::getInstance()->IsBusy());
@@ -448,11 +457,7 @@ TEST_F (WindowEventsTest, ChangingTheUpdateModeDownloadsOrDiscardsTheStagedUpdat
     // "Never" and "ask" throw the staged update away; only "ask" has the store send the user's
     // products again.
     StoreServerFixture server;
-    ASSERT_TRUE (ZTInternet::getInstance()->SetServerUrls (server.baseUrl(), server.baseUrl()));
-    AccountRecord account;
-    account.userName = StoreServerFixture::demoEmail;
-    account.accessToken = server.signIn();
-    ZTInternet::getInstance()->SetAccount (account);
+    ASSERT_TRUE (signInTo (server));
     const auto askedForLibrary = [&server]
     {
         for (const auto& r : server.requests())
