@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace olvane::test
 {
 /** What a generated preset file holds; the name defaults to the file's own. */
@@ -104,6 +107,11 @@ struct PresetFixture : PrefsFixture
     void waitForScanner()
     {
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! presetDB->IsScanning(); }, 20000));
+
+        // The run's messages were posted before it ended: delivered once a message posted now is.
+        auto delivered = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        ASSERT_TRUE (EventRecorder::pumpUntil ([delivered] { return delivered->load(); }));
     }
 
     /** The preset node of a collection snapshot at collection/category/preset, invalid when missing. */
