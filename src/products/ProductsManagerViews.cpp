@@ -147,14 +147,15 @@ void ProductsManager::RebuildCurrentViewSoon()
     const auto generation = ++viewGeneration;
     juce::WeakReference<ProductsManager> self (this);
 
-    // The job keeps the products alive; the destructor waits for a running job, so the manager
-    // outlives every call the job makes into it.
-    viewBuilder.addJob ([this, self, generation, products = GetProducts(), view = mView, order = GetSortOrder()]
+    // The job keeps the products alive and hands them on to the message thread, where the last
+    // reference to a product may go (a product leaves its listeners there). The destructor waits
+    // for a running job, so the manager outlives every call the job makes into it.
+    viewBuilder.addJob ([this, self, generation, products = GetProducts(), view = mView, order = GetSortOrder()]() mutable
     {
         auto built = BuildView (products, view);
         SortProducts (built, order);
 
-        juce::MessageManager::callAsync ([self, generation, products, built]
+        juce::MessageManager::callAsync ([self, generation, products = std::move (products), built]
         {
             // A view built or sorted on the message thread since the request is newer than this.
             auto* manager = self.get();
