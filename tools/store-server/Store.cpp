@@ -94,21 +94,19 @@ int Store::productCount() const
     return (int) data.products.size();
 }
 
-std::string Store::basicAuthorization() const
-{
-    std::lock_guard guard (lock);
-    return "Basic " + base64Encode (data.clientId + ":" + data.clientSecret);
-}
-
 bool Store::isKnownClient (const std::string& authorization) const
 {
+    // "Basic " + Base64 of "<client id>:<client secret>", as the login must send it.
+    const auto sentBy = [&authorization] (const std::string& id, const std::string& secret)
+    {
+        return authorization == "Basic " + base64Encode (id + ":" + secret);
+    };
+
     std::lock_guard guard (lock);
 
-    if (authorization == "Basic " + base64Encode (data.clientId + ":" + data.clientSecret))
-        return true;
-
-    return std::any_of (data.otherClients.begin(), data.otherClients.end(), [&] (const auto& client)
-                        { return authorization == "Basic " + base64Encode (client.first + ":" + client.second); });
+    return sentBy (data.clientId, data.clientSecret)
+           || std::any_of (data.otherClients.begin(), data.otherClients.end(),
+                           [&] (const auto& client) { return sentBy (client.first, client.second); });
 }
 
 std::string Store::timestamp (std::time_t time)

@@ -26,9 +26,6 @@ public:
     int pageSize() const;
     int productCount() const;
 
-    /** "Basic " + Base64 of "<client id>:<client secret>", as the login must send it. */
-    std::string basicAuthorization() const;
-
     /** Whether a login's Authorization header names one of the data set's clients: the main one
         or one of its other clients, each by its own id and secret. */
     bool isKnownClient (const std::string& authorization) const;
