@@ -104,6 +104,18 @@ struct StandaloneProgram : ::testing::Test
         return found;
     }
 
+    /** Starts the program and waits for its window; on failure says what the program wrote. */
+    static ::testing::AssertionResult startAndWaitForWindow (StandaloneRun& run)
+    {
+        if (! run.Start())
+            return ::testing::AssertionFailure() << "the program did not start";
+
+        if (run.WaitForWindow() == 0)
+            return ::testing::AssertionFailure() << "no window; the program wrote:\n" << run.ReadOutput();
+
+        return ::testing::AssertionSuccess();
+    }
+
     juce::File home;
 };
 
@@ -179,8 +191,7 @@ TEST_F (StandaloneProgram, AFirstStartCentresTheWindowPlaysTheDeviceAndQuitsClea
         GTEST_SKIP() << standaloneNeedsDisplay;
 
     StandaloneRun run (options());
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
     EXPECT_EQ (run.GetTitle(), "ZTPlugin 1.0.0");
@@ -221,8 +232,7 @@ TEST_F (StandaloneProgram, ASecondStartRestoresPositionAndDevicesAndShowsTheTest
 
     // A first run writes the preferences; the position the user left the window at is put there.
     StandaloneRun run (options());
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_EQ (run.Quit(), 0);
     ASSERT_TRUE (run.SetPreference ("WindowX", "120"));
     ASSERT_TRUE (run.SetPreference ("WindowY", "90"));
@@ -237,8 +247,7 @@ TEST_F (StandaloneProgram, ASecondStartRestoresPositionAndDevicesAndShowsTheTest
     devices.setAttribute ("audioDeviceBufferSize", 256);
     ASSERT_TRUE (run.SetPreference ("audioDeviceSettings", devices));
 
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     EXPECT_TRUE (run.WaitForBounds ([&] (auto b) { return std::abs (b.getX() - 120) <= 2 && std::abs (b.getY() - 90) <= 2; }))
         << run.GetBounds().toString();
     EXPECT_EQ (run.GetTitle(), "ZTPlugin 1.0.0 (TEST SERVER!)");
@@ -257,8 +266,7 @@ TEST_F (StandaloneProgram, ASecondLaunchHandsItsCommandLineToTheRunningCopy)
         GTEST_SKIP() << standaloneNeedsDisplay;
 
     StandaloneRun run (options());
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
 
     // An empty command line hands nothing over; the launch still leaves at once.
     EXPECT_EQ (run.RunSecondLaunch ({}), 0);
@@ -283,8 +291,7 @@ TEST_F (StandaloneProgram, ThePlayButtonsSoundReachesTheAudioDevice)
     juce::StringPairArray environment;
     environment.set ("OLVANE_TEST_MODULE_soundWidgets", "on");
     StandaloneRun run (options (environment));
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForReport ("open rate="));
 
     // Silent until the button is pressed: the module plays nothing of its own.
@@ -308,8 +315,7 @@ TEST_F (StandaloneProgram, TheSidePanelOpensFromTheToolbar)
         GTEST_SKIP() << standaloneNeedsDisplay;
 
     StandaloneRun run (options());
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 700; })) << run.GetBounds().toString();
 
     const auto moduleAlone = waitForPicture (run, [] (const juce::Image& p) { return isPainted (p, 0, 700); });
@@ -334,8 +340,7 @@ TEST_F (StandaloneProgram, TheWindowStaysPutAsTheSidePanelWidensAndNarrowsIt)
         GTEST_SKIP() << standaloneNeedsDisplay;
 
     StandaloneRun run (options());
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 700; })) << run.GetBounds().toString();
     ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& p) { return isPainted (p, 0, 700); }), 0, 700));
 
@@ -372,8 +377,7 @@ TEST_F (StandaloneProgram, SettingsOpensFromTheToolbarWithEveryPageAndKeepsThePa
         GTEST_SKIP() << standaloneNeedsDisplay;
 
     StandaloneRun run (options());
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
     const auto panel = standaloneSettingsPanel (run.GetBounds());
@@ -437,8 +441,7 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
     juce::StringPairArray environment;
     environment.set ("OLVANE_TEST_MODULE_demo", "on");
     StandaloneRun run (options (environment));
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
     // The window shows before the program has painted it; keys and drags wait for the picture.
@@ -528,8 +531,7 @@ TEST_F (StandaloneProgram, TheStoresUnreadNotificationOpensOverTheWindowOnceSign
     ASSERT_TRUE (run.Prepare());
     ASSERT_TRUE (run.SetPreference ("username", StoreServerFixture::demoEmail));
     ASSERT_TRUE (run.SetPreference ("accessToken", EncryptString (token, GetTokenCipherKey())));
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
 
     // The first unread notification opens with its picture, fetched from the store, and is marked
     // read.
@@ -608,8 +610,7 @@ TEST_F (StandaloneProgram, SignedOutTheAccountPageSignsInAndTheStoresNotificatio
     auto o = options (environment);
     o.savedSession = false;
     StandaloneRun run (o);
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
     // Signed out, the sign-in window asks at once; the user puts it off for now.
@@ -688,8 +689,7 @@ TEST_F (StandaloneProgram, TheBrowserOfTheDemoCollectionLoadsAPresetAndClosesOnA
     StandaloneRun run (options (environment));
     ASSERT_TRUE (run.Prepare());
     ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForLog ("Loud 2 preset(s) found")) << run.ReadLog();
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
@@ -773,8 +773,7 @@ TEST_F (StandaloneProgram, APresetFileFromOutsideTheLibraryOnTheCommandLineIsOff
     ASSERT_TRUE (run.Prepare());
     ASSERT_TRUE (foreign.getParentDirectory().createDirectory());
     ASSERT_TRUE (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo/Loud/Bold.preset").copyFileTo (foreign));
-    ASSERT_TRUE (run.Start());
-    ASSERT_NE (run.WaitForWindow(), 0u) << run.ReadOutput();
+    ASSERT_TRUE (startAndWaitForWindow (run));
     ASSERT_TRUE (run.WaitForLog ("Loading preset with name Bold")) << run.ReadLog();
     ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
 
