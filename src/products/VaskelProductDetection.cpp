@@ -310,6 +310,9 @@ void VaskelProduct::Scan (InstallSearch& search)
 
     int remembered;
 
+    // A rescan asked for while this one runs may concern what it has already read.
+    const auto generation = CurrentRescanGeneration();
+
     {
         const juce::ScopedLock sl (*this);
         remembered = stage;
@@ -337,6 +340,7 @@ void VaskelProduct::Scan (InstallSearch& search)
     {
         const juce::ScopedLock sl (*this);
         scanned = true;
+        scannedGeneration = generation;
 
         // A stage another thread set meanwhile (an install that started, say) is kept.
         if (stage == CP_SCANNING)
