@@ -435,7 +435,9 @@ juce::String VaskelProduct::GetInstalledVersionText() const
 
 bool VaskelProduct::IsInstalled() const
 {
-    return GetInstalledVersionText().isNotEmpty();
+    // Asked of every product at each refresh of the list's controls: no copy of the text.
+    const juce::ScopedLock sl (dataLock);
+    return installedVersionText.isNotEmpty();
 }
 
 juce::String VaskelProduct::GetServerBuildText() const
