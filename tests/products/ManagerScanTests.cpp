@@ -311,6 +311,47 @@ TEST_F (ManagerScan, TheLibraryWithItsCatalogItemsIsTakenInSlicesAndAnUpdateThat
     EXPECT_EQ (managerEvents.count ("CP_ScanDone_40500"), 1);
 }
 
+TEST_F (ManagerScan, ARescanAskedForDuringAPassConcernsEveryProductWhoseScanBeganBeforeIt)
+{
+    constexpr int numProducts = 60;
+    juce::StringArray ids;
+
+    for (int i = 0; i < numProducts; ++i)
+    {
+        ids.add (juce::String (60000 + i));
+        addProduct (ids[i], "Rescan " + juce::String (i));
+    }
+
+    auto scansDone = [&]
+    {
+        int done = 0;
+
+        for (auto& id : ids)
+            done += managerEvents.count ("CP_ScanDone_" + id);
+
+        return done;
+    };
+
+    // The pass hands over to this thread every few products, so it cannot get far past the
+    // point where the request comes while this thread makes it.
+    manager->ScanProducts();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return scansDone() >= 5; }, 60000));
+    manager->MarkAllProductsForRescan();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+
+    auto products = manager->GetProducts();
+    const auto scanned = (int) std::count_if (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); });
+    EXPECT_GE (scanned, numProducts - 2 * 16 - 1) << "scans that began after the request count";
+    EXPECT_LE (scanned, numProducts - 5) << "scans that began before it do not";
+
+    // The next update queues exactly those.
+    managerEvents.clear();
+    manager->ScanProducts();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    EXPECT_EQ (scansDone(), numProducts - scanned);
+    EXPECT_TRUE (std::all_of (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); }));
+}
+
 TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlowWindowCatchesUp)
 {
     constexpr int numProducts = 200;
