@@ -250,9 +250,8 @@ private:
 
     // The library update under way (message thread only): where it is in the catalog, the ids
     // newly acquired when it began and, once a product sold only in bundles asks for it, a copy
-    // of the whole library.
-    // With refreshCatalogItems, the walk over the catalog is followed by one over the products
-    // (a copy taken when it begins) that binds those outside the library.
+    // of the whole library. With refreshCatalogItems, the walk over the catalog is followed by
+    // one over the products (a copy taken when it begins) that binds those outside the library.
     struct LibraryPass
     {
         int next = 0;
