@@ -1,13 +1,16 @@
 // The window's answer to the user right after signing in, with 5,000 owned products against 10.
 //
 // Each run starts from a manager whose products a first scan made and whose events have all been
-// handled. The timed part is what a sign-in brings: the store client and its catalog announce the
-// user's data (the events they send while signing in and fetching the library, the catalog and
-// the store view, then the pictures of the tiles the window shows), and the main component reacts
-// to the library's arrival as it does (every product is marked for a new scan, the library is
-// scanned, the view is rebuilt and sorted). Then the user clicks: the click is a message queued
-// behind everything the sign-in queued, as the display's input waits behind the message queue,
-// and the time runs until it is handled.
+// handled, and a window (the product list in its viewport, the list's toolbar and the side
+// navigation) showing them. The timed part is what a sign-in brings: the store client and its
+// catalog announce the user's data (the events they send while signing in and fetching the
+// library, the catalog and the store view, then the pictures of the tiles the window shows), and
+// the window reacts to each as the main component does: the library's arrival
+// ("full_user_view_received") and the user's catalog ("full_user_catalog_received") each start a
+// library update, the update's end ("PM_LIBRARY_UPDATED") refreshes the list and its controls, and
+// the scanner's end rebuilds the view. Then the user clicks: the click is a message queued behind
+// everything the sign-in queued, as the display's input waits behind the message queue, and the
+// time runs until it is handled.
 //
 // Pictures: the list makes tiles only for the rows in and near the viewport, and only those ask
 // for their pictures before the library is there; the placeholders of every owned product are
@@ -15,13 +18,15 @@
 // queued ahead of the click are those of the shown tiles, as many with 10 products as with
 // 5,000, not one per product.
 //
-// The ratio BM_SignIn/5000 over BM_SignIn/10 is the figure to watch: it stays near 1 when
-// nothing on the message thread grows with the number of products per event.
+// The ratio BM_SignIn/5000 over BM_SignInWithTenProducts is the figure to watch: it stays near 1
+// when nothing on the message thread grows with the number of products per event.
 //
-// A large library is taken in slices from a timer, so the click lands before or between them;
+// A large library is taken in slices from a timer, so the click lands before or between them.
 // "longest_step_ms" is the longest single step of the message loop, in the message thread's
-// processor time, from the click until the library update and the scanner pass after it have
-// ended: the longest any input would have waited meanwhile on an idle machine.
+// processor time, from the click until the library updates, the scanner pass after them and the
+// window's reaction to its end are over: the longest any input would have waited meanwhile on an
+// idle machine. "list_refresh_ms" is the longest refresh of the list and its controls on
+// "PM_LIBRARY_UPDATED" within it.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
@@ -29,6 +34,10 @@
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
+#include "ui/DMLookAndFeel.h"
+#include "views/ProductListToolbar.h"
+#include "views/ProductListView.h"
+#include "views/SideNav.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,12 +48,103 @@
 
 namespace
 {
-/** A listener that keeps every event from costing nothing: like the main window's own parts, it
-    receives each one. */
-struct Listener : juce::ActionListener
+/** This thread's processor time in milliseconds: unlike the wall clock, it does not count the
+    time other processes of a loaded machine took the processor. */
+double threadCpuMs()
 {
-    void actionListenerCallback (const juce::String&) override { ++received; }
-    int received = 0;
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+/** The parts of the main window that follow the library, reacting to the events of the manager,
+    the store client and its catalog as the main component does. */
+struct Window : juce::ActionListener
+{
+    Window (ProductsManager& productsManager, ZTInternet& storeClient)
+        : manager (productsManager), client (storeClient), list (manager), toolbar (manager), sideNav (manager)
+    {
+        // A 1024 x 830 window: five rows in view, tiles for three more below them.
+        viewport.setSize (824, 760);
+        viewport.setViewedComponent (&list, false);
+        list.setSize (viewport.getMaximumVisibleWidth(), 0);
+
+        manager.addActionListener (this);
+        client.addActionListener (this);
+        client.GetCatalog().addActionListener (this);
+    }
+
+    ~Window() override
+    {
+        client.GetCatalog().removeActionListener (this);
+        client.removeActionListener (this);
+        manager.removeActionListener (this);
+        viewport.setViewedComponent (nullptr, false);
+    }
+
+    void actionListenerCallback (const juce::String& message) override
+    {
+        if (message == "full_user_view_received")
+        {
+            manager.TakeLibraryAndCatalogItems();
+
+            if (! manager.IsUpdatingLibrary())
+                refresh();
+        }
+        else if (message == "full_user_catalog_received")
+        {
+            manager.MarkAllProductsForRescan();
+
+            if (! manager.ScanProductsInSlices())
+            {
+                manager.BuildCurrentView();
+                manager.SortCurrentView();
+            }
+
+            if (! manager.IsUpdatingLibrary())
+                refresh();
+        }
+        else if (message == "PM_LIBRARY_UPDATED")
+        {
+            rebuildPending = false;
+            auto started = threadCpuMs();
+            refresh();
+            longestRefresh = juce::jmax (longestRefresh, threadCpuMs() - started);
+        }
+        else if (message == "PM_FINISHED_ALL_MY_PRODUCT_SCAN")
+        {
+            if (manager.GetNumProducts() > ProductsManager::librarySyncRecords)
+            {
+                manager.RebuildCurrentViewSoon();
+                rebuildPending = true;
+            }
+            else
+            {
+                manager.BuildCurrentView();
+                manager.SortCurrentView();
+                list.UpdateItems();
+            }
+
+            ++scansFinished;
+        }
+    }
+
+    void refresh()
+    {
+        list.UpdateItems();
+        sideNav.UpdateSalesButton();
+        toolbar.UpdateControls();
+    }
+
+    ProductsManager& manager;
+    ZTInternet& client;
+    juce::Viewport viewport;
+    ProductListView list;
+    ProductListToolbar toolbar;
+    SideNav sideNav;
+    double longestRefresh = 0;
+    int scansFinished = 0;
+    bool rebuildPending = false;
 };
 
 /** Handles queued messages until one posted now has been handled: everything queued before it
@@ -58,7 +158,7 @@ void drainMessages()
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
-/** Lets the library update that a scan started in slices, and the scanner pass after it, end. */
+/** Lets the library updates and the scanner pass after them run out. */
 void waitForScan (ProductsManager& manager)
 {
     while (manager.IsScanning())
@@ -67,23 +167,14 @@ void waitForScan (ProductsManager& manager)
     drainMessages();
 }
 
-/** This thread's processor time in milliseconds: unlike the wall clock, it does not count the
-    time other processes of a loaded machine took the processor. */
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
-
-/** Handles messages until the update and the scan have ended, one dispatch step at a time, and
-    returns the longest step in milliseconds of the message thread's processor time: the longest
-    the thread was busy before it could read input again. */
-double longestStepUntilScanned (ProductsManager& manager)
+/** Handles messages until the updates, the scan and the window's reaction to the scan's end are
+    over, one dispatch step at a time, and returns the longest step in milliseconds of the message
+    thread's processor time: the longest the thread was busy before it could read input again. */
+double longestStepUntilScanned (ProductsManager& manager, const Window& window, int scansBefore)
 {
     double longest = 0;
 
-    while (manager.IsScanning())
+    while (manager.IsScanning() || window.scansFinished == scansBefore || window.rebuildPending)
     {
         auto started = threadCpuMs();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
@@ -97,6 +188,7 @@ struct Environment
 {
     Environment()
     {
+        ZTLookAndFeel::getInstance (&lookAndFeel);
         StoreConfig::RegisterApplicationIdentity();
         ZTPrefs::getInstance()->SetStorageOptions();
         ZTInternet::addReference();
@@ -128,6 +220,7 @@ struct Environment
     }
 
     BenchMachine machine;
+    DMLookAndFeel lookAndFeel;
     ZTInternet* client = nullptr;
     int products = -1;
 };
@@ -165,31 +258,22 @@ void timeSignIn (benchmark::State& state, int n)
 {
     environment->useLibrary (n);
     auto& client = *environment->client;
-    double longestStep = 0;
+    double longestStep = 0, longestRefresh = 0;
 
     for (auto _ : state)
     {
         state.PauseTiming();
         auto manager = std::make_unique<ProductsManager> (client);
-        Listener window;
-        manager->addActionListener (&window);
-        client.addActionListener (&window);
-        client.GetCatalog().addActionListener (&window);
         manager->ScanProducts();
         waitForScan (*manager);
+        auto window = std::make_unique<Window> (*manager, client);
+        window->refresh();
+        drainMessages();
+        auto scansBefore = window->scansFinished;
         state.ResumeTiming();
 
         auto started = std::chrono::steady_clock::now();
         announceSignIn (client, n);
-
-        // The main component's reaction to the library's arrival.
-        manager->MarkAllProductsForRescan();
-
-        if (! manager->ScanProductsInSlices())
-        {
-            manager->BuildCurrentView();
-            manager->SortCurrentView();
-        }
 
         std::atomic<bool> clicked { false };
         juce::MessageManager::callAsync ([&clicked] { clicked = true; });
@@ -200,11 +284,10 @@ void timeSignIn (benchmark::State& state, int n)
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
 
         state.PauseTiming();
-        longestStep = juce::jmax (longestStep, longestStepUntilScanned (*manager));
+        longestStep = juce::jmax (longestStep, longestStepUntilScanned (*manager, *window, scansBefore));
         waitForScan (*manager);
-        client.GetCatalog().removeActionListener (&window);
-        client.removeActionListener (&window);
-        manager->removeActionListener (&window);
+        longestRefresh = juce::jmax (longestRefresh, window->longestRefresh);
+        window.reset();
         manager.reset();
         drainMessages();
         state.ResumeTiming();
@@ -212,6 +295,7 @@ void timeSignIn (benchmark::State& state, int n)
 
     state.counters["products"] = n;
     state.counters["longest_step_ms"] = longestStep;
+    state.counters["list_refresh_ms"] = longestRefresh;
 }
 
 void BM_SignIn (benchmark::State& state)

@@ -59,16 +59,32 @@ void MainComponent::actionListenerCallback (const juce::String& message)
                 manager.SortCurrentView();
             }
 
-            UpdateListItems();
-            views->UpdateSalesButton (sideNav.get());
-            views->UpdateListToolbar (productListToolbar.get());
+            // A large library's update leaves the view as it is until it ends, and its end
+            // refreshes the list and its controls ("PM_LIBRARY_UPDATED"): refreshing them now
+            // would cost as much and show nothing new.
+            if (! manager.IsUpdatingLibrary())
+            {
+                UpdateListItems();
+                views->UpdateSalesButton (sideNav.get());
+                views->UpdateListToolbar (productListToolbar.get());
+            }
+
             eightiesAnimation.reset();
             CheckOwnItem();
             break;
 
         case HubReaction::fullUserViewReceived:
-            manager.ScanProducts();
-            [[fallthrough]];
+            // A large library, its binding and its products' catalog items are taken in slices
+            // between input; the list and its controls follow when that ends ("PM_LIBRARY_UPDATED").
+            manager.TakeLibraryAndCatalogItems();
+
+            if (manager.IsUpdatingLibrary())
+                break;
+
+            UpdateListItems();
+            views->UpdateSalesButton (sideNav.get());
+            views->UpdateListToolbar (productListToolbar.get());
+            break;
 
         case HubReaction::catalogReadFromDisk:
             BindUnboundProducts (manager);
@@ -141,14 +157,27 @@ void MainComponent::actionListenerCallback (const juce::String& message)
 
         case HubReaction::productScanFinished:
         {
-            manager.BuildCurrentView();
-            manager.SortCurrentView();
+            // The sort asks every product for its install and update state: for a large library
+            // that is done off this thread, and "PM_LIBRARY_UPDATED" shows the result.
+            const bool rebuildSoon = manager.GetNumProducts() > ProductsManager::librarySyncRecords;
+
+            if (rebuildSoon)
+            {
+                manager.RebuildCurrentViewSoon();
+            }
+            else
+            {
+                manager.BuildCurrentView();
+                manager.SortCurrentView();
+            }
 
             if (manager.GetCurrentDownload() == nullptr && manager.GetCurrentInstall() == nullptr
                 && manager.GetInstallQueueSize() > 0)
                 manager.ShowFirstInstallOptionsIfNeeded();
 
-            UpdateListItems();
+            if (! rebuildSoon)
+                UpdateListItems();
+
             break;
         }
 

@@ -24,4 +24,9 @@ public:
         does not listen to them itself). Ids a product no longer uses may stay routed: the product
         ignores events that are not its own. */
     virtual void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) = 0;
+
+    /** Counts the requests to detect every product again (any thread): a product whose last scan
+        began before the latest request counts as not scanned. One counter instead of a mark on
+        each product keeps such a request from growing with the number of products. */
+    virtual juce::uint64 GetRescanGeneration() const = 0;
 };

@@ -49,6 +49,8 @@ class ZTInternet;
       on, and "Product Database Writer" gathers the products (each under its own lock) and writes
       the file; SaveProducts writes on the calling thread after a write in flight.
       mHasUpdateForOlvane is atomic because that thread reads it.
+    - rescanGeneration is raised on the message thread and read by the products from any thread
+      (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
       product that outlives the manager still reads live data.
     - Before its members go, the destructor stops every product's thread and detaches the
@@ -100,6 +102,7 @@ public:
     bool TakeCartChangedByTile()                { return std::exchange (mCartChangedByTile, false); }
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
     void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) override;
+    juce::uint64 GetRescanGeneration() const override   { return rescanGeneration.load(); }
 
     //=======================================================================
     // Events and the scanner
@@ -168,12 +171,24 @@ public:
         scanner starts and the view is rebuilt off the message thread (RebuildCurrentViewSoon),
         which ends with "PM_LIBRARY_UPDATED". A smaller catalog is taken as ScanProducts does. */
     bool ScanProductsInSlices();
+
+    /** The library and the catalog items its products refer to have arrived: ScanProductsInSlices,
+        and the same walk also binds the products left unbound and refreshes the catalog items of
+        every library product (what BindCatalogItems and UpdateAllProductCatItems would do in one
+        go). An update that replaces this one before its end keeps that part. */
+    bool TakeLibraryAndCatalogItems();
+
+    /** True while a library update in slices runs (its end sends "PM_LIBRARY_UPDATED"). */
+    bool IsUpdatingLibrary() const      { return libraryPass != nullptr; }
     static constexpr int librarySyncRecords = 256;
     static constexpr double librarySliceMs = 1.0;
     VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
     void SetOwnedInCatalog (const juce::String& productID, bool owned);
     void UpdateAllProductCatItems();
+    /** Every product counts as not scanned from now on, so the next library update queues each
+        bound product for detection again. O(1): the products compare their last scan with a
+        counter. */
     void MarkAllProductsForRescan();
 
     //=======================================================================
@@ -235,13 +250,16 @@ private:
 
     // The library update under way (message thread only): where it is in the catalog, the ids
     // newly acquired when it began and, once a product sold only in bundles asks for it, a copy
-    // of the whole library.
+    // of the whole library. With refreshCatalogItems, the walk over the catalog is followed by
+    // one over the products (a copy taken when it begins) that binds those outside the library.
     struct LibraryPass
     {
         int next = 0;
-        bool inSlices = false;
+        bool inSlices = false, refreshCatalogItems = false, libraryDone = false;
         juce::StringArray newlyAcquired;
         std::optional<juce::Array<ProductRecord>> library;
+        std::optional<juce::ReferenceCountedArray<VaskelProduct>> products;
+        int nextProduct = 0;
     };
 
     // A timer, not a posted message: JUCE's Linux loop handles every queued message, those posted
@@ -255,8 +273,10 @@ private:
 
     std::unique_ptr<LibraryPass> libraryPass;
     SliceTimer librarySlices;
-    bool StartLibraryUpdate (bool allowSlices);
+    bool StartLibraryUpdate (bool allowSlices, bool refreshCatalogItems);
     bool RunLibrarySlice (double budgetMs);
+    bool RunLibraryStep();
+    void RefreshCatalogItemsOf (const juce::String& productID);
     bool FinishLibraryPass();
     void UpdateFromLibraryItem (ProductRecord& item);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list, juce::StringArray& path);
@@ -302,6 +322,7 @@ private:
     bool mCartChangedByTile = false;
     bool saveAtExit = true;
     std::atomic<bool> mHasUpdateForOlvane { false };
+    std::atomic<juce::uint64> rescanGeneration { 0 };   // raised on the message thread, read by any
     bool mSelfUpdateReady = false, mHadUpdateForOlvaneAtStart = false;
     juce::String mOlvaneInstallerPath;
     std::function<void()> installDriver;

@@ -1,5 +1,8 @@
 #include "products/ProductsManager.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 void logActions (const juce::String& text)
@@ -391,15 +394,40 @@ juce::Array<VaskelProduct*> countedProducts (const ProductsManager& manager, int
 
     return all;
 }
+
+/** The install queue as a sorted copy: the counts ask it about every product, and a bulk install
+    may have queued thousands. */
+class CountingInstallQueue
+{
+public:
+    explicit CountingInstallQueue (const ProductsManager::ProductList& queue)
+    {
+        {
+            const juce::ScopedLock sl (queue.getLock());
+            products.assign (queue.begin(), queue.end());
+        }
+
+        std::sort (products.begin(), products.end());
+    }
+
+    bool contains (const VaskelProduct* product) const
+    {
+        return std::binary_search (products.begin(), products.end(), product);
+    }
+
+private:
+    std::vector<const VaskelProduct*> products;
+};
 } // namespace
 
 int ProductsManager::CountUpdatableProducts (int view) const
 {
+    const CountingInstallQueue queued (mInstallQueue);
     int count = 0;
 
     for (auto* product : countedProducts (*this, view))
         if (product->IsInstalled() && product->IsOwned() && product->HasUpdate()
-            && ! Contains (mInstallQueue, product) && MatchesView (*product, view))
+            && ! queued.contains (product) && MatchesView (*product, view))
             ++count;
 
     return count;
@@ -410,11 +438,12 @@ int ProductsManager::CountInstallableProducts (int view) const
     if (view == 5)
         return 0;
 
+    const CountingInstallQueue queued (mInstallQueue);
     int count = 0;
 
     for (auto* product : countedProducts (*this, view))
         if (product->IsBound (false) && product->IsOwned() && ! product->IsInstalled()
-            && ! Contains (mInstallQueue, product) && MatchesView (*product, view))
+            && ! queued.contains (product) && MatchesView (*product, view))
             ++count;
 
     return count;

@@ -29,21 +29,33 @@ VaskelProduct::Ptr ProductsManager::NewProduct()
 //==============================================================================
 bool ProductsManager::ScanProducts()
 {
-    return StartLibraryUpdate (false);
+    return StartLibraryUpdate (false, false);
 }
 
 bool ProductsManager::ScanProductsInSlices()
 {
-    return StartLibraryUpdate (true);
+    return StartLibraryUpdate (true, false);
 }
 
-bool ProductsManager::StartLibraryUpdate (bool allowSlices)
+bool ProductsManager::TakeLibraryAndCatalogItems()
+{
+    return StartLibraryUpdate (true, true);
+}
+
+bool ProductsManager::StartLibraryUpdate (bool allowSlices, bool refreshCatalogItems)
 {
     logLibrary ("ProductsManager::ScanProducts() - enter");
 
     librarySlices.stopTimer();
+
+    // The update dropped here may have been asked to refresh the catalog items; this one, which
+    // takes its place, does it instead.
+    if (libraryPass != nullptr)
+        refreshCatalogItems = refreshCatalogItems || libraryPass->refreshCatalogItems;
+
     libraryPass = std::make_unique<LibraryPass>();
     libraryPass->newlyAcquired = GetNewlyAcquired();
+    libraryPass->refreshCatalogItems = refreshCatalogItems;
 
     // A small catalog is taken in one go, as callers of a scan have always seen it; a large one
     // in slices, each behind the input that came meanwhile.
@@ -60,29 +72,70 @@ bool ProductsManager::StartLibraryUpdate (bool allowSlices)
 
 bool ProductsManager::RunLibrarySlice (double budgetMs)
 {
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    while (! RunLibraryStep())
+        if (budgetMs > 0.0 && juce::Time::getMillisecondCounterHiRes() - started >= budgetMs)
+            return false;
+
+    return true;
+}
+
+bool ProductsManager::RunLibraryStep()
+{
     // Records are copied a few at a time under the catalog's lock, so the catalog may change
     // between steps: a record that moves past the walk is met twice (harmless), and the update
-    // that changed the catalog asks for a new scan anyway.
-    constexpr int recordsPerStep = 32;
-    const auto owned = CatalogFilter::OwnedItems();
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    // that changed the catalog asks for a new scan anyway. Steps are small so that a slice ends
+    // close to its budget.
+    constexpr int recordsPerStep = 16, productsPerStep = 64;
     auto& pass = *libraryPass;
 
-    for (;;)
+    if (! pass.libraryDone)
     {
+        const auto owned = CatalogFilter::OwnedItems();
         juce::Array<ProductRecord> step;
         auto size = catalog.AppendProducts (step, &owned, pass.next, recordsPerStep);
         pass.next += recordsPerStep;
 
+        // Bound first, a product left unbound is queued for detection by the same walk.
         for (auto& item : step)
+        {
+            if (pass.refreshCatalogItems)
+                RefreshCatalogItemsOf (item.productID);
+
             UpdateFromLibraryItem (item);
+        }
 
-        if (pass.next >= size)
-            return true;
-
-        if (budgetMs > 0.0 && juce::Time::getMillisecondCounterHiRes() - started >= budgetMs)
-            return false;
+        pass.libraryDone = pass.next >= size;
+        return pass.libraryDone && ! pass.refreshCatalogItems;
     }
+
+    // Products outside the library (installed, not owned) are bound too, as the library's are.
+    if (! pass.products)
+        pass.products = GetProducts();
+
+    auto& products = *pass.products;
+
+    for (auto end = juce::jmin (products.size(), pass.nextProduct + productsPerStep); pass.nextProduct < end; ++pass.nextProduct)
+        if (auto* product = products.getObjectPointerUnchecked (pass.nextProduct); ! product->IsBound (false))
+            product->IsBound (true);
+
+    return pass.nextProduct >= products.size();
+}
+
+void ProductsManager::RefreshCatalogItemsOf (const juce::String& productID)
+{
+    auto* product = FindProduct (productID);
+
+    if (product == nullptr)
+        return;
+
+    // Made before the catalog held its installer and plug-ins, it stays out of every library view
+    // until it is bound.
+    if (! product->IsBound (false))
+        product->IsBound (true);
+
+    product->UpdateCatItems();
 }
 
 void ProductsManager::UpdateFromLibraryItem (ProductRecord& item)
@@ -279,7 +332,5 @@ void ProductsManager::UpdateAllProductCatItems()
 
 void ProductsManager::MarkAllProductsForRescan()
 {
-    for (auto& product : GetProducts())
-        if (product->IsBound (false))
-            product->TakeScanned();
+    ++rescanGeneration;
 }

@@ -83,13 +83,21 @@ bool VaskelProduct::IsInstalling() const
 bool VaskelProduct::TakeScanned()
 {
     const juce::ScopedLock sl (*this);
-    return std::exchange (scanned, false);
+    const auto wasScanned = IsScanned();
+    scanned = false;
+    return wasScanned;
 }
 
 bool VaskelProduct::IsScanned() const
 {
     const juce::ScopedLock sl (*this);
-    return scanned;
+    return scanned && (owner.load() == nullptr || scannedGeneration == CurrentRescanGeneration());
+}
+
+juce::uint64 VaskelProduct::CurrentRescanGeneration() const
+{
+    auto* productOwner = owner.load();
+    return productOwner != nullptr ? productOwner->GetRescanGeneration() : 0;
 }
 
 //==============================================================================
@@ -116,6 +124,12 @@ VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
     const juce::ScopedLock sl (dataLock);
     return { productRecord.productID, productRecord.productType, productRecord.category, productRecord.bOwnedByUser };
 }
+bool VaskelProduct::IsOnSaleUnowned() const
+{
+    const juce::ScopedLock sl (dataLock);
+    return productRecord.bIsOnSale && ! productRecord.bOwnedByUser;
+}
+
 ProductRecord VaskelProduct::GetPurchaseRecord() const       { const juce::ScopedLock sl (dataLock); return purchaseRecord; }
 ProductRecord VaskelProduct::GetInstallerRecord() const      { const juce::ScopedLock sl (dataLock); return installerRecord; }
 juce::Array<ProductRecord> VaskelProduct::GetPluginRecords() const { const juce::ScopedLock sl (dataLock); return pluginRecords; }

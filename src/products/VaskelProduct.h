@@ -30,7 +30,8 @@ class InstallSearch;
     event; per-product events end in ProductID.
 
     Threads and locks:
-    - The stage lock (this object's CriticalSection base, recursive) guards `stage` and `scanned`.
+    - The stage lock (this object's CriticalSection base, recursive) guards `stage`, `scanned` and
+      `scannedGeneration`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
     - The data lock guards every record, array and path below. The message thread and the
@@ -75,7 +76,8 @@ public:
     int GetStage() const;
     bool IsInstalling() const;
 
-    /** Reads and clears the flag set at the end of each scan. */
+    /** Reads and clears the flag set at the end of each scan. A scan that began before the
+        owner's latest request for a rescan (ProductOwner::GetRescanGeneration) does not count. */
     bool TakeScanned();
     bool IsScanned() const;
 
@@ -94,6 +96,9 @@ public:
         rebuilt over every product. */
     struct ViewKeys { juce::String productID, productType, category; bool owned = false; };
     ViewKeys GetViewKeys() const;
+
+    /** On sale and not owned: what the side navigation's sales alert asks of every product. */
+    bool IsOnSaleUnowned() const;
 
     /** A record holding only what the sort orders compare: the name, the price, the publication
         date and whether the user owns it. A view's sort takes one of every product. */
@@ -275,6 +280,8 @@ private:
     // Guarded by the stage lock (the CriticalSection base).
     int stage = CP_NORMAL;
     bool scanned = false;
+    juce::uint64 scannedGeneration = 0;     // the owner's rescan generation when that scan began
+    juce::uint64 CurrentRescanGeneration() const;
 
     std::atomic<bool> hasUpdateCache { false };
     std::atomic<bool> downloadsCancelled { false }, downloadFailed { false };

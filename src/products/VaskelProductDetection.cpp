@@ -310,6 +310,9 @@ void VaskelProduct::Scan (InstallSearch& search)
 
     int remembered;
 
+    // A rescan asked for while this one runs may concern what it has already read.
+    const auto generation = CurrentRescanGeneration();
+
     {
         const juce::ScopedLock sl (*this);
         remembered = stage;
@@ -337,6 +340,7 @@ void VaskelProduct::Scan (InstallSearch& search)
     {
         const juce::ScopedLock sl (*this);
         scanned = true;
+        scannedGeneration = generation;
 
         // A stage another thread set meanwhile (an install that started, say) is kept.
         if (stage == CP_SCANNING)
@@ -431,7 +435,9 @@ juce::String VaskelProduct::GetInstalledVersionText() const
 
 bool VaskelProduct::IsInstalled() const
 {
-    return GetInstalledVersionText().isNotEmpty();
+    // Asked of every product at each refresh of the list's controls: no copy of the text.
+    const juce::ScopedLock sl (dataLock);
+    return installedVersionText.isNotEmpty();
 }
 
 juce::String VaskelProduct::GetServerBuildText() const

@@ -49,15 +49,12 @@ void ProductListView::UpdateItems()
     rows.clear();
     rowOfProduct.clear();
     rows.reserve ((size_t) viewProducts.size());
+    rowOfProduct.reserve ((size_t) viewProducts.size());
 
+    // Thousands of rows are made at every refresh: each asks its product one question.
     for (auto* product : viewProducts)
-    {
-        if (product == nullptr || rowOfProduct.count (product) != 0)
-            continue;
-
-        rowOfProduct[product] = (int) rows.size();
-        rows.push_back ({ product, product->GetProductID(), 0, heightForStage (product->GetStage()) });
-    }
+        if (product != nullptr && rowOfProduct.try_emplace (product, (int) rows.size()).second)
+            rows.push_back ({ product, 0, heightForStage (product->GetStage()) });
 
     // Tiles whose products left the view are parked, not deleted: they come back with their state.
     for (int i = shownItems.size(); --i >= 0;)
@@ -274,16 +271,16 @@ void ProductListView::TileHeightChanged (SingleProductItem& tile)
 
 bool ProductListView::FindItemBounds (const juce::String& productID, juce::Rectangle<int>& bounds) const
 {
-    for (auto& row : rows)
-    {
-        if (row.productID == productID)
-        {
-            bounds = { 0, row.top, getWidth(), row.height };
-            return true;
-        }
-    }
+    // Rows keep plain pointers and no ids: the manager's index answers for the id, and a product
+    // it no longer holds has no row worth scrolling to (its pointer is not touched).
+    auto found = rowOfProduct.find (productsManager.FindProduct (productID));
 
-    return false;
+    if (found == rowOfProduct.end())
+        return false;
+
+    auto& row = rows[(size_t) found->second];
+    bounds = { 0, row.top, getWidth(), row.height };
+    return true;
 }
 
 void ProductListView::ShowProductCloseUp (const ProductRecord& record)

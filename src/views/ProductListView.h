@@ -100,7 +100,6 @@ private:
     struct Row
     {
         VaskelProduct* product;
-        juce::String productID;
         int top, height;
     };
 

@@ -73,13 +73,10 @@ void SideNav::buttonClicked (juce::Button* button)
 
 bool SideNav::HasSalesAlert() const
 {
+    // Asked at every refresh of the list, of thousands of products: one flag each, no record copy.
     for (auto& product : productsManager.GetProducts())
-    {
-        const auto record = product->GetProductRecord();
-
-        if (record.bIsOnSale && ! record.bOwnedByUser)
+        if (product->IsOnSaleUnowned())
             return true;
-    }
 
     return false;
 }

@@ -187,6 +187,64 @@ TEST_F (MainComponentTest, FailuresShowTheProductsOwnErrorUnderTheirTitle)
     }
 }
 
+TEST_F (MainComponentTest, ALargeLibraryArrivesInSlicesAndTheListFollowsOnlyWhenTheyEnd)
+{
+    start();
+    EventRecorder::pump (200);
+
+    // Past the size a scan takes in one go: a hundred owned products of three records each.
+    auto& catalog = client().GetCatalog();
+
+    for (int i = 0; i < 100; ++i)
+    {
+        auto id = 40000 + i;
+        ProductRecord installer, plugin, own;
+        installer.productID = juce::String (id + 100000);
+        installer.productType = "software";
+        installer.name = "Sliced " + juce::String (i) + " Installer (Windows)";
+        plugin.productID = juce::String (id + 200000);
+        plugin.productType = "plugins";
+        plugin.name = "Sliced " + juce::String (i);
+        own.productID = juce::String (id);
+        own.productType = "bundles";
+        own.name = plugin.name;
+        own.bOwnedByUser = true;
+        own.relatedProducts = { installer.productID, plugin.productID };
+
+        for (auto* record : { &installer, &plugin, &own })
+            catalog.AddOrUpdateProduct (*record);
+    }
+
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    views.calls.clear();
+
+    // The events a sign-in ends with: neither reaction refreshes the list while the update runs.
+    catalog.sendActionMessage ("full_user_view_received");
+    catalog.sendActionMessage ("full_user_catalog_received");
+
+    bool refreshedWhileUpdating = false, sawUpdate = false;
+    auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (managerEvents.count ("PM_LIBRARY_UPDATED") == 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        sawUpdate = sawUpdate || manager().IsUpdatingLibrary();
+        refreshedWhileUpdating = refreshedWhileUpdating || (manager().IsUpdatingLibrary() && views.calls.contains ("items"));
+    }
+
+    ASSERT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
+    EXPECT_TRUE (sawUpdate);
+    EXPECT_FALSE (refreshedWhileUpdating);
+
+    // Its end refreshes the list, the sales button and the list's toolbar, with every product.
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return views.calls.contains ("listToolbar"); }, 10000));
+    EXPECT_TRUE (views.calls.contains ("items"));
+    EXPECT_TRUE (views.calls.contains ("sales"));
+    EXPECT_EQ (manager().GetCurrentView().size(), 100);
+    manager().removeActionListener (&managerEvents);
+}
+
 TEST_F (MainComponentTest, OnlyACartChangedOutsideTheProgramRereadsTheLibrary)
 {
     start();

@@ -269,6 +269,89 @@ TEST_F (ManagerScan, AViewBuiltOffTheMessageThreadGivesWayToOneBuiltOnItMeanwhil
     EXPECT_EQ (viewIdsOf (manager->GetCurrentView()), storeView);
 }
 
+TEST_F (ManagerScan, TheLibraryWithItsCatalogItemsIsTakenInSlicesAndAnUpdateThatReplacesItKeepsThatPart)
+{
+    addLargeLibrary (*this, 100);
+
+    // Its installer is not in the catalog yet: the product is made unbound.
+    add (makeRecord ("240500", "plugins", "Late Plugin"));
+    add (makeRecord ("40500", "bundles", "Late Installer", { "140500", "240500" }));
+    manager->ScanProducts();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    auto* late = manager->FindProduct ("40500");
+    ASSERT_NE (late, nullptr);
+    ASSERT_FALSE (late->IsBound (false));
+    auto* sliced = manager->FindProduct ("20007");
+    ASSERT_NE (sliced, nullptr);
+
+    // The items arrive: the installer, and a new build of another product's installer.
+    add (makeRecord ("140500", "software", "Late Installer (Windows)"));
+    auto newBuild = makeRecord ("120007", "software", "Sliced 007 Installer (Windows)");
+    newBuild.release_build = "9.9.9";
+    add (newBuild);
+
+    // The library's arrival, then the user's catalog, which starts the walk again without asking
+    // for the items: the walk that ends still takes them.
+    managerEvents.clear();
+    manager->TakeLibraryAndCatalogItems();
+    EXPECT_TRUE (manager->IsUpdatingLibrary());
+    EXPECT_FALSE (late->IsBound (false)) << "nothing is taken before the first slice";
+    manager->MarkAllProductsForRescan();
+    manager->ScanProductsInSlices();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", 60000));
+    EXPECT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
+
+    EXPECT_TRUE (late->IsBound (false));
+    EXPECT_TRUE (manager->GetCurrentView().contains (late));
+    EXPECT_EQ (sliced->GetServerVersionText(), "9.9.9");
+
+    // Marked for a rescan, every bound product is detected again, the one bound just now too.
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    EXPECT_EQ (managerEvents.count ("CP_ScanDone_20007"), 1);
+    EXPECT_EQ (managerEvents.count ("CP_ScanDone_40500"), 1);
+}
+
+TEST_F (ManagerScan, ARescanAskedForDuringAPassConcernsEveryProductWhoseScanBeganBeforeIt)
+{
+    constexpr int numProducts = 60;
+    juce::StringArray ids;
+
+    for (int i = 0; i < numProducts; ++i)
+    {
+        ids.add (juce::String (60000 + i));
+        addProduct (ids[i], "Rescan " + juce::String (i));
+    }
+
+    auto scansDone = [&]
+    {
+        int done = 0;
+
+        for (auto& id : ids)
+            done += managerEvents.count ("CP_ScanDone_" + id);
+
+        return done;
+    };
+
+    // The pass hands over to this thread every few products, so it cannot get far past the
+    // point where the request comes while this thread makes it.
+    manager->ScanProducts();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return scansDone() >= 5; }, 60000));
+    manager->MarkAllProductsForRescan();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+
+    auto products = manager->GetProducts();
+    const auto scanned = (int) std::count_if (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); });
+    EXPECT_GE (scanned, numProducts - 2 * 16 - 1) << "scans that began after the request count";
+    EXPECT_LE (scanned, numProducts - 5) << "scans that began before it do not";
+
+    // The next update queues exactly those.
+    managerEvents.clear();
+    manager->ScanProducts();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    EXPECT_EQ (scansDone(), numProducts - scanned);
+    EXPECT_TRUE (std::all_of (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); }));
+}
+
 TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlowWindowCatchesUp)
 {
     constexpr int numProducts = 200;
