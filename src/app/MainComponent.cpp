@@ -1,11 +1,11 @@
 #include "app/MainComponent.h"
 
 #include "app/ProgramViews.h"
+#include "catalog/CatalogReadAhead.h"
 #include "dialogs/SafeDialogManager.h"
 #include "dialogs/product/EULA.h"
 #include "dialogs/product/FirstTimeInstallDlg.h"
 #include "dialogs/product/LoginWindow.h"
-#include "catalog/CatalogReadAhead.h"
 #include "products/ProductDatabaseReadAhead.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"

@@ -1,13 +1,13 @@
 #include "app/OlvaneApplication.h"
 
 #include "app/StartupArguments.h"
-#include "catalog/CatalogReadAhead.h"
-#include "products/ProductDatabaseReadAhead.h"
 #include "app/StartupDecision.h"
 #include "app/StartupHeap.h"
+#include "catalog/CatalogReadAhead.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserFiles.h"
+#include "products/ProductDatabaseReadAhead.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
 

@@ -250,6 +250,9 @@ public:
         the catalog empty. Sends "catalog_ready" when the file held a catalog, then always
         "catalog_read_from_disk". True when the catalog holds a record afterwards. */
     bool ReadCatalog();
+
+    /** ReadCatalog taking the records of a read-ahead (may be null) instead of reading the file,
+        when they are those of the file as it is now. */
     bool ReadCatalog (CatalogReadAhead* readAhead);
 
     /** Whether ReadCatalog has run. */
