@@ -1,10 +1,12 @@
 #include "app/MainComponent.h"
 
 #include "app/ProgramViews.h"
+#include "catalog/CatalogReadAhead.h"
 #include "dialogs/SafeDialogManager.h"
 #include "dialogs/product/EULA.h"
 #include "dialogs/product/FirstTimeInstallDlg.h"
 #include "dialogs/product/LoginWindow.h"
+#include "products/ProductDatabaseReadAhead.h"
 #include "products/ProductsManager.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
@@ -35,7 +37,10 @@ MainComponent::MainComponent() : MainComponent (Options {})
 MainComponent::MainComponent (Options options)
     : views (options.views != nullptr ? std::move (options.views) : MakeProgramViews()),
       askForLicence (options.askForLicence ? std::move (options.askForLicence) : &MainComponent::ShowLicenceAgreement),
-      requestQuit (std::move (options.requestQuit))
+      requestQuit (std::move (options.requestQuit)),
+      catalogReadAhead (std::move (options.catalogReadAhead)),
+      databaseReadAhead (std::move (options.databaseReadAhead)),
+      onFirstPaint (std::move (options.onFirstPaint))
 {
     setSize (1200, 800);
     Initialize();
@@ -121,7 +126,8 @@ void MainComponent::Initialize()
     ZTPrefs::GetInterfaceOptions()->updateMode = 2;
 
     client->SetAllProductTypes (true);
-    client->GetCatalog().Initialise();
+    client->GetCatalog().Initialise (catalogReadAhead.get());
+    catalogReadAhead.reset();
     client->SetUseTestServer (ZTPrefs::GetInterfaceOptions()->useTestServer);
     client->SetResumeDownloads (true);
 
@@ -150,7 +156,8 @@ void MainComponent::Initialize()
     productListToolbar = views->MakeListToolbar (*productsManager);
     addAndMakeVisible (productListToolbar.get(), controlToolbarZ);
 
-    productsManager->LoadProducts();
+    productsManager->LoadProducts (databaseReadAhead.get());
+    databaseReadAhead.reset();
 
     UpdateListItems();
     views->UpdateAccountControls (controlToolbar.get());
@@ -249,6 +256,9 @@ void MainComponent::Uninitialize()
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1e1e));
+
+    if (auto firstPaint = std::exchange (onFirstPaint, nullptr))
+        firstPaint();
 }
 
 void MainComponent::paintOverChildren (juce::Graphics&)

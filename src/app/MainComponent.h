@@ -13,6 +13,8 @@
 class ProductsManager;
 class FirstTimeInstallDlg;
 class ZTLookAndFeel;
+class CatalogReadAhead;
+class ProductDatabaseReadAhead;
 
 /** The content of the main window and the owner of the running system: the products manager, the
     views, the tooltip window and the window's message dialog, plus one use of each shared service
@@ -45,6 +47,13 @@ public:
         std::unique_ptr<ViewKit> views;             ///< empty: the program's views
         std::function<bool()> askForLicence;         ///< empty: the modal agreement; true when accepted
         std::function<void()> requestQuit;           ///< empty: the application's systemRequestedQuit
+
+        /** The caches read ahead while the program started (either may be null): taken in place
+            of reading the files when they still are the files the catalog and the manager use. */
+        std::shared_ptr<CatalogReadAhead> catalogReadAhead;
+        std::shared_ptr<ProductDatabaseReadAhead> databaseReadAhead;
+
+        std::function<void()> onFirstPaint;          ///< called once, after the window's first paint
     };
 
     MainComponent();
@@ -141,6 +150,9 @@ private:
     std::unique_ptr<ViewKit> views;
     std::function<bool()> askForLicence;
     std::function<void()> requestQuit;
+    std::shared_ptr<CatalogReadAhead> catalogReadAhead;                 // let go once taken
+    std::shared_ptr<ProductDatabaseReadAhead> databaseReadAhead;
+    std::function<void()> onFirstPaint;
     std::unique_ptr<ZTLookAndFeel> ownLookAndFeel;      // set when this component installed it
     std::unique_ptr<FirstTimeInstallDlg> firstInstallDialog;
     bool initialized = false, servicesHeld = false, listening = false;

@@ -2,9 +2,12 @@
 
 #include "app/StartupArguments.h"
 #include "app/StartupDecision.h"
+#include "app/StartupHeap.h"
+#include "catalog/CatalogReadAhead.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserFiles.h"
+#include "products/ProductDatabaseReadAhead.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
 
@@ -35,6 +38,16 @@ juce::File NewProjectApplication::getInstanceLockFile()
 
 void NewProjectApplication::initialise (const juce::String& commandLine)
 {
+    olvane::app::StartupHeap::Prepare();
+
+    // The caches are read while the window system starts (its first look at the displays waits
+    // for a child process); the window takes what was read only if its files are the same.
+    auto cache = makerDataFolder().getChildFile ("Olvane").getChildFile ("Cache");
+    MainComponent::Options windowOptions;
+    windowOptions.catalogReadAhead = std::make_shared<CatalogReadAhead> (cache.getChildFile ("Catalog.db"));
+    windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
+    windowOptions.onFirstPaint = [] { olvane::app::StartupHeap::Settle(); };
+
     StartupFacts facts;
     facts.displayAvailable = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     facts.runningAsAdmin = IsRunningAsAdmin();
@@ -83,7 +96,7 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
     }
 
     prepareUserFolders();
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), std::move (windowOptions));
 }
 
 void NewProjectApplication::shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogFilter.h"
+#include "catalog/CatalogReadAhead.h"
 #include "catalog/CatalogSettings.h"
 #include "catalog/CatalogStoreLink.h"
 #include "catalog/ProductJson.h"
@@ -97,8 +98,9 @@ public:
     /** Start-up: takes the settings again from the preferences when they are held, sets up the
         folders, moves a waiting plug-in data file into place and reads
         "Catalog.db". When the catalog is the held store client's, it also writes "Catalog.db"
-        when it is destroyed, however many users hold the client. */
-    void Initialise();
+        when it is destroyed, however many users hold the client. With a read-ahead of the same
+        file, unchanged since it was read, its records are taken instead of reading the file. */
+    void Initialise (CatalogReadAhead* readAhead = nullptr);
 
     /** Moves a staged "plugindatafile_update" over the plug-in data file. */
     void ApplyPluginDataFileUpdate();
@@ -249,6 +251,10 @@ public:
         "catalog_read_from_disk". True when the catalog holds a record afterwards. */
     bool ReadCatalog();
 
+    /** ReadCatalog taking the records of a read-ahead (may be null) instead of reading the file,
+        when they are those of the file as it is now. */
+    bool ReadCatalog (CatalogReadAhead* readAhead);
+
     /** Whether ReadCatalog has run. */
     bool IsLoaded() const;
 
@@ -305,7 +311,7 @@ private:
     void MergeReceivedPages (PageKind kind, const CatalogStoreLink::ReceivedPages& received);
     void DecideDownloadsAfterLibrary();
     ProductRecord& FindSettingsItem (const juce::String& productID, ProductRecord& out) const;
-    bool ReadRecordsFrom (const juce::File& file);
+    bool ReadRecordsFrom (const juce::File& file, CatalogReadAhead* readAhead);
     void TakeSettingsFromPreferences();
 
     bool WritePluginFile (ProductRecord& record, juce::InputStream& stream, bool zipped, bool& staged);

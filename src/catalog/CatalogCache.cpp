@@ -165,7 +165,7 @@ bool Catalog::DeleteProductUnfinishedDownloadFile (const ProductRecord& record)
 }
 
 //==============================================================================
-void Catalog::Initialise()
+void Catalog::Initialise (CatalogReadAhead* readAhead)
 {
     // The store client makes its catalog before the preferences are loaded from their file.
     TakeSettingsFromPreferences();
@@ -197,7 +197,7 @@ void Catalog::Initialise()
     if (heldClient)
         writeOnDestroy = true;
 
-    ReadCatalog();
+    ReadCatalog (readAhead);
 }
 
 void Catalog::ApplyPluginDataFileUpdate()

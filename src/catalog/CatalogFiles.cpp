@@ -98,13 +98,18 @@ bool Catalog::Write()
 
 bool Catalog::ReadCatalog()
 {
+    return ReadCatalog (nullptr);
+}
+
+bool Catalog::ReadCatalog (CatalogReadAhead* readAhead)
+{
     const juce::ScopedLock sl (lock);
     Clear();
 
     auto file = GetCatalogFile();
     logCatalogFiles ("Catalog::ReadCatalog() " + file.getFullPathName() + " - Enter ");
 
-    if (ReadRecordsFrom (file))
+    if (ReadRecordsFrom (file, readAhead))
         sendActionMessage (Events::catalogReady);
 
     sendActionMessage (Events::catalogReadFromDisk);
@@ -114,7 +119,7 @@ bool Catalog::ReadCatalog()
     return ! records.empty();
 }
 
-bool Catalog::ReadRecordsFrom (const juce::File& file)
+bool Catalog::ReadRecordsFrom (const juce::File& file, CatalogReadAhead* readAhead)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return false;
@@ -134,31 +139,46 @@ bool Catalog::ReadRecordsFrom (const juce::File& file)
         return false;
     }
 
-    // The records are read straight from the file's bytes, mapped rather than copied into the
-    // heap, so reading costs little more memory than the records themselves. The file is only
-    // ever replaced by renaming a new one over it, which leaves this mapping's bytes as they are.
-    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-    juce::MemoryBlock loaded;
-    auto* bytes = mapped.getData();
-    auto size = mapped.getSize();
-
-    if (bytes == nullptr)
-    {
-        if (! file.loadFileAsData (loaded))
-            return false;
-
-        bytes = loaded.getData();
-        size = loaded.getSize();
-    }
-
     std::vector<Slot> read;
-    read.reserve (size / 1024);
     juce::String updateDate, mail;
+    bool wellFormed = true;
 
-    auto wellFormed = olvane::catalog::ReadCatalogFile (bytes, size, updateDate, mail, [&] (ProductRecord& record)
+    if (auto ahead = readAhead != nullptr ? readAhead->TakeIfCurrent (file) : std::nullopt)
     {
-        read.push_back (MakeSlot (std::make_unique<ProductRecord> (std::move (record))));
-    });
+        read.reserve (ahead->records.size());
+
+        for (auto& record : ahead->records)
+            read.push_back (MakeSlot (std::move (record)));
+
+        updateDate = ahead->updateDate;
+        mail = ahead->email;
+    }
+    else
+    {
+        // The records are read straight from the file's bytes, mapped rather than copied into the
+        // heap, so reading costs little more memory than the records themselves. The file is only
+        // ever replaced by renaming a new one over it, which leaves this mapping's bytes as they are.
+        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+        juce::MemoryBlock copied;
+        auto* bytes = mapped.getData();
+        auto size = mapped.getSize();
+
+        if (bytes == nullptr)
+        {
+            if (! file.loadFileAsData (copied))
+                return false;
+
+            bytes = copied.getData();
+            size = copied.getSize();
+        }
+
+        read.reserve (size / 1024);
+
+        wellFormed = olvane::catalog::ReadCatalogFile (bytes, size, updateDate, mail, [&] (ProductRecord& record)
+        {
+            read.push_back (MakeSlot (std::make_unique<ProductRecord> (std::move (record))));
+        });
+    }
 
     if (! wellFormed)
     {

@@ -44,6 +44,16 @@ bool InstallSearch::IsDirectory (const juce::File& folder)
     return directories[key] = folder.isDirectory();
 }
 
+const juce::File& InstallSearch::FolderUnder (const juce::File& base, const juce::String& relativePath)
+{
+    auto key = base.getFullPathName() + '\n' + relativePath;
+
+    if (auto known = joinedFolders.find (key); known != joinedFolders.end())
+        return known->second;
+
+    return joinedFolders[key] = platform::joinWindowsPath (base, relativePath);
+}
+
 bool InstallSearch::FindExe (const juce::String& fileName, juce::File& found, const juce::String& folderName)
 {
     // Everything the locator looks at lies below "Program Files".
@@ -52,7 +62,7 @@ bool InstallSearch::FindExe (const juce::String& fileName, juce::File& found, co
 
 bool InstallSearch::FindVST3 (const juce::String& bundleName, juce::File& found, const juce::String& folderName)
 {
-    auto folder = platform::joinWindowsPath (programFiles, "Common Files\\VST3\\" + folderName);
+    auto& folder = FolderUnder (programFiles, "Common Files\\VST3\\" + folderName);
 
     if (! IsDirectory (folder))
         return false;
@@ -75,7 +85,7 @@ bool InstallSearch::FindVST2 (const juce::String& fileName, juce::File& found, c
         registeredVst2Root = juce::File ("/").getChildFile (
             platform::Registry::getValueText ("HKEY_LOCAL_MACHINE\\SOFTWARE\\VST\\VSTPluginsPath"));
 
-    auto folder = platform::joinWindowsPath (*registeredVst2Root, folderName);
+    auto& folder = FolderUnder (*registeredVst2Root, folderName);
 
     if (! IsDirectory (folder))
         return false;
@@ -91,7 +101,7 @@ bool InstallSearch::FindVST2 (const juce::String& fileName, juce::File& found, c
 
 bool InstallSearch::FindAAX (const juce::String& bundleName, juce::File& found, const juce::String& folderName)
 {
-    auto folder = platform::joinWindowsPath (programFiles, "Common Files\\Avid\\Audio\\Plug-Ins\\" + folderName);
+    auto& folder = FolderUnder (programFiles, "Common Files\\Avid\\Audio\\Plug-Ins\\" + folderName);
 
     if (! IsDirectory (folder))
         return false;

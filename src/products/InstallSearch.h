@@ -40,9 +40,13 @@ public:
 private:
     void forgetWhenFilesChanged();
 
+    /** platform::joinWindowsPath, kept for the pass: every product asks for the same few folders. */
+    const juce::File& FolderUnder (const juce::File& base, const juce::String& relativePath);
+
     juce::File programFiles, makerProgramFolder;
     std::optional<juce::File> registeredVst2Root;
     std::map<juce::String, bool> directories;
+    std::map<juce::String, juce::File> joinedFolders;   // by base path and relative path
     unsigned int seenChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InstallSearch)

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 class ZTInternet;
+class ProductDatabaseReadAhead;
 
 /** The owner of every product of the signed-in user: the product list, the current view, the
     install, uninstall and scan queues, the install options and the maker's registry records. It
@@ -225,6 +226,10 @@ public:
     void WaitUntilProductsSaved();
 
     bool LoadProducts();
+
+    /** LoadProducts with the database read ahead at start-up; the file is read here when the
+        read-ahead is null or does not hold it as it is now. */
+    bool LoadProducts (ProductDatabaseReadAhead* readAhead);
     juce::File GetProductsFile() const;
 
     //=======================================================================

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
 #include "products/InstallSearch.h"
+#include "products/ProductDatabaseReadAhead.h"
 #include "store/ZTInternet.h"
 
 namespace
@@ -76,39 +77,52 @@ bool ProductsManager::WriteProductDatabase() const
 
 bool ProductsManager::LoadProducts()
 {
+    return LoadProducts (nullptr);
+}
+
+bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
+{
     auto file = GetProductsFile();
 
     if (file == juce::File())
         return false;
 
-    // Read in one go, and walked with bounds before JUCE reads it: JUCE's reader trusts every
-    // count, so a few damaged bytes could keep it busy for minutes or crash it.
-    auto read = olvane::platform::readUserFile (file, maxDatabaseBytes);
-
-    if (read.status == olvane::platform::UserFileStatus::missing || read.status == olvane::platform::UserFileStatus::noPermission
-        || read.status == olvane::platform::UserFileStatus::failed)
-        return false;
-
-    if (read.status == olvane::platform::UserFileStatus::tooLarge
-        || ! olvane::catalog::IsWellFormedValueTreeData (read.bytes.getData(), read.bytes.getSize()))
-    {
-        auto kept = olvane::platform::keepAside (file);
-        logDatabase ("ProductsManager::LoadProducts() - the product database " + file.getFullPathName() + " is damaged"
-             + (kept != juce::File() ? ", kept as " + kept.getFullPathName() : juce::String (" and could not be moved aside"))
-             + "; the products come from the next library scan");
-        return false;
-    }
-
-    // Bytes after the tree are not part of it.
-    auto root = juce::ValueTree::readFromData (read.bytes.getData(), read.bytes.getSize());
+    auto root = readAhead != nullptr ? readAhead->TakeIfCurrent (file) : juce::ValueTree();
 
     if (! root.isValid())
-        return false;
+    {
+        // Read in one go, and walked with bounds before JUCE reads it: JUCE's reader trusts every
+        // count, so a few damaged bytes could keep it busy for minutes or crash it.
+        auto read = olvane::platform::readUserFile (file, maxDatabaseBytes);
+
+        if (read.status == olvane::platform::UserFileStatus::missing || read.status == olvane::platform::UserFileStatus::noPermission
+            || read.status == olvane::platform::UserFileStatus::failed)
+            return false;
+
+        if (read.status == olvane::platform::UserFileStatus::tooLarge
+            || ! olvane::catalog::IsWellFormedValueTreeData (read.bytes.getData(), read.bytes.getSize()))
+        {
+            auto kept = olvane::platform::keepAside (file);
+            logDatabase ("ProductsManager::LoadProducts() - the product database " + file.getFullPathName() + " is damaged"
+                 + (kept != juce::File() ? ", kept as " + kept.getFullPathName() : juce::String (" and could not be moved aside"))
+                 + "; the products come from the next library scan");
+            return false;
+        }
+
+        // Bytes after the tree are not part of it.
+        root = juce::ValueTree::readFromData (read.bytes.getData(), read.bytes.getSize());
+
+        if (! root.isValid())
+            return false;
+    }
 
     mHadUpdateForOlvaneAtStart = (bool) root[hasUpdateKey];
 
     // One search for the whole list: each folder a product could be installed in is asked for once.
     olvane::products::InstallSearch search;
+
+    // Partial downloads lie in the cache's "Downloads" folder: without it there is none to delete.
+    const auto downloadsFolderExists = catalog.GetCacheFolder ("Downloads").isDirectory();
 
     for (auto entry : root.getChildWithName (listType))
     {
@@ -121,7 +135,7 @@ bool ProductsManager::LoadProducts()
 
         auto product = NewProduct();
 
-        if (! product->Load (entry, search))
+        if (! product->Load (entry, search, downloadsFolderExists))
             continue;
 
         product->addActionListener (this);

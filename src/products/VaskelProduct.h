@@ -192,9 +192,11 @@ public:
     bool Save (juce::ValueTree& entry) const;
 
     /** Fills a fresh product from its entry; false when the product is to be dropped (its items
-        are not in the catalog, it is hidden, or its installer is unknown). */
+        are not in the catalog, it is hidden, or its installer is unknown). Partial downloads of
+        its plug-ins are deleted; a caller that knows the downloads folder is missing says so with
+        downloadsFolderExists, which spares a look for each plug-in. */
     bool Load (const juce::ValueTree& entry);
-    bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search);
+    bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists = true);
 
     //==============================================================================
     // Downloads of the product's files (message thread, except HasAllFiles from a scan)

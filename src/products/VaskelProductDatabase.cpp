@@ -36,7 +36,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
     return Load (entry, search);
 }
 
-bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search)
+bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists)
 {
     if (catalog == nullptr)
         return false;
@@ -121,11 +121,13 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});
         while (pluginFileDownloaded.size() < pluginRecords.size())   pluginFileDownloaded.add (false);
 
-        plugins.assign (pluginRecords.begin(), pluginRecords.end());
+        if (downloadsFolderExists)
+            plugins.assign (pluginRecords.begin(), pluginRecords.end());
     }
 
-    for (auto& plugin : plugins)
-        catalog->DeleteProductUnfinishedDownloadFile (plugin);
+    if (downloadsFolderExists)
+        for (auto& plugin : plugins)
+            catalog->DeleteProductUnfinishedDownloadFile (plugin);
 
     NoteEventIDs();
     CheckInstallation (search);

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogCacheFormat.h"
 #include "products/PluginFileList.h"
+#include "products/ProductDatabaseReadAhead.h"
 
 #include <atomic>
 #include <thread>
@@ -183,16 +184,19 @@ TEST_F (ManagerDatabase, ADamagedDatabaseIsRefusedAndKeptAsideAndAnOddOneLoadsWh
     auto file = manager->GetProductsFile();
     auto bad = file.getSiblingFile (file.getFileName() + ".bad");
 
+    // Read at start-up or read ahead on a thread of its own: the same products, the same refusals.
     for (auto& c : cases)
+    for (bool readAhead : { false, true })
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (juce::String (c.what) + (readAhead ? ", read ahead" : ""));
         bad.deleteFile();
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         log.clear();
 
         ProductsManager loaded (*client);
         loaded.SkipSavingAtExit();
-        EXPECT_EQ (loaded.LoadProducts(), c.products > 0);
+        ProductDatabaseReadAhead ahead (file);
+        EXPECT_EQ (loaded.LoadProducts (readAhead ? &ahead : nullptr), c.products > 0);
         EXPECT_EQ (loaded.GetNumProducts(), juce::jmax (0, c.products));
 
         if (c.products < 0)
@@ -208,6 +212,71 @@ TEST_F (ManagerDatabase, ADamagedDatabaseIsRefusedAndKeptAsideAndAnOddOneLoadsWh
             EXPECT_FALSE (bad.exists());
         }
     }
+}
+
+TEST_F (ManagerDatabase, ADatabaseReplacedAfterItWasReadAheadIsReadAgain)
+{
+    create (addProduct ("21", "Glasswing"));
+    create (addProduct ("22", "Tidal"));
+    ASSERT_TRUE (manager->SaveProducts());
+    auto file = manager->GetProductsFile();
+    ProductDatabaseReadAhead ahead (file);
+
+    // A manager of another start writes a shorter database over it while the first is read.
+    {
+        ProductsManager other (*client);
+        auto record = addProduct ("23", "Ferrous");
+        other.GetOrCreateProduct (record, false, false);
+        ASSERT_TRUE (other.SaveProducts());
+    }
+
+    ProductsManager loaded (*client);
+    loaded.SkipSavingAtExit();
+    ASSERT_TRUE (loaded.LoadProducts (&ahead));
+    EXPECT_EQ (loaded.GetNumProducts(), 1);
+    EXPECT_NE (loaded.FindProduct ("23"), nullptr);
+
+    // Another manager's file is never the one read ahead.
+    ProductDatabaseReadAhead elsewhere (file.getSiblingFile ("Other.xml"));
+    ProductsManager again (*client);
+    again.SkipSavingAtExit();
+    ASSERT_TRUE (again.LoadProducts (&elsewhere));
+    EXPECT_EQ (again.GetNumProducts(), 1);
+}
+
+TEST_F (ManagerDatabase, PartialDownloadsOfTheProductsArePutAwayAtLoad)
+{
+    auto glasswing = addProduct ("21", "Glasswing");
+    create (glasswing);
+    create (addProduct ("22", "Tidal"));
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    auto downloads = catalog().GetCacheFolder ("Downloads");
+
+    // Without a downloads folder there is nothing to put away, and none is made.
+    {
+        ProductsManager loaded (*client);
+        loaded.SkipSavingAtExit();
+        ASSERT_TRUE (loaded.LoadProducts());
+        EXPECT_FALSE (downloads.exists());
+    }
+
+    ProductRecord plugin;
+    ASSERT_GE (catalog().FindProduct ("200021", plugin), 0);
+    auto partial = catalog().GetUnfinishedDownloadFile (plugin, true);
+    ASSERT_TRUE (partial.replaceWithText ("half"));
+    auto kept = downloads.getChildFile ("200022").getChildFile ("keep.me");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.replaceWithText ("not a partial download"));
+
+    ProductsManager loaded (*client);
+    loaded.SkipSavingAtExit();
+    ASSERT_TRUE (loaded.LoadProducts());
+    EXPECT_FALSE (partial.exists());
+    EXPECT_FALSE (partial.getParentDirectory().exists()) << "the emptied folder goes too";
+    EXPECT_TRUE (kept.existsAsFile()) << "other files stay";
 }
 
 TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "catalog/StartupFileRead.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The product database ("VaskelProducts.xml") read, checked with the bounded walker and parsed on
+    a thread of its own while the program starts; the manager takes the tree in LoadProducts when
+    it is that of the file it would read (see StartupFileRead), and reads the file itself otherwise,
+    with its own handling of damaged files.
+
+    Threads: as StartupFileRead: the reading thread fills the tree until it ends; TakeIfCurrent
+    joins it, on the thread that owns the object. */
+class ProductDatabaseReadAhead
+{
+public:
+    explicit ProductDatabaseReadAhead (const juce::File& databaseFile);
+
+    /** The tree of file when it is the file that was read, it has not changed since and it was
+        well formed; otherwise an invalid tree. Once. */
+    juce::ValueTree TakeIfCurrent (const juce::File& file);
+
+private:
+    juce::ValueTree tree;
+    olvane::catalog::StartupFileRead read;    // last: its thread ends before the tree goes
+
+    JUCE_DECLARE_NON_COPYABLE (ProductDatabaseReadAhead)
+};
