@@ -10,8 +10,11 @@
 # Libraries made with add_library elsewhere (tools, test support) call olvane_apply_unity_build
 # themselves. -DOLVANE_UNITY_BUILD=OFF builds every file on its own (to find which file of a batch
 # a message is about, or to see whether a file still compiles alone).
+# Batches of 32 files cost a third less processor time than batches of 8 in a sanitizer build (the
+# headers are parsed less than half as often) and still give a two-core machine several batches to build
+# side by side; the biggest batch's compiler stays under 1.5 GB.
 option(OLVANE_UNITY_BUILD "Compile the files of each library and test binary of ours in batches" ON)
-set(OLVANE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "How many files one unity batch holds")
+set(OLVANE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "How many files one unity batch holds")
 
 function(olvane_apply_unity_build target)
     if(OLVANE_UNITY_BUILD)
