@@ -44,8 +44,10 @@ resources="$PWD/$build/display-resources.json"
     printf ']}]}\n'
 } > "$resources"
 
+# Many tests without a window wait on sockets and child processes, so twice as many run at once as
+# there are cores.
 rc=0
-DISPLAY=":${display_numbers[0]}" ctest --test-dir "$build" --output-on-failure -j "$cores" -LE gui || rc=1
+DISPLAY=":${display_numbers[0]}" ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" -LE gui || rc=1
 ctest --test-dir "$build" --output-on-failure -L gui -j "$display_count" --resource-spec-file "$resources" \
     --repeat until-pass:5 || rc=1
 exit $rc
