@@ -10,12 +10,12 @@ set(OLVANE_PCH_HEADERS
     <algorithm> <array> <atomic> <functional> <map> <memory> <mutex> <optional> <string>
     <thread> <vector>)
 
-# Off: it does not pay. Measured by CPU time (user+sys of the whole ninja run, cache off) on the
-# same 38 build steps (platform, services, store, views, the widgets and the store stand-in with
-# their tests), 580 s without and 664 s with it (making the two headers included), with twice the
-# system time: loading the 300 MB header costs about what parsing saves. The test binaries also
-# cannot use the tests' header as it is made: it is compiled as position-independent library code
-# (-fPIC), the executables as -fPIE, and GCC refuses it (-Winvalid-pch says so) and parses again.
+# Off by default until a whole cold run proves it. Measured on two cores (four compilers at a time,
+# cache off, sanitizer build, batches of 32) on the unity files of src/framework and tests/framework,
+# making the two headers included: 314 s wall and 612 s processor time with it against 359 s and
+# 700 s without, the largest compiler at 1.6 GB instead of 1.3 GB. With batches of 8 it did not pay
+# (loading the 300 MB header cost about what parsing saved), and before executables reusing a header
+# were compiled as library code the test binaries could not use theirs.
 option(OLVANE_PRECOMPILED_HEADERS "Parse the headers every file includes once per build" OFF)
 
 # olvane_precompiled_header_target(<name> <links...>)
@@ -53,6 +53,14 @@ function(olvane_use_precompiled_headers target)
         if(NOT TARGET olvane_pch)
             olvane_precompiled_header_target(olvane_pch juce_all)
         endif()
+    endif()
+
+    # The header is made as library code (-fPIC, as every library sharing it is compiled), and GCC
+    # refuses it to a file compiled as executable code (-fPIE) and parses the headers again: an
+    # executable reusing it is compiled as library code too, which links into any executable.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_compile_options(${target} PRIVATE -fPIC)
     endif()
 
     target_precompile_headers(${target} REUSE_FROM ${pch})

@@ -349,7 +349,14 @@ TEST_F (DownloadTest, ShuttingDownDuringADownloadThatHangsReturnsPromptly)
         ASSERT_TRUE (client->DownloadProduct (record));
 
         if (hangsBeforeTheReply)
-            EventRecorder::pump (500);
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+            {
+                for (auto& request : server.requests())
+                    if (request.path.startsWith ("/api/products/6647/builds/") && request.path.endsWith ("/download"))
+                        return true;
+
+                return false;
+            }, 10000));
         else
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 32768; }, 10000));
 
