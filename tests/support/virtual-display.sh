@@ -16,14 +16,16 @@ set -uo pipefail
 # Blocks until the new server accepts clients (it writes its display number to the descriptor given
 # by -displayfd only then), then until the window manager has named its check window on the root
 # window: a window a test opens earlier would be left unmanaged.
-start_display() {
+start_display_once() {
     local fifo
     fifo="$(mktemp -u -t olvane-display.XXXXXX)"
     mkfifo "$fifo" || return 1
     Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     server=$!
-    if ! read -r number <"$fifo"; then
+    if ! read -r number <"$fifo" || ! [[ "$number" =~ ^[0-9]+$ ]]; then
         rm -f "$fifo"
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
         return 1
     fi
     rm -f "$fifo"
@@ -37,6 +39,16 @@ start_display() {
         fi
         sleep 0.02
     done
+}
+
+# Now and then the window manager cannot connect to a server that has said it is ready (seen right
+# after a server of the same number was stopped): such a start is given up and made again.
+start_display() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        start_display_once && return 0
+    done
+    return 1
 }
 
 stop_display() {
