@@ -237,6 +237,10 @@ public:
     void CheckForOlvaneUpdate (const ProductRecord& ownItem);
     bool RunOlvaneInstaller();
 
+    /** How long the scanner waits for the window before the rest of its pass goes unpaced. Tests
+        lengthen it, so that a loaded machine does not decide what they check. */
+    void SetHandOverWait (int milliseconds)                { handOverWaitMs = milliseconds; }
+
     /** What asks the application to quit once the installer runs (tests replace it). */
     void SetQuitRequest (std::function<void()> request)    { quitRequest = std::move (request); }
 
@@ -245,7 +249,7 @@ public:
 
 private:
     static constexpr int scanEventsPerHandOver = 16;
-    static constexpr int handOverWaitMs = 1000;
+    std::atomic<int> handOverWaitMs { 1000 };
     bool WaitForMessageThread();
 
     VaskelProduct* FindIn (const ProductList& list, const juce::String& productID) const;

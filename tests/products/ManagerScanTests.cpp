@@ -378,6 +378,8 @@ TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlow
         int handled = 0;
     } window;
 
+    // However loaded the machine, the scanner waits for the window: the pacing is what is checked.
+    manager->SetHandOverWait (60000);
     manager->addActionListener (&window);
     manager->startThread();
 

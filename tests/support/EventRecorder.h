@@ -19,15 +19,19 @@ public:
     /** Forgets what was received. */
     void clear();
 
+    /** How long the waits below wait by default. It only ends a wait that fails: under the
+        sanitizers, with the suite's tests running side by side, a store reply can take seconds. */
+    static constexpr int defaultTimeoutMs = 20000;
+
     /** Pumps the message loop until a message equal to `message` has arrived (also one that came
         before the call), or the time runs out. */
-    bool waitFor (const juce::String& message, int timeoutMs = 5000);
+    bool waitFor (const juce::String& message, int timeoutMs = defaultTimeoutMs);
 
     /** The same for the first message that starts with a prefix. */
-    bool waitForPrefix (const juce::String& prefix, int timeoutMs = 5000);
+    bool waitForPrefix (const juce::String& prefix, int timeoutMs = defaultTimeoutMs);
 
     /** Pumps the message loop until the predicate holds or the time runs out. */
-    static bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
+    static bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs = defaultTimeoutMs);
 
     /** Pumps the message loop for a while, delivering whatever is queued. */
     static void pump (int milliseconds = 50);
