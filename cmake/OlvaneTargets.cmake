@@ -45,7 +45,7 @@ function(olvane_add_library name)
 endfunction()
 
 # The command a test with real windows runs through: it puts the test on the display ctest hands it
-# (the "displays" resource of a resource spec file, as scripts/test.sh gives one) or, without one,
+# (the "displays" resource that scripts/test.sh lists for ctest) or, without one,
 # on a new virtual display of the test's own. Tests made with add_test put it before their command
 # and ask for the resource themselves:
 #   add_test(NAME ... COMMAND ${OLVANE_DISPLAY_RUNNER} <command...>)

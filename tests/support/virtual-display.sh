@@ -5,7 +5,7 @@
 #
 #   virtual-display.sh run <command...>
 #       Runs the command on the display ctest handed the test (its "displays" resource, when ctest
-#       runs with a resource spec file, see scripts/test.sh), or else on a new display of its own
+#       is given a file of display resources, see scripts/test.sh), or else on a new display of its own
 #       that is closed when the command ends. Listing a GoogleTest binary's tests opens no window
 #       and runs as it is.
 #   virtual-display.sh start
