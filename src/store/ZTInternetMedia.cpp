@@ -78,6 +78,10 @@ void ZTInternet::QueueMedia (const MediaKind& kind, const juce::String& id)
             return;
         }
 
+        // The one downloading now is fetched once, however often it is asked for meanwhile.
+        if (! kind.request.isIdle() && kind.download.productID == id)
+            return;
+
         auto index = kind.queue.indexOf (id);
 
         if (index < 0)

@@ -64,16 +64,18 @@ TEST_F (DownloadTest, ImagesArriveAsPngFilesWhateverTheirFormat)
     EXPECT_EQ (imagePaths (server.requests()), juce::StringArray ({ "11001", "777", "778", "404404" }));
 }
 
-TEST_F (DownloadTest, AnImageAskedForAgainGoesNextButNotAheadOfTheNextOne)
+TEST_F (DownloadTest, AnImageAskedForAgainGoesNextButNotAheadOfTheNextOneAndOnlyOnce)
 {
-    // The first image is held up at the server, so the others wait in the queue meanwhile.
+    // The first image is held up at the server, so the others wait in the queue meanwhile; asked
+    // for again while it downloads, it is not fetched a second time.
     server.forceDelay ("GET", "/api/images/11001", 400, 1);
 
-    for (auto* id : { "11001", "11002", "11003", "11004", "11004", "11002" })
+    for (auto* id : { "11001", "11002", "11003", "11004", "11004", "11002", "11001", "11005" })
         client->DownloadImage (id);
 
-    ASSERT_TRUE (events.waitFor ("downloaded_image_11003", 10000)) << log.getLines().joinIntoString ("\n");
-    EXPECT_EQ (imagePaths (server.requests()), juce::StringArray ({ "11001", "11002", "11004", "11003" }));
+    ASSERT_TRUE (events.waitFor ("downloaded_image_11005", 10000)) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (imagePaths (server.requests()), juce::StringArray ({ "11001", "11002", "11004", "11003", "11005" }));
+    EXPECT_EQ (events.count ("downloaded_image_11001"), 1);
 }
 
 TEST_F (DownloadTest, SoundsArriveAsMp3Files)
