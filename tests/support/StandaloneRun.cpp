@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <iostream>
+
 namespace olvane::test
 {
 namespace
@@ -399,13 +401,39 @@ int StandaloneRun::Quit (int timeoutMs)
     int code = -1;
 
     if (process->waitForProcessToFinish (timeoutMs))
+    {
         code = (int) process->getExitCode();
+    }
     else
+    {
+        reportWhereItHangs();
         process->kill();
+    }
 
     process = nullptr;
     window = 0;
     return code;
+}
+
+void StandaloneRun::reportWhereItHangs() const
+{
+    // Every thread's stack, so that a hang at exit says where it waits. Best effort: without a
+    // debugger, or where attaching is not allowed, the test reports the time-out alone.
+    const auto pid = options.home.getChildFile ("program.pid").loadFileAsString().trim();
+    const juce::File debugger ("/usr/bin/gdb");
+
+    if (pid.getIntValue() <= 0 || ! debugger.existsAsFile())
+        return;
+
+    juce::ChildProcess gdb;
+
+    if (! gdb.start (juce::StringArray { debugger.getFullPathName(), "-p", pid, "-batch", "-nx",
+                                         "-ex", "thread apply all bt" }))
+        return;
+
+    const auto stacks = gdb.readAllProcessOutput();
+    std::cerr << "The program did not quit in time; its threads:\n" << stacks << std::endl;
+    GetOutputFile().appendText ("\n[not quit in time]\n" + stacks);
 }
 
 int StandaloneRun::RunSecondLaunch (const juce::StringArray& arguments, int timeoutMs) const

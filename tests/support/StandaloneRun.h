@@ -138,6 +138,7 @@ private:
     juce::uint64 currentWindow() const;
     std::unique_ptr<juce::ChildProcess> launch (const juce::StringArray& arguments, const juce::File& output,
                                                 const juce::File& pidFile) const;
+    void reportWhereItHangs() const;
 
     Options options;
     std::unique_ptr<juce::ChildProcess> process;

@@ -13,10 +13,12 @@ StandaloneInstanceChannel::StandaloneInstanceChannel (const juce::File& pipePath
 
 StandaloneInstanceChannel::~StandaloneInstanceChannel()
 {
+    // Closing the pipe ends the reader's wait within its poll period; only then is the thread
+    // joined, and nothing it queued meanwhile is delivered.
     signalThreadShouldExit();
+    pipe.close();
     stopThread (-1);
     cancelPendingUpdate();
-    pipe.close();
 }
 
 bool StandaloneInstanceChannel::Send (const juce::File& pipePath, const juce::String& commandLine, int timeoutMs)
@@ -49,10 +51,11 @@ void StandaloneInstanceChannel::run()
 
     while (! threadShouldExit())
     {
-        // A short time-out keeps the thread answering its stop; the pipe is non-blocking.
+        // No time-out: JUCE's timed read can turn an elapsed deadline into an endless poll. The
+        // untimed read polls in short steps until a byte comes or the pipe is closed.
         char c = 0;
 
-        if (pipe.read (&c, 1, 100) != 1)
+        if (pipe.read (&c, 1, -1) != 1 || threadShouldExit())
             continue;
 
         if (c != '\0')

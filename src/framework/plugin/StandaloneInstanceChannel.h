@@ -11,8 +11,9 @@
 
     A message is the command line's UTF-8 text ended by a zero byte; one longer than
     maxMessageBytes is dropped whole. Threads: the reader thread alone reads the pipe and fills
-    `received` under `lock`; the message thread constructs and destroys the channel and gets
-    every command line through onCommandLine. */
+    `received` under `lock`; the message thread constructs and destroys the channel (closing
+    the pipe under the reader, which the pipe's own lock allows) and gets every command line
+    through onCommandLine. */
 class StandaloneInstanceChannel : private juce::Thread,
                                   private juce::AsyncUpdater
 {
