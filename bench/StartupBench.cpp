@@ -10,6 +10,8 @@
 // SIGTERM, which writes nothing, so every start finds the same files.
 //
 // Needs a display: run it as  xvfb-run -a build/release/bench/bench_startup
+// OLVANE_STARTUP_PROGRAM names another build of the program to start instead of this build's, so
+// that two builds can be compared on the same machine load.
 #include "RatioReporter.h"
 #include "SyntheticLibrary.h"
 #include "app/MainComponent.h"
@@ -213,10 +215,11 @@ void BM_ProgramStart (benchmark::State& state)
                                    "OLVANE_STORE_URL=" + storeUrl.toStdString(),
                                    "OLVANE_ELEVATE_COMMAND=",
                                    "OLVANE_STARTUP_MARKER=1" };
+    const auto program = juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_PROGRAM", OLVANE_PROGRAM_PATH).toStdString();
 
     for (auto _ : state)
     {
-        auto seconds = timeToMarker (OLVANE_PROGRAM_PATH, env, MainComponent::startupMarkerText);
+        auto seconds = timeToMarker (program, env, MainComponent::startupMarkerText);
 
         if (seconds < 0)
         {

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <map>
+#include <unordered_map>
 #include <optional>
 
 namespace olvane::products
@@ -45,8 +45,11 @@ private:
 
     juce::File programFiles, makerProgramFolder;
     std::optional<juce::File> registeredVst2Root;
-    std::map<juce::String, bool> directories;
-    std::map<juce::String, juce::File> joinedFolders;   // by base path and relative path
+    // Hashed: the paths of thousands of products share long prefixes, which an ordered map
+    // compares again at every step.
+    struct PathHash { size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); } };
+    std::unordered_map<juce::String, bool, PathHash> directories;
+    std::unordered_map<juce::String, juce::File, PathHash> joinedFolders;   // by base path and relative path
     unsigned int seenChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InstallSearch)

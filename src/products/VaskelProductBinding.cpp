@@ -23,26 +23,28 @@ bool VaskelProduct::BindCatalogItems()
 
 bool VaskelProduct::BindToCatalog (bool detect)
 {
-    ProductRecord own;
-    juce::String id;
+    // The two fields binding needs, not the whole record.
+    juce::StringArray relatedIDs;
+    juce::String id, ownName;
 
     {
         const juce::ScopedLock sl (dataLock);
         FoundPlugin = false;
-        own = productRecord;
+        relatedIDs = productRecord.relatedProducts;
+        ownName = productRecord.name;
         id = ProductID;
     }
 
-    if (own.relatedProducts.isEmpty() || catalog == nullptr)
+    if (relatedIDs.isEmpty() || catalog == nullptr)
         return false;
 
     // The look-ups take the catalog's lock; the product's data is changed afterwards in one go.
     // Sized once: a juce::Array of records starts at eight of them, a block large enough for
     // the allocator to tidy its whole heap at every product.
     std::vector<ProductRecord> related;
-    related.reserve ((size_t) own.relatedProducts.size());
+    related.reserve ((size_t) relatedIDs.size());
 
-    for (auto& relatedID : own.relatedProducts)
+    for (auto& relatedID : relatedIDs)
     {
         ProductRecord found;
 
@@ -63,7 +65,7 @@ bool VaskelProduct::BindToCatalog (bool detect)
                 // The name becomes the name of installed files and of the plug-in's own folder.
                 if (! IsSafePathComponent (record.name))
                 {
-                    log ("VaskelProduct::BindCatalogItems() - skipping plugin " + record.productID + " of " + own.name
+                    log ("VaskelProduct::BindCatalogItems() - skipping plugin " + record.productID + " of " + ownName
                          + ": its name " + record.name.quoted() + " cannot name a file or folder");
                     continue;
                 }
@@ -74,9 +76,9 @@ bool VaskelProduct::BindToCatalog (bool detect)
                     PluginFilenameWithoutExtension = record.name;
 
                 if (oldCount == 0 || position >= pluginRecords.size())
-                    pluginRecords.add (record);
+                    pluginRecords.add (std::move (record));
                 else
-                    pluginRecords.set (position, record);
+                    pluginRecords.set (position, std::move (record));
 
                 ++position;
             }
@@ -84,7 +86,7 @@ bool VaskelProduct::BindToCatalog (bool detect)
             {
                 if (! installerFound && record.name.containsIgnoreCase ("windows"))
                 {
-                    installerRecord = record;
+                    installerRecord = std::move (record);
                     installerFound = true;
                 }
             }
@@ -99,7 +101,7 @@ bool VaskelProduct::BindToCatalog (bool detect)
 
         if (id != modularProductID && ! FoundPlugin)
         {
-            log ("No plugin for " + own.name);
+            log ("No plugin for " + ownName);
             return false;
         }
 

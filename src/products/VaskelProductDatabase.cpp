@@ -52,14 +52,17 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
     if (catalog->FindProduct (id, library) < 0 || library.bHideProduct)
         return false;
 
-    if (catalog->FindProduct (purchaseID, purchase) < 0)
+    // Most products were bought as themselves: one look-up serves both records.
+    if (purchaseID == id)
+        purchase = library;
+    else if (catalog->FindProduct (purchaseID, purchase) < 0)
         return false;
 
     {
         const juce::ScopedLock sl (dataLock);
         ProductID = id;
-        productRecord = library;
-        purchaseRecord = purchase;
+        productRecord = std::move (library);
+        purchaseRecord = std::move (purchase);
     }
 
     // Detection runs once, at the end, when the stored paths and files are back in place.
@@ -97,8 +100,17 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         return false;
     }
 
+    // Binding has just fetched the installer it chose; the stored one is looked up only when it
+    // is another.
     ProductRecord installer;
-    auto haveInstaller = catalog->FindProduct (installerID, installer) >= 0;
+    bool haveInstaller = false;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        haveInstaller = installerRecord.productID.isNotEmpty() && installerRecord.productID == installerID;
+    }
+
+    auto takeInstaller = ! haveInstaller && catalog->FindProduct (installerID, installer) >= 0;
     std::vector<ProductRecord> plugins;
 
     {
@@ -114,8 +126,8 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
                 PluginFiles.add (files[i]);
         }
 
-        if (haveInstaller)
-            installerRecord = installer;
+        if (takeInstaller)
+            installerRecord = std::move (installer);
 
         while (PluginFiles.size() < pluginRecords.size())            PluginFiles.add ({});
         while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});

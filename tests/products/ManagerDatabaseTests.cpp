@@ -76,6 +76,33 @@ TEST_F (ManagerDatabase, ProductsComeBackAsTheyWereSaved)
     EXPECT_EQ (solo->GetPurchaseRecord().productID, "22");
 }
 
+TEST_F (ManagerDatabase, TheInstallerAnEntryNamesWinsOverTheOneBindingFinds)
+{
+    create (addProduct ("21", "Glasswing"));
+    ASSERT_TRUE (manager->SaveProducts());
+    auto file = manager->GetProductsFile();
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    add (makeRecord ("100099", "software", "Glasswing Legacy Installer (Windows)"));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    root.getChildWithName ("MyProducts").getChild (0).setProperty ("InstallerID", "100099", nullptr);
+    ASSERT_TRUE (file.deleteFile());
+    {
+        juce::FileOutputStream out (file);
+        root.writeToStream (out);
+    }
+
+    ProductsManager loaded (*client);
+    loaded.SkipSavingAtExit();
+    ASSERT_TRUE (loaded.LoadProducts());
+    ASSERT_NE (loaded.FindProduct ("21"), nullptr);
+    EXPECT_EQ (loaded.FindProduct ("21")->GetInstallerRecord().productID, "100099");
+    EXPECT_EQ (loaded.FindProduct ("21")->GetInstallerRecord().name, "Glasswing Legacy Installer (Windows)");
+}
+
 TEST_F (ManagerDatabase, EntriesWhoseItemsAreUnknownOrHiddenAreDropped)
 {
     create (addProduct ("21", "Glasswing"));
