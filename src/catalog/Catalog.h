@@ -248,12 +248,10 @@ public:
 
     /** Replaces the catalog's content by "Catalog.db". A missing, unreadable or damaged file leaves
         the catalog empty. Sends "catalog_ready" when the file held a catalog, then always
-        "catalog_read_from_disk". True when the catalog holds a record afterwards. */
-    bool ReadCatalog();
-
-    /** ReadCatalog taking the records of a read-ahead (may be null) instead of reading the file,
-        when they are those of the file as it is now. */
-    bool ReadCatalog (CatalogReadAhead* readAhead);
+        "catalog_read_from_disk". True when the catalog holds a record afterwards. With a
+        read-ahead (may be null) whose records are those of the file as it is now, they are taken
+        instead of reading the file. */
+    bool ReadCatalog (CatalogReadAhead* readAhead = nullptr);
 
     /** Whether ReadCatalog has run. */
     bool IsLoaded() const;

@@ -44,9 +44,6 @@ juce::String leafOf (const juce::String& path)
     return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 }
 
-// A catalog of many thousand items takes a few megabytes; anything near this is not our file.
-constexpr juce::int64 maxCatalogFileSize = 256 * 1024 * 1024;
-
 } // namespace
 
 //==============================================================================
@@ -96,11 +93,6 @@ bool Catalog::Write()
     return written;
 }
 
-bool Catalog::ReadCatalog()
-{
-    return ReadCatalog (nullptr);
-}
-
 bool Catalog::ReadCatalog (CatalogReadAhead* readAhead)
 {
     const juce::ScopedLock sl (lock);
@@ -133,27 +125,15 @@ bool Catalog::ReadRecordsFrom (const juce::File& file, CatalogReadAhead* readAhe
         return false;
     }
 
-    if (file.getSize() > maxCatalogFileSize)
+    if (file.getSize() > CatalogReadAhead::maxFileBytes)
     {
         logCatalogFiles ("Catalog::ReadCatalog() - the file is too large to be a catalog; ignoring it");
         return false;
     }
 
-    std::vector<Slot> read;
-    juce::String updateDate, mail;
-    bool wellFormed = true;
+    auto content = readAhead != nullptr ? readAhead->TakeIfCurrent (file) : std::nullopt;
 
-    if (auto ahead = readAhead != nullptr ? readAhead->TakeIfCurrent (file) : std::nullopt)
-    {
-        read.reserve (ahead->records.size());
-
-        for (auto& record : ahead->records)
-            read.push_back (MakeSlot (std::move (record)));
-
-        updateDate = ahead->updateDate;
-        mail = ahead->email;
-    }
-    else
+    if (! content)
     {
         // The records are read straight from the file's bytes, mapped rather than copied into the
         // heap, so reading costs little more memory than the records themselves. The file is only
@@ -172,22 +152,23 @@ bool Catalog::ReadRecordsFrom (const juce::File& file, CatalogReadAhead* readAhe
             size = copied.getSize();
         }
 
-        read.reserve (size / 1024);
-
-        wellFormed = olvane::catalog::ReadCatalogFile (bytes, size, updateDate, mail, [&] (ProductRecord& record)
-        {
-            read.push_back (MakeSlot (std::make_unique<ProductRecord> (std::move (record))));
-        });
+        content = CatalogReadAhead::Parse (bytes, size);
     }
 
-    if (! wellFormed)
+    if (! content)
     {
         logCatalogFiles ("Catalog::ReadCatalog() - the file is damaged; ignoring it");
         return false;
     }
 
-    catalogUpdateDate = updateDate;
-    email = mail;
+    std::vector<Slot> read;
+    read.reserve (content->records.size());
+
+    for (auto& record : content->records)
+        read.push_back (MakeSlot (std::move (record)));
+
+    catalogUpdateDate = content->updateDate;
+    email = content->email;
 
     std::erase_if (read, [] (const Slot& slot)
     {

@@ -2,33 +2,33 @@
 
 #include "catalog/CatalogCacheFormat.h"
 
-namespace
+std::optional<CatalogReadAhead::Content> CatalogReadAhead::Parse (const void* data, size_t size)
 {
-// As the catalog's own reader: a catalog of many thousand items takes a few megabytes.
-constexpr juce::int64 readAheadMaxCatalogBytes = 256 * 1024 * 1024;
+    Content parsed;
+
+    // Sized for the records of a typical cache file (about a kilobyte each).
+    parsed.records.reserve (size / 1024);
+
+    auto wellFormed = olvane::catalog::ReadCatalogFile (data, size, parsed.updateDate, parsed.email, [&parsed] (ProductRecord& record)
+    {
+        parsed.records.push_back (std::make_unique<ProductRecord> (std::move (record)));
+    });
+
+    if (! wellFormed)
+        return std::nullopt;
+
+    return parsed;
 }
 
 CatalogReadAhead::CatalogReadAhead (const juce::File& catalogFile)
-    : read (catalogFile, readAheadMaxCatalogBytes, [this] (const void* data, size_t size)
-      {
-          // Sized for the records of a typical cache file (about a kilobyte each).
-          content.records.reserve (size / 1024);
-
-          wellFormed = olvane::catalog::ReadCatalogFile (data, size, content.updateDate, content.email, [this] (ProductRecord& record)
-          {
-              content.records.push_back (std::make_unique<ProductRecord> (std::move (record)));
-          });
-
-          if (! wellFormed)
-              content = {};
-      })
+    : read (catalogFile, maxFileBytes, [this] (const void* data, size_t size) { content = Parse (data, size); })
 {
 }
 
 std::optional<CatalogReadAhead::Content> CatalogReadAhead::TakeIfCurrent (const juce::File& file)
 {
-    if (! read.TakeIfCurrent (file) || ! wellFormed)
+    if (! read.TakeIfCurrent (file))
         return std::nullopt;
 
-    return std::move (content);
+    return std::exchange (content, std::nullopt);
 }

@@ -22,6 +22,13 @@ public:
         std::vector<std::unique_ptr<ProductRecord>> records;
     };
 
+    /** Files larger than this are not taken for a catalog (one of many thousand items takes a
+        few megabytes). */
+    static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
+
+    /** The records of a catalog file's bytes, or nothing when they are not well formed. */
+    static std::optional<Content> Parse (const void* data, size_t size);
+
     explicit CatalogReadAhead (const juce::File& catalogFile);
 
     /** The records of file, in file order, when it is the file that was read, it has not changed
@@ -29,8 +36,7 @@ public:
     std::optional<Content> TakeIfCurrent (const juce::File& file);
 
 private:
-    Content content;
-    bool wellFormed = false;
+    std::optional<Content> content;
     olvane::catalog::StartupFileRead read;    // last: its thread ends before the content goes
 
     JUCE_DECLARE_NON_COPYABLE (CatalogReadAhead)

@@ -7,13 +7,11 @@
 
 namespace olvane::catalog
 {
-namespace
+StartupFileRead::Identity StartupFileRead::IdentityOf (const struct stat& info)
 {
-bool startupReadIsRegular (const struct stat& info)
-{
-    return S_ISREG (info.st_mode);
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
 }
-} // namespace
 
 StartupFileRead::StartupFileRead (const juce::File& fileToRead, juce::int64 maxBytes, std::function<void (const void*, size_t)> parse)
     : file (fileToRead)
@@ -46,7 +44,7 @@ void StartupFileRead::Read (juce::int64 maxBytes, const std::function<void (cons
 
     // The identity is that of the open file, so a file renamed over the path after the open is
     // told apart from the bytes read here.
-    if (::fstat (fd, &info) != 0 || ! startupReadIsRegular (info) || info.st_size > maxBytes || info.st_size <= 0)
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes || info.st_size <= 0)
     {
         ::close (fd);
         return;
@@ -62,8 +60,7 @@ void StartupFileRead::Read (juce::int64 maxBytes, const std::function<void (cons
     if (mapped == MAP_FAILED)
         return;
 
-    identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
-                 (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
+    identity = IdentityOf (info);
     parse (mapped, size);
     parsed = true;
     ::munmap (mapped, size);
@@ -78,13 +75,10 @@ bool StartupFileRead::TakeIfCurrent (const juce::File& asked)
 
     struct stat info {};
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! startupReadIsRegular (info))
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
 
-    Identity now { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
-                   (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
-
-    if (now != identity)
+    if (IdentityOf (info) != identity)
         return false;
 
     taken = true;

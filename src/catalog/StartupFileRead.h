@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+struct stat;
+
 namespace olvane::catalog
 {
 
@@ -31,8 +33,6 @@ public:
         has not changed since. */
     bool TakeIfCurrent (const juce::File& file);
 
-    juce::File GetFile() const   { return file; }
-
 private:
     struct Identity
     {
@@ -40,6 +40,8 @@ private:
         juce::int64 size = -1, modifiedNs = 0;
         bool operator== (const Identity&) const = default;
     };
+
+    static Identity IdentityOf (const struct stat& info);
 
     void Read (juce::int64 maxBytes, const std::function<void (const void*, size_t)>& parse);
     void Join();

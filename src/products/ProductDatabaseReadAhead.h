@@ -14,6 +14,10 @@
 class ProductDatabaseReadAhead
 {
 public:
+    /** Far above what any library needs (20,000 products take a few megabytes): a larger file is
+        damaged. */
+    static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
+
     explicit ProductDatabaseReadAhead (const juce::File& databaseFile);
 
     /** The tree of file when it is the file that was read, it has not changed since and it was

@@ -225,11 +225,9 @@ public:
     /** Waits until every write asked for so far has been done. */
     void WaitUntilProductsSaved();
 
-    bool LoadProducts();
-
-    /** LoadProducts with the database read ahead at start-up; the file is read here when the
-        read-ahead is null or does not hold it as it is now. */
-    bool LoadProducts (ProductDatabaseReadAhead* readAhead);
+    /** Reads the product database, taking the tree of the one read ahead at start-up when it holds
+        the file as it is now; else (also with none) the file is read here. */
+    bool LoadProducts (ProductDatabaseReadAhead* readAhead = nullptr);
     juce::File GetProductsFile() const;
 
     //=======================================================================

@@ -12,9 +12,6 @@ namespace
 const juce::Identifier rootType ("VaskelProducts"), listType ("MyProducts"), hasUpdateKey ("HasUpdateForOlvane"),
     productIdKey ("ProductID");
 
-// Far above what any library needs (20,000 products take a few megabytes): a larger file is damaged.
-constexpr juce::int64 maxDatabaseBytes = 256 * 1024 * 1024;
-
 void logDatabase (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
@@ -75,11 +72,6 @@ bool ProductsManager::WriteProductDatabase() const
     });
 }
 
-bool ProductsManager::LoadProducts()
-{
-    return LoadProducts (nullptr);
-}
-
 bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
 {
     auto file = GetProductsFile();
@@ -93,7 +85,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     {
         // Read in one go, and walked with bounds before JUCE reads it: JUCE's reader trusts every
         // count, so a few damaged bytes could keep it busy for minutes or crash it.
-        auto read = olvane::platform::readUserFile (file, maxDatabaseBytes);
+        auto read = olvane::platform::readUserFile (file, ProductDatabaseReadAhead::maxFileBytes);
 
         if (read.status == olvane::platform::UserFileStatus::missing || read.status == olvane::platform::UserFileStatus::noPermission
             || read.status == olvane::platform::UserFileStatus::failed)

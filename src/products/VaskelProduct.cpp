@@ -124,6 +124,7 @@ VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
     const juce::ScopedLock sl (dataLock);
     return { productRecord.productID, productRecord.productType, productRecord.category, productRecord.bOwnedByUser };
 }
+
 bool VaskelProduct::IsOnSaleUnowned() const
 {
     const juce::ScopedLock sl (dataLock);
