@@ -237,8 +237,9 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
         ASSERT_TRUE (client->DownloadProduct (record));
         auto file = partialFile (record);
 
-        // Everything before the stall is written; the rest waits for the stalled server.
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 100000; }));
+        // Everything before the stall is written; the rest waits for the stalled server. The
+        // progress follows once the step that wrote those bytes ends.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return file.getSize() >= 100000 && client->GetDownloadProgress (c.id) > 0; }));
         EXPECT_GT (client->GetDownloadProgress (c.id), 0);
         EXPECT_LT (client->GetDownloadProgress (c.id), 100);
         EXPECT_EQ (client->GetCurrentDownloadID(), c.id);
