@@ -318,7 +318,9 @@ TEST_F (PresetEdits, EditsRaceChangingScans)
                 {
                     PresetInfo info;
 
-                    if (! db.GetPresetInfo (race, k, p, info))
+                    // A deleted preset is left alone: saving it (as AddOrUpdatePreset does) would
+                    // bring it back, and a re-read moves it away from the first row.
+                    if (! db.GetPresetInfo (race, k, p, info) || deletedIds.contains (info.presetID))
                         continue;
 
                     db.AddOrUpdatePreset (info);
