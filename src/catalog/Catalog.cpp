@@ -198,13 +198,18 @@ void Catalog::InsertSorted (const ProductRecord& record)
 int Catalog::FindProduct (const juce::String& productID, ProductRecord& out) const
 {
     const juce::ScopedLock sl (lock);
+    return LockedReader (*this).FindProduct (productID, out);
+}
+
+int Catalog::LockedReader::FindProduct (const juce::String& productID, ProductRecord& out) const
+{
     out.productID = productID;
 
     int value = 0;
-    auto index = ProductIdComparator::TryValueOf (productID, value) ? IndexOfValue (value) : -1;
+    auto index = ProductIdComparator::TryValueOf (productID, value) ? catalog.IndexOfValue (value) : -1;
 
     if (index >= 0)
-        out = RecordAt (index);
+        out = catalog.RecordAt (index);
 
     return index;
 }

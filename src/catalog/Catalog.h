@@ -6,6 +6,7 @@
 #include "catalog/CatalogStoreLink.h"
 #include "catalog/ProductJson.h"
 #include "catalog/ProductRecord.h"
+#include "catalog/RecordFinder.h"
 #include "services/PictureCheck.h"
 
 #include <juce_events/juce_events.h>
@@ -35,7 +36,8 @@
     preferences are loaded after the store client makes its catalog) and whenever the preferences
     announce "Prefs_Changed", which it hears on the message thread. */
 class Catalog : public juce::ActionListener,
-                public juce::ActionBroadcaster
+                public juce::ActionBroadcaster,
+                public RecordFinder
 {
 public:
     using PageKind = CatalogStoreLink::PageKind;
@@ -164,7 +166,32 @@ public:
         asked ID whatever the outcome; when found, the out record becomes a copy of the catalog's.
         Returns the index, or -1 (and the out record's other fields stay as given). An ID whose
         number does not fit in 32 bits is never found. */
-    int FindProduct (const juce::String& productID, ProductRecord& out) const;
+    int FindProduct (const juce::String& productID, ProductRecord& out) const override;
+
+    /** Finds records without taking the lock, for threads that work for a caller of
+        ReadWhileLocked while it holds the lock (see there); useless anywhere else. */
+    class LockedReader final : public RecordFinder
+    {
+    public:
+        int FindProduct (const juce::String& productID, ProductRecord& out) const override;
+
+    private:
+        friend class Catalog;
+        explicit LockedReader (const Catalog& c) : catalog (c) {}
+        const Catalog& catalog;
+    };
+
+    /** Calls work with a reader of the records while holding the catalog lock throughout. work may
+        hand the reader to threads that it starts and joins before it returns: they read the records
+        under this hold, without contending for the lock, while every other user of the catalog
+        waits. They must not call the catalog itself (its lock is held by the caller's thread). */
+    template <typename Work>
+    void ReadWhileLocked (Work&& work) const
+    {
+        const juce::ScopedLock sl (lock);
+        const LockedReader reader (*this);
+        work (static_cast<const RecordFinder&> (reader));
+    }
 
     /** The server's revision and the build to install of a product, read without copying its
         record (a library scan asks this of every plug-in). False, and nothing changed, when the

@@ -198,6 +198,17 @@ public:
     bool Load (const juce::ValueTree& entry);
     bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists = true);
 
+    /** The same with the records looked up in records instead of the catalog, and without what
+        FinishLoading does. May run on any thread while no other thread uses this product: a
+        start-up loads many products side by side under one hold of the catalog lock (see
+        Catalog::ReadWhileLocked), so nothing here calls the catalog or the owner. */
+    bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, const RecordFinder& records);
+
+    /** The rest of a load, on the owner's thread: tells the owner which store events concern the
+        product, and deletes the partial downloads of its plug-ins unless the caller knows there
+        are none (downloadsFolderExists false). */
+    void FinishLoading (bool downloadsFolderExists);
+
     //==============================================================================
     // Downloads of the product's files (message thread, except HasAllFiles from a scan)
     void DownloadFiles();
@@ -256,6 +267,7 @@ private:
     static void log (const juce::String& text);
     juce::String CurrentName() const;
     bool BindToCatalog (bool detect);
+    bool BindToCatalog (bool detect, const RecordFinder& records);
     void RefreshCatItems();
     void NoteEventIDs();
     void CheckModularInstallation (olvane::products::InstallSearch& search);

@@ -23,6 +23,11 @@ bool VaskelProduct::BindCatalogItems()
 
 bool VaskelProduct::BindToCatalog (bool detect)
 {
+    return catalog != nullptr && BindToCatalog (detect, *catalog);
+}
+
+bool VaskelProduct::BindToCatalog (bool detect, const RecordFinder& records)
+{
     // The two fields binding needs, not the whole record.
     juce::StringArray relatedIDs;
     juce::String id, ownName;
@@ -38,7 +43,8 @@ bool VaskelProduct::BindToCatalog (bool detect)
     if (relatedIDs.isEmpty() || catalog == nullptr)
         return false;
 
-    // The look-ups take the catalog's lock; the product's data is changed afterwards in one go.
+    // Each look-up holds the catalog's lock (or runs under the hold of a start-up's load); the
+    // product's data is changed afterwards in one go.
     // Sized once: a juce::Array of records starts at eight of them, a block large enough for
     // the allocator to tidy its whole heap at every product.
     std::vector<ProductRecord> related;
@@ -48,7 +54,7 @@ bool VaskelProduct::BindToCatalog (bool detect)
     {
         ProductRecord found;
 
-        if (catalog->FindProduct (relatedID, found) >= 0)
+        if (records.FindProduct (relatedID, found) >= 0)
             related.push_back (std::move (found));
     }
 

@@ -38,6 +38,40 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
 
 bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists)
 {
+    if (catalog == nullptr || ! Load (entry, search, *catalog))
+        return false;
+
+    FinishLoading (downloadsFolderExists);
+    return true;
+}
+
+void VaskelProduct::FinishLoading (bool downloadsFolderExists)
+{
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        if (! bound)
+            return;     // a product without its items has neither events nor plug-in downloads
+    }
+
+    NoteEventIDs();
+
+    if (catalog == nullptr || ! downloadsFolderExists)
+        return;
+
+    std::vector<ProductRecord> plugins;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        plugins.assign (pluginRecords.begin(), pluginRecords.end());
+    }
+
+    for (auto& plugin : plugins)
+        catalog->DeleteProductUnfinishedDownloadFile (plugin);
+}
+
+bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, const RecordFinder& records)
+{
     if (catalog == nullptr)
         return false;
 
@@ -49,13 +83,13 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
 
     ProductRecord library, purchase;
 
-    if (catalog->FindProduct (id, library) < 0 || library.bHideProduct)
+    if (records.FindProduct (id, library) < 0 || library.bHideProduct)
         return false;
 
     // Most products were bought as themselves: one look-up serves both records.
     if (purchaseID == id)
         purchase = library;
-    else if (catalog->FindProduct (purchaseID, purchase) < 0)
+    else if (records.FindProduct (purchaseID, purchase) < 0)
         return false;
 
     {
@@ -66,7 +100,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
     }
 
     // Detection runs once, at the end, when the stored paths and files are back in place.
-    auto isBound = BindToCatalog (false);
+    auto isBound = BindToCatalog (false, records);
 
     {
         const juce::ScopedLock sl (dataLock);
@@ -110,8 +144,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         haveInstaller = installerRecord.productID.isNotEmpty() && installerRecord.productID == installerID;
     }
 
-    auto takeInstaller = ! haveInstaller && catalog->FindProduct (installerID, installer) >= 0;
-    std::vector<ProductRecord> plugins;
+    auto takeInstaller = ! haveInstaller && records.FindProduct (installerID, installer) >= 0;
 
     {
         const juce::ScopedLock sl (dataLock);
@@ -132,16 +165,8 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         while (PluginFiles.size() < pluginRecords.size())            PluginFiles.add ({});
         while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});
         while (pluginFileDownloaded.size() < pluginRecords.size())   pluginFileDownloaded.add (false);
-
-        if (downloadsFolderExists)
-            plugins.assign (pluginRecords.begin(), pluginRecords.end());
     }
 
-    if (downloadsFolderExists)
-        for (auto& plugin : plugins)
-            catalog->DeleteProductUnfinishedDownloadFile (plugin);
-
-    NoteEventIDs();
     CheckInstallation (search);
     return true;
 }

@@ -103,6 +103,67 @@ TEST_F (ManagerDatabase, TheInstallerAnEntryNamesWinsOverTheOneBindingFinds)
     EXPECT_EQ (loaded.FindProduct ("21")->GetInstallerRecord().name, "Glasswing Legacy Installer (Windows)");
 }
 
+TEST_F (ManagerDatabase, ALongListLoadsSideBySideInItsOrderAndOneEntryPerProduct)
+{
+    // Enough products for the load to run on several threads.
+    constexpr int count = 1500;
+
+    for (int i = 0; i < count; ++i)
+        create (addProduct (juce::String (1000 + i), "Product " + juce::String (i)));
+
+    ASSERT_TRUE (manager->SaveProducts());
+    auto file = manager->GetProductsFile();
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    // The first entry is dropped (no installer), so a second entry of its product stands; a
+    // second entry of the sixth is not loaded, as the first one was.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    auto list = root.getChildWithName ("MyProducts");
+    ASSERT_EQ (list.getNumChildren(), count);
+    juce::StringArray ids;
+
+    for (auto entry : list)
+        ids.add (entry["ProductID"].toString());
+
+    list.appendChild (list.getChild (0).createCopy(), nullptr);
+    list.appendChild (list.getChild (5).createCopy(), nullptr);
+    list.getChild (0).setProperty ("InstallerID", "", nullptr);
+    ASSERT_TRUE (file.deleteFile());
+    {
+        juce::FileOutputStream out (file);
+        root.writeToStream (out);
+    }
+
+    // A product near the end of the list, loaded by the last thread, is installed.
+    auto installed = ids[count - 2];
+    auto name = "Product " + juce::String (installed.getIntValue() - 1000);
+    installFile ("Program Files/Vaskel Audio/" + name + "/" + name + " Plugin.exe", "1.0.0");
+
+    ProductsManager loaded (*client);
+    loaded.SkipSavingAtExit();
+    ASSERT_TRUE (loaded.LoadProducts());
+
+    juce::StringArray order;
+
+    for (auto* product : loaded.GetProducts())
+        order.add (product->GetProductID());
+
+    auto expected = ids;
+    expected.move (0, -1);
+    EXPECT_EQ (order, expected);
+    EXPECT_TRUE (loaded.FindProduct (ids[0])->IsBound (false));
+    EXPECT_TRUE (log.containsSubstring ("skipped a second entry of product " + ids[5]));
+    EXPECT_FALSE (log.containsSubstring ("skipped a second entry of product " + ids[0]));
+
+    auto* last = loaded.FindProduct (installed);
+    EXPECT_EQ (last->GetInstallerRecord().productID, juce::String (installed.getIntValue() + 100000));
+    EXPECT_TRUE (last->IsInstalled());
+    EXPECT_FALSE (loaded.FindProduct (ids[count - 3])->IsInstalled());
+}
+
 TEST_F (ManagerDatabase, EntriesWhoseItemsAreUnknownOrHiddenAreDropped)
 {
     create (addProduct ("21", "Glasswing"));
