@@ -10,6 +10,7 @@
 #include "products/ProductDatabaseReadAhead.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
+#include "ui/ZTLookAndFeel.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -48,8 +49,12 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
     windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
     windowOptions.onFirstPaint = [] { olvane::app::StartupHeap::Settle(); };
 
+    // The fonts are listed meanwhile too; nothing draws text before the displays are known.
+    ZTLookAndFeel::ListFontsAhead();
+
     StartupFacts facts;
     facts.displayAvailable = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    ZTLookAndFeel::AwaitFontList();
     facts.runningAsAdmin = IsRunningAsAdmin();
     facts.carriesAppDataPath = IsRelaunchedCopy (getCommandLineParameterArray());
     facts.appDataPathArgument = FindAppDataPathArgument (commandLine);

@@ -8,6 +8,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+#include <thread>
+
 ZTLookAndFeel* ZTLookAndFeel::instance = nullptr;
 
 namespace
@@ -65,24 +68,34 @@ namespace
         return {};
     }
 
+    /** The typefaces installed and Arial's stand-in among them; the fonts installed do not
+        change while the program runs. The first caller lists them (see ListFontsAhead). */
+    const juce::StringArray& installedTypefaces()
+    {
+        static const auto names = juce::Font::findAllTypefaceNames();
+        return names;
+    }
+
+    const juce::String& arialStandIn()
+    {
+        static const auto twin = arialMetricTwin (installedTypefaces());
+        return twin;
+    }
+
+    std::thread fontListing;
+
     /** A typeface name the system can draw with. Where the name is missing a font naming it would
         draw no text at all: Arial's metric twin stands in for Arial, JUCE's own sans-serif for
         the rest. */
     juce::String installedOrDefault (const juce::String& typefaceName)
     {
-        auto installed = juce::Font::findAllTypefaceNames();
+        ZTLookAndFeel::AwaitFontList();
 
-        if (installed.contains (typefaceName, true))
+        if (installedTypefaces().contains (typefaceName, true))
             return typefaceName;
 
-        if (typefaceName == "Arial")
-        {
-            // The fonts installed do not change while the program runs.
-            static const juce::String twin = arialMetricTwin (installed);
-
-            if (twin.isNotEmpty())
-                return twin;
-        }
+        if (typefaceName == "Arial" && arialStandIn().isNotEmpty())
+            return arialStandIn();
 
         return juce::Font::getDefaultSansSerifFontName();
     }
@@ -116,6 +129,27 @@ ZTLookAndFeel::ZTLookAndFeel()
     popupMenuFont = juce::Font (installedOrDefault (mac ? "Arial Unicode MS" : "Arial"), mac ? 17.0f : 15.0f,
                                 juce::Font::plain);
     comboBoxFont = juce::Font (installedOrDefault ("Arial"), 14.0f, juce::Font::plain);
+}
+
+void ZTLookAndFeel::ListFontsAhead()
+{
+    if (fontListing.joinable())
+        return;
+
+    try
+    {
+        fontListing = std::thread ([] { arialStandIn(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the first look and feel lists the fonts.
+    }
+}
+
+void ZTLookAndFeel::AwaitFontList()
+{
+    if (fontListing.joinable())
+        fontListing.join();
 }
 
 ZTLookAndFeel::~ZTLookAndFeel()

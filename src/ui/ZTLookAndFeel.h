@@ -50,6 +50,14 @@ public:
     /** The installed instance, or null; creates nothing. */
     static ZTLookAndFeel* getInstanceWithoutCreating() noexcept;
 
+    /** Lists the installed typefaces and picks Arial's stand-in on a thread of their own, so
+        that a start-up does it while the window system starts; AwaitFontList waits for that
+        thread. Between the two the caller must not use fonts: JUCE makes its list of typefaces on
+        first use, and only one thread may do so. Message thread. Without them, the first look and
+        feel made lists the fonts itself. */
+    static void ListFontsAhead();
+    static void AwaitFontList();
+
     /** Sets the default typeface, the widget colours, the theme colour table and the radio and
         switch pictures. Calling it again sets the same values again. */
     virtual void InitTheme();
