@@ -6,6 +6,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 /** The sort orders of the product views, by the number the views store.
@@ -50,6 +52,9 @@ template <typename Item>
 class ProductSorter
 {
 public:
+    /** Fewer items than this per thread are sorted by one thread. */
+    static constexpr size_t minItemsPerSortThread = 1024;
+
     using RecordOf = std::function<const ProductRecord& (const Item&)>;
     using Comparison = std::function<int (const Item&, const Item&)>;
 
@@ -67,45 +72,58 @@ public:
         return ProductSortOrders::IsRecordOrder (order) || comparisons.count (order) != 0;
     }
 
+    /** Sorts [begin, end) by the order. threads above 1 lets a long range be sorted on up to that
+        many threads, with the same result: the comparisons then run on several threads at once,
+        but each item is compared by one thread at a time (see MergeSort). */
     template <typename Iterator>
-    void Sort (Iterator begin, Iterator end, int order) const
+    void Sort (Iterator begin, Iterator end, int order, int threads = 1) const
     {
         if (ProductSortOrders::IsRecordOrder (order))
         {
             MergeSort (begin, end, [&] (const Item& a, const Item& b)
             {
                 return ProductSortOrders::GoesBefore (order, recordOf (a), recordOf (b));
-            });
+            }, threads);
         }
         else if (auto found = comparisons.find (order); found != comparisons.end())
         {
             auto& compare = found->second;
-            MergeSort (begin, end, [&] (const Item& a, const Item& b) { return compare (a, b) < 0; });
+            MergeSort (begin, end, [&] (const Item& a, const Item& b) { return compare (a, b) < 0; }, threads);
         }
     }
 
     template <typename Container>
-    void Sort (Container& items, int order) const
+    void Sort (Container& items, int order, int threads = 1) const
     {
-        Sort (items.begin(), items.end(), order);
+        Sort (items.begin(), items.end(), order, threads);
     }
 
     /** A bottom-up merge sort: every step moves items between the range and a buffer of the same
-        size by index, so no answer of goesBefore can make it leave either. */
+        size by index, so no answer of goesBefore can make it leave either.
+
+        With threads, the first steps run on blocks of a power-of-two size side by side: a step
+        narrower than a block never merges across a block's edge, so each block goes through the
+        very merges the whole range would, and the wider steps then run on the calling thread. */
     template <typename Iterator, typename Less>
-    static void MergeSort (Iterator begin, Iterator end, Less&& goesBefore)
+    static void MergeSort (Iterator begin, Iterator end, Less&& goesBefore, int threads = 1)
     {
         using Value = typename std::iterator_traits<Iterator>::value_type;
-        std::vector<Value> from (std::make_move_iterator (begin), std::make_move_iterator (end));
-        std::vector<Value> to (from.size());
-        const auto size = from.size();
+        std::vector<Value> first (std::make_move_iterator (begin), std::make_move_iterator (end));
+        std::vector<Value> second (first.size());
+        std::vector<Value>* buffers[] = { &first, &second };
+        const auto size = first.size();
 
-        for (size_t width = 1; width < size; width *= 2)
+        // Merges the runs of the given width within [lo, hi) from one buffer into the other; lo is
+        // a multiple of twice the width.
+        auto step = [&] (size_t width, int pass, size_t lo, size_t hi)
         {
-            for (size_t left = 0; left < size; left += 2 * width)
+            auto& from = *buffers[pass % 2];
+            auto& to = *buffers[(pass + 1) % 2];
+
+            for (size_t left = lo; left < hi; left += 2 * width)
             {
-                auto middle = std::min (left + width, size);
-                auto right = std::min (left + 2 * width, size);
+                auto middle = std::min (left + width, hi);
+                auto right = std::min (left + 2 * width, hi);
                 size_t i = left, j = middle, k = left;
 
                 while (i < middle && j < right)
@@ -114,11 +132,54 @@ public:
                 while (i < middle)  to[k++] = std::move (from[i++]);
                 while (j < right)   to[k++] = std::move (from[j++]);
             }
+        };
 
-            std::swap (from, to);
+        size_t width = 1;
+        int pass = 0;
+
+        if (threads > 1 && size >= minItemsPerSortThread * 2)
+        {
+            size_t block = 1;
+
+            while (block * (size_t) threads < size || block < minItemsPerSortThread)
+                block *= 2;
+
+            auto sortBlock = [&] (size_t lo)
+            {
+                int blockPass = 0;
+
+                for (size_t w = 1; w < block; w *= 2)
+                    step (w, blockPass++, lo, std::min (lo + block, size));
+            };
+
+            std::vector<std::thread> helpers;
+
+            for (size_t lo = block; lo < size; lo += block)
+            {
+                try
+                {
+                    helpers.emplace_back (sortBlock, lo);
+                }
+                catch (const std::system_error&)
+                {
+                    sortBlock (lo);     // no thread to be had: this one does it
+                }
+            }
+
+            sortBlock (0);
+
+            for (auto& helper : helpers)
+                helper.join();
+
+            for (; width < block; width *= 2)
+                ++pass;
         }
 
-        std::move (from.begin(), from.end(), begin);
+        for (; width < size; width *= 2)
+            step (width, pass++, 0, size);
+
+        auto& sorted = *buffers[pass % 2];
+        std::move (sorted.begin(), sorted.end(), begin);
     }
 
 private:

@@ -26,9 +26,10 @@ class ProductDatabaseReadAhead;
     Threads and locks:
     - The message thread does everything except `run`; that includes a library update walked in
       slices (libraryPass, librarySlices).
-    - LoadProducts has up to four short-lived threads load products that are not yet listed, side
-      by side, while the message thread holds the catalog lock for them and waits (LoadSideBySide);
-      each thread touches only its own products and its own InstallSearch.
+    - LoadProducts has up to four short-lived threads make and load products that are not yet
+      listed, side by side, while the message thread holds the catalog lock for them and waits
+      (LoadSideBySide); each thread touches only its own products and its own InstallSearch, and
+      reads the product database's tree, which nothing changes meanwhile.
     - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
       looks for a stop request between products, and the destructor waits for it, never kills it.
       After every scanEventsPerHandOver products it waits until the message thread has handled
@@ -322,9 +323,18 @@ private:
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);
 
-    /** Loads each product from its entry, several threads side by side for a long list (start-up,
-        message thread); a product whose entry is dropped becomes null, as does a null one. */
-    void LoadSideBySide (const std::vector<juce::ValueTree>& entries, std::vector<VaskelProduct::Ptr>& products);
+    /** A product made from an entry of the product database, with the entry's ID and whether
+        the load kept it. */
+    struct LoadedEntry
+    {
+        juce::String id;
+        VaskelProduct::Ptr product;
+        bool keep = false;
+    };
+
+    /** Makes and loads a product for each entry of the list, several threads side by side for a
+        long list (start-up, message thread). */
+    void LoadSideBySide (const juce::ValueTree& list, std::vector<LoadedEntry>& loaded);
     ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
 
     // Message thread only.

@@ -7,10 +7,8 @@
 #include "products/ProductDatabaseReadAhead.h"
 #include "store/ZTInternet.h"
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 namespace
 {
@@ -22,45 +20,47 @@ void logDatabase (const juce::String& text)
     juce::Logger::writeToLog (text);
 }
 
-struct StringHash
-{
-    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
-};
-
 /** Below this many products a start-up loads them on its own thread: threads cost more than
     they save. */
-constexpr size_t productsPerLoadingThread = 500;
-constexpr unsigned maxLoadingThreads = 4;
+constexpr int productsPerLoadingThread = 500;
+constexpr int maxLoadingThreads = 4;
 } // namespace
 
-void ProductsManager::LoadSideBySide (const std::vector<juce::ValueTree>& entries, std::vector<VaskelProduct::Ptr>& products)
+void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<LoadedEntry>& loaded)
 {
-    jassert (entries.size() == products.size());
+    const auto numEntries = list.getNumChildren();
+    loaded.resize ((size_t) numEntries);
 
-    auto numThreads = (size_t) juce::jlimit (1u, maxLoadingThreads, std::thread::hardware_concurrency());
-    numThreads = juce::jlimit ((size_t) 1, numThreads, entries.size() / productsPerLoadingThread);
+    auto numThreads = juce::jlimit (1, maxLoadingThreads, (int) std::thread::hardware_concurrency());
+    numThreads = juce::jlimit (1, numThreads, numEntries / productsPerLoadingThread);
 
-    // Loading a product is mostly copying its records out of the catalog and asking the disk
-    // whether it is installed. Every thread reads the catalog under this one hold of its lock
-    // (store replies that would change it wait meanwhile) and detects with a search of its own.
+    // Loading a product is mostly making it, copying its records out of the catalog and asking
+    // the disk whether it is installed. Every thread reads the catalog under this one hold of its
+    // lock (store replies that would change it wait meanwhile) and detects with a search of its
+    // own. A dropped product is kept until the caller lets it go on this thread.
     catalog.ReadWhileLocked ([&] (const RecordFinder& records)
     {
-        auto loadSlice = [&] (size_t begin, size_t end)
+        auto loadSlice = [&] (int begin, int end)
         {
             olvane::products::InstallSearch search;
 
             for (auto i = begin; i < end; ++i)
-                if (products[i] != nullptr && ! products[i]->Load (entries[i], search, records))
-                    products[i] = nullptr;
+            {
+                auto entry = list.getChild (i);
+                auto& result = loaded[(size_t) i];
+                result.id = entry[productIdKey].toString();
+                result.product = NewProduct();
+                result.keep = result.product->Load (entry, search, records);
+            }
         };
 
         // Contiguous slices: products listed next to each other tend to share install folders.
-        auto sliceSize = (entries.size() + numThreads - 1) / numThreads;
+        auto sliceSize = (numEntries + numThreads - 1) / numThreads;
         std::vector<std::thread> helpers;
 
-        for (size_t t = 1; t < numThreads; ++t)
+        for (int t = 1; t < numThreads; ++t)
         {
-            auto begin = t * sliceSize, end = std::min (entries.size(), (t + 1) * sliceSize);
+            auto begin = t * sliceSize, end = juce::jmin (numEntries, (t + 1) * sliceSize);
 
             try
             {
@@ -72,7 +72,7 @@ void ProductsManager::LoadSideBySide (const std::vector<juce::ValueTree>& entrie
             }
         }
 
-        loadSlice (0, std::min (entries.size(), sliceSize));
+        loadSlice (0, juce::jmin (numEntries, sliceSize));
 
         for (auto& helper : helpers)
             helper.join();
@@ -174,53 +174,24 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     // Partial downloads lie in the cache's "Downloads" folder: without it there is none to delete.
     const auto downloadsFolderExists = catalog.GetCacheFolder ("Downloads").isDirectory();
 
-    // A second entry of an ID shows a second tile for it: only the first entry of each ID is
-    // loaded here, and a later one only if the first is dropped (see below).
-    std::vector<juce::ValueTree> entries;
-    std::vector<VaskelProduct::Ptr> loaded;
-    std::vector<bool> repeated;
-    std::unordered_set<juce::String, StringHash> idsSeen;
+    std::vector<LoadedEntry> loaded;
+    LoadSideBySide (root.getChildWithName (listType), loaded);
 
-    for (auto entry : root.getChildWithName (listType))
+    for (auto& entry : loaded)
     {
-        auto id = entry[productIdKey].toString();
-        auto first = id.isEmpty() || idsSeen.insert (id).second;
-        entries.push_back (entry);
-        loaded.push_back (first ? NewProduct() : nullptr);
-        repeated.push_back (! first);
-    }
-
-    LoadSideBySide (entries, loaded);
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        auto id = entries[i][productIdKey].toString();
-
-        if (id.isNotEmpty() && FindProduct (id) != nullptr)
+        // One product per ID: a second entry of an ID would show a second tile for it.
+        if (entry.id.isNotEmpty() && FindProduct (entry.id) != nullptr)
         {
-            logDatabase ("ProductsManager::LoadProducts() - skipped a second entry of product " + id);
+            logDatabase ("ProductsManager::LoadProducts() - skipped a second entry of product " + entry.id);
             continue;
         }
 
-        auto product = loaded[i];
-
-        // A later entry of an ID whose first entry was dropped, loaded as the only one.
-        if (repeated[i])
-        {
-            product = NewProduct();
-            olvane::products::InstallSearch search;
-
-            if (! product->Load (entries[i], search, catalog))
-                product = nullptr;
-        }
-
-        if (product == nullptr)
+        if (! entry.keep)
             continue;
 
-        product->FinishLoading (downloadsFolderExists);
-
-        product->addActionListener (this);
-        AddToProducts (product.get(), false);
+        entry.product->FinishLoading (downloadsFolderExists);
+        entry.product->addActionListener (this);
+        AddToProducts (entry.product.get(), false);
     }
 
     if (mProducts.isEmpty())

@@ -3,6 +3,8 @@
 #include "catalog/ProductSortOrders.h"
 #include "products/ProductComparators.h"
 
+#include <thread>
+
 namespace
 {
 bool isLibraryView (int view)
@@ -124,7 +126,8 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     for (auto& item : items)
         sorted.push_back (&item);
 
-    sorter.Sort (sorted, order);
+    // An item's states are read once and kept in it: each item is compared on one thread only.
+    sorter.Sort (sorted, order, juce::jlimit (1, 4, (int) std::thread::hardware_concurrency()));
 
     for (size_t i = 0; i < sorted.size(); ++i)
         products.set ((int) i, sorted[i]->product);

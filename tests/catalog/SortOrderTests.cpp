@@ -126,3 +126,40 @@ TEST (SortOrders, OtherOrdersComeFromTheirOwner)
         EXPECT_EQ (one.front(), &products[0]);
     }
 }
+
+TEST (SortOrders, ALongViewSortedOnSeveralThreadsComesOutAsOnOne)
+{
+    // Few distinct keys, so that equal items would show any difference in how they are merged.
+    std::vector<Product> products;
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        auto name = "Item " + juce::String ((i * 7919) % 37);
+        products.push_back (named (name.toRawUTF8(), (i * 104729) % 11 * 100, (i % 5) * 1000));
+        products.back().inCart = i % 3 == 0;
+    }
+
+    auto sorter = makeSorter();
+    sorter.SetComparison (ProductSortOrders::inCartFirst, [] (const Product* const& a, const Product* const& b)
+    {
+        return a->inCart == b->inCart ? 0 : (a->inCart ? -1 : 1);
+    });
+
+    // Sizes around the blocks' edges: a single block, two, and a short last one.
+    for (size_t size : { (size_t) 2047, (size_t) 2048, (size_t) 3001, products.size() })
+    {
+        for (int order : { (int) ProductSortOrders::nameAToZ, (int) ProductSortOrders::priceHighToLow,
+                           (int) ProductSortOrders::newestFirst, (int) ProductSortOrders::inCartFirst })
+        {
+            std::vector<const Product*> one, several;
+
+            for (size_t i = 0; i < size; ++i)
+                one.push_back (&products[i]);
+
+            several = one;
+            sorter.Sort (one, order);
+            sorter.Sort (several, order, 4);
+            EXPECT_EQ (one, several) << "size " << size << ", order " << order;
+        }
+    }
+}
