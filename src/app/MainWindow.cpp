@@ -11,14 +11,18 @@ MainWindow::MainWindow (const juce::String& name, MainComponent::Options options
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel()
                           .findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons)
+                      DocumentWindow::allButtons,
+                      false)
 {
+    // The native window is made once everything that sets its style is set: each such change on
+    // the desktop (the title bar, resizing, a new look and feel) would make it anew.
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent (std::move (options)), true);
     setResizeLimits (1024, 830, 2000, 2000);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
     setBounds (getX(), getY(), 1024, 830);
+    addToDesktop();
     setVisible (true);
 }
 
