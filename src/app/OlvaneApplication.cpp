@@ -10,9 +10,12 @@
 #include "products/ProductDatabaseReadAhead.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
+#include "store/HttpStream.h"
 #include "ui/ZTLookAndFeel.h"
 
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -49,12 +52,26 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
     windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
     windowOptions.onFirstPaint = [] { olvane::app::StartupHeap::Settle(); };
 
-    // The fonts are listed meanwhile too; nothing draws text before the displays are known.
+    // The fonts are listed meanwhile too (nothing draws text before the displays are known), and
+    // the HTTP library, which the store client needs first, sets itself up.
     ZTLookAndFeel::ListFontsAhead();
+    std::thread httpSetUp;
+
+    try
+    {
+        httpSetUp = std::thread ([] { HttpStream::InitialiseCurl(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the store client sets the library up when it is made.
+    }
 
     StartupFacts facts;
     facts.displayAvailable = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     ZTLookAndFeel::AwaitFontList();
+
+    if (httpSetUp.joinable())
+        httpSetUp.join();
     facts.runningAsAdmin = IsRunningAsAdmin();
     facts.carriesAppDataPath = IsRelaunchedCopy (getCommandLineParameterArray());
     facts.appDataPathArgument = FindAppDataPathArgument (commandLine);

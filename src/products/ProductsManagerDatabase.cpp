@@ -177,6 +177,17 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     std::vector<LoadedEntry> loaded;
     LoadSideBySide (root.getChildWithName (listType), loaded);
 
+    // The indexes grow once, not by rehashing step by step (a product has about three events).
+    {
+        const juce::ScopedLock sl (mProducts.getLock());
+        productIndex.reserve (productIndex.size() + loaded.size());
+    }
+
+    {
+        const juce::ScopedLock sl (routesLock);
+        eventRoutes.reserve (eventRoutes.size() + 3 * loaded.size());
+    }
+
     for (auto& entry : loaded)
     {
         // One product per ID: a second entry of an ID would show a second tile for it.
