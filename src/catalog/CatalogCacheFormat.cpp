@@ -5,10 +5,13 @@
 #include "services/CheckedValueTree.h"
 #include "services/ValueTreeWalker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -246,65 +249,124 @@ namespace
         return juce::var::readFromStream (in);
     }
 
-    /** Turns the walk of a "Catalog.db" into records: the root's two properties, and one record
-        per child of the root's first "data" child. */
-    struct CatalogFileVisitor
+    /** The record fields by name, and their names in the order the program writes them. */
+    struct RecordFieldTable
     {
-        explicit CatalogFileVisitor (const std::function<void (ProductRecord&)>& recordRead) : onRecord (recordRead)
+        std::unordered_map<std::string_view, int> byName;
+        std::vector<std::string_view> inOrder;
+    };
+
+    /** Built once, before any parse thread starts, so that no thread waits on its construction. */
+    const RecordFieldTable& recordFieldTable()
+    {
+        static const auto table = []
         {
-            static const auto byName = []
+            RecordFieldTable t;
+
+            for (int i = 0; i < numRecordFields; ++i)
             {
-                std::unordered_map<std::string_view, int> map;
+                std::string_view name (recordFields[i].first->toString().toRawUTF8());
+                t.byName.emplace (name, i);
+                t.inOrder.push_back (name);
+            }
 
-                for (int i = 0; i < numRecordFields; ++i)
-                    map.emplace (recordFields[i].first->toString().toRawUTF8(), i);
+            return t;
+        }();
 
-                return map;
-            }();
+        return table;
+    }
 
-            fieldsByName = &byName;
+    /** Fills one record from the properties of its tree. */
+    struct RecordBuilder
+    {
+        explicit RecordBuilder (const RecordFieldTable& fieldTable) : fields (fieldTable) {}
+
+        void begin (ProductRecord& target)
+        {
+            record = &target;
+            *record = {};
+            record->ratings = 0.0f;     // a missing property is 0, as a value tree gives it
+            nextField = 0;
         }
 
-        void beginTree (int depth, std::string_view type)
+        void property (std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            // The program writes the fields in a fixed order, so the next one is tried first.
+            auto index = nextField < numRecordFields && name == fields.inOrder[(size_t) nextField] ? nextField : -1;
+
+            if (index < 0)
+            {
+                auto found = fields.byName.find (name);
+                index = found != fields.byName.end() ? found->second : -1;
+            }
+
+            if (index >= 0)
+            {
+                recordFields[index].second (*record, valueOf (start, end));
+                nextField = index + 1;
+            }
+        }
+
+        const RecordFieldTable& fields;
+        ProductRecord* record = nullptr;
+        int nextField = 0;
+    };
+
+    /** Where a walk of a whole "Catalog.db" is: the root's two properties, and whether it is
+        inside the root's first "data" child, whose children are the records. */
+    struct CatalogRootVisitor
+    {
+        /** True when a tree starting at depth is a record. */
+        bool beginTree (int depth, std::string_view type)
         {
             if (depth == 1 && ! dataSeen && type == "data")
                 dataSeen = inData = true;
 
-            if (depth == 2 && inData)
+            return depth == 2 && inData;
+        }
+
+        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            if (depth != 0)
+                return;
+
+            if (name == "catalog_update_date")
+                updateDate = valueOf (start, end).toString();
+            else if (name == "catalog_email")
+                email = valueOf (start, end).toString();
+        }
+
+        void endTree (int depth)
+        {
+            if (depth == 1)
+                inData = false;
+        }
+
+        juce::String updateDate, email;
+        bool dataSeen = false, inData = false;
+    };
+
+    /** Turns the walk of a "Catalog.db" into records as it goes, one at a time. */
+    struct CatalogFileVisitor
+    {
+        explicit CatalogFileVisitor (const std::function<void (ProductRecord&)>& recordRead)
+            : onRecord (recordRead), builder (recordFieldTable()) {}
+
+        void beginTree (int depth, std::string_view type)
+        {
+            if (root.beginTree (depth, type))
             {
                 inRecord = true;
-                record = {};
-                record.ratings = 0.0f;      // a missing property is 0, as a value tree gives it
-                nextField = 0;
+                builder.begin (record);
             }
         }
 
         void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
         {
-            if (depth == 0)
-            {
-                if (name == "catalog_update_date")
-                    updateDate = valueOf (start, end).toString();
-                else if (name == "catalog_email")
-                    email = valueOf (start, end).toString();
-            }
-            else if (depth == 2 && inRecord)
-            {
-                // The program writes the fields in a fixed order, so the next one is tried first.
-                auto index = nextField < numRecordFields && name == recordFieldNames()[(size_t) nextField] ? nextField : -1;
-
-                if (index < 0)
-                {
-                    auto found = fieldsByName->find (name);
-                    index = found != fieldsByName->end() ? found->second : -1;
-                }
-
-                if (index >= 0)
-                {
-                    recordFields[index].second (record, valueOf (start, end));
-                    nextField = index + 1;
-                }
-            }
+            if (depth == 2 && inRecord)
+                builder.property (name, start, end);
+            else
+                root.property (depth, name, start, end);
         }
 
         void endTree (int depth)
@@ -314,34 +376,81 @@ namespace
                 inRecord = false;
                 onRecord (record);
             }
-            else if (depth == 1)
-            {
-                inData = false;
-            }
-        }
 
-        static const std::vector<std::string_view>& recordFieldNames()
-        {
-            static const auto names = []
-            {
-                std::vector<std::string_view> list;
-
-                for (auto& field : recordFields)
-                    list.emplace_back (field.first->toString().toRawUTF8());
-
-                return list;
-            }();
-
-            return names;
+            root.endTree (depth);
         }
 
         const std::function<void (ProductRecord&)>& onRecord;
-        const std::unordered_map<std::string_view, int>* fieldsByName = nullptr;
-        juce::String updateDate, email;
+        CatalogRootVisitor root;
+        RecordBuilder builder;
         ProductRecord record;
-        bool dataSeen = false, inData = false, inRecord = false;
-        int nextField = 0;
+        bool inRecord = false;
     };
+
+    /** The first pass of a parallel read: checks the whole file as a read does, and notes where
+        each record's tree starts, building nothing. */
+    struct CatalogLayoutVisitor
+    {
+        void beginTree (int depth, std::string_view type)
+        {
+            // A tree's bytes start with its type.
+            if (root.beginTree (depth, type))
+                recordStarts.push_back (reinterpret_cast<const juce::uint8*> (type.data()));
+        }
+
+        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            root.property (depth, name, start, end);
+        }
+
+        void endTree (int depth)    { root.endTree (depth); }
+
+        CatalogRootVisitor root;
+        std::vector<const juce::uint8*> recordStarts;
+    };
+
+    /** The walk of one record's tree, from its start, into a record. */
+    struct RecordTreeVisitor
+    {
+        void beginTree (int depth, std::string_view)
+        {
+            if (depth == 2)
+                builder.begin (target);
+        }
+
+        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            if (depth == 2)
+                builder.property (name, start, end);
+        }
+
+        void endTree (int) {}
+
+        RecordBuilder& builder;
+        ProductRecord& target;
+    };
+
+    /** Builds the records whose trees start at starts[first, last) into their slots. The bytes
+        were checked by the first pass, so a walk that fails here means the bytes changed under
+        the read. */
+    bool buildRecords (const std::vector<const juce::uint8*>& starts, size_t first, size_t last,
+                       const juce::uint8* end, int maxDepth, std::vector<std::unique_ptr<ProductRecord>>& slots)
+    {
+        RecordBuilder builder (recordFieldTable());
+
+        for (auto i = first; i < last; ++i)
+        {
+            auto record = std::make_unique<ProductRecord>();
+            RecordTreeVisitor visitor { builder, *record };
+
+            if (! services::TreeWalker<RecordTreeVisitor> (starts[i], (size_t) (end - starts[i]), maxDepth, visitor).tree (2))
+                return false;
+
+            slots[i] = std::move (record);
+        }
+
+        return true;
+    }
 } // namespace
 
 juce::String ToLocalISO8601 (juce::Time time, bool withDividers)
@@ -415,11 +524,85 @@ bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, j
 
     CatalogFileVisitor visitor (onRecord);
 
-    if (! services::TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.dataSeen)
+    if (! services::TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.root.dataSeen)
         return false;
 
-    updateDate = visitor.updateDate;
-    email = visitor.email;
+    updateDate = visitor.root.updateDate;
+    email = visitor.root.email;
+    return true;
+}
+
+bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& updateDate, juce::String& email,
+                                std::vector<std::unique_ptr<ProductRecord>>& records, int maxThreads, int maxDepth)
+{
+    records.clear();
+
+    if (maxThreads <= 1)
+    {
+        return ReadCatalogFile (data, size, updateDate, email, [&records] (ProductRecord& record)
+        {
+            records.push_back (std::make_unique<ProductRecord> (std::move (record)));
+        }, maxDepth);
+    }
+
+    if (data == nullptr || size == 0)
+        return false;
+
+    CatalogLayoutVisitor layout;
+    layout.recordStarts.reserve (size / 1024);
+
+    if (! services::TreeWalker<CatalogLayoutVisitor> (data, size, maxDepth, layout).tree (0) || ! layout.root.dataSeen)
+        return false;
+
+    auto& starts = layout.recordStarts;
+    auto* end = static_cast<const juce::uint8*> (data) + size;
+    auto numThreads = (size_t) juce::jlimit (1, maxThreads, (int) (starts.size() / minRecordsPerParseThread));
+    std::vector<std::unique_ptr<ProductRecord>> slots (starts.size());
+    recordFieldTable();     // built here, so that no worker waits for another to build it
+
+    // Ranges of about equal bytes rather than equal counts: records differ in size, and the
+    // thread with the most bytes sets the wall time.
+    std::vector<size_t> bounds { 0 };
+
+    for (size_t t = 1; t < numThreads; ++t)
+    {
+        auto* target = starts.front() + (size_t) (end - starts.front()) * t / numThreads;
+        bounds.push_back ((size_t) (std::lower_bound (starts.begin(), starts.end(), target) - starts.begin()));
+    }
+
+    bounds.push_back (starts.size());
+
+    // Each thread writes only the slots of its range and its own flag; the joins hand them to
+    // this thread. The workers are declared last, so that leaving early joins them before anything
+    // they write goes.
+    std::unique_ptr<bool[]> built (new bool[numThreads] {});
+    std::vector<std::jthread> workers;
+
+    for (size_t t = 1; t < numThreads; ++t)
+    {
+        auto work = [&, t] { built[t] = buildRecords (starts, bounds[t], bounds[t + 1], end, maxDepth, slots); };
+
+        try
+        {
+            workers.emplace_back (work);
+        }
+        catch (const std::system_error&)
+        {
+            work();     // no thread to be had: this one builds the range itself
+        }
+    }
+
+    built[0] = buildRecords (starts, bounds[0], bounds[1], end, maxDepth, slots);
+
+    for (auto& worker : workers)
+        worker.join();
+
+    if (! std::all_of (built.get(), built.get() + numThreads, [] (bool b) { return b; }))
+        return false;
+
+    records = std::move (slots);
+    updateDate = layout.root.updateDate;
+    email = layout.root.email;
     return true;
 }
 

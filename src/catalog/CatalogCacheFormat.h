@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace olvane::catalog
 {
@@ -37,6 +39,23 @@ void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, 
     left alone. Linear in the bytes. */
 bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, juce::String& email,
                       const std::function<void (ProductRecord&)>& onRecord, int maxDepth = 8);
+
+/** The fewest records worth a thread of their own in ReadCatalogFileInParallel: starting a
+    thread costs about what building a few dozen records does. */
+constexpr size_t minRecordsPerParseThread = 1000;
+
+/** ReadCatalogFile with the records built on several threads: the same records, date, e-mail and
+    verdict on damaged bytes, the records in file order in records (left empty when the result is
+    false). The calling thread checks the whole file first, noting where each record starts, then
+    builds its share of the records while up to maxThreads - 1 threads of this call build the
+    rest, one thread per minRecordsPerParseThread records at most. With maxThreads 1 it is
+    ReadCatalogFile.
+
+    Threads: every thread writes only the records of its own range, and all are joined before the
+    call returns, so the caller owns the records as if it had built them. The bytes must not change
+    until it returns. */
+bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& updateDate, juce::String& email,
+                                std::vector<std::unique_ptr<ProductRecord>>& records, int maxThreads, int maxDepth = 8);
 
 /** olvane::services::IsWellFormedValueTreeData under the catalog's name: whether the bytes hold
     one value tree in JUCE's binary form that can be read safely. The check lives with the
