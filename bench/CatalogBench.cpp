@@ -18,10 +18,11 @@
 //
 // Start-up parse: the bytes of a "Catalog.db" of 20,000 records (the owned products of the start-up
 // benchmark's home, a bundle with its installer and plug-in each) parsed into records in one pass
-// on one thread, against the same parse on up to four threads (the check of the whole file on one,
-// then the records built on all). These two compare wall-clock time, which is what the start-up
-// waits for: both of their columns show it. Parse_CheckAlone is the check of the bytes alone (the
-// part of the parallel parse that runs on one thread), against the same baseline.
+// on one thread, against the same parse on up to four threads (one checks the file while the
+// others build the records it has checked). These two compare wall-clock time, which is what the
+// start-up waits for: both of their columns show it. Parse_CheckAlone is the check of the bytes alone (the
+// part of the parallel parse that runs on one thread: the least it can take), against the same
+// baseline.
 //
 // "peak_MiB" is the most heap memory in use above the starting level during one run of the
 // operation (tracked by counting allocations; not shown in builds with AddressSanitizer). A
@@ -534,8 +535,8 @@ BENCHMARK (Baseline_JuceTreeWrite) CATALOG_SIZES;
 BENCHMARK (Catalog_Write) CATALOG_SIZES;
 BENCHMARK (Baseline_JuceTreeRead) CATALOG_SIZES;
 BENCHMARK (Catalog_Read) CATALOG_SIZES;
-BENCHMARK (Baseline_ParseOnOneThread)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10)->Repetitions (5);
-BENCHMARK (Parse_OnSeveralThreads)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10)->Repetitions (5);
+BENCHMARK (Baseline_ParseOnOneThread)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Parse_OnSeveralThreads)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
 BENCHMARK (Parse_CheckAlone)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 int main (int argc, char** argv)

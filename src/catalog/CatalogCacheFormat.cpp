@@ -6,6 +6,7 @@
 #include "services/ValueTreeWalker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -387,28 +388,6 @@ namespace
         bool inRecord = false;
     };
 
-    /** The first pass of a parallel read: checks the whole file as a read does, and notes where
-        each record's tree starts, building nothing. */
-    struct CatalogLayoutVisitor
-    {
-        void beginTree (int depth, std::string_view type)
-        {
-            // A tree's bytes start with its type.
-            if (root.beginTree (depth, type))
-                recordStarts.push_back (reinterpret_cast<const juce::uint8*> (type.data()));
-        }
-
-        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
-        {
-            root.property (depth, name, start, end);
-        }
-
-        void endTree (int depth)    { root.endTree (depth); }
-
-        CatalogRootVisitor root;
-        std::vector<const juce::uint8*> recordStarts;
-    };
-
     /** The walk of one record's tree, from its start, into a record. */
     struct RecordTreeVisitor
     {
@@ -451,6 +430,189 @@ namespace
 
         return true;
     }
+
+    /** A read of a whole "Catalog.db" on several threads. The calling thread walks the file,
+        checking it as a plain read does, and hands the records it has walked on in blocks; builder
+        threads, started as records turn up, build the records of the blocks handed on while the
+        walk goes on. Once the walk ends the calling thread builds blocks too.
+
+        Threads: the walking (calling) thread alone fills blocks[i] until it publishes it by raising
+        progress past i, and never touches it again until every builder is joined. A published
+        block is built by the one thread that claimed its index from nextBlock, which alone writes
+        its records and flag. The calling thread reads them after joining every builder. */
+    class ParallelCatalogRead
+    {
+    public:
+        ParallelCatalogRead (const void* data, size_t size, int maxThreadsToUse, int maxDepthToAllow)
+            : bytes (static_cast<const juce::uint8*> (data)), end (bytes + size),
+              maxThreads ((size_t) maxThreadsToUse), maxDepth (maxDepthToAllow),
+              blocks (size / (minRecordBytes * blockCapacity) + 2)
+        {
+            recordFieldTable();     // built here, so that no builder waits for another to build it
+        }
+
+        ~ParallelCatalogRead()
+        {
+            endWalk();
+        }
+
+        bool run (juce::String& updateDate, juce::String& email, std::vector<std::unique_ptr<ProductRecord>>& records)
+        {
+            WalkVisitor visitor { *this };
+            auto wellFormed = services::TreeWalker<WalkVisitor> (bytes, (size_t) (end - bytes), maxDepth, visitor).tree (0)
+                              && visitor.root.dataSeen && publish();
+            endWalk();
+
+            if (! wellFormed)
+                return false;
+
+            buildBlocks();
+
+            for (auto& builder : builders)
+                builder.join();
+
+            size_t numRecords = 0;
+
+            for (size_t i = 0; i < numPublished; ++i)
+            {
+                if (! blocks[i]->built)
+                    return false;
+
+                numRecords += blocks[i]->records.size();
+            }
+
+            records.reserve (numRecords);
+
+            for (size_t i = 0; i < numPublished; ++i)
+                for (auto& record : blocks[i]->records)
+                    records.push_back (std::move (record));
+
+            updateDate = visitor.root.updateDate;
+            email = visitor.root.email;
+            return true;
+        }
+
+    private:
+        static constexpr size_t blockCapacity = 256;
+        static constexpr size_t minRecordBytes = 4;     // a one-letter type, its zero, two counts
+
+        struct Block
+        {
+            std::vector<const juce::uint8*> starts;
+            std::vector<std::unique_ptr<ProductRecord>> records;
+            bool built = false;
+        };
+
+        /** Notes each record the walk has checked whole. */
+        struct WalkVisitor
+        {
+            void beginTree (int depth, std::string_view type)
+            {
+                // A tree's bytes start with its type.
+                if (root.beginTree (depth, type))
+                    recordStart = reinterpret_cast<const juce::uint8*> (type.data());
+            }
+
+            void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* valueEnd)
+            {
+                root.property (depth, name, start, valueEnd);
+            }
+
+            void endTree (int depth)
+            {
+                if (depth == 2 && root.inData)
+                    read.add (recordStart);
+
+                root.endTree (depth);
+            }
+
+            ParallelCatalogRead& read;
+            CatalogRootVisitor root;
+            const juce::uint8* recordStart = nullptr;
+        };
+
+        void add (const juce::uint8* recordStart)
+        {
+            if (filling == nullptr)
+            {
+                filling = std::make_unique<Block>();
+                filling->starts.reserve (blockCapacity);
+            }
+
+            filling->starts.push_back (recordStart);
+
+            if (filling->starts.size() == blockCapacity)
+                publish();
+        }
+
+        /** Hands the block being filled on to the builders, and starts another builder whenever
+            the records found are enough to keep one more busy. False when there is no room for it
+            (which the bound on the number of records in the bytes rules out). */
+        bool publish()
+        {
+            if (filling == nullptr)
+                return true;
+
+            if (numPublished == blocks.size())
+                return false;
+
+            blocks[numPublished++] = std::move (filling);
+            progress.store (numPublished * 2, std::memory_order_release);
+            progress.notify_all();
+
+            if (builders.size() + 1 < maxThreads && numPublished * blockCapacity >= (builders.size() + 1) * minRecordsPerParseThread)
+            {
+                try
+                {
+                    builders.emplace_back ([this] { buildBlocks(); });
+                }
+                catch (const std::system_error&) {}     // no thread to be had: fewer build the rest
+            }
+
+            return true;
+        }
+
+        void endWalk()
+        {
+            progress.store (numPublished * 2 + 1, std::memory_order_release);
+            progress.notify_all();
+        }
+
+        /** Builds blocks in the order they are claimed until the walk has ended and none is left. */
+        void buildBlocks()
+        {
+            for (;;)
+            {
+                auto index = nextBlock.fetch_add (1, std::memory_order_relaxed);
+                auto state = progress.load (std::memory_order_acquire);
+
+                while (state / 2 <= index && (state & 1) == 0)
+                {
+                    progress.wait (state, std::memory_order_acquire);
+                    state = progress.load (std::memory_order_acquire);
+                }
+
+                if (state / 2 <= index)
+                    return;
+
+                auto& block = *blocks[index];
+                block.records.resize (block.starts.size());
+                block.built = buildRecords (block.starts, 0, block.starts.size(), end, maxDepth, block.records);
+            }
+        }
+
+        const juce::uint8* const bytes;
+        const juce::uint8* const end;
+        const size_t maxThreads;
+        const int maxDepth;
+
+        std::vector<std::unique_ptr<Block>> blocks;     // sized once: the builders index it as it fills
+        std::unique_ptr<Block> filling;
+        size_t numPublished = 0;                        // the walking thread's own count
+        std::atomic<size_t> progress { 0 };             // blocks published * 2, + 1 once the walk has ended
+        std::atomic<size_t> nextBlock { 0 };
+        std::vector<std::jthread> builders;             // last: joined before anything they touch goes
+    };
 } // namespace
 
 juce::String ToLocalISO8601 (juce::Time time, bool withDividers)
@@ -548,62 +710,8 @@ bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& upd
     if (data == nullptr || size == 0)
         return false;
 
-    CatalogLayoutVisitor layout;
-    layout.recordStarts.reserve (size / 1024);
-
-    if (! services::TreeWalker<CatalogLayoutVisitor> (data, size, maxDepth, layout).tree (0) || ! layout.root.dataSeen)
-        return false;
-
-    auto& starts = layout.recordStarts;
-    auto* end = static_cast<const juce::uint8*> (data) + size;
-    auto numThreads = (size_t) juce::jlimit (1, maxThreads, (int) (starts.size() / minRecordsPerParseThread));
-    std::vector<std::unique_ptr<ProductRecord>> slots (starts.size());
-    recordFieldTable();     // built here, so that no worker waits for another to build it
-
-    // Ranges of about equal bytes rather than equal counts: records differ in size, and the
-    // thread with the most bytes sets the wall time.
-    std::vector<size_t> bounds { 0 };
-
-    for (size_t t = 1; t < numThreads; ++t)
-    {
-        auto* target = starts.front() + (size_t) (end - starts.front()) * t / numThreads;
-        bounds.push_back ((size_t) (std::lower_bound (starts.begin(), starts.end(), target) - starts.begin()));
-    }
-
-    bounds.push_back (starts.size());
-
-    // Each thread writes only the slots of its range and its own flag; the joins hand them to
-    // this thread. The workers are declared last, so that leaving early joins them before anything
-    // they write goes.
-    std::unique_ptr<bool[]> built (new bool[numThreads] {});
-    std::vector<std::jthread> workers;
-
-    for (size_t t = 1; t < numThreads; ++t)
-    {
-        auto work = [&, t] { built[t] = buildRecords (starts, bounds[t], bounds[t + 1], end, maxDepth, slots); };
-
-        try
-        {
-            workers.emplace_back (work);
-        }
-        catch (const std::system_error&)
-        {
-            work();     // no thread to be had: this one builds the range itself
-        }
-    }
-
-    built[0] = buildRecords (starts, bounds[0], bounds[1], end, maxDepth, slots);
-
-    for (auto& worker : workers)
-        worker.join();
-
-    if (! std::all_of (built.get(), built.get() + numThreads, [] (bool b) { return b; }))
-        return false;
-
-    records = std::move (slots);
-    updateDate = layout.root.updateDate;
-    email = layout.root.email;
-    return true;
+    ParallelCatalogRead read (data, size, maxThreads, maxDepth);
+    return read.run (updateDate, email, records);
 }
 
 bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth)

@@ -13,8 +13,8 @@
 
     Threads: as StartupFileRead: the reading thread fills content until it ends; TakeIfCurrent
     joins it, on the thread that owns the object. The reading thread parses a large file with the
-    help of up to ParseThreads() - 1 threads of its own, each building the records of its own
-    range of the file into their own slots of content's records, and joins them before it ends. */
+    help of up to ParseThreads() - 1 threads of its own (see ReadCatalogFileInParallel), each
+    building records of their own, and joins them before it fills content. */
 class CatalogReadAhead
 {
 public:
@@ -28,7 +28,7 @@ public:
         few megabytes). */
     static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 
-    /** More threads than this gain little: the first pass over the bytes runs on one. */
+    /** More threads than this gain little: the check of the bytes runs on one. */
     static constexpr int maxParseThreads = 4;
 
     /** The threads a parse uses: maxParseThreads, or fewer on a machine with fewer cores. */
