@@ -282,10 +282,10 @@ namespace
     {
         explicit RecordBuilder (const RecordFieldTable& fieldTable) : fields (fieldTable) {}
 
+        /** target is a default record. */
         void begin (ProductRecord& target)
         {
             record = &target;
-            *record = {};
             record->ratings = 0.0f;     // a missing property is 0, as a value tree gives it
             nextField = 0;
         }
@@ -358,6 +358,7 @@ namespace
             if (root.beginTree (depth, type))
             {
                 inRecord = true;
+                record = {};
                 builder.begin (record);
             }
         }
