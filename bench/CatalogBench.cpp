@@ -450,13 +450,17 @@ const juce::MemoryBlock& startupCatalogOf (int numRecords)
     return bytes;
 }
 
-void parseStartupCatalog (benchmark::State& state, int maxThreads)
+enum class Heap { fresh, reused };
+
+void parseStartupCatalog (benchmark::State& state, int maxThreads, Heap heap = Heap::fresh)
 {
     auto numRecords = (int) state.range (0);
     auto& bytes = startupCatalogOf (numRecords);
 
     // At start-up the records land in memory the process never used: every run's records are
-    // kept until the end, so that no run reuses the blocks of the one before.
+    // kept until the end, so that no run reuses the blocks of the one before. Faulting in fresh
+    // pages costs far more in some virtual machines than on a desktop; the runs on a reused heap
+    // show the parse without that cost.
     std::vector<std::optional<CatalogReadAhead::Content>> kept;
     kept.reserve ((size_t) state.max_iterations);
 
@@ -466,6 +470,13 @@ void parseStartupCatalog (benchmark::State& state, int maxThreads)
 
         if (! kept.back() || (int) kept.back()->records.size() != numRecords)
             state.SkipWithError ("the catalog did not parse whole");
+
+        if (heap == Heap::reused)
+        {
+            state.PauseTiming();
+            kept.clear();
+            state.ResumeTiming();
+        }
     }
 
     kept.clear();
@@ -478,6 +489,11 @@ void parseStartupCatalog (benchmark::State& state, int maxThreads)
 
 void Baseline_ParseOnOneThread (benchmark::State& state)   { parseStartupCatalog (state, 1); }
 void Parse_OnSeveralThreads (benchmark::State& state)      { parseStartupCatalog (state, CatalogReadAhead::ParseThreads()); }
+void Baseline_ParseOnOneThreadReusedHeap (benchmark::State& state)  { parseStartupCatalog (state, 1, Heap::reused); }
+void Parse_OnSeveralThreadsReusedHeap (benchmark::State& state)
+{
+    parseStartupCatalog (state, CatalogReadAhead::ParseThreads(), Heap::reused);
+}
 
 void Parse_CheckAlone (benchmark::State& state)
 {
@@ -511,7 +527,7 @@ public:
 private:
     static bool isParse (const std::string& name)
     {
-        return name.rfind ("Parse_", 0) == 0 || name.rfind ("Baseline_ParseOnOneThread", 0) == 0;
+        return name.rfind ("Parse_", 0) == 0 || name.rfind ("Baseline_ParseOnOneThread", 0) == 0;     // both heaps
     }
 };
 
@@ -537,6 +553,8 @@ BENCHMARK (Baseline_JuceTreeRead) CATALOG_SIZES;
 BENCHMARK (Catalog_Read) CATALOG_SIZES;
 BENCHMARK (Baseline_ParseOnOneThread)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
 BENCHMARK (Parse_OnSeveralThreads)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Baseline_ParseOnOneThreadReusedHeap)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Parse_OnSeveralThreadsReusedHeap)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
 BENCHMARK (Parse_CheckAlone)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 int main (int argc, char** argv)
@@ -557,6 +575,7 @@ int main (int argc, char** argv)
         { "Catalog_Write", "Baseline_JsonParse" },
         { "Catalog_Read", "Baseline_JsonParse" },
         { "Parse_OnSeveralThreads", "Baseline_ParseOnOneThread" },
+        { "Parse_OnSeveralThreadsReusedHeap", "Baseline_ParseOnOneThreadReusedHeap" },
         { "Parse_CheckAlone", "Baseline_ParseOnOneThread" },
     });
     benchmark::RunSpecifiedBenchmarks (&reporter);
