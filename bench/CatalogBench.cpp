@@ -19,10 +19,12 @@
 // Start-up parse: the bytes of a "Catalog.db" of 20,000 records (the owned products of the start-up
 // benchmark's home, a bundle with its installer and plug-in each) parsed into records in one pass
 // on one thread, against the same parse on up to four threads (one checks the file while the
-// others build the records it has checked). These two compare wall-clock time, which is what the
-// start-up waits for: both of their columns show it. Parse_CheckAlone is the check of the bytes alone (the
-// part of the parallel parse that runs on one thread: the least it can take), against the same
-// baseline.
+// others build the records it has checked). These compare wall-clock time, which is what the
+// start-up waits for: both of their columns show it. At start-up the records land in pages the
+// process never used, so each run keeps its records; the "ReusedHeap" pair frees them between
+// runs, which leaves out the cost of faulting fresh pages in.
+// Parse_CheckAlone is the check of the bytes alone, the part of the parallel parse that runs on one
+// thread and so the least it can take, against the one-thread parse on a reused heap.
 //
 // "peak_MiB" is the most heap memory in use above the starting level during one run of the
 // operation (tracked by counting allocations; not shown in builds with AddressSanitizer). A
@@ -458,9 +460,8 @@ void parseStartupCatalog (benchmark::State& state, int maxThreads, Heap heap = H
     auto& bytes = startupCatalogOf (numRecords);
 
     // At start-up the records land in memory the process never used: every run's records are
-    // kept until the end, so that no run reuses the blocks of the one before. Faulting in fresh
-    // pages costs far more in some virtual machines than on a desktop; the runs on a reused heap
-    // show the parse without that cost.
+    // kept until the end, so that no run reuses the blocks of the one before; the runs on a
+    // reused heap show the parse without faulting fresh pages in.
     std::vector<std::optional<CatalogReadAhead::Content>> kept;
     kept.reserve ((size_t) state.max_iterations);
 
@@ -527,7 +528,7 @@ public:
 private:
     static bool isParse (const std::string& name)
     {
-        return name.rfind ("Parse_", 0) == 0 || name.rfind ("Baseline_ParseOnOneThread", 0) == 0;     // both heaps
+        return name.rfind ("Parse_", 0) == 0 || name.rfind ("Baseline_ParseOnOneThread", 0) == 0;
     }
 };
 
@@ -576,7 +577,7 @@ int main (int argc, char** argv)
         { "Catalog_Read", "Baseline_JsonParse" },
         { "Parse_OnSeveralThreads", "Baseline_ParseOnOneThread" },
         { "Parse_OnSeveralThreadsReusedHeap", "Baseline_ParseOnOneThreadReusedHeap" },
-        { "Parse_CheckAlone", "Baseline_ParseOnOneThread" },
+        { "Parse_CheckAlone", "Baseline_ParseOnOneThreadReusedHeap" },
     });
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();

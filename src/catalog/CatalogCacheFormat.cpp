@@ -702,6 +702,8 @@ bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& upd
 
     if (maxThreads <= 1)
     {
+        records.reserve (size / 1024);     // about a kilobyte a record in a typical file
+
         return ReadCatalogFile (data, size, updateDate, email, [&records] (ProductRecord& record)
         {
             records.push_back (std::make_unique<ProductRecord> (std::move (record)));
