@@ -454,7 +454,7 @@ namespace
 
         ~ParallelCatalogRead()
         {
-            endWalk();
+            endWalk();      // however the walk was left, waiting builders end before they are joined
         }
 
         bool run (juce::String& updateDate, juce::String& email, std::vector<std::unique_ptr<ProductRecord>>& records)
