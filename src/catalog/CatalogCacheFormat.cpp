@@ -233,20 +233,53 @@ namespace
     constexpr int numRecordFields = (int) std::size (recordFields);
 
     /** A value as var::readFromStream reads it, from bytes the walker has checked. Texts, by far
-        the most common values, are made straight from the bytes. */
+        the most common values, and numbers are made straight from the bytes. */
     juce::var valueOf (const juce::uint8* start, const juce::uint8* end)
     {
-        juce::MemoryInputStream in (start, (size_t) (end - start), false);
-        auto numBytes = in.readCompressedInt();
+        // The size field as JUCE's compressed int: a byte with the sign and the count (at most 4)
+        // of the little-endian bytes that follow.
+        const auto sizeByte = *start;
+        const auto numSizeBytes = (size_t) (sizeByte & 0x7f);
+        juce::uint32 magnitude = 0;
 
-        if (numBytes > 1 && start[in.getPosition()] == 5)
+        for (size_t i = 0; i < numSizeBytes; ++i)
+            magnitude |= (juce::uint32) start[1 + i] << (8 * i);
+
+        const auto numBytes = (sizeByte & 0x80) != 0 ? -(juce::int64) magnitude : (juce::int64) magnitude;
+        const auto* value = start + 1 + numSizeBytes;
+
+        if (numBytes <= 0)
+            return {};
+
+        switch (*value)
         {
-            auto* chars = reinterpret_cast<const char*> (start + in.getPosition() + 1);
-            auto length = strnlen (chars, (size_t) numBytes - 1);
-            return juce::String::fromUTF8 (chars, (int) length);
+            case 1:  return juce::var ((int) juce::ByteOrder::littleEndianInt (value + 1));
+            case 2:  return juce::var (true);
+            case 3:  return juce::var (false);
+            case 6:  return juce::var ((juce::int64) juce::ByteOrder::littleEndianInt64 (value + 1));
+
+            case 4:
+            {
+                auto bits = juce::ByteOrder::littleEndianInt64 (value + 1);
+                double number;
+                std::memcpy (&number, &bits, sizeof (number));
+                return juce::var (number);
+            }
+
+            case 5:
+                if (numBytes > 1)
+                {
+                    auto* chars = reinterpret_cast<const char*> (value + 1);
+                    return juce::String::fromUTF8 (chars, (int) strnlen (chars, (size_t) numBytes - 1));
+                }
+
+                break;
+
+            default:
+                break;
         }
 
-        in.setPosition (0);
+        juce::MemoryInputStream in (start, (size_t) (end - start), false);
         return juce::var::readFromStream (in);
     }
 
