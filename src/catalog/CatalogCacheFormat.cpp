@@ -537,7 +537,9 @@ namespace
             bool built = false;
         };
 
-        /** Notes each record the walk has checked whole. */
+        /** Notes each record the walk has checked. The UTF-8 of a record's texts is left to its
+            builder, whose walk checks every byte of the record again: the walk, which no other
+            thread can share, takes less time. */
         struct WalkVisitor
         {
             void beginTree (int depth, std::string_view type)
@@ -547,6 +549,8 @@ namespace
                     recordStart = reinterpret_cast<const juce::uint8*> (type.data());
             }
 
+            bool defersTextCheck() const noexcept   { return recordStart != nullptr; }
+
             void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* valueEnd)
             {
                 root.property (depth, name, start, valueEnd);
@@ -555,7 +559,10 @@ namespace
             void endTree (int depth)
             {
                 if (depth == 2 && root.inData)
+                {
                     read.add (recordStart);
+                    recordStart = nullptr;
+                }
 
                 root.endTree (depth);
             }
