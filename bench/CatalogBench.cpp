@@ -15,6 +15,8 @@
 // ratio is the record conversion, the safe replace and the flush to disk), and Catalog::ReadCatalog
 // against JUCE reading that file's bytes into a value tree (which alone builds no record) and
 // against parsing the store's JSON of the same catalog. "file_MiB" is the size of "Catalog.db".
+// The read parses a large file on several threads, so Catalog_Read and Baseline_JuceTreeRead
+// report wall-clock time in both columns.
 //
 // Start-up parse: the bytes of a "Catalog.db" of 20,000 records (the owned products of the start-up
 // benchmark's home, a bundle with its installer and plug-in each) parsed into records in one pass
@@ -507,8 +509,9 @@ void Parse_CheckAlone (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * (juce::int64) bytes.getSize());
 }
 
-/** RatioReporter, with the parse benchmarks' wall-clock time taken for their CPU time: the CPU time
-    measured is the calling thread's alone, which leaves out the other threads of a parallel parse. */
+/** RatioReporter, with the wall-clock time of the benchmarks that parse a cache file taken for
+    their CPU time: the CPU time measured is the calling thread's alone, which leaves out the other
+    threads of a parallel parse. */
 class ParseWallClockReporter : public olvane::bench::RatioReporter
 {
 public:
@@ -528,7 +531,11 @@ public:
 private:
     static bool isParse (const std::string& name)
     {
-        return name.rfind ("Parse_", 0) == 0 || name.rfind ("Baseline_ParseOnOneThread", 0) == 0;
+        for (auto* prefix : { "Parse_", "Baseline_ParseOnOneThread", "Catalog_Read/", "Baseline_JuceTreeRead/" })
+            if (name.rfind (prefix, 0) == 0)
+                return true;
+
+        return false;
     }
 };
 
