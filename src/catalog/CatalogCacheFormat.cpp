@@ -443,15 +443,14 @@ namespace
         ProductRecord& target;
     };
 
-    /** Builds the records whose trees start at starts[first, last) into their slots. The bytes
-        were checked by the first pass, so a walk that fails here means the bytes changed under
-        the read. */
-    bool buildRecords (const std::vector<const juce::uint8*>& starts, size_t first, size_t last,
-                       const juce::uint8* end, int maxDepth, std::vector<std::unique_ptr<ProductRecord>>& slots)
+    /** Builds the records whose trees start at starts into the slots of the same index, checking
+        each record's bytes whole as it goes: false when one is not well formed. */
+    bool buildRecords (const std::vector<const juce::uint8*>& starts, const juce::uint8* end, int maxDepth,
+                       std::vector<std::unique_ptr<ProductRecord>>& slots)
     {
         RecordBuilder builder (recordFieldTable());
 
-        for (auto i = first; i < last; ++i)
+        for (size_t i = 0; i < starts.size(); ++i)
         {
             auto record = std::make_unique<ProductRecord>();
             RecordTreeVisitor visitor { builder, *record };
@@ -638,7 +637,7 @@ namespace
 
                 auto& block = *blocks[index];
                 block.records.resize (block.starts.size());
-                block.built = buildRecords (block.starts, 0, block.starts.size(), end, maxDepth, block.records);
+                block.built = buildRecords (block.starts, end, maxDepth, block.records);
             }
         }
 
