@@ -15,13 +15,28 @@
 // ratio is the record conversion, the safe replace and the flush to disk), and Catalog::ReadCatalog
 // against JUCE reading that file's bytes into a value tree (which alone builds no record) and
 // against parsing the store's JSON of the same catalog. "file_MiB" is the size of "Catalog.db".
+// The read parses a large file on several threads, so Catalog_Read and Baseline_JuceTreeRead
+// report wall-clock time in both columns.
+//
+// Start-up parse: the bytes of a "Catalog.db" of 20,000 records (the owned products of the start-up
+// benchmark's home, a bundle with its installer and plug-in each) parsed into records in one pass
+// on one thread, against the same parse on up to four threads (one checks the file while the
+// others build the records it has checked). These compare wall-clock time, which is what the
+// start-up waits for: both of their columns show it. At start-up the records land in pages the
+// process never used, so each run keeps its records; the "ReusedHeap" pair frees them between
+// runs, which leaves out the cost of faulting fresh pages in.
+// Parse_CheckAlone is the check of the bytes alone, the part of the parallel parse that runs on one
+// thread and so the least it can take, against the one-thread parse on a reused heap.
 //
 // "peak_MiB" is the most heap memory in use above the starting level during one run of the
 // operation (tracked by counting allocations; not shown in builds with AddressSanitizer). A
 // memory-mapped file is not heap: Catalog_Read's peak is the records it builds.
 #include "RatioReporter.h"
 #include "Store.h"
+#include "SyntheticLibrary.h"
 #include "catalog/Catalog.h"
+#include "catalog/CatalogCacheFormat.h"
+#include "catalog/CatalogReadAhead.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -42,9 +57,13 @@ namespace
 {
 std::atomic<long long> heapInUse { 0 }, heapPeak { 0 };
 
+// Counting only while a peak is measured: the shared counters would otherwise tie every
+// allocation of the timed runs to one cache line, which threads allocating side by side fight for.
+std::atomic<bool> countingHeap { false };
+
 void noteAllocated (void* p)
 {
-    if (p == nullptr)
+    if (p == nullptr || ! countingHeap.load (std::memory_order_relaxed))
         return;
 
     auto now = heapInUse.fetch_add ((long long) malloc_usable_size (p), std::memory_order_relaxed)
@@ -56,7 +75,7 @@ void noteAllocated (void* p)
 
 void noteFreed (void* p)
 {
-    if (p != nullptr)
+    if (p != nullptr && countingHeap.load (std::memory_order_relaxed))
         heapInUse.fetch_sub ((long long) malloc_usable_size (p), std::memory_order_relaxed);
 }
 } // namespace
@@ -79,6 +98,9 @@ void* realloc (void* old, size_t n)
 {
     auto before = old != nullptr ? (long long) malloc_usable_size (old) : 0;
     auto* p = __libc_realloc (old, n);
+
+    if (! countingHeap.load (std::memory_order_relaxed))
+        return p;
 
     if (p != nullptr)
     {
@@ -106,7 +128,9 @@ void reportPeakMemory (benchmark::State& state, Operation&& operation)
 {
     auto start = heapInUse.load();
     heapPeak.store (start);
+    countingHeap = true;
     operation();
+    countingHeap = false;
     state.counters["peak_MiB"] = (double) (heapPeak.load() - start) / (1024.0 * 1024.0);
 }
 #else
@@ -402,6 +426,119 @@ void Catalog_Read (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * fixture.catalog.GetCatalogFile().getSize());
 }
 
+/** The bytes of a "Catalog.db" as the start-up benchmark's home holds it, of numRecords records. */
+const juce::MemoryBlock& startupCatalogOf (int numRecords)
+{
+    static std::map<int, juce::MemoryBlock> files;
+    auto& bytes = files[numRecords];
+
+    if (bytes.isEmpty())
+    {
+        std::vector<ProductRecord> records;
+        const auto numProducts = (numRecords + 2) / 3;
+
+        for (int i = 0; (int) records.size() < numRecords; ++i)
+        {
+            SyntheticProduct product (i, numProducts);
+
+            for (auto* record : { &product.installer, &product.plugin, &product.product })
+                if ((int) records.size() < numRecords)
+                    records.push_back (*record);
+        }
+
+        juce::MemoryOutputStream out (bytes, false);
+        olvane::catalog::WriteCatalogFile (out, "2024-01-31T12:00:00Z", "user@example.com", numRecords,
+                                           [&] (int i) -> const ProductRecord& { return records[(size_t) i]; });
+    }
+
+    return bytes;
+}
+
+enum class Heap { fresh, reused };
+
+void parseStartupCatalog (benchmark::State& state, int maxThreads, Heap heap = Heap::fresh)
+{
+    auto numRecords = (int) state.range (0);
+    auto& bytes = startupCatalogOf (numRecords);
+
+    // At start-up the records land in memory the process never used: every run's records are
+    // kept until the end, so that no run reuses the blocks of the one before; the runs on a
+    // reused heap show the parse without faulting fresh pages in.
+    std::vector<std::optional<CatalogReadAhead::Content>> kept;
+    kept.reserve ((size_t) state.max_iterations);
+
+    for (auto _ : state)
+    {
+        kept.push_back (CatalogReadAhead::Parse (bytes.getData(), bytes.getSize(), maxThreads));
+
+        if (! kept.back() || (int) kept.back()->records.size() != numRecords)
+            state.SkipWithError ("the catalog did not parse whole");
+
+        if (heap == Heap::reused)
+        {
+            state.PauseTiming();
+            kept.clear();
+            state.ResumeTiming();
+        }
+    }
+
+    kept.clear();
+
+    reportPeakMemory (state, [&] { benchmark::DoNotOptimize (CatalogReadAhead::Parse (bytes.getData(), bytes.getSize(), maxThreads)); });
+    state.counters["threads"] = maxThreads;
+    state.counters["file_MiB"] = (double) bytes.getSize() / (1024.0 * 1024.0);
+    state.SetBytesProcessed (state.iterations() * (juce::int64) bytes.getSize());
+}
+
+void Baseline_ParseOnOneThread (benchmark::State& state)   { parseStartupCatalog (state, 1); }
+void Parse_OnSeveralThreads (benchmark::State& state)      { parseStartupCatalog (state, CatalogReadAhead::ParseThreads()); }
+void Baseline_ParseOnOneThreadReusedHeap (benchmark::State& state)  { parseStartupCatalog (state, 1, Heap::reused); }
+void Parse_OnSeveralThreadsReusedHeap (benchmark::State& state)
+{
+    parseStartupCatalog (state, CatalogReadAhead::ParseThreads(), Heap::reused);
+}
+
+void Parse_CheckAlone (benchmark::State& state)
+{
+    auto& bytes = startupCatalogOf ((int) state.range (0));
+
+    for (auto _ : state)
+        if (! olvane::catalog::IsWellFormedValueTreeData (bytes.getData(), bytes.getSize()))
+            state.SkipWithError ("the catalog is not well formed");
+
+    state.SetBytesProcessed (state.iterations() * (juce::int64) bytes.getSize());
+}
+
+/** RatioReporter, with the wall-clock time of the benchmarks that parse a cache file taken for
+    their CPU time: the CPU time measured is the calling thread's alone, which leaves out the other
+    threads of a parallel parse. */
+class ParseWallClockReporter : public olvane::bench::RatioReporter
+{
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        auto adjusted = runs;
+
+        for (auto& run : adjusted)
+            if (isParse (run.benchmark_name()))
+                run.cpu_accumulated_time = run.real_accumulated_time;
+
+        RatioReporter::ReportRuns (adjusted);
+    }
+
+private:
+    static bool isParse (const std::string& name)
+    {
+        for (auto* prefix : { "Parse_", "Baseline_ParseOnOneThread", "Catalog_Read/", "Baseline_JuceTreeRead/" })
+            if (name.rfind (prefix, 0) == 0)
+                return true;
+
+        return false;
+    }
+};
+
 /** The catalog logs every page; the benchmark measures the merge, not the console. */
 struct SilentLogger : juce::Logger
 {
@@ -422,6 +559,11 @@ BENCHMARK (Baseline_JuceTreeWrite) CATALOG_SIZES;
 BENCHMARK (Catalog_Write) CATALOG_SIZES;
 BENCHMARK (Baseline_JuceTreeRead) CATALOG_SIZES;
 BENCHMARK (Catalog_Read) CATALOG_SIZES;
+BENCHMARK (Baseline_ParseOnOneThread)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Parse_OnSeveralThreads)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Baseline_ParseOnOneThreadReusedHeap)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Parse_OnSeveralThreadsReusedHeap)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (15);
+BENCHMARK (Parse_CheckAlone)->Arg (20000)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 int main (int argc, char** argv)
 {
@@ -429,7 +571,8 @@ int main (int argc, char** argv)
     SilentLogger silent;
     juce::Logger::setCurrentLogger (&silent);
 
-    auto result = olvane::bench::RatioReporter::run (argc, argv, {
+    benchmark::Initialize (&argc, argv);
+    ParseWallClockReporter reporter ({
         { "Merge_IntoEmptyCatalog", "Baseline_JsonParse" },
         { "Merge_ParsedIntoEmptyCatalog", "Baseline_JsonParse" },
         { "Merge_Parsed2000Manufacturers", "Merge_ParsedIntoEmptyCatalog" },
@@ -439,11 +582,16 @@ int main (int argc, char** argv)
         { "Catalog_Read", "Baseline_JuceTreeRead" },
         { "Catalog_Write", "Baseline_JsonParse" },
         { "Catalog_Read", "Baseline_JsonParse" },
+        { "Parse_OnSeveralThreads", "Baseline_ParseOnOneThread" },
+        { "Parse_OnSeveralThreadsReusedHeap", "Baseline_ParseOnOneThreadReusedHeap" },
+        { "Parse_CheckAlone", "Baseline_ParseOnOneThreadReusedHeap" },
     });
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
 
     juce::Logger::setCurrentLogger (nullptr);
     benchFolder().deleteRecursively();
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
-    return result;
+    return 0;
 }

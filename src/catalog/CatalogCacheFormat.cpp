@@ -5,10 +5,14 @@
 #include "services/CheckedValueTree.h"
 #include "services/ValueTreeWalker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -229,82 +233,175 @@ namespace
     constexpr int numRecordFields = (int) std::size (recordFields);
 
     /** A value as var::readFromStream reads it, from bytes the walker has checked. Texts, by far
-        the most common values, are made straight from the bytes. */
+        the most common values, and numbers are made straight from the bytes. */
     juce::var valueOf (const juce::uint8* start, const juce::uint8* end)
     {
-        juce::MemoryInputStream in (start, (size_t) (end - start), false);
-        auto numBytes = in.readCompressedInt();
+        // The size field as JUCE's compressed int: a byte with the sign and the count (at most 4)
+        // of the little-endian bytes that follow.
+        const auto sizeByte = *start;
+        const auto numSizeBytes = (size_t) (sizeByte & 0x7f);
+        juce::uint32 magnitude = 0;
 
-        if (numBytes > 1 && start[in.getPosition()] == 5)
+        for (size_t i = 0; i < numSizeBytes; ++i)
+            magnitude |= (juce::uint32) start[1 + i] << (8 * i);
+
+        const auto numBytes = (sizeByte & 0x80) != 0 ? -(juce::int64) magnitude : (juce::int64) magnitude;
+        const auto* value = start + 1 + numSizeBytes;
+
+        if (numBytes <= 0)
+            return {};
+
+        switch (*value)
         {
-            auto* chars = reinterpret_cast<const char*> (start + in.getPosition() + 1);
-            auto length = strnlen (chars, (size_t) numBytes - 1);
-            return juce::String::fromUTF8 (chars, (int) length);
+            case 1:  return juce::var ((int) juce::ByteOrder::littleEndianInt (value + 1));
+            case 2:  return juce::var (true);
+            case 3:  return juce::var (false);
+            case 6:  return juce::var ((juce::int64) juce::ByteOrder::littleEndianInt64 (value + 1));
+
+            case 4:
+            {
+                auto bits = juce::ByteOrder::littleEndianInt64 (value + 1);
+                double number;
+                std::memcpy (&number, &bits, sizeof (number));
+                return juce::var (number);
+            }
+
+            case 5:
+                if (numBytes > 1)
+                {
+                    auto* chars = reinterpret_cast<const char*> (value + 1);
+                    return juce::String::fromUTF8 (chars, (int) strnlen (chars, (size_t) numBytes - 1));
+                }
+
+                break;
+
+            default:
+                break;
         }
 
-        in.setPosition (0);
+        juce::MemoryInputStream in (start, (size_t) (end - start), false);
         return juce::var::readFromStream (in);
     }
 
-    /** Turns the walk of a "Catalog.db" into records: the root's two properties, and one record
-        per child of the root's first "data" child. */
-    struct CatalogFileVisitor
+    /** The record fields by name, and their names in the order the program writes them. */
+    struct RecordFieldTable
     {
-        explicit CatalogFileVisitor (const std::function<void (ProductRecord&)>& recordRead) : onRecord (recordRead)
+        std::unordered_map<std::string_view, int> byName;
+        std::vector<std::string_view> inOrder;
+    };
+
+    /** Built once, before any parse thread starts, so that no thread waits on its construction. */
+    const RecordFieldTable& recordFieldTable()
+    {
+        static const auto table = []
         {
-            static const auto byName = []
+            RecordFieldTable t;
+
+            for (int i = 0; i < numRecordFields; ++i)
             {
-                std::unordered_map<std::string_view, int> map;
+                std::string_view name (recordFields[i].first->toString().toRawUTF8());
+                t.byName.emplace (name, i);
+                t.inOrder.push_back (name);
+            }
 
-                for (int i = 0; i < numRecordFields; ++i)
-                    map.emplace (recordFields[i].first->toString().toRawUTF8(), i);
+            return t;
+        }();
 
-                return map;
-            }();
+        return table;
+    }
 
-            fieldsByName = &byName;
+    /** Fills one record from the properties of its tree. */
+    struct RecordBuilder
+    {
+        explicit RecordBuilder (const RecordFieldTable& fieldTable) : fields (fieldTable) {}
+
+        /** target is a default record. */
+        void begin (ProductRecord& target)
+        {
+            record = &target;
+            record->ratings = 0.0f;     // a missing property is 0, as a value tree gives it
+            nextField = 0;
         }
 
-        void beginTree (int depth, std::string_view type)
+        void property (std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            // The program writes the fields in a fixed order, so the next one is tried first.
+            auto index = nextField < numRecordFields && name == fields.inOrder[(size_t) nextField] ? nextField : -1;
+
+            if (index < 0)
+            {
+                auto found = fields.byName.find (name);
+                index = found != fields.byName.end() ? found->second : -1;
+            }
+
+            if (index >= 0)
+            {
+                recordFields[index].second (*record, valueOf (start, end));
+                nextField = index + 1;
+            }
+        }
+
+        const RecordFieldTable& fields;
+        ProductRecord* record = nullptr;
+        int nextField = 0;
+    };
+
+    /** Where a walk of a whole "Catalog.db" is: the root's two properties, and whether it is
+        inside the root's first "data" child, whose children are the records. */
+    struct CatalogRootVisitor
+    {
+        /** True when a tree starting at depth is a record. */
+        bool beginTree (int depth, std::string_view type)
         {
             if (depth == 1 && ! dataSeen && type == "data")
                 dataSeen = inData = true;
 
-            if (depth == 2 && inData)
+            return depth == 2 && inData;
+        }
+
+        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            if (depth != 0)
+                return;
+
+            if (name == "catalog_update_date")
+                updateDate = valueOf (start, end).toString();
+            else if (name == "catalog_email")
+                email = valueOf (start, end).toString();
+        }
+
+        void endTree (int depth)
+        {
+            if (depth == 1)
+                inData = false;
+        }
+
+        juce::String updateDate, email;
+        bool dataSeen = false, inData = false;
+    };
+
+    /** Turns the walk of a "Catalog.db" into records as it goes, one at a time. */
+    struct CatalogFileVisitor
+    {
+        explicit CatalogFileVisitor (const std::function<void (ProductRecord&)>& recordRead)
+            : onRecord (recordRead), builder (recordFieldTable()) {}
+
+        void beginTree (int depth, std::string_view type)
+        {
+            if (root.beginTree (depth, type))
             {
                 inRecord = true;
                 record = {};
-                record.ratings = 0.0f;      // a missing property is 0, as a value tree gives it
-                nextField = 0;
+                builder.begin (record);
             }
         }
 
         void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
         {
-            if (depth == 0)
-            {
-                if (name == "catalog_update_date")
-                    updateDate = valueOf (start, end).toString();
-                else if (name == "catalog_email")
-                    email = valueOf (start, end).toString();
-            }
-            else if (depth == 2 && inRecord)
-            {
-                // The program writes the fields in a fixed order, so the next one is tried first.
-                auto index = nextField < numRecordFields && name == recordFieldNames()[(size_t) nextField] ? nextField : -1;
-
-                if (index < 0)
-                {
-                    auto found = fieldsByName->find (name);
-                    index = found != fieldsByName->end() ? found->second : -1;
-                }
-
-                if (index >= 0)
-                {
-                    recordFields[index].second (record, valueOf (start, end));
-                    nextField = index + 1;
-                }
-            }
+            if (depth == 2 && inRecord)
+                builder.property (name, start, end);
+            else
+                root.property (depth, name, start, end);
         }
 
         void endTree (int depth)
@@ -314,33 +411,247 @@ namespace
                 inRecord = false;
                 onRecord (record);
             }
-            else if (depth == 1)
-            {
-                inData = false;
-            }
-        }
 
-        static const std::vector<std::string_view>& recordFieldNames()
-        {
-            static const auto names = []
-            {
-                std::vector<std::string_view> list;
-
-                for (auto& field : recordFields)
-                    list.emplace_back (field.first->toString().toRawUTF8());
-
-                return list;
-            }();
-
-            return names;
+            root.endTree (depth);
         }
 
         const std::function<void (ProductRecord&)>& onRecord;
-        const std::unordered_map<std::string_view, int>* fieldsByName = nullptr;
-        juce::String updateDate, email;
+        CatalogRootVisitor root;
+        RecordBuilder builder;
         ProductRecord record;
-        bool dataSeen = false, inData = false, inRecord = false;
-        int nextField = 0;
+        bool inRecord = false;
+    };
+
+    /** The walk of one record's tree, from its start, into a record. */
+    struct RecordTreeVisitor
+    {
+        void beginTree (int depth, std::string_view)
+        {
+            if (depth == 2)
+                builder.begin (target);
+        }
+
+        void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* end)
+        {
+            if (depth == 2)
+                builder.property (name, start, end);
+        }
+
+        void endTree (int) {}
+
+        RecordBuilder& builder;
+        ProductRecord& target;
+    };
+
+    /** Builds the records whose trees start at starts into the slots of the same index, checking
+        each record's bytes whole as it goes: false when one is not well formed. */
+    bool buildRecords (const std::vector<const juce::uint8*>& starts, const juce::uint8* end, int maxDepth,
+                       std::vector<std::unique_ptr<ProductRecord>>& slots)
+    {
+        RecordBuilder builder (recordFieldTable());
+
+        for (size_t i = 0; i < starts.size(); ++i)
+        {
+            auto record = std::make_unique<ProductRecord>();
+            RecordTreeVisitor visitor { builder, *record };
+
+            if (! services::TreeWalker<RecordTreeVisitor> (starts[i], (size_t) (end - starts[i]), maxDepth, visitor).tree (2))
+                return false;
+
+            slots[i] = std::move (record);
+        }
+
+        return true;
+    }
+
+    /** A read of a whole "Catalog.db" on several threads. The calling thread walks the file,
+        checking it as a plain read does, and hands the records it has walked on in blocks; builder
+        threads, started as records turn up, build the records of the blocks handed on while the
+        walk goes on. Once the walk ends the calling thread builds blocks too.
+
+        Threads: the walking (calling) thread alone fills blocks[i] until it publishes it by raising
+        progress past i, and never touches it again until every builder is joined. A published
+        block is built by the one thread that claimed its index from nextBlock, which alone writes
+        its records and flag. The calling thread reads them after joining every builder. */
+    class ParallelCatalogRead
+    {
+    public:
+        ParallelCatalogRead (const void* data, size_t size, int maxThreadsToUse, int maxDepthToAllow)
+            : bytes (static_cast<const juce::uint8*> (data)), end (bytes + size),
+              maxThreads ((size_t) maxThreadsToUse), maxDepth (maxDepthToAllow),
+              blocks (size / (minRecordBytes * blockCapacity) + 2)
+        {
+            recordFieldTable();     // built here, so that no builder waits for another to build it
+        }
+
+        ~ParallelCatalogRead()
+        {
+            endWalk();      // however the walk was left, waiting builders end before they are joined
+        }
+
+        bool run (juce::String& updateDate, juce::String& email, std::vector<std::unique_ptr<ProductRecord>>& records)
+        {
+            WalkVisitor visitor { *this };
+            auto wellFormed = services::TreeWalker<WalkVisitor> (bytes, (size_t) (end - bytes), maxDepth, visitor).tree (0)
+                              && visitor.root.dataSeen && publish();
+            endWalk();
+
+            if (! wellFormed)
+                return false;
+
+            buildBlocks();
+
+            for (auto& builder : builders)
+                builder.join();
+
+            size_t numRecords = 0;
+
+            for (size_t i = 0; i < numPublished; ++i)
+            {
+                if (! blocks[i]->built)
+                    return false;
+
+                numRecords += blocks[i]->records.size();
+            }
+
+            records.reserve (numRecords);
+
+            for (size_t i = 0; i < numPublished; ++i)
+                for (auto& record : blocks[i]->records)
+                    records.push_back (std::move (record));
+
+            updateDate = visitor.root.updateDate;
+            email = visitor.root.email;
+            return true;
+        }
+
+    private:
+        static constexpr size_t blockCapacity = 256;
+        static constexpr size_t minRecordBytes = 4;     // a one-letter type, its zero, two counts
+
+        struct Block
+        {
+            std::vector<const juce::uint8*> starts;
+            std::vector<std::unique_ptr<ProductRecord>> records;
+            bool built = false;
+        };
+
+        /** Notes each record the walk has checked. The UTF-8 of a record's texts is left to its
+            builder, whose walk checks every byte of the record again: the walk, which no other
+            thread can share, takes less time. */
+        struct WalkVisitor
+        {
+            void beginTree (int depth, std::string_view type)
+            {
+                // A tree's bytes start with its type.
+                if (root.beginTree (depth, type))
+                    recordStart = reinterpret_cast<const juce::uint8*> (type.data());
+            }
+
+            bool defersTextCheck() const noexcept   { return recordStart != nullptr; }
+
+            void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* valueEnd)
+            {
+                root.property (depth, name, start, valueEnd);
+            }
+
+            void endTree (int depth)
+            {
+                if (depth == 2 && root.inData)
+                {
+                    read.add (recordStart);
+                    recordStart = nullptr;
+                }
+
+                root.endTree (depth);
+            }
+
+            ParallelCatalogRead& read;
+            CatalogRootVisitor root;
+            const juce::uint8* recordStart = nullptr;
+        };
+
+        void add (const juce::uint8* recordStart)
+        {
+            if (filling == nullptr)
+            {
+                filling = std::make_unique<Block>();
+                filling->starts.reserve (blockCapacity);
+            }
+
+            filling->starts.push_back (recordStart);
+
+            if (filling->starts.size() == blockCapacity)
+                publish();
+        }
+
+        /** Hands the block being filled on to the builders, and starts another builder whenever
+            the records found are enough to keep one more busy. False when there is no room for it
+            (which the bound on the number of records in the bytes rules out). */
+        bool publish()
+        {
+            if (filling == nullptr)
+                return true;
+
+            if (numPublished == blocks.size())
+                return false;
+
+            blocks[numPublished++] = std::move (filling);
+            progress.store (numPublished * 2, std::memory_order_release);
+            progress.notify_all();
+
+            if (builders.size() + 1 < maxThreads && numPublished * blockCapacity >= (builders.size() + 1) * minRecordsPerParseThread)
+            {
+                try
+                {
+                    builders.emplace_back ([this] { buildBlocks(); });
+                }
+                catch (const std::system_error&) {}     // no thread to be had: fewer build the rest
+            }
+
+            return true;
+        }
+
+        void endWalk()
+        {
+            progress.store (numPublished * 2 + 1, std::memory_order_release);
+            progress.notify_all();
+        }
+
+        /** Builds blocks in the order they are claimed until the walk has ended and none is left. */
+        void buildBlocks()
+        {
+            for (;;)
+            {
+                auto index = nextBlock.fetch_add (1, std::memory_order_relaxed);
+                auto state = progress.load (std::memory_order_acquire);
+
+                while (state / 2 <= index && (state & 1) == 0)
+                {
+                    progress.wait (state, std::memory_order_acquire);
+                    state = progress.load (std::memory_order_acquire);
+                }
+
+                if (state / 2 <= index)
+                    return;
+
+                auto& block = *blocks[index];
+                block.records.resize (block.starts.size());
+                block.built = buildRecords (block.starts, end, maxDepth, block.records);
+            }
+        }
+
+        const juce::uint8* const bytes;
+        const juce::uint8* const end;
+        const size_t maxThreads;
+        const int maxDepth;
+
+        std::vector<std::unique_ptr<Block>> blocks;     // sized once: the builders index it as it fills
+        std::unique_ptr<Block> filling;
+        size_t numPublished = 0;                        // the walking thread's own count
+        std::atomic<size_t> progress { 0 };             // blocks published * 2, + 1 once the walk has ended
+        std::atomic<size_t> nextBlock { 0 };
+        std::vector<std::jthread> builders;             // last: joined before anything they touch goes
     };
 } // namespace
 
@@ -415,12 +726,34 @@ bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, j
 
     CatalogFileVisitor visitor (onRecord);
 
-    if (! services::TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.dataSeen)
+    if (! services::TreeWalker<CatalogFileVisitor> (data, size, maxDepth, visitor).tree (0) || ! visitor.root.dataSeen)
         return false;
 
-    updateDate = visitor.updateDate;
-    email = visitor.email;
+    updateDate = visitor.root.updateDate;
+    email = visitor.root.email;
     return true;
+}
+
+bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& updateDate, juce::String& email,
+                                std::vector<std::unique_ptr<ProductRecord>>& records, int maxThreads, int maxDepth)
+{
+    records.clear();
+
+    if (maxThreads <= 1)
+    {
+        records.reserve (size / 1024);     // about a kilobyte a record in a typical file
+
+        return ReadCatalogFile (data, size, updateDate, email, [&records] (ProductRecord& record)
+        {
+            records.push_back (std::make_unique<ProductRecord> (std::move (record)));
+        }, maxDepth);
+    }
+
+    if (data == nullptr || size == 0)
+        return false;
+
+    ParallelCatalogRead read (data, size, maxThreads, maxDepth);
+    return read.run (updateDate, email, records);
 }
 
 bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth)

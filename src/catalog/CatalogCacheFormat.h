@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace olvane::catalog
 {
@@ -37,6 +39,23 @@ void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, 
     left alone. Linear in the bytes. */
 bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, juce::String& email,
                       const std::function<void (ProductRecord&)>& onRecord, int maxDepth = 8);
+
+/** How many records found keep one more thread of ReadCatalogFileInParallel busy: starting a
+    thread costs about what building a few dozen records does. */
+constexpr size_t minRecordsPerParseThread = 1000;
+
+/** ReadCatalogFile with the records built on several threads: the same records, date, e-mail and
+    verdict on damaged bytes, the records in file order in records (left empty when the result is
+    false). The calling thread walks and checks the whole file as ReadCatalogFile does; the records
+    it has walked are built meanwhile by up to maxThreads - 1 threads, one more started for every
+    minRecordsPerParseThread records found, and once the walk ends by the calling thread too. With
+    maxThreads 1 it is ReadCatalogFile.
+
+    Threads: each record is built by one thread, into storage of its own; all are joined before
+    the call returns, so the caller owns the records as if it had built them. The bytes must not
+    change until it returns. */
+bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& updateDate, juce::String& email,
+                                std::vector<std::unique_ptr<ProductRecord>>& records, int maxThreads, int maxDepth = 8);
 
 /** olvane::services::IsWellFormedValueTreeData under the catalog's name: whether the bytes hold
     one value tree in JUCE's binary form that can be read safely. The check lives with the

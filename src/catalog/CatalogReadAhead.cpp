@@ -2,19 +2,18 @@
 
 #include "catalog/CatalogCacheFormat.h"
 
-std::optional<CatalogReadAhead::Content> CatalogReadAhead::Parse (const void* data, size_t size)
+#include <thread>
+
+int CatalogReadAhead::ParseThreads()
+{
+    return (int) juce::jlimit (1u, (unsigned) maxParseThreads, std::thread::hardware_concurrency());
+}
+
+std::optional<CatalogReadAhead::Content> CatalogReadAhead::Parse (const void* data, size_t size, int maxThreads)
 {
     Content parsed;
 
-    // Sized for the records of a typical cache file (about a kilobyte each).
-    parsed.records.reserve (size / 1024);
-
-    auto wellFormed = olvane::catalog::ReadCatalogFile (data, size, parsed.updateDate, parsed.email, [&parsed] (ProductRecord& record)
-    {
-        parsed.records.push_back (std::make_unique<ProductRecord> (std::move (record)));
-    });
-
-    if (! wellFormed)
+    if (! olvane::catalog::ReadCatalogFileInParallel (data, size, parsed.updateDate, parsed.email, parsed.records, maxThreads))
         return std::nullopt;
 
     return parsed;

@@ -12,7 +12,9 @@
     and reads the file itself otherwise.
 
     Threads: as StartupFileRead: the reading thread fills content until it ends; TakeIfCurrent
-    joins it, on the thread that owns the object. */
+    joins it, on the thread that owns the object. The reading thread parses a large file with the
+    help of up to ParseThreads() - 1 threads of its own (see ReadCatalogFileInParallel), each
+    building records of their own, and joins them before it fills content. */
 class CatalogReadAhead
 {
 public:
@@ -26,8 +28,16 @@ public:
         few megabytes). */
     static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 
-    /** The records of a catalog file's bytes, or nothing when they are not well formed. */
-    static std::optional<Content> Parse (const void* data, size_t size);
+    /** More threads than this gain little: the check of the bytes runs on one. */
+    static constexpr int maxParseThreads = 4;
+
+    /** The threads a parse uses: maxParseThreads, or fewer on a machine with fewer cores. */
+    static int ParseThreads();
+
+    /** The records of a catalog file's bytes, or nothing when they are not well formed. A large
+        file is parsed on up to maxThreads threads (see ReadCatalogFileInParallel), all joined
+        before it returns; the calling thread is one of them. */
+    static std::optional<Content> Parse (const void* data, size_t size, int maxThreads = ParseThreads());
 
     explicit CatalogReadAhead (const juce::File& catalogFile);
 

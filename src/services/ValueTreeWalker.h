@@ -69,6 +69,16 @@ public:
 private:
     size_t remaining() const noexcept   { return (size_t) (end - p); }
 
+    /** A visitor with defersTextCheck() may leave the UTF-8 check of the value texts it says to a
+        later walk over the same bytes, which must then check them; everything else is checked. */
+    bool defersTextCheck() const
+    {
+        if constexpr (requires { visitor.defersTextCheck(); })
+            return visitor.defersTextCheck();
+        else
+            return false;
+    }
+
     bool skip (size_t n)
     {
         if (n > remaining())
@@ -153,7 +163,7 @@ private:
             case 2:  case 3: return true;                           // bool
             case 4:  return skip (8);                               // double
             case 6:  return skip (8);                               // int64
-            case 5:  return validText (payload) && skip (payload);  // text
+            case 5:  return (defersTextCheck() || validText (payload)) && skip (payload);  // text
             case 7:                                                 // array
             {
                 int count = 0;

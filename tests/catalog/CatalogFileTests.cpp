@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -600,4 +601,130 @@ TEST (CatalogCacheFormat, DatesReadBackToTheMillisecondAcrossDaylightSavingChang
         unsetenv ("TZ");
 
     tzset();
+}
+
+namespace
+{
+/** A hand-made catalog of numRecords records, most as the program writes them, and every 97th
+    odd: without "ratings" and "name", with a property no record has, with a child of its own, or
+    with values of other types. */
+juce::MemoryBlock mixedCatalogFile (int numRecords, const juce::File& existingFile)
+{
+    juce::ValueTree root ("catalog"), data ("data");
+    root.setProperty ("catalog_update_date", "2024-01-31T12:00:00Z", nullptr);
+    root.setProperty ("catalog_email", "user@example.com", nullptr);
+
+    for (int i = 0; i < numRecords; ++i)
+    {
+        auto r = fullRecord (juce::String (1000 + i), existingFile);
+        r.name = "Name " + juce::String (i);
+        r.bOwnedByUser = i % 3 != 0;
+        r.ratings = (float) (i % 11) / 2.0f;
+        r.download_size = (juce::int64) i << 33;
+        r.publishedDate = juce::Time (1620037230123 + (juce::int64) i * 86400123);
+        auto tree = olvane::catalog::RecordToTree (r, i);
+
+        switch (i % 97)
+        {
+            case 5:  tree.removeProperty ("ratings", nullptr); tree.removeProperty ("name", nullptr); break;
+            case 17: tree.setProperty ("unheardOf", "x", nullptr); tree.setProperty ("metaTags", "tags", nullptr); break;
+            case 33: tree.appendChild (juce::ValueTree ("nested").setProperty ("productID", 99, nullptr), nullptr); break;
+            case 61: tree.setProperty ("priceInUSCents", "250abc", nullptr); tree.setProperty ("name", 17, nullptr); break;
+            default: break;
+        }
+
+        data.appendChild (tree, nullptr);
+    }
+
+    root.appendChild (data, nullptr);
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+std::vector<ProductRecord> readSequentially (const juce::MemoryBlock& bytes)
+{
+    std::vector<ProductRecord> records;
+    juce::String date, email;
+    EXPECT_TRUE (olvane::catalog::ReadCatalogFile (bytes.getData(), bytes.getSize(), date, email,
+                                                  [&] (ProductRecord& r) { records.push_back (std::move (r)); }));
+    return records;
+}
+} // namespace
+
+TEST (CatalogCacheFormat, AParallelReadGivesWhatAPlainReadGives)
+{
+    juce::TemporaryFile temp;
+    const int numRecords = 3500;    // enough for several threads
+    auto bytes = mixedCatalogFile (numRecords, temp.getFile());
+    auto expected = readSequentially (bytes);
+    ASSERT_EQ ((int) expected.size(), numRecords);
+
+    for (int threads : { 4, 2 })
+    {
+        SCOPED_TRACE (threads);
+        juce::String date, email;
+        std::vector<std::unique_ptr<ProductRecord>> records;
+        ASSERT_TRUE (olvane::catalog::ReadCatalogFileInParallel (bytes.getData(), bytes.getSize(), date, email, records, threads));
+        EXPECT_EQ (date, "2024-01-31T12:00:00Z");
+        EXPECT_EQ (email, "user@example.com");
+        ASSERT_EQ (records.size(), expected.size());
+
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            ASSERT_NE (records[i], nullptr);
+            expectSameCachedFields (*records[i], expected[i]);
+            EXPECT_EQ (records[i]->metaTags, expected[i].metaTags);
+        }
+    }
+
+    // The odd records read as a value tree would give them.
+    EXPECT_EQ (expected[5].ratings, 0.0f);
+    EXPECT_TRUE (expected[5].name.isEmpty());
+    EXPECT_EQ (expected[17].metaTags, "tags");
+    EXPECT_EQ (expected[33].productID, "1033");
+    EXPECT_EQ (expected[61].priceInUSCents, 250);
+    EXPECT_EQ (expected[61].name, "17");
+    EXPECT_EQ (expected[3000].download_size, (juce::int64) 3000 << 33);
+}
+
+TEST (CatalogCacheFormat, DamageLateInTheFileFailsAParallelReadWhole)
+{
+    juce::TemporaryFile temp;
+    auto good = mixedCatalogFile (3500, temp.getFile());
+    auto* bytes = static_cast<const char*> (good.getData());
+
+    // Where the text of a record in the last third starts: its property's size byte is three
+    // bytes before (size byte, size, type 5).
+    const juce::String lateName ("Name 3100");
+    auto* found = std::search (bytes, bytes + good.getSize(), lateName.toRawUTF8(), lateName.toRawUTF8() + lateName.length());
+    ASSERT_NE (found, bytes + good.getSize());
+    auto textAt = (size_t) (found - bytes);
+
+    auto damaged = [&] (size_t at, juce::uint8 value)
+    {
+        juce::MemoryBlock copy (good);
+        copy[at] = (char) value;
+        return copy;
+    };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "cut in the last third", juce::MemoryBlock (bytes, good.getSize() * 5 / 6) },
+        { "a size field of five bytes", damaged (textAt - 3, 5) },
+        { "a text that is not UTF-8", damaged (textAt + 2, 0xff) },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String date ("kept"), email ("kept");
+        std::vector<std::unique_ptr<ProductRecord>> records;
+        EXPECT_FALSE (olvane::catalog::ReadCatalogFile (c.bytes.getData(), c.bytes.getSize(), date, email, [] (ProductRecord&) {}));
+        EXPECT_FALSE (olvane::catalog::ReadCatalogFileInParallel (c.bytes.getData(), c.bytes.getSize(), date, email, records, 4));
+        EXPECT_TRUE (records.empty());
+        EXPECT_EQ (date, "kept");
+        EXPECT_EQ (email, "kept");
+    }
 }
