@@ -44,16 +44,9 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
 {
     olvane::app::StartupHeap::Prepare();
 
-    // The caches are read while the window system starts (its first look at the displays waits
-    // for a child process); the window takes what was read only if its files are the same.
-    auto cache = makerDataFolder().getChildFile ("Olvane").getChildFile ("Cache");
-    MainComponent::Options windowOptions;
-    windowOptions.catalogReadAhead = std::make_shared<CatalogReadAhead> (cache.getChildFile ("Catalog.db"));
-    windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
-    windowOptions.onFirstPaint = [] { olvane::app::StartupHeap::Settle(); };
-
-    // The fonts are listed meanwhile too (nothing draws text before the displays are known), and
-    // the HTTP library, which the store client needs first, sets itself up.
+    // The window system's first look at the displays waits for a child process. Meanwhile the
+    // fonts are listed and the HTTP library, which the store client needs first, sets itself up,
+    // each on a thread of its own; nothing draws text before the displays are known.
     ZTLookAndFeel::ListFontsAhead();
     std::thread httpSetUp;
 
@@ -72,6 +65,7 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
 
     if (httpSetUp.joinable())
         httpSetUp.join();
+
     facts.runningAsAdmin = IsRunningAsAdmin();
     facts.carriesAppDataPath = IsRelaunchedCopy (getCommandLineParameterArray());
     facts.appDataPathArgument = FindAppDataPathArgument (commandLine);
@@ -116,6 +110,15 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
         quit();
         return;
     }
+
+    // The caches are read on threads of their own while the window is made; the window takes what
+    // was read only if its files are the same. Not before the displays are known: busy threads
+    // slow that child process down by more than they gain.
+    auto cache = makerDataFolder().getChildFile ("Olvane").getChildFile ("Cache");
+    MainComponent::Options windowOptions;
+    windowOptions.catalogReadAhead = std::make_shared<CatalogReadAhead> (cache.getChildFile ("Catalog.db"));
+    windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
+    windowOptions.onFirstPaint = [] { olvane::app::StartupHeap::Settle(); };
 
     prepareUserFolders();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), std::move (windowOptions));
