@@ -82,7 +82,17 @@ namespace
         return twin;
     }
 
-    std::thread fontListing;
+    /** The thread of ListFontsAhead; joined at the latest when the program ends. */
+    struct FontListing
+    {
+        ~FontListing()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::thread thread;
+    } fontListing;
 
     /** A typeface name the system can draw with. Where the name is missing a font naming it would
         draw no text at all: Arial's metric twin stands in for Arial, JUCE's own sans-serif for
@@ -133,12 +143,12 @@ ZTLookAndFeel::ZTLookAndFeel()
 
 void ZTLookAndFeel::ListFontsAhead()
 {
-    if (fontListing.joinable())
+    if (fontListing.thread.joinable())
         return;
 
     try
     {
-        fontListing = std::thread ([] { arialStandIn(); });
+        fontListing.thread = std::thread ([] { arialStandIn(); });
     }
     catch (const std::system_error&)
     {
@@ -148,8 +158,8 @@ void ZTLookAndFeel::ListFontsAhead()
 
 void ZTLookAndFeel::AwaitFontList()
 {
-    if (fontListing.joinable())
-        fontListing.join();
+    if (fontListing.thread.joinable())
+        fontListing.thread.join();
 }
 
 ZTLookAndFeel::~ZTLookAndFeel()
