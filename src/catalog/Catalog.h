@@ -8,6 +8,7 @@
 #include "catalog/ProductRecord.h"
 #include "catalog/RecordFinder.h"
 #include "services/PictureCheck.h"
+#include "services/StringHash.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -316,11 +317,6 @@ public:
 private:
     using IdSet = std::unordered_set<int>;
 
-    struct NameHash
-    {
-        size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hash(); }
-    };
-
     int NumRecords() const noexcept                  { return (int) records.size(); }
     ProductRecord& RecordAt (int index) const        { return *records[(size_t) index].record; }
     int ValueAt (int index) const noexcept           { return records[(size_t) index].id; }
@@ -372,7 +368,7 @@ private:
     // whichever of the two requests' pages arrives first.
     std::unordered_map<int, unsigned> storeViewPriceKeys;
     juce::StringArray manufacturers, categories;           // in the order they were first seen (categories sorted)
-    std::unordered_set<juce::String, NameHash> knownManufacturers, knownCategories;    // the same names, to look up
+    std::unordered_set<juce::String, olvane::services::StringHash> knownManufacturers, knownCategories;    // the same names, to look up
     juce::String email, catalogUpdateDate, ratingsTimestamp;
 
     bool libraryComplete = false, catalogComplete = false, storeViewComplete = false, allComplete = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/StringHash.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -47,9 +49,8 @@ private:
     std::optional<juce::File> registeredVst2Root;
     // Hashed: the paths of thousands of products share long prefixes, which an ordered map
     // compares again at every step.
-    struct PathHash { size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); } };
-    std::unordered_map<juce::String, bool, PathHash> directories;
-    std::unordered_map<juce::String, juce::File, PathHash> joinedFolders;   // by base path and relative path
+    std::unordered_map<juce::String, bool, services::StringHash> directories;
+    std::unordered_map<juce::String, juce::File, services::StringHash> joinedFolders;   // by base path and relative path
     unsigned int seenChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InstallSearch)

@@ -5,6 +5,7 @@
 #include "products/ProductOwner.h"
 #include "products/VaskelProduct.h"
 #include "services/DMSettings.h"
+#include "services/StringHash.h"
 
 #include <juce_events/juce_events.h>
 
@@ -312,13 +313,11 @@ private:
 
     juce::ReferenceCountedArray<VaskelProduct, juce::CriticalSection> mProducts;
 
-    struct IdHash { size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); } };
-
     // The first product of mProducts with each id, guarded by mProducts' lock. A product's id is
     // fixed before it joins the list, so look-ups need not ask the products.
-    std::unordered_map<juce::String, VaskelProduct*, IdHash> productIndex;
+    std::unordered_map<juce::String, VaskelProduct*, olvane::services::StringHash> productIndex;
 
-    std::unordered_map<juce::String, juce::StringArray, IdHash> eventRoutes;    // guarded by routesLock
+    std::unordered_map<juce::String, juce::StringArray, olvane::services::StringHash> eventRoutes;    // guarded by routesLock
     mutable juce::CriticalSection routesLock;
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);
