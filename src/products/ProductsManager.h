@@ -28,9 +28,11 @@ class ProductDatabaseReadAhead;
     - The message thread does everything except `run`; that includes a library update walked in
       slices (libraryPass, librarySlices).
     - LoadProducts has up to four short-lived threads make and load products that are not yet
-      listed, side by side, while the message thread holds the catalog lock for them and waits
-      (LoadSideBySide); each thread touches only its own products and its own InstallSearch, and
-      reads the product database's tree, which nothing changes meanwhile.
+      listed, side by side (LoadSideBySide). Each thread touches only its own products and its
+      own InstallSearch, and reads the product database's tree, which nothing changes meanwhile.
+      While they copy records out of the catalog the message thread holds the catalog lock for
+      them; it lets it go once every thread is done with the records, before any of them asks
+      the disk whether its products are installed, and then joins them.
     - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
       looks for a stop request between products, and the destructor waits for it, never kills it.
       After every scanEventsPerHandOver products it waits until the message thread has handled

@@ -7,6 +7,7 @@
 #include "products/ProductDatabaseReadAhead.h"
 #include "store/ZTInternet.h"
 
+#include <latch>
 #include <system_error>
 #include <thread>
 
@@ -34,49 +35,70 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
     auto numThreads = juce::jlimit (1, maxLoadingThreads, (int) std::thread::hardware_concurrency());
     numThreads = juce::jlimit (1, numThreads, numEntries / productsPerLoadingThread);
 
-    // Loading a product is mostly making it, copying its records out of the catalog and asking
-    // the disk whether it is installed. Every thread reads the catalog under this one hold of its
-    // lock (store replies that would change it wait meanwhile) and detects with a search of its
-    // own. A dropped product is kept until the caller lets it go on this thread.
+    // Contiguous slices: products listed next to each other tend to share install folders.
+    const auto sliceSize = (numEntries + numThreads - 1) / numThreads;
+
+    // Making a product and copying its records out of the catalog touch memory only: every
+    // thread does that for its slice under one hold of the catalog lock (store replies that would
+    // change the catalog wait meanwhile). Asking the disk whether the products are installed
+    // comes after the lock is let go, each thread with a search of its own. A dropped product is
+    // kept until the caller lets it go on this thread.
+    auto readRecords = [&] (const RecordFinder& records, int slice)
+    {
+        for (auto i = slice * sliceSize; i < juce::jmin (numEntries, (slice + 1) * sliceSize); ++i)
+        {
+            auto entry = list.getChild (i);
+            auto& result = loaded[(size_t) i];
+            result.id = entry[productIdKey].toString();
+            result.product = NewProduct();
+            result.keep = result.product->Load (entry, records);
+        }
+    };
+
+    auto detect = [&] (int slice)
+    {
+        olvane::products::InstallSearch search;
+
+        for (auto i = slice * sliceSize; i < juce::jmin (numEntries, (slice + 1) * sliceSize); ++i)
+            if (auto& result = loaded[(size_t) i]; result.keep)
+                result.product->DetectLoaded (search);
+    };
+
+    std::latch helpersReadRecords (numThreads - 1);
+    std::vector<std::thread> helpers;
+    std::vector<int> ownSlices { 0 };
+
     catalog.ReadWhileLocked ([&] (const RecordFinder& records)
     {
-        auto loadSlice = [&] (int begin, int end)
+        for (int slice = 1; slice < numThreads; ++slice)
         {
-            olvane::products::InstallSearch search;
-
-            for (auto i = begin; i < end; ++i)
-            {
-                auto entry = list.getChild (i);
-                auto& result = loaded[(size_t) i];
-                result.id = entry[productIdKey].toString();
-                result.product = NewProduct();
-                result.keep = result.product->Load (entry, search, records);
-            }
-        };
-
-        // Contiguous slices: products listed next to each other tend to share install folders.
-        auto sliceSize = (numEntries + numThreads - 1) / numThreads;
-        std::vector<std::thread> helpers;
-
-        for (int t = 1; t < numThreads; ++t)
-        {
-            auto begin = t * sliceSize, end = juce::jmin (numEntries, (t + 1) * sliceSize);
-
             try
             {
-                helpers.emplace_back (loadSlice, begin, end);
+                helpers.emplace_back ([&, slice]
+                {
+                    readRecords (records, slice);
+                    helpersReadRecords.count_down();
+                    detect (slice);
+                });
             }
             catch (const std::system_error&)
             {
-                loadSlice (begin, end);     // no thread to be had: this one does it
+                // No thread to be had: this one does it.
+                readRecords (records, slice);
+                helpersReadRecords.count_down();
+                ownSlices.push_back (slice);
             }
         }
 
-        loadSlice (0, juce::jmin (numEntries, sliceSize));
-
-        for (auto& helper : helpers)
-            helper.join();
+        readRecords (records, 0);
+        helpersReadRecords.wait();      // nobody reads the records once the lock is let go
     });
+
+    for (auto slice : ownSlices)
+        detect (slice);
+
+    for (auto& helper : helpers)
+        helper.join();
 }
 
 juce::File ProductsManager::GetProductsFile() const

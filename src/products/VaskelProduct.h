@@ -198,11 +198,14 @@ public:
     bool Load (const juce::ValueTree& entry);
     bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists = true);
 
-    /** The same with the records looked up in records instead of the catalog, and without what
-        FinishLoading does. May run on any thread while no other thread uses this product: a
-        start-up loads many products side by side under one hold of the catalog lock (see
-        Catalog::ReadWhileLocked), so nothing here calls the catalog or the owner. */
-    bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, const RecordFinder& records);
+    /** A load in three steps, so that a start-up can load many products side by side. Load takes
+        the records from records instead of the catalog and touches memory only: it may run under
+        one hold of the catalog lock (see Catalog::ReadWhileLocked). DetectLoaded then does what
+        asks the disk: it logs whether the stored plug-in files exist and detects the installation
+        (nothing for a product that Load left unbound). Both may run on any thread while no other
+        thread uses this product, and call neither the catalog nor the owner. */
+    bool Load (const juce::ValueTree& entry, const RecordFinder& records);
+    void DetectLoaded (olvane::products::InstallSearch& search);
 
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
         product, and deletes the partial downloads of its plug-ins unless the caller knows there

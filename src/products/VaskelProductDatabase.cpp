@@ -38,11 +38,32 @@ bool VaskelProduct::Load (const juce::ValueTree& entry)
 
 bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists)
 {
-    if (catalog == nullptr || ! Load (entry, search, *catalog))
+    if (catalog == nullptr || ! Load (entry, *catalog))
         return false;
 
+    DetectLoaded (search);
     FinishLoading (downloadsFolderExists);
     return true;
+}
+
+void VaskelProduct::DetectLoaded (olvane::products::InstallSearch& search)
+{
+    juce::StringArray files;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        if (! bound)
+            return;
+
+        files = PluginFiles;
+    }
+
+    for (auto& file : files)
+        if (file.isNotEmpty())
+            log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
+
+    CheckInstallation (search);
 }
 
 void VaskelProduct::FinishLoading (bool downloadsFolderExists)
@@ -70,7 +91,7 @@ void VaskelProduct::FinishLoading (bool downloadsFolderExists)
         catalog->DeleteProductUnfinishedDownloadFile (plugin);
 }
 
-bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, const RecordFinder& records)
+bool VaskelProduct::Load (const juce::ValueTree& entry, const RecordFinder& records)
 {
     if (catalog == nullptr)
         return false;
@@ -122,10 +143,6 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         if (! juce::File::isAbsolutePath (file))
             file = {};
 
-    for (auto& file : files)
-        if (file.isNotEmpty())
-            log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
-
     auto installerID = entry[installerIdKey].toString();
 
     if (installerID.isEmpty())
@@ -167,6 +184,5 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         while (pluginFileDownloaded.size() < pluginRecords.size())   pluginFileDownloaded.add (false);
     }
 
-    CheckInstallation (search);
     return true;
 }

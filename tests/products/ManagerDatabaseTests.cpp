@@ -164,6 +164,48 @@ TEST_F (ManagerDatabase, ALongListLoadsSideBySideInItsOrderAndOneEntryPerProduct
     EXPECT_FALSE (loaded.FindProduct (ids[count - 3])->IsInstalled());
 }
 
+TEST_F (ManagerDatabase, ALongLoadAndAStoreReplyChangingTheCatalogOverlapSafely)
+{
+    constexpr int count = 1200;
+
+    for (int i = 0; i < count; ++i)
+        create (addProduct (juce::String (1000 + i), "Product " + juce::String (i)));
+
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    // Another thread keeps inserting records among those the load reads, so the catalog's array
+    // of records moves while the loading threads look records up.
+    std::atomic<int> writes { 0 };
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int n = 0; n < 3000 && ! stop; ++n)
+        {
+            add (makeRecord (juce::String (150000 + n), "plugins", "Extra " + juce::String (n)));
+            ++writes;
+        }
+    });
+
+    while (writes == 0)
+        std::this_thread::yield();
+
+    ProductsManager loaded (*client);
+    loaded.SkipSavingAtExit();
+    auto before = writes.load();
+    ASSERT_TRUE (loaded.LoadProducts());
+    auto after = writes.load();
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ (loaded.GetNumProducts(), count);
+    EXPECT_EQ (loaded.FindProduct ("2199")->GetInstallerRecord().productID, "102199");
+
+    if (before < 3000)
+        EXPECT_GT (after, before) << "the catalog changed while the products loaded";
+}
+
 TEST_F (ManagerDatabase, EntriesWhoseItemsAreUnknownOrHiddenAreDropped)
 {
     create (addProduct ("21", "Glasswing"));
