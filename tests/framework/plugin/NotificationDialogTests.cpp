@@ -135,6 +135,9 @@ TEST_F (NotificationDialogTest, TheStoresFirstUnreadNotificationOpensOnceItsPict
     store->SetAccount (account);
     catalog().GetImagesFolder().getChildFile ("9101.png").deleteFile();
 
+    // The picture comes late, so that the dialog is seen waiting for it however loaded the machine.
+    server.forceDelay ("GET", "/api/images/9101", 2000);
+
     EventRecorder events;
     store->addActionListener (&events);
     store->RequestNotifications();
