@@ -126,17 +126,9 @@ void MainComponent::Initialize()
     ZTPrefs::GetInterfaceOptions()->updateMode = 2;
 
     client->SetAllProductTypes (true);
-    client->GetCatalog().Initialise (catalogReadAhead.get());
-    catalogReadAhead.reset();
-    client->SetUseTestServer (ZTPrefs::GetInterfaceOptions()->useTestServer);
-    client->SetResumeDownloads (true);
 
-    client->addActionListener (this);
-    client->GetCatalog().addActionListener (this);
-    listening = true;
-
-    client->Start (this, true, true, true);
-
+    // The toolbars and the list are made while the catalog may still be being read; they show
+    // the catalog once the products are loaded below.
     controlToolbar = views->MakeControlToolbar (getWidth(), *productsManager);
     addAndMakeVisible (controlToolbar.get(), controlToolbarZ);
 
@@ -155,6 +147,17 @@ void MainComponent::Initialize()
 
     productListToolbar = views->MakeListToolbar (*productsManager);
     addAndMakeVisible (productListToolbar.get(), controlToolbarZ);
+
+    client->GetCatalog().Initialise (catalogReadAhead.get());
+    catalogReadAhead.reset();
+    client->SetUseTestServer (ZTPrefs::GetInterfaceOptions()->useTestServer);
+    client->SetResumeDownloads (true);
+
+    client->addActionListener (this);
+    client->GetCatalog().addActionListener (this);
+    listening = true;
+
+    client->Start (this, true, true, true);
 
     productsManager->LoadProducts (databaseReadAhead.get());
     databaseReadAhead.reset();

@@ -38,24 +38,50 @@ bool IsRecordOrder (int order) noexcept;
 
 /** The less-than of a record order: a goes before b. False for any other order number.
     Names compare in natural order ignoring case; a product without a publication time is older
-    than every dated one. There is no tie-break: equal keys may come out either way. */
-bool GoesBefore (int order, const ProductRecord& a, const ProductRecord& b);
+    than every dated one. There is no tie-break: equal keys may come out either way.
+    Record is a ProductRecord, or anything else with its name, priceInUSCents and publishedDate
+    (ProductSortKeys). */
+template <typename Record>
+bool GoesBefore (int order, const Record& a, const Record& b)
+{
+    switch (order)
+    {
+        case nameAToZ:       return a.name.compareNatural (b.name, false) < 0;
+        case nameZToA:       return b.name.compareNatural (a.name, false) < 0;
+        case priceLowToHigh: return a.priceInUSCents < b.priceInUSCents;
+        case priceHighToLow: return a.priceInUSCents > b.priceInUSCents;
+        case newestFirst:    return a.publishedDate > b.publishedDate;
+        case oldestFirst:    return a.publishedDate < b.publishedDate;
+        default:             return false;
+    }
+}
 } // namespace ProductSortOrders
+
+/** The fields of a catalog record that the sort orders compare, copied without the rest of the
+    record: a view's sort copies them for every product it holds. */
+struct ProductSortKeys
+{
+    juce::String name;
+    int priceInUSCents = 0;
+    juce::Time publishedDate;
+    bool bOwnedByUser = false;
+};
 
 /** Sorts the products of a view by an order number.
 
     Item is whatever the view holds (a product pointer, for instance); recordOf gives an item's
-    catalog record for orders 1 to 6, read without the product's lock. The comparisons of the other
+    catalog record (a ProductRecord, or its ProductSortKeys) for orders 1 to 6, read without the
+    product's lock. The comparisons of the other
     orders are registered by their owner and return a negative number when a goes first. An order
     number without a comparison leaves the items as they are. The sort is not stable. */
-template <typename Item>
+template <typename Item, typename Record = ProductRecord>
 class ProductSorter
 {
 public:
     /** Fewer items than this per thread are sorted by one thread. */
     static constexpr size_t minItemsPerSortThread = 1024;
 
-    using RecordOf = std::function<const ProductRecord& (const Item&)>;
+    using RecordOf = std::function<const Record& (const Item&)>;
     using Comparison = std::function<int (const Item&, const Item&)>;
 
     explicit ProductSorter (RecordOf recordOfItem) : recordOf (std::move (recordOfItem)) {}

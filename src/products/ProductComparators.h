@@ -1,19 +1,20 @@
 #pragma once
 
+#include "catalog/ProductSortOrders.h"
 #include "products/VaskelProduct.h"
 
 #include <optional>
 
 /** A product as the sort sees it: the product, and a copy of the fields of its catalog record
-    that the orders compare (VaskelProduct::GetSortRecord: a comparison that reads another field
-    must be added there), taken when the sort began. What the product itself says (its stage, the cart, installed, bound, the update
+    that the orders compare (VaskelProduct::GetSortKeys: a comparison that reads another field
+    must be added to ProductSortKeys), taken when the sort began. What the product itself says (its stage, the cart, installed, bound, the update
     test, the install time) is asked once per item, when a comparison first needs it: a sort makes
     about n log n comparisons, each answer takes the product's lock and the update test may look
     at the disk, and one answer per item keeps the order consistent while a scan changes stages. */
 struct ProductSortItem
 {
     ProductSortItem() = default;
-    ProductSortItem (VaskelProduct* p, ProductRecord r) : product (p), record (std::move (r)) {}
+    ProductSortItem (VaskelProduct* p, ProductSortKeys r) : product (p), record (std::move (r)) {}
 
     int GetStage() const;
     bool IsInCart() const;
@@ -23,7 +24,7 @@ struct ProductSortItem
     juce::int64 InstallTime() const;
 
     VaskelProduct* product = nullptr;
-    ProductRecord record;
+    ProductSortKeys record;
 
 private:
     mutable std::optional<int> stage;

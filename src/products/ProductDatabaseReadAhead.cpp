@@ -1,13 +1,12 @@
 #include "products/ProductDatabaseReadAhead.h"
 
-#include "catalog/CatalogCacheFormat.h"
+#include "services/CheckedValueTree.h"
 
 ProductDatabaseReadAhead::ProductDatabaseReadAhead (const juce::File& databaseFile)
     : read (databaseFile, maxFileBytes, [this] (const void* data, size_t size)
       {
           // JUCE's reader trusts every count: the walker goes first.
-          if (olvane::catalog::IsWellFormedValueTreeData (data, size))
-              tree = juce::ValueTree::readFromData (data, size);
+          tree = olvane::services::ReadWellFormedValueTreeInParallel (data, size, parseThreads);
       })
 {
 }

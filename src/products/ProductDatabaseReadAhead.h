@@ -5,7 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The product database ("VaskelProducts.xml") read, checked with the bounded walker and parsed on
-    a thread of its own while the program starts; the manager takes the tree in LoadProducts when
+    a thread of its own while the program starts (a long list's entries on up to parseThreads
+    threads); the manager takes the tree in LoadProducts when
     it is that of the file it would read (see StartupFileRead), and reads the file itself otherwise,
     with its own handling of damaged files.
 
@@ -17,6 +18,9 @@ public:
     /** Far above what any library needs (20,000 products take a few megabytes): a larger file is
         damaged. */
     static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
+
+    /** The entries of a long list are read on up to this many threads. */
+    static constexpr int parseThreads = 4;
 
     explicit ProductDatabaseReadAhead (const juce::File& databaseFile);
 

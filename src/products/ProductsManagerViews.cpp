@@ -99,11 +99,11 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     items.reserve ((size_t) products.size());
 
     for (auto* product : products)
-        items.emplace_back (product, product->GetSortRecord());
+        items.emplace_back (product, product->GetSortKeys());
 
     // The merge sort moves what it sorts between two buffers at every step: pointers, not records.
     using Item = const ProductSortItem*;
-    ProductSorter<Item> sorter ([] (const Item& item) -> const ProductRecord& { return item->record; });
+    ProductSorter<Item, ProductSortKeys> sorter ([] (const Item& item) -> const ProductSortKeys& { return item->record; });
 
     auto through = [] (int (*compare) (const ProductSortItem&, const ProductSortItem&))
     {

@@ -108,15 +108,10 @@ bool VaskelProduct::IsNoPluginProduct() const                { const juce::Scope
 bool VaskelProduct::HasFoundPlugin() const                   { const juce::ScopedLock sl (dataLock); return FoundPlugin; }
 ProductRecord VaskelProduct::GetProductRecord() const        { const juce::ScopedLock sl (dataLock); return productRecord; }
 
-ProductRecord VaskelProduct::GetSortRecord() const
+ProductSortKeys VaskelProduct::GetSortKeys() const
 {
-    ProductRecord keys;
     const juce::ScopedLock sl (dataLock);
-    keys.name = productRecord.name;
-    keys.priceInUSCents = productRecord.priceInUSCents;
-    keys.publishedDate = productRecord.publishedDate;
-    keys.bOwnedByUser = productRecord.bOwnedByUser;
-    return keys;
+    return { productRecord.name, productRecord.priceInUSCents, productRecord.publishedDate, productRecord.bOwnedByUser };
 }
 
 VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const

@@ -3,6 +3,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/ProductCatalog.h"
 #include "catalog/ProductRecord.h"
+#include "catalog/ProductSortOrders.h"
 #include "platform/ChildRun.h"
 #include "products/ProductOwner.h"
 #include "products/ProductStage.h"
@@ -102,7 +103,7 @@ public:
 
     /** A record holding only what the sort orders compare: the name, the price, the publication
         date and whether the user owns it. A view's sort takes one of every product. */
-    ProductRecord GetSortRecord() const;
+    ProductSortKeys GetSortKeys() const;
     ProductRecord GetPurchaseRecord() const;
     ProductRecord GetInstallerRecord() const;
     ProductRecord GetPluginRecord (int index) const;

@@ -15,6 +15,15 @@ constexpr int maxCheckedTreeDepth = 32;
     allowed. Linear in the bytes. */
 bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8);
 
+/** IsWellFormedValueTreeData followed by juce::ValueTree::readFromData, giving the same tree, with
+    the trees two levels down (the entries of the root's lists, where a large file holds its bulk)
+    read on up to maxThreads threads side by side, each entry by JUCE's reader from the bytes the
+    walk checked. An invalid tree when the bytes are not well formed.
+
+    Threads: the calling thread walks the bytes and assembles the tree; the helper threads it
+    starts read disjoint entries into slots of their own and are joined before the assembly. */
+juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth = 8);
+
 /** The value tree in bytes that came from outside (a shared file, a module's resources), read
     only once IsWellFormedValueTreeData accepts them. Refused bytes are logged with `what` and
     give an invalid tree, which callers treat as a missing file. */
