@@ -163,25 +163,37 @@ void VaskelProduct::DetachFromOwner()
 
 void VaskelProduct::NoteEventIDs()
 {
-    juce::String id;
+    RouteEventIDs (CollectEventIDs());
+}
+
+juce::StringArray VaskelProduct::CollectEventIDs() const
+{
     juce::StringArray ids;
+    const juce::ScopedLock sl (dataLock);
+
+    for (auto* eventID : { &installerRecord.productID, &productRecord.imageID })
+        if (eventID->isNotEmpty())
+            ids.addIfNotAlreadyThere (*eventID);
+
+    for (auto& plugin : pluginRecords)
+        if (plugin.productID.isNotEmpty())
+            ids.addIfNotAlreadyThere (plugin.productID);
+
+    return ids;
+}
+
+void VaskelProduct::RouteEventIDs (const juce::StringArray& ids)
+{
+    juce::String id;
 
     {
         const juce::ScopedLock sl (dataLock);
-        id = ProductID;
-
-        for (auto* eventID : { &installerRecord.productID, &productRecord.imageID })
-            if (eventID->isNotEmpty())
-                ids.addIfNotAlreadyThere (*eventID);
-
-        for (auto& plugin : pluginRecords)
-            if (plugin.productID.isNotEmpty())
-                ids.addIfNotAlreadyThere (plugin.productID);
 
         if (ids == routedEventIDs)
             return;
 
         routedEventIDs = ids;
+        id = ProductID;
     }
 
     // Only the owner's routing lock is taken here, and it leads nowhere else: callers may hold

@@ -203,8 +203,9 @@ public:
         the records from records instead of the catalog and touches memory only: it may run under
         one hold of the catalog lock (see Catalog::ReadWhileLocked). DetectLoaded then does what
         asks the disk: it logs whether the stored plug-in files exist and detects the installation
-        (nothing for a product that Load left unbound). Both may run on any thread while no other
-        thread uses this product, and call neither the catalog nor the owner. */
+        (nothing for a product that Load left unbound) and gathers the IDs of the store events
+        that concern the product, for FinishLoading to hand on. Both may run on any thread while
+        no other thread uses this product, and call neither the catalog nor the owner. */
     bool Load (const juce::ValueTree& entry, const RecordFinder& records);
     void DetectLoaded (olvane::products::InstallSearch& search);
 
@@ -274,6 +275,8 @@ private:
     bool BindToCatalog (bool detect, const RecordFinder& records);
     void RefreshCatItems();
     void NoteEventIDs();
+    juce::StringArray CollectEventIDs() const;
+    void RouteEventIDs (const juce::StringArray& ids);
     void CheckModularInstallation (olvane::products::InstallSearch& search);
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
@@ -328,6 +331,10 @@ private:
     DMSettings actionSettings;
     ProcessLauncher processLauncher;
     juce::StringArray routedEventIDs;       // the ids last handed to the owner
+
+    // Gathered by DetectLoaded on a loading thread and taken by FinishLoading on the owner's
+    // thread, after that thread was joined; no other thread touches it.
+    juce::StringArray eventIDsAtLoad;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
 };

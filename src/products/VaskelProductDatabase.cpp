@@ -3,6 +3,7 @@
 #include "products/InstallSearch.h"
 #include "products/PluginFileList.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -64,6 +65,7 @@ void VaskelProduct::DetectLoaded (olvane::products::InstallSearch& search)
             log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
 
     CheckInstallation (search);
+    eventIDsAtLoad = CollectEventIDs();
 }
 
 void VaskelProduct::FinishLoading (bool downloadsFolderExists)
@@ -75,7 +77,7 @@ void VaskelProduct::FinishLoading (bool downloadsFolderExists)
             return;     // a product without its items has neither events nor plug-in downloads
     }
 
-    NoteEventIDs();
+    RouteEventIDs (std::exchange (eventIDsAtLoad, {}));
 
     if (catalog == nullptr || ! downloadsFolderExists)
         return;
