@@ -36,6 +36,11 @@ enum Order
 /** Whether the order compares records alone (1 to 6). */
 bool IsRecordOrder (int order) noexcept;
 
+/** a.compareNatural (b, false), the order of names, faster: two names of ASCII characters alone
+    are compared by the same steps with ASCII's classes of characters (those of the C locale, which
+    the program keeps); any other pair goes to JUCE. */
+int CompareNames (const juce::String& a, const juce::String& b) noexcept;
+
 /** The less-than of a record order: a goes before b. False for any other order number.
     Names compare in natural order ignoring case; a product without a publication time is older
     than every dated one. There is no tie-break: equal keys may come out either way.
@@ -46,8 +51,8 @@ bool GoesBefore (int order, const Record& a, const Record& b)
 {
     switch (order)
     {
-        case nameAToZ:       return a.name.compareNatural (b.name, false) < 0;
-        case nameZToA:       return b.name.compareNatural (a.name, false) < 0;
+        case nameAToZ:       return CompareNames (a.name, b.name) < 0;
+        case nameZToA:       return CompareNames (b.name, a.name) < 0;
         case priceLowToHigh: return a.priceInUSCents < b.priceInUSCents;
         case priceHighToLow: return a.priceInUSCents > b.priceInUSCents;
         case newestFirst:    return a.publishedDate > b.publishedDate;
@@ -125,11 +130,15 @@ public:
     }
 
     /** A bottom-up merge sort: every step moves items between the range and a buffer of the same
-        size by index, so no answer of goesBefore can make it leave either.
+        size by index, so no answer of goesBefore can make it leave either. It is stable: of two
+        items that neither goes before, the earlier stays first.
 
         With threads, the first steps run on blocks of a power-of-two size side by side: a step
         narrower than a block never merges across a block's edge, so each block goes through the
-        very merges the whole range would, and the wider steps then run on the calling thread. */
+        very merges the whole range would. Each wider merge is then cut into up to that many
+        pieces, merged side by side: a piece starts where the one-thread merge would have put
+        that output position (found by a binary search on the calling thread before the pieces
+        start), so for an order that is consistent the result is the same. */
     template <typename Iterator, typename Less>
     static void MergeSort (Iterator begin, Iterator end, Less&& goesBefore, int threads = 1)
     {
@@ -139,6 +148,16 @@ public:
         std::vector<Value>* buffers[] = { &first, &second };
         const auto size = first.size();
 
+        // Merges from[i, middle) and from[j, right) into to[k...).
+        auto merge = [&] (std::vector<Value>& from, std::vector<Value>& to, size_t i, size_t middle, size_t j, size_t right, size_t k)
+        {
+            while (i < middle && j < right)
+                to[k++] = goesBefore (from[j], from[i]) ? std::move (from[j++]) : std::move (from[i++]);
+
+            while (i < middle)  to[k++] = std::move (from[i++]);
+            while (j < right)   to[k++] = std::move (from[j++]);
+        };
+
         // Merges the runs of the given width within [lo, hi) from one buffer into the other; lo is
         // a multiple of twice the width.
         auto step = [&] (size_t width, int pass, size_t lo, size_t hi)
@@ -147,62 +166,123 @@ public:
             auto& to = *buffers[(pass + 1) % 2];
 
             for (size_t left = lo; left < hi; left += 2 * width)
+                merge (from, to, left, std::min (left + width, hi), std::min (left + width, hi), std::min (left + 2 * width, hi), left);
+        };
+
+        // Runs the jobs, the first on this thread and each other on a thread of its own.
+        auto runSideBySide = [] (std::vector<std::function<void()>>& jobs)
+        {
+            std::vector<std::thread> helpers;
+
+            for (size_t i = 1; i < jobs.size(); ++i)
             {
-                auto middle = std::min (left + width, hi);
-                auto right = std::min (left + 2 * width, hi);
-                size_t i = left, j = middle, k = left;
-
-                while (i < middle && j < right)
-                    to[k++] = goesBefore (from[j], from[i]) ? std::move (from[j++]) : std::move (from[i++]);
-
-                while (i < middle)  to[k++] = std::move (from[i++]);
-                while (j < right)   to[k++] = std::move (from[j++]);
+                try
+                {
+                    helpers.emplace_back (jobs[i]);
+                }
+                catch (const std::system_error&)
+                {
+                    jobs[i]();     // no thread to be had: this one does it
+                }
             }
+
+            if (! jobs.empty())
+                jobs[0]();
+
+            for (auto& helper : helpers)
+                helper.join();
         };
 
         size_t width = 1;
         int pass = 0;
+        const bool sideBySide = threads > 1 && size >= minItemsPerSortThread * 2;
 
-        if (threads > 1 && size >= minItemsPerSortThread * 2)
+        if (sideBySide)
         {
             size_t block = 1;
 
             while (block * (size_t) threads < size || block < minItemsPerSortThread)
                 block *= 2;
 
-            auto sortBlock = [&] (size_t lo)
+            std::vector<std::function<void()>> jobs;
+
+            for (size_t lo = 0; lo < size; lo += block)
             {
-                int blockPass = 0;
-
-                for (size_t w = 1; w < block; w *= 2)
-                    step (w, blockPass++, lo, std::min (lo + block, size));
-            };
-
-            std::vector<std::thread> helpers;
-
-            for (size_t lo = block; lo < size; lo += block)
-            {
-                try
+                jobs.push_back ([&, lo]
                 {
-                    helpers.emplace_back (sortBlock, lo);
-                }
-                catch (const std::system_error&)
-                {
-                    sortBlock (lo);     // no thread to be had: this one does it
-                }
+                    int blockPass = 0;
+
+                    for (size_t w = 1; w < block; w *= 2)
+                        step (w, blockPass++, lo, std::min (lo + block, size));
+                });
             }
 
-            sortBlock (0);
-
-            for (auto& helper : helpers)
-                helper.join();
+            runSideBySide (jobs);
 
             for (; width < block; width *= 2)
                 ++pass;
         }
 
-        for (; width < size; width *= 2)
-            step (width, pass++, 0, size);
+        for (; width < size; width *= 2, ++pass)
+        {
+            if (! sideBySide)
+            {
+                step (width, pass, 0, size);
+                continue;
+            }
+
+            auto& from = *buffers[pass % 2];
+            auto& to = *buffers[(pass + 1) % 2];
+            std::vector<std::function<void()>> jobs;
+
+            for (size_t left = 0; left < size; left += 2 * width)
+            {
+                const auto middle = std::min (left + width, size), right = std::min (left + 2 * width, size);
+                const auto length = right - left;
+                const auto pieces = std::clamp (length / minItemsPerSortThread, (size_t) 1, (size_t) threads);
+
+                // How many of the first k outputs of this merge come from the left run.
+                auto fromLeft = [&] (size_t k)
+                {
+                    const auto numLeft = middle - left, numRight = right - middle;
+                    size_t low = k > numRight ? k - numRight : 0, high = std::min (k, numLeft);
+
+                    while (low < high)
+                    {
+                        auto i = low + (high - low) / 2;
+                        auto j = k - i;
+
+                        // Unless right[j - 1] goes before left[i], the merge puts left[i] out
+                        // first: more of the first k come from the left run.
+                        if (j > 0 && ! goesBefore (from[middle + j - 1], from[left + i]))
+                            low = i + 1;
+                        else
+                            high = i;
+                    }
+
+                    return low;
+                };
+
+                std::vector<size_t> cuts { 0 };
+
+                for (size_t piece = 1; piece < pieces; ++piece)
+                    cuts.push_back (fromLeft (length * piece / pieces));
+
+                for (size_t piece = 0; piece < pieces; ++piece)
+                {
+                    const auto k = length * piece / pieces, nextK = length * (piece + 1) / pieces;
+                    const auto i = cuts[piece], nextI = piece + 1 < pieces ? cuts[piece + 1] : middle - left;
+                    const auto j = k - i, nextJ = nextK - nextI;
+
+                    jobs.push_back ([&, left, middle, i, nextI, j, nextJ, k]
+                    {
+                        merge (from, to, left + i, left + nextI, middle + j, middle + nextJ, left + k);
+                    });
+                }
+            }
+
+            runSideBySide (jobs);
+        }
 
         auto& sorted = *buffers[pass % 2];
         std::move (sorted.begin(), sorted.end(), begin);

@@ -4,7 +4,7 @@ namespace
 {
 int nameAToZ (const ProductSortItem& a, const ProductSortItem& b)
 {
-    return a.record.name.compareNatural (b.record.name, false);
+    return ProductSortOrders::CompareNames (a.record.name, b.record.name);
 }
 
 /** -1 when only a holds, 1 when only b holds, 0 when both or neither. */

@@ -163,3 +163,38 @@ TEST (SortOrders, ALongViewSortedOnSeveralThreadsComesOutAsOnOne)
         }
     }
 }
+
+TEST (SortOrders, NamesCompareAsJucesNaturalOrderDoes)
+{
+    // Spaces and tabs, numbers with and without leading zeros, case, punctuation, a prefix, and
+    // texts that are not ASCII (which take JUCE's own path).
+    juce::StringArray names { "", " ", "a", "A", "b", "ab", "a b", "a  b", "a\tb", " a", "a ",
+                              "Item 2", "Item 10", "item 10", "Item 010", "Item 0010", "Item 01", "Item 1",
+                              "Item 1a", "Item 1 a", "Item1", "x-ray", "x_ray", "x.ray", "X Ray", "~tilde",
+                              "9 lives", "09 lives", "v1.2.10", "v1.2.9", "v1.02.9", "\xc3\x89toile", "Etoile",
+                              "Zebra \xc3\xa9", "zebra e" };
+
+    // And random texts of the same kinds of characters.
+    juce::Random random (2024);
+    const char alphabet[] = "aAbZz09 1\t\r\v\f-._~";
+
+    for (int i = 0; i < 400; ++i)
+    {
+        juce::String text;
+
+        for (int length = random.nextInt (8); --length >= 0;)
+            text += alphabet[random.nextInt ((int) sizeof (alphabet) - 1)];
+
+        names.add (text);
+    }
+
+    auto sign = [] (int n) { return (n > 0) - (n < 0); };
+    int differing = 0;
+
+    for (auto& a : names)
+        for (auto& b : names)
+            if (sign (ProductSortOrders::CompareNames (a, b)) != sign (a.compareNatural (b, false)) && ++differing <= 10)
+                ADD_FAILURE() << "\"" << a << "\" against \"" << b << "\"";
+
+    EXPECT_EQ (differing, 0);
+}
