@@ -2,6 +2,7 @@
 
 #include "catalog/LocalTime.h"
 #include "catalog/ProductJson.h"
+#include "platform/ThreadHeap.h"
 #include "services/CheckedValueTree.h"
 #include "services/ValueTreeWalker.h"
 
@@ -604,7 +605,11 @@ namespace
             {
                 try
                 {
-                    builders.emplace_back ([this] { buildBlocks(); });
+                    builders.emplace_back ([this]
+                    {
+                        platform::AskHugePagesForThisThreadsHeap();
+                        buildBlocks();
+                    });
                 }
                 catch (const std::system_error&) {}     // no thread to be had: fewer build the rest
             }

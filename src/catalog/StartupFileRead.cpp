@@ -1,5 +1,7 @@
 #include "catalog/StartupFileRead.h"
 
+#include "platform/ThreadHeap.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -34,6 +36,9 @@ void StartupFileRead::Read (juce::int64 maxBytes, const std::function<void (cons
 {
     if (file == juce::File())
         return;
+
+    // This thread's heap takes what the parser makes.
+    olvane::platform::AskHugePagesForThisThreadsHeap();
 
     auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
 

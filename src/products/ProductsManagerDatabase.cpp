@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogCacheFormat.h"
 #include "platform/AtomicFile.h"
+#include "platform/ThreadHeap.h"
 #include "platform/UserFiles.h"
 #include "products/InstallSearch.h"
 #include "products/ProductDatabaseReadAhead.h"
@@ -45,6 +46,8 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
     // kept until the caller lets it go on this thread.
     auto readRecords = [&] (const RecordFinder& records, int slice)
     {
+        olvane::platform::AskHugePagesForThisThreadsHeap();
+
         for (auto i = slice * sliceSize; i < juce::jmin (numEntries, (slice + 1) * sliceSize); ++i)
         {
             auto entry = list.getChild (i);

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace olvane::platform
+{
+
+/** Asks that the calling thread's heap be backed by transparent huge pages, as the start-up does
+    for the main heap (app::StartupHeap). The threads that read the caches and load the products
+    at start-up fill megabytes each, and every new 4 KB page costs a page fault, which in a virtual
+    machine is much of a cold start; with huge pages (where the system offers them on request) one
+    fault serves 2 MB.
+
+    glibc serves each thread from an arena whose heap is one region of 64 MB, aligned to its size:
+    a block the thread allocates shows which region is its own. Only a hint, and returns whether
+    it was given: it is not where the thread is served by the main heap (which StartupHeap covers)
+    or where the allocator is not glibc's (the sanitizer builds bring their own). Any thread. */
+bool AskHugePagesForThisThreadsHeap() noexcept;
+
+} // namespace olvane::platform

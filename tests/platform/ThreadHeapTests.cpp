@@ -1,0 +1,58 @@
+#include "platform/ThreadHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+/** The "VmFlags" line of the mapping that holds the address, from /proc/self/smaps. */
+std::string flagsOfMappingHolding (const void* address)
+{
+    std::ifstream smaps ("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t> (address);
+    bool inside = false;
+
+    for (std::string line; std::getline (smaps, line);)
+    {
+        std::uintptr_t start = 0, end = 0;
+        char dash = 0;
+
+        if (std::istringstream range (line); line.find ('-') < line.find (' ') && (range >> std::hex >> start >> dash >> end) && dash == '-')
+            inside = start <= at && at < end;
+        else if (inside && line.rfind ("VmFlags:", 0) == 0)
+            return line;
+    }
+
+    return {};
+}
+} // namespace
+
+TEST (ThreadHeap, AThreadsOwnHeapIsAskedForHugePagesAndTheMainHeapIsLeftToTheStartUp)
+{
+    // The main thread is served by the main heap.
+    EXPECT_FALSE (olvane::platform::AskHugePagesForThisThreadsHeap());
+
+    bool advised = false;
+    std::string flags;
+
+    std::thread reader ([&]
+    {
+        advised = olvane::platform::AskHugePagesForThisThreadsHeap();
+        auto* block = std::malloc (4096);
+        flags = flagsOfMappingHolding (block);
+        std::free (block);
+    });
+
+    reader.join();
+
+    if (! advised)
+        GTEST_SKIP() << "the allocator is not glibc's (a sanitizer build)";
+
+    EXPECT_NE (flags.find (" hg"), std::string::npos) << flags;
+}
