@@ -118,7 +118,9 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
     MainComponent::Options windowOptions;
     windowOptions.catalogReadAhead = std::make_shared<CatalogReadAhead> (cache.getChildFile ("Catalog.db"));
     windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
-    windowOptions.onFirstPaint = [] { olvane::app::StartupHeap::Settle(); };
+    // Once that paint is over: the heap settling in the middle of it would give back the grown
+    // heap that the paint itself then grows again, page by page.
+    windowOptions.onFirstPaint = [] { juce::MessageManager::callAsync ([] { olvane::app::StartupHeap::Settle(); }); };
 
     prepareUserFolders();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), std::move (windowOptions));
