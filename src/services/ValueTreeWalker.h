@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstring>
 #include <string_view>
 
 namespace olvane::services
@@ -88,18 +87,28 @@ private:
         return true;
     }
 
+    /** Whether the n bytes from p are UTF-8 as JUCE checks it. ASCII, nearly every text here, is
+        seen by one look at each byte; any other byte has JUCE check the whole text. */
     bool validText (size_t n) const
     {
-        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (p), (int) n);
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] >= 0x80)
+                return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (p), (int) n);
+
+        return true;
     }
 
     /** A zero-terminated UTF-8 text, as JUCE's readString reads it; tree types and property
-        names are never empty. */
+        names are never empty. They are a few bytes long: a plain loop finds their end sooner
+        than a library search, whose set-up costs more than the search. */
     bool nonEmptyString (std::string_view& text)
     {
-        auto* zero = static_cast<const juce::uint8*> (std::memchr (p, 0, remaining()));
+        auto* zero = p;
 
-        if (zero == nullptr || zero == p || ! validText ((size_t) (zero - p)))
+        while (zero != end && *zero != 0)
+            ++zero;
+
+        if (zero == end || zero == p || ! validText ((size_t) (zero - p)))
             return false;
 
         text = { reinterpret_cast<const char*> (p), (size_t) (zero - p) };

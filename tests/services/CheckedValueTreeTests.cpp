@@ -96,6 +96,13 @@ TEST (CheckedValueTree, DamagedBytesGiveNoTreeFromAParallelRead)
               ASSERT_NE (list, nullptr);
               list[-2] = 4;                     // four bytes of count follow
           } },
+        { "a property name that is not UTF-8 (a lead byte before a letter)", [] (juce::MemoryBlock& b)
+          {
+              auto* data = static_cast<char*> (b.getData());
+              auto* name = static_cast<char*> (::memmem (data + b.getSize() / 2, b.getSize() / 2, "installed", 10));
+              ASSERT_NE (name, nullptr);
+              name[0] = (char) 0xc3;
+          } },
         { "a text that is not UTF-8, deep in the list", [] (juce::MemoryBlock& b)
           {
               auto* data = static_cast<char*> (b.getData());
