@@ -78,10 +78,12 @@ int HasUpdateSortComparator::compareElements (const ProductSortItem& a, const Pr
 
 int UpdatesSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
 {
+    const auto aStage = a.GetStage(), bStage = b.GetStage();
+
     for (auto stage : { CP_INSTALLING, CP_WAITING_TO_INSTALL, CP_DOWNLOADING, CP_WAITING_TO_DOWNLOAD })
     {
-        auto aIn = a.GetStage() == stage;
-        auto bIn = b.GetStage() == stage;
+        auto aIn = aStage == stage;
+        auto bIn = bStage == stage;
 
         if (auto r = firstWhen (aIn, bIn))
             return r;
