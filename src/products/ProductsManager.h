@@ -304,7 +304,6 @@ private:
     void UninstallNextProduct();
     static int IndexIn (const ProductList& list, const juce::String& productID);
     static bool Contains (const ProductList& list, const VaskelProduct* product);
-    bool MatchesView (VaskelProduct& product, int view) const;
 
     /** The products of a view, in the list's order (any thread: it asks only the products and the
         product list). */

@@ -366,17 +366,6 @@ double ProductsManager::GetOverallProgress() const
     return sum / (double) batch.size();
 }
 
-bool ProductsManager::MatchesView (VaskelProduct& product, int view) const
-{
-    if (view == 3)
-        return product.GetProductRecord().category == "Instruments";
-
-    if (view == 4)
-        return product.GetProductRecord().category == "Effects";
-
-    return true;
-}
-
 namespace
 {
 /** The products a bulk count looks at. The store views hold only what the user does not own, and
@@ -393,6 +382,13 @@ juce::Array<VaskelProduct*> countedProducts (const ProductsManager& manager, int
         all.add (product);
 
     return all;
+}
+
+/** Whether a product with these keys belongs to the library view: the Instruments and Effects
+    views take their category alone. */
+bool inView (const VaskelProduct::ViewKeys& keys, int view)
+{
+    return view == 3 ? keys.instrument : (view == 4 ? keys.effect : true);
 }
 
 /** The install queue as a sorted copy: the counts ask it about every product, and a bulk install
@@ -426,9 +422,12 @@ int ProductsManager::CountUpdatableProducts (int view) const
     int count = 0;
 
     for (auto* product : countedProducts (*this, view))
-        if (product->IsInstalled() && product->IsOwned() && product->HasUpdate()
-            && ! queued.contains (product) && MatchesView (*product, view))
+    {
+        const auto keys = product->GetViewKeys();
+
+        if (keys.installed && keys.owned && product->HasUpdate() && ! queued.contains (product) && inView (keys, view))
             ++count;
+    }
 
     return count;
 }
@@ -442,9 +441,12 @@ int ProductsManager::CountInstallableProducts (int view) const
     int count = 0;
 
     for (auto* product : countedProducts (*this, view))
-        if (product->IsBound (false) && product->IsOwned() && ! product->IsInstalled()
-            && ! queued.contains (product) && MatchesView (*product, view))
+    {
+        const auto keys = product->GetViewKeys();
+
+        if (keys.bound && keys.owned && ! keys.installed && ! queued.contains (product) && inView (keys, view))
             ++count;
+    }
 
     return count;
 }

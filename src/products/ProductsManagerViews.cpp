@@ -72,18 +72,17 @@ juce::Array<VaskelProduct*> ProductsManager::BuildView (const juce::ReferenceCou
     {
         const auto keys = product->GetViewKeys();
 
-        if (keys.productType != "bundles")
+        if (! keys.bundle)
             continue;
 
         bool wanted = false;
-        auto bound = product->IsBound (false);
 
         if (view == 5)
-            wanted = (bound && product->IsInstalled() && keys.owned && product->HasUpdate())
+            wanted = (keys.bound && keys.installed && keys.owned && product->HasUpdate())
                      || isRunningOrQueued (product->GetStage());
         else if (view == 1 || view == 3 || view == 4)
-            wanted = bound && (product->IsInstalled() || keys.owned)
-                     && (view == 1 || keys.category == (view == 3 ? "Instruments" : "Effects"));
+            wanted = keys.bound && (keys.installed || keys.owned)
+                     && (view == 1 || (view == 3 ? keys.instrument : keys.effect));
 
         if (wanted)
             selected.add (FindProduct (keys.productID));

@@ -117,7 +117,8 @@ ProductSortKeys VaskelProduct::GetSortKeys() const
 VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
 {
     const juce::ScopedLock sl (dataLock);
-    return { productRecord.productID, productRecord.productType, productRecord.category, productRecord.bOwnedByUser };
+    return { productRecord.productID, productRecord.productType == "bundles", productRecord.bOwnedByUser, bound,
+             installedVersionText.isNotEmpty(), productRecord.category == "Instruments", productRecord.category == "Effects" };
 }
 
 bool VaskelProduct::IsOnSaleUnowned() const

@@ -93,9 +93,16 @@ public:
 
     ProductRecord GetProductRecord() const;
 
-    /** What the library views select by, read without copying the whole record: a view is
-        rebuilt over every product. */
-    struct ViewKeys { juce::String productID, productType, category; bool owned = false; };
+    /** What the library views select by, read under one hold of the product's lock without
+        copying the record: a view is rebuilt over every product. bound and installed are what
+        IsBound (false) and IsInstalled answer. */
+    struct ViewKeys
+    {
+        juce::String productID;
+        bool bundle = false, owned = false, bound = false, installed = false;
+        bool instrument = false, effect = false;    // of the category "Instruments" or "Effects"
+    };
+
     ViewKeys GetViewKeys() const;
 
     /** On sale and not owned: what the side navigation's sales alert asks of every product. */
