@@ -83,16 +83,7 @@ namespace
     }
 
     /** The thread of ListFontsAhead; joined at the latest when the program ends. */
-    struct FontListing
-    {
-        ~FontListing()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-
-        std::thread thread;
-    } fontListing;
+    std::jthread fontListing;
 
     /** A typeface name the system can draw with. Where the name is missing a font naming it would
         draw no text at all: Arial's metric twin stands in for Arial, JUCE's own sans-serif for
@@ -143,12 +134,12 @@ ZTLookAndFeel::ZTLookAndFeel()
 
 void ZTLookAndFeel::ListFontsAhead()
 {
-    if (fontListing.thread.joinable())
+    if (fontListing.joinable())
         return;
 
     try
     {
-        fontListing.thread = std::thread ([] { arialStandIn(); });
+        fontListing = std::jthread ([] { arialStandIn(); });
     }
     catch (const std::system_error&)
     {
@@ -158,8 +149,8 @@ void ZTLookAndFeel::ListFontsAhead()
 
 void ZTLookAndFeel::AwaitFontList()
 {
-    if (fontListing.thread.joinable())
-        fontListing.thread.join();
+    if (fontListing.joinable())
+        fontListing.join();
 }
 
 ZTLookAndFeel::~ZTLookAndFeel()
