@@ -204,6 +204,7 @@ juce::String ProductsManager::IdOf (const juce::String& message)
 //==============================================================================
 void ProductsManager::RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs)
 {
+    WaitForLoadedRoutes();
     const juce::ScopedLock sl (routesLock);
 
     for (auto& eventID : eventIDs)
@@ -220,6 +221,7 @@ void ProductsManager::DeliverToProducts (const juce::String& message)
         return;
 
     juce::StringArray concerned;
+    WaitForLoadedRoutes();
 
     {
         const juce::ScopedLock sl (routesLock);

@@ -10,10 +10,13 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ZTInternet;
@@ -49,7 +52,10 @@ class ProductDatabaseReadAhead;
     - The store client's and the catalog's file and picture events reach the products through
       this object alone: eventRoutes maps the id such an event ends in to the ids of the products
       it concerns. Products change it from any thread that binds them; routesLock guards it and is
-      taken last, with nothing called while it is held.
+      taken last, with nothing called while it is held. The routes of the products a database
+      load brings are gathered by routesBuilder's thread, from copies, and put in under
+      routesLock; until they are in (loadedRoutesPending, atomic), whoever looks a route up or
+      adds one waits for them, before taking routesLock.
     - A view rebuilt after a library update in slices is built and sorted by a job on viewBuilder's
       thread from a copy of the product list (the products answer under their own locks) and put
       in place on the message thread, only when viewGeneration says nothing newer was built. The
@@ -122,6 +128,10 @@ public:
         uninstall plugs in through SetInstallDriver; until then the manager only keeps its queues. */
     void DoNextAction_InstallOrUninstall();
     void SetInstallDriver (std::function<void()> driver)   { installDriver = std::move (driver); }
+
+    /** Has the thread that adds a database load's event routes wait this long before it starts,
+        so that a test can reach the routes while they are not in yet. Message thread. */
+    void DelayLoadedRoutesForTests (std::chrono::milliseconds delay)    { loadedRoutesDelay = delay; }
 
     /** Queues a product for install (at index, or appended for -1) when it has an update: waiting
         to install when its files are all downloaded, else waiting to download. */
@@ -318,8 +328,23 @@ private:
     // fixed before it joins the list, so look-ups need not ask the products.
     std::unordered_map<juce::String, VaskelProduct*, olvane::services::StringHash> productIndex;
 
-    std::unordered_map<juce::String, juce::StringArray, olvane::services::StringHash> eventRoutes;    // guarded by routesLock
+    using RouteTable = std::unordered_map<juce::String, juce::StringArray, olvane::services::StringHash>;
+    RouteTable eventRoutes;     // guarded by routesLock, see loadedRoutesPending
     mutable juce::CriticalSection routesLock;
+
+    /** A product's ID and the IDs of the store events that concern it. */
+    using ProductRoutes = std::pair<juce::String, juce::StringArray>;
+
+    /** Adds the routes of loaded products, in their order, on routesBuilder's thread (or on this
+        one when no thread can be had); route look-ups and changes wait until they are in. */
+    void RouteLoadedProducts (std::vector<ProductRoutes> routes);
+    static void AddRoutes (RouteTable& table, const std::vector<ProductRoutes>& routes);
+    void WaitForLoadedRoutes() const;
+
+    std::atomic<bool> loadedRoutesPending { false };
+    std::chrono::milliseconds loadedRoutesDelay {};
+    std::jthread routesBuilder;     // after what it touches: it is joined before they go
+
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);
 
@@ -330,6 +355,7 @@ private:
         juce::String id;
         VaskelProduct::Ptr product;
         bool keep = false;
+        juce::StringArray eventIDs;     // for the manager to route
     };
 
     /** Makes and loads a product for each entry of the list, several threads side by side for a

@@ -9,6 +9,7 @@
 #include "store/ZTInternet.h"
 
 #include <latch>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -42,8 +43,10 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
     // Making a product and copying its records out of the catalog touch memory only: every
     // thread does that for its slice under one hold of the catalog lock (store replies that would
     // change the catalog wait meanwhile). Asking the disk whether the products are installed
-    // comes after the lock is let go, each thread with a search of its own. A dropped product is
-    // kept until the caller lets it go on this thread.
+    // comes after the lock is let go, each thread with a search of its own; that thread also
+    // takes the product's event IDs for the caller to route, and has the product tell this
+    // manager of its changes. A dropped product is kept until the caller lets it go on this
+    // thread.
     auto readRecords = [&] (const RecordFinder& records, int slice)
     {
         olvane::platform::AskHugePagesForThisThreadsHeap();
@@ -63,8 +66,14 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
         olvane::products::InstallSearch search;
 
         for (auto i = slice * sliceSize; i < juce::jmin (numEntries, (slice + 1) * sliceSize); ++i)
+        {
             if (auto& result = loaded[(size_t) i]; result.keep)
+            {
                 result.product->DetectLoaded (search);
+                result.eventIDs = result.product->TakeEventIDsForOwner();
+                result.product->addActionListener (this);
+            }
+        }
     };
 
     std::latch helpersReadRecords (numThreads - 1);
@@ -102,6 +111,82 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
 
     for (auto& helper : helpers)
         helper.join();
+}
+
+void ProductsManager::AddRoutes (RouteTable& table, const std::vector<ProductRoutes>& routes)
+{
+    // The table grows once, not by rehashing step by step (a product has about three events).
+    size_t numEventIDs = 0;
+
+    for (auto& route : routes)
+        numEventIDs += (size_t) route.second.size();
+
+    table.reserve (table.size() + numEventIDs);
+
+    for (auto& [productID, eventIDs] : routes)
+        for (auto& eventID : eventIDs)
+            table[eventID].addIfNotAlreadyThere (productID);
+}
+
+void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
+{
+    if (routes.empty())
+        return;
+
+    // One load's routes are in before the next load's.
+    if (routesBuilder.joinable())
+        routesBuilder.join();
+
+    // Thousands of routes take milliseconds to add, which the start-up would otherwise wait for
+    // before it shows the list. Nothing is routed before they are all in.
+    auto shared = std::make_shared<const std::vector<ProductRoutes>> (std::move (routes));
+    auto addAll = [this, shared]
+    {
+        RouteTable table;
+        AddRoutes (table, *shared);
+
+        {
+            const juce::ScopedLock sl (routesLock);
+
+            if (eventRoutes.empty())
+            {
+                eventRoutes.swap (table);
+            }
+            else
+            {
+                for (auto& [eventID, productIDs] : table)
+                    for (auto& productID : productIDs)
+                        eventRoutes[eventID].addIfNotAlreadyThere (productID);
+            }
+        }
+
+        loadedRoutesPending.store (false);
+        loadedRoutesPending.notify_all();
+    };
+
+    loadedRoutesPending.store (true);
+
+    try
+    {
+        routesBuilder = std::jthread ([addAll, delay = loadedRoutesDelay]
+        {
+            olvane::platform::AskHugePagesForThisThreadsHeap();
+
+            if (delay.count() > 0)
+                std::this_thread::sleep_for (delay);
+
+            addAll();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        addAll();   // no thread to be had
+    }
+}
+
+void ProductsManager::WaitForLoadedRoutes() const
+{
+    loadedRoutesPending.wait (true);
 }
 
 juce::File ProductsManager::GetProductsFile() const
@@ -202,16 +287,14 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     std::vector<LoadedEntry> loaded;
     LoadSideBySide (root.getChildWithName (listType), loaded);
 
-    // The indexes grow once, not by rehashing step by step (a product has about three events).
+    // The index grows once, not by rehashing step by step.
     {
         const juce::ScopedLock sl (mProducts.getLock());
         productIndex.reserve (productIndex.size() + loaded.size());
     }
 
-    {
-        const juce::ScopedLock sl (routesLock);
-        eventRoutes.reserve (eventRoutes.size() + 3 * loaded.size());
-    }
+    std::vector<ProductRoutes> routes;
+    routes.reserve (loaded.size());
 
     for (auto& entry : loaded)
     {
@@ -226,9 +309,13 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
             continue;
 
         entry.product->FinishLoading (downloadsFolderExists);
-        entry.product->addActionListener (this);
         AddToProducts (entry.product.get(), false);
+
+        if (! entry.eventIDs.isEmpty())
+            routes.emplace_back (entry.id, std::move (entry.eventIDs));
     }
+
+    RouteLoadedProducts (std::move (routes));
 
     if (mProducts.isEmpty())
         return false;

@@ -216,6 +216,11 @@ public:
     bool Load (const juce::ValueTree& entry, const RecordFinder& records);
     void DetectLoaded (olvane::products::InstallSearch& search);
 
+    /** For an owner that routes the events of many loaded products at once, after DetectLoaded
+        and under the same rules: the product counts the IDs it gathered as handed to its owner,
+        and returns them for the caller to hand on. FinishLoading then routes nothing. */
+    [[nodiscard]] juce::StringArray TakeEventIDsForOwner();
+
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
         product, and deletes the partial downloads of its plug-ins unless the caller knows there
         are none (downloadsFolderExists false). */
@@ -284,6 +289,7 @@ private:
     void NoteEventIDs();
     juce::StringArray CollectEventIDs() const;
     void RouteEventIDs (const juce::StringArray& ids);
+    void DeletePartialPluginDownloads();
     void CheckModularInstallation (olvane::products::InstallSearch& search);
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
@@ -339,8 +345,9 @@ private:
     ProcessLauncher processLauncher;
     juce::StringArray routedEventIDs;       // the ids last handed to the owner
 
-    // Gathered by DetectLoaded on a loading thread and taken by FinishLoading on the owner's
-    // thread, after that thread was joined; no other thread touches it.
+    // Gathered by DetectLoaded on a loading thread and taken by TakeEventIDsForOwner on that
+    // thread or by FinishLoading on the owner's thread, after that thread was joined; no other
+    // thread touches it.
     juce::StringArray eventIDsAtLoad;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)

@@ -77,9 +77,28 @@ void VaskelProduct::FinishLoading (bool downloadsFolderExists)
             return;     // a product without its items has neither events nor plug-in downloads
     }
 
-    RouteEventIDs (std::exchange (eventIDsAtLoad, {}));
+    // Unless the owner took them to route with other products'.
+    if (! eventIDsAtLoad.isEmpty())
+        RouteEventIDs (std::exchange (eventIDsAtLoad, {}));
 
-    if (catalog == nullptr || ! downloadsFolderExists)
+    if (downloadsFolderExists)
+        DeletePartialPluginDownloads();
+}
+
+juce::StringArray VaskelProduct::TakeEventIDsForOwner()
+{
+    const juce::ScopedLock sl (dataLock);
+
+    if (! bound)
+        return {};
+
+    routedEventIDs = eventIDsAtLoad;
+    return std::exchange (eventIDsAtLoad, {});
+}
+
+void VaskelProduct::DeletePartialPluginDownloads()
+{
+    if (catalog == nullptr)
         return;
 
     std::vector<ProductRecord> plugins;

@@ -164,6 +164,51 @@ TEST_F (ManagerDatabase, ALongListLoadsSideBySideInItsOrderAndOneEntryPerProduct
     EXPECT_FALSE (loaded.FindProduct (ids[count - 3])->IsInstalled());
 }
 
+TEST_F (ManagerDatabase, EventsReachTheProductsOfALongLoadFromTheMomentItReturns)
+{
+    // Each product with a picture of its own.
+    constexpr int count = 1000;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto record = addProduct (juce::String (1000 + i), "Product " + juce::String (i));
+        record.imageID = juce::String (500000 + i);
+        add (record);
+        create (record);
+    }
+
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    ProductsManager loaded (*client);
+    loaded.SkipSavingAtExit();
+    loaded.DelayLoadedRoutesForTests (std::chrono::milliseconds (200));
+    ASSERT_TRUE (loaded.LoadProducts());
+
+    // While the load's routes are not in yet: on another thread the first product gets a new
+    // picture, and this one handles the last product's picture.
+    auto* firstProduct = loaded.FindProduct ("1000");
+    auto changed = firstProduct->GetProductRecord();
+    changed.imageID = "600000";
+    std::thread other ([&] { firstProduct->SetLibraryRecord (changed); });
+
+    EventRecorder first, last;
+    firstProduct->addActionListener (&first);
+    loaded.FindProduct (juce::String (1000 + count - 1))->addActionListener (&last);
+    client->sendActionMessage ("downloaded_image_" + juce::String (500000 + count - 1));
+    EventRecorder::pump();
+    other.join();
+
+    client->sendActionMessage ("downloaded_image_600000");
+    EventRecorder::pump();
+
+    EXPECT_EQ (last.count ("CP_ImageDownloaded"), 1);
+    EXPECT_EQ (first.count ("CP_ImageDownloaded"), 1);
+    firstProduct->removeActionListener (&first);
+    loaded.FindProduct (juce::String (1000 + count - 1))->removeActionListener (&last);
+}
+
 TEST_F (ManagerDatabase, ALongLoadAndAStoreReplyChangingTheCatalogOverlapSafely)
 {
     constexpr int count = 1200;
