@@ -26,7 +26,7 @@ void logDatabase (const juce::String& text)
 /** Below this many products a start-up loads them on its own thread: threads cost more than
     they save. */
 constexpr int productsPerLoadingThread = 500;
-constexpr int maxLoadingThreads = 4;
+constexpr int maxLoadingThreads = 8;
 } // namespace
 
 void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<LoadedEntry>& loaded)
