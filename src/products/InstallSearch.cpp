@@ -4,6 +4,8 @@
 #include "platform/SystemRoot.h"
 #include "services/SystemHelpers.h"
 
+#include <algorithm>
+
 namespace olvane::products
 {
 namespace
@@ -30,7 +32,37 @@ void InstallSearch::forgetWhenFilesChanged()
         seenChanges = changes;
         directories.clear();
         registeredVst2Root.reset();
+        registryList = nullptr;     // an installer may have written the registry
     }
+}
+
+const RegistryInstallInfo* InstallSearch::FindRegistryEntry (const RegistryInstallInfoList& list,
+                                                             std::initializer_list<const juce::String*> folderNames)
+{
+    forgetWhenFilesChanged();
+
+    if (registryList != &list)
+    {
+        {
+            const juce::ScopedLock sl (list.getLock());
+            registryEntries.assign (list.begin(), list.end());
+        }
+
+        firstRegistryEntry.clear();
+
+        for (size_t i = 0; i < registryEntries.size(); ++i)
+            firstRegistryEntry.emplace (registryEntries[i].folderName, i);     // a later twin is not kept
+
+        registryList = &list;
+    }
+
+    auto first = registryEntries.size();
+
+    for (auto* name : folderNames)
+        if (auto found = firstRegistryEntry.find (*name); found != firstRegistryEntry.end())
+            first = std::min (first, found->second);
+
+    return first < registryEntries.size() ? &registryEntries[first] : nullptr;
 }
 
 bool InstallSearch::IsDirectory (const juce::File& folder)

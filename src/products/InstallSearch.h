@@ -1,12 +1,15 @@
 #pragma once
 
 #include "services/StringHash.h"
+#include "services/SystemHelpers.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <unordered_map>
+#include <initializer_list>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace olvane::products
 {
@@ -14,7 +17,8 @@ namespace olvane::products
     many products: the system root, the registered VST folder and whether each folder the locators
     look into exists are found out once, when first needed, and kept for the pass. A product whose
     folder is missing then costs no file-system call; the files inside an existing folder are still
-    looked for each time, so the answers are the locators' own.
+    looked for each time, so the answers are the locators' own. The registry's install entries are
+    copied at the first look and kept for the pass as well.
 
     Made for one pass and then dropped. What it keeps is forgotten when FilesChanged was called
     after it was found out (an install or uninstall ended meanwhile); other changes during a pass
@@ -36,6 +40,13 @@ public:
     /** Whether the folder is a directory, asked of the file system once per search. */
     bool IsDirectory (const juce::File& folder);
 
+    /** Of the list's entries whose folder name is one of the names, the first in the list's
+        order, or nullptr. The list is copied once per search, under its lock, when first asked
+        (again for another list): a pass over thousands of products would otherwise take that
+        shared lock for every entry of every product. */
+    const RegistryInstallInfo* FindRegistryEntry (const RegistryInstallInfoList& list,
+                                                  std::initializer_list<const juce::String*> folderNames);
+
     /** Tells every search that installed files may have changed. Any thread. */
     static void FilesChanged() noexcept;
 
@@ -51,6 +62,9 @@ private:
     // compares again at every step.
     std::unordered_map<juce::String, bool, services::StringHash> directories;
     std::unordered_map<juce::String, juce::File, services::StringHash> joinedFolders;   // by base path and relative path
+    const RegistryInstallInfoList* registryList = nullptr;      // whose entries are copied below
+    std::vector<RegistryInstallInfo> registryEntries;
+    std::unordered_map<juce::String, size_t, services::StringHash> firstRegistryEntry;   // by folder name
     unsigned int seenChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InstallSearch)

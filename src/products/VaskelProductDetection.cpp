@@ -16,6 +16,9 @@ namespace
 const juce::String makerFolder ("Vaskel Audio");
 const juce::String modularName ("Drovix Modular");
 
+// The one product whose registry key may carry its maker's name instead of the plug-in's.
+const juce::String hollivantProductID ("3894"), hollivantFolder ("Hollivant Signal Processors");
+
 bool pathExists (const juce::String& path)
 {
     return path.isNotEmpty() && juce::File (path).exists();
@@ -133,27 +136,18 @@ void VaskelProduct::CheckInstallation (InstallSearch& search)
     for (auto& pluginName : pluginNames)
     {
         auto withoutBlanks = pluginName.removeCharacters (" ");
+        auto* info = id == hollivantProductID
+                         ? search.FindRegistryEntry (*registryInstallInfos, { &pluginName, &withoutBlanks, &hollivantFolder })
+                         : search.FindRegistryEntry (*registryInstallInfos, { &pluginName, &withoutBlanks });
 
-        for (int i = 0;; ++i)
+        if (info != nullptr)
         {
-            if (i >= registryInstallInfos->size())
-                break;
-
-            auto info = (*registryInstallInfos)[i];   // one entry, copied under the list's lock
-
-            if (info.folderName == pluginName || info.folderName == withoutBlanks
-                || (info.folderName == "Hollivant Signal Processors" && id == "3894"))
-            {
-                installPath = info.applicationInstallPath;
-                vst2Path = info.vst2Path;
-                matchedName = pluginName;
-                matched = true;
-                break;
-            }
-        }
-
-        if (matched)
+            installPath = info->applicationInstallPath;
+            vst2Path = info->vst2Path;
+            matchedName = pluginName;
+            matched = true;
             break;
+        }
     }
 
     if (! matched)
@@ -247,16 +241,10 @@ void VaskelProduct::CheckModularInstallation (InstallSearch& search)
 
     juce::String installPath, vst2Path;
 
-    for (int i = 0; i < registryInstallInfos->size(); ++i)
+    if (auto* info = search.FindRegistryEntry (*registryInstallInfos, { &modularName }))
     {
-        auto info = (*registryInstallInfos)[i];
-
-        if (info.folderName == modularName)
-        {
-            installPath = info.applicationInstallPath;
-            vst2Path = info.vst2Path;
-            break;
-        }
+        installPath = info->applicationInstallPath;
+        vst2Path = info->vst2Path;
     }
 
     if (installPath.isNotEmpty())

@@ -103,6 +103,38 @@ TEST_F (ProductDetection, TheModularProductLooksForItsFixedNames)
     EXPECT_FALSE (product->PluginNeedsUpdate());
 }
 
+TEST_F (ProductDetection, ASearchTakesTheFirstRegistryEntryOfAnyNameAndKeepsTheListForItsPass)
+{
+    RegistryInstallInfoList list;
+    list.add ({ "Beta", "/b", {} });
+    list.add ({ "Alpha", "/a1", {} });
+    list.add ({ "Alpha", "/a2", {} });
+
+    const juce::String alpha ("Alpha"), beta ("Beta"), gamma ("Gamma");
+    olvane::products::InstallSearch search;
+
+    struct Case { std::initializer_list<const juce::String*> names; const char* path; };
+    const Case cases[] = {
+        { { &alpha, &beta }, "/b" },    // in the list's order, not the names'
+        { { &alpha }, "/a1" },
+        { { &gamma }, nullptr },
+        { {}, nullptr },
+    };
+
+    for (auto& row : cases)
+    {
+        auto* found = search.FindRegistryEntry (list, row.names);
+        EXPECT_EQ (found != nullptr ? found->applicationInstallPath : juce::String(), juce::String (row.path));
+    }
+
+    // A key written during the pass is seen once an install or uninstall has ended.
+    list.insert (0, { "Gamma", "/g", {} });
+    EXPECT_EQ (search.FindRegistryEntry (list, { &gamma }), nullptr);
+    olvane::products::InstallSearch::FilesChanged();
+    ASSERT_NE (search.FindRegistryEntry (list, { &gamma }), nullptr);
+    EXPECT_EQ (search.FindRegistryEntry (list, { &alpha, &beta })->applicationInstallPath, "/b");
+}
+
 TEST (ProductVersions, DottedVersionsCompareOverTheirCommonComponents)
 {
     struct Case { const char* a; const char* b; int sign; };
