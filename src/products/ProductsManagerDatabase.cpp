@@ -8,6 +8,7 @@
 #include "products/ProductDatabaseReadAhead.h"
 #include "store/ZTInternet.h"
 
+#include <atomic>
 #include <latch>
 #include <memory>
 #include <system_error>
@@ -27,6 +28,11 @@ void logDatabase (const juce::String& text)
     they save. */
 constexpr int productsPerLoadingThread = 500;
 constexpr int maxLoadingThreads = 8;
+
+/** The loading threads take the products in runs of this many, in list order, each run going to
+    whichever thread asks next: a thread the system holds up leaves the rest to the others. Runs of
+    neighbours, because products listed next to each other tend to share install folders. */
+constexpr int productsPerRun = 32;
 } // namespace
 
 void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<LoadedEntry>& loaded)
@@ -37,77 +43,79 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
     auto numThreads = juce::jlimit (1, maxLoadingThreads, (int) std::thread::hardware_concurrency());
     numThreads = juce::jlimit (1, numThreads, numEntries / productsPerLoadingThread);
 
-    // Contiguous slices: products listed next to each other tend to share install folders.
-    const auto sliceSize = (numEntries + numThreads - 1) / numThreads;
+    const auto numRuns = (numEntries + productsPerRun - 1) / productsPerRun;
+    std::atomic<int> nextRunToRead { 0 }, nextRunToDetect { 0 };
 
-    // Making a product and copying its records out of the catalog touch memory only: every
-    // thread does that for its slice under one hold of the catalog lock (store replies that would
-    // change the catalog wait meanwhile). Asking the disk whether the products are installed
-    // comes after the lock is let go, each thread with a search of its own; that thread also
-    // takes the product's event IDs for the caller to route, and has the product tell this
-    // manager of its changes. A dropped product is kept until the caller lets it go on this
-    // thread.
-    auto readRecords = [&] (const RecordFinder& records, int slice)
+    auto forEachRun = [&] (std::atomic<int>& nextRun, auto&& work)
+    {
+        for (auto run = nextRun.fetch_add (1); run < numRuns; run = nextRun.fetch_add (1))
+            for (auto i = run * productsPerRun; i < juce::jmin (numEntries, (run + 1) * productsPerRun); ++i)
+                work (loaded[(size_t) i], i);
+    };
+
+    // Making a product and copying its records out of the catalog touch memory only: the threads
+    // do that under one hold of the catalog lock (store replies that would change the catalog
+    // wait meanwhile). Asking the disk whether the products are installed comes once every
+    // product is read, each thread with a search of its own; that thread also takes the
+    // product's event IDs for the caller to route, and has the product tell this manager of its
+    // changes. A dropped product is kept until the caller lets it go on this thread.
+    auto readRecords = [&] (const RecordFinder& records)
     {
         olvane::platform::AskHugePagesForThisThreadsHeap();
 
-        for (auto i = slice * sliceSize; i < juce::jmin (numEntries, (slice + 1) * sliceSize); ++i)
+        forEachRun (nextRunToRead, [&] (LoadedEntry& result, int i)
         {
             auto entry = list.getChild (i);
-            auto& result = loaded[(size_t) i];
             result.id = entry[productIdKey].toString();
             result.product = NewProduct();
             result.keep = result.product->Load (entry, records);
-        }
+        });
     };
 
-    auto detect = [&] (int slice)
+    auto detect = [&]
     {
         olvane::products::InstallSearch search;
 
-        for (auto i = slice * sliceSize; i < juce::jmin (numEntries, (slice + 1) * sliceSize); ++i)
+        forEachRun (nextRunToDetect, [&] (LoadedEntry& result, int)
         {
-            if (auto& result = loaded[(size_t) i]; result.keep)
+            if (result.keep)
             {
                 result.product->DetectLoaded (search);
                 result.eventIDs = result.product->TakeEventIDsForOwner();
                 result.product->addActionListener (this);
             }
-        }
+        });
     };
 
-    std::latch helpersReadRecords (numThreads - 1);
+    // Every thread reads until no run is left and waits for the others: a product is detected
+    // only once all are read.
+    std::latch allRead (numThreads);
     std::vector<std::thread> helpers;
-    std::vector<int> ownSlices { 0 };
 
     catalog.ReadWhileLocked ([&] (const RecordFinder& records)
     {
-        for (int slice = 1; slice < numThreads; ++slice)
+        for (int helper = 1; helper < numThreads; ++helper)
         {
             try
             {
-                helpers.emplace_back ([&, slice]
+                helpers.emplace_back ([&]
                 {
-                    readRecords (records, slice);
-                    helpersReadRecords.count_down();
-                    detect (slice);
+                    readRecords (records);
+                    allRead.arrive_and_wait();
+                    detect();
                 });
             }
             catch (const std::system_error&)
             {
-                // No thread to be had: this one does it.
-                readRecords (records, slice);
-                helpersReadRecords.count_down();
-                ownSlices.push_back (slice);
+                allRead.count_down();   // no thread to be had: the others share its runs
             }
         }
 
-        readRecords (records, 0);
-        helpersReadRecords.wait();      // nobody reads the records once the lock is let go
+        readRecords (records);
+        allRead.arrive_and_wait();      // nobody reads the records once the lock is let go
     });
 
-    for (auto slice : ownSlices)
-        detect (slice);
+    detect();
 
     for (auto& helper : helpers)
         helper.join();
