@@ -3,6 +3,7 @@
 #include "catalog/ProductSortOrders.h"
 #include "products/ProductComparators.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -140,8 +141,11 @@ void ProductsManager::SortCurrentView()
     juce::Array<VaskelProduct*> products;
     products.addArray (mCurrentView);
     SortProducts (products, GetSortOrder());
-    mCurrentView.clearQuick();
-    mCurrentView.addArray (products);
+
+    // The same products in another order: their pointers go back in place, so that no product's
+    // count is touched (thousands of them, each on its own cache line).
+    jassert (products.size() == mCurrentView.size());
+    std::copy (products.begin(), products.end(), mCurrentView.begin());
 }
 
 void ProductsManager::RebuildCurrentViewSoon()
