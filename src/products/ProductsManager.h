@@ -162,6 +162,15 @@ public:
     double GetOverallProgress() const;
     int CountUpdatableProducts (int view) const;
     int CountInstallableProducts (int view) const;
+
+    /** What the bulk button of a view would queue: both counts above, from one pass over the
+        products. */
+    struct BulkCounts
+    {
+        int installable = 0, updatable = 0;
+    };
+
+    BulkCounts CountBulkProducts (int view) const;
     int CountInstalledUnownedProducts() const;
     int CountInstalledProducts (bool onlyCurrentView) const;
 

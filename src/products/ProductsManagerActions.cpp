@@ -416,39 +416,33 @@ private:
 };
 } // namespace
 
-int ProductsManager::CountUpdatableProducts (int view) const
+ProductsManager::BulkCounts ProductsManager::CountBulkProducts (int view) const
 {
     const CountingInstallQueue queued (mInstallQueue);
-    int count = 0;
+    BulkCounts counts;
 
     for (auto* product : countedProducts (*this, view))
     {
         const auto keys = product->GetViewKeys();
 
+        if (view != 5 && keys.bound && keys.owned && ! keys.installed && ! queued.contains (product) && inView (keys, view))
+            ++counts.installable;
+
         if (keys.installed && keys.owned && product->HasUpdate() && ! queued.contains (product) && inView (keys, view))
-            ++count;
+            ++counts.updatable;
     }
 
-    return count;
+    return counts;
+}
+
+int ProductsManager::CountUpdatableProducts (int view) const
+{
+    return CountBulkProducts (view).updatable;
 }
 
 int ProductsManager::CountInstallableProducts (int view) const
 {
-    if (view == 5)
-        return 0;
-
-    const CountingInstallQueue queued (mInstallQueue);
-    int count = 0;
-
-    for (auto* product : countedProducts (*this, view))
-    {
-        const auto keys = product->GetViewKeys();
-
-        if (keys.bound && keys.owned && ! keys.installed && ! queued.contains (product) && inView (keys, view))
-            ++count;
-    }
-
-    return count;
+    return CountBulkProducts (view).installable;
 }
 
 int ProductsManager::CountInstalledUnownedProducts() const

@@ -104,8 +104,7 @@ ProductListToolbar::~ProductListToolbar()
 void ProductListToolbar::UpdateControls()
 {
     const int view = productsManager.GetView();
-    const int installable = productsManager.CountInstallableProducts (view);
-    const int updatable = productsManager.CountUpdatableProducts (view);
+    const auto [installable, updatable] = productsManager.CountBulkProducts (view);
     const int n = installable + updatable;
 
     juce::String text;
