@@ -98,8 +98,7 @@ void MainComponent::Initialize()
     // The store client creates its login window when it first needs one; the manager asks for the
     // install options before the first install.
     LoginWindow::RegisterWith (*client);
-    firstInstallDialog = std::make_unique<FirstTimeInstallDlg> (*productsManager);
-    productsManager->SetFirstInstallOptionsHost (firstInstallDialog.get());
+    productsManager->SetFirstInstallOptionsHost (this);
 
     if (! productsManager->GetSettingsCopy().AgreedToEULA)
     {
@@ -253,6 +252,16 @@ void MainComponent::Uninitialize()
 
     initialized = false;
     log ("MainComponent::Uninitialize EXIT");
+}
+
+//==============================================================================
+void MainComponent::ShowFirstInstallOptions (ProductsManager& manager)
+{
+    // Made when first needed: its controls cost a start-up that installs nothing milliseconds.
+    if (firstInstallDialog == nullptr)
+        firstInstallDialog = std::make_unique<FirstTimeInstallDlg> (*productsManager);
+
+    firstInstallDialog->ShowFirstInstallOptions (manager);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "app/ViewKit.h"
 #include "dialogs/SafeDialogListener.h"
 #include "dialogs/SafeMsgDialog.h"
+#include "products/FirstInstallOptionsHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +39,7 @@ class MainComponent : public juce::Component,
                       public juce::ActionListener,
                       public juce::AsyncUpdater,
                       public SafeDialogListener,
+                      public FirstInstallOptionsHost,
                       public juce::Timer
 {
 public:
@@ -102,7 +104,9 @@ public:
     juce::Component* GetStatusStrip() const noexcept        { return webStatusNotice.get(); }
     juce::Component* GetAnimation() const noexcept          { return eightiesAnimation.get(); }
     SafeMsgDialog* GetMessageDialog() const noexcept        { return msgDialog.get(); }
+    /** The install options dialog, made when the manager first asks for the options. */
     FirstTimeInstallDlg* GetFirstInstallDialog() const noexcept { return firstInstallDialog.get(); }
+    void ShowFirstInstallOptions (ProductsManager& manager) override;
     int GetScrollTarget() const noexcept                    { return scrollTarget; }
 
     /** What a start with $OLVANE_STARTUP_MARKER set prints once its list first shows products. */

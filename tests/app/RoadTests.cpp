@@ -290,8 +290,12 @@ TEST_F (Road, ANewUserSignsInInstallsUninstallsAndClosesTheWindow)
     // The tile's Install asks for the options once; Continue starts the download.
     server.stallDownloadsAfter (1000, 4000, 1);     // long enough to try closing the window
     ASSERT_TRUE (click (glasswing->GetInstallButton()));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        auto* shown = main->GetFirstInstallDialog();
+        return shown != nullptr && shown->GetHostingDialog() != nullptr && shown->GetHostingDialog()->isShowing();
+    }, 5000));
     auto* options = main->GetFirstInstallDialog();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return options->GetHostingDialog() != nullptr && options->GetHostingDialog()->isShowing(); }, 5000));
     shoot ("04-first-install-options");
     ASSERT_TRUE (click (options->GetContinueButton()));
 
