@@ -6,6 +6,12 @@
 #include "store/ZTInternet.h"
 
 #include <algorithm>
+#include <mutex>
+
+#if JUCE_LINUX
+ #include <sys/eventfd.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -24,8 +30,88 @@ juce::File settingsFile()
 } // namespace
 
 //==============================================================================
+//==============================================================================
+/*  JUCE's Linux loop looks at its descriptors (the window system's input among them), then hands
+    out every queued message, those posted meanwhile included. A hand-over rung from a message
+    would let the scanner post its next events into the same round. Rung through a descriptor of
+    the loop's own, it ends in the next round, once the loop has looked at its input. Elsewhere
+    the ring ends the hand-over at once. */
+class ProductsManager::HandOverSignal
+{
+public:
+    HandOverSignal()
+    {
+       #if JUCE_LINUX
+        fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+        if (fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { Ended(); });
+       #endif
+    }
+
+    ~HandOverSignal()
+    {
+       #if JUCE_LINUX
+        if (fd >= 0)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (fd);
+            ::close (fd);
+        }
+       #endif
+    }
+
+    /** Starts a hand-over (scanner): the event is signalled when it ends. */
+    std::shared_ptr<juce::WaitableEvent> Begin()
+    {
+        const std::scoped_lock sl (lock);
+        current = std::make_shared<juce::WaitableEvent>();
+        return current;
+    }
+
+    /** Message thread, from the last message of the hand-over. */
+    void Ring()
+    {
+       #if JUCE_LINUX
+        const juce::uint64 one = 1;
+
+        if (fd >= 0 && ::write (fd, &one, sizeof (one)) == (ssize_t) sizeof (one))
+            return;
+       #endif
+
+        Ended();
+    }
+
+private:
+    void Ended()
+    {
+       #if JUCE_LINUX
+        juce::uint64 count = 0;
+
+        if (fd >= 0)
+            while (::read (fd, &count, sizeof (count)) > 0) {}
+       #endif
+
+        std::shared_ptr<juce::WaitableEvent> ended;
+
+        {
+            const std::scoped_lock sl (lock);
+            ended = current;
+        }
+
+        if (ended != nullptr)
+            ended->signal();
+    }
+
+    int fd = -1;
+    std::mutex lock;
+    std::shared_ptr<juce::WaitableEvent> current;      // guarded by lock
+
+    JUCE_DECLARE_NON_COPYABLE (HandOverSignal)
+};
+
 ProductsManager::ProductsManager (ZTInternet& storeClient)
     : juce::Thread ("Product Scanner"),
+      handOverSignal (std::make_shared<HandOverSignal>()),
       client (storeClient),
       catalog (storeClient.GetCatalog()),
       quitRequest ([] { juce::JUCEApplicationBase::quit(); }),
@@ -478,11 +564,13 @@ bool ProductsManager::WaitForMessageThread()
     // reads input again: a pass that posted faster than the window handles its events would keep
     // the window deaf until the pass ends. Waiting until the window has handled what came so far
     // leaves the queue empty for a moment, and the loop reads input then.
-    auto handled = std::make_shared<juce::WaitableEvent>();
+    auto signal = handOverSignal;
+    auto handled = signal->Begin();
 
     // Two hops: the first comes after the products' events, the second after what the manager
-    // passed on to the window while handling them.
-    if (! juce::MessageManager::callAsync ([handled] { juce::MessageManager::callAsync ([handled] { handled->signal(); }); }))
+    // passed on to the window while handling them; the ring ends the wait once the loop has
+    // looked at its input (HandOverSignal).
+    if (! juce::MessageManager::callAsync ([signal] { juce::MessageManager::callAsync ([signal] { signal->Ring(); }); }))
         return false;
 
     for (int waited = 0; waited < handOverWaitMs; waited += 10)

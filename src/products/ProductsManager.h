@@ -39,8 +39,10 @@ class ProductDatabaseReadAhead;
     - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
       looks for a stop request between products, and the destructor waits for it, never kills it.
       After every scanEventsPerHandOver products it waits until the message thread has handled
-      the events posted so far (WaitForMessageThread); when that takes more than handOverWaitMs
-      (the message thread is busy or waits for the pass), the rest of the pass does not wait.
+      the events posted so far and the loop has looked at its input again (WaitForMessageThread,
+      HandOverSignal: its lock guards which hand-over is current); when that takes more than
+      handOverWaitMs (the message thread is busy or waits for the pass), the rest of the pass
+      does not wait.
     - Stopping the current install (StopAllActions, RemoveProductFromQueues) waits on the message
       thread until the product's installer and install thread have ended, then frees the slot.
     - Each list has its own recursive lock, held for one element access, insertion, removal or
@@ -276,6 +278,11 @@ private:
     static constexpr int scanEventsPerHandOver = 16;
     std::atomic<int> handOverWaitMs { 1000 };
     bool WaitForMessageThread();
+
+    /** Ends the scanner's hand-overs (see WaitForMessageThread); shared with the messages that
+        ring it. Made and let go on the message thread. */
+    class HandOverSignal;
+    std::shared_ptr<HandOverSignal> handOverSignal;
 
     VaskelProduct* FindIn (const ProductList& list, const juce::String& productID) const;
     static juce::String IdOf (const juce::String& message);
