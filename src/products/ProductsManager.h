@@ -30,9 +30,10 @@ class ProductDatabaseReadAhead;
     Threads and locks:
     - The message thread does everything except `run`; that includes a library update walked in
       slices (libraryPass, librarySlices).
-    - LoadProducts has up to four short-lived threads make and load products that are not yet
-      listed, side by side (LoadSideBySide). Each thread touches only its own products and its
-      own InstallSearch, and reads the product database's tree, which nothing changes meanwhile.
+    - LoadProducts has up to eight short-lived threads make and load products that are not yet
+      listed, side by side (LoadSideBySide). The products are handed out in runs by atomic
+      counters, so each run's products are touched by one thread at a time; each thread has its
+      own InstallSearch and reads the product database's tree, which nothing changes meanwhile.
       While they copy records out of the catalog the message thread holds the catalog lock for
       them; it lets it go once every thread is done with the records, before any of them asks
       the disk whether its products are installed, and then joins them.
