@@ -257,7 +257,7 @@ void MainComponent::Uninitialize()
 //==============================================================================
 void MainComponent::ShowFirstInstallOptions (ProductsManager& manager)
 {
-    // Made when first needed: its controls cost a start-up that installs nothing milliseconds.
+    // Made when first needed: a start-up that installs nothing does not pay for its controls.
     if (firstInstallDialog == nullptr)
         firstInstallDialog = std::make_unique<FirstTimeInstallDlg> (*productsManager);
 

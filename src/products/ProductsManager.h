@@ -56,9 +56,9 @@ class ProductDatabaseReadAhead;
       this object alone: eventRoutes maps the id such an event ends in to the ids of the products
       it concerns. Products change it from any thread that binds them; routesLock guards it and is
       taken last, with nothing called while it is held. The routes of the products a database
-      load brings are gathered by routesBuilder's thread, from copies, and put in under
-      routesLock; until they are in (loadedRoutesPending, atomic), whoever looks a route up or
-      adds one waits for them, before taking routesLock.
+      load brings are added by routesBuilder's thread, from copies, under routesLock; until they
+      are in (loadedRoutesPending, atomic), whoever looks a route up or adds one waits for them,
+      before taking routesLock.
     - A view rebuilt after a library update in slices is built and sorted by a job on viewBuilder's
       thread from a copy of the product list (the products answer under their own locks) and put
       in place on the message thread, only when viewGeneration says nothing newer was built. The

@@ -150,22 +150,10 @@ void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
     auto shared = std::make_shared<const std::vector<ProductRoutes>> (std::move (routes));
     auto addAll = [this, shared]
     {
-        RouteTable table;
-        AddRoutes (table, *shared);
-
         {
+            // Held while they go in: everyone else waits for loadedRoutesPending first.
             const juce::ScopedLock sl (routesLock);
-
-            if (eventRoutes.empty())
-            {
-                eventRoutes.swap (table);
-            }
-            else
-            {
-                for (auto& [eventID, productIDs] : table)
-                    for (auto& productID : productIDs)
-                        eventRoutes[eventID].addIfNotAlreadyThere (productID);
-            }
+            AddRoutes (eventRoutes, *shared);
         }
 
         loadedRoutesPending.store (false);
