@@ -444,82 +444,87 @@ namespace
         ProductRecord& target;
     };
 
-    /** Builds the records whose trees start at starts into the slots of the same index, checking
-        each record's bytes whole as it goes: false when one is not well formed. */
-    bool buildRecords (const std::vector<const juce::uint8*>& starts, const juce::uint8* end, int maxDepth,
-                       std::vector<std::unique_ptr<ProductRecord>>& slots)
+    /** The first place from `from` on that looks like the start of a record as the program writes
+        it: the zero that ends what came before, then a type "i" and digits, its zero, and a
+        property count whose size byte is small. Only a guess: texts may hold the same bytes. */
+    const juce::uint8* likelyRecordStart (const juce::uint8* from, const juce::uint8* end)
     {
-        RecordBuilder builder (recordFieldTable());
-
-        for (size_t i = 0; i < starts.size(); ++i)
+        for (auto* p = from; p < end; ++p)
         {
-            auto record = std::make_unique<ProductRecord>();
-            RecordTreeVisitor visitor { builder, *record };
+            p = static_cast<const juce::uint8*> (std::memchr (p, 'i', (size_t) (end - p)));
 
-            if (! services::TreeWalker<RecordTreeVisitor> (starts[i], (size_t) (end - starts[i]), maxDepth, visitor).tree (2))
-                return false;
+            if (p == nullptr)
+                return nullptr;
 
-            slots[i] = std::move (record);
+            if (p[-1] != 0)
+                continue;
+
+            auto* digit = p + 1;
+
+            while (digit < end && *digit >= '0' && *digit <= '9')
+                ++digit;
+
+            if (digit > p + 1 && end - digit >= 2 && *digit == 0 && digit[1] <= 4)
+                return p;
         }
 
-        return true;
+        return nullptr;
     }
 
-    /** A read of a whole "Catalog.db" on several threads. The calling thread walks the file,
-        checking it as a plain read does, and hands the records it has walked on in blocks; builder
-        threads, started as records turn up, build the records of the blocks handed on while the
-        walk goes on. Once the walk ends the calling thread builds blocks too.
+    /** A read of a whole "Catalog.db" on several threads. The bytes are cut into stretches, and in
+        each but the first a likely record start is guessed (likelyRecordStart). A helper thread
+        walks and builds records from each guess, one after the other, until it reaches the guess
+        of a later stretch, the bytes end, or a record does not check. The calling thread walks
+        the whole file as a plain read does, building the records of the first stretch itself;
+        each time it reaches a guessed start, which proves the guess right, it takes the records
+        the guess's helper built instead of walking them again. It walks and builds on where a
+        helper has nothing for it: after a wrong guess, or where a helper's walk stopped. Each
+        helper walks a record exactly as the calling thread would from the same byte, so the
+        records and the verdict are those of a plain read, whatever the guesses were.
 
-        Threads: the walking (calling) thread alone fills blocks[i] until it publishes it by raising
-        progress past i, and never touches it again until every builder is joined. A published
-        block is built by the one thread that claimed its index from nextBlock, which alone writes
-        its records and flag. The calling thread reads them after joining every builder. */
+        Threads: a helper alone writes its Run until it sets done; the calling thread reads a Run
+        only after done is set, and moves its records out then. Helpers touch nothing else but the
+        bytes, the guesses (fixed before any starts) and `stopping`, which asks them to end once
+        the calling thread needs no more of them. All helpers are joined before run() returns. */
     class ParallelCatalogRead
     {
     public:
         ParallelCatalogRead (const void* data, size_t size, int maxThreadsToUse, int maxDepthToAllow)
-            : bytes (static_cast<const juce::uint8*> (data)), end (bytes + size),
-              maxThreads ((size_t) maxThreadsToUse), maxDepth (maxDepthToAllow),
-              blocks (size / (minRecordBytes * blockCapacity) + 2)
+            : bytes (static_cast<const juce::uint8*> (data)), end (bytes + size), maxDepth (maxDepthToAllow)
         {
-            recordFieldTable();     // built here, so that no builder waits for another to build it
+            recordFieldTable();     // built here, so that no helper waits for another to build it
+
+            auto numStretches = std::clamp (size / minBytesPerParseThread, (size_t) 1, (size_t) std::max (1, maxThreadsToUse));
+
+            for (size_t i = 1; i < numStretches; ++i)
+                if (auto* guess = likelyRecordStart (bytes + size / numStretches * i, end))
+                    if (guesses.empty() || guess > guesses.back())
+                        guesses.push_back (guess);
+
+            runs.resize (guesses.size());
         }
 
         ~ParallelCatalogRead()
         {
-            endWalk();      // however the walk was left, waiting builders end before they are joined
+            stopping.store (true, std::memory_order_relaxed);
         }
 
         bool run (juce::String& updateDate, juce::String& email, std::vector<std::unique_ptr<ProductRecord>>& records)
         {
-            WalkVisitor visitor { *this };
-            auto wellFormed = services::TreeWalker<WalkVisitor> (bytes, (size_t) (end - bytes), maxDepth, visitor).tree (0)
-                              && visitor.root.dataSeen && publish();
-            endWalk();
+            startHelpers();
+
+            MainVisitor visitor { *this, records };
+            auto wellFormed = services::TreeWalker<MainVisitor> (bytes, (size_t) (end - bytes), maxDepth, visitor).tree (0)
+                              && visitor.root.dataSeen;
+
+            stopping.store (true, std::memory_order_relaxed);
+            helpers.clear();    // joins them
 
             if (! wellFormed)
-                return false;
-
-            buildBlocks();
-
-            for (auto& builder : builders)
-                builder.join();
-
-            size_t numRecords = 0;
-
-            for (size_t i = 0; i < numPublished; ++i)
             {
-                if (! blocks[i]->built)
-                    return false;
-
-                numRecords += blocks[i]->records.size();
+                records.clear();
+                return false;
             }
-
-            records.reserve (numRecords);
-
-            for (size_t i = 0; i < numPublished; ++i)
-                for (auto& record : blocks[i]->records)
-                    records.push_back (std::move (record));
 
             updateDate = visitor.root.updateDate;
             email = visitor.root.email;
@@ -527,136 +532,141 @@ namespace
         }
 
     private:
-        static constexpr size_t blockCapacity = 256;
-        static constexpr size_t minRecordBytes = 4;     // a one-letter type, its zero, two counts
-
-        struct Block
+        /** What one helper walked from its guess: the records in order, and where each ends. */
+        struct Run
         {
-            std::vector<const juce::uint8*> starts;
             std::vector<std::unique_ptr<ProductRecord>> records;
-            bool built = false;
+            std::vector<const juce::uint8*> ends;
+            std::atomic<bool> done { false };
         };
 
-        /** Notes each record the walk has checked. The UTF-8 of a record's texts is left to its
-            builder, whose walk checks every byte of the record again: the walk, which no other
-            thread can share, takes less time. */
-        struct WalkVisitor
+        /** The calling thread's walk: the root's properties, the records it builds itself, and
+            the helpers' records wherever it reaches a guessed start. */
+        struct MainVisitor
         {
             void beginTree (int depth, std::string_view type)
             {
-                // A tree's bytes start with its type.
                 if (root.beginTree (depth, type))
-                    recordStart = reinterpret_cast<const juce::uint8*> (type.data());
+                {
+                    building = std::make_unique<ProductRecord>();
+                    builder.begin (*building);
+                }
             }
-
-            bool defersTextCheck() const noexcept   { return recordStart != nullptr; }
 
             void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* valueEnd)
             {
-                root.property (depth, name, start, valueEnd);
+                if (depth == 2 && building != nullptr)
+                    builder.property (name, start, valueEnd);
+                else
+                    root.property (depth, name, start, valueEnd);
             }
 
             void endTree (int depth)
             {
-                if (depth == 2 && root.inData)
-                {
-                    read.add (recordStart);
-                    recordStart = nullptr;
-                }
+                if (depth == 2 && building != nullptr)
+                    records.push_back (std::move (building));
 
                 root.endTree (depth);
             }
 
+            int takeWalkedTrees (int depth, const juce::uint8* at, int maxTrees, const juce::uint8*& next)
+            {
+                if (depth != 2 || ! root.inData)
+                    return 0;
+
+                auto& guesses = read.guesses;
+
+                while (nextGuess < guesses.size() && guesses[nextGuess] < at)
+                    ++nextGuess;
+
+                if (nextGuess == guesses.size() || guesses[nextGuess] != at)
+                    return 0;
+
+                auto& run = *read.runs[nextGuess++];
+                run.done.wait (false, std::memory_order_acquire);
+
+                auto taken = std::min (run.records.size(), (size_t) maxTrees);
+
+                if (taken == 0)
+                    return 0;
+
+                records.insert (records.end(), std::make_move_iterator (run.records.begin()),
+                                std::make_move_iterator (run.records.begin() + (std::ptrdiff_t) taken));
+                next = run.ends[taken - 1];
+                return (int) taken;
+            }
+
             ParallelCatalogRead& read;
+            std::vector<std::unique_ptr<ProductRecord>>& records;
             CatalogRootVisitor root;
-            const juce::uint8* recordStart = nullptr;
+            RecordBuilder builder { recordFieldTable() };
+            std::unique_ptr<ProductRecord> building;
+            size_t nextGuess = 0;
         };
 
-        void add (const juce::uint8* recordStart)
+        void startHelpers()
         {
-            if (filling == nullptr)
+            helpers.reserve (runs.size());
+
+            for (size_t i = 0; i < runs.size(); ++i)
             {
-                filling = std::make_unique<Block>();
-                filling->starts.reserve (blockCapacity);
-            }
+                runs[i] = std::make_unique<Run>();
 
-            filling->starts.push_back (recordStart);
-
-            if (filling->starts.size() == blockCapacity)
-                publish();
-        }
-
-        /** Hands the block being filled on to the builders, and starts another builder whenever
-            the records found are enough to keep one more busy. False when there is no room for it
-            (which the bound on the number of records in the bytes rules out). */
-        bool publish()
-        {
-            if (filling == nullptr)
-                return true;
-
-            if (numPublished == blocks.size())
-                return false;
-
-            blocks[numPublished++] = std::move (filling);
-            progress.store (numPublished * 2, std::memory_order_release);
-            progress.notify_all();
-
-            if (builders.size() + 1 < maxThreads && numPublished * blockCapacity >= (builders.size() + 1) * minRecordsPerParseThread)
-            {
                 try
                 {
-                    builders.emplace_back ([this]
-                    {
-                        platform::AskHugePagesForThisThreadsHeap();
-                        buildBlocks();
-                    });
+                    helpers.emplace_back ([this, i] { walkFromGuess (i); });
                 }
-                catch (const std::system_error&) {}     // no thread to be had: fewer build the rest
-            }
-
-            return true;
-        }
-
-        void endWalk()
-        {
-            progress.store (numPublished * 2 + 1, std::memory_order_release);
-            progress.notify_all();
-        }
-
-        /** Builds blocks in the order they are claimed until the walk has ended and none is left. */
-        void buildBlocks()
-        {
-            for (;;)
-            {
-                auto index = nextBlock.fetch_add (1, std::memory_order_relaxed);
-                auto state = progress.load (std::memory_order_acquire);
-
-                while (state / 2 <= index && (state & 1) == 0)
+                catch (const std::system_error&)
                 {
-                    progress.wait (state, std::memory_order_acquire);
-                    state = progress.load (std::memory_order_acquire);
+                    // No thread to be had: the calling thread walks this stretch itself.
+                    runs[i]->done.store (true, std::memory_order_release);
                 }
-
-                if (state / 2 <= index)
-                    return;
-
-                auto& block = *blocks[index];
-                block.records.resize (block.starts.size());
-                block.built = buildRecords (block.starts, end, maxDepth, block.records);
             }
+        }
+
+        /** Walks and builds records from guess i until a later guess, the end of the bytes, or a
+            record that does not check. */
+        void walkFromGuess (size_t i)
+        {
+            platform::AskHugePagesForThisThreadsHeap();
+
+            auto& run = *runs[i];
+            RecordBuilder builder (recordFieldTable());
+            auto* at = guesses[i];
+            auto later = i + 1;
+
+            while (at < end && ! stopping.load (std::memory_order_relaxed))
+            {
+                while (later < guesses.size() && guesses[later] < at)
+                    ++later;
+
+                if (later < guesses.size() && guesses[later] == at)
+                    break;
+
+                auto record = std::make_unique<ProductRecord>();
+                RecordTreeVisitor visitor { builder, *record };
+                services::TreeWalker<RecordTreeVisitor> walker (at, (size_t) (end - at), maxDepth, visitor);
+
+                if (! walker.tree (2))
+                    break;
+
+                at = walker.position();
+                run.records.push_back (std::move (record));
+                run.ends.push_back (at);
+            }
+
+            run.done.store (true, std::memory_order_release);
+            run.done.notify_one();
         }
 
         const juce::uint8* const bytes;
         const juce::uint8* const end;
-        const size_t maxThreads;
         const int maxDepth;
 
-        std::vector<std::unique_ptr<Block>> blocks;     // sized once: the builders index it as it fills
-        std::unique_ptr<Block> filling;
-        size_t numPublished = 0;                        // the walking thread's own count
-        std::atomic<size_t> progress { 0 };             // blocks published * 2, + 1 once the walk has ended
-        std::atomic<size_t> nextBlock { 0 };
-        std::vector<std::jthread> builders;             // last: joined before anything they touch goes
+        std::vector<const juce::uint8*> guesses;        // ascending; fixed before any helper starts
+        std::vector<std::unique_ptr<Run>> runs;         // one per guess
+        std::atomic<bool> stopping { false };
+        std::vector<std::jthread> helpers;              // last: joined before anything they touch goes
     };
 } // namespace
 

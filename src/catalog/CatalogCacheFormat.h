@@ -40,15 +40,17 @@ void WriteCatalogFile (juce::OutputStream& out, const juce::String& updateDate, 
 bool ReadCatalogFile (const void* data, size_t size, juce::String& updateDate, juce::String& email,
                       const std::function<void (ProductRecord&)>& onRecord, int maxDepth = 8);
 
-/** How many records found keep one more thread of ReadCatalogFileInParallel busy: starting a
-    thread costs about what building a few dozen records does. */
-constexpr size_t minRecordsPerParseThread = 1000;
+/** Fewer bytes than this per thread are read by one thread of ReadCatalogFileInParallel: starting a
+    thread costs about what building a few hundred records does. */
+constexpr size_t minBytesPerParseThread = 256 * 1024;
 
 /** ReadCatalogFile with the records built on several threads: the same records, date, e-mail and
     verdict on damaged bytes, the records in file order in records (left empty when the result is
-    false). The calling thread walks and checks the whole file as ReadCatalogFile does; the records
-    it has walked are built meanwhile by up to maxThreads - 1 threads, one more started for every
-    minRecordsPerParseThread records found, and once the walk ends by the calling thread too. With
+    false). The bytes are cut into up to maxThreads stretches of at least minBytesPerParseThread;
+    a thread of its own walks and builds the records of each stretch but the first from a guessed
+    record start, and the calling thread walks the whole file as ReadCatalogFile does, taking a
+    stretch's records instead of walking them whenever its walk proves the guess right. Bytes that
+    defeat the guesses are walked on by the walk before them: slower, never different. With
     maxThreads 1 it is ReadCatalogFile.
 
     Threads: each record is built by one thread, into storage of its own; all are joined before

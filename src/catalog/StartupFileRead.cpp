@@ -1,6 +1,7 @@
 #include "catalog/StartupFileRead.h"
 
 #include "platform/ThreadHeap.h"
+#include "platform/ThreadPriority.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,7 +19,11 @@ StartupFileRead::Identity StartupFileRead::IdentityOf (const struct stat& info)
 StartupFileRead::StartupFileRead (const juce::File& fileToRead, juce::int64 maxBytes, std::function<void (const void*, size_t)> parse)
     : file (fileToRead)
 {
-    thread = std::thread ([this, maxBytes, parse = std::move (parse)] { Read (maxBytes, parse); });
+    thread = std::thread ([this, maxBytes, parse = std::move (parse)] {
+        // The message thread makes the window meanwhile, and what it does is what the start waits for.
+        platform::LowerThisThreadsPriority();
+        Read (maxBytes, parse);
+    });
 }
 
 StartupFileRead::~StartupFileRead()

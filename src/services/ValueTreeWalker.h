@@ -57,25 +57,53 @@ public:
         if (! compressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > remaining() / 4)
             return false;
 
-        for (int i = 0; i < numChildren; ++i)
+        for (int i = 0; i < numChildren;)
+        {
+            if (auto taken = treesWalkedAlready (depth + 1, numChildren - i); taken > 0)
+            {
+                i += taken;
+                continue;
+            }
+
             if (! tree (depth + 1))
                 return false;
+
+            ++i;
+        }
 
         visitor.endTree (depth);
         return true;
     }
 
+    /** Where the walk is: after the last tree or value it has walked. */
+    const juce::uint8* position() const noexcept   { return p; }
+
 private:
     size_t remaining() const noexcept   { return (size_t) (end - p); }
 
-    /** A visitor with defersTextCheck() may leave the UTF-8 check of the value texts it says to a
-        later walk over the same bytes, which must then check them; everything else is checked. */
-    bool defersTextCheck() const
+    /** A visitor with takeWalkedTrees (depth, at, maxTrees, next) may hand over sibling trees that
+        another walk has already checked exactly as this one would, starting at `at`: it returns
+        how many it takes (at most maxTrees, none to have them walked here) and sets next to where
+        the last of them ends. Their begins, properties and ends are not visited here. */
+    int treesWalkedAlready (int depth, int maxTrees)
     {
-        if constexpr (requires { visitor.defersTextCheck(); })
-            return visitor.defersTextCheck();
+        if constexpr (requires (const juce::uint8*& next) { visitor.takeWalkedTrees (depth, p, maxTrees, next); })
+        {
+            const juce::uint8* next = p;
+            auto taken = visitor.takeWalkedTrees (depth, p, maxTrees, next);
+
+            if (taken > 0)
+            {
+                jassert (next > p && next <= end);
+                p = next;
+            }
+
+            return taken;
+        }
         else
-            return false;
+        {
+            return 0;
+        }
     }
 
     bool skip (size_t n)
@@ -172,7 +200,7 @@ private:
             case 2:  case 3: return true;                           // bool
             case 4:  return skip (8);                               // double
             case 6:  return skip (8);                               // int64
-            case 5:  return (defersTextCheck() || validText (payload)) && skip (payload);  // text
+            case 5:  return validText (payload) && skip (payload);    // text
             case 7:                                                 // array
             {
                 int count = 0;

@@ -607,8 +607,9 @@ namespace
 {
 /** A hand-made catalog of numRecords records, most as the program writes them, and every 97th
     odd: without "ratings" and "name", with a property no record has, with a child of its own, or
-    with values of other types. */
-juce::MemoryBlock mixedCatalogFile (int numRecords, const juce::File& existingFile)
+    with values of other types. With namesLikeRecords, every record of the second half ends with
+    properties named as records are ("i7", "i8", "i9"), whose bytes look like a record's start. */
+juce::MemoryBlock mixedCatalogFile (int numRecords, const juce::File& existingFile, bool namesLikeRecords = false)
 {
     juce::ValueTree root ("catalog"), data ("data");
     root.setProperty ("catalog_update_date", "2024-01-31T12:00:00Z", nullptr);
@@ -632,6 +633,9 @@ juce::MemoryBlock mixedCatalogFile (int numRecords, const juce::File& existingFi
             case 61: tree.setProperty ("priceInUSCents", "250abc", nullptr); tree.setProperty ("name", 17, nullptr); break;
             default: break;
         }
+
+        if (namesLikeRecords && i >= numRecords / 2)
+            tree.setProperty ("i7", "x", nullptr).setProperty ("i8", 0, nullptr).setProperty ("i9", "y", nullptr);
 
         data.appendChild (tree, nullptr);
     }
@@ -659,23 +663,33 @@ TEST (CatalogCacheFormat, AParallelReadGivesWhatAPlainReadGives)
     auto bytes = mixedCatalogFile (numRecords, temp.getFile());
     auto expected = readSequentially (bytes);
     ASSERT_EQ ((int) expected.size(), numRecords);
+    ASSERT_GT (bytes.getSize(), 4 * olvane::catalog::minBytesPerParseThread);
 
-    for (int threads : { 4, 2 })
+    // Records whose properties look like records mislead the threads that guess where records
+    // start: the guesses that land inside a record, here those in the second half, must not
+    // change what is read.
+    auto misleading = mixedCatalogFile (numRecords, temp.getFile(), true);
+    auto expectedOfMisleading = readSequentially (misleading);
+    ASSERT_EQ ((int) expectedOfMisleading.size(), numRecords);
+
+    for (auto [threads, file] : { std::pair { 4, &bytes }, { 2, &bytes }, { 8, &misleading }, { 3, &misleading } })
     {
         SCOPED_TRACE (threads);
+        SCOPED_TRACE (file == &misleading ? "misleading names" : "plain names");
         juce::String date, email;
         std::vector<std::unique_ptr<ProductRecord>> records;
-        ASSERT_TRUE (olvane::catalog::ReadCatalogFileInParallel (bytes.getData(), bytes.getSize(), date, email, records, threads));
+        auto& wanted = file == &misleading ? expectedOfMisleading : expected;
+        ASSERT_TRUE (olvane::catalog::ReadCatalogFileInParallel (file->getData(), file->getSize(), date, email, records, threads));
         EXPECT_EQ (date, "2024-01-31T12:00:00Z");
         EXPECT_EQ (email, "user@example.com");
-        ASSERT_EQ (records.size(), expected.size());
+        ASSERT_EQ (records.size(), wanted.size());
 
         for (size_t i = 0; i < records.size(); ++i)
         {
             SCOPED_TRACE (i);
             ASSERT_NE (records[i], nullptr);
-            expectSameCachedFields (*records[i], expected[i]);
-            EXPECT_EQ (records[i]->metaTags, expected[i].metaTags);
+            expectSameCachedFields (*records[i], wanted[i]);
+            EXPECT_EQ (records[i]->metaTags, wanted[i].metaTags);
         }
     }
 
@@ -689,18 +703,23 @@ TEST (CatalogCacheFormat, AParallelReadGivesWhatAPlainReadGives)
     EXPECT_EQ (expected[3000].download_size, (juce::int64) 3000 << 33);
 }
 
-TEST (CatalogCacheFormat, DamageLateInTheFileFailsAParallelReadWhole)
+TEST (CatalogCacheFormat, DamageAnywhereInTheFileFailsAParallelReadWhole)
 {
     juce::TemporaryFile temp;
     auto good = mixedCatalogFile (3500, temp.getFile());
     auto* bytes = static_cast<const char*> (good.getData());
 
-    // Where the text of a record in the last third starts: its property's size byte is three
-    // bytes before (size byte, size, type 5).
-    const juce::String lateName ("Name 3100");
-    auto* found = std::search (bytes, bytes + good.getSize(), lateName.toRawUTF8(), lateName.toRawUTF8() + lateName.length());
-    ASSERT_NE (found, bytes + good.getSize());
-    auto textAt = (size_t) (found - bytes);
+    // Where the text of a record's name starts: its property's size byte is three bytes before
+    // (size byte, size, type 5).
+    auto nameAt = [&] (int index)
+    {
+        const auto name = "Name " + juce::String (index);
+        auto* found = std::search (bytes, bytes + good.getSize(), name.toRawUTF8(), name.toRawUTF8() + name.length());
+        EXPECT_NE (found, bytes + good.getSize());
+        return (size_t) (found - bytes);
+    };
+
+    const auto textAt = nameAt (3100), earlyTextAt = nameAt (100);
 
     auto damaged = [&] (size_t at, juce::uint8 value)
     {
@@ -714,6 +733,7 @@ TEST (CatalogCacheFormat, DamageLateInTheFileFailsAParallelReadWhole)
         { "cut in the last third", juce::MemoryBlock (bytes, good.getSize() * 5 / 6) },
         { "a size field of five bytes", damaged (textAt - 3, 5) },
         { "a text that is not UTF-8", damaged (textAt + 2, 0xff) },
+        { "a size field of five bytes in the first tenth", damaged (earlyTextAt - 3, 5) },
     };
 
     for (auto& c : cases)
