@@ -20,13 +20,14 @@
 //
 // Start-up parse: the bytes of a "Catalog.db" of 20,000 records (the owned products of the start-up
 // benchmark's home, a bundle with its installer and plug-in each) parsed into records in one pass
-// on one thread, against the same parse on up to four threads (one checks the file while the
-// others build the records it has checked). These compare wall-clock time, which is what the
+// on one thread, against the same parse on up to four threads (each walks and builds a stretch of
+// the file from a guessed record start, and the calling thread's walk of the whole file takes
+// their records where it proves the guesses). These compare wall-clock time, which is what the
 // start-up waits for: both of their columns show it. At start-up the records land in pages the
 // process never used, so each run keeps its records; the "ReusedHeap" pair frees them between
 // runs, which leaves out the cost of faulting fresh pages in.
-// Parse_CheckAlone is the check of the bytes alone, the part of the parallel parse that runs on one
-// thread and so the least it can take, against the one-thread parse on a reused heap.
+// Parse_CheckAlone is the check of the bytes alone on one thread, against the one-thread parse on a
+// reused heap.
 //
 // "peak_MiB" is the most heap memory in use above the starting level during one run of the
 // operation (tracked by counting allocations; not shown in builds with AddressSanitizer). A
