@@ -33,6 +33,7 @@
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,28 @@ struct SilentLogger : juce::Logger
 {
     void logMessage (const juce::String&) override {}
 };
+
+/** Removes the System V shared memory that a program ended by a signal left behind. JUCE keeps a
+    window's image in such a segment and marks it for removal only when the window goes, so every
+    start ended by SIGTERM would leave one; the system allows a few thousand, and once they are
+    used up every JUCE window on the machine falls back to slower images (and the sanitizer builds
+    report the fallback's lost bytes as leaks). Only the segments the ended process made are
+    marked; the window system may still have one attached, and the system removes it when it
+    lets go. */
+void removeSharedMemoryLeftBy (pid_t pid)
+{
+    struct shminfo limits {};
+    const auto highestIndex = ::shmctl (0, SHM_INFO, reinterpret_cast<struct shmid_ds*> (&limits));
+
+    for (int index = 0; index <= highestIndex; ++index)
+    {
+        struct shmid_ds segment {};
+        const auto id = ::shmctl (index, SHM_STAT, &segment);
+
+        if (id >= 0 && segment.shm_cpid == pid)
+            ::shmctl (id, IPC_RMID, nullptr);
+    }
+}
 
 juce::File benchFolder;
 std::map<int, juce::File> homes;
@@ -202,6 +225,7 @@ double timeToMarker (const std::string& program, const std::vector<std::string>&
     {
         ::kill (pid, SIGTERM);
         ::waitpid (pid, nullptr, 0);
+        removeSharedMemoryLeftBy (pid);
     }
 
     return seconds;
