@@ -8,6 +8,7 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserFiles.h"
 #include "products/ProductDatabaseReadAhead.h"
+#include "services/LogFiles.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
 #include "store/HttpStream.h"
@@ -46,13 +47,18 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
 
     // The window system's first look at the displays waits for a child process. Meanwhile the
     // fonts are listed and the HTTP library, which the store client needs first, sets itself up,
-    // each on a thread of its own; nothing draws text before the displays are known.
+    // each on a thread of its own; nothing draws text before the displays are known. The log's
+    // language is read there too, before the caches' threads fill the heap (see displayLanguage).
     ZTLookAndFeel::ListFontsAhead();
     std::thread httpSetUp;
 
     try
     {
-        httpSetUp = std::thread ([] { HttpStream::InitialiseCurl(); });
+        httpSetUp = std::thread ([]
+        {
+            HttpStream::InitialiseCurl();
+            olvane::logfiles::displayLanguage();
+        });
     }
     catch (const std::system_error&)
     {

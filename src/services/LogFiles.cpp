@@ -3,6 +3,8 @@
 #include "services/CleanComputerName.h"
 
 #include <algorithm>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,25 @@ void pruneLogFolder (const juce::File& folder, int filesToKeep)
         entries[i].file.deleteFile();
 }
 
+juce::String displayLanguage()
+{
+    static const auto language = []
+    {
+        auto user = ::newlocale (LC_ALL_MASK, "", (locale_t) nullptr);
+
+        if (user == (locale_t) nullptr)
+            return juce::String();
+
+        auto result = juce::String::fromUTF8 (::nl_langinfo_l (_NL_IDENTIFICATION_LANGUAGE, user));
+        auto region = juce::String::fromUTF8 (::nl_langinfo_l (_NL_IDENTIFICATION_TERRITORY, user));
+        ::freelocale (user);
+
+        return region.isNotEmpty() ? result + "-" + region : result;
+    }();
+
+    return language;
+}
+
 juce::StringArray makeLogHeader (const juce::String& fullProductName, const juce::String& version)
 {
     using juce::SystemStats;
@@ -78,7 +99,7 @@ juce::StringArray makeLogHeader (const juce::String& fullProductName, const juce
     lines.add ("Actual Computer Name = " + SystemStats::getComputerName());
     lines.add ("Clean Computer Name = " + GetCleanComputerName());
     lines.add ("Host Name = " + SystemStats::getComputerName());
-    lines.add ("Display Language = " + SystemStats::getDisplayLanguage());
+    lines.add ("Display Language = " + displayLanguage());
     lines.add ("Num CPUS = " + juce::String (SystemStats::getNumCpus())
                + " # Physical CPUS = " + juce::String (SystemStats::getNumPhysicalCpus()));
     lines.add ("CPU Speed = " + juce::String (SystemStats::getCpuSpeedInMegahertz()) + " MegaHz");

@@ -16,6 +16,14 @@ juce::String makeLogFileName (juce::Time startTime);
     is written until its run ends, so the newest runs have the newest times. */
 void pruneLogFolder (const juce::File& folder, int filesToKeep);
 
+/** The user's language and region ("English-United States"), as
+    juce::SystemStats::getDisplayLanguage gives them, read once from a locale object of its own.
+    That call switches the whole process to the user's locale and back, twice, which races with
+    other threads that depend on the locale meanwhile; and reading a locale maps a dozen files,
+    which waits for every other thread's page faults, so the start-up reads it before its other
+    threads run. Any thread. */
+juce::String displayLanguage();
+
 /** The header lines written at the top of every log, describing the product, the system, the
     computer and the displays. */
 juce::StringArray makeLogHeader (const juce::String& fullProductName, const juce::String& version);

@@ -114,6 +114,8 @@ TEST_F (LoggerTest, ARunWritesADatedLogWithTheOpeningBlockAndTheHeader)
 
     // Then, after any further displays, the program's own lines and the last one.
     EXPECT_TRUE (std::regex_match (messages[8].toStdString(), std::regex (R"(RAM = [1-9]\d* MB)")));
+    // Read from a locale object of the logger's own, to the same text as JUCE's reading gives.
+    EXPECT_EQ (messages[5], "Display Language = " + juce::SystemStats::getDisplayLanguage());
     EXPECT_TRUE (messages.contains ("MainComponent::Initialize - a line of the program"));
     EXPECT_EQ (messages[messages.size() - 1], "~ZTPrefs() Final exit");
 }
