@@ -444,6 +444,12 @@ namespace
         ProductRecord& target;
     };
 
+    /** Keeps each record read, in order, in storage of its own. */
+    std::function<void (ProductRecord&)> keepIn (std::vector<std::unique_ptr<ProductRecord>>& records)
+    {
+        return [&records] (ProductRecord& record) { records.push_back (std::make_unique<ProductRecord> (std::move (record))); };
+    }
+
     /** The first place from `from` on that looks like the start of a record as the program writes
         it: the zero that ends what came before, then a type "i" and digits, its zero, and a
         property count whose size byte is small. Only a guess: texts may hold the same bytes. */
@@ -513,7 +519,8 @@ namespace
         {
             startHelpers();
 
-            MainVisitor visitor { *this, records };
+            const auto keep = keepIn (records);
+            MainVisitor visitor (*this, keep, records);
             auto wellFormed = services::TreeWalker<MainVisitor> (bytes, (size_t) (end - bytes), maxDepth, visitor).tree (0)
                               && visitor.root.dataSeen;
 
@@ -540,34 +547,13 @@ namespace
             std::atomic<bool> done { false };
         };
 
-        /** The calling thread's walk: the root's properties, the records it builds itself, and
-            the helpers' records wherever it reaches a guessed start. */
-        struct MainVisitor
+        /** The calling thread's walk: a plain read's, which builds the records it walks itself,
+            taking the helpers' records instead wherever it reaches a guessed start. */
+        struct MainVisitor : CatalogFileVisitor
         {
-            void beginTree (int depth, std::string_view type)
-            {
-                if (root.beginTree (depth, type))
-                {
-                    building = std::make_unique<ProductRecord>();
-                    builder.begin (*building);
-                }
-            }
-
-            void property (int depth, std::string_view name, const juce::uint8* start, const juce::uint8* valueEnd)
-            {
-                if (depth == 2 && building != nullptr)
-                    builder.property (name, start, valueEnd);
-                else
-                    root.property (depth, name, start, valueEnd);
-            }
-
-            void endTree (int depth)
-            {
-                if (depth == 2 && building != nullptr)
-                    records.push_back (std::move (building));
-
-                root.endTree (depth);
-            }
+            MainVisitor (ParallelCatalogRead& owner, const std::function<void (ProductRecord&)>& keep,
+                         std::vector<std::unique_ptr<ProductRecord>>& kept)
+                : CatalogFileVisitor (keep), read (owner), records (kept) {}
 
             int takeWalkedTrees (int depth, const juce::uint8* at, int maxTrees, const juce::uint8*& next)
             {
@@ -598,9 +584,6 @@ namespace
 
             ParallelCatalogRead& read;
             std::vector<std::unique_ptr<ProductRecord>>& records;
-            CatalogRootVisitor root;
-            RecordBuilder builder { recordFieldTable() };
-            std::unique_ptr<ProductRecord> building;
             size_t nextGuess = 0;
         };
 
@@ -758,10 +741,7 @@ bool ReadCatalogFileInParallel (const void* data, size_t size, juce::String& upd
     {
         records.reserve (size / 1024);     // about a kilobyte a record in a typical file
 
-        return ReadCatalogFile (data, size, updateDate, email, [&records] (ProductRecord& record)
-        {
-            records.push_back (std::make_unique<ProductRecord> (std::move (record)));
-        }, maxDepth);
+        return ReadCatalogFile (data, size, updateDate, email, keepIn (records), maxDepth);
     }
 
     if (data == nullptr || size == 0)

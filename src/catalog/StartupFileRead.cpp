@@ -19,7 +19,8 @@ StartupFileRead::Identity StartupFileRead::IdentityOf (const struct stat& info)
 StartupFileRead::StartupFileRead (const juce::File& fileToRead, juce::int64 maxBytes, std::function<void (const void*, size_t)> parse)
     : file (fileToRead)
 {
-    thread = std::thread ([this, maxBytes, parse = std::move (parse)] {
+    thread = std::thread ([this, maxBytes, parse = std::move (parse)]
+    {
         // The message thread makes the window meanwhile, and what it does is what the start waits for.
         platform::LowerThisThreadsPriority();
         Read (maxBytes, parse);

@@ -12,9 +12,9 @@ namespace olvane::platform
     glibc serves each thread from an arena whose heap is one region of 64 MB, aligned to its size:
     a block the thread allocates shows which region is its own. The region's first 2 MB, which
     the thread has begun to use in small pages, are gathered into a huge page where the system
-    can. Only a hint, and returns whether
-    it was given: it is not where the thread is served by the main heap (which StartupHeap covers)
-    or where the allocator is not glibc's (the sanitizer builds bring their own). Any thread. */
+    can. Only a hint, and returns whether it was given: it is not where the thread is served by
+    the main heap (which StartupHeap covers) or where the allocator is not glibc's (the sanitizer
+    builds bring their own). Any thread. */
 bool AskHugePagesForThisThreadsHeap() noexcept;
 
 } // namespace olvane::platform

@@ -30,7 +30,6 @@ juce::File settingsFile()
 } // namespace
 
 //==============================================================================
-//==============================================================================
 /*  JUCE's Linux loop looks at its descriptors (the window system's input among them), then hands
     out every queued message, those posted meanwhile included. A hand-over rung from a message
     would let the scanner post its next events into the same round. Rung through a descriptor of

@@ -20,8 +20,8 @@ void pruneLogFolder (const juce::File& folder, int filesToKeep);
     juce::SystemStats::getDisplayLanguage gives them, read once from a locale object of its own.
     That call switches the whole process to the user's locale and back, twice, which races with
     other threads that depend on the locale meanwhile; and reading a locale maps a dozen files,
-    which waits for every other thread's page faults, so the start-up reads it before its other
-    threads run. Any thread. */
+    which waits for every other thread's page faults, so the start-up reads it before the
+    threads that read its caches run. Any thread. */
 juce::String displayLanguage();
 
 /** The header lines written at the top of every log, describing the product, the system, the
