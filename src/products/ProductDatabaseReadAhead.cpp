@@ -5,8 +5,10 @@
 ProductDatabaseReadAhead::ProductDatabaseReadAhead (const juce::File& databaseFile)
     : read (databaseFile, maxFileBytes, [this] (const void* data, size_t size)
       {
-          // JUCE's reader trusts every count: the walker goes first.
-          tree = olvane::services::ReadWellFormedValueTreeInParallel (data, size, parseThreads);
+          // JUCE's reader trusts every count: the walker goes first. The manager reads no entry's
+          // type (each is the product's name), so none is made.
+          static const juce::Identifier entryType ("Product");
+          tree = olvane::services::ReadWellFormedValueTreeInParallel (data, size, parseThreads, 8, entryType);
       })
 {
 }

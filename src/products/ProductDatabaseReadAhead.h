@@ -8,7 +8,8 @@
     a thread of its own while the program starts (a long list's entries on up to parseThreads
     threads); the manager takes the tree in LoadProducts when
     it is that of the file it would read (see StartupFileRead), and reads the file itself otherwise,
-    with its own handling of damaged files.
+    with its own handling of damaged files. The entries of the tree all have the type "Product"
+    instead of the names they were written with: the manager reads none of them.
 
     Threads: as StartupFileRead: the reading thread fills the tree until it ends; TakeIfCurrent
     joins it, on the thread that owns the object. */

@@ -141,7 +141,8 @@ void setProperties (juce::ValueTree& tree, const std::vector<TreeLayout::Propert
 }
 } // namespace
 
-juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth)
+juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth,
+                                                   const juce::Identifier& entryType)
 {
     if (data == nullptr || size == 0)
         return {};
@@ -160,10 +161,14 @@ juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size
     // JUCE's pool, which keeps them sorted under one lock. One thread adds them all; threads that
     // took turns on that lock would spend more time waiting than reading.
     std::vector<juce::Identifier> entryTypes;
-    entryTypes.reserve (numEntries);
 
-    for (auto* start : layout.entryStarts)
-        entryTypes.emplace_back (juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (start))));
+    if (! entryType.isValid())
+    {
+        entryTypes.reserve (numEntries);
+
+        for (auto* start : layout.entryStarts)
+            entryTypes.emplace_back (juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (start))));
+    }
 
     auto readSlice = [&] (size_t from, size_t to)
     {
@@ -173,7 +178,7 @@ juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size
 
         for (auto i = from; i < to; ++i)
         {
-            TreeBuilder builder { ids, {}, {}, entryTypes[i] };
+            TreeBuilder builder { ids, {}, {}, entryType.isValid() ? entryType : entryTypes[i] };
             auto* start = layout.entryStarts[i];
             TreeWalker<TreeBuilder> (start, (size_t) (bytesEnd - start), maxDepth, builder).tree (0);
             entries[i] = std::move (builder.result);

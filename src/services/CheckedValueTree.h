@@ -20,9 +20,15 @@ bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8)
     read on up to maxThreads threads side by side, each entry by JUCE's reader from the bytes the
     walk checked. An invalid tree when the bytes are not well formed.
 
+    A valid entryType is given to every entry in place of its own type, for a reader that looks
+    at none of them: a long list of entries named apart (the product database's are named after
+    the products) would otherwise add each name to JUCE's global pool of names, one at a time
+    under the pool's lock, which every other thread making a juce::Identifier meanwhile waits for.
+
     Threads: the calling thread walks the bytes and assembles the tree; the helper threads it
     starts read disjoint entries into slots of their own and are joined before the assembly. */
-juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth = 8);
+juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth = 8,
+                                                   const juce::Identifier& entryType = {});
 
 /** The value tree in bytes that came from outside (a shared file, a module's resources), read
     only once IsWellFormedValueTreeData accepts them. Refused bytes are logged with `what` and

@@ -80,6 +80,37 @@ TEST (CheckedValueTree, AParallelReadGivesTheTreeJucesReaderGives)
     }
 }
 
+TEST (CheckedValueTree, AParallelReadGivesEveryEntryTheTypeItIsAskedToGive)
+{
+    using olvane::services::ReadWellFormedValueTreeInParallel;
+    const juce::Identifier entryType ("Entry");
+
+    for (int numEntries : { 1, 1500 })
+    {
+        auto bytes = longTreeBytes (numEntries);
+        auto expected = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+        // Only the entries of the lists are renamed: the root, the lists and the entries' own
+        // children keep their types.
+        for (auto list : expected)
+        {
+            for (int i = 0; i < list.getNumChildren(); ++i)
+            {
+                juce::ValueTree renamed (entryType);
+                renamed.copyPropertiesAndChildrenFrom (list.getChild (i), nullptr);
+                list.removeChild (i, nullptr);
+                list.addChild (renamed, i, nullptr);
+            }
+        }
+
+        for (int threads : { 1, 4 })
+        {
+            auto read = ReadWellFormedValueTreeInParallel (bytes.getData(), bytes.getSize(), threads, 8, entryType);
+            EXPECT_TRUE (read.isEquivalentTo (expected)) << numEntries << " entries, " << threads << " threads";
+        }
+    }
+}
+
 TEST (CheckedValueTree, DamagedBytesGiveNoTreeFromAParallelRead)
 {
     using olvane::services::ReadWellFormedValueTreeInParallel;
