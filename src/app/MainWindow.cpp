@@ -24,6 +24,15 @@ MainWindow::MainWindow (const juce::String& name, MainComponent::Options options
     setBounds (getX(), getY(), 1024, 830);
     addToDesktop();
     setVisible (true);
+
+    // JUCE paints a window at the next tick of a timer that runs at the display's rate, up to a
+    // frame after it is shown, and the message thread waits idle until then. The first frame is
+    // painted now; the window system draws it once it has mapped the window, which it does first.
+    if (auto* peer = getPeer())
+    {
+        peer->repaint (getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
 }
 
 void MainWindow::activeWindowStatusChanged()
