@@ -39,6 +39,15 @@ Value askOnce (std::optional<Value>& kept, Ask&& ask)
 }
 } // namespace
 
+void ProductSortItem::AskStates() const
+{
+    GetStage();
+    HasUpdate();
+    IsInstalled();
+    IsBound();
+    InstallTime();
+}
+
 int ProductSortItem::GetStage() const          { return askOnce (stage, [this] { return (int) product->GetStage(); }); }
 bool ProductSortItem::IsInCart() const         { return askOnce (inCart, [this] { return product->IsInCart(); }); }
 bool ProductSortItem::HasUpdate() const        { return askOnce (hasUpdate, [this] { return product->HasUpdate(); }); }

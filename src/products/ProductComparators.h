@@ -16,6 +16,10 @@ struct ProductSortItem
     ProductSortItem() = default;
     ProductSortItem (VaskelProduct* p, ProductSortKeys r) : product (p), record (std::move (r)) {}
 
+    /** Asks the product now for every state the library's orders compare (all but the cart), so
+        that a thread that prepares items leaves the sort only comparisons. */
+    void AskStates() const;
+
     int GetStage() const;
     bool IsInCart() const;
     bool HasUpdate() const;

@@ -2,6 +2,7 @@
 
 #include "products/DatabaseWriter.h"
 #include "products/FirstInstallOptionsHost.h"
+#include "products/ProductComparators.h"
 #include "products/ProductOwner.h"
 #include "products/VaskelProduct.h"
 #include "services/DMSettings.h"
@@ -36,7 +37,9 @@ class ProductDatabaseReadAhead;
       own InstallSearch and reads the product database's tree, which nothing changes meanwhile.
       While they copy records out of the catalog the message thread holds the catalog lock for
       them; it lets it go once every thread is done with the records, before any of them asks
-      the disk whether its products are installed, and then joins them.
+      the disk whether its products are installed, and then joins them. The thread that detects
+      a product also reads its view keys and sort item (LoadedEntry), which the message thread
+      reads only after the join.
     - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
       looks for a stop request between products, and the destructor waits for it, never kills it.
       After every scanEventsPerHandOver products it waits until the message thread has handled
@@ -366,18 +369,36 @@ private:
     void AddToProducts (VaskelProduct* product, bool atFront);
 
     /** A product made from an entry of the product database, with the entry's ID and whether
-        the load kept it. */
+        the load kept it. A kept product's view keys and sort item (with its states asked) are
+        read by the thread that detected it, so that the first view is built from them. */
     struct LoadedEntry
     {
         juce::String id;
         VaskelProduct::Ptr product;
         bool keep = false;
         juce::StringArray eventIDs;     // for the manager to route
+        VaskelProduct::ViewKeys viewKeys;
+        std::optional<ProductSortItem> sortItem;
     };
 
     /** Makes and loads a product for each entry of the list, several threads side by side for a
         long list (start-up, message thread). */
     void LoadSideBySide (const juce::ValueTree& list, std::vector<LoadedEntry>& loaded);
+
+    /** Makes the current view of a library view from the keys and sort items the loading threads
+        read, when the products loaded are all the manager has (the start-up): the same view as
+        BuildCurrentView and SortCurrentView give, without asking each product again. False, with
+        the view untouched, where that does not apply (a store view, or an ID that leads to
+        another product). Message thread. */
+    bool ShowLoadedView (const std::vector<const LoadedEntry*>& added);
+
+    /** Sorts items in place by an order number; false for an order without a comparison. */
+    static bool SortItems (std::vector<const ProductSortItem*>& items, int order, int threads);
+
+    /** Whether a library view shows a product of these keys; hasUpdate and stage are asked only
+        where the view needs them. */
+    static bool IsInLibraryView (int view, const VaskelProduct::ViewKeys& keys,
+                                 const std::function<bool()>& hasUpdate, const std::function<int()>& stage);
     ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
 
     // Message thread only.

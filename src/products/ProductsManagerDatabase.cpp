@@ -83,6 +83,9 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
                 result.product->DetectLoaded (search);
                 result.eventIDs = result.product->TakeEventIDsForOwner();
                 result.product->addActionListener (this);
+                result.viewKeys = result.product->GetViewKeys();
+                result.sortItem.emplace (result.product.get(), result.product->GetSortKeys());
+                result.sortItem->AskStates();
             }
         });
     };
@@ -292,6 +295,11 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     std::vector<ProductRoutes> routes;
     routes.reserve (loaded.size());
 
+    // The first view comes from what the loading threads read, when these are all the products.
+    const auto firstProducts = GetNumProducts() == 0;
+    std::vector<const LoadedEntry*> added;
+    added.reserve (loaded.size());
+
     for (auto& entry : loaded)
     {
         // One product per ID: a second entry of an ID would show a second tile for it.
@@ -306,6 +314,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
 
         entry.product->FinishLoading (downloadsFolderExists);
         AddToProducts (entry.product.get(), false);
+        added.push_back (&entry);
 
         if (! entry.eventIDs.isEmpty())
             routes.emplace_back (entry.id, std::move (entry.eventIDs));
@@ -316,7 +325,11 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     if (mProducts.isEmpty())
         return false;
 
-    BuildCurrentView();
-    SortCurrentView();
+    if (! firstProducts || ! ShowLoadedView (added))
+    {
+        BuildCurrentView();
+        SortCurrentView();
+    }
+
     return true;
 }

@@ -13,6 +13,11 @@ bool isLibraryView (int view)
     return view == 1 || view == 3 || view == 4 || view == 5;
 }
 
+int sortThreads()
+{
+    return juce::jlimit (1, 4, (int) std::thread::hardware_concurrency());
+}
+
 bool isRunningOrQueued (int stage)
 {
     return stage == CP_WAITING_TO_DOWNLOAD || stage == CP_DOWNLOADING || stage == CP_WAITING_TO_INSTALL || stage == CP_INSTALLING;
@@ -73,24 +78,69 @@ juce::Array<VaskelProduct*> ProductsManager::BuildView (const juce::ReferenceCou
     {
         const auto keys = product->GetViewKeys();
 
-        if (! keys.bundle)
-            continue;
-
-        bool wanted = false;
-
-        if (view == 5)
-            wanted = (keys.bound && keys.installed && keys.owned && product->HasUpdate())
-                     || isRunningOrQueued (product->GetStage());
-        else if (view == 1 || view == 3 || view == 4)
-            wanted = keys.bound && (keys.installed || keys.owned)
-                     && (view == 1 || (view == 3 ? keys.instrument : keys.effect));
-
-        if (wanted)
+        if (IsInLibraryView (view, keys, [&] { return product->HasUpdate(); }, [&] { return (int) product->GetStage(); }))
             selected.add (FindProduct (keys.productID));
     }
 
     selected.removeAllInstancesOf (nullptr);
     return selected;
+}
+
+bool ProductsManager::IsInLibraryView (int view, const VaskelProduct::ViewKeys& keys,
+                                       const std::function<bool()>& hasUpdate, const std::function<int()>& stage)
+{
+    if (! keys.bundle)
+        return false;
+
+    if (view == 5)
+        return (keys.bound && keys.installed && keys.owned && hasUpdate()) || isRunningOrQueued (stage());
+
+    if (view == 1 || view == 3 || view == 4)
+        return keys.bound && (keys.installed || keys.owned) && (view == 1 || (view == 3 ? keys.instrument : keys.effect));
+
+    return false;
+}
+
+bool ProductsManager::ShowLoadedView (const std::vector<const LoadedEntry*>& added)
+{
+    if (mView == 7 || mView == 8)
+        return false;   // the store views filter whole catalog records
+
+    std::vector<const ProductSortItem*> items;
+    items.reserve (added.size());
+
+    for (auto* entry : added)
+    {
+        if (! entry->sortItem)
+            return false;
+
+        auto& item = *entry->sortItem;
+
+        if (! IsInLibraryView (mView, entry->viewKeys, [&] { return item.HasUpdate(); }, [&] { return item.GetStage(); }))
+            continue;
+
+        auto* product = FindProduct (entry->viewKeys.productID);
+
+        if (product == nullptr)
+            continue;
+
+        if (product != entry->product.get())
+            return false;
+
+        items.push_back (&item);
+    }
+
+    SortItems (items, GetSortOrder(), sortThreads());
+
+    ++viewGeneration;
+    const juce::ScopedLock sl (mCurrentView.getLock());
+    mCurrentView.clearQuick();
+    mCurrentView.ensureStorageAllocated ((int) items.size());
+
+    for (auto* item : items)
+        mCurrentView.add (item->product);
+
+    return true;
 }
 
 void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int order)
@@ -101,6 +151,22 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     for (auto* product : products)
         items.emplace_back (product, product->GetSortKeys());
 
+    std::vector<const ProductSortItem*> sorted;
+    sorted.reserve (items.size());
+
+    for (auto& item : items)
+        sorted.push_back (&item);
+
+    // An item's states are read once and kept in it: each item is compared on one thread only.
+    if (! SortItems (sorted, order, sortThreads()))
+        return;
+
+    for (size_t i = 0; i < sorted.size(); ++i)
+        products.set ((int) i, sorted[i]->product);
+}
+
+bool ProductsManager::SortItems (std::vector<const ProductSortItem*>& items, int order, int threads)
+{
     // The merge sort moves what it sorts between two buffers at every step: pointers, not records.
     using Item = const ProductSortItem*;
     ProductSorter<Item, ProductSortKeys> sorter ([] (const Item& item) -> const ProductSortKeys& { return item->record; });
@@ -118,19 +184,10 @@ void ProductsManager::SortProducts (juce::Array<VaskelProduct*>& products, int o
     sorter.SetComparison (13, through (NotInstalledFirstComparator::compareElements));
 
     if (! sorter.HasOrder (order))
-        return;
+        return false;
 
-    std::vector<Item> sorted;
-    sorted.reserve (items.size());
-
-    for (auto& item : items)
-        sorted.push_back (&item);
-
-    // An item's states are read once and kept in it: each item is compared on one thread only.
-    sorter.Sort (sorted, order, juce::jlimit (1, 4, (int) std::thread::hardware_concurrency()));
-
-    for (size_t i = 0; i < sorted.size(); ++i)
-        products.set ((int) i, sorted[i]->product);
+    sorter.Sort (items, order, threads);
+    return true;
 }
 
 void ProductsManager::SortCurrentView()

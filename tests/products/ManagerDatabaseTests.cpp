@@ -164,6 +164,55 @@ TEST_F (ManagerDatabase, ALongListLoadsSideBySideInItsOrderAndOneEntryPerProduct
     EXPECT_FALSE (loaded.FindProduct (ids[count - 3])->IsInstalled());
 }
 
+TEST_F (ManagerDatabase, TheFirstViewOfALongLoadIsTheViewAskingTheProductsGives)
+{
+    // Enough products for several loading threads. Every name is taken thrice, so that ties
+    // show whether the list's order is kept; some products are installed, some of those with an
+    // update, in both categories and neither.
+    constexpr int count = 1200;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = "Product " + juce::String ((i * 7) % 400);
+        auto installer = makeRecord (juce::String (101000 + i), "software", name + " Installer (Windows)");
+        installer.release_build = i % 4 == 0 ? "2.0.0" : "1.0.0";
+        add (installer);
+        add (makeRecord (juce::String (201000 + i), "plugins", name + " Plugin"));
+        auto own = makeRecord (juce::String (1000 + i), "bundles", name, { installer.productID, juce::String (201000 + i) });
+        own.category = i % 3 == 0 ? "Instruments" : (i % 3 == 1 ? "Effects" : "");
+        add (own);
+        create (own);
+    }
+
+    for (int n = 0; n < 60; ++n)
+        installFile ("Program Files/Vaskel Audio/Product " + juce::String (n) + "/Product " + juce::String (n) + " Plugin.exe", "1.0.0");
+
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    // Order 10 reads the stages, updates and installs, 13 the installs, 1 the names alone.
+    for (int view : { 1, 3, 4, 5 })
+    {
+        for (int order : { 10, 13, 1 })
+        {
+            ProductsManager loaded (*client);
+            loaded.SkipSavingAtExit();
+            loaded.SetView (view);
+            loaded.SetSortOrder (order);
+            ASSERT_TRUE (loaded.LoadProducts());
+
+            const auto first = loaded.GetCurrentView();
+            loaded.BuildCurrentView();
+            loaded.SortCurrentView();
+            const auto asked = loaded.GetCurrentView();
+
+            EXPECT_FALSE (asked.isEmpty()) << "view " << view << ", order " << order;
+            EXPECT_TRUE (first == asked) << "view " << view << ", order " << order;
+        }
+    }
+}
+
 TEST_F (ManagerDatabase, EventsReachTheProductsOfALongLoadFromTheMomentItReturns)
 {
     // Each product with a picture of its own.
