@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -45,11 +47,6 @@ namespace
     juce::String joined (const juce::StringArray& list)
     {
         return list.joinIntoString (",");
-    }
-
-    juce::Time date (const juce::var& value)
-    {
-        return juce::Time::fromISO8601 (value.toString());
     }
 
     /** Hands every cached property of a record to a sink, in the file's order. The purchase date
@@ -174,71 +171,11 @@ namespace
     };
 
     //==============================================================================
-    /** Sets one field of a record from a property's value, converted as juce::var converts it, so
-        a file written by hand (or by an older program) reads as a value tree would give it. */
-    using FieldSetter = void (*) (ProductRecord&, const juce::var&);
-
-    juce::String text (const juce::var& v)          { return v.toString(); }
-
-    const std::pair<const juce::Identifier*, FieldSetter> recordFields[] = {
-        { &Props::productID,              [] (ProductRecord& r, const juce::var& v) { r.productID = text (v); } },
-        { &Props::name,                   [] (ProductRecord& r, const juce::var& v) { r.name = text (v); } },
-        { &Props::productType,            [] (ProductRecord& r, const juce::var& v) { r.productType = text (v); } },
-        { &Props::description,            [] (ProductRecord& r, const juce::var& v) { r.description = text (v); } },
-        { &Props::shortDescription,       [] (ProductRecord& r, const juce::var& v) { r.shortDescription = text (v); } },
-        { &Props::manufacturer,           [] (ProductRecord& r, const juce::var& v) { r.manufacturer = text (v); } },
-        { &Props::priceInUSCents,         [] (ProductRecord& r, const juce::var& v) { r.priceInUSCents = (int) v; } },
-        { &Props::localizedDisplayPrice,  [] (ProductRecord& r, const juce::var& v) { r.localizedDisplayPrice = text (v); } },
-        { &Props::publishedDate,          [] (ProductRecord& r, const juce::var& v) { r.publishedDate = date (v); } },
-        { &Props::price,                  [] (ProductRecord& r, const juce::var& v) { r.price = text (v); } },
-        { &Props::marketingPrice,         [] (ProductRecord& r, const juce::var& v) { r.marketingPrice = text (v); } },
-        { &Props::basePrice,              [] (ProductRecord& r, const juce::var& v) { r.basePrice = text (v); } },
-        { &Props::bIsOnSale,              [] (ProductRecord& r, const juce::var& v) { r.bIsOnSale = (bool) v; } },
-        { &Props::saleName,               [] (ProductRecord& r, const juce::var& v) { r.saleName = text (v); } },
-        { &Props::bIsUpgradeForUser,      [] (ProductRecord& r, const juce::var& v) { r.bIsUpgradeForUser = (bool) v; } },
-        { &Props::saleEndDate,            [] (ProductRecord& r, const juce::var& v) { r.saleEndDate = date (v); } },
-        { &Props::ratings,                [] (ProductRecord& r, const juce::var& v) { r.ratings = (float) (double) v; } },
-        { &Props::num_reviews,            [] (ProductRecord& r, const juce::var& v) { r.num_reviews = (int) v; } },
-        { &Props::bOwnedByUser,           [] (ProductRecord& r, const juce::var& v) { r.bOwnedByUser = (bool) v; } },
-        { &Props::bIsUnderDevelopment,    [] (ProductRecord& r, const juce::var& v) { r.bIsUnderDevelopment = (bool) v; } },
-        { &Props::bIsInBeta,              [] (ProductRecord& r, const juce::var& v) { r.bIsInBeta = (bool) v; } },
-        { &Props::bNeedsApproval,         [] (ProductRecord& r, const juce::var& v) { r.bNeedsApproval = (bool) v; } },
-        { &Props::revisionNumber,         [] (ProductRecord& r, const juce::var& v) { r.revisionNumber = (int) v; } },
-        { &Props::compatibleBuild,        [] (ProductRecord& r, const juce::var& v) { r.compatibleBuild = (int) v; } },
-        { &Props::apiLevel,               [] (ProductRecord& r, const juce::var& v) { r.apiLevel = (int) v; } },
-        { &Props::revisionNumberOnServer, [] (ProductRecord& r, const juce::var& v) { r.revisionNumberOnServer = (int) v; } },
-        { &Props::localProduct,           [] (ProductRecord& r, const juce::var& v) { r.localProduct = (bool) v; } },
-        { &Props::not_sold_individually,  [] (ProductRecord& r, const juce::var& v) { r.not_sold_individually = (bool) v; } },
-        { &Props::category,               [] (ProductRecord& r, const juce::var& v) { r.category = text (v); } },
-        { &Props::serverCategory,         [] (ProductRecord& r, const juce::var& v) { r.serverCategory = text (v); } },
-        { &Props::url,                    [] (ProductRecord& r, const juce::var& v) { r.url = text (v); } },
-        { &Props::help_url,               [] (ProductRecord& r, const juce::var& v) { r.help_url = text (v); } },
-        { &Props::filePath,               [] (ProductRecord& r, const juce::var& v) { r.filePath = text (v); } },
-        { &Props::relatedProducts,        [] (ProductRecord& r, const juce::var& v) { r.relatedProducts = SplitAtCommas (text (v)); } },
-        { &Props::keywords,               [] (ProductRecord& r, const juce::var& v) { r.keywords = SplitAtCommas (text (v)); } },
-        { &Props::imageID,                [] (ProductRecord& r, const juce::var& v) { r.imageID = text (v); } },
-        { &Props::sounds,                 [] (ProductRecord& r, const juce::var& v) { r.sounds = SplitAtCommas (text (v)); } },
-        { &Props::placeholder_id,         [] (ProductRecord& r, const juce::var& v) { r.placeholder_id = text (v); } },
-        { &Props::manufacturerID,         [] (ProductRecord& r, const juce::var& v) { r.manufacturerID = (int) v; } },
-        { &Props::isNewProduct,           [] (ProductRecord& r, const juce::var& v) { r.isNewProduct = (bool) v; } },
-        { &Props::release_build,          [] (ProductRecord& r, const juce::var& v) { r.release_build = text (v); } },
-        { &Props::bHideProduct,           [] (ProductRecord& r, const juce::var& v) { r.bHideProduct = (bool) v; } },
-        { &Props::downloadDate,           [] (ProductRecord& r, const juce::var& v) { r.downloadDate = date (v); } },
-        { &Props::downloadURL,            [] (ProductRecord& r, const juce::var& v) { r.downloadURL = text (v); } },
-        { &Props::download_size,          [] (ProductRecord& r, const juce::var& v) { r.download_size = (juce::int64) v; } },
-        { &Props::download_partial_bytes, [] (ProductRecord& r, const juce::var& v) { r.download_partial_bytes = (juce::int64) v; } },
-        { &Props::acquiredDate,           [] (ProductRecord& r, const juce::var& v) { r.acquiredDate = date (v); } },
-        { &Props::metaTags,               [] (ProductRecord& r, const juce::var& v) { r.metaTags = text (v); } },
-    };
-
-    constexpr int numRecordFields = (int) std::size (recordFields);
-
-    /** A value as var::readFromStream reads it, from bytes the walker has checked. Texts, by far
-        the most common values, and numbers are made straight from the bytes. */
-    juce::var valueOf (const juce::uint8* start, const juce::uint8* end)
+    /** Where a property's value starts (its type byte) and how many bytes it has, from the size
+        field before it: JUCE's compressed int, a byte with the sign and the count (at most 4) of
+        the little-endian bytes that follow. */
+    std::pair<const juce::uint8*, juce::int64> valueBytesOf (const juce::uint8* start)
     {
-        // The size field as JUCE's compressed int: a byte with the sign and the count (at most 4)
-        // of the little-endian bytes that follow.
         const auto sizeByte = *start;
         const auto numSizeBytes = (size_t) (sizeByte & 0x7f);
         juce::uint32 magnitude = 0;
@@ -246,8 +183,14 @@ namespace
         for (size_t i = 0; i < numSizeBytes; ++i)
             magnitude |= (juce::uint32) start[1 + i] << (8 * i);
 
-        const auto numBytes = (sizeByte & 0x80) != 0 ? -(juce::int64) magnitude : (juce::int64) magnitude;
-        const auto* value = start + 1 + numSizeBytes;
+        return { start + 1 + numSizeBytes, (sizeByte & 0x80) != 0 ? -(juce::int64) magnitude : (juce::int64) magnitude };
+    }
+
+    /** A value as var::readFromStream reads it, from bytes the walker has checked. Texts, by far
+        the most common values, and numbers are made straight from the bytes. */
+    juce::var valueOf (const juce::uint8* start, const juce::uint8* end)
+    {
+        const auto [value, numBytes] = valueBytesOf (start);
 
         if (numBytes <= 0)
             return {};
@@ -283,6 +226,129 @@ namespace
         juce::MemoryInputStream in (start, (size_t) (end - start), false);
         return juce::var::readFromStream (in);
     }
+
+    /** The last date text a builder read, and its time: records mostly repeat the dates of the
+        one before (dates never set, a catalog's common days). */
+    struct DateMemo
+    {
+        std::string text;
+        juce::Time time;
+        bool known = false;
+    };
+
+    /** One property's value, from bytes the walker has checked, read as the record field that
+        takes it needs: a text straight from a text value's bytes, anything else through
+        juce::var, so that every value converts as var converts it. */
+    class PropertyValue
+    {
+    public:
+        PropertyValue (const juce::uint8* valueStart, const juce::uint8* valueEnd, DateMemo& memo)
+            : start (valueStart), end (valueEnd), dates (memo) {}
+
+        juce::var var() const
+        {
+            return valueOf (start, end);
+        }
+
+        juce::String text() const
+        {
+            if (auto raw = rawText())
+                return juce::String::fromUTF8 (raw->data(), (int) raw->size());
+
+            return var().toString();
+        }
+
+        juce::Time date() const
+        {
+            auto raw = rawText();
+
+            if (! raw)
+                return juce::Time::fromISO8601 (var().toString());
+
+            if (! dates.known || *raw != dates.text)
+            {
+                dates.time = juce::Time::fromISO8601 (juce::String::fromUTF8 (raw->data(), (int) raw->size()));
+                dates.text.assign (raw->data(), raw->size());
+                dates.known = true;
+            }
+
+            return dates.time;
+        }
+
+    private:
+        /** The characters of a text value (as valueOf reads them); nothing for another type. */
+        std::optional<std::string_view> rawText() const
+        {
+            const auto [value, numBytes] = valueBytesOf (start);
+
+            if (numBytes <= 1 || *value != 5)
+                return std::nullopt;
+
+            auto* chars = reinterpret_cast<const char*> (value + 1);
+            return std::string_view (chars, strnlen (chars, (size_t) numBytes - 1));
+        }
+
+        const juce::uint8* start;
+        const juce::uint8* end;
+        DateMemo& dates;
+    };
+
+    /** Sets one field of a record from a property's value, converted as juce::var converts it, so
+        a file written by hand (or by an older program) reads as a value tree would give it. */
+    using FieldSetter = void (*) (ProductRecord&, const PropertyValue&);
+
+    const std::pair<const juce::Identifier*, FieldSetter> recordFields[] = {
+        { &Props::productID,              [] (ProductRecord& r, const PropertyValue& v) { r.productID = v.text(); } },
+        { &Props::name,                   [] (ProductRecord& r, const PropertyValue& v) { r.name = v.text(); } },
+        { &Props::productType,            [] (ProductRecord& r, const PropertyValue& v) { r.productType = v.text(); } },
+        { &Props::description,            [] (ProductRecord& r, const PropertyValue& v) { r.description = v.text(); } },
+        { &Props::shortDescription,       [] (ProductRecord& r, const PropertyValue& v) { r.shortDescription = v.text(); } },
+        { &Props::manufacturer,           [] (ProductRecord& r, const PropertyValue& v) { r.manufacturer = v.text(); } },
+        { &Props::priceInUSCents,         [] (ProductRecord& r, const PropertyValue& v) { r.priceInUSCents = (int) v.var(); } },
+        { &Props::localizedDisplayPrice,  [] (ProductRecord& r, const PropertyValue& v) { r.localizedDisplayPrice = v.text(); } },
+        { &Props::publishedDate,          [] (ProductRecord& r, const PropertyValue& v) { r.publishedDate = v.date(); } },
+        { &Props::price,                  [] (ProductRecord& r, const PropertyValue& v) { r.price = v.text(); } },
+        { &Props::marketingPrice,         [] (ProductRecord& r, const PropertyValue& v) { r.marketingPrice = v.text(); } },
+        { &Props::basePrice,              [] (ProductRecord& r, const PropertyValue& v) { r.basePrice = v.text(); } },
+        { &Props::bIsOnSale,              [] (ProductRecord& r, const PropertyValue& v) { r.bIsOnSale = (bool) v.var(); } },
+        { &Props::saleName,               [] (ProductRecord& r, const PropertyValue& v) { r.saleName = v.text(); } },
+        { &Props::bIsUpgradeForUser,      [] (ProductRecord& r, const PropertyValue& v) { r.bIsUpgradeForUser = (bool) v.var(); } },
+        { &Props::saleEndDate,            [] (ProductRecord& r, const PropertyValue& v) { r.saleEndDate = v.date(); } },
+        { &Props::ratings,                [] (ProductRecord& r, const PropertyValue& v) { r.ratings = (float) (double) v.var(); } },
+        { &Props::num_reviews,            [] (ProductRecord& r, const PropertyValue& v) { r.num_reviews = (int) v.var(); } },
+        { &Props::bOwnedByUser,           [] (ProductRecord& r, const PropertyValue& v) { r.bOwnedByUser = (bool) v.var(); } },
+        { &Props::bIsUnderDevelopment,    [] (ProductRecord& r, const PropertyValue& v) { r.bIsUnderDevelopment = (bool) v.var(); } },
+        { &Props::bIsInBeta,              [] (ProductRecord& r, const PropertyValue& v) { r.bIsInBeta = (bool) v.var(); } },
+        { &Props::bNeedsApproval,         [] (ProductRecord& r, const PropertyValue& v) { r.bNeedsApproval = (bool) v.var(); } },
+        { &Props::revisionNumber,         [] (ProductRecord& r, const PropertyValue& v) { r.revisionNumber = (int) v.var(); } },
+        { &Props::compatibleBuild,        [] (ProductRecord& r, const PropertyValue& v) { r.compatibleBuild = (int) v.var(); } },
+        { &Props::apiLevel,               [] (ProductRecord& r, const PropertyValue& v) { r.apiLevel = (int) v.var(); } },
+        { &Props::revisionNumberOnServer, [] (ProductRecord& r, const PropertyValue& v) { r.revisionNumberOnServer = (int) v.var(); } },
+        { &Props::localProduct,           [] (ProductRecord& r, const PropertyValue& v) { r.localProduct = (bool) v.var(); } },
+        { &Props::not_sold_individually,  [] (ProductRecord& r, const PropertyValue& v) { r.not_sold_individually = (bool) v.var(); } },
+        { &Props::category,               [] (ProductRecord& r, const PropertyValue& v) { r.category = v.text(); } },
+        { &Props::serverCategory,         [] (ProductRecord& r, const PropertyValue& v) { r.serverCategory = v.text(); } },
+        { &Props::url,                    [] (ProductRecord& r, const PropertyValue& v) { r.url = v.text(); } },
+        { &Props::help_url,               [] (ProductRecord& r, const PropertyValue& v) { r.help_url = v.text(); } },
+        { &Props::filePath,               [] (ProductRecord& r, const PropertyValue& v) { r.filePath = v.text(); } },
+        { &Props::relatedProducts,        [] (ProductRecord& r, const PropertyValue& v) { r.relatedProducts = SplitAtCommas (v.text()); } },
+        { &Props::keywords,               [] (ProductRecord& r, const PropertyValue& v) { r.keywords = SplitAtCommas (v.text()); } },
+        { &Props::imageID,                [] (ProductRecord& r, const PropertyValue& v) { r.imageID = v.text(); } },
+        { &Props::sounds,                 [] (ProductRecord& r, const PropertyValue& v) { r.sounds = SplitAtCommas (v.text()); } },
+        { &Props::placeholder_id,         [] (ProductRecord& r, const PropertyValue& v) { r.placeholder_id = v.text(); } },
+        { &Props::manufacturerID,         [] (ProductRecord& r, const PropertyValue& v) { r.manufacturerID = (int) v.var(); } },
+        { &Props::isNewProduct,           [] (ProductRecord& r, const PropertyValue& v) { r.isNewProduct = (bool) v.var(); } },
+        { &Props::release_build,          [] (ProductRecord& r, const PropertyValue& v) { r.release_build = v.text(); } },
+        { &Props::bHideProduct,           [] (ProductRecord& r, const PropertyValue& v) { r.bHideProduct = (bool) v.var(); } },
+        { &Props::downloadDate,           [] (ProductRecord& r, const PropertyValue& v) { r.downloadDate = v.date(); } },
+        { &Props::downloadURL,            [] (ProductRecord& r, const PropertyValue& v) { r.downloadURL = v.text(); } },
+        { &Props::download_size,          [] (ProductRecord& r, const PropertyValue& v) { r.download_size = (juce::int64) v.var(); } },
+        { &Props::download_partial_bytes, [] (ProductRecord& r, const PropertyValue& v) { r.download_partial_bytes = (juce::int64) v.var(); } },
+        { &Props::acquiredDate,           [] (ProductRecord& r, const PropertyValue& v) { r.acquiredDate = v.date(); } },
+        { &Props::metaTags,               [] (ProductRecord& r, const PropertyValue& v) { r.metaTags = v.text(); } },
+    };
+
+    constexpr int numRecordFields = (int) std::size (recordFields);
 
     /** The record fields by name, and their names in the order the program writes them. */
     struct RecordFieldTable
@@ -337,7 +403,7 @@ namespace
 
             if (index >= 0)
             {
-                recordFields[index].second (*record, valueOf (start, end));
+                recordFields[index].second (*record, PropertyValue (start, end, dates));
                 nextField = index + 1;
             }
         }
@@ -345,6 +411,7 @@ namespace
         const RecordFieldTable& fields;
         ProductRecord* record = nullptr;
         int nextField = 0;
+        DateMemo dates;
     };
 
     /** Where a walk of a whole "Catalog.db" is: the root's two properties, and whether it is
