@@ -14,7 +14,8 @@ namespace olvane::platform
     the thread has begun to use in small pages, are gathered into a huge page where the system
     can. Only a hint, and returns whether it was given: it is not where the thread is served by
     the main heap (which StartupHeap covers) or where the allocator is not glibc's (the sanitizer
-    builds bring their own). Any thread. */
+    builds bring their own). A heap already asked (by an ended thread whose heap this thread
+    was given) is not asked again. Any thread: the heaps asked are remembered in atomics. */
 bool AskHugePagesForThisThreadsHeap() noexcept;
 
 } // namespace olvane::platform

@@ -55,4 +55,17 @@ TEST (ThreadHeap, AThreadsOwnHeapIsAskedForHugePagesAndTheMainHeapIsLeftToTheSta
         GTEST_SKIP() << "the allocator is not glibc's (a sanitizer build)";
 
     EXPECT_NE (flags.find (" hg"), std::string::npos) << flags;
+
+    // A later thread, given that ended thread's heap, finds it asked already.
+    std::thread next ([&]
+    {
+        advised = olvane::platform::AskHugePagesForThisThreadsHeap();
+        auto* block = std::malloc (4096);
+        flags = flagsOfMappingHolding (block);
+        std::free (block);
+    });
+
+    next.join();
+    EXPECT_TRUE (advised);
+    EXPECT_NE (flags.find (" hg"), std::string::npos) << flags;
 }
