@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -38,18 +39,24 @@ TEST (ThreadHeap, AThreadsOwnHeapIsAskedForHugePagesAndTheMainHeapIsLeftToTheSta
     // The main thread is served by the main heap.
     EXPECT_FALSE (olvane::platform::AskHugePagesForThisThreadsHeap());
 
-    bool advised = false;
-    std::string flags;
-
-    std::thread reader ([&]
+    // Whether a new thread's heap was asked, and the flags of the mapping its blocks come from.
+    auto askOnANewThread = []
     {
-        advised = olvane::platform::AskHugePagesForThisThreadsHeap();
-        auto* block = std::malloc (4096);
-        flags = flagsOfMappingHolding (block);
-        std::free (block);
-    });
+        std::pair<bool, std::string> seen;
 
-    reader.join();
+        std::thread reader ([&]
+        {
+            seen.first = olvane::platform::AskHugePagesForThisThreadsHeap();
+            auto* block = std::malloc (4096);
+            seen.second = flagsOfMappingHolding (block);
+            std::free (block);
+        });
+
+        reader.join();
+        return seen;
+    };
+
+    auto [advised, flags] = askOnANewThread();
 
     if (! advised)
         GTEST_SKIP() << "the allocator is not glibc's (a sanitizer build)";
@@ -57,15 +64,7 @@ TEST (ThreadHeap, AThreadsOwnHeapIsAskedForHugePagesAndTheMainHeapIsLeftToTheSta
     EXPECT_NE (flags.find (" hg"), std::string::npos) << flags;
 
     // A later thread, given that ended thread's heap, finds it asked already.
-    std::thread next ([&]
-    {
-        advised = olvane::platform::AskHugePagesForThisThreadsHeap();
-        auto* block = std::malloc (4096);
-        flags = flagsOfMappingHolding (block);
-        std::free (block);
-    });
-
-    next.join();
-    EXPECT_TRUE (advised);
-    EXPECT_NE (flags.find (" hg"), std::string::npos) << flags;
+    auto [advisedAgain, flagsAgain] = askOnANewThread();
+    EXPECT_TRUE (advisedAgain);
+    EXPECT_NE (flagsAgain.find (" hg"), std::string::npos) << flagsAgain;
 }
