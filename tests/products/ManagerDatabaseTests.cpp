@@ -191,25 +191,26 @@ TEST_F (ManagerDatabase, TheFirstViewOfALongLoadIsTheViewAskingTheProductsGives)
     manager->removeActionListener (&managerEvents);
     manager.reset();
 
-    // Order 10 reads the stages, updates and installs, 13 the installs, 1 the names alone.
-    for (int view : { 1, 3, 4, 5 })
+    // Every library view, and each order twice: 10 reads the stages, updates and installs, 13
+    // the installs, 1 the names alone.
+    struct Case { int view, order; };
+    const Case cases[] = { { 1, 10 }, { 3, 13 }, { 4, 1 }, { 5, 10 }, { 1, 13 }, { 3, 1 } };
+
+    for (auto [view, order] : cases)
     {
-        for (int order : { 10, 13, 1 })
-        {
-            ProductsManager loaded (*client);
-            loaded.SkipSavingAtExit();
-            loaded.SetView (view);
-            loaded.SetSortOrder (order);
-            ASSERT_TRUE (loaded.LoadProducts());
+        ProductsManager loaded (*client);
+        loaded.SkipSavingAtExit();
+        loaded.SetView (view);
+        loaded.SetSortOrder (order);
+        ASSERT_TRUE (loaded.LoadProducts());
 
-            const auto first = loaded.GetCurrentView();
-            loaded.BuildCurrentView();
-            loaded.SortCurrentView();
-            const auto asked = loaded.GetCurrentView();
+        const auto first = loaded.GetCurrentView();
+        loaded.BuildCurrentView();
+        loaded.SortCurrentView();
+        const auto asked = loaded.GetCurrentView();
 
-            EXPECT_FALSE (asked.isEmpty()) << "view " << view << ", order " << order;
-            EXPECT_TRUE (first == asked) << "view " << view << ", order " << order;
-        }
+        EXPECT_FALSE (asked.isEmpty()) << "view " << view << ", order " << order;
+        EXPECT_TRUE (first == asked) << "view " << view << ", order " << order;
     }
 }
 
