@@ -263,7 +263,7 @@ namespace
             auto raw = rawText();
 
             if (! raw)
-                return juce::Time::fromISO8601 (var().toString());
+                return juce::Time::fromISO8601 (text());
 
             if (! dates.known || *raw != dates.text)
             {

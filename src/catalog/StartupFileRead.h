@@ -19,8 +19,9 @@ namespace olvane::catalog
 
     Threads: the constructor starts the reading thread, which alone touches the bytes, the identity
     and whatever the parser fills until it ends. It runs at a lower priority than the thread that
-    made it (platform::LowerThisThreadsPriority), as do the threads the parser starts. TakeIfCurrent and the destructor join it first, so
-    the results pass to the owner's thread through the join and need no lock. The object is owned
+    made it (platform::LowerThisThreadsPriority), as do the threads the parser starts.
+    TakeIfCurrent and the destructor join it first, so the results pass to the owner's thread
+    through the join and need no lock. The object is owned
     by one thread (the message thread at start-up). */
 class StartupFileRead
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 
 #if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && UINTPTR_MAX == UINT64_MAX
  #define OLVANE_GLIBC_THREAD_HEAPS 1

@@ -8,7 +8,8 @@ ProductDatabaseReadAhead::ProductDatabaseReadAhead (const juce::File& databaseFi
           // JUCE's reader trusts every count: the walker goes first. The manager reads no entry's
           // type (each is the product's name), so none is made.
           static const juce::Identifier entryType ("Product");
-          tree = olvane::services::ReadWellFormedValueTreeInParallel (data, size, parseThreads, 8, entryType);
+          tree = olvane::services::ReadWellFormedValueTreeInParallel (data, size, parseThreads,
+                                                                      olvane::services::defaultMaxTreeDepth, entryType);
       })
 {
 }

@@ -8,12 +8,15 @@ namespace olvane::services
     writes, and shallow enough that JUCE's recursive reader cannot run out of stack. */
 constexpr int maxCheckedTreeDepth = 32;
 
+/** How deep the trees of the program's own files (its caches and databases) may nest. */
+constexpr int defaultMaxTreeDepth = 8;
+
 /** Whether the bytes hold one value tree in JUCE's binary form that can be read safely: every
     count and size fits in the bytes that remain, texts are valid UTF-8, property names are not
     empty and trees nest at most maxDepth deep. JUCE's own reader trusts the counts, so a damaged
     file could make it reserve gigabytes or loop for billions of rounds. Bytes after the tree are
     allowed. Linear in the bytes. */
-bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8);
+bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = defaultMaxTreeDepth);
 
 /** IsWellFormedValueTreeData followed by juce::ValueTree::readFromData, giving the same tree, with
     the trees two levels down (the entries of the root's lists, where a large file holds its bulk)
@@ -27,7 +30,7 @@ bool IsWellFormedValueTreeData (const void* data, size_t size, int maxDepth = 8)
 
     Threads: the calling thread walks the bytes and assembles the tree; the helper threads it
     starts read disjoint entries into slots of their own and are joined before the assembly. */
-juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth = 8,
+juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size, int maxThreads, int maxDepth = defaultMaxTreeDepth,
                                                    const juce::Identifier& entryType = {});
 
 /** The value tree in bytes that came from outside (a shared file, a module's resources), read
