@@ -11,7 +11,10 @@ namespace
 {
 struct AccountPrefsOnScreen : AccountStoreClient, PrefsFixture
 {
-    AccountPrefsOnScreen() : PrefsFixture ([this] { start(); }) {}
+    AccountPrefsOnScreen() : PrefsFixture ([this] { start(); })
+    {
+        afterTheInstances = [this] { stop(); };
+    }
 
     ~AccountPrefsOnScreen() override
     {

@@ -39,6 +39,7 @@ struct AccountPrefsTest : AccountStoreClient, PrefsFixture
 {
     AccountPrefsTest() : PrefsFixture ([this] { start(); })
     {
+        afterTheInstances = [this] { stop(); };
         store = ZTInternet::getInstance();
         EXPECT_TRUE (store->SetServerUrls (server.baseUrl(), server.baseUrl()));
         store->SetLoginWindowFactory ([this] { return std::make_unique<AccountCountingLogin> (loginShows); });

@@ -15,7 +15,11 @@ namespace olvane::test
     before the instance is made; the client goes after the instance has gone. */
 struct AccountStoreClient
 {
-    ~AccountStoreClient()
+    ~AccountStoreClient() { stop(); }
+
+    /** Lets the client go (its thread ends with it); a fixture with a logger of its own calls
+        this before that logger goes, since the client's thread logs until it ends. */
+    void stop()
     {
         if (std::exchange (referenced, false))
             ZTInternet::releaseReference();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct PluginFixture : ::testing::Test
     ~PluginFixture() override
     {
         processors.clear();
+
+        if (afterTheInstances != nullptr)
+            afterTheInstances();
 
         if (hadStoreUrl)
             setenv ("OLVANE_STORE_URL", previousStoreUrl.toRawUTF8(), 1);
@@ -131,6 +135,10 @@ struct PluginFixture : ::testing::Test
     std::vector<std::unique_ptr<ZtpluginAudioProcessor>> processors;
     juce::String previousStoreUrl;
     bool hadStoreUrl = false;
+
+    /** Runs once the instances have gone and before the capturing logger goes: what a test
+        started that may still log from another thread (a store client's thread) ends here. */
+    std::function<void()> afterTheInstances;
 };
 
 } // namespace olvane::test
