@@ -85,6 +85,17 @@ void* operator new (std::size_t size)
 }
 
 void* operator new[] (std::size_t size)                 { return operator new (size); }
+
+// The library's nothrow forms (std::stable_sort's buffer) must pair with the delete below too.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    olvane::bench::countAllocation();
+    return __real_malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p, const std::nothrow_t&) noexcept               { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept             { std::free (p); }
 void operator delete (void* p) noexcept                 { std::free (p); }
 void operator delete[] (void* p) noexcept               { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
