@@ -12,6 +12,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -341,13 +342,17 @@ int runLv2 (const Options& options)
             return;
         }
 
-        // The first parameter drives the test module's gain (0.5 at the start): at 1 the input
-        // passes whole. Before any note, the output is the input at that gain. The widget takes
-        // the host's value on the plug-in's message thread, so the host plays on until it hears
-        // it, within a limit.
-        if (! parameters.empty())
+        // The first parameter, "p000", drives the test module's gain (0.5 at the start): at 1 the
+        // input passes whole. Before any note, the output is the input at that gain. The widget
+        // takes the host's value on the plug-in's message thread, so the host plays on until it
+        // hears it, within a limit.
+        const auto gain = std::find_if (parameters.begin(), parameters.end(),
+                                        [] (const std::string& uri) { return uri.size() > 4 && uri.substr (uri.size() - 4) == "p000"; });
+        passed &= step ("lv2", "first parameter", gain != parameters.end());
+
+        if (gain != parameters.end())
         {
-            float level = host.run (*first, 1, [&] (LV2_Atom_Forge& forge) { host.setParameter (forge, parameters.front(), 1.0f); });
+            float level = host.run (*first, 1, [&] (LV2_Atom_Forge& forge) { host.setParameter (forge, *gain, 1.0f); });
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
 
             while (level < inputLevel * 0.95f && std::chrono::steady_clock::now() < end)
