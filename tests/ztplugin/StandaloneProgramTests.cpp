@@ -233,11 +233,11 @@ TEST_F (StandaloneProgram, SigtermAndSigintEndTheSessionAsClosingTheWindowDoes)
 
     for (const int signalNumber : { SIGTERM, SIGINT })
     {
-        auto startOptions = options();
-        startOptions.freshHome = signalNumber == SIGTERM;
-        StandaloneRun run (startOptions);
+        // A first start each time: the window opens centred at the editor's width.
+        StandaloneRun run (options());
         ASSERT_TRUE (startAndWaitForWindow (run));
         ASSERT_TRUE (run.WaitForReport ("open rate=44100 block=512")) << run.ReadDeviceReport();
+        ASSERT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 700; })) << run.GetBounds().toString();
         const auto bounds = run.GetBounds();
         const auto closesBefore = linesStartingWith (run.ReadDeviceReport(), "close blocks=").size();
 
