@@ -7,6 +7,12 @@ foreach(var FOREIGN_HOST PREFS_WRITER HOME LIBRARY RESOURCE PRESETS FORMAT BUNDL
     endif()
 endforeach()
 
+# scripts/test-threads.sh may have built only the targets it was given.
+if(NOT EXISTS ${FOREIGN_HOST} OR NOT EXISTS ${BUNDLE} OR NOT EXISTS ${LIBRARY})
+    message("the host, the bundle or the test module is not built: skipped")
+    cmake_language(EXIT 77)
+endif()
+
 execute_process(COMMAND ${PREFS_WRITER} --fresh-home ${HOME} prefs ${LIBRARY} ${RESOURCE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "writing the module preferences failed: ${result}")
