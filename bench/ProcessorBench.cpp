@@ -170,11 +170,13 @@ ProcessorMachine& machine()
     return *theMachine;
 }
 
-/** Runs `block` once per iteration; allocations are counted from the second block on. */
+/** Runs `block` once per iteration; allocations (new, malloc, calloc, realloc) and mutex locks
+    are counted from the second block on. */
 template <typename Block>
 void runBlocks (benchmark::State& state, Block&& block)
 {
     olvane::bench::countedAllocations = 0;
+    olvane::bench::countedLocks = 0;
     bool first = true;
 
     for (auto _ : state)
@@ -188,6 +190,8 @@ void runBlocks (benchmark::State& state, Block&& block)
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockLength,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_after_first"] = (double) olvane::bench::countedAllocations.load();
+    state.counters["locks_per_block"] = (double) olvane::bench::countedLocks.load()
+                                        / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations() - 1);
 }
 
 void Processor (benchmark::State& state, int quality, bool programChanges = false)

@@ -21,6 +21,8 @@ packages=(
   xdotool
   # lv2info: reads the plug-in's LV2 bundle without JUCE
   lilv-utils
+  # the LV2 side of tools/foreign-host, a host that is not JUCE's
+  liblilv-dev
 )
 
 missing=()

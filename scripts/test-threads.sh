@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the suites with ThreadSanitizer in build/tsan and runs the tests labelled "threads": the
 # tests in which two threads really overlap. The exit status is theirs. Arguments name the targets
-# to build (all by default), e.g. `scripts/test-threads.sh framework_threads_tests`.
+# to build (all by default), e.g. `scripts/test-threads.sh framework_threads_tests`. Among them:
+# the plug-in's VST3 and LV2 bundles created, played, saved, restored and released by a host that
+# is not JUCE's (ztplugin.foreign.*), skipped when their targets were not built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,5 +1,7 @@
 #include "services/StringCipher.h"
 
+#include "services/Base64BlockText.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cstring>
@@ -60,14 +62,8 @@ juce::String DecryptString (const juce::String& stored, const juce::String& key)
     if (stored.isEmpty())
         return {};
 
-    // The count before the "." sizes the block. A damaged text may carry a negative or huge count,
-    // which would make JUCE allocate without bound; no genuine text holds more bytes than its
-    // characters can carry, so anything larger is garbage.
-    auto count = stored.upToFirstOccurrenceOf (".", false, false);
-    auto characters = stored.length() - count.length() - 1;
-
-    if (! stored.containsChar ('.') || count.isEmpty() || ! count.containsOnly ("0123456789")
-        || count.length() > 9 || count.getIntValue() > (characters * 6) / 8 + 1)
+    // A damaged text's count could make JUCE allocate without bound.
+    if (! olvane::services::IsDecodableBase64BlockText (stored))
         return {};
 
     juce::MemoryBlock block;

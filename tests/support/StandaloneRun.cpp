@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+#include <signal.h>
+
 namespace olvane::test
 {
 namespace
@@ -397,7 +399,21 @@ int StandaloneRun::Quit (int timeoutMs)
         return -1;
 
     GetQuitFile().create();
+    return waitForEnd (timeoutMs);
+}
 
+int StandaloneRun::QuitBySignal (int signalNumber, int timeoutMs)
+{
+    const auto pid = options.home.getChildFile ("program.pid").loadFileAsString().trim().getIntValue();
+
+    if (process == nullptr || pid <= 0 || ::kill ((pid_t) pid, signalNumber) != 0)
+        return -1;
+
+    return waitForEnd (timeoutMs);
+}
+
+int StandaloneRun::waitForEnd (int timeoutMs)
+{
     int code = -1;
 
     if (process->waitForProcessToFinish (timeoutMs))

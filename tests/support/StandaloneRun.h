@@ -102,6 +102,10 @@ public:
         when it had to be killed. */
     int Quit (int timeoutMs = 60000);
 
+    /** Sends the program a signal (SIGTERM, SIGINT), as a logout or Ctrl+C does, and waits for
+        it to end; its exit code, or -1 when it had to be killed. */
+    int QuitBySignal (int signalNumber, int timeoutMs = 60000);
+
     /** Runs the program once more with these arguments while this one runs (a second launch);
         its exit code, -1 when it did not end in time. */
     int RunSecondLaunch (const juce::StringArray& arguments, int timeoutMs = 60000) const;
@@ -139,6 +143,7 @@ private:
     std::unique_ptr<juce::ChildProcess> launch (const juce::StringArray& arguments, const juce::File& output,
                                                 const juce::File& pidFile) const;
     void reportWhereItHangs() const;
+    int waitForEnd (int timeoutMs);
 
     Options options;
     std::unique_ptr<juce::ChildProcess> process;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 namespace olvane::test
@@ -223,6 +224,32 @@ TEST_F (StandaloneProgram, AFirstStartCentresTheWindowPlaysTheDeviceAndQuitsClea
     // The position is kept for the next start.
     EXPECT_NEAR (run.GetPreference ("WindowX").getIntValue(), bounds.getX(), 2);
     EXPECT_NEAR (run.GetPreference ("WindowY").getIntValue(), bounds.getY(), 2);
+}
+
+TEST_F (StandaloneProgram, SigtermAndSigintEndTheSessionAsClosingTheWindowDoes)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    for (const int signalNumber : { SIGTERM, SIGINT })
+    {
+        // A first start each time: the window opens centred at the editor's width.
+        StandaloneRun run (options());
+        ASSERT_TRUE (startAndWaitForWindow (run));
+        ASSERT_TRUE (run.WaitForReport ("open rate=44100 block=512")) << run.ReadDeviceReport();
+        ASSERT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 700; })) << run.GetBounds().toString();
+        const auto bounds = run.GetBounds();
+        const auto closesBefore = linesStartingWith (run.ReadDeviceReport(), "close blocks=").size();
+
+        EXPECT_EQ (run.QuitBySignal (signalNumber), 0) << signalNumber << run.ReadOutput();
+
+        // The whole shutdown ran: the processor ended, the device closed, the window's size and
+        // position were kept.
+        EXPECT_TRUE (run.ReadLog().contains ("~ZtpluginAudioProcessor EXIT")) << signalNumber;
+        EXPECT_EQ (linesStartingWith (run.ReadDeviceReport(), "close blocks=").size(), closesBefore + 1) << signalNumber;
+        EXPECT_EQ (run.GetPreference ("WindowWidth").getIntValue(), bounds.getWidth()) << signalNumber;
+        EXPECT_NEAR (run.GetPreference ("WindowX").getIntValue(), bounds.getX(), 2) << signalNumber;
+    }
 }
 
 TEST_F (StandaloneProgram, ASecondStartRestoresPositionAndDevicesAndShowsTheTestServer)

@@ -3,9 +3,10 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
 
-AutoParameter::AutoParameter (const juce::String& parameterName, const juce::String& parameterLabel,
-                              ZTComponent* controlToBind)
-    : isButton (isButtonControl (controlToBind)),
+AutoParameter::AutoParameter (const juce::String& id, const juce::String& parameterName,
+                              const juce::String& parameterLabel, ZTComponent* controlToBind)
+    : juce::AudioProcessorParameterWithID (id, {}),
+      isButton (isButtonControl (controlToBind)),
       name (parameterName),
       label (parameterLabel),
       control (controlToBind)

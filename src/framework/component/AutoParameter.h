@@ -18,12 +18,19 @@ class ZTComponent;
     the pending value on the message thread (ApplyPendingValue) and hands it to the widget there.
     The value is also written by the widget side (StoreValue) from a module's thread, hence
     atomic; is-button is read by setValue, hence atomic. Everything else (binding, names, the
-    widget reference) runs on the message thread. */
-class AutoParameter : public juce::AudioProcessorParameter
+    widget reference) runs on the message thread.
+
+    Every parameter carries an id, "p000" for the first place of the processor's list and so on
+    (IdForPlace): JUCE's LV2 wrapper names each parameter's URI after it and its VST3 wrapper
+    derives the parameter's number from it, so hosts need it unique and the same in every run. */
+class AutoParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    AutoParameter (const juce::String& name, const juce::String& label, ZTComponent* control);
+    AutoParameter (const juce::String& id, const juce::String& name, const juce::String& label, ZTComponent* control);
     ~AutoParameter() override;
+
+    /** The id of the parameter at that place of the processor's list. */
+    static juce::String IdForPlace (int place)           { return "p" + juce::String (place).paddedLeft ('0', 3); }
 
     float getValue() const override                         { return value.load(); }
 

@@ -74,7 +74,8 @@ int ThreadSafeDrovixComponentManager::GetNumPending() const
 
 void ThreadSafeDrovixComponentManager::WatchParameter (AutoParameter& parameter)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // A host's thread makes an instance's parameters with the message thread held.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     for (auto& w : watched)
         if (w.get() == &parameter)

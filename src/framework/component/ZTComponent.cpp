@@ -671,7 +671,8 @@ void ZTComponent::MakeAutomatable (int index)
         return;
 
     hostParameterCreated = true;
-    auto own = std::make_unique<AutoParameter> (displayName, displayName, this);
+    // Published itself only without a pool, at the place of its index.
+    auto own = std::make_unique<AutoParameter> (AutoParameter::IdForPlace (index), displayName, displayName, this);
     SetHostParameter (own.get());
     ownHostParameter = std::move (own);
 }

@@ -521,7 +521,7 @@ void ZTContainer::CreateAutoParameterPool (ProcessorLink* processor)
 
     for (int i = 0; i < poolSize; ++i)
     {
-        auto* parameter = new AutoParameter ({}, {}, nullptr);
+        auto* parameter = new AutoParameter (AutoParameter::IdForPlace (i), {}, {}, nullptr);
         pool.add (parameter);
         audioProcessor.addParameter (parameter);
     }
@@ -558,7 +558,7 @@ void ZTContainer::BindAutoParameters (ProcessorLink* processor)
                 position += index - previous - 1;
             else
                 for (int gap = previous + 1; gap < index; ++gap)
-                    audioProcessor.addParameter (new AutoParameter ({}, {}, nullptr));
+                    audioProcessor.addParameter (new AutoParameter (AutoParameter::IdForPlace (gap), {}, {}, nullptr));
         }
 
         if (! withPool)

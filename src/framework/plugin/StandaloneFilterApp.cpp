@@ -4,6 +4,7 @@
 #include "framework/plugin/StandaloneCommandLine.h"
 #include "framework/plugin/StandaloneInstanceChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserFiles.h"
 #include "services/UserDataFolder.h"
 #include "services/ZTPrefs.h"
@@ -69,6 +70,10 @@ void ZTStandaloneFilterApp::initialise (const juce::String& commandLine)
 
     channel = std::make_unique<StandaloneInstanceChannel> (pipe, [this] (const juce::String& line)
                                                            { anotherInstanceStarted (line); });
+
+    // A logout, `kill` or Ctrl+C ends the session as closing the window does: the last session,
+    // the preferences and the window's size are kept.
+    olvane::platform::QuitOnTerminationSignals();
 
     takeCommandLine (commandLine);
 

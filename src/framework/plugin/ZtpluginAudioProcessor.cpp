@@ -16,6 +16,7 @@
 #include "framework/modular/midi/KeyboardSlots.h"
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/plugin/HostStateHandOff.h"
+#include "framework/plugin/MessageThreadHold.h"
 #include "framework/plugin/PluginStateTree.h"
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/PreferencePageSlots.h"
@@ -77,13 +78,10 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
 {
     juce::Logger::writeToLog ("~ZtpluginAudioProcessor Enter");
 
-    // Some hosts destroy the instance on a thread of their own while the plug-in's message thread
-    // runs (LV2 on Linux): the message thread must not be inside a deferred call of this instance
-    // while its parts go.
-    std::optional<juce::MessageManagerLock> messageThreadHeld;
-
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
-        messageThreadHeld.emplace();
+    // Hosts destroy the instance on a thread of their own while the plug-in's message thread
+    // runs: the message thread must not be inside a deferred call of this instance while its
+    // parts go.
+    const MessageThreadHold messageThreadHeld;
 
     // The last session is remembered in the preferences, so before they are saved.
     if (core != nullptr && ZTComponent::IsStandalone())
@@ -116,6 +114,10 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
 
 ZtpluginAudioProcessor* createPluginFilter (ZtpluginAudioProcessor::Options options)
 {
+    // Hosts create the instance on a thread of their own while the plug-in's message thread
+    // already runs: the window root, its timers and the preset lists are built with that thread
+    // held, so it never serves a component whose constructor has not finished.
+    const MessageThreadHold messageThreadHeld;
     auto* processor = new ZtpluginAudioProcessor (std::move (options));
     processor->InitialisePluginInstance();
     return processor;
@@ -187,7 +189,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     if (isLv2DescriptionRun())
     {
         for (int i = 0; i < ZTContainer::poolSize; ++i)
-            addParameter (new AutoParameter ({}, {}, nullptr));
+            addParameter (new AutoParameter (AutoParameter::IdForPlace (i), {}, {}, nullptr));
 
         return false;
     }
@@ -277,6 +279,9 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
             container->CreateAutoParameterPool (this);
 
     const bool loaded = LoadPluginModule();
+
+    if (! ZTComponent::IsStandalone())
+        settleProgramList();
 
     auto& audio = core->GetAudio();
     audio.leftSections = leftSections.data();

@@ -47,6 +47,9 @@ class ZTModule;
     - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue).
     - The host's state calls may come from any thread; HostStateHandOff brings them to the
       message thread, where the state tree lives.
+    - Hosts create and delete the instance and ask for its programs on threads of their own:
+      createPluginFilter, the destructor and the program queries hold the message thread
+      (MessageThreadHold) while they touch its objects.
     - The module's sounds play through the core's sound mixer, prepared in prepareToPlay at the
       host's rate and block size and added to the output after the module has run, under the host
       table's lock only (the mixer takes its own lock for the block). */
@@ -155,6 +158,7 @@ public:
     void numBusesChanged() override                           { UpdateBusLayout(); }
 
     // The programs are the presets of the current category; a program change arrives as MIDI.
+    // Any thread: off the message thread the answers are read with it held.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int) override                     {}
@@ -213,6 +217,11 @@ private:
     void writeState (juce::MemoryBlock& destination);
     void applyState (const void* data, size_t size);
     PresetService* getPresetService() const noexcept;
+
+    /** Builds the preset lists from a finished scan, so the program count a host reads right
+        after the start-up is the same in every run with the same presets. Message thread. */
+    void settleProgramList();
+    static constexpr int scanWaitMilliseconds = 10000;
 
     /** What the core is made with: this processor, the module host, the cables, the mappings
         and the toolbar. */

@@ -5,7 +5,10 @@
 #include "catalog/CatalogCacheFormat.h"
 #include "framework/component/PresetService.h"
 #include "framework/plugin/HostStateHandOff.h"
+#include "framework/plugin/MessageThreadHold.h"
 #include "framework/plugin/PluginStateTree.h"
+#include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetManager.h"
 
 PresetService* ZtpluginAudioProcessor::getPresetService() const noexcept
 {
@@ -65,14 +68,8 @@ void ZtpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination
     if (stateHandOff != nullptr && stateHandOff->GetPending (destination))
         return;
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        writeState (destination);
-        return;
-    }
-
     // The window's objects belong to the message thread: it stands still while they are read.
-    const juce::MessageManagerLock messageThreadHeld;
+    const MessageThreadHold messageThreadHeld;
     writeState (destination);
 }
 
@@ -94,24 +91,45 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 }
 
 //==============================================================================
+// Hosts ask for the programs on threads of their own; the preset lists belong to the message
+// thread, which rebuilds them whenever the preset scanner reports.
 int ZtpluginAudioProcessor::getNumPrograms()
 {
+    const MessageThreadHold messageThreadHeld;
     auto* presets = getPresetService();
     return presets != nullptr ? juce::jmax (1, presets->GetNumPresetsInCategory()) : 1;
 }
 
 int ZtpluginAudioProcessor::getCurrentProgram()
 {
+    const MessageThreadHold messageThreadHeld;
     auto* presets = getPresetService();
     return presets != nullptr ? juce::jmax (0, presets->GetCurrentPresetIndex()) : 0;
 }
 
 const juce::String ZtpluginAudioProcessor::getProgramName (int index)
 {
+    const MessageThreadHold messageThreadHeld;
     auto* presets = getPresetService();
 
     if (presets == nullptr || index < 0 || index >= presets->GetNumPresetsInCategory())
         return {};
 
     return presets->GetPresetInCategory (index).displayName;
+}
+
+void ZtpluginAudioProcessor::settleProgramList()
+{
+    // JUCE's VST3 wrapper adds its "Program" parameter only when more than one program exists at
+    // the moment it asks, right after the start-up: the answer must come from the presets on
+    // disk, not from how far the scanner got. So the scan this start began (or one still running
+    // from another instance) is waited for, within a limit for a stalled disk, and the lists are
+    // built from its result at once instead of on its later message.
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr || presetManager == nullptr)
+        return;
+
+    database->waitForThreadToExit (scanWaitMilliseconds);
+    presetManager->RebuildLists (presetManager->GetCurrentCollectionName());
 }

@@ -60,10 +60,10 @@ TEST (AutoParameter, NamesStepsAndDefaultsBoundAndUnbound)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (AutoParameter (juce::String::fromUTF8 (c.name), c.label, nullptr).getName (c.maximum),
+        EXPECT_EQ (AutoParameter ("p000", juce::String::fromUTF8 (c.name), c.label, nullptr).getName (c.maximum),
                    juce::String::fromUTF8 (c.result)) << c.name << " " << c.label << " " << c.maximum;
 
-    AutoParameter unbound ("p", "", nullptr);
+    AutoParameter unbound ("p000", "p", "", nullptr);
     EXPECT_EQ (unbound.getNumSteps(), 0x7FFFFFFF);
     EXPECT_FALSE (unbound.isDiscrete());
     EXPECT_EQ (unbound.getDefaultValue(), 0.0f);
@@ -74,7 +74,7 @@ TEST (AutoParameter, NamesStepsAndDefaultsBoundAndUnbound)
     auto widget = std::make_unique<ParameterValueWidget>();
     widget->steps = 5;
     widget->defaultValue = 4.0;
-    AutoParameter bound ("p", "", widget.get());
+    AutoParameter bound ("p000", "p", "", widget.get());
     EXPECT_EQ (bound.getNumSteps(), 5);
     EXPECT_TRUE (bound.isDiscrete());
     EXPECT_EQ (bound.getDefaultValue(), 0.4f);
@@ -90,7 +90,7 @@ TEST (AutoParameter, NamesStepsAndDefaultsBoundAndUnbound)
 TEST (AutoParameter, AButtonParameterSnapsAndLeavesTheWidgetAloneWhenNothingChanges)
 {
     ButtonWidget button;
-    AutoParameter parameter ("Push", "", &button);
+    AutoParameter parameter ("p000", "Push", "", &button);
     ASSERT_TRUE (parameter.IsButton());
 
     const std::pair<float, float> steps[] = { { 0.49f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f }, { 0.2f, 0.0f } };
@@ -102,14 +102,14 @@ TEST (AutoParameter, AButtonParameterSnapsAndLeavesTheWidgetAloneWhenNothingChan
     }
 
     EXPECT_EQ (button.values, (std::vector<double> { 1.0, 0.0 })) << "only the two real changes reach the widget";
-    EXPECT_FALSE (AutoParameter ("Knob", "", nullptr).IsButton());
+    EXPECT_FALSE (AutoParameter ("p000", "Knob", "", nullptr).IsButton());
 }
 
 TEST (AutoParameter, TheHostsValueReachesTheWidgetThroughTheQueueFromTheAudioThread)
 {
     ZTCore core;
     ParameterValueWidget widget (&core);
-    AutoParameter parameter ("Level", "", &widget);
+    AutoParameter parameter ("p000", "Level", "", &widget);
 
     AudioThread::run ([&] { parameter.setValue (0.25f); });
     EXPECT_EQ (widget.shown, 0.0);
@@ -132,8 +132,8 @@ TEST (AutoParameter, AttachingDeletesOnlyAParameterTheWidgetStillOwns)
     EXPECT_EQ (widget.GetHostParameter(), own) << "made once";
 
     // The processor's parameters are owned here; the sanitizers catch a wrong delete.
-    auto published = std::make_unique<AutoParameter> ("", "", nullptr);
-    auto later = std::make_unique<AutoParameter> ("", "", nullptr);
+    auto published = std::make_unique<AutoParameter> ("p000", "", "", nullptr);
+    auto later = std::make_unique<AutoParameter> ("p000", "", "", nullptr);
 
     published->AttachControl (&widget);   // the widget's own parameter goes
     EXPECT_EQ (widget.GetHostParameter(), published.get());
@@ -169,7 +169,7 @@ TEST (AutoParameter, WidgetValuesReachTheHostOnlyWhenTheyChange)
     RecordingProcessor processor;
     ZTCore core;
     ParameterValueWidget widget (&core);
-    auto* parameter = new AutoParameter ("Level", "", &widget);
+    auto* parameter = new AutoParameter ("p000", "Level", "", &widget);
     processor.addParameter (parameter);
     parameter->AttachControl (&widget);
 

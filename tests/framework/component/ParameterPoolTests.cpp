@@ -7,6 +7,8 @@
 #include "framework/component/ZTCore.h"
 #include "support/CapturingLogger.h"
 
+#include <set>
+
 using namespace olvane::test;
 
 namespace
@@ -47,6 +49,10 @@ TEST (ParameterPool, WithoutPoolTheWidgetsOwnParametersArePublishedWithFillers)
     EXPECT_EQ (published[2]->getName (100), "");
     EXPECT_FALSE (published[2]->isMetaParameter());
 
+    // Hosts tell parameters apart by id: each one's is its place, the filler's too.
+    for (int i = 0; i < published.size(); ++i)
+        EXPECT_EQ (dynamic_cast<AutoParameter*> (published[i])->getParameterID(), AutoParameter::IdForPlace (i));
+
     // The processor owns them now: widgets going leave them alone (the sanitizers see no double
     // free when the processor goes).
     module.widgets.clear();
@@ -68,6 +74,16 @@ TEST (ParameterPool, ThePoolIsMadeOnceAndBoundByIndex)
 
     const auto& published = processor.getParameters();
     ASSERT_EQ (published.size(), ZTContainer::poolSize);
+
+    // One id per place, "p000" to "p511", none twice: LV2 hosts know the parameters by it.
+    std::set<juce::String> ids;
+
+    for (int i = 0; i < published.size(); ++i)
+        ids.insert (dynamic_cast<AutoParameter*> (published[i])->getParameterID());
+
+    EXPECT_EQ (ids.size(), (size_t) ZTContainer::poolSize);
+    EXPECT_EQ (*ids.begin(), "p000");
+    EXPECT_EQ (*ids.rbegin(), "p511");
 
     for (int i : { 0, 1, 3 })
     {

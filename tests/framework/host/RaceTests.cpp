@@ -80,7 +80,7 @@ TEST (AutomationRace, HostValuesOnTheAudioThreadNeverReachAWidgetTheMessageThrea
     ZTCore core;
     auto& container = *core.GetContainer();
     auto& updates = core.GetGuiManager()->GetUpdateManager();
-    AutoParameter parameter ("Level", "", nullptr);
+    AutoParameter parameter ("p000", "Level", "", nullptr);
 
     std::atomic<bool> high { false };
     Producer audio ([&] { parameter.setValue ((high = ! high) ? 0.75f : 0.25f); });
@@ -166,7 +166,7 @@ TEST_F (SlotRace, AQuietSetValueStoresIntoWhicheverParameterTheWidgetHoldsWhileI
         // A parameter of the processor's pool takes over, as binding to a pool does, and lets
         // go again: the widget's own parameter and then the pooled one stop being its parameter
         // while the module keeps storing into whichever it read.
-        AutoParameter pooled ("Level", "", nullptr);
+        AutoParameter pooled ("p000", "Level", "", nullptr);
         pooled.AttachControl (widget);
         module.waitForCalls (2);
         EXPECT_EQ (pooled.getValue(), (float) widget->ValueToNormalised (0.5));

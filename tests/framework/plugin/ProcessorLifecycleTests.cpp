@@ -5,6 +5,10 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
 #include "store/ZTInternet.h"
+#include "support/EventRecorder.h"
+
+#include <atomic>
+#include <thread>
 
 #include <utility>
 
@@ -116,6 +120,53 @@ TEST_F (ProcessorLifecycleTest, AHostSeesOneParameterListWithOrWithoutTheModule)
     auto& with = makeProcessor();
     ASSERT_NE (with.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (with.getParameters().size(), ZTContainer::poolSize);
+}
+
+TEST_F (ProcessorLifecycleTest, AHostThreadMakesAndEndsInstancesWhileTheMessageThreadServesThem)
+{
+    // As in a host on Linux: the host's thread creates, asks and deletes, while the plug-in's
+    // message thread turns its loop and serves the same instance's timers and updates.
+    useTestModule();
+    std::atomic<bool> done { false };
+    std::atomic<int> complete { 0 };
+    constexpr int rounds = 4;
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto& processor = makeProcessor();
+
+            if (processor.GetModule() != nullptr && processor.getNumPrograms() >= 1 && processor.getParameters().size() == ZTContainer::poolSize)
+                ++complete;
+
+            processors.pop_back();
+        }
+
+        done = true;
+    });
+
+    const bool finished = EventRecorder::pumpUntil ([&] { return done.load(); }, 120000);
+    host.join();
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (complete.load(), rounds) << log.getLines().joinIntoString ("\n");
+}
+
+TEST_F (ProcessorLifecycleTest, TheProgramCountComesFromThePresetsOnDiskNotFromTheScansProgress)
+{
+    // The demo collection, five presets in three categories; the first category is all of them.
+    // A host reads the count right after the start-up, before the message thread has turned its
+    // loop even once: it must already be the count of the presets on disk, in the first start
+    // (no database yet) and the next.
+    const auto presets = root.home().getChildFile (".config/VaskelAudio/ZTPlugin/Presets/Demo");
+    ASSERT_TRUE (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo").copyDirectoryTo (presets));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        EXPECT_EQ (makeProcessor().getNumPrograms(), 5) << "start " << start;
+        processors.clear();
+    }
 }
 
 TEST_F (ProcessorLifecycleTest, TheFirstInstanceDoesTheProcessWideWorkAndTheLastOneEndsIt)

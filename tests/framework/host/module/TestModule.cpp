@@ -529,6 +529,8 @@ private:
         const int knob = host->KnobCreate (knobControl, 0.0, 1.0, 0.5);
         host->ComponentSetPosition (knob, 10, 10);
         host->ComponentSetSize (knob, 40, 40);
+        // The host's first parameter: hosts turn the gain as the knob does.
+        host->ComponentMakeAutomatable (knob, 0);
         record (1, "DemoWidgets", std::string ("created=") + (knob > 0 ? "1" : "0"));
     }
 

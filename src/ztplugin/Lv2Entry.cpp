@@ -1,0 +1,146 @@
+// The LV2 entry point: JUCE's own descriptor (its entry point compiled under another name, see
+// CMakeLists.txt), with the saved state's text checked before JUCE's wrapper decodes it. JUCE
+// sizes the decoded block from the count in front of the text before anything of ours runs, so
+// a session file with a negative count aborts the host and a huge one takes gigabytes.
+#undef lv2_descriptor
+
+#include "services/Base64BlockText.h"
+
+#include <juce_core/juce_core.h>
+
+#include <juce_audio_processors/format_types/LV2_SDK/lv2/lv2/atom/atom.h>
+#include <juce_audio_processors/format_types/LV2_SDK/lv2/lv2/core/lv2.h>
+#include <juce_audio_processors/format_types/LV2_SDK/lv2/lv2/state/state.h>
+#include <juce_audio_processors/format_types/LV2_SDK/lv2/lv2/urid/urid.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+
+extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
+
+namespace
+{
+/** The two URIDs that mark JUCE's state text, as the host that made the instance maps them. */
+struct Lv2StateKeys
+{
+    LV2_URID state = 0, string = 0;
+};
+
+// Hosts make, restore and clean up instances on threads of their own: the table is guarded by
+// lv2StateKeysLock, which is never held while JUCE's wrapper runs.
+std::mutex lv2StateKeysLock;
+std::map<LV2_Handle, Lv2StateKeys> lv2StateKeysByInstance;
+
+const LV2_Descriptor& juceDescriptor()
+{
+    return *juceLv2Descriptor (0);
+}
+
+LV2_Handle lv2Instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
+{
+    const auto& juce = juceDescriptor();
+    auto* instance = juce.instantiate (&juce, rate, bundle, features);
+
+    if (instance == nullptr)
+        return nullptr;
+
+    // JUCE's wrapper refuses a host without the map, so it is there.
+    for (auto* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+    {
+        if (std::strcmp ((*feature)->URI, LV2_URID__map) != 0 || (*feature)->data == nullptr)
+            continue;
+
+        const auto* map = static_cast<const LV2_URID_Map*> ((*feature)->data);
+        const auto stateUri = juce::String (JucePlugin_LV2URI) + ":StateString";
+        const Lv2StateKeys keys { map->map (map->handle, stateUri.toRawUTF8()), map->map (map->handle, LV2_ATOM__String) };
+
+        const std::lock_guard<std::mutex> guard (lv2StateKeysLock);
+        lv2StateKeysByInstance[instance] = keys;
+        break;
+    }
+
+    return instance;
+}
+
+void lv2Cleanup (LV2_Handle instance)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lv2StateKeysLock);
+        lv2StateKeysByInstance.erase (instance);
+    }
+
+    juceDescriptor().cleanup (instance);
+}
+
+/** The host's retrieve function with the state text checked on its way to JUCE. */
+struct CheckedRetrieve
+{
+    LV2_State_Retrieve_Function retrieve;
+    LV2_State_Handle handle;
+    Lv2StateKeys keys;
+};
+
+const void* lv2RetrieveChecked (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+{
+    const auto& checked = *static_cast<const CheckedRetrieve*> (handle);
+    const auto* data = checked.retrieve (checked.handle, key, size, type, flags);
+
+    if (data == nullptr || key != checked.keys.state || *type != checked.keys.string)
+        return data;
+
+    if (*size <= (size_t) std::numeric_limits<int>::max()
+        && olvane::services::IsDecodableBase64BlockText (juce::String::fromUTF8 (static_cast<const char*> (data), (int) *size)))
+        return data;
+
+    // Damaged: the plug-in gets an empty block, as for any state that is no tree.
+    juce::Logger::writeToLog ("LV2 state refused: its text does not decode to a bounded block");
+    static const char emptyBlock[] = "0.";
+    *size = sizeof (emptyBlock);
+    return emptyBlock;
+}
+
+const LV2_State_Interface* juceStateInterface()
+{
+    return static_cast<const LV2_State_Interface*> (juceDescriptor().extension_data (LV2_STATE__interface));
+}
+
+LV2_State_Status lv2Restore (LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                             uint32_t flags, const LV2_Feature* const* features)
+{
+    CheckedRetrieve checked { retrieve, handle, {} };
+
+    {
+        const std::lock_guard<std::mutex> guard (lv2StateKeysLock);
+
+        if (const auto found = lv2StateKeysByInstance.find (instance); found != lv2StateKeysByInstance.end())
+            checked.keys = found->second;
+    }
+
+    return juceStateInterface()->restore (instance, lv2RetrieveChecked, &checked, flags, features);
+}
+
+const void* lv2ExtensionData (const char* uri)
+{
+    if (uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0 && juceStateInterface() != nullptr)
+    {
+        static const LV2_State_Interface checkedState { juceStateInterface()->save, lv2Restore };
+        return &checkedState;
+    }
+
+    return juceDescriptor().extension_data (uri);
+}
+} // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    const auto* juce = juceLv2Descriptor (index);
+
+    if (juce == nullptr)
+        return nullptr;
+
+    static const LV2_Descriptor checked { juce->URI, lv2Instantiate, juce->connect_port, juce->activate,
+                                          juce->run, juce->deactivate, lv2Cleanup, lv2ExtensionData };
+    return &checked;
+}

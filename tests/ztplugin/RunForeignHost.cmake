@@ -1,0 +1,55 @@
+# Runs olvane-foreign-host (a host that is not JUCE's) on one bundle in a fresh home holding the
+# module preferences and the demo preset collection. With STARTS, starts it that many times with
+# --list and fails unless every start reports the same parameter list.
+foreach(var FOREIGN_HOST PREFS_WRITER HOME LIBRARY RESOURCE PRESETS FORMAT BUNDLE)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "${var} is not set")
+    endif()
+endforeach()
+
+# scripts/test-threads.sh may have built only the targets it was given.
+if(NOT EXISTS ${FOREIGN_HOST} OR NOT EXISTS ${BUNDLE} OR NOT EXISTS ${LIBRARY})
+    message("the host, the bundle or the test module is not built: skipped")
+    cmake_language(EXIT 77)
+endif()
+
+execute_process(COMMAND ${PREFS_WRITER} --fresh-home ${HOME} prefs ${LIBRARY} ${RESOURCE} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "writing the module preferences failed: ${result}")
+endif()
+
+# Five presets in three categories: the current category holds more than one program.
+file(COPY ${PRESETS} DESTINATION ${HOME}/.config/VaskelAudio/ZTPlugin/Presets)
+
+set(ENV{HOME} ${HOME})
+unset(ENV{XDG_CONFIG_HOME})
+unset(ENV{XDG_DATA_HOME})
+
+set(command ${FOREIGN_HOST} ${FORMAT} ${BUNDLE})
+if(FORMAT STREQUAL "lv2")
+    list(APPEND command ${URI})
+endif()
+
+if(NOT DEFINED STARTS)
+    execute_process(COMMAND ${command} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the ${FORMAT} host run failed: ${result}")
+    endif()
+    return()
+endif()
+
+set(first "")
+foreach(start RANGE 1 ${STARTS})
+    execute_process(COMMAND ${command} --list RESULT_VARIABLE result OUTPUT_VARIABLE out)
+    string(REGEX MATCH "parameter list: [^\n]*" list "${out}")
+    if(NOT result EQUAL 0 OR list STREQUAL "")
+        message(FATAL_ERROR "start ${start} failed (${result}):\n${out}")
+    endif()
+    if(start EQUAL 1)
+        set(first "${list}")
+        message("start 1: ${list}")
+    elseif(NOT list STREQUAL first)
+        message(FATAL_ERROR "start ${start} reports \"${list}\", start 1 \"${first}\"")
+    endif()
+endforeach()
+message("${STARTS} starts: the same parameter list")

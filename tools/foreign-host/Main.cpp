@@ -1,0 +1,40 @@
+// olvane-foreign-host: loads the framework's plug-in as hosts that are not JUCE's do, with none of
+// JUCE in this program: the LV2 bundle through lilv, the VST3 bundle through the bare VST3
+// interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
+//
+//   olvane-foreign-host lv2 BUNDLE URI [--list]
+//   olvane-foreign-host vst3 BUNDLE [--list]
+//
+// Without --list: parameter list, a note and its level, (LV2) a parameter set by the host reaching
+// the module's control, the state saved and given to a second instance, damaged states refused,
+// both instances released. With --list: only the parameter list of one instance, to compare
+// across starts. The plug-in's module and home come from the environment (HOME). Exit status 0
+// when every step passed, 1 otherwise, 2 on misuse.
+#include "HostRun.h"
+
+#include <cstring>
+
+int main (int argc, char* argv[])
+{
+    foreign_host::Options options;
+    const bool list = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
+    const int args = list ? argc - 1 : argc;
+    options.listOnly = list;
+
+    if (args == 4 && std::strcmp (argv[1], "lv2") == 0)
+    {
+        options.bundle = argv[2];
+        options.uri = argv[3];
+        return foreign_host::runLv2 (options);
+    }
+
+    if (args == 3 && std::strcmp (argv[1], "vst3") == 0)
+    {
+        options.bundle = argv[2];
+        return foreign_host::runVst3 (options);
+    }
+
+    std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list]\n"
+                          "       olvane-foreign-host vst3 BUNDLE [--list]\n");
+    return 2;
+}

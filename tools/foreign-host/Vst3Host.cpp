@@ -1,0 +1,476 @@
+// The VST3 side of olvane-foreign-host: the plug-in's VST3 bundle driven through the bare VST3
+// interfaces (the headers JUCE ships), as a host that is not JUCE's drives it.
+#include "HostRun.h"
+
+// This file defines the interface ids it uses (one translation unit of the program).
+#define INIT_CLASS_IID
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/vsttypes.h"
+#undef INIT_CLASS_IID
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <dlfcn.h>
+#include <memory>
+
+using namespace Steinberg;
+
+namespace foreign_host
+{
+namespace
+{
+/** The reference counting and interface query of the host's own objects. */
+template <typename Interface>
+class HostObject : public Interface
+{
+public:
+    virtual ~HostObject() = default;
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid))
+        {
+            this->addRef();
+            *object = this;
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override   { return (uint32) ++references; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+
+        if (left == 0)
+            delete this;
+
+        return (uint32) left;
+    }
+
+private:
+    std::atomic<int> references { 1 };
+};
+
+/** A byte stream in memory: what the plug-in's state is saved into and read back from. */
+class MemoryStream final : public HostObject<IBStream>
+{
+public:
+    std::vector<char> bytes;
+
+    tresult PLUGIN_API read (void* buffer, int32 count, int32* done) override
+    {
+        const auto n = (int32) std::min<int64> (count, (int64) bytes.size() - position);
+
+        if (n > 0)
+            std::memcpy (buffer, bytes.data() + position, (size_t) n);
+
+        position += std::max<int32> (n, 0);
+
+        if (done != nullptr)
+            *done = std::max<int32> (n, 0);
+
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 count, int32* done) override
+    {
+        if (count < 0)
+            return kInvalidArgument;
+
+        if ((size_t) (position + count) > bytes.size())
+            bytes.resize ((size_t) (position + count));
+
+        std::memcpy (bytes.data() + position, buffer, (size_t) count);
+        position += count;
+
+        if (done != nullptr)
+            *done = count;
+
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
+        position = std::clamp<int64> (base + pos, 0, (int64) bytes.size());
+
+        if (result != nullptr)
+            *result = position;
+
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+
+        return kResultOk;
+    }
+
+    void rewind() noexcept { position = 0; }
+
+private:
+    int64 position = 0;
+};
+
+/** The block's MIDI: one note-on at its start. */
+class NoteList final : public HostObject<Vst::IEventList>
+{
+public:
+    std::vector<Vst::Event> events;
+
+    int32 PLUGIN_API getEventCount() override { return (int32) events.size(); }
+
+    tresult PLUGIN_API getEvent (int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || index >= (int32) events.size())
+            return kInvalidArgument;
+
+        e = events[(size_t) index];
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addEvent (Vst::Event& e) override
+    {
+        events.push_back (e);
+        return kResultOk;
+    }
+};
+
+template <typename Interface>
+struct Releaser
+{
+    void operator() (Interface* p) const { if (p != nullptr) p->release(); }
+};
+
+template <typename Interface>
+using Ptr = std::unique_ptr<Interface, Releaser<Interface>>;
+
+template <typename Interface>
+Ptr<Interface> queryOf (FUnknown* from)
+{
+    void* found = nullptr;
+
+    if (from == nullptr || from->queryInterface (Interface::iid, &found) != kResultOk)
+        return nullptr;
+
+    return Ptr<Interface> (static_cast<Interface*> (found));
+}
+
+std::string toText (const Vst::String128 text)
+{
+    std::string result;
+
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        result += text[i] < 128 ? (char) text[i] : '?';
+
+    return result;
+}
+
+/** The module, loaded as a host loads it and kept until the program ends. */
+struct Vst3Module
+{
+    explicit Vst3Module (const std::string& bundle)
+    {
+        const auto path = bundle + "/Contents/x86_64-linux/" + bundle.substr (bundle.find_last_of ('/') + 1, bundle.size() - bundle.find_last_of ('/') - 6) + ".so";
+        library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+        if (library == nullptr)
+        {
+            error = dlerror();
+            return;
+        }
+
+        using Entry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (PLUGIN_API*)();
+
+        if (auto entry = reinterpret_cast<Entry> (dlsym (library, "ModuleEntry")); entry == nullptr || ! entry (library))
+        {
+            error = "ModuleEntry failed";
+            return;
+        }
+
+        if (auto get = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory")))
+            factory.reset (get());
+
+        if (factory == nullptr)
+            error = "no factory";
+    }
+
+    ~Vst3Module()
+    {
+        factory.reset();
+
+        // The plug-in's library stays loaded: its statics must stay named for the sanitizers'
+        // reports, as a host that keeps its plug-ins does.
+        if (library != nullptr)
+            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
+                exit();
+    }
+
+    void* library = nullptr;
+    Ptr<IPluginFactory> factory;
+    std::string error;
+};
+
+/** One instance: its component, processor and controller, connected as hosts connect them. */
+struct Vst3Instance
+{
+    explicit Vst3Instance (IPluginFactory& factory)
+    {
+        for (int32 i = 0; i < factory.countClasses(); ++i)
+        {
+            PClassInfo info {};
+
+            if (factory.getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, kVstAudioEffectClass) != 0)
+                continue;
+
+            void* made = nullptr;
+
+            if (factory.createInstance (info.cid, Vst::IComponent::iid, &made) == kResultOk)
+                component.reset (static_cast<Vst::IComponent*> (made));
+
+            break;
+        }
+
+        if (component == nullptr || component->initialize (nullptr) != kResultOk)
+            return;
+
+        processor = queryOf<Vst::IAudioProcessor> (component.get());
+        TUID controllerId {};
+
+        if (component->getControllerClassId (controllerId) == kResultOk)
+        {
+            void* made = nullptr;
+
+            if (factory.createInstance (controllerId, Vst::IEditController::iid, &made) == kResultOk)
+                controller.reset (static_cast<Vst::IEditController*> (made));
+        }
+
+        if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
+            return;
+
+        componentPoint = queryOf<Vst::IConnectionPoint> (component.get());
+        controllerPoint = queryOf<Vst::IConnectionPoint> (controller.get());
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint.get());
+            controllerPoint->connect (componentPoint.get());
+        }
+    }
+
+    ~Vst3Instance()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint.get());
+            controllerPoint->disconnect (componentPoint.get());
+        }
+
+        componentPoint.reset();
+        controllerPoint.reset();
+
+        if (controller != nullptr)
+            controller->terminate();
+
+        if (component != nullptr)
+            component->terminate();
+
+        processor.reset();
+        controller.reset();
+        component.reset();
+    }
+
+    bool isComplete() const { return component != nullptr && processor != nullptr && controller != nullptr; }
+
+    /** Every parameter as "id title" lines, in the controller's order. */
+    std::string parameterList() const
+    {
+        std::string list;
+
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            controller->getParameterInfo (i, info);
+            list += std::to_string (info.id) + " " + toText (info.title) + "\n";
+        }
+
+        return list;
+    }
+
+    /** A note through a few blocks on the host's audio thread; the loudest output sample. */
+    float playNote()
+    {
+        Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+        processor->setBusArrangements (&stereo, 1, &stereo, 1);
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockLength, sampleRate };
+        processor->setupProcessing (setup);
+        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
+        component->setActive (true);
+
+        float loudest = 0.0f;
+
+        std::thread audio ([&]
+        {
+            std::vector<float> in[2], out[2];
+            float* inPointers[2];
+            float* outPointers[2];
+
+            for (int c = 0; c < 2; ++c)
+            {
+                in[c].assign (blockLength, inputLevel);
+                out[c].assign (blockLength, 0.0f);
+                inPointers[c] = in[c].data();
+                outPointers[c] = out[c].data();
+            }
+
+            Vst::AudioBusBuffers inputs, outputs;
+            inputs.numChannels = outputs.numChannels = 2;
+            inputs.channelBuffers32 = inPointers;
+            outputs.channelBuffers32 = outPointers;
+
+            auto* notes = new NoteList();
+            processor->setProcessing (true);
+
+            for (int block = 0; block < 8; ++block)
+            {
+                notes->events.clear();
+
+                if (block == 0)
+                {
+                    Vst::Event note {};
+                    note.type = Vst::Event::kNoteOnEvent;
+                    note.noteOn = { 0, 69, 0.0f, 0.8f, 0, -1 };
+                    notes->events.push_back (note);
+                }
+
+                Vst::ProcessData data;
+                data.processMode = Vst::kRealtime;
+                data.symbolicSampleSize = Vst::kSample32;
+                data.numSamples = blockLength;
+                data.numInputs = data.numOutputs = 1;
+                data.inputs = &inputs;
+                data.outputs = &outputs;
+                data.inputEvents = notes;
+                processor->process (data);
+
+                // The input passes at the module's gain; the note is what is left above it.
+                loudest = std::fmax (loudest, peakOf (out[0]));
+            }
+
+            processor->setProcessing (false);
+            notes->release();
+        });
+
+        audio.join();
+        component->setActive (false);
+        return loudest;
+    }
+
+    std::vector<char> saveState()
+    {
+        auto* stream = new MemoryStream();
+        component->getState (stream);
+        auto bytes = stream->bytes;
+        stream->release();
+        return bytes;
+    }
+
+    bool restoreState (const std::vector<char>& bytes)
+    {
+        auto* stream = new MemoryStream();
+        stream->bytes = bytes;
+        const bool restored = component->setState (stream) == kResultOk;
+        stream->rewind();
+        controller->setComponentState (stream);
+        stream->release();
+        return restored;
+    }
+
+    Ptr<Vst::IComponent> component;
+    Ptr<Vst::IAudioProcessor> processor;
+    Ptr<Vst::IEditController> controller;
+    Ptr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+};
+} // namespace
+
+int runVst3 (const Options& options)
+{
+    bool passed = true;
+
+    onHostThread ([&]
+    {
+        Vst3Module module (options.bundle);
+
+        if (! step ("vst3", "load", module.factory != nullptr, module.error))
+        {
+            passed = false;
+            return;
+        }
+
+        auto first = std::make_unique<Vst3Instance> (*module.factory);
+
+        if (! step ("vst3", "instance", first->isComplete()))
+        {
+            passed = false;
+            return;
+        }
+
+        const auto list = first->parameterList();
+        const auto count = first->controller->getParameterCount();
+        std::printf ("vst3: parameter list: %d parameters, digest %016llx, program parameter %s\n", (int) count,
+                     digestOf (list), list.find (" Program\n") != std::string::npos ? "yes" : "no");
+
+        if (options.listOnly)
+            return;
+
+        const auto loudest = first->playNote();
+        passed &= step ("vst3", "note", loudest > inputLevel * 0.5f + quietestNote && std::isfinite (loudest),
+                        "loudest sample " + std::to_string (loudest));
+
+        const auto saved = first->saveState();
+        passed &= step ("vst3", "state saved", ! saved.empty());
+
+        auto second = std::make_unique<Vst3Instance> (*module.factory);
+        passed &= step ("vst3", "second instance", second->isComplete());
+
+        if (second->isComplete())
+        {
+            passed &= step ("vst3", "state restored", second->restoreState (saved));
+            passed &= step ("vst3", "state round trip", second->saveState() == saved);
+
+            // Damaged blocks: the instance takes them without harm and still plays.
+            for (const std::vector<char> damaged : { std::vector<char> { 'V', 'C', '2', '!', '\xff', '\xff', '\xff', '\x7f' },
+                                                     std::vector<char> (3, '\0'), std::vector<char>() })
+                second->restoreState (damaged);
+
+            const auto after = second->playNote();
+            passed &= step ("vst3", "note after damaged states", after > quietestNote && std::isfinite (after),
+                            "loudest sample " + std::to_string (after));
+        }
+
+        second.reset();
+        first.reset();
+        passed &= step ("vst3", "released", true);
+    });
+
+    return passed ? 0 : 1;
+}
+} // namespace foreign_host
