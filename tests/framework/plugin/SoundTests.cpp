@@ -54,6 +54,47 @@ juce::File claimingWav (const juce::File& wav, const char* name, juce::uint32 ra
     return target;
 }
 
+/** An audio thread of the test's own: 64-sample blocks through the processor until stopped. */
+struct SoundTestAudioThread
+{
+    explicit SoundTestAudioThread (ZtpluginAudioProcessor& processor)
+        : thread ([this, &processor]
+          {
+              juce::AudioBuffer<float> buffer (2, 64);
+              juce::MidiBuffer midi;
+
+              while (running)
+              {
+                  buffer.clear();
+                  processor.processBlock (buffer, midi);
+
+                  if (! std::isfinite (buffer.getMagnitude (0, 64)))
+                      finite = false;
+
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~SoundTestAudioThread()    { stop(); }
+
+    /** Ends the thread; whether every block it made was finite. */
+    bool stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+
+        return finite;
+    }
+
+    std::atomic<bool> running { true }, finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
 std::vector<float> ramp (int count)
 {
     std::vector<float> values ((size_t) count);
@@ -511,29 +552,10 @@ TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
     auto& h = host();
     ZTControlDescriptor d;
     const auto values = ramp (512);
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
+    SoundTestAudioThread audio (processor);
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-
-        while (running)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            if (! std::isfinite (buffer.getMagnitude (0, 64)))
-                finite = false;
-
-            ++blocks;
-        }
-    });
-
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return blocks.load() > 10; }));
-    const int before = blocks.load();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return audio.blocks.load() > 10; }));
+    const int before = audio.blocks.load();
 
     for (int round = 0; round < 100; ++round)
     {
@@ -556,36 +578,15 @@ TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
         EventRecorder::pump (1);
     }
 
-    EXPECT_GT (blocks.load(), before) << "the two threads overlapped";
-    running = false;
-    audio.join();
-    EXPECT_TRUE (finite);
+    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+    EXPECT_TRUE (audio.stop()) << "every block finite";
 }
 
 TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMixesThem)
 {
     auto& processor = makeSoundInstance();
     auto& h = host();
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-
-        while (running)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            if (! std::isfinite (buffer.getMagnitude (0, 64)))
-                finite = false;
-
-            ++blocks;
-        }
-    });
+    SoundTestAudioThread audio (processor);
 
     for (const int id : { fileId, samplesId, bytesId })
     {
@@ -593,8 +594,8 @@ TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMi
         h.PlaySound (id, false);
     }
 
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return blocks.load() > 10; }));
-    const int before = blocks.load();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return audio.blocks.load() > 10; }));
+    const int before = audio.blocks.load();
     const auto values = ramp (64);
     std::vector<float> left (300), right (300);
 
@@ -620,14 +621,12 @@ TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMi
         EXPECT_LE (position, h.GetSoundLength (id)) << round;
     }
 
-    EXPECT_GT (blocks.load(), before) << "the two threads overlapped";
+    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
 
     // The audio thread is not held anywhere: it goes on mixing.
-    const int after = blocks.load();
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return blocks.load() > after + 10; }));
-    running = false;
-    audio.join();
-    EXPECT_TRUE (finite);
+    const int after = audio.blocks.load();
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return audio.blocks.load() > after + 10; }));
+    EXPECT_TRUE (audio.stop()) << "every block finite";
     EXPECT_TRUE (h.IsSoundPlaying (samplesId));
 }
 
