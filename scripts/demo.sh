@@ -7,7 +7,8 @@
 # With --self-update first, the store offers a newer build of the program's own installer.
 # With --plugin first, the framework's standalone plug-in starts instead, with the test module (its
 # demo sound: a gain knob and a sine voice for MIDI notes; a "Play" button that plays a short
-# sound) named in the preferences of a home of the demo's own. On a machine without a sound card
+# sound; a view of a short sound the module makes itself) named in the preferences of a home of
+# the demo's own. On a machine without a sound card
 # it plays into the framework's dummy audio device, which notes in the plug-in home when sound
 # reached it. Signed out, the plug-in's login window opens at its start (and later from Settings,
 # Account, "Update Login Info"); signed in with the demo account, the store's unread notification

@@ -2,6 +2,7 @@
 
 #include "platform/SystemRoot.h"
 #include "platform/UserFiles.h"
+#include "services/CheckedNumber.h"
 #include "services/LogFiles.h"
 #include "services/StringCipher.h"
 #include "services/TimeStampLogger.h"
@@ -290,7 +291,8 @@ void ZTPrefs::LoadPrefs()
         o.windowHeight = file->getIntValue ("WindowHeight", -1);
         o.windowX = file->getIntValue ("WindowX", -1);
         o.windowY = file->getIntValue ("WindowY", -1);
-        o.windowZoom = file->getDoubleValue ("WindowZoom", 1.0);
+        o.windowZoom = olvane::services::FiniteInRangeOr (file->getDoubleValue ("WindowZoom", 1.0), o.minWindowZoom,
+                                                          o.maxWindowZoom, 1.0);
     }
 
     readBool ("bShowingTab", o.showingTab);
@@ -314,7 +316,7 @@ void ZTPrefs::LoadPrefs()
     readBool ("ShowingCables", o.cables.showingCables);
 
     auto tempo = file->getValue ("LastStandaloneTempo", "120.0").getFloatValue();
-    o.lastStandaloneTempo = (tempo >= 1.0f && tempo <= 450.0f) ? tempo : 120.0f;   // NaN fails both
+    o.lastStandaloneTempo = olvane::services::FiniteInRangeOr (tempo, 1.0f, 450.0f, 120.0f);
 
     o.lastStandaloneQuality = file->getValue ("LastStandaloneQuality", "1").getIntValue();
 
@@ -349,7 +351,8 @@ void ZTPrefs::LoadPrefs()
     preset.isDeletedFactoryPreset = file->getBoolValue (lastPresetPrefix + "bIsDeletedFactoryPreset", false);
     preset.presetType = file->getIntValue (lastPresetPrefix + "presetType", 0);
 
-    o.updateMode = file->getIntValue ("UpdateMode", 0);
+    // A mode this program does not know must not download without asking.
+    o.updateMode = olvane::services::FiniteInRangeOr (file->getIntValue ("UpdateMode", 0), 0, 2, 1);
     readBool ("bShouldShowUpdatesOnToolbar", o.shouldShowUpdatesOnToolbar);
     readInt ("lastInstallerBuildWeAskedAbout", o.lastInstallerBuildWeAskedAbout);
     readInt ("lastPluginBuildNumWeAskedAbout", o.lastPluginBuildNumWeAskedAbout);

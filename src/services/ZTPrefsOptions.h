@@ -55,7 +55,8 @@ struct ZTPrefsOptions
     int lastTabShowing = 0;                           // "lastTabShowing"
     int windowX = -1;                                 // "WindowX"
     int windowY = -1;                                 // "WindowY"
-    double windowZoom = 1.0;                          // "WindowZoom"
+    double windowZoom = 1.0;                          // "WindowZoom", minWindowZoom..maxWindowZoom
+    static constexpr double minWindowZoom = 0.25, maxWindowZoom = 4.0;
 
     float lastStandaloneTempo = 120.0f;               // "LastStandaloneTempo", 1..450
     int lastStandaloneQuality = 1;                    // "LastStandaloneQuality"
@@ -76,7 +77,8 @@ struct ZTPrefsOptions
     bool rememberLastPluginControllerInfo = true;     // "bRememberLastPluginControllerInfo"
     bool localWantsNotifications = true;              // "bLocalWantsNotifications"
     bool awaitingMessageFromServer = false;           // "bAwaitingMessageFromServer"
-    int updateMode = 0;                               // "UpdateMode": 0 automatic, 1 ask, 2 never
+    int updateMode = 0;                               // "UpdateMode": 0 automatic, 1 ask, 2 never;
+                                                      // any other stored value reads as 1
     bool shouldShowUpdatesOnToolbar = true;           // "bShouldShowUpdatesOnToolbar"
     int lastPluginBuildNumWeAskedAbout = -1;          // "lastPluginBuildNumWeAskedAbout"
     int lastInstallerBuildWeAskedAbout = -1;          // "lastInstallerBuildWeAskedAbout"

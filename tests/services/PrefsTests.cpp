@@ -197,6 +197,17 @@ TEST_F (PrefsFixture, StoredValuesAreCheckedAndMappedWhenLoaded)
           [] { EXPECT_EQ (options().account.lastProductCheck, juce::Time::fromISO8601 ("2024-01-31T12:00:00Z")); } },
         { "UseTestServer", "1", {}, [] { EXPECT_TRUE (options().useTestServer); } },
         { "bShowingTab", "yes", [] { options().showingTab = true; }, [] { EXPECT_FALSE (options().showingTab); } },
+        { "WindowZoom", "1e300", {}, [] { EXPECT_EQ (options().windowZoom, 1.0); } },
+        { "WindowZoom", "nan", {}, [] { EXPECT_EQ (options().windowZoom, 1.0); } },
+        { "WindowZoom", "-inf", {}, [] { EXPECT_EQ (options().windowZoom, 1.0); } },
+        { "WindowZoom", "0", {}, [] { EXPECT_EQ (options().windowZoom, 1.0); } },
+        { "WindowZoom", "4.5", {}, [] { EXPECT_EQ (options().windowZoom, 1.0); } },
+        { "WindowZoom", "1.3", {}, [] { EXPECT_EQ (options().windowZoom, 1.3); } },
+        { "UpdateMode", "2", {}, [] { EXPECT_EQ (options().updateMode, 2); } },
+        { "UpdateMode", "0", {}, [] { EXPECT_EQ (options().updateMode, 0); } },
+        { "UpdateMode", "3", {}, [] { EXPECT_EQ (options().updateMode, 1); } },
+        { "UpdateMode", "-1", {}, [] { EXPECT_EQ (options().updateMode, 1); } },
+        { "UpdateMode", "99999999999", {}, [] { EXPECT_EQ (options().updateMode, 1); } },
     };
 
     for (auto& c : cases)

@@ -1,5 +1,8 @@
 #include "support/EventRecorder.h"
 
+#include <atomic>
+#include <memory>
+
 namespace olvane::test
 {
 void EventRecorder::actionListenerCallback (const juce::String& message)
@@ -67,6 +70,13 @@ bool EventRecorder::pumpUntil (const std::function<bool()>& predicate, int timeo
 void EventRecorder::pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool EventRecorder::deliverQueued (int timeoutMs)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return delivered->load(); }, timeoutMs);
 }
 
 } // namespace olvane::test

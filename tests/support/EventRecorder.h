@@ -36,6 +36,11 @@ public:
     /** Pumps the message loop for a while, delivering whatever is queued. */
     static void pump (int milliseconds = 50);
 
+    /** Posts a marker and pumps until it has been delivered: whatever was posted to the message
+        thread before the call has been delivered too. The proof that something posted did not
+        come, without waiting a guessed time. */
+    static bool deliverQueued (int timeoutMs = defaultTimeoutMs);
+
     /** How often a message equal to `message` arrived. */
     int count (const juce::String& message) const;
 

@@ -480,8 +480,8 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
         FAIL() << "the editor did not paint: see standalone-knob-not-painted.png";
     }
 
-    // Saving a clean sound does nothing; the new preset and the turned knob (drawn by no skin here)
-    // make it one to save, and the toolbar's Undo lights up.
+    // Saving a clean sound does nothing; the new preset and the turned knob make it one to save,
+    // and the toolbar's Undo lights up.
     ASSERT_TRUE (run.Key ("ctrl+n"));
     const auto before = run.Screenshot();
     ASSERT_TRUE (run.Drag (standaloneGainKnob, standaloneGainKnob - juce::Point<int> (0, 30)));
@@ -510,6 +510,64 @@ TEST_F (StandaloneProgram, AKnobTurnedInANewPresetIsSavedThroughTheSaveWindow)
     })) << run.ReadLog();
     EXPECT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (turned, now, standaloneSaveWindow) < 0.05; }).isValid())
         << "the save window stayed open";
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+}
+
+/** How many pixels of the area the test accepts. */
+int standaloneCountPixels (const juce::Image& picture, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& accepted)
+{
+    area = area.getIntersection (picture.getBounds());
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += accepted (picture.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+TEST_F (StandaloneProgram, TheDemoShowsItsKnobAndItsSoundsWaveform)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // The module as scripts/demo.sh --plugin starts it.
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    environment.set ("OLVANE_TEST_MODULE_soundWidgets", "on");
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (startAndWaitForWindow (run));
+
+    // The gain knob (40 x 40 at 10, 10) and the sound view (400 x 60 at 10, 380) of the module.
+    const juce::Rectangle<int> knob { 10, standaloneToolbarHeight + 10, 40, 40 };
+    const juce::Rectangle<int> view { 10, standaloneToolbarHeight + 380, 400, 60 };
+    const auto pointer = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110; };
+    const auto waveform = [] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - 0xA6) + std::abs (c.getGreen() - 0xA6) + std::abs (c.getBlue() - 0xA6) <= 30;
+    };
+
+    // How many of the view's columns show some of the waveform.
+    const auto waveformColumns = [&] (const juce::Image& p)
+    {
+        int columns = 0;
+
+        for (int x = view.getX(); x < view.getRight(); ++x)
+            columns += standaloneCountPixels (p, { x, view.getY(), 1, view.getHeight() }, waveform) > 0 ? 1 : 0;
+
+        return columns;
+    };
+
+    // The skin's pointer shows on the knob, and the whole view once its thumbnail is read.
+    const int filled = view.getWidth() * 9 / 10;
+    const auto picture = waitForPicture (run, [&] (const juce::Image& p)
+    {
+        return standaloneCountPixels (p, knob, pointer) >= 4 && waveformColumns (p) >= filled;
+    });
+
+    EXPECT_TRUE (savePicture (picture, screenshot ("standalone-demo.png")));
+    EXPECT_GE (standaloneCountPixels (picture, knob, pointer), 4) << "see standalone-demo.png";
+    EXPECT_GE (waveformColumns (picture), filled) << "see standalone-demo.png";
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
 

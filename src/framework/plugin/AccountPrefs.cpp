@@ -127,7 +127,7 @@ void AccountPrefs::UpdateStatus()
     ProductRecord plugin;
     store->GetCatalog().GetPluginItem (plugin);
     const auto pluginUpdate = plugin.revisionNumber != plugin.compatibleBuild;
-    const auto ready = link->CheckDownloadedUpdate();
+    const auto ready = link->IsDownloadedUpdateReady();
     const auto found = link->IsNewerVersionAvailable();
     const auto installer = link->GetInstallerProductID();
 

@@ -15,8 +15,9 @@ public:
     /** The store product id of the framework's installer. */
     virtual juce::String GetInstallerProductID() = 0;
 
-    /** A downloaded installer waits to be run. */
-    virtual bool CheckDownloadedUpdate() = 0;
+    /** A downloaded installer of the newest build waits to be run. Reads the installer's record
+        and changes nothing: the store's download worker writes that record while the page asks. */
+    virtual bool IsDownloadedUpdateReady() = 0;
 
     /** The store offers a newer framework than this one. */
     virtual bool IsNewerVersionAvailable() = 0;

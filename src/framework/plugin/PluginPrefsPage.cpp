@@ -106,7 +106,7 @@ std::unique_ptr<juce::Component> copyOf (juce::Component& c, PluginPrefsPage& pa
 }
 } // namespace pluginprefspage
 
-PluginPrefsPage::PluginPrefsPage (PrefPage& source) : sourcePage (source)
+PluginPrefsPage::PluginPrefsPage (PrefPage& source) : sourcePage (&source)
 {
     setName (source.getName());
     setComponentID (source.getName());
@@ -123,7 +123,10 @@ PluginPrefsPage::~PluginPrefsPage()
 
 void PluginPrefsPage::BuildControls()
 {
-    for (auto* child : sourcePage.getChildren())
+    if (sourcePage == nullptr)
+        return;
+
+    for (auto* child : sourcePage->getChildren())
     {
         auto copy = pluginprefspage::copyOf (*child, *this);
 
@@ -147,25 +150,30 @@ void PluginPrefsPage::paint (juce::Graphics& g)
 //==============================================================================
 void PluginPrefsPage::buttonClicked (juce::Button* button)
 {
-    sourcePage.ClickControl (button->getName().toRawUTF8());
+    if (sourcePage != nullptr)
+        sourcePage->ClickControl (button->getName().toRawUTF8());
 }
 
 void PluginPrefsPage::sliderValueChanged (juce::Slider* slider)
 {
-    sourcePage.SetControlValue (slider->getName().toRawUTF8(), slider->getValue());
+    if (sourcePage != nullptr)
+        sourcePage->SetControlValue (slider->getName().toRawUTF8(), slider->getValue());
 }
 
 void PluginPrefsPage::comboBoxChanged (juce::ComboBox* box)
 {
-    sourcePage.SetControlSelectedId (box->getName().toRawUTF8(), box->getSelectedId());
+    if (sourcePage != nullptr)
+        sourcePage->SetControlSelectedId (box->getName().toRawUTF8(), box->getSelectedId());
 }
 
 void PluginPrefsPage::textEditorTextChanged (juce::TextEditor& editor)
 {
-    sourcePage.SetControlText (editor.getName().toRawUTF8(), editor.getText().toRawUTF8());
+    if (sourcePage != nullptr)
+        sourcePage->SetControlText (editor.getName().toRawUTF8(), editor.getText().toRawUTF8());
 }
 
 void PluginPrefsPage::labelTextChanged (juce::Label* label)
 {
-    sourcePage.SetControlText (label->getName().toRawUTF8(), label->getText().toRawUTF8());
+    if (sourcePage != nullptr)
+        sourcePage->SetControlText (label->getName().toRawUTF8(), label->getText().toRawUTF8());
 }

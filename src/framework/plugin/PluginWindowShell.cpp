@@ -38,7 +38,7 @@ public:
     explicit PluginWindowShellUpdaterLink (SoftwareUpdater& updaterToUse) : updater (updaterToUse) {}
 
     juce::String GetInstallerProductID() override      { return updater.installerProductID; }
-    bool CheckDownloadedUpdate() override              { return updater.CheckDownloadedUpdate(); }
+    bool IsDownloadedUpdateReady() override            { return updater.IsDownloadedUpdateReady(); }
     bool IsNewerVersionAvailable() override            { return updater.IsNewerVersionAvailable(); }
     juce::ActionBroadcaster* GetBroadcaster() override { return &updater; }
 

@@ -3,6 +3,7 @@
 #include "catalog/Catalog.h"
 #include "dialogs/SafeMsgDialog.h"
 #include "platform/DesktopOpener.h"
+#include "services/CheckedNumber.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
@@ -54,18 +55,17 @@ bool SoftwareUpdater::IsNewerVersion (const juce::String& running, const juce::S
 
     for (int i = 0; i < 3; ++i)
     {
-        // Leading digits only, as a C reader of numbers takes them; more digits than an int holds
-        // count as the largest.
-        const auto digitsOf = [] (const juce::String& part)
-        {
-            const auto digits = part.initialSectionContainingOnly ("0123456789");
-            return digits.length() > 9 ? std::numeric_limits<int>::max() : digits.getIntValue();
-        };
+        // Leading digits only, as a C reader of numbers takes them, leading zeros and all; a part
+        // past what an int holds is no version of ours.
+        constexpr juce::int64 largest = std::numeric_limits<int>::max();
+        const auto a = olvane::services::LeadingDigitsValue (mine[i], largest);
+        const auto b = olvane::services::LeadingDigitsValue (theirs[i], largest);
 
-        const int a = digitsOf (mine[i]), b = digitsOf (theirs[i]);
+        if (! a.has_value() || ! b.has_value())
+            return false;
 
-        if (a != b)
-            return b > a;
+        if (*a != *b)
+            return *b > *a;
     }
 
     return false;
@@ -132,6 +132,17 @@ bool SoftwareUpdater::CheckDownloadedUpdate()
     record.filePath.clear();
     catalog().AddOrUpdateProduct (record);
     return false;
+}
+
+bool SoftwareUpdater::IsDownloadedUpdateReady() const
+{
+    ProductRecord record;
+
+    if (installerProductID.isEmpty() || catalog().FindProduct (installerProductID, record) < 0)
+        return false;
+
+    return record.revisionNumber == record.revisionNumberOnServer && juce::File::isAbsolutePath (record.filePath)
+        && juce::File (record.filePath).existsAsFile() && IsNewerVersionAvailable();
 }
 
 juce::String SoftwareUpdater::GetDownloadPageAddress() const

@@ -29,6 +29,10 @@ public:
         true when the newest installer already lies on disk. */
     bool CheckDownloadedUpdate();
 
+    /** What CheckDownloadedUpdate answers, without tidying: reads the record and writes nothing,
+        so a caller that asks while the installer downloads never undoes the download's writes. */
+    bool IsDownloadedUpdateReady() const;
+
     /** Opens the program's download page: its catalog record's download address, else the
         maker's site + "/products/<short-name>/download". */
     void OpenDownloadPage() const;
@@ -42,7 +46,8 @@ public:
     bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;
 
     /** Compares two "a.b.c" versions by their numbers; anything but exactly three parts on either
-        side is never newer. A part counts by its leading digits ("0b" is 0). */
+        side is never newer. A part counts by its leading digits ("0b" is 0, "007" is 7); a part
+        beyond an int makes the server's version never newer. */
     static bool IsNewerVersion (const juce::String& running, const juce::String& server);
 
     /** The installer product id of this operating system, read once from the preferences. */

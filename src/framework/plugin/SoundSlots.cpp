@@ -70,8 +70,9 @@ bool SoundSlots::SetSoundSamples (int id, const float* left, const float* right,
 {
     auto* sound = findSound (id);
 
-    // A count or a rate of 0 or less would make an empty buffer or an infinite ratio.
-    if (sound == nullptr || left == nullptr || count <= 0 || ! (sampleRate > 0.0))
+    // A count of 0 or less would make an empty buffer; a rate out of bounds a ratio that never
+    // ends a block. Refused before the copy is made.
+    if (sound == nullptr || left == nullptr || count <= 0 || ! ZTSound::IsUsableRate (sampleRate, "a module's rate"))
         return false;
 
     juce::AudioBuffer<float> samples (2, count);

@@ -43,7 +43,48 @@ void ZTPreferencePanel::AddModulePage (PrefPage* page)
 
 void ZTPreferencePanel::RemoveModulePage (PrefPage* page)
 {
-    modulePages.removeFirstMatchingValue (page);
+    for (int i = 0; i < modulePages.size(); ++i)
+    {
+        if (modulePages.getReference (i) == page)
+        {
+            modulePages.remove (i);
+            break;
+        }
+    }
+
+    if (page != nullptr && ! GetModulePages().contains (page))
+        dropMirrorOf (page);
+}
+
+juce::Array<PrefPage*> ZTPreferencePanel::GetModulePages() const
+{
+    juce::Array<PrefPage*> pages;
+
+    for (auto& page : modulePages)
+        if (page != nullptr)
+            pages.add (page.getComponent());
+
+    return pages;
+}
+
+void ZTPreferencePanel::ForgetModulePages()
+{
+    modulePages.clear();
+    dropMirrorOf (nullptr);
+}
+
+void ZTPreferencePanel::dropMirrorOf (const PrefPage* page)
+{
+    auto* mirror = dynamic_cast<PluginPrefsPage*> (GetCurrentPage());
+
+    if (mirror == nullptr || (page != nullptr && ! mirror->Mirrors (page)))
+        return;
+
+    // JUCE's panel deletes its page only to make the next one: a name no page has makes none.
+    droppingPage = true;
+    setCurrentPage (juce::String::charToString (1) + currentPageName);
+    droppingPage = false;
+    currentPageName.clear();
 }
 
 //==============================================================================
@@ -57,11 +98,8 @@ void ZTPreferencePanel::addFrameworkPage (const juce::String& title, bool downIs
 
 void ZTPreferencePanel::addModulePageButtons()
 {
-    for (auto* page : modulePages)
+    for (auto* page : GetModulePages())
     {
-        if (page == nullptr)
-            continue;
-
         juce::Drawable* images[3] {};
 
         for (int state = 0; state < 3; ++state)
@@ -136,6 +174,9 @@ void ZTPreferencePanel::ShowSettings()
 juce::Component* ZTPreferencePanel::createComponentForPage (const juce::String& pageName)
 {
     // JUCE asks for a page only when it becomes the current one, and keeps its name to itself.
+    if (droppingPage)
+        return nullptr;
+
     currentPageName = pageName;
     std::unique_ptr<juce::Component> page;
 
@@ -159,9 +200,9 @@ juce::Component* ZTPreferencePanel::createComponentForPage (const juce::String& 
         }
     }
 
-    for (auto* source : modulePages)
+    for (auto* source : GetModulePages())
     {
-        const auto* name = source != nullptr ? source->GetPageName() : nullptr;
+        const auto* name = source->GetPageName();
 
         if (name != nullptr && juce::String::fromUTF8 (name) == pageName)
             return new PluginPrefsPage (*source);

@@ -20,7 +20,9 @@ class ZTCore;
     "Prefs_Changed" through the preferences and writes the preferences file.
 
     The module's pages are the module's: the panel never deletes or shows them, it shows a mirror
-    of the one selected. Message thread only (the module's page calls come on it too). */
+    of the one selected; a page the module deletes is skipped. A page the module takes back (removed, or gone with the module) takes its
+    mirror with it, since the module may delete the page right after. Message thread only (the
+    module's page calls come on it too). */
 class ZTPreferencePanel : public juce::PreferencesPanel,
                           public SafeDialogListener
 {
@@ -40,17 +42,19 @@ public:
     /** A module's page, in registration order; the same page twice gives two buttons. */
     void AddModulePage (PrefPage* page);
 
-    /** Takes out the first registration of that page. */
+    /** Takes out the first registration of that page; once none is left, a mirror of it that
+        shows goes too. */
     void RemoveModulePage (PrefPage* page);
 
     /** Module buttons before the framework's: only before the first opening. */
     void SetModulePagesFirst (bool first) noexcept          { modulePagesFirst = first; }
 
-    /** The module goes: its pages may go with it, so none is reached again. Buttons already made
-        stay and then show an empty page. */
-    void ForgetModulePages()                                { modulePages.clear(); }
+    /** The module goes: its pages may go with it, so none is reached again, and a mirror that
+        shows goes. Buttons already made stay and then show an empty page. */
+    void ForgetModulePages();
 
-    const juce::Array<PrefPage*>& GetModulePages() const noexcept { return modulePages; }
+    /** The registered pages that still exist, in order. */
+    juce::Array<PrefPage*> GetModulePages() const;
     const juce::String& GetClosingPageName() const noexcept { return closingPageName; }
     const juce::String& GetCurrentPageName() const noexcept { return currentPageName; }
     bool ArePagesBuilt() const noexcept                     { return pagesBuilt; }
@@ -78,13 +82,17 @@ private:
     void addFrameworkPage (const juce::String& title, bool downIsOver);
     void addModulePageButtons();
 
+    /** Deletes the page that shows when it mirrors that page (any module page for null). */
+    void dropMirrorOf (const PrefPage* page);
+
     juce::OwnedArray<juce::Drawable> icons;
     ZTCore* core;
     std::unique_ptr<SafeDialog> dialog;
     juce::String closingPageName, currentPageName;
-    juce::Array<PrefPage*> modulePages;
+    juce::Array<juce::Component::SafePointer<PrefPage>> modulePages;   // a page the module deletes reads null
     bool pagesBuilt = false;
     bool modulePagesFirst = false;
+    bool droppingPage = false;
     PrefsSeams seams;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZTPreferencePanel)

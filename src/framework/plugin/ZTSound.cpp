@@ -4,10 +4,12 @@
 #include "framework/component/ZTCore.h"
 #include "framework/plugin/MemoryPositionableSource.h"
 #include "framework/plugin/ZTSoundManager.h"
+#include "services/CheckedNumber.h"
 #include "services/Events.h"
 #include "ui/ResourceManager.h"
 
 #include <cmath>
+#include <limits>
 
 ZTSound::ZTSound (ZTCore* instanceCore, juce::Component* ownerComponent)
     : ZTComponent (instanceCore, ownerComponent)
@@ -44,6 +46,36 @@ double ZTSound::GetHostSampleRate() const
 double ZTSound::resamplingRatio() const
 {
     return resampler != nullptr ? resampler->getResamplingRatio() : 1.0;
+}
+
+template <typename Work>
+decltype (auto) ZTSound::whileMixerIsOut (Work&& work) const
+{
+    if (auto* manager = GetSoundManager())
+        return manager->WhileNoBlockRuns (std::forward<Work> (work));
+
+    return work();
+}
+
+bool ZTSound::IsUsableRate (double rate, const char* what)
+{
+    if (olvane::services::IsFiniteInRange (rate, minSampleRate, maxSampleRate))
+        return true;
+
+    juce::Logger::writeToLog ("Sound refused: " + juce::String (what) + " of " + juce::String (rate) + " Hz");
+    return false;
+}
+
+bool ZTSound::lengthFits (juce::int64 sourceLength, double ratio)
+{
+    constexpr auto most = (double) std::numeric_limits<int>::max();
+
+    if (sourceLength >= 0 && (double) sourceLength <= most && (double) sourceLength / ratio + 0.5 <= most)
+        return true;
+
+    juce::Logger::writeToLog ("Sound refused: " + juce::String (sourceLength) + " samples at a ratio of "
+                              + juce::String (ratio) + " is too long");
+    return false;
 }
 
 void ZTSound::NotifyModule (int code)
@@ -87,6 +119,10 @@ bool ZTSound::CreateReaderFromStream (const juce::MemoryBlock& bytes)
         return false;
 
     reader.reset (manager->GetFormatManager().createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, true)));
+
+    if (reader != nullptr && ! IsUsableRate (reader->sampleRate, "a file's rate"))
+        reader.reset();
+
     return reader != nullptr;
 }
 
@@ -98,6 +134,10 @@ bool ZTSound::CreateReaderFromFile (const juce::File& file)
         return false;
 
     reader.reset (manager->GetFormatManager().createReaderFor (file));
+
+    if (reader != nullptr && ! IsUsableRate (reader->sampleRate, "a file's rate"))
+        reader.reset();
+
     return reader != nullptr;
 }
 
@@ -119,10 +159,15 @@ bool ZTSound::SetupFromReader()
 
     const double hostRate = GetHostSampleRate();
 
-    if (hostRate <= 0.0 || soundSampleRate <= 0.0)
+    if (hostRate <= 0.0 || ! IsUsableRate (hostRate, "the output rate") || ! IsUsableRate (soundSampleRate, "a file's rate"))
         return false;
 
-    resampler->setResamplingRatio (soundSampleRate / hostRate);
+    const double ratio = soundSampleRate / hostRate;
+
+    if (! lengthFits (reader->lengthInSamples, ratio))
+        return false;
+
+    resampler->setResamplingRatio (ratio);
     return true;
 }
 
@@ -187,7 +232,8 @@ bool ZTSound::LoadFromResource (const juce::String& resourceName)
 
 bool ZTSound::SetSoundData (const juce::AudioBuffer<float>& samples, int numSamples, double sampleRate, double outputRate)
 {
-    if (numSamples <= 0 || sampleRate <= 0.0 || outputRate <= 0.0 || samples.getNumChannels() <= 0)
+    if (numSamples <= 0 || samples.getNumChannels() <= 0 || ! IsUsableRate (sampleRate, "a module's rate")
+        || ! IsUsableRate (outputRate, "a module's output rate") || ! lengthFits (numSamples, sampleRate / outputRate))
         return false;
 
     Unload();
@@ -212,13 +258,24 @@ juce::String ZTSound::GetMetadataValue (const juce::String& key)
     return lastMetadataValue;
 }
 
+namespace ztsound
+{
+/** Source samples as output samples, rounded to nearest; the loads make sure the result fits. */
+int toOutputSamples (juce::int64 samples, double ratio, bool resampling)
+{
+    const double value = resampling ? (double) samples / ratio + 0.5 : (double) samples;
+    return (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), value);
+}
+} // namespace ztsound
+
 int ZTSound::GetLength() const
 {
     if (source == nullptr)
         return 0;
 
-    const auto length = source->getTotalLength();
-    return useResampling ? (int) ((double) length / resamplingRatio() + 0.5) : (int) length;
+    // The length never changes while the sound plays; the resampling settings change only on
+    // the caller's thread.
+    return ztsound::toOutputSamples (source->getTotalLength(), resamplingRatio(), useResampling);
 }
 
 int ZTSound::GetPosition() const
@@ -226,8 +283,7 @@ int ZTSound::GetPosition() const
     if (source == nullptr)
         return 0;
 
-    const auto position = source->getNextReadPosition();
-    return useResampling ? (int) ((double) position / resamplingRatio() + 0.5) : (int) position;
+    return whileMixerIsOut ([this] { return ztsound::toOutputSamples (source->getNextReadPosition(), resamplingRatio(), useResampling); });
 }
 
 bool ZTSound::SetPosition (int position)
@@ -236,13 +292,16 @@ bool ZTSound::SetPosition (int position)
     if (source == nullptr || position < 0)
         return false;
 
-    const auto target = useResampling ? (juce::int64) ((double) position * resamplingRatio()) : (juce::int64) position;
+    return whileMixerIsOut ([this, position]
+    {
+        const auto target = useResampling ? (juce::int64) ((double) position * resamplingRatio()) : (juce::int64) position;
 
-    if (target >= source->getTotalLength())
-        return false;
+        if (target >= source->getTotalLength())
+            return false;
 
-    source->setNextReadPosition (target);
-    return true;
+        source->setNextReadPosition (target);
+        return true;
+    });
 }
 
 double ZTSound::GetProgress() const
@@ -258,23 +317,39 @@ double ZTSound::GetSampleRate() const
 
 void ZTSound::SetOutputSampleRate (double rate)
 {
-    if (reader == nullptr || resampler == nullptr || rate <= 0.0)
+    if (reader == nullptr || resampler == nullptr || ! IsUsableRate (rate, "a module's output rate"))
         return;
 
     const double ratio = reader->sampleRate / rate;
-    resampler->setResamplingRatio (ratio);
-    useResampling = ratio != 1.0;
+
+    if (! lengthFits (reader->lengthInSamples, ratio))
+        return;
+
+    whileMixerIsOut ([this, ratio]
+    {
+        resampler->setResamplingRatio (ratio);
+        useResampling = ratio != 1.0;
+
+        // A larger ratio needs a larger buffer: made here, not by the audio thread's next block.
+        if (preparedBlockSize > 0)
+            resampler->prepareToPlay (preparedBlockSize, GetHostSampleRate());
+    });
+}
+
+void ZTSound::SetResampling (bool on)
+{
+    whileMixerIsOut ([this, on] { useResampling = on; });
 }
 
 bool ZTSound::IsLooping() const
 {
-    return source != nullptr && source->isLooping();
+    return source != nullptr && whileMixerIsOut ([this] { return source->isLooping(); });
 }
 
 void ZTSound::SetLooping (bool looping)
 {
     if (source != nullptr)
-        source->setLooping (looping);
+        whileMixerIsOut ([this, looping] { source->setLooping (looping); });
 }
 
 bool ZTSound::IsPlaying() const
@@ -344,11 +419,8 @@ void ZTSound::timerCallback()
 }
 
 //==============================================================================
-int ZTSound::Render (int maximum, float* left, float* right)
+int ZTSound::renderPiece (int maximum, float* left, float* right, bool keepPreparation)
 {
-    if (source == nullptr || left == nullptr || maximum <= 0)
-        return 0;
-
     auto available = (double) juce::jmax ((juce::int64) 0, source->getTotalLength() - source->getNextReadPosition());
 
     if (useResampling)
@@ -359,13 +431,42 @@ int ZTSound::Render (int maximum, float* left, float* right)
     if (n <= 0)
         return 0;
 
-    if (n != preparedBlockSize)
+    if (n != preparedBlockSize && ! (keepPreparation && n <= preparedBlockSize))
         prepareToPlay (n, GetHostSampleRate());
 
     float* channels[] = { left, right };
     juce::AudioBuffer<float> target (channels, right != nullptr ? 2 : 1, n);
     getNextAudioBlock (juce::AudioSourceChannelInfo (&target, 0, n));
     return n;
+}
+
+int ZTSound::Render (int maximum, float* left, float* right)
+{
+    if (source == nullptr || left == nullptr || maximum <= 0)
+        return 0;
+
+    if (! IsPlaying())
+        return renderPiece (maximum, left, right, false);
+
+    // The mixer reads this sound too: the resampler keeps the mixer's preparation (preparing it
+    // again would free what a block uses), and each piece is read while no block runs.
+    int done = 0;
+
+    while (done < maximum)
+    {
+        const int piece = whileMixerIsOut ([&]
+        {
+            const int blockSize = preparedBlockSize > 0 ? preparedBlockSize : unpreparedPiece;
+            return renderPiece (juce::jmin (blockSize, maximum - done), left + done, right != nullptr ? right + done : nullptr, true);
+        });
+
+        if (piece <= 0)
+            break;
+
+        done += piece;
+    }
+
+    return done;
 }
 
 void ZTSound::prepareToPlay (int blockSize, double rate)

@@ -21,9 +21,15 @@ class ZTSoundManager;
     mixer calls prepareToPlay, releaseResources and getNextAudioBlock on the audio thread while the
     sound is in its play list. The fields have no lock of their own: every load and unload first
     stops the sound, which takes it out of the mixer under the mixer's lock, so no block is inside
-    the sound when its source or resampler changes. The looping flag and the position of an
-    in-memory source are atomic. Render reads the sound on the caller's thread and must not be used
-    on a sound that is playing. */
+    the sound when its source or resampler changes. What may change while the sound plays (the
+    position, looping, resampling and its ratio, and Render's reading) is done under the sound
+    manager's block lock (ZTSoundManager::WhileNoBlockRuns), so the audio thread and the caller are
+    never inside the source or the resampler at once; Render on a playing sound reads in pieces of
+    the mixer's block size, letting the mixer in between.
+
+    Rates, from a file or a module, are taken only within [minSampleRate, maxSampleRate], so the
+    resampling ratio stays within a factor of 96 either way; a sound whose length in output samples
+    would not fit an int is refused. Both refusals are logged. */
 class ZTSound : public ZTComponent,
                 public juce::AudioSource,
                 public juce::Timer,
@@ -41,7 +47,7 @@ public:
     // The sound's own operations, overridden by the sound view.
 
     /** Replaces the sound with `numSamples` of every channel of `samples`, at `sampleRate`,
-        resampled to `outputRate`. False for a count or a rate of 0 or less. */
+        resampled to `outputRate`. False for a count of 0 or less or an unusable rate. */
     virtual bool SetSoundData (const juce::AudioBuffer<float>& samples, int numSamples, double sampleRate, double outputRate);
 
     /** Hands the sound to the mixer (once) and tells the module; nothing without a source. The
@@ -89,11 +95,12 @@ public:
     /** The instance's output rate while resampling, else the sound's own rate. */
     double GetSampleRate() const;
 
-    /** A new output rate for a sound read through a reader; one set from samples keeps its ratio. */
+    /** A new output rate for a sound read through a reader; one set from samples keeps its ratio.
+        An unusable rate, or one that would make the length too long, changes nothing. */
     void SetOutputSampleRate (double rate);
 
     bool IsStereo() const noexcept                               { return isStereo; }
-    void SetResampling (bool on) noexcept                        { useResampling = on; }
+    void SetResampling (bool on);
     bool IsResampling() const noexcept                           { return useResampling; }
     bool IsLooping() const;
     void SetLooping (bool looping);
@@ -120,6 +127,13 @@ public:
     static constexpr int playedEvent = 11;
     static constexpr int stoppedEvent = 12;
 
+    /** The rates a sound, or the output it plays to, may have. */
+    static constexpr double minSampleRate = 8000.0, maxSampleRate = 768000.0;
+
+    /** A rate within [minSampleRate, maxSampleRate]; otherwise false, with a log line naming what
+        was refused. */
+    static bool IsUsableRate (double rate, const char* what);
+
 protected:
     ZTSoundManager* GetSoundManager() const;
 
@@ -141,6 +155,19 @@ protected:
 
 private:
     double resamplingRatio() const;
+
+    /** Runs work under the mixer's block lock (straight away without a mixer). */
+    template <typename Work>
+    decltype (auto) whileMixerIsOut (Work&& work) const;
+
+    /** The source's length fits an int, also in output samples at that ratio; logged when not. */
+    static bool lengthFits (juce::int64 sourceLength, double ratio);
+
+    /** Render's reading; keepPreparation leaves a resampler prepared for at least `count` as it is. */
+    int renderPiece (int count, float* left, float* right, bool keepPreparation);
+
+    /** Render's pieces of a playing sound before the mixer has prepared it. */
+    static constexpr int unpreparedPiece = 4096;
 
     /** Deletes a sound played with deleteWhenStopped once it is out of the play list, after the
         operation that stopped it has returned. */

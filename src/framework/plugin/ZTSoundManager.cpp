@@ -96,13 +96,21 @@ int ZTSoundManager::GetNumPlaying() const
 //==============================================================================
 void ZTSoundManager::prepareToPlay (int blockSize, double rate)
 {
+    const juce::ScopedLock sl (blockLock);
     sampleRate = rate;
     juce::MixerAudioSource::prepareToPlay (blockSize, rate);
 }
 
 void ZTSoundManager::releaseResources()
 {
+    const juce::ScopedLock sl (blockLock);
     juce::MixerAudioSource::releaseResources();
+}
+
+void ZTSoundManager::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const juce::ScopedLock sl (blockLock);
+    juce::MixerAudioSource::getNextAudioBlock (info);
 }
 
 //==============================================================================

@@ -11,12 +11,15 @@ class ZTSound;
     runs in "ZTSoundsThumb.db".
 
     Threads and locks:
-    - The audio thread runs getNextAudioBlock under the mixer's own lock; adding and removing an
-      input take that lock too, so no input leaves in the middle of a block.
+    - The audio thread runs getNextAudioBlock under the block lock and, inside it, the mixer's own
+      lock; adding and removing an input take the mixer's lock too, so no input leaves in the middle
+      of a block. A sound that another thread reads or changes while it plays (its position, its
+      resampler) does so through WhileNoBlockRuns, under the block lock, so the two threads are
+      never inside one sound at once.
     - The play list (weak references, in the order the sounds started) is guarded by the play-list
       lock. AddSound, RemoveSound and IsInPlayList run on the message thread; AddSound and
       RemoveSound take the play-list lock and then, briefly, the mixer's, never the other way.
-    - prepareToPlay and releaseResources run while no block is processed.
+    - prepareToPlay and releaseResources take the block lock as well.
     - The cache's own lock guards its entries against its "thumb cache" worker thread; saving
       and loading hold it only while copying to or from memory, never during file input or output.
     - The rest is message thread only. */
@@ -42,10 +45,22 @@ public:
     bool IsInPlayList (juce::WeakReference<ZTSound> sound) const;
     int GetNumPlaying() const;
 
+    /** Runs work while no block is mixed, and answers what it answers. The audio thread waits
+        meanwhile, so work stays short: at most about one block's worth of sound. */
+    template <typename Work>
+    decltype (auto) WhileNoBlockRuns (Work&& work) const
+    {
+        const juce::ScopedLock sl (blockLock);
+        return work();
+    }
+
     //==============================================================================
     /** Records the rate, then prepares the mixer and every sound in it. */
     void prepareToPlay (int blockSize, double rate) override;
     void releaseResources() override;
+
+    /** The sum of every sound that plays, under the block lock. */
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     double GetSampleRate() const noexcept                        { return sampleRate; }
 
@@ -75,6 +90,7 @@ public:
 
 private:
     ZTCore& owner;
+    mutable juce::CriticalSection blockLock;
     mutable juce::CriticalSection playListLock;
     juce::Array<juce::WeakReference<ZTSound>> playList;
     juce::AudioFormatManager formatManager;

@@ -1,6 +1,7 @@
 #include "framework/plugin/ZTSoundView.h"
 
 #include "framework/plugin/ZTSoundManager.h"
+#include "services/CheckedNumber.h"
 #include "services/Events.h"
 
 ZTSoundView::ZTSoundView (ZTCore* instanceCore, bool isInteractive, int msPerThumbSample)
@@ -31,8 +32,11 @@ juce::int64 ZTSoundView::HashOfFile (const juce::File& file)
 
 int ZTSoundView::samplesPerThumbnailSample (double sampleRate) const
 {
-    // A module's 0 or negative interval would make a thumbnail that divides by zero.
-    return juce::jmax (1, (int) (msPerThumbnailSample * sampleRate / 1000.0));
+    // The interval is the module's: 0 or less would make a thumbnail that divides by zero, a huge
+    // one a count past an int. Computed in 64 bits, then bounded.
+    const auto samples = olvane::services::TruncatedIfItFits<juce::int64> ((double) msPerThumbnailSample * sampleRate / 1000.0)
+                             .value_or (maxSamplesPerThumbnailSample);
+    return (int) juce::jlimit ((juce::int64) 1, (juce::int64) maxSamplesPerThumbnailSample, samples);
 }
 
 bool ZTSoundView::makeThumbnail (int samplesPerThumbSample)

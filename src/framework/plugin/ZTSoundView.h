@@ -64,6 +64,9 @@ public:
     /** Clicks this near the left edge, as a share of the width, seek to the start. */
     static constexpr double startZone = 0.025;
 
+    /** The most sound samples one thumbnail sample stands for: a minute at the highest rate. */
+    static constexpr int maxSamplesPerThumbnailSample = 60 * 768000;
+
 private:
     /** A new thumbnail of `samplesPerThumbSample` over the instance's cache. */
     bool makeThumbnail (int samplesPerThumbSample);

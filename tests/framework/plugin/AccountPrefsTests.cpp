@@ -17,7 +17,7 @@ namespace
 struct AccountUpdaterDouble : AccountUpdateLink
 {
     juce::String GetInstallerProductID() override   { return installer; }
-    bool CheckDownloadedUpdate() override           { return ready; }
+    bool IsDownloadedUpdateReady() override         { return ready; }
     bool IsNewerVersionAvailable() override         { return found; }
     juce::ActionBroadcaster* GetBroadcaster() override { return &broadcaster; }
 

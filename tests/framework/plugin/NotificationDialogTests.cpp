@@ -135,9 +135,6 @@ TEST_F (NotificationDialogTest, TheStoresFirstUnreadNotificationOpensOnceItsPict
     store->SetAccount (account);
     catalog().GetImagesFolder().getChildFile ("9101.png").deleteFile();
 
-    // The picture comes late, so that the dialog is seen waiting for it however loaded the machine.
-    server.forceDelay ("GET", "/api/images/9101", 2000);
-
     EventRecorder events;
     store->addActionListener (&events);
     store->RequestNotifications();
@@ -151,9 +148,9 @@ TEST_F (NotificationDialogTest, TheStoresFirstUnreadNotificationOpensOnceItsPict
     EXPECT_EQ (dialog->GetFrame(), nullptr);       // waits for the picture
     EXPECT_TRUE (dialog->IsWaitingForImage());
 
-    // Another picture's arrival is not this one's.
-    store->sendActionMessage (juce::String (Events::downloadedImagePrefix) + "9999");
-    EventRecorder::pump (100);
+    // Another picture's arrival is not this one's. Told straight away, before the message loop
+    // runs, so that the real picture cannot have come meanwhile however fast the server.
+    dialog->actionListenerCallback (juce::String (Events::downloadedImagePrefix) + "9999");
     EXPECT_EQ (dialog->GetFrame(), nullptr);
     EXPECT_TRUE (dialog->IsWaitingForImage());
 

@@ -196,6 +196,52 @@ TEST_F (PrefPanelTest, ModulePagesArriveThroughTheHostTableBeforeTheFirstOpening
     EXPECT_EQ (panel().GetCurrentPage(), nullptr);
 }
 
+TEST_F (PrefPanelTest, APageTheModuleTakesBackTakesItsMirrorAlong)
+{
+    auto& processor = makePrepared();
+    auto* host = hostOf (processor);
+    ASSERT_NE (host, nullptr);
+    auto removed = std::make_unique<PrefPanelModulePage> ("Removed");
+    auto deleted = std::make_unique<PrefPanelModulePage> ("Deleted");
+    auto unloaded = std::make_unique<PrefPanelModulePage> ("Unloaded");
+
+    for (auto* page : { removed.get(), deleted.get(), unloaded.get() })
+        host->AddPreferencePage (page);
+
+    panel().GetSeams().isStandalone = [] { return false; };
+    auto mirrorShows = [this] { return dynamic_cast<PluginPrefsPage*> (panel().GetCurrentPage()) != nullptr; };
+
+    // Removed through the host table while its mirror shows, then deleted by the module: the
+    // mirror goes at once, and neither the next opening nor its button brings it back.
+    ZTPrefs::GetInterfaceOptions()->lastPrefPage = "Removed";
+    panel().ShowSettings();
+    ASSERT_TRUE (mirrorShows());
+    host->RemovePreferencePage (removed.get());
+    removed.reset();
+    EXPECT_FALSE (mirrorShows());
+    panel().ShowSettings();
+    EXPECT_FALSE (mirrorShows());
+    ASSERT_TRUE (click (*panel().GetPageButton ("Removed")));
+    EXPECT_EQ (panel().GetCurrentPage(), nullptr);
+
+    // Deleted without a word: the mirror's controls reach nothing.
+    ASSERT_TRUE (click (*panel().GetPageButton ("Deleted")));
+    auto* mirror = dynamic_cast<PluginPrefsPage*> (panel().GetCurrentPage());
+    ASSERT_NE (mirror, nullptr);
+    deleted.reset();
+    ASSERT_TRUE (click (*dynamic_cast<juce::Button*> (mirror->GetCopies().getFirst())));
+
+    // Unloading the module drops the mirror of any of its pages.
+    ASSERT_TRUE (click (*panel().GetPageButton ("Unloaded")));
+    ASSERT_TRUE (mirrorShows());
+    processor.GetWindowShell()->UnloadModule();
+    unloaded.reset();
+    EXPECT_FALSE (mirrorShows());
+    ZTPrefs::GetInterfaceOptions()->lastPrefPage = "Unloaded";
+    panel().ShowSettings();
+    EXPECT_FALSE (mirrorShows());
+}
+
 TEST_F (PrefPanelTest, TheStandaloneDevicesPageShowsTheSelectorAndKeepsTheChosenDevice)
 {
     PrefPanelDummyAudio dummy;

@@ -224,7 +224,8 @@ TEST_F (PublishDialogTest, RefusedEntriesGiveTheirMessagesAndSendNothing)
     EXPECT_EQ (takeMessage(), "Incorrect Manufacturer: You are not part of the manufacturer 'Someone Else' and cannot publish this module!");
     EXPECT_FALSE (dialog->IsPublishing());
 
-    EventRecorder::pump (200);
+    // Refused before any request was asked: once what was posted has run, none was sent.
+    ASSERT_TRUE (EventRecorder::deliverQueued());
     EXPECT_TRUE (server.requests().empty());
 }
 
@@ -239,7 +240,8 @@ TEST_F (PublishDialogTest, MismatchedTimesAskFirstAndNoSendsNothing)
     EXPECT_EQ (boxes->asked[0], "Plugin Times Mismatch: Sorry, Demo, but the plugin file times don't appear to match. "
                                 "Proceed anyway? [Yes/No]");
     EXPECT_FALSE (dialog->IsPublishing());
-    EventRecorder::pump (200);
+    // Refused before any request was asked: once what was posted has run, none was sent.
+    ASSERT_TRUE (EventRecorder::deliverQueued());
     EXPECT_TRUE (server.requests().empty());
 
     struct Case { const char* account; const char* name; };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace olvane::test
 {
 namespace
@@ -73,6 +76,11 @@ TEST (SoftwareUpdaterVersions, ThreeNumbersCompareInOrderAndAnythingElseIsNeverN
         { "1.0.24", "", false },
         { "1.0.24", "a.b.c", false },
         { "1..2", "1.1.2", true },        // an empty part is a part and counts 0
+        { "1.0.3", "1.0.0000000004", true },      // leading zeros count for nothing
+        { "1.0.4", "1.0.0000000003", false },
+        { "1.0.3", "1.0.2147483647", true },
+        { "1.0.3", "1.0.2147483648", false },     // beyond an int: refused
+        { "1.0.99999999999999999999", "1.0.4", false },
     };
 
     for (const auto& c : cases)
@@ -118,6 +126,64 @@ TEST_F (SoftwareUpdaterTest, CheckDownloadedUpdateDeletesWhatIsNotTheNewestAndKe
     EXPECT_FALSE (download.exists());
     EXPECT_TRUE (find ("701").filePath.isEmpty());
     EXPECT_EQ (find ("701").revisionNumber, 9);
+}
+
+TEST_F (SoftwareUpdaterTest, TheReadyCheckOnlyReadsTheRecordThatADownloadWrites)
+{
+    SoftwareUpdater updater (nullptr, nullptr, &catalog);
+    const auto download = root.makeFile ("downloads/setup.exe", "installer");
+
+    // The answers of the tidying check, without its writes.
+    struct Case { const char* release; int serverBuild, downloadedBuild; bool fileThere, ready; };
+    const Case cases[] = {
+        { "1.0.25", 9, 9, true, true },
+        { "1.0.25", 9, 9, false, false },
+        { "1.0.25", 10, 9, true, false },
+        { "1.0.24", 9, 7, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        installer (c.release, c.serverBuild, c.downloadedBuild, c.fileThere ? download : juce::File());
+        const auto before = find ("701");
+        EXPECT_EQ (updater.IsDownloadedUpdateReady(), c.ready) << c.release << " " << c.serverBuild << " " << c.downloadedBuild;
+        EXPECT_EQ (find ("701").filePath, before.filePath);
+        EXPECT_EQ (find ("701").revisionNumber, before.revisionNumber);
+        EXPECT_TRUE (download.existsAsFile());
+    }
+
+    // The download's worker writes the record while the Account page's status passes ask: every
+    // write stays.
+    installer ("1.0.25", 10, 9, download);
+    std::atomic<bool> done { false };
+    constexpr int writes = 20000;
+
+    std::thread worker ([&]
+    {
+        auto record = find ("701");
+
+        for (int i = 1; i <= writes; ++i)
+        {
+            record.download_partial_bytes = i;
+            record.revisionNumber = i % 2 == 0 ? 10 : 9;
+            catalog.UpdateDownloadFields (record);
+        }
+
+        done = true;
+    });
+
+    int passes = 0;
+
+    while (! done.load() || passes == 0)
+    {
+        updater.IsDownloadedUpdateReady();
+        ++passes;
+    }
+
+    worker.join();
+    EXPECT_EQ (find ("701").download_partial_bytes, writes);
+    EXPECT_EQ (find ("701").revisionNumber, 10);
+    EXPECT_EQ (find ("701").filePath, download.getFullPathName());
 }
 
 TEST_F (SoftwareUpdaterTest, TheDownloadPageIsTheRecordsAddressElseOneMadeOfTheShortName)

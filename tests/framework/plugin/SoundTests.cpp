@@ -2,9 +2,13 @@
 // way of loading, lengths and positions in output samples, the answers for ids that name no
 // sound, the events, and the mixer's output in the processor's block.
 #include "framework/plugin/SoundFixture.h"
+#include "support/CapturingLogger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 namespace olvane::test
@@ -20,6 +24,76 @@ int makeSamplesSound (ModuleHost& host, ZTControlDescriptor& d, const std::vecto
     EXPECT_TRUE (host.SetSoundSamples (id, left.data(), right, (int) left.size(), rate));
     return id;
 }
+
+/** A copy of a WAV file whose header claims another rate and another data length, as a damaged
+    or cut file does. */
+juce::File claimingWav (const juce::File& wav, const char* name, juce::uint32 rate, juce::uint32 dataBytes)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (wav.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+
+    auto chunk = [&] (const char* id)
+    {
+        auto* end = data + bytes.getSize();
+        return (size_t) (std::search (data, end, id, id + 4) - data);
+    };
+
+    auto put = [&] (size_t offset, juce::uint32 value)
+    {
+        ASSERT_LE (offset + 4, bytes.getSize());
+        const auto little = juce::ByteOrder::swapIfBigEndian (value);
+        std::memcpy (data + offset, &little, 4);
+    };
+
+    put (chunk ("fmt ") + 12, rate);
+    put (chunk ("data") + 4, dataBytes);
+
+    const auto target = wav.getSiblingFile (name);
+    EXPECT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
+    return target;
+}
+
+/** An audio thread of the test's own: 64-sample blocks through the processor until stopped. */
+struct SoundTestAudioThread
+{
+    explicit SoundTestAudioThread (ZtpluginAudioProcessor& processor)
+        : thread ([this, &processor]
+          {
+              juce::AudioBuffer<float> buffer (2, 64);
+              juce::MidiBuffer midi;
+
+              while (running)
+              {
+                  buffer.clear();
+                  processor.processBlock (buffer, midi);
+
+                  if (! std::isfinite (buffer.getMagnitude (0, 64)))
+                      finite = false;
+
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~SoundTestAudioThread()    { stop(); }
+
+    /** Ends the thread; whether every block it made was finite. */
+    bool stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+
+        return finite;
+    }
+
+    std::atomic<bool> running { true }, finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
 
 std::vector<float> ramp (int count)
 {
@@ -196,7 +270,7 @@ TEST_F (SoundTest, IdsThatNameNoLiveSoundDoNothingAndAnswerNothing)
     EXPECT_EQ (manager().GetNumPlaying(), 0);
 }
 
-TEST_F (SoundTest, CountsAndRatesOfZeroOrLessAreRefused)
+TEST_F (SoundTest, CountsOfZeroOrLessAndRatesOutOfBoundsAreRefused)
 {
     makeSoundInstance();
     auto& h = host();
@@ -210,12 +284,60 @@ TEST_F (SoundTest, CountsAndRatesOfZeroOrLessAreRefused)
 
     struct Case { const float* left; int count; double rate; };
 
+    const auto infinity = std::numeric_limits<double>::infinity();
+
     for (const auto& c : { Case { values.data(), 0, 48000.0 }, Case { values.data(), -3, 48000.0 },
                            Case { values.data(), 64, 0.0 }, Case { values.data(), 64, -44100.0 },
-                           Case { values.data(), 64, std::nan ("") }, Case { nullptr, 64, 48000.0 } })
+                           Case { values.data(), 64, std::nan ("") }, Case { nullptr, 64, 48000.0 },
+                           Case { values.data(), 64, infinity }, Case { values.data(), 64, -infinity },
+                           Case { values.data(), 64, 7999.0 }, Case { values.data(), 64, 768001.0 },
+                           Case { values.data(), 64, 2147483647.0 } })
     {
         EXPECT_FALSE (h.SetSoundSamples (samplesId, c.left, nullptr, c.count, c.rate)) << c.count << " " << c.rate;
         EXPECT_EQ (h.GetSoundLength (samplesId), 4800) << "the refused call left the sound as it was";
+    }
+}
+
+TEST_F (SoundTest, OutputRatesFilesAndLengthsOutOfBoundsAreRefusedWithALogLine)
+{
+    makeSoundInstance();
+    auto& h = host();
+    CapturingLogger log;
+    ASSERT_EQ (h.GetSoundLength (fileId), 2400);
+
+    // A ratio that is not a number would leave the length a division by it.
+    for (const double rate : { std::nan (""), std::numeric_limits<double>::infinity(), 0.0, -48000.0, 1.0e12 })
+    {
+        h.SetSoundOutputSampleRate (fileId, rate);
+        EXPECT_EQ (h.GetSoundLength (fileId), 2400) << rate;
+    }
+
+    EXPECT_TRUE (log.containsSubstring ("Sound refused"));
+    h.SetSoundOutputSampleRate (fileId, 8000.0);
+    EXPECT_EQ (h.GetSoundLength (fileId), 400) << "within bounds: a ratio of 6";
+
+    // Files that claim a rate beyond the bounds, or more output samples than an int holds (16-bit
+    // mono: 0xFFFFFFF0 bytes are 2^31 - 8 samples, 2.3 billion output samples at 44.1 kHz).
+    struct Case { const char* name; juce::uint32 rate, dataBytes; bool loads; int length; };
+    const Case cases[] = {
+        { "huge-rate.wav", 2147483647u, 4800u, false, 0 },
+        { "tiny-rate.wav", 4000u, 4800u, false, 0 },
+        { "too-long.wav", 44100u, 0xFFFFFFF0u, false, 0 },
+        { "lowest-rate.wav", 8000u, 4800u, true, 14400 },
+        { "highest-rate.wav", 768000u, 4800u, true, 150 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = claimingWav (soundFile, c.name, c.rate, c.dataBytes);
+
+        for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
+        {
+            log.clear();
+            EXPECT_EQ (callAsModule (how, file.getFullPathName(), fileId), c.loads ? 1 : 0) << c.name << " " << how;
+            EXPECT_EQ (h.GetSoundLength (fileId), c.length) << c.name << " " << how;
+            EXPECT_EQ (log.containsSubstring ("Sound refused"), ! c.loads) << c.name << " " << how;
+        }
     }
 }
 
@@ -389,7 +511,11 @@ TEST_F (SoundTest, ASoundThatReachedItsEndStaysPlayingUntilStopped)
     }
 
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
-    EventRecorder::pump (200);   // the sound's timer ticks every 40 ms
+
+    // A tick of the sound's timer finds it still in the play list; whatever it posted has arrived
+    // once a later marker has.
+    find (resourceId)->timerCallback();
+    ASSERT_TRUE (EventRecorder::deliverQueued());
     EXPECT_TRUE (h.IsSoundPlaying (resourceId));
     EXPECT_EQ (events.count ("sound_stopped"), 0);
 
@@ -404,7 +530,7 @@ TEST_F (SoundTest, ASoundPlayedToBeDeletedGoesOnlyAfterTheStopHasReturned)
     auto& h = host();
 
     h.PlaySound (samplesId, true);
-    EventRecorder::pump (100);
+    ASSERT_TRUE (EventRecorder::deliverQueued());
     ASSERT_NE (find (samplesId), nullptr) << "playing, it stays";
 
     h.StopSound (samplesId);
@@ -416,7 +542,7 @@ TEST_F (SoundTest, ASoundPlayedToBeDeletedGoesOnlyAfterTheStopHasReturned)
     h.PlaySound (bytesId, true);
     h.StopSound (bytesId);
     h.PlaySound (bytesId, true);
-    EventRecorder::pump (100);
+    ASSERT_TRUE (EventRecorder::deliverQueued());
     EXPECT_NE (find (bytesId), nullptr);
 }
 
@@ -426,29 +552,10 @@ TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
     auto& h = host();
     ZTControlDescriptor d;
     const auto values = ramp (512);
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
+    SoundTestAudioThread audio (processor);
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-
-        while (running)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            if (! std::isfinite (buffer.getMagnitude (0, 64)))
-                finite = false;
-
-            ++blocks;
-        }
-    });
-
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return blocks.load() > 10; }));
-    const int before = blocks.load();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return audio.blocks.load() > 10; }));
+    const int before = audio.blocks.load();
 
     for (int round = 0; round < 100; ++round)
     {
@@ -471,10 +578,56 @@ TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
         EventRecorder::pump (1);
     }
 
-    EXPECT_GT (blocks.load(), before) << "the two threads overlapped";
-    running = false;
-    audio.join();
-    EXPECT_TRUE (finite);
+    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+    EXPECT_TRUE (audio.stop()) << "every block finite";
+}
+
+TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMixesThem)
+{
+    auto& processor = makeSoundInstance();
+    auto& h = host();
+    SoundTestAudioThread audio (processor);
+
+    for (const int id : { fileId, samplesId, bytesId })
+    {
+        h.SetSoundLooping (id, true);
+        h.PlaySound (id, false);
+    }
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return audio.blocks.load() > 10; }));
+    const int before = audio.blocks.load();
+    const auto values = ramp (64);
+    std::vector<float> left (300), right (300);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const int id = round % 3 == 0 ? fileId : round % 3 == 1 ? samplesId : bytesId;
+        const int wanted = 1 + (round * 37) % 300;
+        const int rendered = h.RenderSoundSamples (id, wanted, left.data(), round % 2 == 0 ? right.data() : nullptr);
+        EXPECT_GT (rendered, 0) << round;
+        EXPECT_LE (rendered, wanted) << round;
+        EXPECT_TRUE (std::all_of (left.begin(), left.begin() + rendered, [] (float v) { return std::isfinite (v); })) << round;
+
+        h.SetSoundPosition (id, (round * 53) % 2000);
+        h.SetSoundOutputSampleRate (fileId, round % 2 == 0 ? 44100.0 : 48000.0);
+        h.SetSoundLooping (bytesId, round % 5 != 0);
+        h.SetSoundLooping (bytesId, true);
+
+        // Refused while it plays: the audio thread goes on with what it had.
+        EXPECT_FALSE (h.SetSoundSamples (samplesId, values.data(), nullptr, 64, std::numeric_limits<double>::infinity()));
+
+        const int position = h.GetSoundPosition (id);
+        EXPECT_GE (position, 0) << round;
+        EXPECT_LE (position, h.GetSoundLength (id)) << round;
+    }
+
+    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+
+    // The audio thread is not held anywhere: it goes on mixing.
+    const int after = audio.blocks.load();
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return audio.blocks.load() > after + 10; }));
+    EXPECT_TRUE (audio.stop()) << "every block finite";
+    EXPECT_TRUE (h.IsSoundPlaying (samplesId));
 }
 
 } // namespace olvane::test

@@ -3,6 +3,8 @@
 #include "framework/plugin/SoundFixture.h"
 #include "support/ComponentImage.h"
 
+#include <limits>
+
 namespace olvane::test
 {
 namespace
@@ -201,6 +203,29 @@ TEST_F (SoundViewTest, ViewsOfBytesShareOneHashWhileFilesAndResourcesHaveTheirOw
     auto* kept = secondView->GetThumbnail();
     EXPECT_EQ (callAsModule ("LoadSoundFromFile", root.root().getChildFile ("none.wav").getFullPathName(), second), 0);
     EXPECT_EQ (secondView->GetThumbnail(), kept);
+}
+
+TEST_F (SoundViewTest, AnyThumbnailIntervalAModuleGivesMakesAThumbnailThatPaints)
+{
+    makeSoundInstance();
+    auto& h = host();
+    const std::vector<float> values (4800, 0.5f);
+
+    // The interval times the rate once overflowed an int.
+    for (const int interval : { std::numeric_limits<int>::max(), 1 << 24, 0, -5, std::numeric_limits<int>::min() })
+    {
+        ZTControlDescriptor d;
+        const int id = h.CreateSoundView (&d, true, interval);
+        h.ComponentSetSize (id, 100, 20);
+        ASSERT_TRUE (h.SetSoundSamples (id, values.data(), nullptr, (int) values.size(), 768000.0)) << interval;
+        auto* view = find<ZTSoundView> (id);
+        ASSERT_NE (view->GetThumbnail(), nullptr) << interval;
+        EXPECT_TRUE (view->GetThumbnail()->isFullyLoaded()) << interval;
+        EXPECT_TRUE (paintToImage (*view).isValid()) << interval;
+        ASSERT_EQ (callAsModule ("LoadSoundFromFile", soundFile.getFullPathName(), id), 1) << interval;
+        EXPECT_NE (view->GetThumbnail(), nullptr) << interval;
+        callAsModule ("ComponentDelete", {}, id);
+    }
 }
 
 } // namespace olvane::test

@@ -474,14 +474,14 @@ TEST_F (WindowEventsTest, ChangingTheUpdateModeDownloadsOrDiscardsTheStagedUpdat
         options->updateMode = mode;
         log.clear();
 
+        // A library request asked leaves the store's library incomplete at once, before it is sent.
+        auto* store = ZTInternet::getInstance();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([store] { return store->IsUserProductsComplete(); })) << mode;
         gui().UpdateModeChanged();
 
         EXPECT_FALSE (staged.exists()) << mode;
         EXPECT_FALSE (log.containsSubstring (downloads)) << mode;
-
-        if (mode == 2)
-            EventRecorder::pump (300);
-
+        EXPECT_EQ (store->IsUserProductsComplete(), mode == 2) << mode;
         EXPECT_EQ (mode == 1 ? EventRecorder::pumpUntil (askedForLibrary) : askedForLibrary(), mode == 1) << mode;
     }
 }

@@ -11,6 +11,8 @@
 #include "framework/host/ZTHost.h"
 #include "framework/host/ZTModule.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +53,41 @@ std::string threadName()
     std::ostringstream out;
     out << std::hash<std::thread::id>() (std::this_thread::get_id());
     return out.str();
+}
+
+/** The demo's own sound, made when no file is named: 0.6 s of a plucked fifth at 44.1 kHz that
+    dies away, written as a WAV file into the temporary folder. Its path, empty when it could not
+    be written. */
+std::string writeDemoSound()
+{
+    constexpr double rate = 44100.0;
+    constexpr int frames = 26460;
+    juce::AudioBuffer<float> samples (1, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / rate;
+        const double pluck = std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                           + 0.6 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t);
+        samples.setSample (0, i, (float) (0.55 * pluck * std::exp (-5.0 * t) * std::min (1.0, t * 400.0)));
+    }
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("olvane-demo-sound.wav");
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+
+    if (writer == nullptr)
+        return {};
+
+    stream.release();   // the writer owns it now
+    writer->writeFromAudioSampleBuffer (samples, 0, frames);
+    return file.getFullPathName().toStdString();
 }
 
 class TestModule final : public ZTModule
@@ -531,6 +568,9 @@ private:
         host->ComponentSetSize (knob, 40, 40);
         // The host's first parameter: hosts turn the gain as the knob does.
         host->ComponentMakeAutomatable (knob, 0);
+
+        // A knob draws only from a skin: the demo's own, from the resource file.
+        host->ComponentSetSkin (knob, "DemoKnob");
         record (1, "DemoWidgets", std::string ("created=") + (knob > 0 ? "1" : "0"));
     }
 
@@ -780,7 +820,12 @@ private:
             return host->CreateSound (d);
         };
 
-        const auto path = scripted ("soundFile");
+        auto path = scripted ("soundFile");
+
+        // The demo names no file: it shows a sound of its own.
+        if (path.empty() && demo)
+            path = writeDemoSound();
+
         juce::MemoryBlock bytes;
         juce::File (juce::String::fromUTF8 (path.c_str())).loadFileAsData (bytes);
 
