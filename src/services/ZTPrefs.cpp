@@ -3,6 +3,7 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserFiles.h"
 #include "services/LogFiles.h"
+#include "services/NumberCheck.h"
 #include "services/StringCipher.h"
 #include "services/TimeStampLogger.h"
 #include "services/UserDataFolder.h"
@@ -298,7 +299,11 @@ void ZTPrefs::LoadPrefs()
 
     if (auto level = (float) file->getDoubleValue ("TransparencyLevel", o.cables.transparencyLevel); std::isfinite (level))
         o.cables.transparencyLevel = juce::jlimit (0.0f, 1.0f, level);
-    readDouble ("Antensity", o.cables.antensity);
+    // The cable code casts these to whole pixels and milliseconds.
+    auto readCableNumber = [file] (const char* key, double& field, double minimum, double maximum, double fallback)
+    { field = FiniteInRange (file->getDoubleValue (key, field), minimum, maximum, fallback); };
+    const CableSettings cableDefaults;
+    readCableNumber ("Antensity", o.cables.antensity, 0.0, 1.0, cableDefaults.antensity);
     readBool ("3DCables", o.cables.cables3D);
     readBool ("CableShadows", o.cables.cableShadows);
     readBool ("TransButCurJack", o.cables.transButCurJack);
@@ -310,7 +315,7 @@ void ZTPrefs::LoadPrefs()
 
     readBool ("RandomCableColor", o.cables.randomCableColour);
     readBool ("bDoJackPlatterAnimations", o.cables.doJackPlatterAnimations);
-    readDouble ("CableThickness", o.cables.cableThickness);
+    readCableNumber ("CableThickness", o.cables.cableThickness, 0.1, 1.0, cableDefaults.cableThickness);
     readBool ("ShowingCables", o.cables.showingCables);
 
     auto tempo = file->getValue ("LastStandaloneTempo", "120.0").getFloatValue();
