@@ -1,0 +1,125 @@
+// A product with cables, end to end through the real processor and its editor in a real window:
+// the real pointer (xdotool) patches two of the test module's skinned jacks, the cable goes into
+// the plug-in state, comes back in a fresh instance and is undone. The pictures go to the build's
+// screenshots folder.
+#include "EditorOnScreenFixture.h"
+
+#include "framework/modular/patch/Cable.h"
+#include "framework/modular/patch/CableMgr.h"
+#include "framework/modular/patch/ZTJack.h"
+#include "framework/modular/patch/ZTMultiJack.h"
+#include "framework/plugin/XEventQueueWatch.h"
+#include "support/ComponentImage.h"
+#include "support/RealPointer.h"
+
+#include <set>
+
+namespace olvane::test
+{
+namespace
+{
+ZtpluginAudioProcessor::Options withCables()
+{
+    ZtpluginAudioProcessor::Options options;
+    options.usesCables = true;
+    return options;
+}
+
+CableMgr& cablesOf (ZtpluginAudioProcessor& processor)
+{
+    auto* manager = dynamic_cast<CableMgr*> (processor.GetCore()->GetCableMgr());
+    EXPECT_NE (manager, nullptr);
+    return *manager;
+}
+
+ZTMultiJack& groupOf (ZtpluginAudioProcessor& processor, int kind)
+{
+    auto* group = ZTMultiJack::FindByName (processor.GetCore(), "mj" + juce::String (kind));
+    EXPECT_NE (group, nullptr) << kind;
+    return *group;
+}
+
+/** Whether the one cable of the instance joins the first members of the two mono groups. */
+bool patchedFirstMembers (ZtpluginAudioProcessor& processor)
+{
+    const auto& cables = cablesOf (processor).GetCables();
+
+    if (cables.size() != 1)
+        return false;
+
+    const std::set<ZTJack*> ends { cables[0]->GetJack1(), cables[0]->GetJack2() };
+    return ends == std::set<ZTJack*> { groupOf (processor, 0).GetJackAt (0), groupOf (processor, 1).GetJackAt (0) };
+}
+
+juce::File screenshot (const juce::String& name)
+{
+    return juce::File (OLVANE_SCREENSHOT_DIR).getChildFile (name + ".png");
+}
+} // namespace
+
+using PluginPatchOnScreen = EditorOnScreenFixture;
+
+TEST_F (PluginPatchOnScreen, ARealPointerDragPatchesTwoJacksThatTheStateAFreshInstanceAndUndoKeep)
+{
+    // A host's window gets its X events as the standalone window does: none waits in Xlib's queue.
+    XEventQueueWatch inputWatch;
+    module.setScript ("jackWidgets", "on");
+    module.setScript ("jackSkin", "on");
+    useTestModule();
+    auto& processor = makeProcessor (withCables());
+    ASSERT_NE (processor.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (openEditor (processor));
+    editor->toFront (true);
+    ASSERT_TRUE (RealPointer::WaitUntilMapped (*editor->getPeer()));
+
+    auto& out = groupOf (processor, 0);
+    auto& in = groupOf (processor, 1);
+    auto& cables = cablesOf (processor);
+    const auto centreOnScreen = [] (juce::Component& c) { return c.localPointToGlobal (c.getLocalBounds().getCentre()); };
+    const auto from = centreOnScreen (out);
+    const auto to = centreOnScreen (in);
+
+    // Each step waits for the plug-in to have seen it.
+    ASSERT_TRUE (RealPointer::MoveTo (from, [&] { return out.isMouseOver; }));
+    ASSERT_TRUE (RealPointer::Press ([&] { return out.GetDragJack() != nullptr; }));
+    ASSERT_TRUE (RealPointer::MoveTo (from + juce::Point<int> (6, 6), [&] { return cables.GetDraggedCable() != nullptr; }));
+
+    // The free end follows the pointer (and snaps onto the target's centre near it).
+    const auto freeEndNear = [&] (juce::Point<int> onScreen)
+    {
+        auto* cable = cables.GetDraggedCable();
+        return cable != nullptr && cable->GetEndPoint().getDistanceFrom (cables.getLocalPoint (nullptr, onScreen).toFloat()) < 12.0f;
+    };
+
+    for (const auto p : { (from + to) / 2, to })
+        ASSERT_TRUE (RealPointer::MoveTo (p, [&] { return freeEndNear (p); })) << p.toString();
+
+    ASSERT_TRUE (RealPointer::Release ([&] { return cables.IsNotDragging() && ! cables.GetCables().isEmpty(); }));
+    ASSERT_TRUE (patchedFirstMembers (processor));
+
+    for (auto* cable : cables.GetCables())
+        for (int tick = 0; tick < 60; ++tick)
+            cable->AnimateTowardTarget (false);
+
+    EXPECT_TRUE (savePng (editor->createComponentSnapshot (editor->getLocalBounds()), screenshot ("plugin-patched-jacks")));
+
+    // The plug-in state carries the cable into a fresh instance.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    closeEditor();
+    auto& fresh = makeProcessor (withCables());
+    ASSERT_NE (fresh.GetModule(), nullptr);
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return patchedFirstMembers (fresh); }));
+
+    // One undo takes the whole gesture back; a redo plugs it in again.
+    auto& undo = *processor.GetCore()->GetUndoManager();
+    EXPECT_EQ (undo.getUndoDescription(), "Connect Cable");
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (cables.GetCables().isEmpty());
+    EXPECT_EQ (out.GetNumJacks(), 1);
+    EXPECT_EQ (in.GetNumJacks(), 1);
+    ASSERT_TRUE (undo.redo());
+    EXPECT_TRUE (patchedFirstMembers (processor));
+}
+} // namespace olvane::test
