@@ -32,11 +32,10 @@ namespace
             {
                 // The menu may close itself while the loop turns (focus moving): keep a safe hold.
                 juce::Component::SafePointer<juce::Component> window (juce::Desktop::getInstance().getComponent (before));
+                picture = window->createComponentSnapshot (window->getLocalBounds());
 
-                if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
-                    RealPointer::WaitUntilMapped (*peer);
-
-                if (window != nullptr)
+                // Once it is on the display it has its final size.
+                if (auto* peer = window->getPeer(); peer != nullptr && RealPointer::WaitUntilMapped (*peer) && window != nullptr)
                     picture = window->createComponentSnapshot (window->getLocalBounds());
             }
 
