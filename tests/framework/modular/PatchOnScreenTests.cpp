@@ -3,12 +3,12 @@
 // 12-member platter, a drag over greyed groups and a cable menu in the build tree. Needs a display
 // with a window manager (the "gui" tests).
 #include "PatchFixture.h"
+#include "RealPointerPatch.h"
 
 #include "framework/component/GuiManager.h"
 #include "framework/plugin/XEventQueueWatch.h"
 #include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
-#include "support/RealPointer.h"
 
 namespace olvane::test
 {
@@ -145,30 +145,7 @@ TEST_F (PatchOnScreen, ARealPointerDragConnectsTwoGroups)
     gui->toFront (true);
     ASSERT_TRUE (RealPointer::WaitUntilMapped (*gui->getPeer()));
 
-    const auto screen = [&] (juce::Point<int> p) { return gui->localPointToGlobal (inWindow (p)).roundToInt(); };
-    auto& out = patch.group (0);
-    const auto from = screen (centreOf (out));
-    const auto to = screen (centreOf (patch.group (1)));
-    auto& mgr = patch.mgr();
-
-    // Each step waits for the program to have seen it: over the group, pressed, dragging, at the
-    // target, and the cable made on release.
-    ASSERT_TRUE (RealPointer::MoveTo (from, [&] { return out.isMouseOver; }));
-    ASSERT_TRUE (RealPointer::Press ([&] { return out.GetDragJack() != nullptr; }));
-    ASSERT_TRUE (RealPointer::MoveTo (from + juce::Point<int> (6, 6), [&] { return mgr.GetDraggedCable() != nullptr; }));
-
-    // The free end follows the pointer (and snaps onto the target's centre near it).
-    const auto freeEndNear = [&] (juce::Point<int> onScreen)
-    {
-        auto* cable = mgr.GetDraggedCable();
-        return cable != nullptr && cable->GetEndPoint().getDistanceFrom (mgr.getLocalPoint (nullptr, onScreen).toFloat()) < 12.0f;
-    };
-
-    for (const auto p : { (from + to) / 2, to })
-        ASSERT_TRUE (RealPointer::MoveTo (p, [&] { return freeEndNear (p); })) << p.toString();
-
-    ASSERT_TRUE (RealPointer::Release ([&] { return mgr.IsNotDragging() && ! mgr.GetCables().isEmpty(); }));
-
+    ASSERT_NO_FATAL_FAILURE (dragCableWithRealPointer (patch.mgr(), patch.group (0), patch.group (1)));
     EXPECT_NE (cableBetween (patch.jack (0, 0), patch.jack (1, 0)), nullptr);
 }
 

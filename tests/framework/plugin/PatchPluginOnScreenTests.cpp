@@ -3,6 +3,7 @@
 // the plug-in state, comes back in a fresh instance and is undone. The pictures go to the build's
 // screenshots folder.
 #include "EditorOnScreenFixture.h"
+#include "framework/modular/RealPointerPatch.h"
 
 #include "framework/modular/patch/Cable.h"
 #include "framework/modular/patch/CableMgr.h"
@@ -10,7 +11,6 @@
 #include "framework/modular/patch/ZTMultiJack.h"
 #include "framework/plugin/XEventQueueWatch.h"
 #include "support/ComponentImage.h"
-#include "support/RealPointer.h"
 
 #include <set>
 
@@ -75,26 +75,7 @@ TEST_F (PluginPatchOnScreen, ARealPointerDragPatchesTwoJacksThatTheStateAFreshIn
     auto& out = groupOf (processor, 0);
     auto& in = groupOf (processor, 1);
     auto& cables = cablesOf (processor);
-    const auto centreOnScreen = [] (juce::Component& c) { return c.localPointToGlobal (c.getLocalBounds().getCentre()); };
-    const auto from = centreOnScreen (out);
-    const auto to = centreOnScreen (in);
-
-    // Each step waits for the plug-in to have seen it.
-    ASSERT_TRUE (RealPointer::MoveTo (from, [&] { return out.isMouseOver; }));
-    ASSERT_TRUE (RealPointer::Press ([&] { return out.GetDragJack() != nullptr; }));
-    ASSERT_TRUE (RealPointer::MoveTo (from + juce::Point<int> (6, 6), [&] { return cables.GetDraggedCable() != nullptr; }));
-
-    // The free end follows the pointer (and snaps onto the target's centre near it).
-    const auto freeEndNear = [&] (juce::Point<int> onScreen)
-    {
-        auto* cable = cables.GetDraggedCable();
-        return cable != nullptr && cable->GetEndPoint().getDistanceFrom (cables.getLocalPoint (nullptr, onScreen).toFloat()) < 12.0f;
-    };
-
-    for (const auto p : { (from + to) / 2, to })
-        ASSERT_TRUE (RealPointer::MoveTo (p, [&] { return freeEndNear (p); })) << p.toString();
-
-    ASSERT_TRUE (RealPointer::Release ([&] { return cables.IsNotDragging() && ! cables.GetCables().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE (dragCableWithRealPointer (cables, out, in));
     ASSERT_TRUE (patchedFirstMembers (processor));
 
     for (auto* cable : cables.GetCables())
