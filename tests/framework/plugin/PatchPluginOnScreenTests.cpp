@@ -18,21 +18,21 @@ namespace olvane::test
 {
 namespace
 {
-ZtpluginAudioProcessor::Options withCables()
+ZtpluginAudioProcessor::Options patchWithCables()
 {
     ZtpluginAudioProcessor::Options options;
     options.usesCables = true;
     return options;
 }
 
-CableMgr& cablesOf (ZtpluginAudioProcessor& processor)
+CableMgr& patchCablesOf (ZtpluginAudioProcessor& processor)
 {
     auto* manager = dynamic_cast<CableMgr*> (processor.GetCore()->GetCableMgr());
     EXPECT_NE (manager, nullptr);
     return *manager;
 }
 
-ZTMultiJack& groupOf (ZtpluginAudioProcessor& processor, int kind)
+ZTMultiJack& patchGroupOf (ZtpluginAudioProcessor& processor, int kind)
 {
     auto* group = ZTMultiJack::FindByName (processor.GetCore(), "mj" + juce::String (kind));
     EXPECT_NE (group, nullptr) << kind;
@@ -42,16 +42,16 @@ ZTMultiJack& groupOf (ZtpluginAudioProcessor& processor, int kind)
 /** Whether the one cable of the instance joins the first members of the two mono groups. */
 bool patchedFirstMembers (ZtpluginAudioProcessor& processor)
 {
-    const auto& cables = cablesOf (processor).GetCables();
+    const auto& cables = patchCablesOf (processor).GetCables();
 
     if (cables.size() != 1)
         return false;
 
     const std::set<ZTJack*> ends { cables[0]->GetJack1(), cables[0]->GetJack2() };
-    return ends == std::set<ZTJack*> { groupOf (processor, 0).GetJackAt (0), groupOf (processor, 1).GetJackAt (0) };
+    return ends == std::set<ZTJack*> { patchGroupOf (processor, 0).GetJackAt (0), patchGroupOf (processor, 1).GetJackAt (0) };
 }
 
-juce::File screenshot (const juce::String& name)
+juce::File patchScreenshot (const juce::String& name)
 {
     return juce::File (OLVANE_SCREENSHOT_DIR).getChildFile (name + ".png");
 }
@@ -66,15 +66,15 @@ TEST_F (PluginPatchOnScreen, ARealPointerDragPatchesTwoJacksThatTheStateAFreshIn
     module.setScript ("jackWidgets", "on");
     module.setScript ("jackSkin", "on");
     useTestModule();
-    auto& processor = makeProcessor (withCables());
+    auto& processor = makeProcessor (patchWithCables());
     ASSERT_NE (processor.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
     ASSERT_TRUE (openEditor (processor));
     editor->toFront (true);
     ASSERT_TRUE (RealPointer::WaitUntilMapped (*editor->getPeer()));
 
-    auto& out = groupOf (processor, 0);
-    auto& in = groupOf (processor, 1);
-    auto& cables = cablesOf (processor);
+    auto& out = patchGroupOf (processor, 0);
+    auto& in = patchGroupOf (processor, 1);
+    auto& cables = patchCablesOf (processor);
     ASSERT_NO_FATAL_FAILURE (dragCableWithRealPointer (cables, out, in));
     ASSERT_TRUE (patchedFirstMembers (processor));
 
@@ -82,13 +82,13 @@ TEST_F (PluginPatchOnScreen, ARealPointerDragPatchesTwoJacksThatTheStateAFreshIn
         for (int tick = 0; tick < 60; ++tick)
             cable->AnimateTowardTarget (false);
 
-    EXPECT_TRUE (savePng (editor->createComponentSnapshot (editor->getLocalBounds()), screenshot ("plugin-patched-jacks")));
+    EXPECT_TRUE (savePng (editor->createComponentSnapshot (editor->getLocalBounds()), patchScreenshot ("plugin-patched-jacks")));
 
     // The plug-in state carries the cable into a fresh instance.
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     closeEditor();
-    auto& fresh = makeProcessor (withCables());
+    auto& fresh = makeProcessor (patchWithCables());
     ASSERT_NE (fresh.GetModule(), nullptr);
     fresh.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return patchedFirstMembers (fresh); }));
