@@ -4,6 +4,7 @@
 #include "platform/UserFiles.h"
 #include "services/CheckedNumber.h"
 #include "services/LogFiles.h"
+#include "services/NumberCheck.h"
 #include "services/StringCipher.h"
 #include "services/TimeStampLogger.h"
 #include "services/UserDataFolder.h"
@@ -300,7 +301,11 @@ void ZTPrefs::LoadPrefs()
 
     if (auto level = (float) file->getDoubleValue ("TransparencyLevel", o.cables.transparencyLevel); std::isfinite (level))
         o.cables.transparencyLevel = juce::jlimit (0.0f, 1.0f, level);
-    readDouble ("Antensity", o.cables.antensity);
+    // The cable code casts these to whole pixels and milliseconds.
+    auto readCableNumber = [file] (const char* key, double& field, double minimum, double maximum, double fallback)
+    { field = FiniteInRange (file->getDoubleValue (key, field), minimum, maximum, fallback); };
+    const CableSettings cableDefaults;
+    readCableNumber ("Antensity", o.cables.antensity, 0.0, 1.0, cableDefaults.antensity);
     readBool ("3DCables", o.cables.cables3D);
     readBool ("CableShadows", o.cables.cableShadows);
     readBool ("TransButCurJack", o.cables.transButCurJack);
@@ -312,7 +317,7 @@ void ZTPrefs::LoadPrefs()
 
     readBool ("RandomCableColor", o.cables.randomCableColour);
     readBool ("bDoJackPlatterAnimations", o.cables.doJackPlatterAnimations);
-    readDouble ("CableThickness", o.cables.cableThickness);
+    readCableNumber ("CableThickness", o.cables.cableThickness, 0.1, 1.0, cableDefaults.cableThickness);
     readBool ("ShowingCables", o.cables.showingCables);
 
     auto tempo = file->getValue ("LastStandaloneTempo", "120.0").getFloatValue();

@@ -183,6 +183,16 @@ TEST_F (PrefsFixture, StoredValuesAreCheckedAndMappedWhenLoaded)
           [] { EXPECT_EQ (options().cables.transparencyLevel, 0.4f); } },
         { "TransparencyLevel", "inf", [] { options().cables.transparencyLevel = 0.4f; },
           [] { EXPECT_EQ (options().cables.transparencyLevel, 0.4f); } },
+        // The cable code casts these to pixels and milliseconds: what is not a number in range
+        // reads as the default.
+        { "CableThickness", "nan", {}, [] { EXPECT_EQ (options().cables.cableThickness, 1.0); } },
+        { "CableThickness", "-inf", {}, [] { EXPECT_EQ (options().cables.cableThickness, 1.0); } },
+        { "CableThickness", "0.05", {}, [] { EXPECT_EQ (options().cables.cableThickness, 1.0); } },
+        { "CableThickness", "0.4", {}, [] { EXPECT_EQ (options().cables.cableThickness, 0.4); } },
+        { "Antensity", "nan", {}, [] { EXPECT_EQ (options().cables.antensity, 0.5); } },
+        { "Antensity", "inf", {}, [] { EXPECT_EQ (options().cables.antensity, 0.5); } },
+        { "Antensity", "1.5", {}, [] { EXPECT_EQ (options().cables.antensity, 0.5); } },
+        { "Antensity", "0.9", {}, [] { EXPECT_EQ (options().cables.antensity, 0.9); } },
         { "KnobStyle", "7", [] { options().knobStyle = 4; }, [] { EXPECT_EQ (options().knobStyle, 4); } },
         { "KnobStyle", "-1", [] { options().knobStyle = 5; }, [] { EXPECT_EQ (options().knobStyle, 5); } },
         { "KnobStyle", "1", {}, [] { EXPECT_EQ (options().knobStyle, 5); } },

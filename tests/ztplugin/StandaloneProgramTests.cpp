@@ -303,7 +303,8 @@ TEST_F (StandaloneProgram, ASecondLaunchHandsItsCommandLineToTheRunningCopy)
     ASSERT_TRUE (run.WaitForLog ("new command line with")) << run.ReadLog();
     const auto received = linesStartingWith (run.ReadLog(), "ZTStandaloneFilterApp - new command line");
     ASSERT_EQ (received.size(), 1) << run.ReadLog();
-    EXPECT_TRUE (received[0].endsWith ("4 parameter(s): -user|\"Bob Smith\"|-pass|x")) << received[0];
+    // The password never reaches the log.
+    EXPECT_TRUE (received[0].endsWith ("4 parameter(s): -user|\"Bob Smith\"|-pass|********")) << received[0];
 
     // The running copy keeps its window: one window, the first one.
     EXPECT_NE (runXdotool ({ "search", "--onlyvisible", "--name", "^ZTPlugin" }), "");
@@ -756,11 +757,11 @@ TEST_F (StandaloneProgram, SignedOutTheAccountPageSignsInAndTheStoresNotificatio
 const juce::Rectangle<int> standalonePresetDisplay { 151, 7, 233, 23 };
 
 // The browser under the display: the categories' list (22-pixel rows: all, favourites, recent,
-// then the collection's categories) on its left under the search header, the category's presets
-// in columns of 24-pixel rows to their right.
+// then the collection's categories) on its left under the search header, which shows no preset
+// types in this product, the category's presets in columns of 24-pixel rows to their right.
 const juce::Rectangle<int> standaloneBrowserArea { 136, 38, 560, 420 };
 const juce::Rectangle<int> standalonePresetColumn { 296, 38, 225, 120 };
-constexpr juce::Point<int> standaloneLoudCategory { 170, 184 };
+constexpr juce::Point<int> standaloneLoudCategory { 170, 158 };
 constexpr juce::Point<int> standaloneFullPreset { 400, 73 };
 
 TEST_F (StandaloneProgram, TheBrowserOfTheDemoCollectionLoadsAPresetAndClosesOnAClickOutside)

@@ -16,6 +16,10 @@ public:
     virtual void SetShowCables (bool show) = 0;
     virtual bool IsShowingCables() const = 0;
 
+    /** Detaches and deletes every cable, each giving its control back to the module: called
+        before a module goes, while it can still take them. */
+    virtual void RemoveAllCables() {}
+
     //==============================================================================
     // The cables' look, as the toolbar's transparency and cable colour items set it. A layer
     // that draws cables overrides the setters to redraw them (and, in the standalone

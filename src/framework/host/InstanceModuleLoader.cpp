@@ -1,5 +1,6 @@
 #include "framework/host/InstanceModuleLoader.h"
 
+#include "framework/component/CableLayer.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
 #include "framework/host/InstanceModuleHost.h"
@@ -43,8 +44,13 @@ void InstanceModuleLoader::SetModule (ZTModule* module)
 
     if (module == nullptr)
     {
-        // Its widgets point at its control descriptors: they go before the module object does,
-        // and timers of the module that goes must not tick into the next one.
+        // The cables hold control objects of the module and point at its jacks: they go first,
+        // each released while the module is still there to take it back. Its widgets point at
+        // its control descriptors: they go before the module object does, and timers of the
+        // module that goes must not tick into the next one.
+        if (auto* cables = core.GetCableMgr())
+            cables->RemoveAllCables();
+
         if (container != nullptr)
             container->DeleteAdoptedComponents();
 

@@ -7,3 +7,14 @@ juce::StringArray StandaloneCommandLine::Tokenize (const juce::String& commandLi
     tokens.addTokens (commandLine, " \t\r\n", "\"");
     return tokens;
 }
+
+juce::String StandaloneCommandLine::ForLog (const juce::StringArray& parameters)
+{
+    auto shown = parameters;
+
+    for (int i = 0; i + 1 < shown.size(); ++i)
+        if (shown[i] == "-pass")
+            shown.set (i + 1, "********");
+
+    return shown.joinIntoString ("|");
+}

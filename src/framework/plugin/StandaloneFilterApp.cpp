@@ -104,7 +104,7 @@ void ZTStandaloneFilterApp::takeCommandLine (const juce::String& commandLine)
     commandLineParameters = StandaloneCommandLine::Tokenize (commandLine);
     juce::Logger::writeToLog ("ZTStandaloneFilterApp - new command line with "
                               + juce::String (commandLineParameters.size()) + " parameter(s): "
-                              + commandLineParameters.joinIntoString ("|"));
+                              + StandaloneCommandLine::ForLog (commandLineParameters));
     sendActionMessage ("APP_NEW_COMMAND_LINE");
 }
 

@@ -15,6 +15,7 @@
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/KeyboardSlots.h"
 #include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/modular/patch/PatchSlots.h"
 #include "framework/plugin/HostStateHandOff.h"
 #include "framework/plugin/MessageThreadHold.h"
 #include "framework/plugin/PluginStateTree.h"
@@ -26,6 +27,7 @@
 #include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ZTToolbar.h"
+#include "services/NumberCheck.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
@@ -68,6 +70,9 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
                        KeyboardSlots::Install (c, h);
                        SoundSlots::Install (c, h);
                        PreferencePageSlots::Install (c, h);
+                       // Jacks and canvases whatever the cables switch says: without cables a
+                       // module still gets its widgets.
+                       PatchSlots::Install (c, h);
                    })
 {
     stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block)
@@ -205,7 +210,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     prefs->SetEcosystemID ("0000");
     prefs->SetProductID ("");
     auto& switches = prefs->GetFrameworkSwitches();
-    switches.HasCables = false;
+    switches.HasCables = options.usesCables.value_or (false);
     switches.HasMPE = true;
     switches.HasMidiInput = true;
     switches.HasOpenGL = false;
@@ -272,6 +277,9 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         store->Start (juce::Component::SafePointer<juce::Component> (core->GetGuiManager()), true, true, true);
     }
 
+    // The product has no preset types: neither the Save Preset window nor the browser offers them.
+    presetManager->HidePresetTypeControls();
+
     // A host sees the same parameter list with or without the module, and from one run to the
     // next: the module's automatable widgets are bound into this pool.
     if (! ZTComponent::IsStandalone())
@@ -286,6 +294,16 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     auto& audio = core->GetAudio();
     audio.leftSections = leftSections.data();
     audio.rightSections = rightSections.data();
+
+    // A host's window opens at the zoom it was last given, without the side panel; a state the
+    // host restores later replaces both.
+    if (! ZTComponent::IsStandalone() && loaded)
+        if (auto* gui = core->GetGuiManager())
+        {
+            gui->SetTabMembers (false, 0);
+            gui->SetZoomMember (FiniteInRange (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, PluginStateTree::minZoom,
+                                               PluginStateTree::maxZoom, 1.0));
+        }
 
     if (ZTComponent::IsStandalone())
     {
@@ -383,6 +401,13 @@ bool ZtpluginAudioProcessor::LoadPluginModule()
         if (auto* module = GetModule(); module != nullptr && loader->GetModuleApiLevel() > 0 && blockSize > 0)
             module->SetSampleRate (sampleRate * totalFactor, (int) (blockSize * totalFactor));
     }
+
+    // The mappings name their controls: the module just built them anew, with new ids.
+    if (auto* mappings = dynamic_cast<ControlMappingManager*> (core->GetControlMapping()))
+        mappings->RebindControls();
+
+    if (auto* mpe = dynamic_cast<MPEMappingManager*> (core->GetMPEMapping()))
+        mpe->RebindControls();
 
     if (auto* gui = core->GetGuiManager())
         gui->OnModuleLoaded();

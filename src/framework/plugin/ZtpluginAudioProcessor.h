@@ -83,6 +83,10 @@ public:
         /** The store client's sign-in window, made when the client first shows it; null: the
             one the product manager shows too. Set by the first instance only. */
         std::function<std::unique_ptr<LoginWindowHost>()> createLoginWindow;
+
+        /** The product's cables switch: the cable layer, its toolbar items and the "Cables"
+            page. Unset: off, as for this product; a product built on the framework turns it on. */
+        std::optional<bool> usesCables;
     };
 
     explicit ZtpluginAudioProcessor (Options options = {});

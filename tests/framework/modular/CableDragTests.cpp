@@ -70,6 +70,24 @@ TEST_F (GestureTest, ADropOnAnOccupiedJackRemovesItsCableInTheSameTransaction)
     EXPECT_NE (cableBetween (patch.jack (0, 0), patch.jack (1, 0)), nullptr);
 }
 
+TEST_F (GestureTest, ARefusedDropOnAnOccupiedJackLeavesItsCableWhereItIs)
+{
+    auto& patch = load (2);
+    mgr().GetCableSettings().doJackPlatterAnimations = false;
+    patch.connect (patch.jack (0, 0), patch.jack (1, 0));
+
+    // A MIDI cable dropped on an audio jack that holds a cable.
+    patch.group (1).Expand (false);
+    patch.group (2).Expand (false);
+    auto* pressed = patch.jack (2, 0);
+    auto* occupied = patch.jack (1, 0);
+    drag (*pressed, centreOf (*pressed), { centreOf (*pressed) + juce::Point<int> (3, 0), centreOf (*occupied) });
+
+    ASSERT_EQ (mgr().GetCables().size(), 1);
+    EXPECT_NE (cableBetween (patch.jack (0, 0), occupied), nullptr);
+    EXPECT_FALSE (pressed->HasCable());
+}
+
 TEST_F (GestureTest, ACableTakenOffItsJackAndDroppedBackThere)
 {
     // Pulled by its first end it is plugged back as it was; pulled by its second end it becomes

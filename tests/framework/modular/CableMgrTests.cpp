@@ -2,6 +2,7 @@
 #include "PatchFixture.h"
 
 #include "services/ZTPrefs.h"
+#include "support/ComponentImage.h"
 
 namespace olvane::test
 {
@@ -177,6 +178,127 @@ TEST_F (PatchTest, UndoingADisconnectionThatShedAMemberRestoresItWithItsIdAtItsI
     ASSERT_TRUE (patch.undo().redo());
     EXPECT_EQ (patch.group (1).GetNumJacks(), 6);
     EXPECT_EQ (patch.container().FindComponent (shedId).get(), nullptr);
+}
+
+TEST_F (PatchTest, UndoingAConnectionThatGrewAGroupBeyondSixRestoresItAsItWas)
+{
+    auto& patch = loadJacks (7);
+
+    for (int i = 0; i < 6; ++i)
+        patch.mgr().ConnectJacks (patch.jack (1, i)->GetId(), patch.jack (0, i)->GetId(), false);
+
+    ASSERT_EQ (patch.group (1).GetNumJacks(), 7);
+    patch.connect (patch.jack (1, 6), patch.jack (0, 6));
+    ASSERT_EQ (patch.group (1).GetNumJacks(), 8);
+
+    const auto shape = [&patch] (int kind)
+    {
+        return juce::String (patch.group (kind).GetNumJacks()) + "/" + juce::String (patch.group (kind).CountConnectedJacks());
+    };
+
+    ASSERT_TRUE (patch.undo().undo());
+
+    for (int kind : { 0, 1 })
+        EXPECT_EQ (shape (kind), "7/6") << "group " << kind;
+
+    ASSERT_TRUE (patch.undo().redo());
+
+    for (int kind : { 0, 1 })
+        EXPECT_EQ (shape (kind), "8/7") << "group " << kind;
+}
+
+TEST_F (PatchTest, AGroupWhoseFirstMemberCameBeforeItIsFoundByUndo)
+{
+    module.setScript ("jackFirst", "on");
+    auto& patch = loadJacks();
+
+    // The member is first in the registry under the group's name.
+    ASSERT_LT (patch.jack (1, 0)->GetId(), patch.group (1).GetId());
+
+    patch.connect (patch.jack (1, 0), patch.jack (0, 0));
+    ASSERT_EQ (patch.group (1).GetNumJacks(), 2);
+
+    ASSERT_TRUE (patch.undo().undo());
+    EXPECT_TRUE (patch.undo().canRedo());
+    EXPECT_EQ (patch.group (1).GetNumJacks(), 1);
+    EXPECT_EQ (patch.group (0).GetNumJacks(), 1);
+    EXPECT_TRUE (patch.mgr().GetCables().isEmpty());
+
+    ASSERT_TRUE (patch.undo().redo());
+    EXPECT_EQ (patch.mgr().GetCables().size(), 1);
+    EXPECT_EQ (patch.group (1).GetNumJacks(), 2);
+}
+
+TEST_F (PatchTest, ACableOnAHighMemberIsLoadedAsItWasSaved)
+{
+    auto& saving = loadJacks (ZTMultiJack::maxJacks + 2);
+    const int high = ZTMultiJack::maxJacks + 1;
+    saving.mgr().ConnectJacks (saving.jack (1, high)->GetId(), saving.jack (0, high)->GetId(), false);
+
+    juce::ValueTree saved ("cables");
+    saving.mgr().SaveCables (saved);
+
+    // A new instance of the same module reads it back.
+    PatchInstance patch;
+    ASSERT_TRUE (patch.load());
+    patch.mgr().LoadCables (saved);
+
+    ASSERT_EQ (patch.mgr().GetCables().size(), 1);
+    EXPECT_EQ (patch.mgr().GetCables()[0]->GetJack1(), patch.jack (1, high));
+
+    // A patch grows a group no further than the group grows at run time.
+    juce::ValueTree beyond ("cables");
+    juce::ValueTree far ("cable_0");
+    far.setProperty ("mj1name", "mj3", nullptr);
+    far.setProperty ("j1mjindex", ZTMultiJack::maxJacks + 2, nullptr);
+    far.setProperty ("mj2name", "mj2", nullptr);
+    far.setProperty ("j2mjindex", 0, nullptr);
+    beyond.appendChild (far, nullptr);
+    patch.mgr().LoadCables (beyond);
+    EXPECT_EQ (countLines ("AddJack group=mj3"), 0);
+    EXPECT_EQ (patch.mgr().GetCables().size(), 1);
+}
+
+TEST_F (PatchTest, UnloadingTheModuleReleasesItsCablesFirst)
+{
+    auto& patch = loadJacks();
+    patch.connect (patch.jack (0, 0), patch.jack (1, 0));
+    ASSERT_EQ (countLines ("CreateCableControl"), 1);
+
+    patch.loader.Unload();
+
+    EXPECT_TRUE (patch.mgr().GetCables().isEmpty());
+    const auto calls = module.lines();
+    const int released = calls.indexOf ("slot=13 ReleaseCableControl control=cable1", false);
+    ASSERT_GE (released, 0) << calls.joinIntoString ("\n");
+    EXPECT_LT (released, calls.indexOf ("slot=0 ~TestModule"));
+
+    // The dot timer finds nothing left of the module to ask.
+    patch.mgr().timerCallback (CableMgr::dotSpawnTimer);
+    patch.mgr().timerCallback (CableMgr::dotMoveTimer);
+}
+
+TEST_F (PatchTest, AStateThatHidesTheCablesTakesThemOffThePicture)
+{
+    auto& patch = loadJacks();
+    auto& mgr = patch.mgr();
+    mgr.SetTransparency (1.0f);
+    auto* cable = mgr.ConnectJacks (patch.jack (1, 0)->GetId(), patch.jack (0, 0)->GetId(), false, juce::Colours::red);
+    ASSERT_NE (cable, nullptr);
+
+    for (int tick = 0; tick < 60; ++tick)
+        cable->AnimateTowardTarget (false);
+
+    const auto middle = cable->GetMainPath().getPointAlongPath (cable->GetLength() * 0.5f).roundToInt();
+    const auto atMiddle = [&] { return paintToImage (patch.container()).getPixelAt (middle.x, middle.y); };
+    const auto shadedRed = [] (juce::Colour c) { return c.getAlpha() > 200 && c.getRed() > 120 && c.getGreen() < 40; };
+    ASSERT_TRUE (shadedRed (atMiddle())) << atMiddle().toString();
+
+    juce::ValueTree state ("state");
+    mgr.SaveState (state);
+    state.getChildWithName ("cableMgr").setProperty ("ShowCables", false, nullptr);
+    mgr.LoadState (state);
+    EXPECT_FALSE (shadedRed (atMiddle())) << atMiddle().toString();
 }
 
 TEST_F (PatchTest, SavedCablesSkipEndsOutsideGroups)

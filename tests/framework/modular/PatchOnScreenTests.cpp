@@ -1,9 +1,12 @@
 // Patching in a real window: cable drags through the window's peer and with the real pointer
-// (xdotool), and pictures of an open 12-member platter, a drag over greyed groups and a cable menu
-// in the build tree. Needs a display with a window manager (the "gui" tests).
+// (xdotool, each step waiting for the event that shows it was seen), and pictures of an open
+// 12-member platter, a drag over greyed groups and a cable menu in the build tree. Needs a display
+// with a window manager (the "gui" tests).
 #include "PatchFixture.h"
+#include "RealPointerPatch.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/plugin/XEventQueueWatch.h"
 #include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
 
@@ -30,9 +33,9 @@ namespace
                 // The menu may close itself while the loop turns (focus moving): keep a safe hold.
                 juce::Component::SafePointer<juce::Component> window (juce::Desktop::getInstance().getComponent (before));
                 picture = window->createComponentSnapshot (window->getLocalBounds());
-                EventRecorder::pump (50);
 
-                if (window != nullptr)
+                // Once it is on the display it has its final size.
+                if (auto* peer = window->getPeer(); peer != nullptr && RealPointer::WaitUntilMapped (*peer) && window != nullptr)
                     picture = window->createComponentSnapshot (window->getLocalBounds());
             }
 
@@ -136,30 +139,14 @@ TEST_F (PatchOnScreen, ADragThroughThePeerConnectsTwoGroupsOverGreyedOthers)
 
 TEST_F (PatchOnScreen, ARealPointerDragConnectsTwoGroups)
 {
+    // The window gets its X events as the standalone window does: none waits in Xlib's queue.
+    XEventQueueWatch inputWatch;
     auto& patch = show (1);
     gui->toFront (true);
-    EventRecorder::pump (200);
+    ASSERT_TRUE (RealPointer::WaitUntilMapped (*gui->getPeer()));
 
-    const auto screen = [&] (juce::Point<int> p) { return gui->localPointToGlobal (inWindow (p)).roundToInt(); };
-    const auto from = screen (centreOf (patch.group (0)));
-    const auto to = screen (centreOf (patch.group (1)));
-    const auto mid = (from + to) / 2;
-    const auto at = [] (juce::Point<int> p) { return juce::String (p.x) + " " + juce::String (p.y); };
-
-    juce::StringArray command { "xdotool", "mousemove", "--sync" };
-    command.addTokens (at (from) + " sleep 0.2 mousedown 1 sleep 0.1 mousemove " + at (from + juce::Point<int> (3, 3))
-                       + " sleep 0.1 mousemove " + at (mid) + " sleep 0.1 mousemove " + at (to)
-                       + " sleep 0.2 mouseup 1", " ", "");
-
-    juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start (command)) << "xdotool is missing";
-
-    // The pointer's events arrive while xdotool runs: keep the message loop turning.
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! xdotool.isRunning() && patch.mgr().IsNotDragging()
-                                                        && ! patch.mgr().GetCables().isEmpty(); }, 10000));
-    EXPECT_EQ (xdotool.getExitCode(), 0u);
+    ASSERT_NO_FATAL_FAILURE (dragCableWithRealPointer (patch.mgr(), patch.group (0), patch.group (1)));
     EXPECT_NE (cableBetween (patch.jack (0, 0), patch.jack (1, 0)), nullptr);
-    EXPECT_TRUE (patch.mgr().IsNotDragging());
 }
 
 TEST_F (PatchOnScreen, PicturesOfAnOpenTwelveMemberPlatterAndACableMenu)
@@ -176,7 +163,7 @@ TEST_F (PatchOnScreen, PicturesOfAnOpenTwelveMemberPlatterAndACableMenu)
     patch.mgr().SetPointerSource ([&group] { return group.localPointToGlobal (group.getLocalBounds().getCentre()).toFloat(); });
     group.Expand (false);
     EXPECT_EQ (group.getBounds().getWidth(), 114);
-    EventRecorder::pump (100);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&group] { return ! group.isAnimating; }));
     EXPECT_TRUE (group.isExpanded);
     EXPECT_TRUE (savePng (gui->createComponentSnapshot (gui->getLocalBounds()), patchShot ("platter-12-members")));
 

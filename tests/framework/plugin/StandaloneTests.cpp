@@ -4,6 +4,7 @@
 #include "framework/plugin/StandaloneFilterApp.h"
 #include "framework/plugin/StandaloneInstanceChannel.h"
 
+#include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,20 @@ INSTANTIATE_TEST_SUITE_P (Table, StandaloneTokenize, ::testing::Values (
     TokenizeCase { "a\tb\r\nc", { "a", "b", "", "c" } },
     TokenizeCase { "\"/home/me/My Sounds/Pad.preset\"", { "\"/home/me/My Sounds/Pad.preset\"" } }),
     [] (const ::testing::TestParamInfo<TokenizeCase>& info) { return "Case" + std::to_string (info.index); });
+
+TEST (StandaloneCommandLineLog, ShowsEveryParameterButThePassword)
+{
+    CapturingLogger log;
+    ZTStandaloneFilterApp app ("ZTPlugin", "1.0.0", {});
+
+    // A later launch's command line, as the running copy takes it.
+    app.anotherInstanceStarted ("-user bob -pass hunter2 -finish_install");
+
+    EXPECT_TRUE (log.containsSubstring ("-user|bob|-pass|********|-finish_install")) << log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (log.getLines().joinIntoString ("\n").contains ("hunter2"));
+    EXPECT_EQ (app.GetCommandLineParameters()[3], "hunter2");
+    EXPECT_EQ (StandaloneCommandLine::ForLog ({ "-pass" }), "-pass");
+}
 
 TEST (StandaloneTitle, NamesProductVersionBuildAndTheTestServer)
 {

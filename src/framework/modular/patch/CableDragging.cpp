@@ -311,10 +311,6 @@ void CableDragging::dropCable (Cable& cable, juce::Point<float> position)
     const auto targetKind = target->GetKind();
     juce::Component::SafePointer<ZTMultiJack> targetGroup (target->GetMultiJack());
 
-    // A cable this same drop has just plugged in stays; the new one goes to a free jack.
-    if (const int held = target->GetCableId(); held != 0 && held != cable.GetId() && ! madeByDrop.contains (held))
-        manager.DisconnectCable (held, true);
-
     // The end that stays is the one the drag did not move.
     ZTJack* anchorEnd = cable.GetJack1();
     bool fits = cabledragging::compatible (anchorEnd, targetKind);
@@ -326,11 +322,16 @@ void CableDragging::dropCable (Cable& cable, juce::Point<float> position)
             fits = cabledragging::compatible (second, targetKind);
         }
 
+    // A refused drop leaves the target's own cable where it is.
     if (! fits)
     {
         putBackAndRemove (cable, before, isNew);
         return;
     }
+
+    // A cable this same drop has just plugged in stays; the new one goes to a free jack.
+    if (const int held = target->GetCableId(); held != 0 && held != cable.GetId() && ! madeByDrop.contains (held))
+        manager.DisconnectCable (held, true);
 
     if (targetId == before.first && anchorEnd->GetId() == before.second)
     {

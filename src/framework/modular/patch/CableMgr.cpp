@@ -14,9 +14,6 @@ namespace
 {
 constexpr juce::uint32 defaultCableColour = 0xFFF0EB26;
 
-/** Patches name jacks by index; no module has groups anywhere near this many. */
-constexpr int maxJackIndex = 127;
-
 juce::Colour colourFromHex (const juce::String& text)
 {
     return juce::Colour ((juce::uint32) text.getHexValue32());
@@ -152,18 +149,6 @@ Cable* CableMgr::FindCableById (int id) const
     for (auto* cable : cables)
         if (cable->GetId() == id)
             return cable;
-
-    return nullptr;
-}
-
-ZTMultiJack* CableMgr::findMultiJack (const juce::String& name) const
-{
-    // Groups and their members share a name: only a group answers it.
-    if (auto* container = core.GetContainer())
-        for (auto& ref : container->GetRegisteredComponents())
-            if (auto* group = dynamic_cast<ZTMultiJack*> (ref.get()))
-                if (group->GetName() == name)
-                    return group;
 
     return nullptr;
 }
@@ -538,7 +523,7 @@ void CableMgr::SaveCables (juce::ValueTree& tree) const
 
 ZTJack* CableMgr::loadEnd (const juce::String& name, int index) const
 {
-    auto* group = findMultiJack (name);
+    auto* group = ZTMultiJack::FindByName (&core, name);
 
     if (group == nullptr)
     {
@@ -546,8 +531,9 @@ ZTJack* CableMgr::loadEnd (const juce::String& name, int index) const
         return nullptr;
     }
 
-    // A damaged patch must not make the module create jacks without end.
-    if (index < 0 || index > maxJackIndex)
+    // A member the module made is taken at any index; the group grows for a patch only as far
+    // as it grows at run time, so a damaged patch cannot make the module create jacks without end.
+    if (index < 0 || (index >= group->GetNumJacks() && index >= ZTMultiJack::maxJacks))
     {
         juce::Logger::writeToLog ("Jack index " + juce::String (index) + " out of range in multijack " + name);
         return nullptr;
@@ -610,5 +596,7 @@ void CableMgr::LoadState (const juce::ValueTree& state)
     newCableColour = colourFromHex (child.getProperty ("CableColor", hexOf (juce::Colour (defaultCableColour))).toString());
     randomCableColour = child.getProperty ("RandomCableColor", randomCableColour);
     showCables = child.getProperty ("ShowCables", showCables);
-    repaint();
+
+    // Shown or hidden, transparent or not: the cached picture of the cables is out of date.
+    refreshDrawing();
 }

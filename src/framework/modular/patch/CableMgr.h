@@ -63,7 +63,7 @@ public:
     int DisconnectCable (int cableId, bool recordUndo);
 
     /** Detaches and deletes every cable, without undo records. */
-    void RemoveAllCables();
+    void RemoveAllCables() override;
 
     /** Every cable re-reads its ends. */
     void RefreshAllCables();
@@ -194,7 +194,6 @@ public:
     static constexpr int dotMoveTimer = 0, dotSpawnTimer = 1, bendTimer = 2;
 
 private:
-    ZTMultiJack* findMultiJack (const juce::String& name) const;
     ZTJack* loadEnd (const juce::String& name, int index) const;
     void refreshDrawing();
 

@@ -46,17 +46,8 @@ CableUndo::End CableUndo::endOf (const ZTJack* jack)
 
 ZTJack* CableUndo::find (const End& end) const
 {
-    auto* container = core != nullptr ? core->GetContainer() : nullptr;
-
-    if (container == nullptr || end.name.isEmpty())
-        return nullptr;
-
-    for (auto& ref : container->GetRegisteredComponents())
-        if (auto* group = dynamic_cast<ZTMultiJack*> (ref.get()))
-            if (group->GetName() == end.name)
-                return group->GetJackAt (end.index);
-
-    return nullptr;
+    auto* group = ZTMultiJack::FindByName (core, end.name);
+    return group != nullptr ? group->GetJackAt (end.index) : nullptr;
 }
 
 Cable* CableUndo::cableOf (ZTJack* a, ZTJack* b) const

@@ -5,15 +5,6 @@
 #include "framework/modular/patch/ZTJack.h"
 #include "framework/modular/patch/ZTMultiJack.h"
 
-namespace
-{
-ZTMultiJack* findGroup (ZTCore* core, const juce::String& name)
-{
-    auto* container = core != nullptr ? core->GetContainer() : nullptr;
-    return container != nullptr ? dynamic_cast<ZTMultiJack*> (container->FindComponentByName (name)) : nullptr;
-}
-} // namespace
-
 MultiJackUndo::MultiJackUndo (ZTCore* instanceCore, int changeAction, ZTJack& jack)
     : core (instanceCore), action (changeAction), jackId (jack.GetId())
 {
@@ -42,7 +33,7 @@ bool MultiJackUndo::undo()
 
 bool MultiJackUndo::add()
 {
-    auto* group = findGroup (core, multiJackName);
+    auto* group = ZTMultiJack::FindByName (core, multiJackName);
     auto* jack = group != nullptr ? group->AddRunTimeJack (false) : nullptr;
 
     if (jack == nullptr)
@@ -60,7 +51,7 @@ bool MultiJackUndo::add()
 
 bool MultiJackUndo::remove()
 {
-    auto* group = findGroup (core, multiJackName);
+    auto* group = ZTMultiJack::FindByName (core, multiJackName);
 
     if (group == nullptr)
         return false;

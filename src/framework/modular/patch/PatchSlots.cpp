@@ -2,15 +2,16 @@
 
 #include "framework/component/ZTContainer.h"
 #include "framework/component/ZTCore.h"
+#include "framework/host/ModuleHostLink.h"
 #include "framework/modular/patch/ZTCanvas.h"
 #include "framework/modular/patch/ZTJack.h"
 #include "framework/modular/patch/ZTMultiJack.h"
 
-PatchSlots::PatchSlots (ZTCore& instanceCore) : core (instanceCore) {}
+PatchSlots::PatchSlots (ZTCore& instanceCore, ModuleHostLink& hostLink) : core (instanceCore), link (hostLink) {}
 
 void PatchSlots::Install (ZTCore& core, InstanceModuleHost& host)
 {
-    auto slots = std::make_unique<PatchSlots> (core);
+    auto slots = std::make_unique<PatchSlots> (core, host);
     host.GetModuleHost().SetJackSlotHandler (slots.get());
     host.GetModuleHost().SetCanvasSlotHandler (slots.get());
     host.AdoptPart (std::move (slots));
@@ -70,20 +71,32 @@ int PatchSlots::CreateCanvas (ZTControlDescriptor* descriptor, int width, int he
     return adopt (std::make_unique<ZTCanvas> (&core, width, height), descriptor);
 }
 
+template <typename Use>
+void PatchSlots::useCanvas (int id, Use&& use)
+{
+    if (id <= 0)
+        return;
+
+    using Fn = std::remove_reference_t<Use>;
+    link.UseComponent (id, [] (ZTComponent* component, void* context)
+    {
+        if (auto* canvas = dynamic_cast<ZTCanvas*> (component))
+            (*static_cast<Fn*> (context)) (*canvas);
+    }, &use);
+}
+
 void PatchSlots::SetCanvasHighResolution (int id, bool on)
 {
-    if (auto* canvas = dynamic_cast<ZTCanvas*> (find (id).get()))
-        canvas->SetHighResolution (on);
+    useCanvas (id, [on] (ZTCanvas& canvas) { canvas.SetHighResolution (on); });
 }
 
 void PatchSlots::RepaintCanvas (int id)
 {
-    if (auto* canvas = dynamic_cast<ZTCanvas*> (find (id).get()))
-        canvas->RepaintThreadSafe ({ 0, 0, canvas->GetCanvasWidth(), canvas->GetCanvasHeight() }, false);
+    useCanvas (id, [] (ZTCanvas& canvas)
+               { canvas.RepaintThreadSafe ({ 0, 0, canvas.GetCanvasWidth(), canvas.GetCanvasHeight() }, false); });
 }
 
 void PatchSlots::RepaintCanvasArea (int id, int x, int y, int width, int height)
 {
-    if (auto* canvas = dynamic_cast<ZTCanvas*> (find (id).get()))
-        canvas->RepaintThreadSafe ({ x, y, width, height }, false);
+    useCanvas (id, [=] (ZTCanvas& canvas) { canvas.RepaintThreadSafe ({ x, y, width, height }, false); });
 }

@@ -4,6 +4,7 @@
 #include "framework/host/InstanceModuleHost.h"
 #include "framework/host/JackSlotHandler.h"
 
+class ModuleHostLink;
 class ZTComponent;
 class ZTCore;
 
@@ -11,15 +12,16 @@ class ZTCore;
     as every create slot makes them: the module's descriptor and names, adopted by the module
     container, shown on top of it.
 
-    Threads: the create and group slots come on the message thread; the canvas repaints may come
-    from any thread (the container's registry lock guards the look-up, and the repaint is queued
-    off the message thread). */
+    Threads: the create and group slots come on the message thread; the canvas slots may come
+    from any thread: off the message thread they use the canvas under the container's registry
+    lock (ModuleHostLink::UseComponent), so it cannot be deleted meanwhile, and its repaint is
+    queued. */
 class PatchSlots : public JackSlotHandler,
                    public CanvasSlotHandler,
                    public InstanceModuleHost::Part
 {
 public:
-    explicit PatchSlots (ZTCore& core);
+    PatchSlots (ZTCore& core, ModuleHostLink& link);
 
     /** Registers a new handler with the host, which keeps it: the host factory's hook. */
     static void Install (ZTCore& core, InstanceModuleHost& host);
@@ -37,5 +39,9 @@ private:
     int adopt (std::unique_ptr<ZTComponent> widget, ZTControlDescriptor* descriptor);
     juce::WeakReference<ZTComponent> find (int id);
 
+    template <typename Use>
+    void useCanvas (int id, Use&& use);
+
     ZTCore& core;
+    ModuleHostLink& link;
 };

@@ -63,7 +63,12 @@ void ZTJack::SetCable (int newCableId, bool recordUndo)
         return;
 
     cableId = newCableId;
-    const bool notDragging = cableMgr == nullptr || cableMgr->IsNotDragging();
+
+    // An undo or redo brings the group's members back through their own records: the growth
+    // and shrink rules must not add or drop members on top of them.
+    auto* undoManager = GetUndoManager();
+    const bool replaying = undoManager != nullptr && undoManager->isPerformingUndoRedo();
+    const bool notDragging = (cableMgr == nullptr || cableMgr->IsNotDragging()) && ! replaying;
 
     if (cableId != 0)
     {

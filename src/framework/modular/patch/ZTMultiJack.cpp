@@ -43,6 +43,20 @@ void ZTMultiJack::Destroy()
     delete this;
 }
 
+ZTMultiJack* ZTMultiJack::FindByName (ZTCore* core, const juce::String& name)
+{
+    auto* container = core != nullptr ? core->GetContainer() : nullptr;
+
+    if (container == nullptr || name.isEmpty())
+        return nullptr;
+
+    for (auto& ref : container->GetRegisteredComponents())
+        if (auto* group = dynamic_cast<ZTMultiJack*> (ref.get()); group != nullptr && group->GetName() == name)
+            return group;
+
+    return nullptr;
+}
+
 CableMgr* ZTMultiJack::cableMgr() const
 {
     return GetCore() != nullptr ? dynamic_cast<CableMgr*> (GetCore()->GetCableMgr()) : nullptr;
@@ -79,7 +93,7 @@ ZTJack* ZTMultiJack::AddRunTimeJack (bool recordUndo)
 {
     auto* control = GetDescriptor();
 
-    if (control == nullptr || control->callbacks == nullptr)
+    if (control == nullptr || control->callbacks == nullptr || jacks.size() >= maxJacks)
         return nullptr;
 
     const int id = control->callbacks->AddJack (*control);
@@ -229,7 +243,7 @@ void ZTMultiJack::EnsureJackCount (int count)
         return;
 
     // One request per missing member, whatever the module does with it.
-    for (int missing = count - jacks.size(); missing > 0; --missing)
+    for (int missing = juce::jmin (count, maxJacks) - jacks.size(); missing > 0; --missing)
         control->callbacks->AddJack (*control);
 }
 

@@ -35,13 +35,22 @@ public:
 
     JackKind GetKind() const noexcept                        { return kind; }
 
+    /** The instance's group of that name, as saved patches and undo records name it. Members
+        carry their group's name and may come before it in the registry: only a group answers. */
+    static ZTMultiJack* FindByName (ZTCore* core, const juce::String& name);
+
     /** Takes the jack as the next member: hidden, a child at the member's z-order index, at
         (0, 0); with a skin it gets the first member's size and the group's skin. */
     virtual void AddJack (ZTJack* jack);
 
-    /** Asks the module for one more member; the new member, or null when the module made none.
-        With recordUndo the addition becomes an undo step. */
+    /** Asks the module for one more member; the new member, or null when the module made none
+        or the group has maxJacks members already. With recordUndo the addition becomes an undo
+        step. */
     ZTJack* AddRunTimeJack (bool recordUndo);
+
+    /** The most members a group grows to, at run time or while a patch is loaded: every member
+        a cable can reach that way has an index a saved patch can name again. */
+    static constexpr int maxJacks = 128;
 
     /** Drops a member through the module: unregistered, no longer a child or a member, deleted
         by timer 13. False, changing nothing, for an id that is no member; otherwise the module's
@@ -62,7 +71,7 @@ public:
     /** The first member without a cable, or a member added at run time when all have one. */
     ZTJack* FindOrAddFreeJack();
 
-    /** Asks the module for each member missing to reach `count`. */
+    /** Asks the module for each member missing to reach `count` (at most maxJacks). */
     void EnsureJackCount (int count);
 
     /** Moves a member to another index, the members between shifting toward its old place; false

@@ -702,23 +702,39 @@ private:
     }
 
     /** A group of each kind ("mj0" to "mj5", "jackCount" members each, 1 by default) in a row at
-        y = 40 + 60 * kind, and a canvas of 100 x 50 ("canvas"). */
+        y = 40 + 60 * kind, and a canvas of 100 x 50 ("canvas"). With "jackFirst" ("on") each
+        group's first member is made before the group; with "jackSkin" ("on") the groups wear the
+        "FlatJack" skin. */
     void buildJackWidgets()
     {
         const int members = std::stoi (scripted ("jackCount", "1"));
+        const bool jackFirst = scripted ("jackFirst") == "on";
         int made = 0;
 
         for (int kind = 0; kind < 6; ++kind)
         {
             auto* group = describe (("mj" + std::to_string (kind)).c_str());
             group->callbacks = &jackCallbacks;
+            auto* firstControl = jackFirst ? describe (group->name) : nullptr;
+            const int first = firstControl != nullptr ? host->CreateJack (firstControl, kind) : 0;
             const int id = host->CreateMultiJack (group, kind);
             host->ComponentSetPosition (id, 40 + 100 * kind, 40 + 60 * kind);
             host->ComponentSetSize (id, 20, 20);
             groupIds[group] = id;
             groupKinds[group] = kind;
 
-            for (int i = 0; i < members; ++i)
+            if (scripted ("jackSkin") == "on")
+                host->ComponentSetSkin (id, "FlatJack");
+
+            if (first > 0)
+            {
+                firstControl->callbacks = &jackCallbacks;
+                host->ComponentSetSize (first, 20, 20);
+                host->AddJackToMultiJack (first, id);
+                ++made;
+            }
+
+            for (int i = first > 0 ? 1 : 0; i < members; ++i)
                 made += addMember (*group) > 0 ? 1 : 0;
         }
 
@@ -972,7 +988,8 @@ OLVANE_EXPORT void OlvaneTestModule_Reset()
     control name (the MPE level it reports),
     "envelopeWidgets" ("on": Initialise builds an ADSR envelope), "curveWidgets" ("on":
     Initialise builds a curve editor) or "jackWidgets" ("on": Initialise builds a multi-jack of
-    each kind and a canvas), with "jackCount" (members per group), "addJack" ("refuse"),
+    each kind and a canvas), with "jackCount" (members per group), "jackFirst" and "jackSkin"
+    (see buildJackWidgets), "addJack" ("refuse"),
     "removeJack" ("no"), "signal", "channels", "channel." + an index and "canvasColour"
     (hexadecimal ARGB), "keyboardWidgets" ("on": Initialise builds two keyboards and drives
     every keyboard entry), "soundWidgets" ("on": Initialise loads sounds every way a module can and

@@ -1,0 +1,187 @@
+// Patching in the real plug-in: the module's jacks and canvas through the processor's own host
+// table, cables that go before their module, a canvas repainted from a module's thread while the
+// module deletes it, and the start-up's preset-type, zoom and mapping steps.
+#include "PluginFixture.h"
+
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTContainer.h"
+#include "framework/component/ZTControlDescriptor.h"
+#include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/modular/patch/CableMgr.h"
+#include "framework/modular/patch/ZTJack.h"
+#include "framework/modular/patch/ZTMultiJack.h"
+#include "framework/presets/PresetManager.h"
+
+#include <thread>
+
+namespace olvane::test
+{
+struct PatchInPlugin : PluginFixture
+{
+    /** An instance of the test module with a group of each jack kind and a canvas. */
+    ZtpluginAudioProcessor& makeWithJacks (bool usesCables)
+    {
+        module.setScript ("jackWidgets", "on");
+        useTestModule();
+        ZtpluginAudioProcessor::Options options;
+        options.usesCables = usesCables;
+        auto& processor = makeProcessor (std::move (options));
+        EXPECT_NE (processor.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
+        return processor;
+    }
+
+    static ZTJack* jack (ZtpluginAudioProcessor& processor, int kind)
+    {
+        auto* group = ZTMultiJack::FindByName (processor.GetCore(), "mj" + juce::String (kind));
+        return group != nullptr ? group->GetJackAt (0) : nullptr;
+    }
+
+    static CableMgr* cables (ZtpluginAudioProcessor& processor)
+    {
+        return dynamic_cast<CableMgr*> (processor.GetCore()->GetCableMgr());
+    }
+
+    /** Writes the zoom a host's window had last, as the preferences keep it. */
+    static void writeLastPluginZoom (double zoom)
+    {
+        ZTPrefs::Retain();
+        auto* prefs = ZTPrefs::getInstance();
+        prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+        prefs->SetStorageOptions();
+        prefs->LoadPrefs();
+        ZTPrefs::GetInterfaceOptions()->lastPluginZoom = zoom;
+        prefs->SavePrefs();
+        ZTPrefs::Release();
+    }
+};
+
+TEST_F (PatchInPlugin, TheModuleGetsItsJacksAndCanvasWhetherTheProductUsesCablesOrNot)
+{
+    for (const bool usesCables : { false, true })
+    {
+        SCOPED_TRACE (usesCables ? "cables" : "no cables");
+        auto& processor = makeWithJacks (usesCables);
+
+        const auto made = module.linesContaining ("JackWidgets");
+        ASSERT_FALSE (made.isEmpty());
+        EXPECT_TRUE (made[made.size() - 1].contains ("jacks=6 canvas=")) << made[made.size() - 1];
+        EXPECT_FALSE (made[made.size() - 1].endsWith ("canvas=0"));
+        ASSERT_NE (jack (processor, 5), nullptr);
+        EXPECT_EQ (cables (processor) != nullptr, usesCables);
+
+        processors.clear();
+    }
+}
+
+TEST_F (PatchInPlugin, TheProcessorGoingReleasesItsCablesBeforeTheModule)
+{
+    auto& processor = makeWithJacks (true);
+    ASSERT_NE (cables (processor), nullptr);
+    ASSERT_NE (cables (processor)->ConnectJacks (jack (processor, 0)->GetId(), jack (processor, 1)->GetId(), false), nullptr);
+
+    processors.clear();
+
+    const auto calls = module.lines();
+    const int released = calls.indexOf ("slot=13 ReleaseCableControl control=cable1");
+    ASSERT_GE (released, 0) << calls.joinIntoString ("\n");
+    EXPECT_LT (released, calls.indexOf ("slot=0 ~TestModule"));
+}
+
+TEST_F (PatchInPlugin, ACanvasRepaintedFromAModuleThreadIsNeverUsedWhileTheModuleDeletesIt)
+{
+    auto& processor = makeWithJacks (false);
+    auto* host = hostOf (processor);
+    ASSERT_NE (host, nullptr);
+    ZTControlDescriptor canvasControl;
+
+    // Each round the module's own thread repaints the canvas while the message thread deletes it.
+    for (int round = 0; round < 200; ++round)
+    {
+        const int id = host->CreateCanvas (&canvasControl, 40, 30);
+        ASSERT_GT (id, 0);
+        std::atomic<bool> started { false };
+
+        std::thread painter ([host, id, &started]
+        {
+            started = true;
+
+            for (int i = 0; i < 50; ++i)
+            {
+                host->RepaintCanvas (id);
+                host->RepaintCanvasArea (id, 1, 2, 10, 10);
+            }
+        });
+
+        while (! started)
+            std::this_thread::yield();
+
+        host->ComponentDelete (id);
+        painter.join();
+        EXPECT_EQ (processor.GetCore()->GetContainer()->FindComponent (id).get(), nullptr);
+    }
+}
+
+TEST_F (PatchInPlugin, AReloadedModuleKeepsItsControllerAndMpeMappings)
+{
+    module.setScript ("valueWidgets", "on");
+    auto& processor = makePrepared();
+    auto* core = processor.GetCore();
+    auto* mappings = dynamic_cast<ControlMappingManager*> (core->GetControlMapping());
+    auto* mpe = dynamic_cast<MPEMappingManager*> (core->GetMPEMapping());
+    ASSERT_NE (mappings, nullptr);
+    ASSERT_NE (mpe, nullptr);
+
+    auto* knob = core->GetContainer()->FindComponentByName ("knob");
+    ASSERT_NE (knob, nullptr);
+    const int oldId = knob->GetId();
+
+    MappingData record;
+    record.type = MappingData::midi;
+    record.midiMessage = juce::MidiMessage::controllerEvent (1, 20, 0);
+    record.target.controlName = "knob";
+    record.target.controlId = oldId;
+    mappings->AddMappingFromData (record);
+    mpe->AssignControl (knob, 1, 0, 0);
+
+    processor.UnloadModule();
+    ASSERT_TRUE (processor.LoadPluginModule());
+
+    auto* reborn = core->GetContainer()->FindComponentByName ("knob");
+    ASSERT_NE (reborn, nullptr);
+    ASSERT_NE (reborn->GetId(), oldId);
+
+    EXPECT_GE (mappings->FindMappingIndexByControlId (reborn->GetId()), 0);
+    MPEControlMapping row;
+    ASSERT_TRUE (mpe->GetRow (0, row));
+    EXPECT_EQ (row.mpeControlID, reborn->GetId());
+    EXPECT_EQ (row.control.get(), reborn);
+}
+
+TEST_F (PatchInPlugin, ANewInstanceHidesThePresetTypesAndOpensAtTheLastPluginZoom)
+{
+    struct Case { double stored, zoom; };
+
+    for (const auto& c : { Case { 1.25, 1.25 }, Case { std::nan (""), 1.0 }, Case { 40.0, 1.0 } })
+    {
+        SCOPED_TRACE (c.stored);
+        useTestModule();
+        writeLastPluginZoom (c.stored);
+        auto& processor = makeProcessor();
+        auto* gui = processor.GetCore()->GetGuiManager();
+
+        EXPECT_DOUBLE_EQ (gui->GetZoom(), c.zoom);
+        EXPECT_FALSE (gui->GetShowTab());
+        EXPECT_EQ (gui->GetCurrentTabMember(), 0);
+
+        auto* presets = dynamic_cast<PresetManager*> (gui->GetPresetService());
+        ASSERT_NE (presets, nullptr);
+        auto& save = presets->GetSaveWindow();
+
+        for (auto* hidden : std::initializer_list<juce::Component*> { &save.typeLabel, &save.effectButton, &save.instrumentButton })
+            EXPECT_FALSE (hidden->isVisible());
+
+        processors.clear();
+    }
+}
+} // namespace olvane::test
