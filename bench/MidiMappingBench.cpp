@@ -1,8 +1,9 @@
 // MIDI mapping on the audio thread: ProcessMidiMessage per event with 0 to 1,000 mappings in a
-// container of 500 controls, against a plain hash-map look-up per event; and the longest wait of an
+// container of 500 controls, against a plain hash-map look-up per event; the longest wait of an
 // audio-like thread on the manager's lock while the message thread runs the deferred update and
 // saves the controllers file, against the same thread while the same bytes are written without the
-// manager.
+// manager; and the audio thread's longest event while the message thread refreshes a mapping
+// table of 40 rows, against the same while it refreshes the table of another manager.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 
@@ -164,6 +165,9 @@ void Mapping_LongestWait_DeferredUpdateAndSave (benchmark::State& state)
     MappedInstance instance ((int) state.range (0));
     auto& manager = instance.manager();
 
+    // Read once (there is none), so that the manager writes it.
+    manager.LoadControllersFile (true);
+
     measureLongestWait (state, instance, [&manager]
     {
         manager.OnDeferredUpdate();
@@ -187,12 +191,120 @@ void Baseline_LongestWait_SameWritesWithoutTheManager (benchmark::State& state)
             olvane::platform::writeFileAtomically (file, [&tree] (juce::OutputStream& out) { tree.writeToStream (out); return true; });
     });
 }
+/** The mapping tab's table (seven columns, 36-pixel rows) tall enough to show every row, so each
+    refresh makes or updates every cell: a Type combo, a Value combo of 128 names, the preset
+    toggle, two knobs and the curve per controller row. */
+struct MappingTable
+{
+    explicit MappingTable (ControlMappingManager& manager)
+    {
+        for (int column = ControlMappingManager::nameColumn; column <= ControlMappingManager::curveColumn; ++column)
+            table.getHeader().addColumn (juce::String (column), column, 70);
+
+        table.setRowHeight (36);
+        table.setModel (&manager);
+        table.setBounds (0, 0, 600, 36 * (manager.GetNumMappings() + 2));
+        manager.SetTable (&table);
+        owner = &manager;
+    }
+
+    ~MappingTable() { owner->SetTable (nullptr); }
+
+    /** The components below the table's rows: its cells and their parts. */
+    int countCells() const
+    {
+        std::function<int (const juce::Component&)> below = [&below] (const juce::Component& c)
+        {
+            int n = 0;
+
+            for (auto* child : c.getChildren())
+                n += 1 + below (*child);
+
+            return n;
+        };
+
+        return below (*table.getViewport()->getViewedComponent());
+    }
+
+    juce::TableListBox table;
+    ControlMappingManager* owner = nullptr;
+};
+
+/** The benchmark's thread is the message thread and refreshes `tableSide`'s table (its deferred
+    update) five times per iteration, while an audio thread sends events through `audioSide` without
+    a pause; the iteration's time is the longest single event of the audio thread meanwhile. */
+void measureWaitDuringTableRefresh (benchmark::State& state, ControlMappingManager& audioSide, ControlMappingManager& tableSide)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<long long> longestNs { 0 };
+    std::atomic<long> events { 0 };
+
+    std::thread audio ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize (audioSide.ProcessMidiMessage (eventAt (i)));
+            const long long took = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+
+            for (auto seen = longestNs.load(); took > seen && ! longestNs.compare_exchange_weak (seen, took);)
+                ;
+
+            events.fetch_add (1);
+        }
+    });
+
+    while (events.load() == 0)
+        std::this_thread::yield();
+
+    double longest = 0.0, refreshing = 0.0;
+    int refreshes = 0;
+
+    for (auto _ : state)
+    {
+        longestNs = 0;
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int n = 0; n < 5; ++n, ++refreshes)
+            tableSide.OnDeferredUpdate();
+
+        refreshing += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const double wait = (double) longestNs.load() * 1.0e-9;
+        longest = std::max (longest, wait);
+        state.SetIterationTime (wait);
+    }
+
+    stop = true;
+    audio.join();
+    state.counters["longest_us"] = longest * 1.0e6;
+    state.counters["refresh_ms"] = refreshes > 0 ? refreshing / refreshes * 1.0e3 : 0.0;
+}
+
+void Mapping_LongestWait_TableRefresh (benchmark::State& state)
+{
+    BenchMachine machine;
+    MappedInstance instance ((int) state.range (0));
+    MappingTable table (instance.manager());
+    measureWaitDuringTableRefresh (state, instance.manager(), instance.manager());
+    state.counters["cells"] = table.countCells();
+}
+
+/** The same refreshes of a table whose manager the audio thread does not use. */
+void Baseline_LongestWait_OtherManagersTableRefresh (benchmark::State& state)
+{
+    BenchMachine machine;
+    MappedInstance audioSide ((int) state.range (0)), tableSide ((int) state.range (0));
+    MappingTable table (tableSide.manager());
+    measureWaitDuringTableRefresh (state, audioSide.manager(), tableSide.manager());
+}
 } // namespace
 
 BENCHMARK (Mapping_ProcessMidiMessage)->Arg (0)->Arg (10)->Arg (100)->Arg (1000);
 BENCHMARK (Baseline_HashMapLookup)->Arg (0)->Arg (10)->Arg (100)->Arg (1000);
 BENCHMARK (Mapping_LongestWait_DeferredUpdateAndSave)->Arg (1000)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Baseline_LongestWait_SameWritesWithoutTheManager)->Arg (1000)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Mapping_LongestWait_TableRefresh)->Arg (40)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Baseline_LongestWait_OtherManagersTableRefresh)->Arg (40)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
@@ -202,5 +314,6 @@ int main (int argc, char** argv)
     return olvane::bench::RatioReporter::run (argc, argv, {
         { "Mapping_ProcessMidiMessage", "Baseline_HashMapLookup" },
         { "Mapping_LongestWait_DeferredUpdateAndSave", "Baseline_LongestWait_SameWritesWithoutTheManager" },
+        { "Mapping_LongestWait_TableRefresh", "Baseline_LongestWait_OtherManagersTableRefresh" },
     }, true);
 }

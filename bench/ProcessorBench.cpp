@@ -271,12 +271,43 @@ void Baseline_BareOversampled (benchmark::State& state) { Baseline_JuceOversampl
 void Processor_WindowRequests (benchmark::State& state)    { Processor (state, 1, true); }
 void Baseline_BareWindowRequests (benchmark::State& state) { runBareProcessor (state, true); }
 
+// A block with thousands of MIDI events: the filter and the per-sample delivery cost time linear in
+// the events (the 4,000-event block about twice the 2,000-event one) and allocate nothing.
+void runLargeMidiBlock (benchmark::State& state, int count)
+{
+    auto& processor = *machine().processor;
+    processor.SetOversamplingQuality (1);
+    processor.prepareToPlay (hostRate, blockLength);
+
+    juce::AudioBuffer<float> buffer (2, blockLength);
+    const auto events = makeEvents (count);
+    juce::MidiBuffer midi;
+    midi.ensureSize ((size_t) events.data.size());
+
+    runBlocks (state, [&]
+    {
+        fillInput (buffer);
+
+        // The host's block refilled by a copy of its bytes: adding the events one by one would
+        // itself cost time quadratic in their number.
+        midi.data.clearQuick();
+        midi.data.addArray (events.data);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    });
+}
+
+void Processor_LargeMidiBlock (benchmark::State& state)      { runLargeMidiBlock (state, (int) state.range (0)); }
+void Processor_HalfTheLargeMidiBlock (benchmark::State& state) { runLargeMidiBlock (state, (int) state.range (0) / 2); }
+
 BENCHMARK (Processor_Plain)->Arg (0)->Arg (8)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareProcessor)->Arg (0)->Arg (8)->Arg (64)->Arg (512);
 BENCHMARK (Processor_Oversampled)->Arg (0)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareOversampled)->Arg (0)->Arg (64)->Arg (512);
 BENCHMARK (Processor_WindowRequests)->Arg (8)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareWindowRequests)->Arg (8)->Arg (64)->Arg (512);
+BENCHMARK (Processor_LargeMidiBlock)->Arg (4000);
+BENCHMARK (Processor_HalfTheLargeMidiBlock)->Arg (4000);
 
 /** The ratios, then each measured time per host sample and its extra time over the baseline as
     a share of the block's real-time budget. */
@@ -345,6 +376,7 @@ int main (int argc, char** argv)
         { "Processor_Plain", "Baseline_BareProcessor" },
         { "Processor_Oversampled", "Baseline_BareOversampled" },
         { "Processor_WindowRequests", "Baseline_BareWindowRequests" },
+        { "Processor_LargeMidiBlock", "Processor_HalfTheLargeMidiBlock" },
     };
 
     BudgetReporter reporter (pairs);

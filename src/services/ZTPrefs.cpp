@@ -9,6 +9,7 @@
 #include "services/TimeStampLogger.h"
 #include "services/UserDataFolder.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -17,6 +18,7 @@ namespace
 std::mutex instanceLock;
 ZTPrefs* instance = nullptr;
 int userCount = 0;
+std::atomic<bool> programChangesMirror { true };   // "bProgramChangesChangePresets" for the audio thread
 
 const juce::String lastPresetPrefix ("last-preset-");
 
@@ -36,6 +38,18 @@ int knobStyleToStored (int style)
 ZTPrefs::ZTPrefs()
     : properties (std::make_unique<ApplicationProperties>())
 {
+    programChangesMirror = options.programChangesChangePresets;
+}
+
+bool ZTPrefs::ProgramChangesChangePresets() noexcept
+{
+    return programChangesMirror.load (std::memory_order_relaxed);
+}
+
+void ZTPrefs::SetProgramChangesChangePresets (bool on)
+{
+    GetInterfaceOptions()->programChangesChangePresets = on;
+    programChangesMirror = on;
 }
 
 ZTPrefs::~ZTPrefs()
@@ -338,6 +352,7 @@ void ZTPrefs::LoadPrefs()
     o.useTestServer = file->getBoolValue ("UseTestServer", false);
     o.pinPresetDrop = file->getBoolValue ("bPinPresetDrop", false);
     readBool ("bProgramChangesChangePresets", o.programChangesChangePresets);
+    programChangesMirror = o.programChangesChangePresets;
     readBool ("bShowTooltipsWhenAdjustingAControl", o.showTooltipsWhenAdjustingAControl);
     readBool ("bAllowDraggingOfModulesFromAnySpot", o.allowDraggingOfModulesFromAnySpot);
 

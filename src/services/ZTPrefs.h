@@ -81,6 +81,15 @@ public:
     /** The option record of the singleton, created on first use. */
     static ZTPrefsOptions* GetInterfaceOptions();
 
+    /** "bProgramChangesChangePresets" as the audio thread reads it: an atomic mirror of the
+        option, refreshed on the message thread when the option is read or set, so that a block
+        neither takes the singleton's lock nor reads a field the message thread writes. Any
+        thread. */
+    static bool ProgramChangesChangePresets() noexcept;
+
+    /** Sets the option and its mirror. Message thread. */
+    static void SetProgramChangesChangePresets (bool on);
+
     /** Reads "audioDeviceSettings": when present, the record keeps a copy and the caller gets
         the element; otherwise nullptr and the record is left alone. */
     std::unique_ptr<juce::XmlElement> ReadAudioDeviceSettings();

@@ -469,8 +469,10 @@ private:
     /** The id of the module's resource of that name and type; null for none. */
     juce::Uuid moduleResource (const char* name, const char* typeName);
 
+public:
     /** Runs use (ZTComponent&) with the component of that id while it cannot be deleted (see
-        ModuleHostLink::UseComponent); nothing for an unknown id. Any thread; no allocation. */
+        ModuleHostLink::UseComponent); nothing for an unknown id. Any thread; no allocation. The
+        one rule of every slot that may come from another thread, the group handlers' too. */
     template <typename Use>
     void useComponent (int id, Use&& use)
     {
@@ -485,6 +487,8 @@ private:
                 (*static_cast<Fn*> (context)) (*c);
         }, &use);
     }
+
+private:
 
     /** The component with that id, held weakly for the slot; id 0 and below find nothing. Use
         only on the message thread, or through useComponent. */

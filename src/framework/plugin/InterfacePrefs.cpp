@@ -217,7 +217,7 @@ void InterfacePrefs::buttonClicked (juce::Button* button)
     else if (button == mouseWheel.get())
         options->mouseWheelingOverControlsAdjustsValue = on;
     else if (button == programChanges.get())
-        options->programChangesChangePresets = on;
+        ZTPrefs::SetProgramChangesChangePresets (on);
     else if (button == askToSave.get())
         options->askToSave = on;
     else if (button == showTooltipsOnMouseDown.get())

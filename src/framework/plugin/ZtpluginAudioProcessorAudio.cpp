@@ -10,16 +10,37 @@
 #include "services/ZTPrefs.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ZtpluginAudioProcessorAudio
 {
-/** Room for the MIDI of one sample, and of one block, reserved off the audio thread. */
+/** Room for the MIDI of one sample, and of one block (about 7,000 short events), reserved off
+    the audio thread. */
 constexpr int sampleMidiBytes = 2048;
-constexpr int blockMidiBytes = 16384;
+constexpr int blockMidiBytes = 65536;
 
 bool isProgramChange (const juce::uint8* data, int size) noexcept
 {
     return size >= 2 && (data[0] & 0xF0) == 0xC0;
+}
+
+/** Appends an event behind every event the buffer holds, where addEvent would put it when its
+    position is not below theirs, without addEvent's walk from the first event: a buffer filled
+    in order costs time linear in its events. It writes juce::MidiBuffer's own record (position,
+    size, bytes); the buffer's storage, once reserved, is reused. */
+void appendInOrder (juce::MidiBuffer& buffer, const juce::uint8* bytes, int numBytes, int position) noexcept
+{
+    jassert (numBytes > 0 && numBytes <= 0xFFFF);
+
+    constexpr int header = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    auto& data = buffer.data;
+    const int start = data.size();
+    data.resize (start + header + numBytes);
+
+    auto* d = data.begin() + start;
+    juce::writeUnaligned<juce::int32> (d, position);
+    juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) numBytes);
+    std::memcpy (d + header, bytes, (size_t) numBytes);
 }
 } // namespace ZtpluginAudioProcessorAudio
 
@@ -209,7 +230,7 @@ void ZtpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
 
     auto* mapping = core->GetControlMapping();
     auto* gui = core->GetGuiManager();
-    const bool programsChangePresets = gui != nullptr && ZTPrefs::GetInterfaceOptions()->programChangesChangePresets;
+    const bool programsChangePresets = gui != nullptr && ZTPrefs::ProgramChangesChangePresets();
 
     if (mapping == nullptr)
     {
@@ -234,17 +255,18 @@ void ZtpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
             continue;
         }
 
-        filteredMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+        ZtpluginAudioProcessorAudio::appendInOrder (filteredMidi, event.data, event.numBytes, event.samplePosition);
 
         // The preset follows on the message thread; the message itself stays in the stream.
         if (programsChangePresets && ZtpluginAudioProcessorAudio::isProgramChange (event.data, event.numBytes))
             gui->RequestProgramChange (event.data[1]);
     }
 
+    // Copied back in one piece into the block's own storage, which held more than this.
     if (dropped)
     {
         midi.clear();
-        midi.addEvents (filteredMidi, 0, -1, 0);
+        midi.data.addArray (filteredMidi.data);
     }
 }
 
@@ -277,7 +299,7 @@ void ZtpluginAudioProcessor::runModule (ZTModule& module, int samples, juce::Mid
             ++next;
 
         for (; next != end && (*next).samplePosition == index; ++next)
-            sampleMidi.addEvent ((*next).data, (*next).numBytes, 0);
+            ZtpluginAudioProcessorAudio::appendInOrder (sampleMidi, (*next).data, (*next).numBytes, 0);
 
         audio.midiInput = sampleMidi.isEmpty() ? nullptr : &sampleMidi;
 

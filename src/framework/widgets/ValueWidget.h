@@ -3,6 +3,7 @@
 #include "framework/component/ZTComponent.h"
 #include "ui/StateImageSet.h"
 
+#include <atomic>
 #include <cmath>
 
 /** What the module widgets built on a JUCE slider (knob, slider, switch) share: one value that
@@ -16,8 +17,8 @@
     module nor the host can move a control the user holds. A value shown by code is never echoed
     back to the module.
 
-    Message thread only, like every component; module code elsewhere uses the thread-safe
-    ZTComponent setters, which queue their work. */
+    Message thread only, like every component, but for `mouseIsDown`, which is atomic; module
+    code elsewhere uses the thread-safe ZTComponent setters, which queue their work. */
 class ValueWidget : public juce::Slider,
                     public ZTComponent,
                     public juce::Slider::Listener,
@@ -98,7 +99,9 @@ protected:
     bool hoverWhileDisabled = false;
     bool popupPressReachesSlider = false;
 
-    bool mouseIsDown = false;
+    /** Written on the message thread; read also by a mapping that drives the widget from the
+        audio thread (the value setters drop values while it is set). */
+    std::atomic<bool> mouseIsDown { false };
     bool draggedSinceMouseDown = false;
     bool doubleClicked = false;
     bool mouseOver = false;

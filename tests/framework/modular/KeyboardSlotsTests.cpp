@@ -4,7 +4,13 @@
 #include "MTKFixture.h"
 
 #include "framework/modular/midi/ZTKeyboard.h"
+#include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <thread>
 
 namespace olvane::test
 {
@@ -150,6 +156,23 @@ TEST_F (KeyboardSlotsTest, TheRangeIsClampedThenMadeTwoKeysAtLeast)
     }
 }
 
+TEST_F (KeyboardSlotsTest, AKeyMappingOctaveIsKeptWhereItsNotesAre)
+{
+    auto& h = keyboard ("kbh");
+    kb.host().SetKeyboardShowKeyLabels (h.GetId(), true);
+    kb.host().SetKeyboardKeyMapping (h.GetId(), 'a', 0);
+
+    // Every paint works out 12 x octave; a module may send any number.
+    for (const auto& [sent, kept] : { std::pair { INT_MAX, 10 }, std::pair { INT_MIN, 0 }, std::pair { -1, 0 },
+                                      std::pair { 11, 10 }, std::pair { 3, 3 } })
+    {
+        kb.host().SetKeyboardKeyMappingOctave (h.GetId(), sent);
+        EXPECT_EQ (h.GetKeyboard().getKeyPressBaseOctave(), kept) << sent;
+        EXPECT_EQ (h.GetKeyboard().GetKeyLabelOctave(), kept) << sent;
+        paintToImage (h);
+    }
+}
+
 TEST_F (KeyboardSlotsTest, OrientationOneAndTwoAreVerticalAndAnythingElseHorizontal)
 {
     const int id = keyboard ("kbv").GetId();
@@ -186,6 +209,72 @@ TEST_F (KeyboardSlotsTest, EntriesFromTheModulesThreadOnlyQueueUntilTheMessageTh
     EXPECT_FALSE (kb.host().IsKeyboardNoteOn (id, 2, 50));
     EXPECT_EQ (events ("kbh"), juce::StringArray ("39 50,0,0", "41 60,0,1", "40 50,0,0", "41 64,1,4", "42 60,0,1", "41 72,0,1"))
         << "in the order the module called, the buffer's controller skipped";
+}
+
+TEST_F (KeyboardSlotsTest, AKeyboardTheModuleDeletesWhileItsAudioThreadFeedsItWaitsForTheEntry)
+{
+    // Each round the module's audio thread plays a burst into its keyboard through the four
+    // any-thread entries; meanwhile the module, on the message thread, deletes that keyboard
+    // and makes another.
+    auto& host = kb.host();
+    ZTControlDescriptor descriptor;
+    std::strcpy (descriptor.name, "fed");
+    std::atomic<int> id { host.CreateKeyboard (&descriptor, 0) };
+    std::atomic<int> round { 0 }, calls { 0 };
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer buffer;
+        buffer.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        buffer.addEvent (juce::MidiMessage::noteOff (1, 60), 1);
+
+        for (int served = 0; ! stop.load();)
+        {
+            if (round.load() == served)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            served = round.load();
+
+            for (int n = 0; n < 8; ++n)
+            {
+                const int k = id.load();
+                host.KeyboardNoteOn (k, 1, 62, 1.0f);
+                host.KeyboardProcessMidiBuffer (k, &buffer);
+                host.KeyboardNoteOff (k, 1, 62, 0.0f);
+                host.KeyboardAllNotesOff (k, 0);
+                calls.fetch_add (1);
+            }
+        }
+    });
+
+    for (int r = 1; r <= 300; ++r)
+    {
+        const int seen = calls.load();
+        round = r;
+
+        while (calls.load() == seen)
+            std::this_thread::yield();
+
+        const int going = id.load();
+        id = host.CreateKeyboard (&descriptor, 0);
+        host.ComponentDelete (going);
+
+        if (r % 50 == 0)
+            EventRecorder::pump (1);
+    }
+
+    stop = true;
+    audio.join();
+
+    auto* last = dynamic_cast<ZTKeyboard*> (kb.core.GetContainer()->FindComponent (id.load()).get());
+    ASSERT_NE (last, nullptr);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return last->GetNumQueuedNotes() == 0; }));
+    EXPECT_FALSE (last->GetState().isNoteOn (1, 60));
+    EXPECT_FALSE (last->GetState().isNoteOn (1, 62));
 }
 
 } // namespace olvane::test

@@ -258,6 +258,62 @@ TEST_F (MTKTest, StepsAndOctavesStopAtTheEndsOfTheKeyboard)
     EXPECT_EQ (window->GetOctave(), 7);
 }
 
+TEST_F (MTKTest, ARemapEndsTheNoteItsKeyHoldsAndTheKeyStaysSilentUntilPressedAgain)
+{
+    struct Case { int control; const char* on; const char* off; };
+
+    // Octave up ("x") and step up ("v") while A holds note 60.
+    for (const auto& c : { Case { 'x', "90 48 5a", "80 48 00" }, Case { 'v', "90 3e 5a", "80 3e 00" } })
+    {
+        window->ResetControls();
+        midi().clear();
+        press ('A');
+        tap (c.control);
+        EXPECT_EQ (midi(), juce::StringArray ("90 3c 5a", "80 3c 00")) << (char) c.control;
+
+        tap ('S');   // another key's event: the A still held must not start its new note
+        release ('A');
+        EXPECT_EQ (midi().size(), 4) << midi().joinIntoString ("|");
+
+        midi().clear();
+        tap ('A');
+        EXPECT_EQ (midi(), juce::StringArray (c.on, c.off)) << (char) c.control;
+    }
+}
+
+TEST_F (MTKTest, EveryWayOfHidingEndsTheHeldAndTheSustainedNotes)
+{
+    auto playThenHide = [this] (const char* way, const std::function<void()>& hide)
+    {
+        midi().clear();
+        tap (juce::KeyPress::tabKey, shift);   // sustain latched
+        tap ('S');                              // 62, sustained
+        press ('A');                            // 60, held
+        ASSERT_EQ (midi(), juce::StringArray ("90 3e 5a", "90 3c 5a")) << way;
+
+        hide();
+        EXPECT_EQ (midi(), juce::StringArray ("90 3e 5a", "90 3c 5a", "80 3c 00", "80 3e 00")) << way;
+        EXPECT_FALSE (window->IsSustainOn()) << way;
+        EXPECT_FALSE (window->IsSustainLatched()) << way;
+        release ('A');
+    };
+
+    auto* dialog = window->GetDialog();
+
+    playThenHide ("command", [this] { kb.showWindow(); });
+    kb.showWindow();
+
+    playThenHide ("preset list", [&]
+    {
+        presets.broadcaster.sendActionMessage ("preset-drop-showing");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return dialog->getParentComponent() == nullptr; }));
+    });
+    presets.broadcaster.sendActionMessage ("preset-drop-hiding");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return dialog->getParentComponent() != nullptr; }));
+
+    playThenHide ("close button", [this] { EXPECT_TRUE (window->CanCloseDialog ("MTK")); });
+}
+
 TEST_F (MTKTest, TheLayoutGivesTheKeyboardViewWhatThePanelLeaves)
 {
     window->setSize (518, MTK::windowHeight);

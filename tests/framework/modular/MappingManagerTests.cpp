@@ -170,6 +170,7 @@ TEST_F (MappingManagerTest, UndoStepsEditTheListBySource)
 
 TEST_F (MappingManagerTest, ControllersFilesHoldTheGlobalMappings)
 {
+    mapping().LoadControllersFile (true);   // none yet: read, so it may be written
     addThree();
     mapping().SaveControllersFile (true);
 
@@ -201,6 +202,7 @@ TEST_F (MappingManagerTest, RememberingOffNeitherWritesNorReadsTheNewPluginsFile
     addThree();
     const auto file = ControlMappingManager::GetControllersFile (false);
     EXPECT_EQ (file.getFileName(), "controllers-new-plugins");
+    mapping().LoadControllersFile (false);
 
     ZTPrefs::GetInterfaceOptions()->rememberLastPluginControllerInfo = false;
     mapping().SaveControllersFile (false);
@@ -221,9 +223,42 @@ TEST_F (MappingManagerTest, RememberingOffNeitherWritesNorReadsTheNewPluginsFile
     EXPECT_EQ (mapping().GetNumMappings(), 1);
 }
 
+TEST_F (MappingManagerTest, AControllersFileIsWrittenOnlyOnceItWasRead)
+{
+    // Files another session left, holding a global mapping each.
+    mapping().LoadControllersFile (true);
+    mapping().LoadControllersFile (false);
+    mapping().AddMappingFromData (midiRecord (cc (1, 1, 0), "knob"));
+    mapping().SaveControllersFile (true);
+    mapping().SaveControllersFile (false);
+    instance.reset();
+
+    // A session that never reads them (its module never loads) writes neither, whatever it does.
+    instance = std::make_unique<MappingInstance>();
+    for (bool global : { true, false })
+    {
+        mapping().SaveControllersFile (global);
+        EXPECT_EQ (readTree (ControlMappingManager::GetControllersFile (global)).getNumChildren(), 1) << global;
+    }
+
+    mapping().ClearMappings (false);
+    settle();   // the deferred update's write of "controllers-new-plugins" is held back too
+    EXPECT_EQ (readTree (ControlMappingManager::GetControllersFile (false)).getNumChildren(), 1);
+
+    // Once read, each file follows the list.
+    ASSERT_TRUE (instance->load());
+    mapping().LoadControllersFile (true);
+    mapping().ClearMappings (false);
+    mapping().SaveControllersFile (true);
+    mapping().SaveControllersFile (false);
+    EXPECT_EQ (readTree (ControlMappingManager::GetControllersFile (true)).getNumChildren(), 0);
+    EXPECT_EQ (readTree (ControlMappingManager::GetControllersFile (false)).getNumChildren(), 1) << "still unread";
+}
+
 TEST_F (MappingManagerTest, DeferredUpdateRewritesTheNewPluginsFile)
 {
     const auto file = ControlMappingManager::GetControllersFile (false);
+    mapping().LoadControllersFile (false);
     mapping().AddMappingFromData (midiRecord (cc (1, 1, 0), "knob"));
     settle();
     ASSERT_TRUE (file.existsAsFile());
@@ -236,6 +271,7 @@ TEST_F (MappingManagerTest, DeferredUpdateRewritesTheNewPluginsFile)
 
 TEST_F (MappingManagerTest, AFailedWriteKeepsTheOldFileAndIsLogged)
 {
+    mapping().LoadControllersFile (true);
     mapping().AddMappingFromData (midiRecord (cc (1, 1, 0), "knob"));
     mapping().SaveControllersFile (true);
     const auto file = ControlMappingManager::GetControllersFile (true);

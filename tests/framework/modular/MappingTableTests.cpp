@@ -188,6 +188,7 @@ TEST_F (MappingTableTest, PresetToggleRecolorsTheRowAndAPresetChangeRemovesIt)
 
     widget<juce::ToggleButton> (0, 4)->setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (record (0).isGlobal);
+    settle();   // the rows are rebuilt by the deferred update
     EXPECT_EQ (rowColour (0), juce::Colour (0xFF7E7389u));
 
     mapping().ClearMappings (true);

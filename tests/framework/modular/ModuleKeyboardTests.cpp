@@ -233,8 +233,12 @@ TEST_F (ModuleKeyboardTest, MidiInputReachesTheKeyboardFromTheMidiThread)
     EXPECT_EQ (events(), juce::StringArray ("41 72,1,1"));
 }
 
-TEST_F (ModuleKeyboardTest, SetNormalisedValueEndsAllNotesAndPlays63OnTheCallingThreadsTerms)
+TEST_F (ModuleKeyboardTest, AValueSetOnAnyThreadEndsAllNotesAndPlays63Once)
 {
+    // The thread-safe setter is what a mapping or a module uses; off the message thread it only
+    // queues, and whatever the update manager applies afterwards must not play the note again.
+    auto& updates = instance->core.GetGuiManager()->GetUpdateManager();
+
     for (const bool fromAudioThread : { false, true })
     {
         kb->GetState().noteOn (5, 70, 1.0f);
@@ -242,18 +246,22 @@ TEST_F (ModuleKeyboardTest, SetNormalisedValueEndsAllNotesAndPlays63OnTheCalling
 
         if (fromAudioThread)
         {
-            AudioThread::run ([&] { kb->SetNormalisedValue (0.5, true, true, true); });
+            AudioThread::run ([&] { kb->SetNormalisedValueThreadSafe (0.5, true, true, true); });
             EXPECT_TRUE (kb->GetState().isNoteOn (5, 70)) << "no state change off the message thread";
             EXPECT_TRUE (midi.heard.isEmpty());
             EXPECT_TRUE (events().isEmpty());
         }
         else
         {
-            kb->SetNormalisedValue (0.5, true, true, true);
+            kb->SetNormalisedValueThreadSafe (0.5, true, true, true);
             EXPECT_FALSE (kb->GetState().isNoteOn (5, 70)) << "ends at once on the message thread";
         }
 
+        updates.ApplyPending();
         kb->ApplyQueuedNotes();
+        updates.ApplyPending();
+        kb->ApplyQueuedNotes();
+
         EXPECT_FALSE (kb->GetState().isNoteOn (5, 70)) << fromAudioThread;
         EXPECT_TRUE (kb->GetState().isNoteOn (1, 63)) << fromAudioThread;
         EXPECT_EQ (midi.heard, juce::StringArray ("84 46 00")) << fromAudioThread;

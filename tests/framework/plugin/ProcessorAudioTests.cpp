@@ -5,6 +5,7 @@
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
+#include "framework/modular/midi/ControlMappingManager.h"
 
 #include <complex>
 #include <thread>
@@ -289,10 +290,57 @@ TEST_F (ProcessorAudioTest, KeyboardNotesAndProgramChangesReachTheirPlaces)
     EXPECT_FALSE (gui->midiActivityPending.load());
 
     gui->programChangePending = false;
-    ZTPrefs::GetInterfaceOptions()->programChangesChangePresets = false;
+    ZTPrefs::SetProgramChangesChangePresets (false);
     program = midiWith (juce::MidiMessage::programChange (1, 3), 0);
     processor.processBlock (buffer, program);
     EXPECT_FALSE (gui->programChangePending.load());
+    ZTPrefs::SetProgramChangesChangePresets (true);
+}
+
+TEST_F (ProcessorAudioTest, TheProgramChangeOptionIsReadByTheAudioThreadWhileTheUserSwitchesIt)
+{
+    auto& processor = makePrepared();
+    auto* gui = processor.GetCore()->GetGuiManager();
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> stop { false };
+
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::programChange (1, 5), 0);
+            processor.processBlock (buffer, midi);
+            blocks.fetch_add (1);
+        }
+    });
+
+    // The preference page's toggle on the message thread, while blocks run.
+    for (int round = 0; round < 300; ++round)
+    {
+        ZTPrefs::SetProgramChangesChangePresets (round % 2 == 0);
+
+        for (const int seen = blocks.load(); blocks.load() == seen;)
+            std::this_thread::yield();
+    }
+
+    stop = true;
+    audioThread.join();
+
+    juce::AudioBuffer<float> buffer (2, 64);
+
+    for (const bool on : { false, true })
+    {
+        ZTPrefs::SetProgramChangesChangePresets (on);
+        gui->programChangePending = false;
+        auto program = midiWith (juce::MidiMessage::programChange (1, 9), 0);
+        processor.processBlock (buffer, program);
+        EXPECT_EQ (gui->programChangePending.load(), on);
+        EXPECT_EQ (ZTPrefs::GetInterfaceOptions()->programChangesChangePresets, on) << "the option follows too";
+    }
 }
 
 TEST_F (ProcessorAudioTest, AMappedControllerNeverReachesTheModule)
@@ -330,6 +378,66 @@ TEST_F (ProcessorAudioTest, AMappedControllerNeverReachesTheModule)
     processor.processBlock (buffer, midi);
 
     EXPECT_EQ (module.linesContaining ("midi=1"), juce::StringArray ("slot=7 ProcessSample midi=1 at=0 bytes=b0,1,40"));
+}
+
+TEST_F (ProcessorAudioTest, ALargeBlockReachesTheModuleWithoutItsMappedNotesInOrderAtItsSamples)
+{
+    // More events than the block buffer held before (about 1,800): the notes a mapping takes go,
+    // the rest keeps its order and its samples.
+    module.setScript ("processMidi", "on");
+    auto& processor = makePrepared();
+    auto* mapping = dynamic_cast<ControlMappingManager*> (processor.GetCore()->GetControlMapping());
+    ASSERT_NE (mapping, nullptr);
+    MappingData record;
+    record.type = MappingData::midi;
+    record.midiMessage = juce::MidiMessage::noteOn (1, 7, (juce::uint8) 100);
+    record.target.controlName = "knob";
+    mapping->AddMappingFromData (record);
+
+    auto recorded = [] (const juce::MidiMessage& m)
+    {
+        juce::StringArray bytes;
+
+        for (int k = 0; k < m.getRawDataSize(); ++k)
+            bytes.add (juce::String::toHexString ((int) m.getRawData()[k]));
+
+        return "bytes=" + bytes.joinIntoString (",");
+    };
+
+    juce::MidiBuffer midi;
+    juce::StringArray expected;
+    constexpr int count = 4000;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int channel = 1 + i % 16;
+        const auto velocity = (juce::uint8) (1 + i % 127);
+        const auto event = i % 2 == 0 ? juce::MidiMessage::noteOn (channel, 7, velocity)              // mapped: taken
+                         : i % 4 == 1 ? juce::MidiMessage::noteOn (channel, 8 + i % 100, velocity)
+                                      : juce::MidiMessage::controllerEvent (channel, 7, i % 128);
+        const int position = i * 64 / count;
+        midi.addEvent (event, position);
+
+        if (i % 2 != 0)
+            expected.add (juce::String (position) + " " + recorded (event));
+    }
+
+    module.reset();
+    module.setScript ("processMidi", "on");
+    juce::AudioBuffer<float> buffer (2, 64);
+    processor.processBlock (buffer, midi);
+
+    const auto samples = module.linesContaining ("ProcessSample midi=");
+    ASSERT_EQ (samples.size(), 64);
+    juce::StringArray seen;
+
+    for (int index = 0; index < samples.size(); ++index)
+        for (const auto& token : juce::StringArray::fromTokens (samples[index], " ", ""))
+            if (token.startsWith ("bytes="))
+                seen.add (juce::String (index) + " " + token);
+
+    EXPECT_EQ (seen.size(), count / 2);
+    EXPECT_EQ (seen, expected);
 }
 
 TEST_F (ProcessorAudioTest, BusLayoutsTakeAMonoOrStereoMainOutputAndFillTheBusTables)

@@ -537,26 +537,54 @@ TEST_F (WindowEventsTest, AnInstallingRunQuitsTenSecondsAfterTheLastDownloadOnly
     EXPECT_EQ (quits, 0);   // ten seconds later, not at once
 }
 
-TEST_F (WindowEventsTest, TheStandaloneSavesItsControllersFileWhetherOrNotTheSessionIsRemembered)
+TEST_F (WindowEventsTest, TheStandaloneWritesItsControllersFileOnlyOnceItReadItRememberedOrNot)
 {
-    start();
-    const auto controllers = ControlMappingManager::GetControllersFile (true);
-    auto* options = ZTPrefs::GetInterfaceOptions();
+    // Named by the preferences of the instance that runs.
+    auto controllers = [] { return ControlMappingManager::GetControllersFile (true); };
 
     // In a host there is no last session to save.
-    controllers.deleteFile();
+    start();
+    controllers().deleteFile();
     gui().SaveLastSession();
-    EXPECT_FALSE (controllers.exists());
+    EXPECT_FALSE (controllers().exists());
+    processors.clear();
 
     AsStandalone standalone;
+
+    // Another session's mappings, and a session whose module never loads: it never read them,
+    // so its end leaves them as they are.
+    juce::ValueTree stored ("mappings");
+    juce::ValueTree child ("c_0");
+    child.setProperty ("controlName", "knob", nullptr);
+    child.setProperty ("controlType", 1, nullptr);
+    stored.appendChild (child, nullptr);
+    juce::MemoryOutputStream bytes;
+    stored.writeToStream (bytes);
+
+    writeModulePreferences ("/nowhere/module.so", "/nowhere/module.resource");
+    auto& withoutModule = makeProcessor();
+    ASSERT_EQ (withoutModule.GetModule(), nullptr);
+    ASSERT_TRUE (controllers().getParentDirectory().createDirectory());
+    ASSERT_TRUE (controllers().replaceWithData (bytes.getData(), bytes.getDataSize()));
+    withoutModule.GetCore()->GetGuiManager()->SaveLastSession();
+    juce::MemoryBlock after;
+    ASSERT_TRUE (controllers().loadFileAsData (after));
+    EXPECT_EQ (after, bytes.getMemoryBlock()) << "the global mappings survive";
+    processors.clear();
+
+    // A session whose module runs reads the file at its start and writes it at its end.
+    const juce::StringArray noArguments;
+    startStandalone (noArguments);
+    auto* options = ZTPrefs::GetInterfaceOptions();
+
     for (bool remember : { false, true })
     {
-        controllers.deleteFile();
+        controllers().deleteFile();
         options->loadLastPresetStandalone = remember;
 
         gui().SaveLastSession();
 
-        EXPECT_TRUE (controllers.existsAsFile()) << remember;
+        EXPECT_TRUE (controllers().existsAsFile()) << remember << " " << controllers().getFullPathName();
     }
 }
 } // namespace olvane::test

@@ -7,6 +7,7 @@
 #include "framework/component/PluginToolbar.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/modular/midi/MPEMappingManager.h"
+#include "framework/modular/midi/MTK.h"
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/TabbedPanel.h"
 #include "support/EventRecorder.h"
@@ -363,6 +364,54 @@ TEST_F (WindowRootTest, TheKeyboardWindowPlaysIntoTheProcessorAndModuleKeyboards
 
     gui.perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::showComputerKeyboard));
     EXPECT_FALSE (shell.IsComputerKeyboardShowing());
+}
+
+TEST_F (WindowRootTest, HidingTheKeyboardWindowEndsInTheProcessorEveryNoteItStarted)
+{
+    module.setScript ("processMidi", "on");
+    auto& processor = makePrepared();
+    auto& gui = guiOf (processor);
+    gui.perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::showComputerKeyboard));
+    auto* window = shellOf (processor).GetMTK();
+    ASSERT_NE (window, nullptr);
+
+    // The computer keys as the GUI manager hands them to the window.
+    juce::Array<int> down;
+    window->isKeyDown = [&down] (const juce::KeyPress& k) { return down.contains (k.getKeyCode()); };
+    window->currentModifiers = [] { return juce::ModifierKeys(); };
+    auto key = [&] (int code, bool isDown)
+    {
+        if (isDown)
+        {
+            down.add (code);
+            window->keyPressed (juce::KeyPress (code), &gui);
+        }
+        else
+        {
+            down.removeFirstMatchingValue (code);
+        }
+
+        window->keyStateChanged (isDown, &gui);
+    };
+
+    window->SetSustain (true);
+    key ('S', true);     // 62, then sustained
+    key ('S', false);
+    key ('A', true);     // 60, held through the hiding
+
+    gui.perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::showComputerKeyboard));
+    EXPECT_FALSE (shellOf (processor).IsComputerKeyboardShowing());
+    key ('A', false);    // the window no longer hears it
+
+    module.reset();
+    module.setScript ("processMidi", "on");
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (module.linesContaining ("bytes="),
+               juce::StringArray ("slot=7 ProcessSample midi=4 at=0 bytes=90,3e,5a at=0 bytes=90,3c,5a at=0 bytes=80,3c,0 at=0 bytes=80,3e,0"))
+        << "what the module hears: both notes on, then both off";
 }
 
 } // namespace olvane::test

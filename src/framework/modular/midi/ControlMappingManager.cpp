@@ -49,6 +49,21 @@ void ControlMappingManager::repaintGuiRoot()
         gui->GetUpdateManager().Add (std::make_unique<TSRepainter> (static_cast<juce::Component*> (gui), juce::Rectangle<int>()));
 }
 
+void ControlMappingManager::repaintLearnHighlights()
+{
+    if (auto* container = core.GetContainer())
+        container->RepaintAll();
+
+    repaintGuiRoot();
+}
+
+void ControlMappingManager::takeMappings (juce::OwnedArray<DrovixMapping>& into, bool presetOnly)
+{
+    for (int i = mappings.size(); --i >= 0;)
+        if (const auto& d = mappings.getUnchecked (i)->GetData(); ! presetOnly || (d.type != MappingData::none && ! d.isGlobal))
+            into.add (mappings.removeAndReturn (i));
+}
+
 int ControlMappingManager::findFirstForControlName (const juce::String& name) const
 {
     for (int i = 0; i < mappings.size(); ++i)
@@ -93,28 +108,18 @@ void ControlMappingManager::UnlearnAll()
         mappings.clear();
     }
 
-    if (table != nullptr)
-        table->updateContent();
-
+    RefreshTable();
     TriggerUpdate();
     sendChangeMessage();
 }
 
 void ControlMappingManager::ClearMappings (bool presetOnly)
 {
+    juce::OwnedArray<DrovixMapping> going;   // deleted after the lock
+
     {
         const juce::ScopedLock sl (lock);
-
-        if (presetOnly)
-        {
-            for (int i = mappings.size(); --i >= 0;)
-                if (const auto& d = mappings.getUnchecked (i)->GetData(); d.type != MappingData::none && ! d.isGlobal)
-                    mappings.remove (i);
-        }
-        else
-        {
-            mappings.clear();
-        }
+        takeMappings (going, presetOnly);
     }
 
     TriggerUpdate();
@@ -153,20 +158,25 @@ void ControlMappingManager::SaveMappings (juce::ValueTree& tree, int scope)
 
 void ControlMappingManager::LoadMappings (const juce::ValueTree& tree, bool replacePresetMappings)
 {
+    // Made before the lock is taken: each looks its control up by name. Under the lock the list
+    // only changes hands, so the audio thread sees the old list or the new one.
+    juce::OwnedArray<DrovixMapping> loaded, going;
+
+    for (const auto& child : tree)
+        loaded.add (new DrovixMapping (&core, child));
+
     {
         const juce::ScopedLock sl (lock);
 
         if (replacePresetMappings)
-        {
-            ClearMappings (true);
+            takeMappings (going, true);
 
-            if (table != nullptr)
-                table->updateContent();
-        }
-
-        for (const auto& child : tree)
-            mappings.add (new DrovixMapping (&core, child));
+        mappings.addArray (loaded);
+        loaded.clear (false);
     }
+
+    if (replacePresetMappings)
+        RefreshTable();
 
     TriggerUpdate();
 }
@@ -205,6 +215,9 @@ juce::ValueTree ControlMappingManager::snapshotGlobalMappings()
 
 bool ControlMappingManager::writeControllersFile (bool global, const juce::ValueTree& mappingsTree)
 {
+    if (! controllersFileRead[global ? 1 : 0].load())
+        return false;
+
     const auto file = GetControllersFile (global);
     const auto folder = file.getParentDirectory();
 
@@ -238,13 +251,23 @@ void ControlMappingManager::LoadControllersFile (bool global)
         return;
 
     const auto file = GetControllersFile (global);
+    auto& read = controllersFileRead[global ? 1 : 0];
 
     if (! file.existsAsFile())
+    {
+        read = true;
         return;
+    }
 
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
+    // A file that cannot be read now is not overwritten later.
+    if (! file.loadFileAsData (bytes))
+        return;
+
+    read = true;
+
+    if (bytes.isEmpty())
         return;
 
     if (! olvane::catalog::IsWellFormedValueTreeData (bytes.getData(), bytes.getSize()))
@@ -352,12 +375,14 @@ void ControlMappingManager::OnDeferredUpdate()
         const juce::ScopedLock sl (lock);
         steps.swap (learnedSteps);
         going.swapWith (retired);
+    }
 
-        if (table != nullptr)
-        {
-            table->updateContent();
-            table->repaint();
-        }
+    RefreshTable();
+
+    if (highlightsChanged.exchange (false))
+    {
+        repaintLearnHighlights();
+        sendChangeMessage();
     }
 
     if (! ZTComponent::IsStandalone() && remembersControllersForNewPlugins())
@@ -382,8 +407,44 @@ void ControlMappingManager::OnDeferredUpdate()
 
 void ControlMappingManager::SetTable (juce::TableListBox* newTable)
 {
-    const juce::ScopedLock sl (lock);
-    table = newTable;
+    {
+        const juce::ScopedLock sl (lock);
+        table = newTable;
+    }
+
+    RefreshTable();
+}
+
+void ControlMappingManager::RefreshTable()
+{
+    juce::TableListBox* shown = nullptr;
+    std::vector<MappingData> records;
+
+    {
+        const juce::ScopedLock sl (lock);
+        shown = table;
+
+        if (shown != nullptr)
+        {
+            records.reserve ((size_t) mappings.size());
+
+            for (auto* m : mappings)
+                records.push_back (m->GetData());
+        }
+    }
+
+    tableRows.clear();
+
+    if (shown == nullptr)
+        return;
+
+    tableRows.ensureStorageAllocated ((int) records.size());
+
+    for (const auto& record : records)
+        tableRows.add (new DrovixMapping (&core, record));
+
+    shown->updateContent();
+    shown->repaint();
 }
 
 std::vector<MappingData> ControlMappingManager::GetMappingRecords() const

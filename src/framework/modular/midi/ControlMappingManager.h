@@ -31,15 +31,20 @@ class ZTCore;
       goes to the retired list, and the learned (removed, added) records are queued; both are
       handled by OnDeferredUpdate on the message thread.
     - `learning` and `learnOnce` are atomic: widgets read them from the message thread, the audio
-      thread switches learning off after a one-shot learn.
+      thread switches learning off after a one-shot learn. The audio thread does no GUI work: a
+      learn there only raises `highlightsChanged`, and the deferred update repaints the module
+      container and tells the change listeners.
     - Everything else (keys, unlearning, clearing, loading, saving, undo and redo, the held keys)
       runs on the message thread. The controllers files are written outside the lock, from a
       snapshot taken under it, so the audio thread never waits for the disk.
     - TriggerUpdate and the change message may be sent from any thread.
     - The table model, its cell editors' listeners, the value meters (timer) and the learn
-      highlight run on the message thread. The meter levels, the sort order and the curve presses
-      belong to the message thread alone; edits of a mapping take `lock`. The highlight paints from
-      a copy taken under `lock`, so a paint never holds it. */
+      highlight run on the message thread. The table shows `tableRows`, copies of the records
+      taken under `lock` and built into rows after it (RefreshTable), so the table's cells, paints
+      and meters never hold `lock`. The rows, the meter levels, the sort order and the curve
+      presses belong to the message thread alone; edits of a mapping take `lock`. The highlight
+      paints from a copy taken under `lock`, so a paint never holds it. Loading makes its
+      mappings before taking `lock`, and mappings taken out of the list are deleted after it. */
 class ControlMappingManager : public juce::TableListBoxModel,
                               public ControlMappingService,
                               public juce::KeyListener,
@@ -105,7 +110,9 @@ public:
 
     /** "controllers" (global) or "controllers-new-plugins" in the product's "Settings" folder;
         the latter only while the user keeps controller info for new plugins. Both hold the
-        global mappings. A failed write keeps the old file and is logged. */
+        global mappings. A failed write keeps the old file and is logged. A file is written only
+        once this manager has read it (or found none): until then the list does not hold what
+        the file holds, and writing it would lose every mapping in it. */
     void SaveControllersFile (bool global);
     void LoadControllersFile (bool global);
     static juce::File GetControllersFile (bool global);
@@ -129,14 +136,18 @@ public:
     /** Posts one OnDeferredUpdate to the message thread. Any thread. */
     void TriggerUpdate()                                        { triggerAsyncUpdate(); }
 
-    /** The deferred update: refreshes the table, performs the learned undo steps, rewrites
-        "controllers-new-plugins" (not in the standalone application) and deletes the retired
-        mappings. Message thread. */
+    /** The deferred update: refreshes the table, performs the learned undo steps, repaints what
+        a learn on the audio thread changed, rewrites "controllers-new-plugins" (not in the
+        standalone application) and deletes the retired mappings. Message thread. */
     void OnDeferredUpdate();
 
     //==============================================================================
     /** The table that shows the list; null for none. Message thread. */
     void SetTable (juce::TableListBox* newTable);
+
+    /** Copies the records under the lock, then builds the table's rows from them and updates
+        the table. Message thread. */
+    void RefreshTable();
 
     const juce::CriticalSection& GetLock() const noexcept       { return lock; }
 
@@ -198,6 +209,8 @@ private:
     static ZTComponent* findControl (ZTContainer& container, DrovixMapping& mapping);
     void recordUndo (juce::UndoableAction* action);
     void repaintGuiRoot();
+    void repaintLearnHighlights();
+    void takeMappings (juce::OwnedArray<DrovixMapping>& into, bool presetOnly);
     int findFirstForControlName (const juce::String& name) const;
     juce::ValueTree snapshotGlobalMappings();
     bool writeControllersFile (bool global, const juce::ValueTree& mappingsTree);
@@ -223,8 +236,11 @@ private:
     std::vector<LearnedStep> learnedSteps;
     MappingTarget learnTarget;
     std::atomic<bool> learning { false }, learnOnce { false };
+    std::atomic<bool> highlightsChanged { false };  // raised off the message thread, cleared by the deferred update
+    std::atomic<bool> controllersFileRead[2] {};    // [global]; set on the message thread
     juce::Array<int> heldKeys;
     juce::TableListBox* table = nullptr;
+    juce::OwnedArray<DrovixMapping> tableRows;
     juce::Array<int> meterLevels;
     int sortColumn = 0;
     bool sortForwards = true;

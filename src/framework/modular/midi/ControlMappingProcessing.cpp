@@ -235,15 +235,10 @@ bool ControlMappingManager::learnFromMessage (const juce::MidiMessage& message)
         step.added = mapping->GetData();
         learnedSteps.push_back (std::move (step));
         result = true;
+
+        // The learned control's label is drawn by the deferred update's repaint.
+        highlightsChanged = true;
         TriggerUpdate();
-
-        if (auto* container = core.GetContainer())
-        {
-            const juce::ScopedLock registry (container->GetRegistryLock());
-
-            if (auto* control = container->FindComponent (learnTarget.controlId).get())
-                control->RepaintThreadSafe ({}, true);
-        }
     }
 
     if (learnOnce.load())
@@ -429,9 +424,16 @@ void ControlMappingManager::SetLearning (bool on)
         learnOnce = false;
     }
 
-    if (auto* container = core.GetContainer())
-        container->RepaintAll();
+    // A one-shot learn ends on the audio thread, which must not touch a widget the message
+    // thread may be deleting, nor the listeners it may be changing: the deferred update repaints
+    // and tells them.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        highlightsChanged = true;
+        TriggerUpdate();
+        return;
+    }
 
-    repaintGuiRoot();
+    repaintLearnHighlights();
     sendChangeMessage();
 }

@@ -140,20 +140,15 @@ juce::String ControlMappingManager::GetSourceKindName (int kind)
 
 int ControlMappingManager::getNumRows()
 {
-    const juce::ScopedLock sl (lock);
-    return mappings.size();
+    return tableRows.size();
 }
 
 void ControlMappingManager::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
 {
     bool global = true;
 
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (auto* m = mappings[row])
-            global = m->GetData().isGlobal;
-    }
+    if (auto* m = tableRows[row])
+        global = m->GetData().isGlobal;
 
     g.setColour (juce::Colour (global ? 0xFF5A5A5Au : 0xFF7E7389u));
     g.fillRect (0, 0, width, height);
@@ -168,12 +163,8 @@ void ControlMappingManager::paintCell (juce::Graphics& g, int row, int column, i
 
     juce::String name;
 
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (auto* m = mappings[row])
-            name = m->GetControlDisplayName();
-    }
+    if (auto* m = tableRows[row])
+        name = m->GetControlDisplayName();
 
     if (juce::isPositiveAndBelow (row, meterLevels.size()))
     {
@@ -195,8 +186,7 @@ void ControlMappingManager::paintCell (juce::Graphics& g, int row, int column, i
 //==============================================================================
 juce::Component* ControlMappingManager::refreshComponentForCell (int row, int column, bool, juce::Component* existing)
 {
-    const juce::ScopedLock sl (lock);
-    auto* m = mappings[row];
+    auto* m = tableRows[row];
 
     if (m == nullptr)
     {
@@ -430,6 +420,7 @@ void ControlMappingManager::comboBoxChanged (juce::ComboBox* box)
 
     beginTransaction (TRANS ("Mapped MIDI Control Changed"));
     replaceMapping (index, std::move (copy), *control);
+    TriggerUpdate();
 
     if (! ZTComponent::IsStandalone())
         SaveControllersFile (false);
@@ -475,6 +466,7 @@ void ControlMappingManager::sliderDragEnded (juce::Slider* slider)
 
     beginTransaction (TRANS ("Mapped MIDI Control Changed"));
     recordUndo (new ControllerMappingUndo (&core, oldRecord, newRecord));
+    TriggerUpdate();
 }
 
 void ControlMappingManager::buttonClicked (juce::Button* button)
@@ -541,6 +533,8 @@ void ControlMappingManager::changeListenerCallback (juce::ChangeBroadcaster* sou
         recordUndo (new ControllerMappingUndo (&core, oldRecord, data));
     }
 
+    TriggerUpdate();
+
     if (! ZTComponent::IsStandalone())
         SaveControllersFile (false);
 }
@@ -550,12 +544,8 @@ void ControlMappingManager::cellClicked (int row, int, const juce::MouseEvent& e
 {
     ZTComponent* control = nullptr;
 
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (auto* m = mappings[row])
-            control = m->GetControl();
-    }
+    if (auto* m = tableRows[row])
+        control = m->GetControl();
 
     if (control == nullptr)
         return;
@@ -606,40 +596,40 @@ int ControlMappingManager::CompareMappings (const DrovixMapping& a, const Drovix
 
 void ControlMappingManager::sortOrderChanged (int column, bool forwards)
 {
-    const juce::ScopedLock sl (lock);
-    sortColumn = column;
-    sortForwards = forwards;
-    std::stable_sort (mappings.begin(), mappings.end(), [this] (const DrovixMapping* a, const DrovixMapping* b)
     {
-        return CompareMappings (*a, *b) < 0;
-    });
+        const juce::ScopedLock sl (lock);
+        sortColumn = column;
+        sortForwards = forwards;
+        std::stable_sort (mappings.begin(), mappings.end(), [this] (const DrovixMapping* a, const DrovixMapping* b)
+        {
+            return CompareMappings (*a, *b) < 0;
+        });
+    }
+
+    RefreshTable();
 }
 
 //==============================================================================
 void ControlMappingManager::timerCallback()
 {
     juce::Array<int> changedRows;
+    meterLevels.resize (tableRows.size());
 
+    for (int i = 0; i < tableRows.size(); ++i)
     {
-        const juce::ScopedLock sl (lock);
-        meterLevels.resize (mappings.size());
+        auto* control = tableRows.getUnchecked (i)->GetControl();
 
-        for (int i = 0; i < mappings.size(); ++i)
+        if (control == nullptr)
+            continue;
+
+        // A module may report anything: the bar stays inside its cell.
+        const double v = control->GetNormalisedValue();
+        const int level = std::isfinite (v) ? (int) (juce::jlimit (0.0, 1.0, v) * ControlMappingTableCells::meterHeight) : 0;
+
+        if (level != meterLevels.getUnchecked (i))
         {
-            auto* control = mappings.getUnchecked (i)->GetControl();
-
-            if (control == nullptr)
-                continue;
-
-            // A module may report anything: the bar stays inside its cell.
-            const double v = control->GetNormalisedValue();
-            const int level = std::isfinite (v) ? (int) (juce::jlimit (0.0, 1.0, v) * ControlMappingTableCells::meterHeight) : 0;
-
-            if (level != meterLevels.getUnchecked (i))
-            {
-                meterLevels.set (i, level);
-                changedRows.add (i);
-            }
+            meterLevels.set (i, level);
+            changedRows.add (i);
         }
     }
 

@@ -5,13 +5,13 @@
 #include "framework/component/ZTCore.h"
 #include "framework/modular/midi/ZTKeyboard.h"
 
-KeyboardSlots::KeyboardSlots (ZTCore& instanceCore) : core (instanceCore) {}
+KeyboardSlots::KeyboardSlots (ZTCore& instanceCore, ModuleHost& moduleHost) : core (instanceCore), host (moduleHost) {}
 
-void KeyboardSlots::Install (ZTCore& core, InstanceModuleHost& host)
+void KeyboardSlots::Install (ZTCore& core, InstanceModuleHost& instanceHost)
 {
-    auto slots = std::make_unique<KeyboardSlots> (core);
-    host.GetModuleHost().SetKeyboardSlotHandler (slots.get());
-    host.AdoptPart (std::move (slots));
+    auto slots = std::make_unique<KeyboardSlots> (core, instanceHost.GetModuleHost());
+    instanceHost.GetModuleHost().SetKeyboardSlotHandler (slots.get());
+    instanceHost.AdoptPart (std::move (slots));
 }
 
 MyMidiKeyboardComponent::Orientation KeyboardSlots::OrientationFrom (int value) noexcept
@@ -44,16 +44,11 @@ juce::Range<int> KeyboardSlots::ValidRange (int lowest, int highest) noexcept
 template <typename Action>
 void KeyboardSlots::withKeyboard (int id, Action&& action)
 {
-    auto* container = core.GetContainer();
-
-    if (container == nullptr || id <= 0)
-        return;
-
-    // Held weakly for the whole call: the widget may go with its container meanwhile.
-    const juce::WeakReference<ZTComponent> found = container->FindComponent (id);
-
-    if (auto* keyboard = dynamic_cast<ZTKeyboard*> (found.get()))
-        action (*keyboard);
+    host.useComponent (id, [&action] (ZTComponent& component)
+    {
+        if (auto* keyboard = dynamic_cast<ZTKeyboard*> (&component))
+            action (*keyboard);
+    });
 }
 
 //==============================================================================

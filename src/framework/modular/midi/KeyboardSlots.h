@@ -13,14 +13,16 @@ class ZTKeyboard;
 
     Threads: the note slots (KeyboardNoteOn, KeyboardNoteOff, KeyboardProcessMidiBuffer) and
     KeyboardAllNotesOff may come from a module's own thread: they only queue on the widget (under
-    its lock) unless called on the message thread. IsKeyboardNoteOn reads the state without a lock.
-    The others change the widget directly and belong on the message thread. The container's
-    registry lock guards every look-up. */
+    its lock) unless called on the message thread. IsKeyboardNoteOn reads the state. The others
+    change the widget directly and belong on the message thread. Every slot uses its keyboard
+    through the host's rule for any-thread entries (ModuleHost::useComponent): off the message
+    thread the container's registry lock is held for as long as the keyboard is used, so a
+    keyboard the module deletes meanwhile waits for the call to end. */
 class KeyboardSlots : public KeyboardSlotHandler,
                       public InstanceModuleHost::Part
 {
 public:
-    explicit KeyboardSlots (ZTCore& core);
+    KeyboardSlots (ZTCore& core, ModuleHost& host);
 
     /** Registers a new handler with the host, which keeps it: the host factory's hook. */
     static void Install (ZTCore& core, InstanceModuleHost& host);
@@ -58,9 +60,10 @@ public:
     void KeyboardProcessMidiBuffer (int id, juce::MidiBuffer* buffer) override;
 
 private:
-    /** The keyboard of that id, held weakly for the call; null when the id names something else. */
+    /** Runs action (ZTKeyboard&) when the id names a keyboard, while it cannot be deleted. */
     template <typename Action>
     void withKeyboard (int id, Action&& action);
 
     ZTCore& core;
+    ModuleHost& host;
 };

@@ -436,6 +436,13 @@ void MTK::SetSustain (bool on)
     setSustainImages (on, 0.4f);
 }
 
+void MTK::endNotes()
+{
+    keyboard->GetKeyboard().ReleaseHeldKeys();
+    sustainLatched = false;
+    SetSustain (false);
+}
+
 bool MTK::IsSustainOn() const
 {
     return keyboard->GetKeyboard().IsSustainOn();
@@ -731,6 +738,7 @@ void MTK::Hide()
 
     juce::Logger::writeToLog ("Hiding MTK");
     cancelPendingUpdate();
+    endNotes();
 
     if (dialog != nullptr)
         dialog->CloseDialog();
@@ -791,7 +799,7 @@ void MTK::DialogBoundsChanged (juce::Rectangle<int>& newBounds)
 bool MTK::CanCloseDialog (const juce::String&)
 {
     stopListeningToSources();
-    SetSustain (false);
+    endNotes();
     keepDialogBounds();
     return true;
 }
@@ -811,7 +819,10 @@ void MTK::actionListenerCallback (const juce::String& message)
         suspended = true;
 
         if (IsShowing() && dialog != nullptr)
+        {
+            endNotes();
             dialog->CloseDialog();
+        }
     }
     else if (message == mtkwindow::presetDropHiding)
     {

@@ -27,7 +27,8 @@ class ZTMidiMessageListener;
 
     While shown, the window listens to the GUI manager's keys (as its key listener), to its relayed
     dialog messages and to the preset list's messages, and takes the keys away from itself
-    (`suspended`) while a modal dialog or the preset list is open. Nothing of it is stored.
+    (`suspended`) while a modal dialog or the preset list is open. Whatever it plays ends before
+    it hides, closes or remaps its keys. Nothing of it is stored.
 
     Threads: message thread only; the glide is a 10 ms JUCE timer. */
 class MTK : public juce::Component,
@@ -115,6 +116,11 @@ public:
 
 private:
     void handleAsyncUpdate() override                     { OnDeferredUpdate(); }
+
+    /** Ends whatever the window plays: a note-off for each note its keys and the mouse hold, and
+        the sustain (latch included) released with its notes. Before the window stops hearing
+        keys, whose releases would otherwise never arrive. */
+    void endNotes();
     void OnDeferredUpdate();
 
     void buildControls();

@@ -41,6 +41,12 @@ void MyKeyboardComponent::ClearKeyMappings()
 
 void MyKeyboardComponent::SetKeyMappingOctave (int octave)
 {
+    // A module may send any number; 12 x octave must stay a note.
+    octave = juce::jlimit (0, maxKeyMappingOctave, octave);
+
+    if (octave != keyMappingOctave)
+        releaseKeyNotes();
+
     keyLabelOctave = octave;
     keyMappingOctave = octave;
     repaint();

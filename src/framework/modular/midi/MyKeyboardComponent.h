@@ -39,7 +39,13 @@ public:
     void SetKeyMapping (const juce::KeyPress& key, int offset);
     void RemoveKeyMapping (int offset);
     void ClearKeyMappings();
+    /** Kept within 0..maxKeyMappingOctave (the octaves that hold notes); the notes the keys hold
+        end first, so each key's note-off goes to the note it started. */
     void SetKeyMappingOctave (int octave);
+    static constexpr int maxKeyMappingOctave = 10;
+
+    /** Ends every note the mouse and the computer keys hold. */
+    void ReleaseHeldKeys()                                      { resetAnyKeysInUse(); }
     int GetHighestMappedOffset() const;
     int GetLowestMappedOffset() const;
     int GetKeyLabelOctave() const noexcept                      { return keyLabelOctave; }

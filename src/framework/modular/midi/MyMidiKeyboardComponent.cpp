@@ -409,6 +409,10 @@ bool MyMidiKeyboardComponent::keyStateChanged (bool)
 {
     bool changed = false;
 
+    for (int i = silencedKeyCodes.size(); --i >= 0;)
+        if (! isKeyDown (juce::KeyPress (silencedKeyCodes.getUnchecked (i))))
+            silencedKeyCodes.remove (i);
+
     for (int i = keyPresses.size(); --i >= 0;)
     {
         const int note = 12 * keyMappingOctave + keyPressNotes.getUnchecked (i);
@@ -418,7 +422,7 @@ bool MyMidiKeyboardComponent::keyStateChanged (bool)
 
         if (isKeyDown (keyPresses.getReference (i)))
         {
-            if (! keysPressed[(size_t) note])
+            if (! keysPressed[(size_t) note] && ! silencedKeyCodes.contains (keyPresses.getReference (i).getKeyCode()))
             {
                 keysPressed.set ((size_t) note);
                 state.noteOn (midiChannel, note, velocity);
@@ -441,8 +445,12 @@ void MyMidiKeyboardComponent::focusLost (FocusChangeType)
     resetAnyKeysInUse();
 }
 
-void MyMidiKeyboardComponent::resetAnyKeysInUse()
+void MyMidiKeyboardComponent::releaseKeyNotes()
 {
+    for (const auto& key : keyPresses)
+        if (isKeyDown (key))
+            silencedKeyCodes.addIfNotAlreadyThere (key.getKeyCode());
+
     if (keysPressed.any())
     {
         for (int note = 127; note >= 0; --note)
@@ -451,6 +459,11 @@ void MyMidiKeyboardComponent::resetAnyKeysInUse()
 
         keysPressed.reset();
     }
+}
+
+void MyMidiKeyboardComponent::resetAnyKeysInUse()
+{
+    releaseKeyNotes();
 
     for (int i = maxPointers; --i >= 0;)
     {

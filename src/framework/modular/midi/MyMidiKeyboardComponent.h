@@ -133,7 +133,13 @@ protected:
     virtual void mouseUpOnKey (int note, const juce::MouseEvent&)       { juce::ignoreUnused (note); }
 
     void repaintNote (int note);
+
+    /** Ends the notes the mouse and the computer keys hold (see releaseKeyNotes). */
     void resetAnyKeysInUse();
+
+    /** Ends the notes the computer keys hold; a key still down stays silent until it is
+        released, so a remapped key does not start its new note at the next key event. */
+    void releaseKeyNotes();
     bool isNoteDrawnDown (int note) const { return state.isNoteOnForChannels (midiInChannelMask, note); }
     bool isMouseOverNote (int note) const;
 
@@ -159,6 +165,7 @@ protected:
     bool useMousePositionForVelocity = true;
     juce::Array<juce::KeyPress> keyPresses;
     juce::Array<int> keyPressNotes;
+    juce::Array<int> silencedKeyCodes;
     int keyMappingOctave = 6;
     int octaveNumForMiddleC = 3;
 

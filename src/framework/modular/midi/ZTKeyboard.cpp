@@ -96,16 +96,24 @@ void ZTKeyboard::SetNormalisedValue (double normalised, bool, bool, bool)
     QueueNoteOn (1, (int) (normalised * 127.0), 1.0f);
 }
 
+void ZTKeyboard::SetNormalisedValueThreadSafe (double normalised, bool updateWidget, bool notifyModule, bool notify)
+{
+    SetNormalisedValue (normalised, updateWidget, notifyModule, notify);
+}
+
 void ZTKeyboard::ApplyQueuedNotes()
 {
     ZTComponent::handleAsyncUpdate();
 
-    const juce::ScopedLock sl (queueLock);
-
-    // The module may queue notes from its event handler while these are applied: they go into a
-    // fresh queue (and a new update) rather than into the list being walked.
+    // Taken out under the lock and applied after it: the module's event handler may queue notes
+    // (they go into a fresh queue and a new update) or delete widgets under the registry lock,
+    // which another thread may hold while it waits for this one.
     std::vector<QueuedNote> pending;
-    pending.swap (queue);
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        pending.swap (queue);
+    }
 
     for (const auto& entry : pending)
     {

@@ -14,10 +14,13 @@ class ZTMidiMessageListener;
     and 40) and to `midiListener`; notes from MIDI input or the module are queued, applied on the
     message thread so the keys show them, and reported to the module only (events 41 and 42).
 
-    Threads: QueueNoteOn, QueueNoteOff, ProcessMidiBuffer, AllNotesOff and SetNormalisedValue may be
-    called from any thread; off the message thread they only append to `queue` under this widget's
-    lock (`queueLock`) and trigger the deferred update. Everything else, the state changes included,
-    runs on the message thread. Lock order: `queueLock`, then the state's lock, never the reverse. */
+    Threads: QueueNoteOn, QueueNoteOff, ProcessMidiBuffer, AllNotesOff, SetNormalisedValue and
+    SetNormalisedValueThreadSafe may be called from any thread; off the message thread they only
+    append to `queue` under this widget's lock (`queueLock`) and trigger the deferred update. The
+    host entries that reach them from another thread hold the module container's registry lock
+    around the call (the order is that lock, then `queueLock`); the deferred update takes the
+    queue out under `queueLock` and applies it after releasing it, so module code it runs never
+    holds `queueLock`. Everything else, the state changes included, runs on the message thread. */
 class ZTKeyboard : public juce::Component,
                    public ZTComponent,
                    public juce::SettableTooltipClient,
@@ -47,6 +50,10 @@ public:
 
     /** Ends every note, then plays note value x 127 on channel 1 at full velocity through the queue. */
     void SetNormalisedValue (double normalised, bool updateWidget, bool notifyModule, bool notify) override;
+
+    /** The same, once, on any thread: the setter above only queues off the message thread, so
+        it needs none of the pending-value route that would play the note a second time. */
+    void SetNormalisedValueThreadSafe (double normalised, bool updateWidget, bool notifyModule, bool notify) override;
     void ApplySkin (ZTSkin& skin) override;
     juce::String GetTypeName() override                      { return "keyboard"; }
     juce::String getTooltip() override                       { return GetTooltipText(); }
