@@ -40,6 +40,10 @@ public:
     /** Opens the save dialog of a preset that has no file yet. */
     virtual void ShowSaveDialog() = 0;
 
+    /** Save (Ctrl+S): writes the current preset over its own file when that is a preset file of
+        the library; anything else (no file, or a location from outside) opens the save dialog. */
+    virtual void SaveCurrentPreset()                                     { ShowSaveDialog(); }
+
     virtual bool IsDropListShowing() = 0;
     virtual void ShowDropList (juce::Point<int> bottomLeftOfDisplay) = 0;
     virtual void HideDropList (bool clearSearch) = 0;

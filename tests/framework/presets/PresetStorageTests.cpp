@@ -292,11 +292,17 @@ TEST_F (PresetStorage, SavedCollectionsLoadBackAndEachHalfLeavesTheOtherFileAlon
     EXPECT_EQ (stringsFile.getLastModificationTime(), stringsTime);
     ASSERT_TRUE (favourites.existsAsFile());
 
+    // (true, false) leaves the favourites alone, and a collection file whose bytes would not
+    // change too; one that is gone is written again.
     touch (favourites, -60000);
     const auto favouritesTime = favourites.getLastModificationTime();
     database().Save (true, false);
     EXPECT_EQ (favourites.getLastModificationTime(), favouritesTime);
-    EXPECT_NE (stringsFile.getLastModificationTime(), stringsTime);
+    EXPECT_EQ (stringsFile.getLastModificationTime(), stringsTime);
+
+    ASSERT_TRUE (stringsFile.deleteFile());
+    database().Save (true, false);
+    EXPECT_TRUE (stringsFile.existsAsFile());
 
     destroyDatabase();
     database().Load();
@@ -318,6 +324,9 @@ TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
     db.Load();
     const auto file = userRoot().getChildFile ("Strings.presetdb");
     const auto before = file.loadFileAsString();
+
+    // A change, so that the save has something to write.
+    ASSERT_GE (db.GetCategoryIndex (db.GetCollectionIndex ("Strings"), "Keys", true), 0);
 
     // No file may grow past 16 bytes while the save runs: every write fails as on a full disk.
     rlimit previous {};
