@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace olvane::test
 {
@@ -82,6 +84,34 @@ struct PresetFixture : PrefsFixture
         out.truncate();
         tree.writeToStream (out);
         return file;
+    }
+
+    /** Entries named like presets that are no regular file of a preset's size: a named pipe
+        (which nobody will ever write), a link to a device that never ends, a folder, and a
+        sparse file larger than any preset. A read of any of them would hang or exhaust memory. */
+    static juce::Array<juce::File> writeUnusualPresets (const juce::File& folder)
+    {
+        folder.createDirectory();
+        juce::Array<juce::File> made;
+        const auto pipe = folder.getChildFile ("Pipe.preset");
+        const auto device = folder.getChildFile ("Device.preset");
+        const auto directory = folder.getChildFile ("Folder.preset");
+        const auto huge = folder.getChildFile ("Huge.preset");
+
+        if (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0)
+            made.add (pipe);
+
+        if (juce::File ("/dev/zero").createSymbolicLink (device, true))
+            made.add (device);
+
+        if (directory.createDirectory().wasOk())
+            made.add (directory);
+
+        if (huge.create().wasOk() && ::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 1 << 30) == 0)
+            made.add (huge);
+
+        EXPECT_EQ (made.size(), 4);
+        return made;
     }
 
     /** Moves a file's modification time by the given milliseconds. */

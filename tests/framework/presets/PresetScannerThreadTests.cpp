@@ -1,6 +1,7 @@
 #include "PresetFixture.h"
 #include "StallingFile.h"
 
+#include <map>
 #include <thread>
 
 using olvane::test::EventRecorder;
@@ -164,4 +165,41 @@ TEST_F (PresetScannerThread, ALaterManagerIsToldOfTheStateOnlyWhenNoScanRuns)
 
     stall.release();
     waitForScanner();
+}
+
+TEST_F (PresetScannerThread, FavouritesSetWhilePassesReloadThemAreKept)
+{
+    juce::StringArray ids;
+
+    for (int p = 0; p < 8; ++p)
+        writePreset (userRoot(), "Mine/Bass/P" + juce::String (p));
+
+    scanOnce();
+
+    for (int p = 0; p < 8; ++p)
+        ids.add (node ("Mine", "Bass", "P" + juce::String (p)).getProperty ("id").toString());
+
+    // Every run ends by reloading the favourites file; each favourite is set while one runs.
+    std::map<juce::String, bool> wanted;
+
+    for (int round = 0; round < 400; ++round)
+    {
+        database().RequestRescan();
+        const auto& id = ids[round % 8];
+        const bool favourite = ((round / 8) % 2) == 0;
+        database().SetFavorite (id, favourite);
+        wanted[id] = favourite;
+    }
+
+    waitForScanner();
+
+    for (const auto& [id, favourite] : wanted)
+        EXPECT_EQ (database().IsFavorite (id), favourite) << id;
+
+    // And the file holds what memory holds.
+    destroyDatabase();
+    database().Load();
+
+    for (const auto& [id, favourite] : wanted)
+        EXPECT_EQ (database().IsFavorite (id), favourite) << id;
 }

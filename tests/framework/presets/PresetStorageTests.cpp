@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <sys/resource.h>
@@ -598,5 +599,35 @@ TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
         db.LoadFavoritesAndRecents();
         EXPECT_EQ (db.GetNumFavorites(), 0);
         EXPECT_EQ (db.GetNumRecents(), 0);
+    }
+}
+
+TEST_F (PresetFavourites, AFileCutAnywhereReadsAsDamagedNeverPastItsEnd)
+{
+    writePreset (userRoot(), juce::String::fromUTF8 ("Strings/Pads/Pad \xc3\xa9t\xc3\xa9"));
+    scanOnce();
+    auto& db = database();
+    const auto id = node ("Strings", "Pads", juce::String::fromUTF8 ("Pad \xc3\xa9t\xc3\xa9")).getProperty ("id").toString();
+    db.SetFavorite (id, true);
+    ASSERT_EQ (db.GetNumFavorites(), 1);
+
+    // JUCE writes the accents as character references; another program may write them raw.
+    const auto file = userRoot().getChildFile ("Favorites-And-Recents.xml");
+    const auto written = file.loadFileAsString();
+    ASSERT_TRUE (written.contains ("&#233;"));
+    const auto raw = written.replace ("&#233;", juce::String::fromUTF8 ("\xc3\xa9"));
+    juce::MemoryBlock whole (raw.toRawUTF8(), raw.getNumBytesAsUTF8() + 1);
+    ASSERT_NE (std::memchr (whole.getData(), 0xc3, whole.getSize()), nullptr);
+
+    // Every length: each read has exactly its own bytes, so a read past them is one the
+    // sanitizer sees. Inside the accent the text is not UTF-8; before the root's end it is no
+    // document.
+    const auto complete = (size_t) raw.toStdString().find ("</Stuff>") + 8;
+
+    for (size_t size = 1; size <= whole.getSize(); ++size)
+    {
+        file.replaceWithData (whole.getData(), size);
+        db.LoadFavoritesAndRecents();
+        EXPECT_EQ (db.GetNumFavorites(), size >= complete ? 1 : 0) << size;
     }
 }

@@ -344,3 +344,73 @@ TEST_F (WindowPresetActions, TheMPEWarningsTickBoxDecidesWhetherItShowsAgain)
         EXPECT_EQ (options.displayMPEWarning, ! ticked);
     }
 }
+
+TEST_F (WindowPresetActions, UnusualDroppedFilesAreRefusedAtOnceLeavingTheSound)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+
+    // Each would hold the message thread in its open or read, or fill the memory.
+    for (const auto& file : writeUnusualPresets (dropFolder()))
+    {
+        EXPECT_FALSE (gui().OnLoadFile (file.getFullPathName())) << file.getFileName();
+        EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), true)) << file.getFileName();
+        EXPECT_FALSE (manager().IsLoading());
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
+    }
+}
+
+TEST_F (WindowPresetActions, SaveWritesInPlaceOnlyAPresetFileOfTheLibrary)
+{
+    const auto soft = writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+    const auto loaded = manager().GetCurrentPreset();
+
+    const auto text = dropFolder().getChildFile ("notes.txt");
+    text.replaceWithText ("the user's own words");
+    const auto shared = writeTree (dropFolder().getChildFile ("Shared.preset"), presetTree ("Shared"));
+    const auto folderLikeAPreset = userRoot().getChildFile ("User Presets/Pads/Folder.preset");
+    folderLikeAPreset.createDirectory();
+
+    struct Claim { juce::String location; juce::File untouched; };
+    const Claim claims[] {
+        { text.getFullPathName(), text },                                                      // from a host's state
+        { shared.getFullPathName(), shared },                                                  // a dropped file
+        { userRoot().getFullPathName() + "/User Presets/Pads/../../../Downloads/notes.txt", text },
+        { userRoot().getChildFile ("Loose.preset").getFullPathName(), {} },                    // not in a category
+        { userRoot().getChildFile ("User Presets/Pads/Soft.txt").getFullPathName(), {} },      // no preset file
+        { folderLikeAPreset.getFullPathName(), {} },
+        { {}, {} },
+    };
+
+    for (const auto& claim : claims)
+    {
+        juce::MemoryBlock before;
+        claim.untouched.loadFileAsData (before);
+        auto record = loaded;
+        record.location = claim.location;
+        manager().SetCurrentPreset (record);
+
+        gui().perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::savePreset));
+
+        EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing()) << claim.location;
+        manager().GetSaveWindow().buttonClicked (&manager().GetSaveWindow().cancelButton);
+
+        juce::MemoryBlock after;
+        claim.untouched.loadFileAsData (after);
+        EXPECT_EQ (after, before) << claim.location;
+    }
+
+    EXPECT_FALSE (userRoot().getChildFile ("Loose.preset").exists());
+    EXPECT_FALSE (userRoot().getChildFile ("User Presets/Pads/Soft.txt").exists());
+    EXPECT_TRUE (folderLikeAPreset.isDirectory());
+
+    // The library's own preset file is written over, without a question.
+    soft.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+    manager().SetCurrentPreset (loaded);
+    gui().perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::savePreset));
+    EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing());
+    EXPECT_GT (soft.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
+}
