@@ -165,7 +165,8 @@ public:
 
     /** Records a preset as just used. An id already listed moves to the front with the new time
         and nothing is saved or sent; a new one goes first, the list keeps the 20 newest, both
-        kinds of file are saved and, when notify, "pdb_update_recent" is sent. */
+        kinds of file are saved on the saving thread (a collection file only when it changed)
+        and, when notify, "pdb_update_recent" is sent. */
     void AddRecent (const juce::String& presetID, bool notify);
 
     /** The clock that stamps recent presets, in milliseconds since 1970 (message thread). */

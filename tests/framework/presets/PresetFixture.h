@@ -138,7 +138,14 @@ struct PresetFixture : PrefsFixture
     {
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! presetDB->IsScanning(); }, 20000));
 
-        // The run's messages were posted before it ended: delivered once a message posted now is.
+        // The run's messages were posted before it ended.
+        deliverQueued();
+    }
+
+    /** Delivers every message posted before the call (they come before a marker posted now): the
+        proof that what they would do is done, with no fixed wait. */
+    static void deliverQueued()
+    {
         auto delivered = std::make_shared<std::atomic<bool>> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
         ASSERT_TRUE (EventRecorder::pumpUntil ([delivered] { return delivered->load(); }));

@@ -170,7 +170,7 @@ TEST_F (PresetManagerSaving, WithoutUpdatingTheDatabaseOnlyTheFileIsWritten)
     auto session = presetManagerUserPreset ("Bass", "LastSession");
     session.location = root.applicationData().getChildFile ("LastSession.preset").getFullPathName();
     ASSERT_TRUE (manager().SavePreset (session, false, true));
-    EventRecorder::pump (20);
+    deliverQueued();
 
     EXPECT_TRUE (juce::File (session.location).existsAsFile());
     EXPECT_EQ (manager().GetCurrentPreset().presetID, current.presetID);

@@ -167,7 +167,7 @@ TEST_F (WindowPresetActions, APresetFromOutsideTheLibraryIsOfferedAPlaceInIt)
     EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing());
     EXPECT_EQ (manager().GetSaveWindow().nameEditor.getText(), "Shared");
     manager().GetSaveWindow().cancelButton.triggerClick();
-    EventRecorder::pump (20);
+    deliverQueued();
 
     // An extension in other letters is refused here; the drop hands it on to the module check.
     const auto upper = writeTree (dropFolder().getChildFile ("Loud.PRESET"), presetTree ("Loud"));
@@ -268,7 +268,7 @@ TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChange
 
         // Cancel: everything as it was.
         shell.messageDialog.GetButtonForResult (SafeMsgDialog::cancelResult)->triggerClick();
-        EventRecorder::pump (30);
+        deliverQueued();
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft") << ids[i];
         EXPECT_TRUE (gui().IsDirty()) << ids[i];
         EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing()) << ids[i];
@@ -276,7 +276,7 @@ TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChange
         // Yes: the save window opens, nothing else happens yet.
         askers[i]();
         shell.messageDialog.GetButtonForResult (SafeMsgDialog::yesResult)->triggerClick();
-        EventRecorder::pump (30);
+        deliverQueued();
         EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing()) << ids[i];
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft") << ids[i];
         manager().GetSaveWindow().buttonClicked (&manager().GetSaveWindow().cancelButton);
@@ -284,7 +284,7 @@ TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChange
         // No: the sound is replaced and clean.
         askers[i]();
         shell.messageDialog.GetButtonForResult (SafeMsgDialog::noResult)->triggerClick();
-        EventRecorder::pump (30);
+        deliverQueued();
         settle();
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), afterNo[i]) << ids[i];
         EXPECT_FALSE (gui().IsDirty()) << ids[i];
@@ -318,7 +318,7 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
     gui().NewPreset (true);
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_TRUE (gui().ignoreNextUndoChange);
-    EventRecorder::pump (30);
+    deliverQueued();
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_FALSE (gui().ignoreNextUndoChange);
     turnAKnob();
@@ -326,7 +326,7 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
 
     // Loading a preset clears its undo history without counting as a change.
     ASSERT_TRUE (loadListed ("Pads", "Soft"));
-    EventRecorder::pump (30);
+    deliverQueued();
     EXPECT_FALSE (gui().IsDirty());
 }
 
