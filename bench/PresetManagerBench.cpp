@@ -45,6 +45,33 @@ const char* const presetManagerBenchKeywords[] = {
 
 constexpr int benchCollections = 10, benchCategories = 20;
 
+/** A preset node as the scanner writes it. */
+juce::ValueTree benchPresetNode (const juce::String& name, int type, const juce::String& keywords,
+                                 const juce::File& file, bool isFactory)
+{
+    juce::ValueTree node (name);
+    node.setProperty ("presetType", type, nullptr);
+    node.setProperty ("optionalKeywords", keywords, nullptr);
+    node.setProperty ("id", juce::Uuid().toString(), nullptr);
+    node.setProperty ("preset_File_Version", 1, nullptr);
+    node.setProperty ("displayName", name, nullptr);
+    node.setProperty ("isfactorypreset", isFactory, nullptr);
+    node.setProperty ("location", file.getFullPathName(), nullptr);
+    node.setProperty ("file_date", "20260101T000000.000Z", nullptr);
+    return node;
+}
+
+/** The collection file of a tree, written as PresetDB does. */
+void benchWriteCollection (const juce::File& file, const juce::String& name, const juce::ValueTree& tree)
+{
+    juce::ValueTree root ("Collection");
+    root.setProperty ("Collection_ID", juce::Uuid().toString(), nullptr);
+    root.setProperty ("Collection_Name", name, nullptr);
+    root.appendChild (tree, nullptr);
+    juce::FileOutputStream out (file);
+    root.writeToStream (out);
+}
+
 /** One synthetic library: preset files and the collection files that list them. */
 juce::File makeLibrary (const juce::File& base, int count)
 {
@@ -86,27 +113,13 @@ juce::File makeLibrary (const juce::File& base, int count)
                 preset.writeToStream (bytes);
                 file.replaceWithData (bytes.getData(), bytes.getDataSize());
 
-                juce::ValueTree node (presetName);
-                node.setProperty ("presetType", type, nullptr);
-                node.setProperty ("optionalKeywords", keywords, nullptr);
-                node.setProperty ("id", juce::Uuid().toString(), nullptr);
-                node.setProperty ("preset_File_Version", 1, nullptr);
-                node.setProperty ("displayName", presetName, nullptr);
-                node.setProperty ("isfactorypreset", false, nullptr);
-                node.setProperty ("location", file.getFullPathName(), nullptr);
-                node.setProperty ("file_date", "20260101T000000.000Z", nullptr);
-                category.appendChild (node, nullptr);
+                category.appendChild (benchPresetNode (presetName, type, keywords, file, false), nullptr);
             }
 
             tree.appendChild (category, nullptr);
         }
 
-        juce::ValueTree root ("Collection");
-        root.setProperty ("Collection_ID", juce::Uuid().toString(), nullptr);
-        root.setProperty ("Collection_Name", name, nullptr);
-        root.appendChild (tree, nullptr);
-        juce::FileOutputStream out (folder.getChildFile (name + ".presetdb"));
-        root.writeToStream (out);
+        benchWriteCollection (folder.getChildFile (name + ".presetdb"), name, tree);
     }
 
     return folder;
@@ -288,27 +301,14 @@ juce::File makeFactoryLibrary (const juce::File& base, int count)
                 const auto file = categoryFolder.getChildFile (presetName + ".preset");
                 file.replaceWithText ("factory");
 
-                juce::ValueTree node (presetName);
-                node.setProperty ("presetType", 1 + index % 2, nullptr);
-                node.setProperty ("optionalKeywords", presetManagerBenchKeywords[index % 8], nullptr);
-                node.setProperty ("id", juce::Uuid().toString(), nullptr);
-                node.setProperty ("preset_File_Version", 1, nullptr);
-                node.setProperty ("displayName", presetName, nullptr);
-                node.setProperty ("isfactorypreset", true, nullptr);
-                node.setProperty ("location", file.getFullPathName(), nullptr);
-                node.setProperty ("file_date", "20260101T000000.000Z", nullptr);
-                category.appendChild (node, nullptr);
+                category.appendChild (benchPresetNode (presetName, 1 + index % 2, presetManagerBenchKeywords[index % 8], file, true),
+                                      nullptr);
             }
 
             tree.appendChild (category, nullptr);
         }
 
-        juce::ValueTree root ("Collection");
-        root.setProperty ("Collection_ID", juce::Uuid().toString(), nullptr);
-        root.setProperty ("Collection_Name", name, nullptr);
-        root.appendChild (tree, nullptr);
-        juce::FileOutputStream out (userFolder.getChildFile (name + ".presetdb"));
-        root.writeToStream (out);
+        benchWriteCollection (userFolder.getChildFile (name + ".presetdb"), name, tree);
     }
 
     return userFolder;

@@ -9,12 +9,41 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace olvane::test
 {
+/** Local time is that of the zone while it lives (stored preset times are local). */
+struct ScopedTimeZone
+{
+    explicit ScopedTimeZone (const char* zone)
+    {
+        if (const auto* tz = std::getenv ("TZ"))
+            previous = tz;
+
+        ::setenv ("TZ", zone, 1);
+        ::tzset();
+    }
+
+    ~ScopedTimeZone()
+    {
+        if (previous.has_value())
+            ::setenv ("TZ", previous->c_str(), 1);
+        else
+            ::unsetenv ("TZ");
+
+        ::tzset();
+    }
+
+    std::optional<std::string> previous;
+};
+
 /** What a generated preset file holds; the name defaults to the file's own. */
 struct PresetContent
 {

@@ -225,38 +225,10 @@ TEST_F (PresetScan, FilesThatAreNoRegularPresetOrAreCutAreSkippedWithoutWaiting)
             EXPECT_TRUE (log.contains ("PresetDB - could not read preset file " + file.getFullPathName())) << file.getFileName();
 }
 
-namespace
-{
-/** Local time is Berlin's while it lives: summer time ends on 27 October 2024 at 01:00 UTC, and
-    the local hour from 02:00 to 03:00 comes twice. */
-struct PresetScanBerlinTime
-{
-    PresetScanBerlinTime()
-    {
-        if (const auto* tz = std::getenv ("TZ"))
-            previous = tz;
-
-        ::setenv ("TZ", "Europe/Berlin", 1);
-        ::tzset();
-    }
-
-    ~PresetScanBerlinTime()
-    {
-        if (previous.isNotEmpty())
-            ::setenv ("TZ", previous.toRawUTF8(), 1);
-        else
-            ::unsetenv ("TZ");
-
-        ::tzset();
-    }
-
-    juce::String previous;
-};
-} // namespace
-
 TEST_F (PresetScan, AFileChangedInTheRepeatedHourOfAClockChangeIsReadAgain)
 {
-    PresetScanBerlinTime berlin;
+    // Summer time ends on 27 October 2024 at 01:00 UTC: the local hour from 02:00 comes twice.
+    const olvane::test::ScopedTimeZone berlin ("Europe/Berlin");
     const auto changeover = juce::Time (2024, 9, 27, 1, 0, 0, 0, false).toMilliseconds();
     const auto minute = (juce::int64) 60000;
 

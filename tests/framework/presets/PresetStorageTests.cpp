@@ -117,31 +117,6 @@ struct HandWrittenTree
 
     juce::MemoryOutputStream out;
 };
-
-/** Local time is UTC while it lives, so stored times have one spelling. */
-struct UtcZone
-{
-    UtcZone()
-    {
-        if (const auto* tz = std::getenv ("TZ"))
-            previous = tz;
-
-        ::setenv ("TZ", "UTC0", 1);
-        ::tzset();
-    }
-
-    ~UtcZone()
-    {
-        if (previous.has_value())
-            ::setenv ("TZ", previous->c_str(), 1);
-        else
-            ::unsetenv ("TZ");
-
-        ::tzset();
-    }
-
-    std::optional<std::string> previous;
-};
 } // namespace
 
 //==============================================================================
@@ -351,7 +326,7 @@ TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
 
 TEST_F (PresetStorage, ACollectionFileMatchesTheStoredFormToTheByte)
 {
-    const UtcZone utc;
+    const olvane::test::ScopedTimeZone utc ("UTC0");   // stored times have one spelling
     const auto warm = writePreset (userRoot(), "Strings/Pads/Warm", { "Warm Pad", true, 3, "soft" });
     ASSERT_TRUE (warm.setLastModificationTime (juce::Time (2024, 0, 2, 3, 4, 5, 0, false)));
     scanOnce();
@@ -420,7 +395,7 @@ using PresetFavourites = PresetFixture;
 
 TEST_F (PresetFavourites, TheFileMatchesTheStoredFormToTheByteAndSkippedEntriesLeaveGaps)
 {
-    const UtcZone utc;
+    const olvane::test::ScopedTimeZone utc ("UTC0");   // stored times have one spelling
     const juce::StringArray names { "Pad 10", "Pad 4", "Pad 2", "Pad 3", "Pad 1" };
     const auto idOf = [] (const juce::String& presetName)
     {
