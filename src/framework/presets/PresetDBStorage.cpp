@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 
 #include <string_view>
+#include <vector>
 
 using namespace olvane::presets;
 
@@ -126,19 +127,35 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
 
         // Only what changed since it was last read or written: rewriting and syncing every
         // collection for each recent preset costs the user a pause per load.
-        for (const auto& [file, bytes] : files)
+        struct Write { juce::File file; juce::MemoryBlock bytes; juce::uint64 digest = 0; bool unchanged = false, done = false; };
+        auto writes = std::make_shared<std::vector<Write>>();
+
+        for (auto& [file, bytes] : files)
         {
             const auto digest = storageDigest (bytes);
             const auto known = writtenDigests.find (file.getFullPathName());
+            writes->push_back ({ file, std::move (bytes), digest, known != writtenDigests.end() && known->second == digest });
+        }
 
-            if (known != writtenDigests.end() && known->second == digest && file.existsAsFile())
-                continue;
+        // On the scanner's disk thread when it saves: a stalled folder cannot hold its end.
+        const auto finished = onDisk ([writes]
+        {
+            for (auto& w : *writes)
+                w.done = (w.unchanged && w.file.existsAsFile())
+                      || olvane::platform::writeFileAtomically (w.file, [&w] (juce::OutputStream& out)
+                                                                { return out.write (w.bytes.getData(), w.bytes.getSize()); });
+        });
 
-            if (olvane::platform::writeFileAtomically (file, [&bytes = bytes] (juce::OutputStream& out)
-                                                       { return out.write (bytes.getData(), bytes.getSize()); }))
-                writtenDigests[file.getFullPathName()] = digest;
-            else
-                juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+        // An abandoned job still owns the list: nothing of it is read here.
+        if (finished)
+        {
+            for (const auto& w : *writes)
+            {
+                if (w.done)
+                    writtenDigests[w.file.getFullPathName()] = w.digest;
+                else
+                    juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
+            }
         }
     }
 
