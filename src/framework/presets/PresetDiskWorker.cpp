@@ -93,7 +93,6 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
         if (giveUpAt.has_value() && steady_clock::now() >= *giveUpAt)
         {
             guard.unlock();
-            ++abandonedCount;
             abandon();
             return false;
         }

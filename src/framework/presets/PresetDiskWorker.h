@@ -28,14 +28,10 @@ public:
         shouldStop turned true and the job then went on for longer than the grace period. */
     bool Run (std::function<void()> job, const std::function<bool()>& shouldStop);
 
-    /** Whether a call was abandoned since the worker was made. */
-    bool HasAbandoned() const noexcept   { return abandonedCount > 0; }
-
 private:
     struct Channel;
     std::shared_ptr<Channel> channel;
     const int graceMs;
-    int abandonedCount = 0;
 
     void abandon();
 
