@@ -45,6 +45,33 @@ const char* const presetManagerBenchKeywords[] = {
 
 constexpr int benchCollections = 10, benchCategories = 20;
 
+/** A preset node as the scanner writes it. */
+juce::ValueTree benchPresetNode (const juce::String& name, int type, const juce::String& keywords,
+                                 const juce::File& file, bool isFactory)
+{
+    juce::ValueTree node (name);
+    node.setProperty ("presetType", type, nullptr);
+    node.setProperty ("optionalKeywords", keywords, nullptr);
+    node.setProperty ("id", juce::Uuid().toString(), nullptr);
+    node.setProperty ("preset_File_Version", 1, nullptr);
+    node.setProperty ("displayName", name, nullptr);
+    node.setProperty ("isfactorypreset", isFactory, nullptr);
+    node.setProperty ("location", file.getFullPathName(), nullptr);
+    node.setProperty ("file_date", "20260101T000000.000Z", nullptr);
+    return node;
+}
+
+/** The collection file of a tree, written as PresetDB does. */
+void benchWriteCollection (const juce::File& file, const juce::String& name, const juce::ValueTree& tree)
+{
+    juce::ValueTree root ("Collection");
+    root.setProperty ("Collection_ID", juce::Uuid().toString(), nullptr);
+    root.setProperty ("Collection_Name", name, nullptr);
+    root.appendChild (tree, nullptr);
+    juce::FileOutputStream out (file);
+    root.writeToStream (out);
+}
+
 /** One synthetic library: preset files and the collection files that list them. */
 juce::File makeLibrary (const juce::File& base, int count)
 {
@@ -86,27 +113,13 @@ juce::File makeLibrary (const juce::File& base, int count)
                 preset.writeToStream (bytes);
                 file.replaceWithData (bytes.getData(), bytes.getDataSize());
 
-                juce::ValueTree node (presetName);
-                node.setProperty ("presetType", type, nullptr);
-                node.setProperty ("optionalKeywords", keywords, nullptr);
-                node.setProperty ("id", juce::Uuid().toString(), nullptr);
-                node.setProperty ("preset_File_Version", 1, nullptr);
-                node.setProperty ("displayName", presetName, nullptr);
-                node.setProperty ("isfactorypreset", false, nullptr);
-                node.setProperty ("location", file.getFullPathName(), nullptr);
-                node.setProperty ("file_date", "20260101T000000.000Z", nullptr);
-                category.appendChild (node, nullptr);
+                category.appendChild (benchPresetNode (presetName, type, keywords, file, false), nullptr);
             }
 
             tree.appendChild (category, nullptr);
         }
 
-        juce::ValueTree root ("Collection");
-        root.setProperty ("Collection_ID", juce::Uuid().toString(), nullptr);
-        root.setProperty ("Collection_Name", name, nullptr);
-        root.appendChild (tree, nullptr);
-        juce::FileOutputStream out (folder.getChildFile (name + ".presetdb"));
-        root.writeToStream (out);
+        benchWriteCollection (folder.getChildFile (name + ".presetdb"), name, tree);
     }
 
     return folder;
@@ -251,6 +264,157 @@ void BM_Grep (benchmark::State& state)
     }
 }
 
+void benchSoundReset();
+
+//==============================================================================
+/** A factory library of `count` presets (20 collections x 10 categories) as the product installs
+    it: the files in the factory preset folder, the collection files in the user preset folder.
+    Every listed preset is a factory one, the case in which the lists look for edited copies. */
+juce::File makeFactoryLibrary (const juce::File& base, int count)
+{
+    const auto userFolder = base.getChildFile ("factory-user-" + juce::String (count));
+
+    if (userFolder.isDirectory())
+        return userFolder;
+
+    const juce::File factory (PresetDB::GetFactoryPresetFolder());
+    constexpr int collectionsInFactory = 20, categoriesInFactory = 10;
+    const int perCategory = count / (collectionsInFactory * categoriesInFactory);
+    int index = 0;
+    userFolder.createDirectory();
+
+    for (int c = 0; c < collectionsInFactory; ++c)
+    {
+        const auto name = "Factory " + juce::String (count) + " " + juce::String (c);
+        juce::ValueTree tree ("Collection_PresetTree");
+
+        for (int k = 0; k < categoriesInFactory; ++k)
+        {
+            const auto categoryName = "Category " + juce::String (k);
+            const auto categoryFolder = factory.getChildFile (name).getChildFile (categoryName);
+            categoryFolder.createDirectory();
+            juce::ValueTree category (categoryName);
+
+            for (int p = 0; p < perCategory; ++p, ++index)
+            {
+                const auto presetName = "Preset " + juce::String (index);
+                const auto file = categoryFolder.getChildFile (presetName + ".preset");
+                file.replaceWithText ("factory");
+
+                category.appendChild (benchPresetNode (presetName, 1 + index % 2, presetManagerBenchKeywords[index % 8], file, true),
+                                      nullptr);
+            }
+
+            tree.appendChild (category, nullptr);
+        }
+
+        benchWriteCollection (userFolder.getChildFile (name + ".presetdb"), name, tree);
+    }
+
+    return userFolder;
+}
+
+// BM_FactorySearch/N/1: one keystroke in the search field (SetSearchText of "warm", then "Warm")
+// over N factory presets listed for every collection. Baseline BM_SinglePass/N/1 as above.
+void BM_FactorySearch (benchmark::State& state)
+{
+    benchSoundReset();
+    benchEnvironment->current.reset();
+    const int count = (int) state.range (0);
+    Lists lists (makeFactoryLibrary (benchEnvironment->machine.folder, count));
+    int flip = 0;
+
+    for (auto _ : state)
+    {
+        flip ^= 1;
+        lists.manager->SetSearchText (presetManagerBenchSearches[1][flip]);
+        benchmark::DoNotOptimize (lists.manager->GetCategoryPresetCount (PresetManager::allPresetsName));
+    }
+
+    state.counters["listed"] = lists.manager->GetCategoryPresetCount (PresetManager::allPresetsName);
+}
+
+// BM_FirstLoad/40: PresetManager::LoadPresetAtIndex of a preset not among the recent ones, with
+// 40 collections of 100 presets known: the time the message thread spends, the recent preset's
+// save included as far as it waits for it. BM_FirstLoadAndSave/40: the same, then waiting for
+// the save to be written (only the favourites file changes). Baseline BM_LoadOnly/40:
+// PresetManager::LoadPresetFile of the same files, which records no recent preset.
+struct FirstLoads
+{
+    FirstLoads()
+    {
+        const auto folder = benchEnvironment->machine.folder.getChildFile ("first-loads");
+
+        if (! folder.isDirectory())
+        {
+            for (int c = 0; c < 40; ++c)
+            {
+                for (int p = 0; p < 100; ++p)
+                {
+                    const auto file = folder.getChildFile ("Collection " + juce::String (c))
+                                          .getChildFile ("Pads").getChildFile ("Pad " + juce::String (p) + ".preset");
+                    file.getParentDirectory().createDirectory();
+                    juce::ValueTree preset ("main");
+                    preset.setProperty ("presetName", file.getFileNameWithoutExtension(), nullptr);
+                    preset.appendChild (juce::ValueTree ("pd"), nullptr);
+                    juce::MemoryOutputStream bytes;
+                    preset.writeToStream (bytes);
+                    file.replaceWithData (bytes.getData(), bytes.getDataSize());
+                }
+            }
+        }
+
+        manager = std::make_unique<PresetManager> (nullptr, nullptr);
+        auto& database = *PresetDB::GetShared();
+        database.SetUserPresetFolder (folder.getFullPathName());
+        database.LoadAndStartScanner();
+
+        while (database.IsScanning())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        manager->SetCurrentCollection ("Collection 0");
+        manager->RebuildLists ("Collection 0");
+        manager->SelectCategory ("Pads");
+    }
+
+    std::unique_ptr<PresetManager> manager;
+};
+
+void runFirstLoads (benchmark::State& state, bool waitForSave, bool recordRecent)
+{
+    benchSoundReset();
+    benchEnvironment->current.reset();
+    FirstLoads loads;
+    auto& manager = *loads.manager;
+    int next = 0;
+
+    for (auto _ : state)
+    {
+        // Past the 20 recent presets, so every load is a new recent one.
+        const auto index = next++ % manager.GetNumPresetsInCategory();
+
+        if (recordRecent)
+        {
+            benchmark::DoNotOptimize (manager.LoadPresetAtIndex (index));
+        }
+        else
+        {
+            PresetInfo info;
+            manager.GetPresetInfoAt (index, info);
+            benchmark::DoNotOptimize (manager.LoadPresetFile (info.location, false));
+        }
+
+        if (waitForSave)
+            PresetDB::GetShared()->WaitForPendingSaves();
+    }
+
+    PresetDB::GetShared()->WaitForPendingSaves();
+}
+
+void BM_FirstLoad (benchmark::State& state)        { runFirstLoads (state, false, true); }
+void BM_FirstLoadAndSave (benchmark::State& state) { runFirstLoads (state, true, true); }
+void BM_LoadOnly (benchmark::State& state)         { runFirstLoads (state, false, false); }
+
 //==============================================================================
 constexpr int benchControls = 500;
 
@@ -344,6 +508,11 @@ struct Sound
 };
 
 std::unique_ptr<Sound> benchSound;
+
+void benchSoundReset()
+{
+    benchSound.reset();
+}
 
 Sound& sound()
 {
@@ -476,6 +645,11 @@ void presetManagerBenchArgs (benchmark::internal::Benchmark* b)
 
 BENCHMARK (BM_Lists)->Apply (presetManagerBenchArgs)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SinglePass)->Apply (presetManagerBenchArgs)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FactorySearch)->Args ({ 4000, 1 })->Args ({ 8000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_SinglePass)->Args ({ 4000, 1 })->Args ({ 8000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FirstLoad)->Arg (40)->Iterations (200)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FirstLoadAndSave)->Arg (40)->Iterations (200)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LoadOnly)->Arg (40)->Iterations (200)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SavePreset)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_WriteTree)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_LoadPresetFile)->Arg (benchControls)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -492,6 +666,9 @@ int main (int argc, char** argv)
 
     const int result = olvane::bench::RatioReporter::run (argc, argv, {
         { "BM_Lists", "BM_SinglePass" },
+        { "BM_FactorySearch", "BM_SinglePass" },
+        { "BM_FirstLoad", "BM_LoadOnly" },
+        { "BM_FirstLoadAndSave", "BM_LoadOnly" },
         { "BM_Lists", "BM_Grep" },
         { "BM_SavePreset", "BM_WriteTree" },
         { "BM_LoadPresetFile", "BM_ReadTree" },

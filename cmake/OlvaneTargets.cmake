@@ -126,3 +126,16 @@ function(olvane_discover_test_suites target prefix)
     file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
+
+# olvane_label_thread_tests(<target> <test>...)
+# Tests in which two threads really overlap, named "<prefix><Suite>.<Test>": each gets a ctest entry
+# of its own (its suite's entry leaves it out) and the label "threads", set once discovery has named
+# them, so that scripts/test-threads.sh runs them alone under ThreadSanitizer from the same binary.
+function(olvane_label_thread_tests target)
+    set_property(TARGET ${target} APPEND PROPERTY OLVANE_OWN_PROCESS_TESTS ${ARGN})
+    list(JOIN ARGN "\" \"" names)
+    set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_thread_labels.cmake")
+    file(WRITE "${labels_file}"
+        "if(${target}_TESTS)\n  set_tests_properties(\"${names}\" PROPERTIES LABELS threads)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+endfunction()

@@ -30,8 +30,28 @@ namespace
 UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
 {
     UserFileRead result;
+    struct stat info;
 
-    // Non-blocking, so that a FIFO planted in the file's place cannot stall the start.
+    // The type is checked before the open: opening a device can have effects of its own, and a
+    // pipe or a device would never end a read.
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        auto error = errno;
+        result.status = error == ENOENT || error == ENOTDIR ? UserFileStatus::missing
+                      : isDenied (error) ? UserFileStatus::noPermission
+                                         : UserFileStatus::failed;
+        result.error = systemError (error);
+        return result;
+    }
+
+    if (! S_ISREG (info.st_mode))
+    {
+        result.status = UserFileStatus::failed;
+        result.error = "not a regular file";
+        return result;
+    }
+
+    // Non-blocking, so that a FIFO put in the file's place after the check cannot stall the open.
     auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 
     if (fd < 0)
@@ -43,8 +63,6 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
         result.error = systemError (error);
         return result;
     }
-
-    struct stat info;
 
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
@@ -93,6 +111,12 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
         result.bytes.reset();
 
     return result;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 bool existsButUnreadable (const juce::File& file)

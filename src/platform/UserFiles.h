@@ -21,9 +21,13 @@ struct UserFileRead
     juce::String error;        ///< the system's reason when it was not loaded
 };
 
-/** Reads a whole regular file of at most maxBytes. The size is taken from the open file, so a
-    huge file costs nothing but the check. */
+/** Reads a whole regular file of at most maxBytes. Anything else (a pipe, a device, a folder) is
+    refused from its type before it is opened, and the open never waits, so no such file can hold
+    the caller. The size is taken from the open file, so a huge file costs nothing but the check. */
 UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes);
+
+/** Whether the path names a regular file (following links): not a folder, a pipe or a device. */
+bool isRegularFile (const juce::File& file);
 
 /** True when the file exists and this process may not open it for reading. Writers of the user's
     files check it just before replacing one, so a file the user made unreadable to us (or that

@@ -392,14 +392,7 @@ bool GuiManager::perform (const InvocationInfo& info)
         case savePreset:
         case savePresetWithId:
             if (presets != nullptr)
-            {
-                const auto current = presets->GetCurrentPreset();
-
-                if (current.location.isNotEmpty())
-                    presets->SavePreset (current, true, true);
-                else
-                    presets->ShowSaveDialog();
-            }
+                presets->SaveCurrentPreset();
             break;
 
         case undo:    if (usesUndo()) undoManager.undo(); break;

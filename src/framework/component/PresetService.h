@@ -40,6 +40,19 @@ public:
     /** Opens the save dialog of a preset that has no file yet. */
     virtual void ShowSaveDialog() = 0;
 
+    /** Save (Ctrl+S): writes the current preset over its own file, or opens the save dialog
+        for a preset without one. A service with a preset library writes only over a preset file
+        of it: a location from a host's state or a drop is no more than a claim. */
+    virtual void SaveCurrentPreset()
+    {
+        const auto current = GetCurrentPreset();
+
+        if (current.location.isNotEmpty())
+            SavePreset (current, true, true);
+        else
+            ShowSaveDialog();
+    }
+
     virtual bool IsDropListShowing() = 0;
     virtual void ShowDropList (juce::Point<int> bottomLeftOfDisplay) = 0;
     virtual void HideDropList (bool clearSearch) = 0;

@@ -1,6 +1,7 @@
 #include "framework/presets/PresetDB.h"
 
 #include "catalog/Catalog.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 #include "services/ZTPrefs.h"
@@ -53,6 +54,7 @@ PresetDB::~PresetDB()
     if (instance.load() == this)
         Catalog::SetPresetImporter ({});
 
+    WaitForPendingSaves();
     stopScannerAndWait();
     instance.compare_exchange_strong (self, nullptr);
 
@@ -65,9 +67,10 @@ void PresetDB::stopScannerAndWait()
     if (IsScanning())
         juce::Logger::writeToLog ("PresetDB::~PresetDB() - waiting for the scanner to stop");
 
-    // Killing the thread could leave a collection file half written or the lock held for good:
-    // the scanner looks for this request before every folder and file, and its pass ends by
-    // saving what it has.
+    // Killing the thread could leave a collection file half written or the lock held for good.
+    // The wait is bounded all the same: the scanner looks for this request before every folder
+    // and file, a disk call that goes on past the grace period is abandoned to its own thread,
+    // and the pass ends by saving what it has.
     signalThreadShouldExit();
     waitForThreadToExit (-1);
 }

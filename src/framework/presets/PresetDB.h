@@ -7,10 +7,13 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace olvane::catalog { class ZipUnpacker; }
+class PresetDiskWorker;
 
 /** The catalogue of every preset file on disk, one per process, shared by every preset manager.
 
@@ -30,8 +33,13 @@ namespace olvane::catalog { class ZipUnpacker; }
       the lock. Events are sent after it is released.
     - `scanStateLock` guards `scannerBusy`, `rescanRequested` and `scannerStarted`, which decide
       whether a request starts the thread or asks the running one for another pass.
-    - `saveLock` keeps two Saves (scanner and message thread) from writing in the opposite order
-      of their snapshots. It is taken before `lock`, so Save must not be called with `lock` held.
+    - `saveLock` keeps two Saves (scanner, saver and message thread) from writing in the
+      opposite order of their snapshots, and guards `writtenDigests`. It is taken before `lock`,
+      so Save must not be called with `lock` held.
+    - A new recent preset is saved on the "saver" pool's thread, so a load never waits for the
+      disk; `pendingSaveLock` guards what is queued for it. The destructor waits for it.
+    - `listsVersion` and `listsVersionOnDisk` (under `lock`) keep a scan pass's reload of the
+      favourites file from replacing lists the message thread changed.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
@@ -41,7 +49,9 @@ namespace olvane::catalog { class ZipUnpacker; }
       The restores first ask a running scanner to stop and wait up to 10 s for it; one that
       does not stop in time goes on beside them, both changing the trees only under `lock`.
     - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
-      for the request before every folder and file.
+      for the request before every folder and file. Its listings and reads run on a disk thread
+      of their own (PresetDiskWorker): one that goes on past the grace period after the request
+      (a stalled mount) is abandoned there, so the pass ends and the database closes.
     - The zip import runs on the message thread (a download thread hands its pack over, see
       ImportCollection). It stops a running scanner and waits for it before it changes a folder;
       one that does not stop in time makes the import give up untouched.
@@ -55,7 +65,8 @@ public:
     /** Takes the preset file extension from the preferences; reads no file, starts no thread. */
     PresetDB();
 
-    /** Asks the scanner to stop and waits for its pass to end, without a time limit. */
+    /** Asks the scanner to stop and waits for its pass to end; a disk call that does not end
+        within the grace period is abandoned, so the wait is bounded. */
     ~PresetDB() override;
 
     /** The one database of the process, or null. */
@@ -87,8 +98,12 @@ public:
     void Save (bool saveCollections, bool saveRecentsAndFavs);
 
     /** Refills the favourites and recents from "Favorites-And-Recents.xml", keeping the entries
-        still found in the database. */
+        still found in the database. Lists holding a change the file does not have yet (or one
+        made while the file was read) are left as they are. */
     void LoadFavoritesAndRecents();
+
+    /** Waits until the saves handed to the saving thread (a recent preset's) are written. */
+    void WaitForPendingSaves();
 
     /** Load, then start the scanner. */
     void LoadAndStartScanner();
@@ -150,7 +165,8 @@ public:
 
     /** Records a preset as just used. An id already listed moves to the front with the new time
         and nothing is saved or sent; a new one goes first, the list keeps the 20 newest, both
-        kinds of file are saved and, when notify, "pdb_update_recent" is sent. */
+        kinds of file are saved on the saving thread (a collection file only when it changed)
+        and, when notify, "pdb_update_recent" is sent. */
     void AddRecent (const juce::String& presetID, bool notify);
 
     /** The clock that stamps recent presets, in milliseconds since 1970 (message thread). */
@@ -218,6 +234,12 @@ public:
     juce::String GetUserPathForPreset (const juce::String& path) const;
     bool IsUserPresetLocation (const juce::String& path) const;
 
+    /** Whether a preset may be written in place at that path: a preset file (this extension) in
+        a category folder of a collection folder of the user or the factory preset folder, with
+        nothing but a regular file there now. A location from a host's state, a preset record or
+        a drop is no more than a claim; saving anywhere else goes through the save window. */
+    bool IsSavablePresetPath (const juce::String& path) const;
+
     /** Whether the zip's first preset entry sits in a collection folder (three components). */
     bool ZipHasCollectionFolder (juce::ZipFile& zip) const;
 
@@ -258,6 +280,16 @@ public:
     /** Collection folders queued for a partial pass (the zip import fills it). */
     void QueueFolderToScan (const juce::String& fullPath);
 
+    /** How the scanner reads a file's bytes (a preset, the favourites file); ReadWholeFile
+        unless set. Tests put in one that stalls, as a stalled network mount would. It runs on
+        the scanner's disk thread and may outlive the database: it must own what it uses. */
+    using FileReader = std::function<bool (const juce::File&, juce::MemoryBlock&)>;
+    void SetFileReader (FileReader reader);
+
+    /** How long a disk call of the scanner may go on once it was asked to stop before it is
+        abandoned (150 ms unless set; takes effect for the next run of the scanner). */
+    void SetScannerGracePeriod (int milliseconds) noexcept   { scannerGraceMs = milliseconds; }
+
 private:
     struct NodeView;
     enum class ScanAction { keep, replace, add };
@@ -271,6 +303,32 @@ private:
     int zipEntryDepth (const juce::String& entryName) const;
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
+    bool onDisk (std::function<void()> job);
+    juce::Array<juce::File> listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern);
+    bool readOnDisk (const juce::File& file, juce::MemoryBlock& data);
+    void removeStaleImportFolders();
+
+    /** The edits' shape: gather what they change under the lock (false: nothing to do), touch
+        the disk off it, so a slow disk never stalls a reader, then change the trees under the
+        lock again. A node may have been replaced meanwhile: apply finds its nodes by reference
+        and leaves a detached one alone. Returns what collect returned. */
+    template <typename Collect, typename TouchDisk, typename Apply>
+    bool editOffLock (Collect&& collect, TouchDisk&& touchDisk, Apply&& apply)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (! collect())
+                return false;
+        }
+
+        touchDisk();
+
+        const juce::ScopedLock sl (lock);
+        apply();
+        return true;
+    }
+
     int addCollection (const juce::String& name, bool keyedByFolder);
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
@@ -280,7 +338,8 @@ private:
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);
     bool resolveStoredEntry (const juce::String& collection, const juce::String& category,
                              const juce::String& name, PresetInfo& out);
-    juce::MemoryBlock snapshotFavoritesAndRecents();
+    juce::MemoryBlock snapshotFavoritesAndRecents (juce::uint32& version);
+    void saveSoon (bool saveCollections, bool saveRecentsAndFavs);
 
     //==============================================================================
     mutable juce::CriticalSection lock;
@@ -298,8 +357,27 @@ private:
 
     juce::CriticalSection saveLock;
 
+    // Saves the message thread does not wait for, one at a time on the "Preset Saver" thread.
+    juce::ThreadPool saver { 1 };
+    std::mutex pendingSaveLock;
+    std::condition_variable pendingSaveDone;
+    bool pendingCollections = false, pendingFavourites = false, saveJobQueued = false;   // pendingSaveLock
+
+    // The digest of each collection file's bytes as last read or written (saveLock).
+    std::map<juce::String, juce::uint64> writtenDigests;
+
+    // Every change of the favourites or recents in memory counts one up; the count the file
+    // holds tells whether a reload may replace them (lock).
+    juce::uint32 listsVersion = 0, listsVersionOnDisk = 0;
+
+    // The scanner thread's own.
+    std::unique_ptr<PresetDiskWorker> diskWorker;
+    bool staleImportsRemoved = false;
+    FileReader fileReader;   // guarded by lock
+
     int userCount = 0;   // message thread
     std::atomic<int> scannerStopTimeoutMs { 10000 };
+    std::atomic<int> scannerGraceMs { 150 };
     static PresetDB* sharedPresetDB;   // message thread
     std::function<juce::int64()> clock;   // message thread
     const juce::String presetExtensionName;

@@ -1,7 +1,6 @@
 // Edits made on the user's behalf: saved and deleted presets and categories, factory restores.
 #include "framework/presets/PresetDB.h"
 
-#include "catalog/CatalogCacheFormat.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 
@@ -14,7 +13,7 @@ juce::String boolText (bool b)   { return b ? "true" : "false"; }
 /** The stored form of a file's modification time. */
 juce::String fileDate (const juce::File& file)
 {
-    return olvane::catalog::ToLocalISO8601 (file.getLastModificationTime(), false);
+    return StoredFileDate (file.getLastModificationTime());
 }
 
 void deleteIfFile (const juce::String& path)
@@ -94,41 +93,34 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
     juce::Logger::writeToLog (" PresetDB::DeletePreset - enter for " + record.location + " for collection "
                               + record.collection + " category = " + record.category);
 
-    const auto collection = GetCollectionIndex (record.collection);
-    const auto category = GetCategoryIndex (collection, record.category, false);
-    const auto preset = GetPresetIndexByID (collection, category, record.presetID);
-
     juce::ValueTree node;
-    PresetInfo current;
+    NodeView view;
+    juce::String counterpart;
+    bool isFactoryFile = false;
 
+    const auto found = editOffLock ([&]
     {
-        const juce::ScopedLock sl (lock);
+        const auto collection = GetCollectionIndex (record.collection);
+        const auto category = GetCategoryIndex (collection, record.category, false);
+        const auto preset = GetPresetIndexByID (collection, category, record.presetID);
         node = categoryNode (collection, category).getChild (preset);
-    }
-
-    if (! node.isValid() || ! GetPresetInfo (collection, category, preset, current))
+        return node.isValid() && readNode (collection, category, preset, view);
+    },
+    [&]
     {
-        juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=false");
-        return false;
-    }
+        // Only the node's own file: a display-name fallback could name another preset's file.
+        isFactoryFile = IsFactoryPresetLocation (view.location);
+        counterpart = isFactoryFile ? view.location : GetFactoryCounterpartPath (view.location);
 
-    record = current;
+        // A factory file never goes; an edited copy or a user preset does.
+        if (! isFactoryFile)
+            deleteIfFile (view.location);
 
-    // A user preset's file and an edited copy go; a factory file never does.
-    const auto isFactoryFile = IsFactoryPresetLocation (record.location);
-    const auto counterpart = GetFactoryCounterpartPath (record.location);
-
-    if (! isFactoryFile)
-        deleteIfFile (record.location);
-
-    const auto isFactory = isFactoryFile || counterpart.isNotEmpty();
-
-    if (! isFactoryFile && counterpart.isNotEmpty())
-        record.location = counterpart;
-
+        record = resolve (view);
+        record.location = counterpart.isNotEmpty() ? counterpart : view.location;
+    },
+    [&]
     {
-        const juce::ScopedLock sl (lock);
-
         // A scan may have replaced the node meanwhile; its successor kept the id.
         if (! node.getParent().isValid())
         {
@@ -137,17 +129,23 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
             node = categoryNode (c, k).getChild (GetPresetIndexByID (c, k, record.presetID));
         }
 
-        if (isFactory)
+        if (counterpart.isNotEmpty())
         {
             if (node.isValid())
                 node.setProperty ("bFakeDeleted", true, nullptr);
 
             record.isDeletedFactoryPreset = true;
         }
-        else
+        else if (node.isValid())
         {
             node.getParent().removeChild (node, nullptr);
         }
+    });
+
+    if (! found)
+    {
+        juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=false");
+        return false;
     }
 
     if (sendUpdate)
@@ -162,48 +160,53 @@ bool PresetDB::DeleteCategory (int collection, int category)
     struct Entry { juce::ValueTree node; juce::String path, target; };
     juce::Array<Entry> entries;
     juce::ValueTree categoryTree;
-    juce::File folder;
 
+    const auto found = editOffLock ([&]
     {
-        const juce::ScopedLock sl (lock);
         categoryTree = categoryNode (collection, category);
 
         if (! categoryTree.isValid())
             return false;
 
-        folder = FileFromPath (GetCategoryUserFolder (collection, category));
+        const auto folder = FileFromPath (GetCategoryUserFolder (collection, category));
 
         for (int p = categoryTree.getNumChildren(); --p >= 0;)
         {
             const auto node = categoryTree.getChild (p);
             entries.add ({ node, SafeChild (folder, node.getType().toString() + presetFileExtension).getFullPathName(), {} });
         }
-    }
 
-    for (auto& e : entries)
+        return true;
+    },
+    [&]
     {
-        if (e.path.isEmpty())
-            continue;
-
-        if (IsFactoryPresetLocation (e.path))
+        for (auto& e : entries)
         {
-            e.target = e.path;
-            continue;
+            if (e.path.isEmpty())
+                continue;
+
+            if (IsFactoryPresetLocation (e.path))
+            {
+                e.target = e.path;
+                continue;
+            }
+
+            e.target = GetFactoryCounterpartPath (e.path);
+            deleteIfFile (e.path);
         }
 
-        e.target = GetFactoryCounterpartPath (e.path);
-        deleteIfFile (e.path);
-    }
-
+        for (auto& e : entries)
+            if (! FileFromPath (e.target).existsAsFile())
+                e.target.clear();
+    },
+    [&]
     {
-        const juce::ScopedLock sl (lock);
-
         for (auto& e : entries)
         {
             if (e.node.getParent() != categoryTree)
                 continue;
 
-            if (FileFromPath (e.target).existsAsFile())
+            if (e.target.isNotEmpty())
             {
                 e.node.setProperty ("bFakeDeleted", true, nullptr);
                 e.node.setProperty ("location", e.target, nullptr);
@@ -217,7 +220,10 @@ bool PresetDB::DeleteCategory (int collection, int category)
         // The folder stays on disk; only the emptied node goes.
         if (categoryTree.getNumChildren() == 0)
             categoryTree.getParent().removeChild (categoryTree, nullptr);
-    }
+    });
+
+    if (! found)
+        return false;
 
     sendActionMessage (Events::pdbUpdateEverything);
     return true;
@@ -225,55 +231,52 @@ bool PresetDB::DeleteCategory (int collection, int category)
 
 void PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
 {
-    struct Entry { juce::ValueTree node; juce::String location, userPath; };
+    struct Entry { juce::ValueTree node; juce::String location, userPath; bool factory = false; };
     juce::Array<Entry> entries;
     juce::ValueTree tree;
 
     const auto collection = FindOrAddCollectionFolder (name);
 
+    editOffLock ([&]
     {
-        const juce::ScopedLock sl (lock);
-
         if (! juce::isPositiveAndBelow (collection, collections.size()))
-            return;
+            return false;
 
         tree = collections.getReference (collection).tree;
 
         for (int k = tree.getNumChildren(); --k >= 0;)
         {
             const auto folder = FileFromPath (GetCategoryUserFolder (collection, k));
-            const auto categoryTree = tree.getChild (k);
 
-            for (int p = categoryTree.getNumChildren(); --p >= 0;)
-            {
-                const auto node = categoryTree.getChild (p);
+            for (const auto& node : tree.getChild (k))
                 entries.add ({ node, node.getProperty ("location").toString(),
                                SafeChild (folder, node.getType().toString() + presetFileExtension).getFullPathName() });
-            }
         }
-    }
 
-    juce::Array<juce::ValueTree> doomed;
-
-    for (const auto& e : entries)
+        return true;
+    },
+    [&]
     {
-        auto location = e.location;
+        for (auto& e : entries)
+        {
+            auto location = e.location;
 
-        if (location.isEmpty() && ! FileFromPath (e.userPath).existsAsFile())
-            location = GetFactoryCounterpartPath (e.userPath);
+            if (location.isEmpty() && ! FileFromPath (e.userPath).existsAsFile())
+                location = GetFactoryCounterpartPath (e.userPath);
 
-        if (IsFactoryPresetLocation (location))
-            doomed.add (e.node);
-    }
+            e.factory = IsFactoryPresetLocation (location);
+        }
+    },
+    [&]
+    {
+        for (auto& e : entries)
+            if (e.factory && e.node.getParent().isValid())
+                e.node.getParent().removeChild (e.node, nullptr);
 
-    const juce::ScopedLock sl (lock);
-
-    for (auto& node : doomed)
-        node.getParent().removeChild (node, nullptr);
-
-    for (int k = tree.getNumChildren(); --k >= 0;)
-        if (tree.getChild (k).getNumChildren() == 0)
-            tree.removeChild (k, nullptr);
+        for (int k = tree.getNumChildren(); --k >= 0;)
+            if (tree.getChild (k).getNumChildren() == 0)
+                tree.removeChild (k, nullptr);
+    });
 }
 
 //==============================================================================
@@ -334,57 +337,53 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
     struct Entry { juce::ValueTree node; juce::String id, nodeLocation, factoryPath, date; bool restore = false; };
     juce::Array<Entry> entries;
 
+    editOffLock ([&]
     {
-        const juce::ScopedLock sl (lock);
         const auto collection = GetCollectionIndex (name);
 
         if (collection >= 0)
-        {
-            const auto tree = collections.getReference (collection).tree;
-
-            for (const auto& categoryTree : tree)
-            {
+            for (const auto& categoryTree : collections.getReference (collection).tree)
                 for (int p = categoryTree.getNumChildren(); --p >= 0;)
                 {
                     const auto node = categoryTree.getChild (p);
                     entries.add ({ node, node.getProperty ("id").toString(), node.getProperty ("location").toString(), {}, {} });
                 }
-            }
+
+        return true;
+    },
+    [&]
+    {
+        for (auto& e : entries)
+        {
+            PresetInfo found;
+
+            if (! FindPresetByID (e.id, found))
+                continue;
+
+            const auto isFactoryFile = IsFactoryPresetLocation (found.location);
+
+            if (isFactoryFile && ! found.isDeletedFactoryPreset)
+                continue;
+
+            e.factoryPath = GetFactoryCounterpartPath (found.location);
+
+            // A deleted copy whose preset name differs from its file name resolves to no file at
+            // all; the node's own path still names the factory file it stood for.
+            if (e.factoryPath.isEmpty() && ! FileFromPath (found.location).existsAsFile())
+                e.factoryPath = GetFactoryCounterpartPath (e.nodeLocation);
+
+            if (e.factoryPath.isEmpty())
+                continue;
+
+            if (! found.isDeletedFactoryPreset && ! isFactoryFile)
+                deleteIfFile (found.location);
+
+            e.date = fileDate (FileFromPath (e.factoryPath));
+            e.restore = true;
         }
-    }
-
-    for (auto& e : entries)
+    },
+    [&]
     {
-        PresetInfo found;
-
-        if (! FindPresetByID (e.id, found))
-            continue;
-
-        const auto isFactoryFile = IsFactoryPresetLocation (found.location);
-
-        if (isFactoryFile && ! found.isDeletedFactoryPreset)
-            continue;
-
-        e.factoryPath = GetFactoryCounterpartPath (found.location);
-
-        // A deleted copy whose preset name differs from its file name resolves to no file at
-        // all; the node's own path still names the factory file it stood for.
-        if (e.factoryPath.isEmpty() && ! FileFromPath (found.location).existsAsFile())
-            e.factoryPath = GetFactoryCounterpartPath (e.nodeLocation);
-
-        if (e.factoryPath.isEmpty())
-            continue;
-
-        if (! found.isDeletedFactoryPreset && ! isFactoryFile)
-            deleteIfFile (found.location);
-
-        e.date = fileDate (FileFromPath (e.factoryPath));
-        e.restore = true;
-    }
-
-    {
-        const juce::ScopedLock sl (lock);
-
         for (auto& e : entries)
         {
             if (! e.restore || ! e.node.getParent().isValid())
@@ -395,7 +394,7 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
             e.node.setProperty ("location", e.factoryPath, nullptr);
             e.node.setProperty ("file_date", e.date, nullptr);
         }
-    }
+    });
 
     // Also when no collection had that name: a scanner stopped above must not stay stopped.
     if (manageScanner)

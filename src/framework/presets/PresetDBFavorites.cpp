@@ -46,6 +46,7 @@ void PresetDB::SetFavorite (const juce::String& presetID, bool favorite)
 
         std::sort (favoritePresets.begin(), favoritePresets.end(), [] (const PresetInfo& a, const PresetInfo& b)
                    { return a.name.compareNatural (b.name) < 0; });
+        ++listsVersion;
     }
 
     Save (false, true);
@@ -66,6 +67,7 @@ void PresetDB::AddRecent (const juce::String& presetID, bool notify)
                 auto entry = recentPresets.removeAndReturn (i);
                 entry.timeUsed = now;
                 recentPresets.insert (0, entry);
+                ++listsVersion;
                 return;
             }
         }
@@ -74,9 +76,12 @@ void PresetDB::AddRecent (const juce::String& presetID, bool notify)
 
         if (recentPresets.size() > maxRecents)
             recentPresets.removeRange (maxRecents, recentPresets.size() - maxRecents);
+
+        ++listsVersion;
     }
 
-    Save (true, true);
+    // Written off the message thread: the load that called this is not kept waiting.
+    saveSoon (true, true);
 
     if (notify)
         sendActionMessage (Events::pdbUpdateRecent);

@@ -221,7 +221,7 @@ bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce:
     // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
     const juce::File userFolder (GetUserPresetFolder());
     const auto destination = userFolder.getChildFile (folderName);
-    const auto staging = userFolder.getChildFile ("." + folderName + ".importing");
+    const auto staging = userFolder.getChildFile (ImportStagingName (folderName));
     staging.deleteRecursively();
 
     for (const auto& [index, relative] : presets)
@@ -290,7 +290,7 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
     // and its tree as they were. The hidden name keeps it out of every scan.
     const juce::File factoryFolder (GetFactoryPresetFolder());
     const auto destination = factoryFolder.getChildFile (folderName);
-    const auto staging = factoryFolder.getChildFile ("." + folderName + ".importing");
+    const auto staging = factoryFolder.getChildFile (ImportStagingName (folderName));
     staging.deleteRecursively();
 
     if (const auto unpacked = zip.UnpackAll (staging); unpacked.failed())

@@ -2,6 +2,7 @@
 #include "framework/presets/PresetDB.h"
 
 #include "framework/presets/PresetFiles.h"
+#include "platform/UserFiles.h"
 
 using namespace olvane::presets;
 
@@ -222,4 +223,25 @@ juce::String PresetDB::GetUserPathForPreset (const juce::String& path) const
 bool PresetDB::IsUserPresetLocation (const juce::String& path) const
 {
     return FileFromPath (path).isAChildOf (juce::File (GetUserPresetFolder()));
+}
+
+bool PresetDB::IsSavablePresetPath (const juce::String& path) const
+{
+    const auto file = FileFromPath (path);
+
+    if (file == juce::File() || ! file.hasFileExtension (presetFileExtension)
+        || file.getFileNameWithoutExtension().isEmpty())
+        return false;
+
+    // The path is taken apart as juce::File made it (".." already resolved): each level must be
+    // a name of its own, and the root one of the two preset folders.
+    const auto category = file.getParentDirectory();
+    const auto collection = category.getParentDirectory();
+    const auto root = collection.getParentDirectory();
+
+    if (! IsSafeComponentName (category.getFileName()) || ! IsSafeComponentName (collection.getFileName())
+        || (root != juce::File (GetUserPresetFolder()) && root != juce::File (GetFactoryPresetFolder())))
+        return false;
+
+    return ! file.exists() || olvane::platform::isRegularFile (file);
 }

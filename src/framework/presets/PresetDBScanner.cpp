@@ -1,6 +1,7 @@
 // The "Preset Scanner" thread: brings the collection trees in line with the preset folders.
 #include "framework/presets/PresetDB.h"
 
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 
@@ -37,9 +38,82 @@ bool sameNode (const juce::ValueTree& now, const juce::ValueTree& before)
 } // namespace
 
 //==============================================================================
+bool PresetDB::onDisk (std::function<void()> job)
+{
+    if (getCurrentThreadId() != getThreadId())
+    {
+        job();
+        return true;
+    }
+
+    if (diskWorker == nullptr)
+        diskWorker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
+
+    if (diskWorker->Run (std::move (job), [this] { return threadShouldExit(); }))
+        return true;
+
+    juce::Logger::writeToLog ("PresetDB - a disk call did not end within the grace period; the pass is abandoned");
+    return false;
+}
+
+juce::Array<juce::File> PresetDB::listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
+{
+    auto found = std::make_shared<juce::Array<juce::File>>();
+
+    if (! onDisk ([folder, whatToLookFor, pattern, found] { *found = folder.findChildFiles (whatToLookFor, false, pattern); }))
+        return {};
+
+    return *found;
+}
+
+bool PresetDB::readOnDisk (const juce::File& file, juce::MemoryBlock& data)
+{
+    FileReader reader;
+
+    {
+        const juce::ScopedLock sl (lock);
+        reader = fileReader;
+    }
+
+    struct Read { juce::MemoryBlock bytes; bool ok = false; };
+    auto read = std::make_shared<Read>();
+
+    if (! onDisk ([reader, file, read] { read->ok = reader != nullptr ? reader (file, read->bytes) : ReadWholeFile (file, read->bytes); })
+        || ! read->ok)
+        return false;
+
+    data.swapWith (read->bytes);
+    return true;
+}
+
+void PresetDB::SetFileReader (FileReader reader)
+{
+    const juce::ScopedLock sl (lock);
+    fileReader = std::move (reader);
+}
+
+void PresetDB::removeStaleImportFolders()
+{
+    // An import killed half way leaves its hidden folder behind; no import runs while the
+    // scanner does.
+    for (const auto& root : { juce::File (GetFactoryPresetFolder()), juce::File (GetUserPresetFolder()) })
+        for (const auto& folder : listOnDisk (root, juce::File::findDirectories, "*"))
+            if (IsImportStagingName (folder.getFileName()))
+                onDisk ([folder] { folder.deleteRecursively(); });
+}
+
 void PresetDB::run()
 {
     juce::Logger::writeToLog ("Scanning presets from folder : " + GetUserPresetFolder());
+
+    // A fresh disk thread per run: one abandoned in an earlier run is never waited for again.
+    diskWorker.reset();
+
+    if (! staleImportsRemoved)
+    {
+        staleImportsRemoved = true;
+        removeStaleImportFolders();
+    }
 
     for (;;)
     {
@@ -141,7 +215,8 @@ void PresetDB::ScanPresets()
 
 void PresetDB::scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames)
 {
-    const auto subFolders = root.findChildFiles (juce::File::findDirectories, false, "*");
+    // Hidden folders are no collections (an import's staging folder among them).
+    const auto subFolders = listOnDisk (root, juce::File::findDirectories | juce::File::ignoreHiddenFiles, "*");
     juce::Logger::writeToLog (isFactory ? "Scanning for FACTORY PRESETS" : "Scanning for USER PRESETS");
 
     for (const auto& subFolder : subFolders)
@@ -178,7 +253,7 @@ void PresetDB::scanRoot (const juce::File& root, bool isFactory, juce::StringArr
 
 void PresetDB::ScanCollectionFolder (const juce::File& folder, PresetCollection& collection, bool isFactory)
 {
-    for (const auto& categoryFolder : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (const auto& categoryFolder : listOnDisk (folder, juce::File::findDirectories, "*"))
     {
         if (threadShouldExit())
             break;
@@ -216,16 +291,25 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
         findOrAddCategory (tree, categoryName);
     }
 
-    const auto files = categoryFolder.findChildFiles (juce::File::findFiles, false, "*" + presetFileExtension);
-    juce::Logger::writeToLog ("Scan folder " + categoryName.toString() + " " + juce::String (files.size())
+    // The listing and the times in one disk call.
+    using Listing = juce::Array<std::pair<juce::File, juce::int64>>;
+    auto listing = std::make_shared<Listing>();
+
+    if (! onDisk ([categoryFolder, listing, pattern = "*" + presetFileExtension]
+                  {
+                      for (const auto& f : categoryFolder.findChildFiles (juce::File::findFiles, false, pattern))
+                          listing->add ({ f, f.getLastModificationTime().toMilliseconds() });
+                  }))
+        return;
+
+    juce::Logger::writeToLog ("Scan folder " + categoryName.toString() + " " + juce::String (listing->size())
                               + " preset(s) found");
 
-    for (const auto& file : files)
+    for (const auto& [file, fileTime] : *listing)
     {
         if (threadShouldExit())
             return;
 
-        const auto fileTime = file.getLastModificationTime().toMilliseconds();
         const auto nodeTitle = file.getFileNameWithoutExtension();
 
         if (nodeTitle.isEmpty())
@@ -246,11 +330,17 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
             continue;
 
         // The file is read off the lock: a slow disk stalls the scanner, never the user interface.
-        const auto content = ReadValueTreeFile (file, presetFileDepth);
+        // Only a regular file of a preset's size: a pipe or a device named like a preset is
+        // damaged, never waited for.
+        juce::MemoryBlock bytes;
+        const auto content = readOnDisk (file, bytes) ? ReadValueTreeData (bytes.getData(), bytes.getSize(), presetFileDepth)
+                                                      : juce::ValueTree();
 
         if (! content.isValid())
         {
-            logUnreadable (file);
+            if (! threadShouldExit())
+                logUnreadable (file);
+
             continue;
         }
 
@@ -272,7 +362,7 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
                                                                              : nodeTitle, nullptr);
         node.setProperty ("isfactorypreset", isFactory, nullptr);
         node.setProperty ("location", file.getFullPathName(), nullptr);
-        node.setProperty ("file_date", juce::Time (fileTime).toISO8601 (false), nullptr);
+        node.setProperty ("file_date", StoredFileDate (juce::Time (fileTime)), nullptr);
 
         // A replacing node keeps the id and goes last, as a re-read file does.
         category.removeChild (old, nullptr);
@@ -282,12 +372,12 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
 
 void PresetDB::RemoveMissingUserPresets (juce::ValueTree& collectionTree)
 {
-    juce::Array<juce::ValueTree> candidates;
+    struct Entry { juce::ValueTree node; juce::String location; bool gone = false; };
+    juce::Array<Entry> entries;
     juce::File userFolder;
 
+    editOffLock ([&]
     {
-        const juce::ScopedLock sl (lock);
-
         if (userPresetFolder.isEmpty())
             userPresetFolder = GetDefaultUserPresetFolder();
 
@@ -296,37 +386,29 @@ void PresetDB::RemoveMissingUserPresets (juce::ValueTree& collectionTree)
         for (const auto& category : collectionTree)
             for (const auto& node : category)
                 if (! (bool) node.getProperty ("isfactorypreset", false))
-                    candidates.add (node);
-    }
+                    entries.add ({ node, node.getProperty ("location").toString() });
 
-    // The files are looked at off the lock; a node whose location changed meanwhile stays.
-    juce::Array<std::pair<juce::ValueTree, juce::String>> gone;
-
-    for (const auto& node : candidates)
+        return true;
+    },
+    [&]
     {
-        juce::String location;
-
+        for (auto& e : entries)
         {
-            const juce::ScopedLock sl (lock);
-            location = node.getProperty ("location").toString();
+            const auto file = FileFromPath (e.location);
+            e.gone = ! (IsFactoryPresetLocation (e.location) || (file.isAChildOf (userFolder) && file.exists()));
         }
+    },
+    [&]
+    {
+        // A node whose location changed meanwhile stays.
+        for (auto& e : entries)
+            if (e.gone && e.node.getParent().isValid() && e.node.getProperty ("location").toString() == e.location)
+                e.node.getParent().removeChild (e.node, nullptr);
 
-        const auto file = FileFromPath (location);
-        const auto keep = IsFactoryPresetLocation (location) || (file.isAChildOf (userFolder) && file.exists());
-
-        if (! keep)
-            gone.add ({ node, location });
-    }
-
-    const juce::ScopedLock sl (lock);
-
-    for (auto& [node, location] : gone)
-        if (node.getProperty ("location").toString() == location)
-            node.getParent().removeChild (node, nullptr);
-
-    for (int k = collectionTree.getNumChildren(); --k >= 0;)
-        if (collectionTree.getChild (k).getNumChildren() == 0)
-            collectionTree.removeChild (k, nullptr);
+        for (int k = collectionTree.getNumChildren(); --k >= 0;)
+            if (collectionTree.getChild (k).getNumChildren() == 0)
+                collectionTree.removeChild (k, nullptr);
+    });
 }
 
 juce::String PresetDB::ReadPresetDisplayName (const juce::File& file) const

@@ -4,6 +4,9 @@
 #include "framework/presets/PresetFiles.h"
 #include "platform/AtomicFile.h"
 
+#include <string_view>
+#include <vector>
+
 using namespace olvane::presets;
 
 namespace
@@ -40,6 +43,12 @@ juce::String fileTitle (const juce::String& location)
     return FileFromPath (location).getFileNameWithoutExtension();
 }
 
+juce::uint64 storageDigest (const juce::MemoryBlock& bytes)
+{
+    return (juce::uint64) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes.getData()),
+                                                                           bytes.getSize()));
+}
+
 bool isWritable (const PresetInfo& p)
 {
     return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset && FileFromPath (p.location).existsAsFile();
@@ -55,7 +64,9 @@ void PresetDB::Load()
 
     for (const auto& file : files)
     {
-        auto root = ReadValueTreeFile (file, collectionFileDepth);
+        juce::MemoryBlock bytes;
+        auto root = ReadWholeFile (file, bytes) ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth)
+                                                : juce::ValueTree();
 
         if (! root.isValid())
         {
@@ -76,6 +87,11 @@ void PresetDB::Load()
 
         // The file's tree becomes the record's own, without the root it was read with.
         root.removeChild (record.tree, nullptr);
+
+        {
+            const juce::ScopedLock saving (saveLock);
+            writtenDigests[record.dbFilePath] = storageDigest (bytes);
+        }
 
         const juce::ScopedLock sl (lock);
         collections.add (record);
@@ -109,20 +125,56 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     files.add ({ file, collectionFileBytes (record) });
         }
 
-        for (const auto& [file, bytes] : files)
-            if (! olvane::platform::writeFileAtomically (file, [&bytes = bytes] (juce::OutputStream& out)
-                                                         { return out.write (bytes.getData(), bytes.getSize()); }))
-                juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+        // Only what changed since it was last read or written: rewriting and syncing every
+        // collection for each recent preset costs the user a pause per load.
+        struct Write { juce::File file; juce::MemoryBlock bytes; juce::uint64 digest = 0; bool unchanged = false, done = false; };
+        auto writes = std::make_shared<std::vector<Write>>();
+
+        for (auto& [file, bytes] : files)
+        {
+            const auto digest = storageDigest (bytes);
+            const auto known = writtenDigests.find (file.getFullPathName());
+            writes->push_back ({ file, std::move (bytes), digest, known != writtenDigests.end() && known->second == digest });
+        }
+
+        // On the scanner's disk thread when it saves: a stalled folder cannot hold its end.
+        const auto finished = onDisk ([writes]
+        {
+            for (auto& w : *writes)
+                w.done = (w.unchanged && w.file.existsAsFile())
+                      || olvane::platform::writeFileAtomically (w.file, [&w] (juce::OutputStream& out)
+                                                                { return out.write (w.bytes.getData(), w.bytes.getSize()); });
+        });
+
+        // An abandoned job still owns the list: nothing of it is read here.
+        if (finished)
+        {
+            for (const auto& w : *writes)
+            {
+                if (w.done)
+                    writtenDigests[w.file.getFullPathName()] = w.digest;
+                else
+                    juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
+            }
+        }
     }
 
     if (saveRecentsAndFavs)
     {
-        const auto bytes = snapshotFavoritesAndRecents();
+        juce::uint32 version = 0;
+        const auto bytes = snapshotFavoritesAndRecents (version);
         const auto file = juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName);
 
-        if (! olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
-                                                     { return out.write (bytes.getData(), bytes.getSize()); }))
+        if (olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
+                                                   { return out.write (bytes.getData(), bytes.getSize()); }))
+        {
+            const juce::ScopedLock sl (lock);
+            listsVersionOnDisk = version;
+        }
+        else
+        {
             juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+        }
     }
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
@@ -141,7 +193,7 @@ bool PresetDB::resolveStoredEntry (const juce::String& collection,
     return p >= 0 && GetPresetInfo (c, k, p, out) && ! out.isDeletedFactoryPreset;
 }
 
-juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
+juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents (juce::uint32& version)
 {
     juce::Array<PresetInfo> favourites;
     juce::Array<RecentPreset> recents;
@@ -150,6 +202,7 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
         const juce::ScopedLock sl (lock);
         favourites = favoritePresets;
         recents = recentPresets;
+        version = listsVersion;
     }
 
     // A stored entry is written under the id its preset has now; one that no longer resolves, or
@@ -232,16 +285,28 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents()
 //==============================================================================
 void PresetDB::LoadFavoritesAndRecents()
 {
+    // The lists in memory win over the file when they hold a change the file does not have yet,
+    // or one made while it was read: a favourite set during a scan pass is never lost.
+    juce::uint32 versionAtRead = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (listsVersion != listsVersionOnDisk)
+            return;
+
+        versionAtRead = listsVersion;
+    }
+
     juce::MemoryBlock data;
 
-    if (! ReadWholeFile (juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName), data))
+    if (! readOnDisk (juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName), data))
         return;
 
     juce::Array<RecentPreset> recents;
     juce::Array<PresetInfo> favourites;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()),
-                                              (int) juce::jmin (data.getSize(), (size_t) std::numeric_limits<int>::max()));
+    const auto text = TextFromUTF8 (data);
 
     // A damaged or hostile file gives empty lists, as an unparsable one does.
     const auto root = IsShallowXml (text, favouritesFileDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
@@ -293,6 +358,54 @@ void PresetDB::LoadFavoritesAndRecents()
                { return a.name.compareNatural (b.name) < 0; });
 
     const juce::ScopedLock sl (lock);
+
+    if (listsVersion != versionAtRead)
+        return;
+
     recentPresets.swapWith (recents);
     favoritePresets.swapWith (favourites);
+}
+
+//==============================================================================
+void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
+{
+    {
+        const std::lock_guard<std::mutex> guard (pendingSaveLock);
+        pendingCollections = pendingCollections || saveCollections;
+        pendingFavourites = pendingFavourites || saveRecentsAndFavs;
+
+        if (saveJobQueued)
+            return;
+
+        saveJobQueued = true;
+    }
+
+    saver.addJob ([this]
+    {
+        for (;;)
+        {
+            bool collectionsNow = false, favouritesNow = false;
+
+            {
+                const std::lock_guard<std::mutex> guard (pendingSaveLock);
+                collectionsNow = std::exchange (pendingCollections, false);
+                favouritesNow = std::exchange (pendingFavourites, false);
+
+                if (! collectionsNow && ! favouritesNow)
+                {
+                    saveJobQueued = false;
+                    pendingSaveDone.notify_all();
+                    return;
+                }
+            }
+
+            Save (collectionsNow, favouritesNow);
+        }
+    });
+}
+
+void PresetDB::WaitForPendingSaves()
+{
+    std::unique_lock<std::mutex> guard (pendingSaveLock);
+    pendingSaveDone.wait (guard, [this] { return ! saveJobQueued; });
 }

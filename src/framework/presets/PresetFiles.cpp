@@ -1,6 +1,9 @@
 #include "framework/presets/PresetFiles.h"
 
 #include "catalog/CatalogCacheFormat.h"
+#include "platform/UserFiles.h"
+
+#include <cstring>
 
 namespace olvane::presets
 {
@@ -35,30 +38,45 @@ juce::String LastPathComponent (const juce::String& path)
     return path.substring (last + 1);
 }
 
-bool ReadWholeFile (const juce::File& file, juce::MemoryBlock& data)
+bool ReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes)
 {
-    juce::FileInputStream in (file);
+    auto read = olvane::platform::readUserFile (file, maxBytes);
 
-    if (! in.openedOk())
+    if (read.status != olvane::platform::UserFileStatus::loaded)
         return false;
 
-    // Read until the end rather than trusting the size: a file may grow or be a pipe.
-    juce::MemoryOutputStream out (data, false);
-    char buffer[65536];
+    data.swapWith (read.bytes);
+    return true;
+}
 
-    for (;;)
-    {
-        const auto n = in.read (buffer, (int) sizeof (buffer));
+juce::String TextFromUTF8 (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, data.getSize()));
+    const auto size = end != nullptr ? (size_t) (end - bytes) : data.getSize();
 
-        if (n <= 0)
-            break;
+    // JUCE's decoder trusts every lead byte: a sequence cut by the end of the bytes (a file cut
+    // short) would be read past them.
+    if (size == 0 || size > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return {};
 
-        out.write (buffer, (size_t) n);
-    }
+    return juce::String::fromUTF8 (bytes, (int) size);
+}
 
-    out.flush();
-    data.setSize (out.getDataSize());
-    return ! in.getStatus().failed();
+juce::String ImportStagingName (const juce::String& collectionFolderName)
+{
+    return "." + collectionFolderName + ".importing";
+}
+
+bool IsImportStagingName (const juce::String& name)
+{
+    return name.length() > 11 && name.startsWithChar ('.') && name.endsWith (".importing");
+}
+
+juce::String StoredFileDate (juce::Time modificationTime)
+{
+    return olvane::catalog::ToLocalISO8601 (modificationTime, false);
 }
 
 juce::ValueTree ReadValueTreeData (const void* data, size_t size, int maxDepth)

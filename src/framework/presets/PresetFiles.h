@@ -23,9 +23,28 @@ juce::String WithSeparator (const juce::String& path);
 /** The text after the last separator ("/" or "\"). */
 juce::String LastPathComponent (const juce::String& path);
 
-/** Reads a file to its end (a pipe included, whatever size it reports); false when it does not
-    open. */
-bool ReadWholeFile (const juce::File& file, juce::MemoryBlock& data);
+/** The most a preset, a collection file or the favourites file may weigh; a larger file is
+    damaged or no preset at all. */
+constexpr juce::int64 maxPresetFileBytes = 64 * 1024 * 1024;
+
+/** Reads a whole regular file of at most maxBytes; false for anything else (missing, a pipe, a
+    device, a folder, too large), which is never opened in a way that could wait. */
+bool ReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes = maxPresetFileBytes);
+
+/** The bytes up to the first zero byte as text; empty when they are not valid UTF-8 (a file cut
+    inside a character included). */
+juce::String TextFromUTF8 (const juce::MemoryBlock& data);
+
+/** A file's modification time as the database stores it ("file_date"): local time with the
+    offset that belongs to those very fields, so the text names the right instant across a clock
+    change. */
+juce::String StoredFileDate (juce::Time modificationTime);
+
+/** The hidden folder beside a collection's folder that an import unpacks into first. */
+juce::String ImportStagingName (const juce::String& collectionFolderName);
+
+/** Whether a folder name is one an import unpacks into (left behind when an import was killed). */
+bool IsImportStagingName (const juce::String& name);
 
 /** The value tree in the file, or an invalid tree when the file does not open or its bytes are
     not one well-formed tree nesting at most maxDepth deep. */

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace
 {
@@ -22,25 +23,6 @@ int presetManagerCompareDisplayNames (const PresetInfo& a, const PresetInfo& b)
     return a.displayName.compareNatural (b.displayName, false);
 }
 
-/** Sorts presets by display name, equal names keeping the order they were collected in. One sort
-    instead of an insertion per preset, which moves the whole tail of the list every time. */
-void presetManagerSortPresets (juce::Array<PresetInfo>& presets)
-{
-    std::vector<int> order ((size_t) presets.size());
-    std::iota (order.begin(), order.end(), 0);
-    std::stable_sort (order.begin(), order.end(), [&presets] (int a, int b)
-    {
-        return presetManagerCompareDisplayNames (presets.getReference (a), presets.getReference (b)) < 0;
-    });
-
-    juce::Array<PresetInfo> sorted;
-    sorted.ensureStorageAllocated (presets.size());
-
-    for (const auto index : order)
-        sorted.add (std::move (presets.getReference (index)));
-
-    presets.swapWith (sorted);
-}
 } // namespace
 
 //==============================================================================
@@ -158,75 +140,175 @@ int PresetManager::FindCategoryIndex (const juce::String& name, bool addIfMissin
 
 void PresetManager::RebuildLists (const juce::String& collectionName)
 {
-    const auto rememberedCategory = GetCurrentCategoryName (false);
+    storePresets (collectionName);
+    storePseudoCategory (false);
+    storePseudoCategory (true);
+    rebuildFromStore();
+}
 
+PresetManager::StoredPreset PresetManager::makeStored (PresetInfo info)
+{
+    StoredPreset stored;
+
+    // Lower-cased once here: a keystroke then compares bytes, with no case folding per preset.
+    stored.texts[0] = info.category.toLowerCase().toStdString();
+    stored.texts[1] = info.keywords.toLowerCase().toStdString();
+    stored.texts[2] = info.displayName.toLowerCase().toStdString();
+    stored.info = std::move (info);
+    return stored;
+}
+
+void PresetManager::storePresets (const juce::String& collectionName)
+{
     collection = collectionName;
-    categories.clear();
-    categoryNames.clear();
-    FindCategoryIndex (allPresetsName, true, true);
+    storeFilled = true;
+    storedPresets.clear();
+    storedCategories.clear();
+    storedAllSorted.clear();
 
     auto* database = PresetDB::GetShared();
-    categoryCounts.clear();
 
-    if (database != nullptr)
+    if (database == nullptr)
+        return;
+
+    juce::Array<int> chosen;
+    const int single = collectionName != allCollectionsName ? database->GetCollectionIndex (collectionName) : -1;
+
+    if (single >= 0)
+        chosen.add (single);
+    else
+        for (int c = 0; c < database->GetNumCollections(); ++c)
+            chosen.add (c);
+
+    // The presets of one category name, over every chosen collection, in database order; the
+    // lists are sorted once here, and a filter keeps their order.
+    for (const auto c : chosen)
     {
-        juce::Array<int> chosen;
-        const int single = collectionName != allCollectionsName ? database->GetCollectionIndex (collectionName) : -1;
-
-        if (single >= 0)
-            chosen.add (single);
-        else
-            for (int c = 0; c < database->GetNumCollections(); ++c)
-                chosen.add (c);
-
-        juce::Array<PresetInfo> allPresets;
-        int allCount = 0;
-
-        for (const auto c : chosen)
+        for (int k = 0; k < database->GetNumCategories (c); ++k)
         {
-            for (int k = 0; k < database->GetNumCategories (c); ++k)
+            const auto categoryName = database->GetCategoryName (c, k);
+            auto category = std::find_if (storedCategories.begin(), storedCategories.end(),
+                                          [&] (const StoredCategory& sc) { return sc.name == categoryName; });
+
+            if (category == storedCategories.end())
+                category = storedCategories.insert (storedCategories.end(), StoredCategory { categoryName, {} });
+
+            juce::Array<PresetInfo> stored;
+            database->GetCategoryPresets (c, k, stored);
+
+            for (auto& info : stored)
             {
-                const auto categoryName = database->GetCategoryName (c, k);
-                const int index = FindCategoryIndex (categoryName, true, false);
-                int inserted = 0;
+                if (info.isDeletedFactoryPreset || info.location.isEmpty())
+                    continue;
 
-                juce::Array<PresetInfo> stored;
-                database->GetCategoryPresets (c, k, stored);
-
-                for (auto& info : stored)
-                {
-                    if (info.isDeletedFactoryPreset || info.location.isEmpty()
-                        || (presetTypeFilter != 0 && presetTypeFilter != info.presetType)
-                        || (searchText.isNotEmpty() && ! MatchesSearch (info)))
-                        continue;
-
-                    allPresets.add (info);
-                    categories.getReference (index).presets.add (std::move (info));
-                    ++inserted;
-                }
-
-                if (inserted > 0)
-                {
-                    if (! categoryNames.contains (categoryName))
-                        categoryNames.add (categoryName);
-
-                    categoryCounts.set (categoryName, categoryCounts[categoryName] + inserted);
-                    allCount += inserted;
-                }
+                category->members.push_back ((int) storedPresets.size());
+                storedPresets.push_back (makeStored (std::move (info)));
             }
         }
-
-        if (allCount > 0)
-            categoryCounts.set (allPresetsName, allCount);
-
-        categories.getReference (0).presets.swapWith (allPresets);
-
-        for (auto& category : categories)
-            presetManagerSortPresets (category.presets);
     }
 
-    UpdateRecentCategory();
-    UpdateFavoritesCategory();
+    const auto byName = [this] (int a, int b)
+    {
+        return presetManagerCompareDisplayNames (storedPresets[(size_t) a].info, storedPresets[(size_t) b].info) < 0;
+    };
+
+    for (auto& category : storedCategories)
+        std::stable_sort (category.members.begin(), category.members.end(), byName);
+
+    storedAllSorted.resize (storedPresets.size());
+    std::iota (storedAllSorted.begin(), storedAllSorted.end(), 0);
+    std::stable_sort (storedAllSorted.begin(), storedAllSorted.end(), byName);
+}
+
+void PresetManager::storePseudoCategory (bool favourites)
+{
+    auto& list = favourites ? storedFavourites : storedRecents;
+    list.clear();
+
+    if (auto* database = PresetDB::GetShared())
+    {
+        const int count = favourites ? database->GetNumFavorites() : database->GetNumRecents();
+
+        for (int i = 0; i < count; ++i)
+        {
+            PresetInfo info;
+            const bool found = favourites ? database->GetFavorite (i, info) : database->GetRecent (i, info);
+
+            if (found && ! info.isDeletedFactoryPreset)
+                list.push_back (makeStored (std::move (info)));
+        }
+    }
+}
+
+bool PresetManager::storedMatches (const StoredPreset& stored) const
+{
+    return (presetTypeFilter == 0 || presetTypeFilter == stored.info.presetType) && storedMatchesWords (stored);
+}
+
+bool PresetManager::storedMatchesWords (const StoredPreset& stored) const
+{
+    if (loweredSearchWords.empty())
+        return true;
+
+    // Every word must be in one text: "warm bass" is a warm bass, not a warm pad in "Bass".
+    for (const auto& text : stored.texts)
+    {
+        if (text.empty())
+            continue;
+
+        if (std::all_of (loweredSearchWords.begin(), loweredSearchWords.end(),
+                         [&text] (const std::string& word) { return text.find (word) != std::string::npos; }))
+            return true;
+    }
+
+    return false;
+}
+
+void PresetManager::rebuildFromStore()
+{
+    const auto rememberedCategory = GetCurrentCategoryName (false);
+
+    categories.clear();
+    categoryNames.clear();
+    categoryCounts.clear();
+    FindCategoryIndex (allPresetsName, true, true);
+
+    int allCount = 0;
+
+    for (const auto& stored : storedCategories)
+    {
+        // The category exists even when none of its presets is listed.
+        const int index = FindCategoryIndex (stored.name, true, false);
+        auto& presets = categories.getReference (index).presets;
+        presets.ensureStorageAllocated ((int) stored.members.size());
+
+        for (const auto member : stored.members)
+            if (const auto& p = storedPresets[(size_t) member]; storedMatches (p))
+                presets.add (p.info);
+
+        if (! presets.isEmpty())
+        {
+            categoryNames.addIfNotAlreadyThere (stored.name);
+            categoryCounts.set (stored.name, presets.size());
+            allCount += presets.size();
+        }
+    }
+
+    if (allCount > 0)
+    {
+        auto& all = categories.getReference (0).presets;
+        all.clearQuick();
+        all.ensureStorageAllocated (allCount);
+
+        for (const auto member : storedAllSorted)
+            if (const auto& p = storedPresets[(size_t) member]; storedMatches (p))
+                all.add (p.info);
+
+        categoryCounts.set (allPresetsName, allCount);
+    }
+
+    fillPseudoCategory (recentName, false);
+    fillPseudoCategory (favoritesName, true);
 
     // Stable, as juce::sortArray with retained order, but comparing in place: JUCE's converter
     // takes both elements by value, which copies a whole preset list per comparison.
@@ -261,30 +343,23 @@ void PresetManager::fillPseudoCategory (const juce::String& name, bool favourite
     auto& presets = categories.getReference (index).presets;
     presets.clearQuick();
 
-    if (auto* database = PresetDB::GetShared())
-    {
-        const int count = favourites ? database->GetNumFavorites() : database->GetNumRecents();
-
-        for (int i = 0; i < count; ++i)
-        {
-            PresetInfo info;
-            const bool found = favourites ? database->GetFavorite (i, info) : database->GetRecent (i, info);
-
-            if (found && ! info.isDeletedFactoryPreset && (searchText.isEmpty() || MatchesSearch (info)))
-                presets.add (std::move (info));
-        }
-    }
+    // Neither the collection choice nor the type filter applies here, only the search.
+    for (const auto& stored : favourites ? storedFavourites : storedRecents)
+        if (loweredSearchWords.empty() || storedMatchesWords (stored))
+            presets.add (stored.info);
 
     categoryCounts.set (name, presets.size());
 }
 
 void PresetManager::UpdateRecentCategory()
 {
+    storePseudoCategory (false);
     fillPseudoCategory (recentName, false);
 }
 
 void PresetManager::UpdateFavoritesCategory()
 {
+    storePseudoCategory (true);
     fillPseudoCategory (favoritesName, true);
 }
 
@@ -326,8 +401,24 @@ void PresetManager::SetSearchText (const juce::String& text)
     searchWords = juce::StringArray::fromTokens (text, " ", {});
     searchWords.trim();
     searchWords.removeEmptyStrings();
+
+    loweredSearchWords.clear();
+
+    for (const auto& word : searchWords)
+        loweredSearchWords.push_back (word.toLowerCase().toStdString());
+
     categoryCounts.clear();
-    RebuildLists (GetCurrentCollectionName());
+    rebuildForFilter();
+}
+
+void PresetManager::rebuildForFilter()
+{
+    // A keystroke filters the records already in memory; only another collection reads the
+    // database again.
+    if (storeFilled && collection == GetCurrentCollectionName())
+        rebuildFromStore();
+    else
+        RebuildLists (GetCurrentCollectionName());
 }
 
 void PresetManager::SetPresetTypeFilter (int type)
@@ -336,7 +427,7 @@ void PresetManager::SetPresetTypeFilter (int type)
         return;
 
     presetTypeFilter = type;
-    RebuildLists (GetCurrentCollectionName());
+    rebuildForFilter();
 }
 
 void PresetManager::SetCurrentCollection (const juce::String& name)

@@ -10,6 +10,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 class CableMgr;
 class ControlMappingManager;
@@ -186,6 +188,7 @@ public:
     juce::File GetUserPresetFile (const juce::String& collection, const juce::String& category,
                                   const juce::String& name) override;
     void ShowSaveDialog() override                               { saveWindow.ShowSaveDialog ({}); }
+    void SaveCurrentPreset() override;
     bool IsDropListShowing() override                            { return dropList.IsShowing(); }
     void ShowDropList (juce::Point<int> bottomLeftOfDisplay) override;
     void HideDropList (bool clearSearch) override                { dropList.HideDropList (clearSearch); }
@@ -230,6 +233,27 @@ private:
     CableMgr* cableManager() const;
     ControlMappingManager* controlMapping() const;
     MPEMappingManager* mpeMapping() const;
+    /** A preset as the lists keep it between rebuilds, with its three searched texts lower-cased. */
+    struct StoredPreset
+    {
+        PresetInfo info;
+        std::string texts[3];   // category, keywords, display name
+    };
+
+    /** The presets of one category name, as indices into storedPresets sorted by display name. */
+    struct StoredCategory
+    {
+        juce::String name;
+        std::vector<int> members;
+    };
+
+    static StoredPreset makeStored (PresetInfo info);
+    void storePresets (const juce::String& collectionName);
+    void storePseudoCategory (bool favourites);
+    bool storedMatches (const StoredPreset& stored) const;
+    bool storedMatchesWords (const StoredPreset& stored) const;
+    void rebuildFromStore();
+    void rebuildForFilter();
     void fillPseudoCategory (const juce::String& name, bool favourites);
     void askQuestion (const juce::String& dialogId, int icon, const juce::String& title,
                       const juce::String& message, juce::var value);
@@ -252,6 +276,14 @@ private:
     SafeMsgDialog messageDialog;
     juce::String searchText;
     juce::StringArray searchWords;
+    std::vector<std::string> loweredSearchWords;
+
+    // What the lists are built from, read from the database by RebuildLists (for `collection`)
+    // and filtered again, without a file look-up, on every keystroke and type filter change.
+    std::vector<StoredPreset> storedPresets, storedRecents, storedFavourites;
+    std::vector<StoredCategory> storedCategories;
+    std::vector<int> storedAllSorted;
+    bool storeFilled = false;
     juce::HashMap<juce::String, int> categoryCounts;
     bool bLoadFinishPending = false;
 

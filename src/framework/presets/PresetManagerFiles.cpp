@@ -139,6 +139,18 @@ bool PresetManager::CurrentPresetHasFactoryOriginal()
     return database->HasFactoryCounterpart (path);
 }
 
+void PresetManager::SaveCurrentPreset()
+{
+    auto* database = PresetDB::GetShared();
+
+    // The location may come from a host's state or a dropped file: only a preset file of the
+    // library is written over.
+    if (database != nullptr && database->IsSavablePresetPath (currentPreset.location))
+        SavePreset (currentPreset, true, true);
+    else
+        ShowSaveDialog();
+}
+
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
 {
     auto copy = preset;
@@ -360,14 +372,16 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish)
 
     juce::Logger::writeToLog ("Loading preset file " + path);
 
-    const auto file = olvane::presets::FileFromPath (path);
+    // Only a regular file of a preset's size is read: a pipe or a device named like a preset
+    // (dropped, or given on the command line) would hold the message thread.
+    juce::MemoryBlock data;
 
-    if (! file.existsAsFile())
+    if (! olvane::presets::ReadWholeFile (olvane::presets::FileFromPath (path), data))
         return false;
 
-    juce::FileInputStream stream (file);
+    juce::MemoryInputStream stream (data, false);
 
-    if (! stream.openedOk() || ! LoadPresetFromStream (stream, deferFinish))
+    if (! LoadPresetFromStream (stream, deferFinish))
         return false;
 
     auto* database = PresetDB::GetShared();

@@ -441,11 +441,9 @@ void ZTToolbar::SavePresetClicked()
     if (presets == nullptr)
         return;
 
-    const auto current = presets->GetCurrentPreset();
-
-    // Ctrl saves over the current preset's file; without one there is nothing to save over.
-    if (juce::ModifierKeys::currentModifiers.isCommandDown() && current.location.isNotEmpty())
-        presets->SavePreset (current, true, true);
+    // Ctrl saves over the current preset's file, when it has one of the library's.
+    if (juce::ModifierKeys::currentModifiers.isCommandDown())
+        presets->SaveCurrentPreset();
     else
         presets->ShowSaveDialog();
 }

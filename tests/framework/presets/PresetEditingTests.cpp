@@ -459,3 +459,19 @@ TEST_F (PresetEdits, SavingOverAFakeDeletedFactoryPresetMakesAnEditedCopy)
     EXPECT_EQ (node ("Strings", "Pads", "Mine").getProperty ("optionalKeywords").toString(), "found by name");
     EXPECT_EQ (presetNames ("Strings", "Pads").size(), 3);
 }
+
+TEST_F (PresetEdits, DeletingAPresetWhoseFileIsGoneDeletesNoOtherFile)
+{
+    // Two user presets both named "Pad": the copy's file goes outside the program.
+    const auto pad = writePreset (userRoot(), "Strings/Pads/Pad", { "Pad" });
+    const auto copy = writePreset (userRoot(), "Strings/Pads/Pad copy", { "Pad" });
+    rescan();
+    auto listed = record ("Pads", "Pad copy");
+    ASSERT_TRUE (copy.deleteFile());
+
+    EXPECT_TRUE (database().DeletePreset (listed, false));
+
+    EXPECT_TRUE (pad.existsAsFile());
+    EXPECT_FALSE (node ("Strings", "Pads", "Pad copy").isValid());
+    EXPECT_TRUE (node ("Strings", "Pads", "Pad").isValid());
+}

@@ -159,6 +159,8 @@ TEST_F (PresetLists, RecentsKeepTheTwentyNewestAndSaveOnlyNewEntries)
         db.AddRecent (ids[n], false);
     }
 
+    db.WaitForPendingSaves();
+
     juce::StringArray expected;
 
     for (int i = 20; i >= 1; --i)
@@ -172,6 +174,7 @@ TEST_F (PresetLists, RecentsKeepTheTwentyNewestAndSaveOnlyNewEntries)
     ASSERT_TRUE (collectionFile().deleteFile());
     now = 5'000'000;
     db.AddRecent (ids["p10"], true);
+    db.WaitForPendingSaves();
 
     expected.removeString (ids["p10"]);
     expected.insert (0, ids["p10"]);
@@ -191,6 +194,7 @@ TEST_F (PresetLists, RecentsKeepTheTwentyNewestAndSaveOnlyNewEntries)
     // A new entry with notify: one event and both kinds of file rewritten.
     ASSERT_TRUE (favouritesFile().deleteFile());
     db.AddRecent (ids["p0"], true);
+    db.WaitForPendingSaves();
     EXPECT_EQ (recentIds()[0], ids["p0"]);
     EXPECT_EQ (db.GetNumRecents(), 20);
     EXPECT_TRUE (favouritesFile().loadFileAsString().contains (ids["p0"]));

@@ -9,10 +9,41 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace olvane::test
 {
+/** Local time is that of the zone while it lives (stored preset times are local). */
+struct ScopedTimeZone
+{
+    explicit ScopedTimeZone (const char* zone)
+    {
+        if (const auto* tz = std::getenv ("TZ"))
+            previous = tz;
+
+        ::setenv ("TZ", zone, 1);
+        ::tzset();
+    }
+
+    ~ScopedTimeZone()
+    {
+        if (previous.has_value())
+            ::setenv ("TZ", previous->c_str(), 1);
+        else
+            ::unsetenv ("TZ");
+
+        ::tzset();
+    }
+
+    std::optional<std::string> previous;
+};
+
 /** What a generated preset file holds; the name defaults to the file's own. */
 struct PresetContent
 {
@@ -84,6 +115,34 @@ struct PresetFixture : PrefsFixture
         return file;
     }
 
+    /** Entries named like presets that are no regular file of a preset's size: a named pipe
+        (which nobody will ever write), a link to a device that never ends, a folder, and a
+        sparse file larger than any preset. A read of any of them would hang or exhaust memory. */
+    static juce::Array<juce::File> writeUnusualPresets (const juce::File& folder)
+    {
+        folder.createDirectory();
+        juce::Array<juce::File> made;
+        const auto pipe = folder.getChildFile ("Pipe.preset");
+        const auto device = folder.getChildFile ("Device.preset");
+        const auto directory = folder.getChildFile ("Folder.preset");
+        const auto huge = folder.getChildFile ("Huge.preset");
+
+        if (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0)
+            made.add (pipe);
+
+        if (juce::File ("/dev/zero").createSymbolicLink (device, true))
+            made.add (device);
+
+        if (directory.createDirectory().wasOk())
+            made.add (directory);
+
+        if (huge.create().wasOk() && ::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 1 << 30) == 0)
+            made.add (huge);
+
+        EXPECT_EQ (made.size(), 4);
+        return made;
+    }
+
     /** Moves a file's modification time by the given milliseconds. */
     static void touch (const juce::File& file, juce::int64 deltaMs)
     {
@@ -108,7 +167,14 @@ struct PresetFixture : PrefsFixture
     {
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! presetDB->IsScanning(); }, 20000));
 
-        // The run's messages were posted before it ended: delivered once a message posted now is.
+        // The run's messages were posted before it ended.
+        deliverQueued();
+    }
+
+    /** Delivers every message posted before the call (they come before a marker posted now): the
+        proof that what they would do is done, with no fixed wait. */
+    static void deliverQueued()
+    {
         auto delivered = std::make_shared<std::atomic<bool>> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
         ASSERT_TRUE (EventRecorder::pumpUntil ([delivered] { return delivered->load(); }));

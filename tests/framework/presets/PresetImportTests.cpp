@@ -299,11 +299,13 @@ TEST_F (PresetImport, ANameThatIsNoFolderNameIsRefusedAndDeletesNothing)
 TEST_F (PresetImport, AScannerThatWillNotStopLeavesEveryFolderAsItWas)
 {
     writePreset (factoryRoot(), "Spaces/Rooms/Hall");
-    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    StallingFile stall (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
     ASSERT_TRUE (stall.created);
 
+    // The stalled read outlasts every wait of the imports.
     auto& db = database();
     db.SetScannerStopTimeout (100);
+    db.SetScannerGracePeriod (600000);
     db.LoadAndStartScanner();
     ASSERT_TRUE (stall.waitForReader());
 
@@ -325,7 +327,7 @@ TEST_F (PresetImport, AScannerThatWillNotStopLeavesEveryFolderAsItWas)
 TEST_F (PresetImport, AnImportWaitsForARunningScanToStopThenHasItRescan)
 {
     writePreset (factoryRoot(), "Spaces/Rooms/Hall");
-    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    StallingFile stall (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
     ASSERT_TRUE (stall.created);
 
     auto& db = database();

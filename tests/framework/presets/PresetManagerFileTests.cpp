@@ -4,7 +4,10 @@
 #include "framework/presets/PresetFiles.h"
 #include "store/ZTInternet.h"
 
+#include <atomic>
 #include <csignal>
+#include <map>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace olvane::test;
@@ -167,7 +170,7 @@ TEST_F (PresetManagerSaving, WithoutUpdatingTheDatabaseOnlyTheFileIsWritten)
     auto session = presetManagerUserPreset ("Bass", "LastSession");
     session.location = root.applicationData().getChildFile ("LastSession.preset").getFullPathName();
     ASSERT_TRUE (manager().SavePreset (session, false, true));
-    EventRecorder::pump (20);
+    deliverQueued();
 
     EXPECT_TRUE (juce::File (session.location).existsAsFile());
     EXPECT_EQ (manager().GetCurrentPreset().presetID, current.presetID);
@@ -369,4 +372,52 @@ TEST_F (PresetManagerLoading, DamagedOrCraftedFilesLoadNothing)
     }
 
     EXPECT_FALSE (manager().LoadPresetFile (root.applicationData().getChildFile ("missing.preset").getFullPathName(), false));
+}
+
+TEST_F (PresetManagerLoading, ALoadWritesOnlyChangedFilesAndNotOnTheMessageThread)
+{
+    for (int c = 0; c < 3; ++c)
+        writePreset (userRoot(), "Col" + juce::String (c) + "/Pads/P" + juce::String (c));
+
+    scan();
+
+    const auto inode = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (juce::int64) info.st_ino : (juce::int64) -1;
+    };
+
+    const auto collectionFiles = userRoot().findChildFiles (juce::File::findFiles, false, "*.presetdb");
+    ASSERT_EQ (collectionFiles.size(), 4);
+    std::map<juce::String, juce::int64> before;
+
+    for (const auto& f : collectionFiles)
+        before[f.getFileName()] = inode (f);
+
+    // Which thread writes the files the load asks for.
+    struct SaveThreads : juce::Logger
+    {
+        void logMessage (const juce::String& line) override
+        {
+            if (line.startsWith ("PresetDB::Save :"))
+                (juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere)++;
+        }
+
+        std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+    } saves;
+
+    juce::Logger::setCurrentLogger (&saves);
+    const auto loaded = loadListed ("Pads", "P1");
+    shared().WaitForPendingSaves();
+    juce::Logger::setCurrentLogger (&log);
+
+    ASSERT_TRUE (loaded);
+    EXPECT_EQ (saves.onMessageThread.load(), 0);
+    EXPECT_EQ (saves.elsewhere.load(), 1);
+
+    // The recent preset is in the favourites file; no collection changed, none was written.
+    EXPECT_TRUE (userRoot().getChildFile ("Favorites-And-Recents.xml").loadFileAsString().contains (manager().GetCurrentPreset().presetID));
+
+    for (const auto& f : collectionFiles)
+        EXPECT_EQ (inode (f), before[f.getFileName()]) << f.getFileName();
 }

@@ -82,7 +82,7 @@ struct PresetManagerFixture : PresetFixture
         scanned = true;
         ASSERT_TRUE (scans.waitFor (Events::pdbUpdateEverything, 20000));
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsScanning(); }, 20000));
-        EventRecorder::pump (20);
+        deliverQueued();
     }
 
     /** Waits for a deferred load to finish. */

@@ -23,7 +23,7 @@ TEST_F (PresetManagerCore, FirstMakesTheDatabaseQuietlyASecondMakesBothBuildThei
 {
     auto& first = addManager();
     ASSERT_NE (PresetDB::GetShared(), nullptr);
-    EventRecorder::pump (50);
+    deliverQueued();
     EXPECT_TRUE (first.GetCategories().isEmpty()) << "no broadcast for the first user";
 
     auto& second = addManager();
@@ -125,7 +125,7 @@ TEST_F (PresetManagerCore, ARecentUpdateTellsOfAMovedCurrentPresetUnlessItLandsF
 
     for (const auto& c : cases)
     {
-        EventRecorder::pump (20);
+        deliverQueued();
         changes.count = 0;
 
         for (const auto& name : c.movedToFront)
@@ -136,7 +136,7 @@ TEST_F (PresetManagerCore, ARecentUpdateTellsOfAMovedCurrentPresetUnlessItLandsF
         }
 
         manager().actionListenerCallback (Events::pdbUpdateRecent);
-        EventRecorder::pump (20);
+        deliverQueued();
         EXPECT_EQ (manager().GetCurrentPresetIndex(), c.expectedIndex);
         EXPECT_EQ (changes.count, c.expectedMessages);
     }
@@ -209,7 +209,7 @@ TEST_F (PresetManagerLists, ADeletedFactoryPresetIsListedNowhere)
     manager().SetFavorite (grand, true);
     ASSERT_TRUE (shared().DeletePreset (grand, true));
     ASSERT_TRUE (scans.waitFor (Events::pdbUpdateEverything));
-    EventRecorder::pump (20);
+    deliverQueued();
 
     for (const auto* category : { "<All Presets>", "Keys", "<Recent>", "<Favorites>" })
         EXPECT_FALSE (listed (category).contains ("Grand")) << category;
@@ -225,7 +225,7 @@ TEST_F (PresetManagerLists, RecentPresetsSpanCollectionsWhileOneIsChosen)
 
     ASSERT_TRUE (loadListed ("Bass", "Deep"));
     ASSERT_TRUE (loadListed ("Keys", "Bright"));
-    EventRecorder::pump (20);
+    deliverQueued();
 
     manager().SetCurrentCollection ("Other");
     EXPECT_EQ (manager().GetCurrentCollectionName(), "Other");

@@ -198,3 +198,81 @@ TEST_F (PresetScan, AVanishedCollectionGoesInAFullPassOnly)
     EXPECT_FALSE (userRoot().getChildFile ("Other.presetdb").exists());
     EXPECT_GE (database().GetCollectionIndex ("Mine"), 0);
 }
+
+TEST_F (PresetScan, FilesThatAreNoRegularPresetOrAreCutAreSkippedWithoutWaiting)
+{
+    writePreset (userRoot(), "Mine/Bass/Good");
+    const auto category = userRoot().getChildFile ("Mine/Bass");
+    auto skipped = writeUnusualPresets (category);
+
+    // A preset cut short anywhere is damaged, never read past its end.
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (category.getChildFile ("Good.preset").loadFileAsData (whole));
+
+    for (const auto size : { (size_t) 1, whole.getSize() / 3, whole.getSize() - 1 })
+    {
+        const auto cut = category.getChildFile ("Cut" + juce::String ((int) size) + ".preset");
+        cut.replaceWithData (whole.getData(), size);
+        skipped.add (cut);
+    }
+
+    scanOnce();
+
+    EXPECT_EQ (presetNames ("Mine", "Bass"), juce::StringArray ({ "Good" }));
+
+    for (const auto& file : skipped)
+        if (! file.isDirectory())
+            EXPECT_TRUE (log.contains ("PresetDB - could not read preset file " + file.getFullPathName())) << file.getFileName();
+}
+
+TEST_F (PresetScan, AFileChangedInTheRepeatedHourOfAClockChangeIsReadAgain)
+{
+    // Summer time ends on 27 October 2024 at 01:00 UTC: the local hour from 02:00 comes twice.
+    const olvane::test::ScopedTimeZone berlin ("Europe/Berlin");
+    const auto changeover = juce::Time (2024, 9, 27, 1, 0, 0, 0, false).toMilliseconds();
+    const auto minute = (juce::int64) 60000;
+
+    // Local 02:10 before the change, 02:40 after it, and 02:10 again after it.
+    const juce::int64 times[][2] = {
+        { changeover - 50 * minute, changeover - 20 * minute },
+        { changeover + 10 * minute, changeover + 40 * minute },
+        { changeover - 50 * minute, changeover + 10 * minute },
+    };
+
+    for (const auto& [first, second] : times)
+    {
+        const auto file = writePreset (userRoot(), "Mine/Bass/Sub", { "Before" });
+        file.setLastModificationTime (juce::Time (first));
+        scanOnce();
+
+        // The stored text names the file's own instant, whatever the offset at that hour.
+        EXPECT_EQ (juce::Time::fromISO8601 (prop (node ("Mine", "Bass", "Sub"), "file_date")).toMilliseconds(), first);
+
+        writePreset (userRoot(), "Mine/Bass/Sub", { "After" });
+        file.setLastModificationTime (juce::Time (second));
+        rescan();
+        EXPECT_EQ (prop (node ("Mine", "Bass", "Sub"), "displayName"), "After") << first << " " << second;
+
+        destroyDatabase();
+        userRoot().deleteRecursively();
+    }
+}
+
+TEST_F (PresetScan, AnImportsHiddenFolderIsNoCollectionAndAStaleOneGoesAtStart)
+{
+    writePreset (userRoot(), "Mine/Bass/Sub");
+    writePreset (userRoot(), ".Spaces.importing/Rooms/Hall");
+    writePreset (factoryRoot(), ".Strings.importing/Pads/Warm");
+    writePreset (userRoot(), ".hidden/Pads/Warm");
+
+    scanOnce();
+
+    auto names = collectionNames();
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Mine", "User Presets" }));
+    EXPECT_FALSE (userRoot().getChildFile (".Spaces.importing").exists());
+    EXPECT_FALSE (factoryRoot().getChildFile (".Strings.importing").exists());
+
+    // Only an import's own folders are removed.
+    EXPECT_TRUE (userRoot().getChildFile (".hidden").isDirectory());
+}

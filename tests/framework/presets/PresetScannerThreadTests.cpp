@@ -1,7 +1,7 @@
 #include "PresetFixture.h"
 #include "StallingFile.h"
 
-#include <atomic>
+#include <map>
 #include <thread>
 
 using olvane::test::EventRecorder;
@@ -17,21 +17,6 @@ struct PresetScannerThread : PresetFixture
         const auto lines = log.getLines();
         return (int) std::count (lines.begin(), lines.end(), line);
     }
-
-    bool waitForLogLine (const juce::String& line, int timeoutMs = 20000) const
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! log.contains (line))
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            std::this_thread::yield();
-        }
-
-        return true;
-    }
 };
 
 const juce::String passLine = "Scanning for FACTORY PRESETS";
@@ -41,7 +26,7 @@ const juce::String saveLine = "PresetDB::Save() exit";
 TEST_F (PresetScannerThread, RequestsDuringAPassGiveOneMorePass)
 {
     writePreset (factoryRoot(), "Strings/Pads/Warm");
-    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    StallingFile stall (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
     ASSERT_TRUE (stall.created);
 
     database().LoadAndStartScanner();
@@ -62,14 +47,14 @@ TEST_F (PresetScannerThread, RequestsDuringAPassGiveOneMorePass)
 TEST_F (PresetScannerThread, ARequestWhileTheRunSavesGetsItsOwnPass)
 {
     writePreset (factoryRoot(), "Strings/Pads/Warm");
-    StallingFile stallPass (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    StallingFile stallPass (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
     ASSERT_TRUE (stallPass.created);
 
     database().LoadAndStartScanner();
     ASSERT_TRUE (stallPass.waitForReader());
 
     // The favourites are reloaded after the save: stall the run there, past its passes.
-    StallingFile stallReload (userRoot().getChildFile ("Favorites-And-Recents.xml"));
+    StallingFile stallReload (database(), userRoot().getChildFile ("Favorites-And-Recents.xml"));
     ASSERT_TRUE (stallReload.created);
     stallPass.release();
     ASSERT_TRUE (stallReload.waitForReader());
@@ -83,46 +68,29 @@ TEST_F (PresetScannerThread, ARequestWhileTheRunSavesGetsItsOwnPass)
     EXPECT_EQ (countLines (saveLine), 2);
 }
 
-TEST_F (PresetScannerThread, TheDestructorWaitsForThePassToEndWithoutAKill)
+TEST_F (PresetScannerThread, TheDestructorAbandonsAReadThatOutlastsTheGracePeriod)
 {
     writePreset (factoryRoot(), "Strings/Pads/Warm");
-    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
-    ASSERT_TRUE (stall.created);
+    StallingFile stall (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
 
     database().LoadAndStartScanner();
     ASSERT_TRUE (stall.waitForReader());
 
-    const juce::String waitingLine = "PresetDB::~PresetDB() - waiting for the scanner to stop";
-    bool sawWaiting = false, returnedEarly = false;
-    std::atomic<bool> destroyed { false };
-
-    // Let the scanner go only once the destructor is waiting for it. A destructor that gives up
-    // after a time-out would return while the scanner is still held: wait well past any such
-    // time-out before letting go.
-    std::thread releaser ([&]
-    {
-        sawWaiting = waitForLogLine (waitingLine);
-        const auto until = juce::Time::getMillisecondCounter() + 1000;
-
-        while (! destroyed && juce::Time::getMillisecondCounter() < until)
-            std::this_thread::yield();
-
-        returnedEarly = destroyed;
-        stall.release();
-    });
-
+    // The read stays stalled throughout: the destructor returns all the same, the scanner
+    // thread joined, not killed.
     destroyDatabase();
-    destroyed = true;
-    releaser.join();
 
-    EXPECT_TRUE (sawWaiting);
-    EXPECT_FALSE (returnedEarly);
+    EXPECT_TRUE (log.contains ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
+    EXPECT_TRUE (log.contains ("PresetDB - a disk call did not end within the grace period; the pass is abandoned"));
 
-    // The pass stopped at its next file and the run still saved what it had.
+    // The pass stopped and the run still saved what it had.
     const auto lines = log.getLines();
-    EXPECT_GT (lines.indexOf (saveLine), lines.indexOf (waitingLine));
+    EXPECT_GT (lines.indexOf (saveLine), lines.indexOf ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
     EXPECT_TRUE (userRoot().getChildFile ("Strings.presetdb").existsAsFile());
     EXPECT_EQ (PresetDB::GetInstance(), nullptr);
+
+    // The abandoned read ends later on its own thread, touching nothing of the database.
+    stall.release();
 }
 
 TEST_F (PresetScannerThread, LookupsRaceChangingScans)
@@ -183,17 +151,55 @@ TEST_F (PresetScannerThread, ALaterManagerIsToldOfTheStateOnlyWhenNoScanRuns)
     EXPECT_TRUE (events.waitFor (Events::pdbUpdateEverything));
     EXPECT_EQ (events.count (Events::pdbUpdateEverything), 1);
 
-    StallingFile stall (userRoot().getChildFile ("Mine/Bass/Stall.preset"));
+    StallingFile stall (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
     ASSERT_TRUE (stall.created);
     database().LoadAndStartScanner();
     ASSERT_TRUE (stall.waitForReader());
 
-    // The running scan announces its own end.
+    // The running scan announces its own end: nothing comes before a marker sent after.
     events.clear();
     database().AddUser();
-    EventRecorder::pump();
+    database().sendActionMessage ("marker");
+    ASSERT_TRUE (events.waitFor ("marker"));
     EXPECT_EQ (events.count (Events::pdbUpdateEverything), 0);
 
     stall.release();
     waitForScanner();
+}
+
+TEST_F (PresetScannerThread, FavouritesSetWhilePassesReloadThemAreKept)
+{
+    juce::StringArray ids;
+
+    for (int p = 0; p < 8; ++p)
+        writePreset (userRoot(), "Mine/Bass/P" + juce::String (p));
+
+    scanOnce();
+
+    for (int p = 0; p < 8; ++p)
+        ids.add (node ("Mine", "Bass", "P" + juce::String (p)).getProperty ("id").toString());
+
+    // Every run ends by reloading the favourites file; each favourite is set while one runs.
+    std::map<juce::String, bool> wanted;
+
+    for (int round = 0; round < 400; ++round)
+    {
+        database().RequestRescan();
+        const auto& id = ids[round % 8];
+        const bool favourite = ((round / 8) % 2) == 0;
+        database().SetFavorite (id, favourite);
+        wanted[id] = favourite;
+    }
+
+    waitForScanner();
+
+    for (const auto& [id, favourite] : wanted)
+        EXPECT_EQ (database().IsFavorite (id), favourite) << id;
+
+    // And the file holds what memory holds.
+    destroyDatabase();
+    database().Load();
+
+    for (const auto& [id, favourite] : wanted)
+        EXPECT_EQ (database().IsFavorite (id), favourite) << id;
 }

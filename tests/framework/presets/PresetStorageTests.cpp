@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <sys/resource.h>
@@ -115,31 +116,6 @@ struct HandWrittenTree
     juce::MemoryBlock bytes() const   { return out.getMemoryBlock(); }
 
     juce::MemoryOutputStream out;
-};
-
-/** Local time is UTC while it lives, so stored times have one spelling. */
-struct UtcZone
-{
-    UtcZone()
-    {
-        if (const auto* tz = std::getenv ("TZ"))
-            previous = tz;
-
-        ::setenv ("TZ", "UTC0", 1);
-        ::tzset();
-    }
-
-    ~UtcZone()
-    {
-        if (previous.has_value())
-            ::setenv ("TZ", previous->c_str(), 1);
-        else
-            ::unsetenv ("TZ");
-
-        ::tzset();
-    }
-
-    std::optional<std::string> previous;
 };
 } // namespace
 
@@ -292,11 +268,17 @@ TEST_F (PresetStorage, SavedCollectionsLoadBackAndEachHalfLeavesTheOtherFileAlon
     EXPECT_EQ (stringsFile.getLastModificationTime(), stringsTime);
     ASSERT_TRUE (favourites.existsAsFile());
 
+    // (true, false) leaves the favourites alone, and a collection file whose bytes would not
+    // change too; one that is gone is written again.
     touch (favourites, -60000);
     const auto favouritesTime = favourites.getLastModificationTime();
     database().Save (true, false);
     EXPECT_EQ (favourites.getLastModificationTime(), favouritesTime);
-    EXPECT_NE (stringsFile.getLastModificationTime(), stringsTime);
+    EXPECT_EQ (stringsFile.getLastModificationTime(), stringsTime);
+
+    ASSERT_TRUE (stringsFile.deleteFile());
+    database().Save (true, false);
+    EXPECT_TRUE (stringsFile.existsAsFile());
 
     destroyDatabase();
     database().Load();
@@ -318,6 +300,9 @@ TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
     db.Load();
     const auto file = userRoot().getChildFile ("Strings.presetdb");
     const auto before = file.loadFileAsString();
+
+    // A change, so that the save has something to write.
+    ASSERT_GE (db.GetCategoryIndex (db.GetCollectionIndex ("Strings"), "Keys", true), 0);
 
     // No file may grow past 16 bytes while the save runs: every write fails as on a full disk.
     rlimit previous {};
@@ -341,7 +326,7 @@ TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
 
 TEST_F (PresetStorage, ACollectionFileMatchesTheStoredFormToTheByte)
 {
-    const UtcZone utc;
+    const olvane::test::ScopedTimeZone utc ("UTC0");   // stored times have one spelling
     const auto warm = writePreset (userRoot(), "Strings/Pads/Warm", { "Warm Pad", true, 3, "soft" });
     ASSERT_TRUE (warm.setLastModificationTime (juce::Time (2024, 0, 2, 3, 4, 5, 0, false)));
     scanOnce();
@@ -410,7 +395,7 @@ using PresetFavourites = PresetFixture;
 
 TEST_F (PresetFavourites, TheFileMatchesTheStoredFormToTheByteAndSkippedEntriesLeaveGaps)
 {
-    const UtcZone utc;
+    const olvane::test::ScopedTimeZone utc ("UTC0");   // stored times have one spelling
     const juce::StringArray names { "Pad 10", "Pad 4", "Pad 2", "Pad 3", "Pad 1" };
     const auto idOf = [] (const juce::String& presetName)
     {
@@ -589,5 +574,35 @@ TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
         db.LoadFavoritesAndRecents();
         EXPECT_EQ (db.GetNumFavorites(), 0);
         EXPECT_EQ (db.GetNumRecents(), 0);
+    }
+}
+
+TEST_F (PresetFavourites, AFileCutAnywhereReadsAsDamagedNeverPastItsEnd)
+{
+    writePreset (userRoot(), juce::String::fromUTF8 ("Strings/Pads/Pad \xc3\xa9t\xc3\xa9"));
+    scanOnce();
+    auto& db = database();
+    const auto id = node ("Strings", "Pads", juce::String::fromUTF8 ("Pad \xc3\xa9t\xc3\xa9")).getProperty ("id").toString();
+    db.SetFavorite (id, true);
+    ASSERT_EQ (db.GetNumFavorites(), 1);
+
+    // JUCE writes the accents as character references; another program may write them raw.
+    const auto file = userRoot().getChildFile ("Favorites-And-Recents.xml");
+    const auto written = file.loadFileAsString();
+    ASSERT_TRUE (written.contains ("&#233;"));
+    const auto raw = written.replace ("&#233;", juce::String::fromUTF8 ("\xc3\xa9"));
+    juce::MemoryBlock whole (raw.toRawUTF8(), raw.getNumBytesAsUTF8() + 1);
+    ASSERT_NE (std::memchr (whole.getData(), 0xc3, whole.getSize()), nullptr);
+
+    // Every length: each read has exactly its own bytes, so a read past them is one the
+    // sanitizer sees. Inside the accent the text is not UTF-8; before the root's end it is no
+    // document.
+    const auto complete = (size_t) raw.toStdString().find ("</Stuff>") + 8;
+
+    for (size_t size = 1; size <= whole.getSize(); ++size)
+    {
+        file.replaceWithData (whole.getData(), size);
+        db.LoadFavoritesAndRecents();
+        EXPECT_EQ (db.GetNumFavorites(), size >= complete ? 1 : 0) << size;
     }
 }

@@ -129,7 +129,7 @@ TEST_F (SavePresetWindowFixture, AFailedSaveKeepsTheWindowOpenSaysSoAndStartsNoP
     EXPECT_EQ (askedId(), "saveFailed");
     EXPECT_TRUE (gui().IsDirty()) << "the sound is still unsaved";
     EXPECT_EQ (manager().pendingLoadIndex, -1);
-    EventRecorder::pump (50);
+    deliverQueued();
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "A") << "the waiting load did not start";
 
     // The user picks another category: saved, and the dialog closes.

@@ -1,63 +1,77 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace olvane::test
 {
-/** A preset file that stalls its reader: a named pipe. The scanner's open waits for a writer,
-    its read for the writer to close; the test holds the writer to keep the scanner inside its
-    pass for as long as it needs. */
+/** A file whose read stalls until the test lets it go, as one on a stalled network mount does
+    (a pipe or a device is refused before it is opened, so only a real read can hold the
+    scanner). It is put in the database's reader; the file itself is a regular one, so the
+    scanner lists it. Once let go, the read fails: a damaged file. */
 class StallingFile
 {
 public:
-    explicit StallingFile (const juce::File& f) : file (f)
+    StallingFile (PresetDB& database, const juce::File& f)
+        : gate (std::make_shared<Gate>()), file (f)
     {
-        file.getParentDirectory().createDirectory();
-        created = ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+        gate->path = f;
+
+        if (! f.getFileName().endsWith (".xml"))
+        {
+            f.getParentDirectory().createDirectory();
+            created = f.replaceWithText ("stall");
+        }
+
+        database.SetFileReader ([g = gate] (const juce::File& read, juce::MemoryBlock& data)
+        {
+            if (read != g->path)
+                return olvane::presets::ReadWholeFile (read, data);
+
+            std::unique_lock<std::mutex> guard (g->mutex);
+            g->arrived = true;
+            g->changed.notify_all();
+            g->changed.wait (guard, [&] { return g->released; });
+            return false;
+        });
     }
 
     ~StallingFile()   { release(); }
 
-    /** Waits until the scanner has the file open, and keeps it waiting. */
+    /** Waits until the scanner is inside the read, and keeps it there. */
     bool waitForReader (int timeoutMs = 20000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            // Opening the writing end without blocking works only once a reader is there.
-            writer = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-
-            if (writer >= 0)
-                return true;
-
-            std::this_thread::yield();
-        }
-
-        return false;
+        std::unique_lock<std::mutex> guard (gate->mutex);
+        return gate->changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return gate->arrived; });
     }
 
-    /** Takes the pipe away and lets the reader go on: it reads nothing, a damaged file. */
+    /** Takes the file away and lets the read go on: it fails, as a damaged file does. */
     void release()
     {
         file.deleteFile();
-
-        if (writer >= 0)
-            ::close (writer);
-
-        writer = -1;
+        const std::lock_guard<std::mutex> guard (gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
     }
 
-    bool created = false;
+    bool created = true;
 
 private:
+    // Shared with the reader, which may run on after the database is gone.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        juce::File path;
+        bool arrived = false, released = false;
+    };
+
+    std::shared_ptr<Gate> gate;
     juce::File file;
-    int writer = -1;
 };
 
 } // namespace olvane::test

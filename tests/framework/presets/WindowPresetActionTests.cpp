@@ -167,7 +167,7 @@ TEST_F (WindowPresetActions, APresetFromOutsideTheLibraryIsOfferedAPlaceInIt)
     EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing());
     EXPECT_EQ (manager().GetSaveWindow().nameEditor.getText(), "Shared");
     manager().GetSaveWindow().cancelButton.triggerClick();
-    EventRecorder::pump (20);
+    deliverQueued();
 
     // An extension in other letters is refused here; the drop hands it on to the module check.
     const auto upper = writeTree (dropFolder().getChildFile ("Loud.PRESET"), presetTree ("Loud"));
@@ -268,7 +268,7 @@ TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChange
 
         // Cancel: everything as it was.
         shell.messageDialog.GetButtonForResult (SafeMsgDialog::cancelResult)->triggerClick();
-        EventRecorder::pump (30);
+        deliverQueued();
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft") << ids[i];
         EXPECT_TRUE (gui().IsDirty()) << ids[i];
         EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing()) << ids[i];
@@ -276,7 +276,7 @@ TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChange
         // Yes: the save window opens, nothing else happens yet.
         askers[i]();
         shell.messageDialog.GetButtonForResult (SafeMsgDialog::yesResult)->triggerClick();
-        EventRecorder::pump (30);
+        deliverQueued();
         EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing()) << ids[i];
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft") << ids[i];
         manager().GetSaveWindow().buttonClicked (&manager().GetSaveWindow().cancelButton);
@@ -284,7 +284,7 @@ TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChange
         // No: the sound is replaced and clean.
         askers[i]();
         shell.messageDialog.GetButtonForResult (SafeMsgDialog::noResult)->triggerClick();
-        EventRecorder::pump (30);
+        deliverQueued();
         settle();
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), afterNo[i]) << ids[i];
         EXPECT_FALSE (gui().IsDirty()) << ids[i];
@@ -318,7 +318,7 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
     gui().NewPreset (true);
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_TRUE (gui().ignoreNextUndoChange);
-    EventRecorder::pump (30);
+    deliverQueued();
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_FALSE (gui().ignoreNextUndoChange);
     turnAKnob();
@@ -326,7 +326,7 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
 
     // Loading a preset clears its undo history without counting as a change.
     ASSERT_TRUE (loadListed ("Pads", "Soft"));
-    EventRecorder::pump (30);
+    deliverQueued();
     EXPECT_FALSE (gui().IsDirty());
 }
 
@@ -343,4 +343,74 @@ TEST_F (WindowPresetActions, TheMPEWarningsTickBoxDecidesWhetherItShowsAgain)
         gui().DialogResult ("mpeWarning", SafeMsgDialog::okResult, {});
         EXPECT_EQ (options.displayMPEWarning, ! ticked);
     }
+}
+
+TEST_F (WindowPresetActions, UnusualDroppedFilesAreRefusedAtOnceLeavingTheSound)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+
+    // Each would hold the message thread in its open or read, or fill the memory.
+    for (const auto& file : writeUnusualPresets (dropFolder()))
+    {
+        EXPECT_FALSE (gui().OnLoadFile (file.getFullPathName())) << file.getFileName();
+        EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), true)) << file.getFileName();
+        EXPECT_FALSE (manager().IsLoading());
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
+    }
+}
+
+TEST_F (WindowPresetActions, SaveWritesInPlaceOnlyAPresetFileOfTheLibrary)
+{
+    const auto soft = writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+    ASSERT_TRUE (loadListed ("Pads", "Soft"));
+    const auto loaded = manager().GetCurrentPreset();
+
+    const auto text = dropFolder().getChildFile ("notes.txt");
+    text.replaceWithText ("the user's own words");
+    const auto shared = writeTree (dropFolder().getChildFile ("Shared.preset"), presetTree ("Shared"));
+    const auto folderLikeAPreset = userRoot().getChildFile ("User Presets/Pads/Folder.preset");
+    folderLikeAPreset.createDirectory();
+
+    struct Claim { juce::String location; juce::File untouched; };
+    const Claim claims[] {
+        { text.getFullPathName(), text },                                                      // from a host's state
+        { shared.getFullPathName(), shared },                                                  // a dropped file
+        { userRoot().getFullPathName() + "/User Presets/Pads/../../../Downloads/notes.txt", text },
+        { userRoot().getChildFile ("Loose.preset").getFullPathName(), {} },                    // not in a category
+        { userRoot().getChildFile ("User Presets/Pads/Soft.txt").getFullPathName(), {} },      // no preset file
+        { folderLikeAPreset.getFullPathName(), {} },
+        { {}, {} },
+    };
+
+    for (const auto& claim : claims)
+    {
+        juce::MemoryBlock before;
+        claim.untouched.loadFileAsData (before);
+        auto record = loaded;
+        record.location = claim.location;
+        manager().SetCurrentPreset (record);
+
+        gui().perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::savePreset));
+
+        EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing()) << claim.location;
+        manager().GetSaveWindow().buttonClicked (&manager().GetSaveWindow().cancelButton);
+
+        juce::MemoryBlock after;
+        claim.untouched.loadFileAsData (after);
+        EXPECT_EQ (after, before) << claim.location;
+    }
+
+    EXPECT_FALSE (userRoot().getChildFile ("Loose.preset").exists());
+    EXPECT_FALSE (userRoot().getChildFile ("User Presets/Pads/Soft.txt").exists());
+    EXPECT_TRUE (folderLikeAPreset.isDirectory());
+
+    // The library's own preset file is written over, without a question.
+    soft.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+    manager().SetCurrentPreset (loaded);
+    gui().perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::savePreset));
+    EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing());
+    EXPECT_GT (soft.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
 }

@@ -1,0 +1,102 @@
+#include "framework/presets/PresetDiskWorker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct PresetDiskWorker::Channel
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> job;   // set by the caller, taken by the worker
+    bool done = false;
+    bool closed = false;
+
+    static void serve (std::shared_ptr<Channel> self)
+    {
+        std::unique_lock<std::mutex> guard (self->mutex);
+
+        for (;;)
+        {
+            self->wake.wait (guard, [&] { return self->closed || self->job != nullptr; });
+
+            if (self->closed)
+                return;
+
+            auto job = std::move (self->job);
+            self->job = nullptr;
+
+            guard.unlock();
+            job();
+            guard.lock();
+
+            self->done = true;
+            self->wake.notify_all();
+        }
+    }
+};
+
+PresetDiskWorker::PresetDiskWorker (int graceMilliseconds)
+    : graceMs (graceMilliseconds)
+{
+}
+
+PresetDiskWorker::~PresetDiskWorker()
+{
+    abandon();
+}
+
+void PresetDiskWorker::abandon()
+{
+    if (channel == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (channel->mutex);
+        channel->closed = true;
+    }
+
+    channel->wake.notify_all();
+    channel.reset();
+}
+
+bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool()>& shouldStop)
+{
+    using namespace std::chrono;
+
+    if (channel == nullptr)
+    {
+        channel = std::make_shared<Channel>();
+        std::thread (&Channel::serve, channel).detach();
+    }
+
+    std::unique_lock<std::mutex> guard (channel->mutex);
+    channel->done = false;
+    channel->job = std::move (job);
+    channel->wake.notify_all();
+
+    // Waits in short steps to notice a stop request; from then on at most the grace period.
+    std::optional<steady_clock::time_point> giveUpAt;
+
+    while (! channel->done)
+    {
+        channel->wake.wait_for (guard, milliseconds (10));
+
+        if (channel->done)
+            break;
+
+        if (! giveUpAt.has_value() && shouldStop())
+            giveUpAt = steady_clock::now() + milliseconds (graceMs);
+
+        if (giveUpAt.has_value() && steady_clock::now() >= *giveUpAt)
+        {
+            guard.unlock();
+            abandon();
+            return false;
+        }
+    }
+
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+/** Runs the preset scanner's disk calls (folder listings, file reads) on a thread of its own, so
+    that a call that never returns (a stalled network mount) holds neither the scanner nor the
+    database's end.
+
+    The caller waits for each call until it returns or, once the caller is asked to stop, until a
+    grace period has passed; then the call is abandoned: its thread finishes it alone, and ends
+    without touching anything but the job's own shared state. The next call starts a new thread.
+    A job must therefore capture only values and shared pointers, never the database.
+
+    Threads: one caller thread at a time (the scanner). Everything the caller and the worker
+    share lives in a `Channel`, guarded by its mutex and kept alive by whichever of them is last. */
+class PresetDiskWorker
+{
+public:
+    explicit PresetDiskWorker (int graceMilliseconds);
+
+    /** Lets an idle thread end; a busy one is abandoned, never waited for. */
+    ~PresetDiskWorker();
+
+    /** Runs the job on the worker thread and waits for it. False when it was abandoned:
+        shouldStop turned true and the job then went on for longer than the grace period. */
+    bool Run (std::function<void()> job, const std::function<bool()>& shouldStop);
+
+private:
+    struct Channel;
+    std::shared_ptr<Channel> channel;
+    const int graceMs;
+
+    void abandon();
+
+    JUCE_DECLARE_NON_COPYABLE (PresetDiskWorker)
+};
