@@ -4,7 +4,6 @@
 #include "platform/UserFiles.h"
 #include "services/CheckedNumber.h"
 #include "services/LogFiles.h"
-#include "services/NumberCheck.h"
 #include "services/StringCipher.h"
 #include "services/TimeStampLogger.h"
 #include "services/UserDataFolder.h"
@@ -317,7 +316,7 @@ void ZTPrefs::LoadPrefs()
         o.cables.transparencyLevel = juce::jlimit (0.0f, 1.0f, level);
     // The cable code casts these to whole pixels and milliseconds.
     auto readCableNumber = [file] (const char* key, double& field, double minimum, double maximum, double fallback)
-    { field = FiniteInRange (file->getDoubleValue (key, field), minimum, maximum, fallback); };
+    { field = olvane::services::FiniteInRangeOr (file->getDoubleValue (key, field), minimum, maximum, fallback); };
     const CableSettings cableDefaults;
     readCableNumber ("Antensity", o.cables.antensity, 0.0, 1.0, cableDefaults.antensity);
     readBool ("3DCables", o.cables.cables3D);

@@ -27,7 +27,7 @@
 #include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ZTToolbar.h"
-#include "services/NumberCheck.h"
+#include "services/CheckedNumber.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
@@ -301,8 +301,8 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         if (auto* gui = core->GetGuiManager())
         {
             gui->SetTabMembers (false, 0);
-            gui->SetZoomMember (FiniteInRange (ZTPrefs::GetInterfaceOptions()->lastPluginZoom, PluginStateTree::minZoom,
-                                               PluginStateTree::maxZoom, 1.0));
+            gui->SetZoomMember (olvane::services::FiniteInRangeOr (ZTPrefs::GetInterfaceOptions()->lastPluginZoom,
+                                                                   PluginStateTree::minZoom, PluginStateTree::maxZoom, 1.0));
         }
 
     if (ZTComponent::IsStandalone())
