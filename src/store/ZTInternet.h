@@ -505,6 +505,10 @@ private:
     bool EndProductDownload (DownloadFile& worker, int status);
     void CancelPluginPartialFile (DownloadFile& worker);
 
+    /** Cancels every download after a store failure, first queueing "download_failed_file_" for
+        each product still running or waiting, so that each waiting attempt ends as failed. */
+    void FailAndCancelDownloads();
+
     MediaKind ImageKind();
     MediaKind SoundKind();
     void QueueMedia (const MediaKind& kind, const juce::String& id);
