@@ -112,6 +112,10 @@ void MainComponent::Initialize()
         auto settings = productsManager->GetSettingsCopy();
         settings.AgreedToEULA = true;
         productsManager->SetSettings (settings);
+
+        // Stored at once: a program killed before its normal exit must not ask again.
+        if (! productsManager->SaveSettingsNow())
+            log ("The licence acceptance could not be stored now; it is stored at exit");
     }
 
     auto* prefs = ZTPrefs::getInstance();
