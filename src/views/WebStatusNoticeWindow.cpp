@@ -10,6 +10,11 @@ WebStatusNoticeWindow::WebStatusNoticeWindow (juce::Component*, ZTInternet& clie
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
     setVisible (false);
+
+    // An address the program refused leaves it offline for the whole run: the user hears why
+    // before the first request fails.
+    if (storeClient.getServerUrl().isEmpty())
+        ShowFailure (juce::translate (addressRefusedText));
 }
 
 WebStatusNoticeWindow::~WebStatusNoticeWindow()
@@ -46,8 +51,10 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     const bool managerMode = storeClient.IsProductManagerMode();
     const Row unchangedActivity { {}, Mode::activity };
 
-    if (m == "login_failed")                return { t ("Failed To Log In. )="), Mode::final };
-    if (m == "no_internet")                 return { t ("Failed To Log In Due To Internet/Firewall Reasons."), Mode::final };
+    if (m == "login_failed")                return { t ("Failed To Log In. )="), Mode::final, false, true };
+    if (m == "no_internet")
+        return { storeClient.getServerUrl().isEmpty() ? juce::translate (addressRefusedText)
+                                                       : t ("Failed To Log In Due To Internet/Firewall Reasons."), Mode::final, false, true };
     if (m == "refreshing_from_server")      return { juce::translate (refreshingText), Mode::activity };
     if (m == "got_user_info")               return { {}, Mode::final };
     if (m == "user_getProducts" || m == "user_getProducts_success")
@@ -60,7 +67,7 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
         return managerMode ? Row { t ("Retrieved The Catalog"), Mode::final } : unchangedActivity;
 
     if (m == "user_getProducts_fail" || m == "catalog_getInfo_fail")
-        return { juce::translate (exchangeFailedText), Mode::final };
+        return { juce::translate (exchangeFailedText), Mode::final, false, true };
     if (m == "plugin_downloaded")           return unchangedActivity;
 
     if (m == "userStoreView_getInfo" || m == "user_getStoreView_success")
@@ -76,6 +83,16 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "saved_preset")                return { t ("Saved"), Mode::activity, true };
 
     return { {}, Mode::final };
+}
+
+void WebStatusNoticeWindow::ShowFailure (const juce::String& text)
+{
+    noticeText = text;
+    fadeIn (this, fadeInMs);
+    dotCount = 0;
+    stopTimer (dotsTimer);
+    startTimer (endTimer, finalTextMs);
+    repaint();
 }
 
 juce::String WebStatusNoticeWindow::DownloadLine()
@@ -119,6 +136,9 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     }
     else
     {
+        if (row.failure)
+            fadeIn (this, fadeInMs);
+
         repaint();
         dotCount = 0;
         stopTimer (dotsTimer);

@@ -84,6 +84,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.message);
+        strip.setVisible (false);
         strip.actionListenerCallback (c.message);
         EXPECT_EQ (strip.GetNoticeText(), c.text);
         EXPECT_EQ (dotsRunning(), c.activity);
@@ -92,6 +93,10 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         {
             EXPECT_EQ (strip.GetDotCount(), 0);
             EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
+
+            // A failure shows even on a hidden strip; other end states only repaint.
+            const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In");
+            EXPECT_EQ (strip.isVisible(), failure);
         }
     }
 
