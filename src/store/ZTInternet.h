@@ -94,6 +94,7 @@ public:
     //==============================================================================
     // User info and settings
     void RequestUserInfo (juce::Component::SafePointer<juce::Component> parent);
+    /** Message thread: it reads and writes the notification preferences. */
     void UpdateShowNotifications (bool show);
     UserInfo GetUserInfo() const;
     bool IsUserInfoLoaded() const;
@@ -404,7 +405,14 @@ private:
     std::unique_ptr<LoginWindowHost> loginWindow;
 
     bool fetchLibrary = true, fetchCatalog = true, verifyToken = true;
+
+    // The account's notification setting against the user's wish in the preferences. The
+    // preferences belong to the message thread, so the client's thread only notes, under the lock,
+    // that a reply was parsed or that a change waits to be sent, and wakes the message thread
+    // (handleAsyncUpdate), which reconciles the two there.
     bool notificationChangePending = false;
+    bool userInfoToReconcile = false;
+    void ReconcileNotificationSetting();
 
     //==============================================================================
     // Cart, orders, reviews and ratings, publishing

@@ -38,6 +38,8 @@ void ZTInternet::RequestUserInfo (juce::Component::SafePointer<juce::Component> 
 
 void ZTInternet::UpdateShowNotifications (bool show)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* prefs = optionsInUse();
     auto awaiting = prefs != nullptr && prefs->awaitingMessageFromServer;
 
@@ -117,9 +119,47 @@ void ZTInternet::Thread_Handle_UserInfo()
     else
         runNextAction();
 
-    if (notificationChangePending)
-        if (auto* prefs = optionsInUse())
+    // The preferences belong to the message thread: the reply is reconciled with them there.
+    if (userInfoToReconcile || notificationChangePending)
+        triggerAsyncUpdate();
+}
+
+void ZTInternet::ReconcileNotificationSetting()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    bool allowed = true, parsed = false, changePending = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        allowed = userInfo.allowNotifications;
+        parsed = std::exchange (userInfoToReconcile, false);
+        changePending = notificationChangePending && userInfoRequest.isIdle();
+    }
+
+    if (! parsed && ! changePending)
+        return;
+
+    auto* prefs = optionsInUse();
+
+    if (prefs == nullptr)
+        return;
+
+    if (parsed)
+    {
+        if (prefs->awaitingMessageFromServer && allowed != prefs->localWantsNotifications)
+        {
+            // UpdateShowNotifications sends the wish again, and with it whatever change was pending.
             UpdateShowNotifications (prefs->localWantsNotifications);
+            return;
+        }
+
+        prefs->awaitingMessageFromServer = false;
+        prefs->localWantsNotifications = allowed;
+    }
+
+    if (changePending)
+        UpdateShowNotifications (prefs->localWantsNotifications);
 }
 
 void ZTInternet::ParseUserInfo (const juce::var& reply)
@@ -133,18 +173,7 @@ void ZTInternet::ParseUserInfo (const juce::var& reply)
     userInfo.username = textOf (data, "username");
     userInfo.allowNotifications = data.hasProperty ("allow_notifications") ? (bool) data["allow_notifications"] : true;
 
-    if (auto* prefs = optionsInUse())
-    {
-        if (prefs->awaitingMessageFromServer && userInfo.allowNotifications != prefs->localWantsNotifications)
-        {
-            UpdateShowNotifications (prefs->localWantsNotifications);
-        }
-        else
-        {
-            prefs->awaitingMessageFromServer = false;
-            prefs->localWantsNotifications = userInfo.allowNotifications;
-        }
-    }
+    userInfoToReconcile = true;
 
     userInfo.roles.clear();
     if (auto* roles = data["roles"].getArray())

@@ -277,6 +277,8 @@ void ZTInternet::handleAuthorisationFailure (juce::Component::SafePointer<juce::
 
 void ZTInternet::handleAsyncUpdate()
 {
+    ReconcileNotificationSetting();
+
     if (! loginWindowPending)
         return;
 

@@ -71,6 +71,42 @@ TEST_F (StoreClientTest, ALocalNotificationWishIsSentAgainUntilTheServerAgrees)
     EXPECT_TRUE (server.requestsTo ("POST", "/api/me/settings").empty());
 }
 
+// The client's thread parses user-info replies while the message thread saves the preferences:
+// the preferences are the message thread's, so the reply reaches them only there.
+TEST_F (StoreClientTest, UserInfoRepliesArrivingWhileThePreferencesAreSavedReachThemOnTheMessageThread)
+{
+    logIn();
+    ASSERT_TRUE (events.waitFor ("got_user_info"));
+
+    auto* prefs = ZTPrefs::getInstance();
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    int saves = 0;
+
+    for (int round = 0; round < 60; ++round)
+    {
+        // A stale local state that every reply puts right.
+        options->localWantsNotifications = false;
+        options->awaitingMessageFromServer = false;
+
+        const auto repliesBefore = events.count ("got_user_info");
+        client->RequestUserInfo (&parent);
+
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            prefs->SavePrefs();
+            ++saves;
+            return events.count ("got_user_info") > repliesBefore;
+        })) << "round " << round;
+
+        // The reconciliation was posted before the event that announces the reply.
+        EXPECT_TRUE (options->localWantsNotifications) << "round " << round;
+        EXPECT_FALSE (options->awaitingMessageFromServer) << "round " << round;
+    }
+
+    EXPECT_GT (saves, 60);
+    EXPECT_TRUE (server.requestsTo ("POST", "/api/me/settings").empty());
+}
+
 TEST_F (StoreClientTest, NotificationsAreFetchedAtTheEndOfTheStartUp)
 {
     logIn();
