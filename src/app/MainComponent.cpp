@@ -39,8 +39,7 @@ MainComponent::MainComponent (Options options)
       askForLicence (options.askForLicence ? std::move (options.askForLicence) : &MainComponent::ShowLicenceAgreement),
       requestQuit (std::move (options.requestQuit)),
       catalogReadAhead (std::move (options.catalogReadAhead)),
-      databaseReadAhead (std::move (options.databaseReadAhead)),
-      onFirstPaint (std::move (options.onFirstPaint))
+      databaseReadAhead (std::move (options.databaseReadAhead))
 {
     setSize (1200, 800);
     Initialize();
@@ -272,9 +271,6 @@ void MainComponent::ShowFirstInstallOptions (ProductsManager& manager)
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1e1e));
-
-    if (auto firstPaint = std::exchange (onFirstPaint, nullptr))
-        firstPaint();
 }
 
 void MainComponent::paintOverChildren (juce::Graphics&)
