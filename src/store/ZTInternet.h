@@ -114,6 +114,10 @@ public:
     bool IsCatalogComplete() const;
     bool IsUserProductsComplete() const;
     bool IsStoreViewComplete() const;
+
+    /** The pages of a paged request read so far and the number the server announced (0 before
+        its first page), for a view to show how far a long start-up has come. */
+    std::pair<int, int> GetPagesRead (PageKind kind) const;
     juce::Array<juce::var> TakeCatalogPages();
     juce::Array<juce::var> TakeUserProductsPages();
     juce::Array<juce::var> TakeStoreViewPages();

@@ -37,6 +37,7 @@ void WebStatusNoticeWindow::ShowTimedNotice (const juce::String& text, int milli
         fadeIn (this, fadeInMs);
 
     showingTimedNotice = true;
+    pagesShown.reset();
     dotCount = 0;
     stopTimer (dotsTimer);
     stopTimer (endTimer);
@@ -57,12 +58,14 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
                                                        : t ("Failed To Log In Due To Internet/Firewall Reasons."), Mode::final, false, true };
     if (m == "refreshing_from_server")      return { juce::translate (refreshingText), Mode::activity };
     if (m == "got_user_info")               return { {}, Mode::final };
+    using Pages = CatalogStoreLink::PageKind;
+
     if (m == "user_getProducts" || m == "user_getProducts_success")
-        return { t ("Getting Your Stuff"), Mode::activity };
+        return { t ("Getting Your Stuff"), Mode::activity, false, false, Pages::library };
     if (m == "full_user_catalog_received")  return { t ("Retrieved Your Stuff"), Mode::final };
 
     if (m == "catalog_getInfo" || m == "catalog_getInfo_success")
-        return managerMode ? Row { t ("Updating Catalog"), Mode::activity } : unchangedActivity;
+        return managerMode ? Row { t ("Updating Catalog"), Mode::activity, false, false, Pages::catalog } : unchangedActivity;
     if (m == "full_catalog_received")
         return managerMode ? Row { t ("Retrieved The Catalog"), Mode::final } : unchangedActivity;
 
@@ -71,7 +74,7 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "plugin_downloaded")           return unchangedActivity;
 
     if (m == "userStoreView_getInfo" || m == "user_getStoreView_success")
-        return managerMode ? Row { juce::translate (pricesUpdatingText), Mode::activity } : unchangedActivity;
+        return managerMode ? Row { juce::translate (pricesUpdatingText), Mode::activity, false, false, Pages::storeView } : unchangedActivity;
     if (m == "full_user_view_received")
         return managerMode ? Row { juce::translate (pricesRetrievedText), Mode::final } : unchangedActivity;
 
@@ -88,6 +91,7 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
 void WebStatusNoticeWindow::ShowFailure (const juce::String& text)
 {
     noticeText = text;
+    pagesShown.reset();
     fadeIn (this, fadeInMs);
     dotCount = 0;
     stopTimer (dotsTimer);
@@ -117,7 +121,10 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     const auto row = SelectRow (message);
 
     if (row.text.isNotEmpty())
+    {
         noticeText = row.text;
+        pagesShown = row.pages;
+    }
 
     if (trackedProductID.isNotEmpty() && ! storeClient.IsDownloading())
         trackedProductID = {};
@@ -186,6 +193,16 @@ void WebStatusNoticeWindow::timerCallback (int timerID)
 juce::String WebStatusNoticeWindow::GetDisplayLine() const
 {
     auto line = noticeText;
+
+    // A large library comes in hundreds of pages while the start-up animation runs: the count
+    // shows that it moves.
+    if (pagesShown.has_value())
+    {
+        const auto [read, last] = storeClient.GetPagesRead (*pagesShown);
+
+        if (last > 1)
+            line << " (" << read << " / " << last << ")";
+    }
 
     if (noticeText.contains ("Downloading") && trackedProductID.isNotEmpty())
         line << " [" << downloadPercent << "%] ";

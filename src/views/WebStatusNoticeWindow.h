@@ -1,6 +1,10 @@
 #pragma once
 
+#include "catalog/CatalogStoreLink.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 class ZTInternet;
 
@@ -52,7 +56,8 @@ public:
     void resized() override {}
     void componentMovedOrResized (juce::Component&, bool, bool) override {}
 
-    /** The line as painted: the text, the percentage of a tracked download and the dots. */
+    /** The line as painted: the text, the pages of a paged request read so far, the percentage of
+        a tracked download and the dots. */
     juce::String GetDisplayLine() const;
 
     const juce::String& GetNoticeText() const noexcept      { return noticeText; }
@@ -77,6 +82,7 @@ private:
         Mode mode = Mode::final;
         bool finish = false;
         bool failure = false;   // shown even when the strip is hidden
+        std::optional<CatalogStoreLink::PageKind> pages;    // whose pages the line counts
     };
 
     /** A failure text shown at once, fading the strip in when it is hidden. */
@@ -88,6 +94,7 @@ private:
     ZTInternet& storeClient;
 
     juce::String lastMessage, trackedProductID, noticeText;
+    std::optional<CatalogStoreLink::PageKind> pagesShown;
     int dotCount = 0;
     int downloadPercent = 0;
     bool showingTimedNotice = false;

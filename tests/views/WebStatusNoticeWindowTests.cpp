@@ -107,6 +107,32 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
     EXPECT_TRUE (dotsRunning());
 }
 
+TEST_F (StatusStrip, APagedRequestShowsThePagesReadSoFar)
+{
+    // A library of three pages, each held back a little, so that the line is seen on its way.
+    server.loadData (StoreServerFixture::demoStoreFolder(), 10, 25);
+    useStoredToken (server.signIn());
+    server.forceDelay ("GET", "/api/v3/library", 150);
+    client->Start (&parent, true, true, false);
+
+    juce::StringArray seen;
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        if (auto line = strip.GetDisplayLine().trimCharactersAtEnd ("."); line.startsWith ("Getting Your Stuff ("))
+            seen.addIfNotAlreadyThere (line);
+
+        return client->IsUserProductsComplete() && strip.GetNoticeText() == "Retrieved Your Stuff";
+    }, 30000)) << seen.joinIntoString (" | ");
+
+    // Counted up as the pages came, each against the three the server announced.
+    ASSERT_GE (seen.size(), 2) << seen.joinIntoString (" | ");
+
+    for (auto& line : seen)
+        EXPECT_TRUE (line.endsWith (" / 3)") && line.fromFirstOccurrenceOf ("(", false, false).getIntValue() >= 1) << line;
+
+    EXPECT_FALSE (strip.GetDisplayLine().contains ("/")) << "an end state has no count";
+}
+
 TEST_F (StatusStrip, ARepeatedEventIsHandledOnceUntilTheStripHasEnded)
 {
     strip.actionListenerCallback ("user_getProducts");
