@@ -7,7 +7,8 @@
 // answer back, so nothing from the network comes before the list. The time runs from the spawn to
 // the program's start-up marker on its standard output (printed with the first paint of a list
 // that shows products); the baseline's from its spawn to its first paint. Both are ended with
-// SIGTERM, which writes nothing, so every start finds the same files.
+// SIGKILL, which writes nothing (SIGTERM quits the program the normal way, saving its files), so
+// every start finds the same files.
 //
 // Needs a display: run it as  xvfb-run -a build/release/bench/bench_startup
 // OLVANE_STARTUP_PROGRAM names another build of the program to start instead of this build's, so
@@ -48,7 +49,7 @@ struct SilentLogger : juce::Logger
 
 /** Removes the System V shared memory that a program ended by a signal left behind. JUCE keeps a
     window's image in such a segment and marks it for removal only when the window goes, so every
-    start ended by SIGTERM would leave one; the system allows a few thousand, and once they are
+    start ended by a signal would leave one; the system allows a few thousand, and once they are
     used up every JUCE window on the machine falls back to slower images (and the sanitizer builds
     report the fallback's lost bytes as leaks). Only the segments the ended process made are
     marked; the window system may still have one attached, and the system removes it when it
@@ -223,7 +224,7 @@ double timeToMarker (const std::string& program, const std::vector<std::string>&
 
     if (pid > 0)
     {
-        ::kill (pid, SIGTERM);
+        ::kill (pid, SIGKILL);
         ::waitpid (pid, nullptr, 0);
         removeSharedMemoryLeftBy (pid);
     }

@@ -1,6 +1,8 @@
 // The store client's whole start-up fetch from a stand-in store of 1,000 and 20,000 products (100
-// a page): sign-in check, user info, library, catalog and store view pages, cart and
-// notifications, merged into the catalog, until the last start-up event. Against it: a bare
+// a page) and of 5,000 products in the demo store's pages of 10 (where the cost of each request
+// shows): sign-in check, user info, library, catalog and store view pages, cart and
+// notifications, until the last start-up event and the catalog's merge of every page (what a
+// user waits for before the list is whole). Against it: a bare
 // libcurl loop in the same process sending the very requests the client sent (same addresses,
 // methods, headers and bodies, read from the stand-in's request log) one after another on one
 // reused handle.
@@ -24,7 +26,7 @@
 
 namespace
 {
-/** Counts the start-up's last event. */
+/** Counts the start-up's last event and the catalog's merges of the last pages. */
 struct Waiter : juce::ActionListener
 {
     void actionListenerCallback (const juce::String& message) override
@@ -33,6 +35,10 @@ struct Waiter : juce::ActionListener
             ++finished;
         else if (message == "full_catalog_received")
             ++catalogs;
+        else if (message == "full_user_catalog_received")
+            ++libraries;
+        else if (message == "full_user_view_received")
+            ++storeViews;
     }
 
     bool waitFor (std::function<bool()> done, int timeoutMs = 600000)
@@ -45,7 +51,7 @@ struct Waiter : juce::ActionListener
         return done();
     }
 
-    std::atomic<int> finished { 0 }, catalogs { 0 };
+    std::atomic<int> finished { 0 }, catalogs { 0 }, libraries { 0 }, storeViews { 0 };
 };
 
 struct LoggedRequest
@@ -58,7 +64,7 @@ struct LoggedRequest
 /** One stand-in with a synthetic store and a signed-in client pointed at it. */
 struct Store
 {
-    explicit Store (int products)
+    Store (int products, int pageSize)
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("olvane-startup-bench", "");
         folder.createDirectory();
@@ -66,7 +72,7 @@ struct Store
         ::setenv ("OLVANE_SYSTEM_ROOT", folder.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
 
         if (! server.start (juce::File (OLVANE_DEMO_STORE_DIR),
-                            { "--synthetic-products", std::to_string (products), "--page-size", "100" }))
+                            { "--synthetic-products", std::to_string (products), "--page-size", std::to_string (pageSize) }))
         {
             std::fprintf (stderr, "the store stand-in did not start\n");
             std::exit (1);
@@ -85,6 +91,7 @@ struct Store
         client = ZTInternet::getInstance();
         client->SetAllProductTypes (true);
         client->addActionListener (&waiter);
+        client->GetCatalog().addActionListener (&waiter);
 
         auto settings = CatalogSettings::FromPreferences();
         settings.updateMode = CatalogSettings::neverUpdate;
@@ -103,6 +110,7 @@ struct Store
     ~Store()
     {
         client->removeActionListener (&waiter);
+        client->GetCatalog().removeActionListener (&waiter);
         ZTInternet::releaseReference();
         ZTPrefs::Release();
         juce::Logger::setCurrentLogger (nullptr);
@@ -115,9 +123,15 @@ struct Store
     bool startUp()
     {
         auto before = waiter.finished.load();
+        auto catalogs = waiter.catalogs.load(), libraries = waiter.libraries.load(), storeViews = waiter.storeViews.load();
         client->Start (nullptr, true, true, true);
-        return waiter.waitFor ([&] { return waiter.finished > before; })
-            && client->IsCatalogComplete() && client->IsUserProductsComplete();
+
+        // The requests end before the catalog, on the message thread, has merged the last pages.
+        return waiter.waitFor ([&]
+        {
+            return waiter.finished > before && waiter.catalogs > catalogs && waiter.libraries > libraries
+                && waiter.storeViews > storeViews;
+        }) && client->IsCatalogComplete() && client->IsUserProductsComplete();
     }
 
     void clearLog()      { control ("POST", "/__control/log/clear"); }
@@ -173,19 +187,25 @@ struct Store
 };
 
 std::unique_ptr<Store> store;
-int storeProducts = 0;
+int storeProducts = 0, storePageSize = 0;
 
-Store& storeWith (int products)
+Store& storeWith (int products, int pageSize)
 {
     // One client at a time: the client is a singleton.
-    if (storeProducts != products)
+    if (storeProducts != products || storePageSize != pageSize)
     {
         store.reset();
-        store = std::make_unique<Store> (products);
+        store = std::make_unique<Store> (products, pageSize);
         storeProducts = products;
+        storePageSize = pageSize;
     }
 
     return *store;
+}
+
+std::string caseName (const benchmark::State& state)
+{
+    return std::to_string (state.range (0)) + "/" + std::to_string (state.range (1));
 }
 
 std::map<std::string, std::pair<double, int>> wallTimes;   // name -> (seconds, runs)
@@ -204,7 +224,7 @@ size_t discard (char*, size_t size, size_t count, void*)
 //==============================================================================
 void Client_StartUp (benchmark::State& state)
 {
-    auto& s = storeWith ((int) state.range (0));
+    auto& s = storeWith ((int) state.range (0), (int) state.range (1));
 
     for (auto _ : state)
     {
@@ -215,7 +235,7 @@ void Client_StartUp (benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         auto ok = s.startUp();
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        note ("client/" + std::to_string (state.range (0)), elapsed.count());
+        note ("client/" + caseName (state), elapsed.count());
 
         if (! ok)
             state.SkipWithError ("the start-up did not end");
@@ -230,7 +250,7 @@ void Client_StartUp (benchmark::State& state)
 
 void Baseline_Libcurl (benchmark::State& state)
 {
-    auto& s = storeWith ((int) state.range (0));
+    auto& s = storeWith ((int) state.range (0), (int) state.range (1));
 
     if (s.startUpRequests.empty())
     {
@@ -273,7 +293,7 @@ void Baseline_Libcurl (benchmark::State& state)
 
         curl_easy_cleanup (curl);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        note ("libcurl/" + std::to_string (state.range (0)), elapsed.count());
+        note ("libcurl/" + caseName (state), elapsed.count());
 
         if (! ok)
             state.SkipWithError ("a libcurl request failed");
@@ -286,14 +306,17 @@ void Baseline_Libcurl (benchmark::State& state)
 // printed at the end add up every turn.
 static void registerTurns()
 {
-    for (int products : { 1000, 20000 })
+    // Products and page size: the store of 100-item pages, and the demo store's 10-item pages.
+    const std::pair<int, int> cases[] = { { 1000, 100 }, { 20000, 100 }, { 5000, 10 } };
+
+    for (auto [products, pageSize] : cases)
     {
         for (int turn = 0; turn < 3; ++turn)
         {
             benchmark::RegisterBenchmark ("Client_StartUp", Client_StartUp)
-                ->Arg (products)->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+                ->Args ({ products, pageSize })->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
             benchmark::RegisterBenchmark ("Baseline_Libcurl", Baseline_Libcurl)
-                ->Arg (products)->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+                ->Args ({ products, pageSize })->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
         }
     }
 }
@@ -308,12 +331,12 @@ int main (int argc, char** argv)
 
     std::printf ("\nWall time of one start-up (same server, same run):\n");
 
-    for (auto products : { 1000, 20000 })
+    for (auto name : { "1000/100", "20000/100", "5000/10" })
     {
-        auto client = wallTimes["client/" + std::to_string (products)], curl = wallTimes["libcurl/" + std::to_string (products)];
+        auto client = wallTimes["client/" + std::string (name)], curl = wallTimes["libcurl/" + std::string (name)];
 
         if (client.second > 0 && curl.second > 0)
-            std::printf ("  %5d products: client %8.1f ms, libcurl %8.1f ms, client / libcurl = %.2f\n", products,
+            std::printf ("  %9s (products/page size): client %8.1f ms, libcurl %8.1f ms, client / libcurl = %.2f\n", name,
                          1000.0 * client.first / client.second, 1000.0 * curl.first / curl.second,
                          (client.first / client.second) / (curl.first / curl.second));
     }

@@ -39,8 +39,7 @@ MainComponent::MainComponent (Options options)
       askForLicence (options.askForLicence ? std::move (options.askForLicence) : &MainComponent::ShowLicenceAgreement),
       requestQuit (std::move (options.requestQuit)),
       catalogReadAhead (std::move (options.catalogReadAhead)),
-      databaseReadAhead (std::move (options.databaseReadAhead)),
-      onFirstPaint (std::move (options.onFirstPaint))
+      databaseReadAhead (std::move (options.databaseReadAhead))
 {
     setSize (1200, 800);
     Initialize();
@@ -112,6 +111,10 @@ void MainComponent::Initialize()
         auto settings = productsManager->GetSettingsCopy();
         settings.AgreedToEULA = true;
         productsManager->SetSettings (settings);
+
+        // Stored at once: a program killed before its normal exit must not ask again.
+        if (! productsManager->SaveSettingsNow())
+            log ("The licence acceptance could not be stored now; it is stored at exit");
     }
 
     auto* prefs = ZTPrefs::getInstance();
@@ -268,9 +271,6 @@ void MainComponent::ShowFirstInstallOptions (ProductsManager& manager)
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1e1e));
-
-    if (auto firstPaint = std::exchange (onFirstPaint, nullptr))
-        firstPaint();
 }
 
 void MainComponent::paintOverChildren (juce::Graphics&)

@@ -54,8 +54,6 @@ public:
             of reading the files when they still are the files the catalog and the manager use. */
         std::shared_ptr<CatalogReadAhead> catalogReadAhead;
         std::shared_ptr<ProductDatabaseReadAhead> databaseReadAhead;
-
-        std::function<void()> onFirstPaint;          ///< called once, after the window's first paint
     };
 
     MainComponent();
@@ -156,7 +154,6 @@ private:
     std::function<void()> requestQuit;
     std::shared_ptr<CatalogReadAhead> catalogReadAhead;                 // let go once taken
     std::shared_ptr<ProductDatabaseReadAhead> databaseReadAhead;
-    std::function<void()> onFirstPaint;
     std::unique_ptr<ZTLookAndFeel> ownLookAndFeel;      // set when this component installed it
     std::unique_ptr<FirstTimeInstallDlg> firstInstallDialog;
     bool initialized = false, servicesHeld = false, listening = false;

@@ -2,10 +2,10 @@
 
 #include "app/StartupArguments.h"
 #include "app/StartupDecision.h"
-#include "app/StartupHeap.h"
 #include "catalog/CatalogReadAhead.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemRoot.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserFiles.h"
 #include "products/ProductDatabaseReadAhead.h"
 #include "services/LogFiles.h"
@@ -43,7 +43,9 @@ juce::File NewProjectApplication::getInstanceLockFile()
 
 void NewProjectApplication::initialise (const juce::String& commandLine)
 {
-    olvane::app::StartupHeap::Prepare();
+    // A logout, `kill` or Ctrl+C quits as the window's close does, keeping what the program
+    // keeps at its end (the catalog, the products, the preferences).
+    olvane::platform::QuitOnTerminationSignals();
 
     // The window system's first look at the displays waits for a child process. Meanwhile the
     // fonts are listed and the HTTP library, which the store client needs first, sets itself up,
@@ -124,9 +126,6 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
     MainComponent::Options windowOptions;
     windowOptions.catalogReadAhead = std::make_shared<CatalogReadAhead> (cache.getChildFile ("Catalog.db"));
     windowOptions.databaseReadAhead = std::make_shared<ProductDatabaseReadAhead> (cache.getChildFile ("VaskelProducts.xml"));
-    // Once that paint is over: the heap settling in the middle of it would give back the grown
-    // heap that the paint itself then grows again, page by page.
-    windowOptions.onFirstPaint = [] { juce::MessageManager::callAsync ([] { olvane::app::StartupHeap::Settle(); }); };
 
     prepareUserFolders();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), std::move (windowOptions));

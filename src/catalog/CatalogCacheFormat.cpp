@@ -2,7 +2,6 @@
 
 #include "catalog/LocalTime.h"
 #include "catalog/ProductJson.h"
-#include "platform/ThreadHeap.h"
 #include "services/CheckedValueTree.h"
 #include "services/ValueTreeWalker.h"
 
@@ -678,8 +677,6 @@ namespace
             record that does not check. */
         void walkFromGuess (size_t i)
         {
-            platform::AskHugePagesForThisThreadsHeap();
-
             auto& run = *runs[i];
             RecordBuilder builder (recordFieldTable());
             auto* at = guesses[i];

@@ -1,6 +1,5 @@
 #include "catalog/StartupFileRead.h"
 
-#include "platform/ThreadHeap.h"
 #include "platform/ThreadPriority.h"
 
 #include <fcntl.h>
@@ -42,9 +41,6 @@ void StartupFileRead::Read (juce::int64 maxBytes, const std::function<void (cons
 {
     if (file == juce::File())
         return;
-
-    // This thread's heap takes what the parser makes.
-    olvane::platform::AskHugePagesForThisThreadsHeap();
 
     auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
 

@@ -275,6 +275,11 @@ void ProductsManager::SetSettings (const DMSettings& settings)
     mSettings = settings;
 }
 
+bool ProductsManager::SaveSettingsNow() const
+{
+    return SaveSettingsFile (GetSettingsCopy(), settingsFile());
+}
+
 DMSettings ProductsManager::GetSettingsCopy() const
 {
     const juce::ScopedLock sl (settingsLock);

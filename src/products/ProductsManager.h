@@ -112,6 +112,10 @@ public:
     void SetSettings (const DMSettings& settings);
     DMSettings GetSettingsCopy() const override;
 
+    /** Writes the settings file now, for a choice that must outlive a program that is killed
+        before it can save at exit. False when the write failed. */
+    bool SaveSettingsNow() const;
+
     /** A start-up that ended early loaded nothing: the destructor then leaves the product
         database and the settings file as they are, instead of replacing them with empty ones. */
     void SkipSavingAtExit() noexcept            { saveAtExit = false; }

@@ -2,7 +2,6 @@
 
 #include "catalog/CatalogCacheFormat.h"
 #include "platform/AtomicFile.h"
-#include "platform/ThreadHeap.h"
 #include "platform/UserFiles.h"
 #include "products/InstallSearch.h"
 #include "products/ProductDatabaseReadAhead.h"
@@ -61,8 +60,6 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
     // changes. A dropped product is kept until the caller lets it go on this thread.
     auto readRecords = [&] (const RecordFinder& records)
     {
-        olvane::platform::AskHugePagesForThisThreadsHeap();
-
         forEachRun (nextRunToRead, [&] (LoadedEntry& result, int i)
         {
             auto entry = list.getChild (i);
@@ -169,8 +166,6 @@ void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
     {
         routesBuilder = std::jthread ([addAll, delay = loadedRoutesDelay]
         {
-            olvane::platform::AskHugePagesForThisThreadsHeap();
-
             if (delay.count() > 0)
                 std::this_thread::sleep_for (delay);
 

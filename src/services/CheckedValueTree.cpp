@@ -1,6 +1,5 @@
 #include "services/CheckedValueTree.h"
 
-#include "platform/ThreadHeap.h"
 #include "services/ValueTreeWalker.h"
 
 #include <string_view>
@@ -172,8 +171,6 @@ juce::ValueTree ReadWellFormedValueTreeInParallel (const void* data, size_t size
 
     auto readSlice = [&] (size_t from, size_t to)
     {
-        platform::AskHugePagesForThisThreadsHeap();
-
         IdentifierCache ids;
 
         for (auto i = from; i < to; ++i)

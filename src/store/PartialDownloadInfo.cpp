@@ -1,5 +1,6 @@
 #include "store/PartialDownloadInfo.h"
 
+#include "platform/UserFiles.h"
 #include "store/DownloadReply.h"
 
 namespace olvane::store
@@ -26,7 +27,14 @@ std::optional<PartialDownloadInfo> PartialDownloadInfo::Read (const juce::File& 
     if (partialFile == juce::File() || ! file.existsAsFile())
         return std::nullopt;
 
-    auto json = juce::JSON::parse (file.loadFileAsString());
+    // A few dozen bytes when this program wrote it: anything much larger is damaged, and JUCE's
+    // parser recurses once per nested bracket.
+    auto read = olvane::platform::readUserFile (file, maxInfoBytes);
+
+    if (read.status != olvane::platform::UserFileStatus::loaded)
+        return std::nullopt;
+
+    auto json = juce::JSON::parse (read.bytes.toString());
 
     if (! json.isObject())
         return std::nullopt;

@@ -20,13 +20,17 @@ struct PartialDownloadInfo
     juce::int64 totalBytes = 0;
     juce::String validator;
 
+    /** Larger files are damaged ones and read as none. */
+    static constexpr juce::int64 maxInfoBytes = 4096;
+
     /** The validator of a reply's headers, in the form If-Range takes: a strong ETag, or else the
         Last-Modified date; empty when the reply gave neither (a weak ETag cannot be used). */
     static juce::String ValidatorOf (const juce::StringPairArray& headers);
 
     static juce::File FileFor (const juce::File& partialFile);
 
-    /** The information kept for a partial file; nothing when there is none or it is unreadable. */
+    /** The information kept for a partial file; nothing when there is none, it is unreadable or
+        larger than maxInfoBytes. */
     static std::optional<PartialDownloadInfo> Read (const juce::File& partialFile);
 
     bool Write (const juce::File& partialFile) const;

@@ -114,6 +114,10 @@ public:
     bool IsCatalogComplete() const;
     bool IsUserProductsComplete() const;
     bool IsStoreViewComplete() const;
+
+    /** The pages of a paged request read so far and the number the server announced (0 before
+        its first page), for a view to show how far a long start-up has come. */
+    std::pair<int, int> GetPagesRead (PageKind kind) const;
     juce::Array<juce::var> TakeCatalogPages();
     juce::Array<juce::var> TakeUserProductsPages();
     juce::Array<juce::var> TakeStoreViewPages();
@@ -512,6 +516,10 @@ private:
     void DeletePartialFile (const ProductRecord& item);
     bool EndProductDownload (DownloadFile& worker, int status);
     void CancelPluginPartialFile (DownloadFile& worker);
+
+    /** Cancels every download after a store failure, first queueing "download_failed_file_" for
+        each product still running or waiting, so that each waiting attempt ends as failed. */
+    void FailAndCancelDownloads();
 
     MediaKind ImageKind();
     MediaKind SoundKind();

@@ -92,6 +92,27 @@ void ZTInternet::CancelDownloads (const juce::String& productID)
     sendActionMessage (Events::allProductDownloadsDone);
 }
 
+void ZTInternet::FailAndCancelDownloads()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        juce::StringArray failed;
+
+        for (int i = 0; i < downloadQueue.GetNumWorkers(); ++i)
+            if (auto& worker = downloadQueue.GetWorker (i); ! worker.isIdle())
+                failed.addIfNotAlreadyThere (worker.currentDownloadData.item.productID);
+
+        for (auto& waiting : downloadQueue.waitingItems)
+            failed.addIfNotAlreadyThere (waiting.productID);
+
+        for (auto& id : failed)
+            if (id.isNotEmpty())
+                queueEvent (Events::downloadFailedFilePrefix + id, true);
+    }
+
+    CancelDownloads();
+}
+
 //==============================================================================
 juce::String ZTInternet::GetCurrentDownloadID() const
 {

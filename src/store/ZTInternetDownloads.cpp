@@ -97,7 +97,7 @@ void ZTInternet::Thread_Handle_PrepareModules()
     if (status != 200 || ! reply->isJsonObject())
     {
         log ("Bad result for prepare.  We are cancelling all pending downloads.");
-        CancelDownloads();
+        FailAndCancelDownloads();
     }
 
     queueEvent (Events::done, true);
@@ -397,7 +397,7 @@ void ZTInternet::StartProductRequest (DownloadFile& worker)
         log ("Download product failed. ID " + productID + " . Webstream == nullptr - timeout");
         queueEvent (Events::downloadFailedFilePrefix + itemID);
         worker.Reset();
-        CancelDownloads();
+        FailAndCancelDownloads();
     });
 
     if (result == OpenResult::opened)
@@ -773,7 +773,7 @@ bool ZTInternet::EndProductDownload (DownloadFile& worker, int status)
     {
         handleAuthorisationFailure (worker.parent);
         queueEvent (Events::done, true);
-        CancelDownloads();
+        FailAndCancelDownloads();
     }
 
     auto apiVersion = worker.apiVersion;

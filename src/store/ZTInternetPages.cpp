@@ -144,6 +144,13 @@ juce::Array<juce::var> ZTInternet::TakeCatalogPages()       { return TakeReceive
 juce::Array<juce::var> ZTInternet::TakeUserProductsPages()  { return TakeReceivedPages (PageKind::library).pages; }
 juce::Array<juce::var> ZTInternet::TakeStoreViewPages()     { return TakeReceivedPages (PageKind::storeView).pages; }
 
+std::pair<int, int> ZTInternet::GetPagesRead (PageKind kind) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto& request = kind == PageKind::library ? libraryRequest : kind == PageKind::storeView ? storeViewRequest : catalogRequest;
+    return { request.currentPage, request.lastPage };
+}
+
 CatalogStoreLink::ReceivedPages ZTInternet::TakeReceivedPages (PageKind kind)
 {
     const juce::ScopedLock sl (lock);

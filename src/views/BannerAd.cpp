@@ -1,6 +1,8 @@
 #include "views/BannerAd.h"
 
 #include "platform/DesktopOpener.h"
+#include "platform/UserFiles.h"
+#include "services/CheckedValueTree.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
 #include "views/ChromeArtwork.h"
@@ -13,6 +15,10 @@ const juce::Colour plateGrey (0xff808182), plateOver (0xff4d4d4d), purple (0xffa
 // an empty id, at which the reader stops. The reader takes the id from the properties, so files
 // written with the id as the type still load.
 const juce::Identifier notificationType ("Notification");
+
+// The cache is read on the message thread at every start: far more than any list the server
+// sends, and little enough that a damaged file costs nothing.
+constexpr juce::int64 maxNotificationsFileBytes = 1 << 20;
 
 std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, const juce::String& normal,
                                                   const juce::String& over, const juce::String& down, int w, int h)
@@ -280,13 +286,15 @@ void BannerAd::SaveNotifications (bool takeFromStoreClient)
 
 void BannerAd::ReadNotifications()
 {
-    if (notificationsFile.existsAsFile())
-    {
-        juce::FileInputStream in (notificationsFile);
+    // JUCE's reader believes the counts in the bytes: only a tree the bounded walk accepts is read.
+    auto read = olvane::platform::readUserFile (notificationsFile, maxNotificationsFileBytes);
 
-        if (in.openedOk())
-            notifications.addArray (FromValueTree (juce::ValueTree::readFromStream (in)));
-    }
+    if (read.status == olvane::platform::UserFileStatus::loaded)
+        notifications.addArray (FromValueTree (olvane::services::ReadCheckedValueTree (read.bytes.getData(), read.bytes.getSize(),
+                                                                                        notificationsFile.getFullPathName(),
+                                                                                        olvane::services::defaultMaxTreeDepth)));
+    else if (read.status == olvane::platform::UserFileStatus::tooLarge)
+        juce::Logger::writeToLog ("BannerAd::ReadNotifications() - the cache " + notificationsFile.getFullPathName() + " is too large to be read");
 
     if (notifications.isEmpty())
         return;
@@ -414,6 +422,13 @@ void BannerAd::resized()
                                 (juce::Component*) learnMoreButton.get() })
         if (c->isVisible())
             place (*c);
+
+    // The picture is laid out with the controls: a banner made shorter (the list toolbar's
+    // progress strip pushes it down) shrinks the picture rather than sliding it over them.
+    const juce::Rectangle<int> full (10, 30, 300, 500);
+    const juce::Rectangle<int> room (full.getX(), full.getY(), full.getWidth(), juce::jmax (0, juce::jmin (full.getHeight(), edge - full.getY())));
+    pictureBounds = juce::RectanglePlacement (juce::RectanglePlacement::xMid | juce::RectanglePlacement::yTop
+                                              | juce::RectanglePlacement::onlyReduceInSize).appliedTo (full, room);
 }
 
 void BannerAd::paint (juce::Graphics& g)
@@ -421,6 +436,5 @@ void BannerAd::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 
     if (juce::isPositiveAndBelow (currentIndex, notificationImages.size()) && notificationImages.getReference (currentIndex).isValid())
-        g.drawImage (notificationImages.getReference (currentIndex), juce::Rectangle<float> (10, 30, 300, 500),
-                     juce::RectanglePlacement::stretchToFit);
+        g.drawImage (notificationImages.getReference (currentIndex), pictureBounds.toFloat(), juce::RectanglePlacement::stretchToFit);
 }

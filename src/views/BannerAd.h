@@ -65,6 +65,9 @@ public:
     juce::Label& GetSalePriceLabel() noexcept               { return *salePriceLabel; }
     juce::Label& GetSaleEndsLabel() noexcept                { return *saleEndsLabel; }
 
+    /** Where the picture is drawn: above the buttons and labels, never under them. */
+    juce::Rectangle<int> GetPictureBounds() const noexcept  { return pictureBounds; }
+
     /** The file name, in the product's "Cache" folder. */
     static inline const juce::String fileName { "notifications.xml" };
 
@@ -76,6 +79,7 @@ private:
     juce::Array<juce::Image> notificationImages;
     juce::File notificationsFile;
     int currentIndex = 0;
+    juce::Rectangle<int> pictureBounds { 10, 30, 300, 500 };
     std::unique_ptr<juce::DrawableButton> closeButton, learnMoreButton, addToCartButton, leftArrowButton, rightArrowButton;
     std::unique_ptr<juce::Label> priceLabel, salePriceLabel, saleEndsLabel;
 

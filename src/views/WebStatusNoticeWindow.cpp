@@ -10,6 +10,11 @@ WebStatusNoticeWindow::WebStatusNoticeWindow (juce::Component*, ZTInternet& clie
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
     setVisible (false);
+
+    // An address the program refused leaves it offline for the whole run: the user hears why
+    // before the first request fails.
+    if (storeClient.getServerUrl().isEmpty())
+        ShowFailure (juce::translate (addressRefusedText));
 }
 
 WebStatusNoticeWindow::~WebStatusNoticeWindow()
@@ -32,6 +37,7 @@ void WebStatusNoticeWindow::ShowTimedNotice (const juce::String& text, int milli
         fadeIn (this, fadeInMs);
 
     showingTimedNotice = true;
+    pagesShown.reset();
     dotCount = 0;
     stopTimer (dotsTimer);
     stopTimer (endTimer);
@@ -46,25 +52,29 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     const bool managerMode = storeClient.IsProductManagerMode();
     const Row unchangedActivity { {}, Mode::activity };
 
-    if (m == "login_failed")                return { t ("Failed To Log In. )="), Mode::final };
-    if (m == "no_internet")                 return { t ("Failed To Log In Due To Internet/Firewall Reasons."), Mode::final };
+    if (m == "login_failed")                return { t ("Failed To Log In. )="), Mode::final, false, true };
+    if (m == "no_internet")
+        return { storeClient.getServerUrl().isEmpty() ? juce::translate (addressRefusedText)
+                                                       : t ("Failed To Log In Due To Internet/Firewall Reasons."), Mode::final, false, true };
     if (m == "refreshing_from_server")      return { juce::translate (refreshingText), Mode::activity };
     if (m == "got_user_info")               return { {}, Mode::final };
+    using Pages = CatalogStoreLink::PageKind;
+
     if (m == "user_getProducts" || m == "user_getProducts_success")
-        return { t ("Getting Your Stuff"), Mode::activity };
+        return { t ("Getting Your Stuff"), Mode::activity, false, false, Pages::library };
     if (m == "full_user_catalog_received")  return { t ("Retrieved Your Stuff"), Mode::final };
 
     if (m == "catalog_getInfo" || m == "catalog_getInfo_success")
-        return managerMode ? Row { t ("Updating Catalog"), Mode::activity } : unchangedActivity;
+        return managerMode ? Row { t ("Updating Catalog"), Mode::activity, false, false, Pages::catalog } : unchangedActivity;
     if (m == "full_catalog_received")
         return managerMode ? Row { t ("Retrieved The Catalog"), Mode::final } : unchangedActivity;
 
     if (m == "user_getProducts_fail" || m == "catalog_getInfo_fail")
-        return { juce::translate (exchangeFailedText), Mode::final };
+        return { juce::translate (exchangeFailedText), Mode::final, false, true };
     if (m == "plugin_downloaded")           return unchangedActivity;
 
     if (m == "userStoreView_getInfo" || m == "user_getStoreView_success")
-        return managerMode ? Row { juce::translate (pricesUpdatingText), Mode::activity } : unchangedActivity;
+        return managerMode ? Row { juce::translate (pricesUpdatingText), Mode::activity, false, false, Pages::storeView } : unchangedActivity;
     if (m == "full_user_view_received")
         return managerMode ? Row { juce::translate (pricesRetrievedText), Mode::final } : unchangedActivity;
 
@@ -76,6 +86,17 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "saved_preset")                return { t ("Saved"), Mode::activity, true };
 
     return { {}, Mode::final };
+}
+
+void WebStatusNoticeWindow::ShowFailure (const juce::String& text)
+{
+    noticeText = text;
+    pagesShown.reset();
+    fadeIn (this, fadeInMs);
+    dotCount = 0;
+    stopTimer (dotsTimer);
+    startTimer (endTimer, finalTextMs);
+    repaint();
 }
 
 juce::String WebStatusNoticeWindow::DownloadLine()
@@ -100,7 +121,10 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     const auto row = SelectRow (message);
 
     if (row.text.isNotEmpty())
+    {
         noticeText = row.text;
+        pagesShown = row.pages;
+    }
 
     if (trackedProductID.isNotEmpty() && ! storeClient.IsDownloading())
         trackedProductID = {};
@@ -119,6 +143,9 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     }
     else
     {
+        if (row.failure)
+            fadeIn (this, fadeInMs);
+
         repaint();
         dotCount = 0;
         stopTimer (dotsTimer);
@@ -166,6 +193,16 @@ void WebStatusNoticeWindow::timerCallback (int timerID)
 juce::String WebStatusNoticeWindow::GetDisplayLine() const
 {
     auto line = noticeText;
+
+    // A large library comes in hundreds of pages while the start-up animation runs: the count
+    // shows that it moves.
+    if (pagesShown.has_value())
+    {
+        const auto [read, last] = storeClient.GetPagesRead (*pagesShown);
+
+        if (last > 1)
+            line << " (" << read << " / " << last << ")";
+    }
 
     if (noticeText.contains ("Downloading") && trackedProductID.isNotEmpty())
         line << " [" << downloadPercent << "%] ";

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "catalog/CatalogStoreLink.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 class ZTInternet;
 
 /** The status strip along the bottom of the main window: turns the store client's and the
     catalog's events into one line of text ("Getting Your Stuff", a download line with the item's
     place in the batch and its percentage, failures), with dots that grow while work goes on. A
-    finished or failed state stays for six seconds, then fades out over six seconds. Others may
+    finished or failed state stays for six seconds, then fades out over six seconds; a failure
+    fades the strip in first, so that an offline start says so at once. Others may
     show a text for a given time (ShowTimedNotice), which holds off every event until it ends.
 
     Threads: message thread only. The broadcasters deliver on it and both timers are message
@@ -51,7 +56,8 @@ public:
     void resized() override {}
     void componentMovedOrResized (juce::Component&, bool, bool) override {}
 
-    /** The line as painted: the text, the percentage of a tracked download and the dots. */
+    /** The line as painted: the text, the pages of a paged request read so far, the percentage of
+        a tracked download and the dots. */
     juce::String GetDisplayLine() const;
 
     const juce::String& GetNoticeText() const noexcept      { return noticeText; }
@@ -63,7 +69,8 @@ public:
     static inline const juce::String refreshingText { "Exchanging Data With The Server" },
                                      exchangeFailedText { "Could Not Exchange Data With The Server" },
                                      pricesUpdatingText { "Updating Your Store Prices" },
-                                     pricesRetrievedText { "Retrieved Your Store Prices" };
+                                     pricesRetrievedText { "Retrieved Your Store Prices" },
+                                     addressRefusedText { "Store Address Refused: It Must Use HTTPS Unless It Is On This Machine." };
 
 private:
     enum class Mode { activity, final };
@@ -74,7 +81,12 @@ private:
         juce::String text;
         Mode mode = Mode::final;
         bool finish = false;
+        bool failure = false;   // shown even when the strip is hidden
+        std::optional<CatalogStoreLink::PageKind> pages;    // whose pages the line counts
     };
+
+    /** A failure text shown at once, fading the strip in when it is hidden. */
+    void ShowFailure (const juce::String& text);
 
     Row SelectRow (const juce::String& message);
     juce::String DownloadLine();
@@ -82,6 +94,7 @@ private:
     ZTInternet& storeClient;
 
     juce::String lastMessage, trackedProductID, noticeText;
+    std::optional<CatalogStoreLink::PageKind> pagesShown;
     int dotCount = 0;
     int downloadPercent = 0;
     bool showingTimedNotice = false;

@@ -121,6 +121,11 @@ TEST_F (MainComponentTest, AnAcceptedAgreementIsStoredAndNotAskedAgain)
     ASSERT_TRUE (main->IsInitialized());
     EXPECT_EQ (ZTPrefs::GetInterfaceOptions()->updateMode, 2);
 
+    // Stored when given, not only at exit.
+    auto given = juce::parseXML (settingsFile());
+    ASSERT_NE (given, nullptr);
+    EXPECT_EQ (given->getStringAttribute ("AgreedToEULA"), "1");
+
     // Without a cached catalog the animation waits over the empty list, still.
     EXPECT_NE (main->GetAnimation(), nullptr);
     EXPECT_TRUE (views.calls.contains ("still"));

@@ -4,8 +4,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/UserFiles.h"
+#include "services/StringCipher.h"
 #include "support/OtherUser.h"
 #include "support/ReachableCopy.h"
+#include "support/StoreServer.h"
 #include "support/TemporarySystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +107,8 @@ class ProgramRun
 public:
     ProgramRun (const juce::File& program, const juce::File& folder, const juce::StringPairArray& environment,
                 const juce::StringArray& arguments, bool unprivileged)
-        : output (folder.getNonexistentChildFile ("output", ".txt"))
+        : output (folder.getNonexistentChildFile ("output", ".txt")),
+          pidFile (output.withFileExtension (".pid"))
     {
         juce::StringArray command;
 
@@ -128,7 +131,8 @@ public:
             quoted.add (shellQuoted (part));
 
         auto launcher = folder.getNonexistentChildFile ("launch", ".sh");
-        launcher.replaceWithText ("#!/bin/sh\nexec " + quoted.joinIntoString (" ") + " >" + shellQuoted (output.getFullPathName())
+        // Every exec keeps the shell's process id: it is the program's.
+        launcher.replaceWithText ("#!/bin/sh\necho $$ >" + shellQuoted (pidFile.getFullPathName()) + "\nexec " + quoted.joinIntoString (" ") + " >" + shellQuoted (output.getFullPathName())
                                   + " 2>&1\n", false, false, "\n");
         started = process.start (juce::StringArray { "/bin/sh", launcher.getFullPathName() });
     }
@@ -141,8 +145,11 @@ public:
 
     juce::String getOutput() const { return output.loadFileAsString(); }
 
+    /** The program's process id, once the launcher has written it; 0 before. */
+    pid_t pid() const { return (pid_t) pidFile.loadFileAsString().trim().getIntValue(); }
+
     juce::ChildProcess process;
-    const juce::File output;
+    const juce::File output, pidFile;
     bool started = false;
 };
 
@@ -468,4 +475,90 @@ TEST_F (ProgramStart, TheElevatedCopyWorksInTheUsersFolderAndLeavesWhatItWritesT
     auto user = olvane::test::unprivilegedUser();
     for (auto& f : { lockFile(), lockFile().getParentDirectory(), userFolder.getChildFile ("VaskelAudio") })
         EXPECT_EQ (olvane::platform::getOwner (f), user) << f.getFullPathName();
+}
+
+namespace
+{
+/** Runs xdotool to its end; its output, or empty when it failed. */
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess run;
+
+    if (! run.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto output = run.readAllProcessOutput();
+    return run.waitForProcessToFinish (10000) && run.getExitCode() == 0 ? output.trim() : juce::String();
+}
+} // namespace
+
+TEST_F (ProgramStart, SigtermQuitsTheNormalWayKeepingTheLicenceAndTheCatalog)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+    if (xdotool ({ "version" }).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    // A first start: no licence accepted yet, and a session an earlier sign-in left, so the
+    // library and the catalog come from the store stand-in without the login window.
+    olvane::test::StoreServerFixture server;
+    auto settings = home.getChildFile (".config/VaskelAudio/Olvane/Settings");
+    settings.getChildFile ("OlvanePrefs.xml").deleteFile();
+    settings.getChildFile ("Vaskel Audio Olvane.settings").replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"accessToken\" val=\""
+        + EncryptString (server.signIn(), GetTokenCipherKey()) + "\"/>\n</PROPERTIES>\n");
+    olvane::test::handToUnprivilegedUser (root.root(), home);
+
+    auto env = environment (currentDisplay());
+    env.set ("OLVANE_STORE_URL", server.baseUrl());
+    ProgramRun run (program, root.root(), env, {}, true);
+    ASSERT_TRUE (run.started);
+
+    // Accept, as the user clicks it (the button lies 26 pixels above the window's lower edge).
+    juce::String licence;
+    int height = 0;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        licence = xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).upToFirstOccurrenceOf ("\n", false, false);
+
+        for (auto& line : juce::StringArray::fromLines (licence.isEmpty() ? juce::String() : xdotool ({ "getwindowgeometry", "--shell", licence })))
+            if (line.startsWith ("HEIGHT="))
+                height = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+        return height > 26;
+    }, 30000, &run.process)) << run.getOutput();
+
+    // A click that comes before the window takes input is lost, as a user's would be: click again
+    // while the window is there.
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        if (xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).isNotEmpty())
+            xdotool ({ "mousemove", "--window", licence, "540", juce::String (height - 26), "click", "1" });
+
+        return countProgramWindows() == 1;
+    }, 30000, &run.process)) << run.getOutput();
+
+    // The start-up's last request: the library and the catalog are in.
+    ASSERT_TRUE (waitUntil ([&] { return ! server.requestsTo ("GET", "/api/notifications").empty(); }, 60000, &run.process))
+        << run.getOutput();
+
+    ASSERT_GT (run.pid(), 0);
+    ASSERT_EQ (::kill (run.pid(), SIGTERM), 0);
+    ASSERT_TRUE (run.process.waitForProcessToFinish (30000));
+    EXPECT_EQ (run.process.getExitCode(), 0u) << run.getOutput();
+
+    auto agreed = juce::parseXML (settings.getChildFile ("OlvanePrefs.xml"));
+    ASSERT_NE (agreed, nullptr);
+    EXPECT_EQ (agreed->getStringAttribute ("AgreedToEULA"), "1");
+
+    juce::MemoryBlock catalog;
+    auto cache = home.getChildFile (".config/VaskelAudio/Olvane/Cache");
+    ASSERT_TRUE (cache.getChildFile ("Catalog.db").loadFileAsData (catalog));
+    const std::string bytes (static_cast<const char*> (catalog.getData()), catalog.getSize());
+    EXPECT_NE (bytes.find ("Glasswing Reverb"), std::string::npos) << "the catalog fetched in this run";
+    EXPECT_TRUE (cache.getChildFile ("VaskelProducts.xml").existsAsFile());
 }

@@ -16,6 +16,7 @@
 #include "views/ProductListToolbar.h"
 #include "views/ProductListView.h"
 #include "views/SingleProductItem.h"
+#include "views/WebStatusNoticeWindow.h"
 #include "platform/SystemRoot.h"
 #include "products/ProductsManager.h"
 #include "store/ZTInternet.h"
@@ -208,6 +209,13 @@ struct Road : ::testing::Test
              + " | " + (uninstall.isVisible() ? uninstall.getButtonText() + (uninstall.isEnabled() ? "" : " (off)") : "(no uninstall)");
     }
 
+    /** The status strip's text while it shows on screen; empty while it is hidden. */
+    juce::String stripShows()
+    {
+        auto* strip = dynamic_cast<WebStatusNoticeWindow*> (main->GetStatusStrip());
+        return strip != nullptr && strip->isShowing() && strip->getHeight() > 0 ? strip->GetNoticeText() : juce::String();
+    }
+
     juce::String bulkText() { return listToolbar().GetBulkButton().isVisible() ? listToolbar().GetBulkButton().getButtonText() : "(no bulk button)"; }
 
     juce::String installerLog() const
@@ -391,10 +399,27 @@ TEST_F (Road, AfterSigningInAndQuittingTheNextStartListsTheProductsWithoutTheSto
     EXPECT_EQ (main->GetAnimation(), nullptr) << "the cached catalog shows at once";
     EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return tileNames() == names; }, 5000)) << tileNames().joinIntoString (", ");
 
+    // The list looks as ever: the strip says why the store does not answer.
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return stripShows() == "Failed To Log In Due To Internet/Firewall Reasons."; }, 15000))
+        << stripShows();
+    shoot ("08-offline-start-says-why");
+
     auto* glasswing = tileOf ("5001");
     ASSERT_NE (glasswing, nullptr);
     EXPECT_EQ (seen (*glasswing), notInstalled);
     shoot ("08-second-start-without-the-store");
+    window.reset();
+}
+
+TEST_F (Road, AStoreAddressTheProgramRefusesIsShownInTheWindow)
+{
+    ::setenv ("OLVANE_STORE_URL", "http://store.example", 1);
+    AcceptLicence licence;
+    openWindow();
+    ASSERT_TRUE (main->IsInitialized());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return stripShows() == WebStatusNoticeWindow::addressRefusedText; }, 5000))
+        << stripShows();
+    shoot ("09-refused-store-address");
     window.reset();
 }
 

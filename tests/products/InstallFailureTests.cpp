@@ -127,6 +127,66 @@ TEST_F (InstallTest, AnAttemptThatCanRequestNothingEndsAndFreesTheDownloadSlot)
     EXPECT_EQ (manager->GetOverallProgress(), 100.0);
 }
 
+TEST_F (InstallTest, APrepareErrorEndsTheAttemptAsAFailedDownloadAndTheNextAttemptInstalls)
+{
+    startStore();
+    chooseOptions();
+    server.forceStatus ("GET", "/api/products/*/prepare", 500, 1);
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_5001"), 1);
+    EXPECT_TRUE (glasswing->GetErrorMessage().startsWith ("Failed to download ")) << glasswing->GetErrorMessage();
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_TRUE (manager->GetFailedProducts().contains (glasswing));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, 10000));
+    EXPECT_EQ (manager->GetOverallProgress(), 100.0);
+    EXPECT_EQ (installerStarts(), 0);
+
+    // The rule is used up: the next attempt goes through.
+    managerEvents.clear();
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+}
+
+TEST_F (InstallTest, InstallAllOnAStoreThatRefusesEveryPrepareEndsEveryAttempt)
+{
+    startStore();
+    chooseOptions();
+    server.forceStatus ("GET", "/api/products/*/prepare", 404);
+    const juce::StringArray ids { "5001", "5002", "5003" };
+
+    for (auto& id : ids)
+        ASSERT_NE (product (id), nullptr) << id;
+
+    manager->SetView (1);
+    manager->BuildCurrentView();
+    manager->AddOwnedProductsToInstall();
+    ASSERT_GE (manager->GetInstallQueue().size(), ids.size());
+    auto queued = manager->GetInstallQueue();
+    manager->ShowFirstInstallOptionsIfNeeded();
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        for (auto* p : queued)
+            if (managerEvents.count ("CP_DownloadedFail_" + p->GetProductID()) + managerEvents.count ("Installed_" + p->GetProductID())
+                + managerEvents.count ("Install_Failed_" + p->GetProductID()) == 0)
+                return false;
+
+        return true;
+    }, 60000));
+
+    for (auto& id : ids)
+        EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_" + id), 1) << id;
+
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, 10000));
+    EXPECT_EQ (manager->GetOverallProgress(), 100.0);
+    EXPECT_EQ (manager->GetInstallQueueSize(), 0);
+    EXPECT_FALSE (client->IsDownloading());
+    EXPECT_GE (server.requestsTo ("GET", "/api/products/1001/prepare").size(), 1u);
+}
+
 //==============================================================================
 namespace
 {

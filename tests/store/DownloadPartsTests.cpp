@@ -1,6 +1,7 @@
 // The small parts of the downloads: reading reply headers, and the queue's bookkeeping.
 #include "store/DownloadQueue.h"
 #include "store/DownloadReply.h"
+#include "store/PartialDownloadInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,33 @@ TEST (DownloadQueue, WaitingRecordsAndWorkers)
     queue.SetNumWorkers (1);
     assign (queue.GetWorker (0), "5");
     EXPECT_EQ (queue.FirstIdleWorker(), -1);
+}
+
+TEST (PartialDownloadInfo, DamagedFilesReadAsNone)
+{
+    juce::TemporaryFile partial;
+    auto info = PartialDownloadInfo::FileFor (partial.getFile());
+    PartialDownloadInfo written { "7", 300000, "\"abc\"" };
+    ASSERT_TRUE (written.Write (partial.getFile()));
+    auto read = PartialDownloadInfo::Read (partial.getFile());
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->build, "7");
+    EXPECT_EQ (read->totalBytes, 300000);
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "deeply nested", juce::String::repeatedString ("[", 200000) },
+        { "too large", "{\"build\": \"7\", \"total_bytes\": 300000, \"validator\": \"" + juce::String::repeatedString ("x", 5000) + "\"}" },
+        { "not JSON", "build=7" },
+        { "no length", "{\"build\": \"7\"}" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (info.replaceWithText (c.text));
+        EXPECT_FALSE (PartialDownloadInfo::Read (partial.getFile()).has_value());
+    }
+
+    info.deleteFile();
 }

@@ -2,6 +2,7 @@
 // and the notifications and cart of the store stand-in.
 #include "ViewsFixture.h"
 
+#include "support/HostileValueTrees.h"
 #include "views/BannerAd.h"
 
 using namespace olvane::test;
@@ -144,6 +145,53 @@ TEST_F (Banner, ABannerWritesItsListWhenItGoesAndAnEmptyListDeletesTheFile)
     EXPECT_TRUE (BannerAd (false).GetNotifications().isEmpty()) << "a missing file gives no notifications";
 }
 
+TEST_F (Banner, ADamagedCacheReadsAsNoNotifications)
+{
+    juce::MemoryOutputStream good;
+    BannerAd::ToValueTree ({ notification ("501", "1001"), notification ("502", "1103") }).writeToStream (good);
+
+    auto shapes = hostileValueTrees ("Notifications");
+
+    // Seventeen bytes: a type of eleven letters and two billion properties.
+    juce::MemoryOutputStream seventeen;
+    seventeen.writeString ("Notificatio");
+    seventeen.writeCompressedInt (0x7fffffff);
+    ASSERT_EQ (seventeen.getDataSize(), 17u);
+    shapes.push_back ({ "17 bytes claiming 2^31-1 properties", seventeen.getMemoryBlock() });
+
+    shapes.push_back ({ "cut in half", juce::MemoryBlock (good.getData(), good.getDataSize() / 2) });
+    shapes.push_back ({ "empty", {} });
+
+    juce::MemoryBlock garbage (4096);
+    juce::Random (7).fillBitsRandomly (garbage.getData(), garbage.getSize());
+    shapes.push_back ({ "random bytes", garbage });
+
+    // Well formed, but larger than any list the server sends.
+    auto huge = notification ("503", "1001");
+    huge.description = juce::String::repeatedString ("x", 2 << 20);
+    juce::MemoryOutputStream large;
+    BannerAd::ToValueTree ({ huge }).writeToStream (large);
+    shapes.push_back ({ "over the size cap", large.getMemoryBlock() });
+
+    for (auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.shape);
+        cacheFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (cacheFile().replaceWithData (shape.bytes.getData(), shape.bytes.getSize()));
+        EXPECT_TRUE (BannerAd (false).GetNotifications().isEmpty());
+    }
+
+    // A folder where the file should be.
+    cacheFile().deleteFile();
+    ASSERT_TRUE (cacheFile().createDirectory());
+    EXPECT_TRUE (BannerAd (false).GetNotifications().isEmpty());
+    cacheFile().deleteRecursively();
+
+    // An intact file still reads.
+    cacheFile().replaceWithData (good.getData(), good.getDataSize());
+    EXPECT_EQ (BannerAd (false).GetNotifications().size(), 2);
+}
+
 TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
 {
     product ("1001", 1900, "$19.00");
@@ -176,6 +224,35 @@ TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
     EXPECT_FALSE (single->GetButton ("LeftArrow").isEnabled());
     EXPECT_FALSE (single->GetButton ("RightArrow").isEnabled());
     EXPECT_FALSE (single->isTimerRunning());
+}
+
+TEST_F (Banner, ThePictureStaysAboveTheControlsWhateverTheBannersHeight)
+{
+    auto r = product ("1001", 1900, "$19.00");
+    r.bIsOnSale = true;
+    r.saleName = "Spring";
+    r.saleEndDate = juce::Time::getCurrentTime() + juce::RelativeTime::days (3);
+    add (r);
+    auto banner = fromCache ({ notification ("501", "1001") });
+    ASSERT_TRUE (banner->GetButton ("LearnMore").isVisible());
+
+    // The list toolbar's progress strip makes the banner 37 pixels shorter; the window's least
+    // height leaves it far shorter still.
+    for (int height : { 760, 700, 663, 560, 400 })
+    {
+        SCOPED_TRACE (height);
+        banner->setSize (310, height);
+        auto picture = banner->GetPictureBounds();
+        EXPECT_TRUE (banner->getLocalBounds().contains (picture));
+        EXPECT_EQ (picture.getY(), 30);
+
+        for (auto* control : banner->getChildren())
+            if (control->isVisible() && control->getY() > 30)
+                EXPECT_FALSE (picture.intersects (control->getBounds())) << control->getName() << " at " << control->getY();
+    }
+
+    banner->setSize (310, 760);
+    EXPECT_EQ (banner->GetPictureBounds(), juce::Rectangle<int> (10, 30, 300, 500)) << "full size where it fits";
 }
 
 TEST_F (Banner, PricesAndSaleTextsFollowTheCatalogItem)

@@ -204,6 +204,7 @@ TEST_F (TopBar, PreferencesWaitWhileAnythingRunsAndOpenWithTheSettingsKept)
 {
     installable ("7001", "Quarry Chorus");
     logIn();
+    holdDownloadsBack();
     optionsChosen();
     manager->BuildCurrentView();
     manager->AddOwnedProductsToInstall();

@@ -181,6 +181,7 @@ TEST_F (ListToolbar, TheManagersOwnBatchEventsDriveTheStrip)
 {
     installable ("7001", "Quarry Chorus");
     logIn();
+    holdDownloadsBack();
     ProductListToolbar bar (*manager);
 
     startInstalling();

@@ -57,6 +57,13 @@ struct ViewsTest : ManagerTest
         manager->SetSettings (settings);
     }
 
+    /** The made-up products are not in the store, which refuses their prepare request and so
+        ends their downloads at once: held back, a batch stays running while a test looks at it. */
+    void holdDownloadsBack()
+    {
+        server.forceDelay ("GET", "/api/products/*/prepare", 20000);
+    }
+
     std::unique_ptr<DMLookAndFeel> lookAndFeel = std::make_unique<DMLookAndFeel>();
 };
 

@@ -84,6 +84,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.message);
+        strip.setVisible (false);
         strip.actionListenerCallback (c.message);
         EXPECT_EQ (strip.GetNoticeText(), c.text);
         EXPECT_EQ (dotsRunning(), c.activity);
@@ -92,6 +93,10 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         {
             EXPECT_EQ (strip.GetDotCount(), 0);
             EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
+
+            // A failure shows even on a hidden strip; other end states only repaint.
+            const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In");
+            EXPECT_EQ (strip.isVisible(), failure);
         }
     }
 
@@ -100,6 +105,32 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
     strip.actionListenerCallback ("catalog_getInfo_success");
     EXPECT_EQ (strip.GetNoticeText(), "Retrieved Your Stuff");
     EXPECT_TRUE (dotsRunning());
+}
+
+TEST_F (StatusStrip, APagedRequestShowsThePagesReadSoFar)
+{
+    // A library of three pages, each held back a little, so that the line is seen on its way.
+    server.loadData (StoreServerFixture::demoStoreFolder(), 10, 25);
+    useStoredToken (server.signIn());
+    server.forceDelay ("GET", "/api/v3/library", 150);
+    client->Start (&parent, true, true, false);
+
+    juce::StringArray seen;
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        if (auto line = strip.GetDisplayLine().trimCharactersAtEnd ("."); line.startsWith ("Getting Your Stuff ("))
+            seen.addIfNotAlreadyThere (line);
+
+        return client->IsUserProductsComplete() && strip.GetNoticeText() == "Retrieved Your Stuff";
+    }, 30000)) << seen.joinIntoString (" | ");
+
+    // Counted up as the pages came, each against the three the server announced.
+    ASSERT_GE (seen.size(), 2) << seen.joinIntoString (" | ");
+
+    for (auto& line : seen)
+        EXPECT_TRUE (line.endsWith (" / 3)") && line.fromFirstOccurrenceOf ("(", false, false).getIntValue() >= 1) << line;
+
+    EXPECT_FALSE (strip.GetDisplayLine().contains ("/")) << "an end state has no count";
 }
 
 TEST_F (StatusStrip, ARepeatedEventIsHandledOnceUntilTheStripHasEnded)

@@ -35,6 +35,12 @@ StoreServer::StoreServer (const ServerOptions& options) : store (prepareDataSet 
     // Downloads go to a slow reader that takes one chunk per pass of its loop.
     http.set_write_timeout (60, 0);
 
+    // A reply goes out as two writes (head, then body): with Nagle's rule the body waits for the
+    // client's delayed acknowledgement of the head, some 40 ms a request. And a kept connection
+    // serves many requests, as a real server's does, not httplib's default of five.
+    http.set_tcp_nodelay (true);
+    http.set_keep_alive_max_count (1000);
+
     http.set_pre_routing_handler ([] (const httplib::Request& request, httplib::Response&)
     {
         // The request is ours until the handler runs; httplib only hands it over as const.
