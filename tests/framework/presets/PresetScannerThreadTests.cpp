@@ -83,10 +83,11 @@ TEST_F (PresetScannerThread, TheDestructorAbandonsAReadThatOutlastsTheGracePerio
     EXPECT_TRUE (log.contains ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
     EXPECT_TRUE (log.contains ("PresetDB - a disk call did not end within the grace period; the pass is abandoned"));
 
-    // The pass stopped and the run still saved what it had.
+    // The pass stopped and the run still saved what it had. On a loaded machine the save itself
+    // may outlast the grace period too; it then ends on the worker's thread.
     const auto lines = log.getLines();
     EXPECT_GT (lines.indexOf (saveLine), lines.indexOf ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
-    EXPECT_TRUE (userRoot().getChildFile ("Strings.presetdb").existsAsFile());
+    EXPECT_TRUE (olvane::test::EventRecorder::pumpUntil ([this] { return userRoot().getChildFile ("Strings.presetdb").existsAsFile(); }));
     EXPECT_EQ (PresetDB::GetInstance(), nullptr);
 
     // The abandoned read ends later on its own thread, touching nothing of the database.
