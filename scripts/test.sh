@@ -4,7 +4,7 @@
 #
 #   scripts/test.sh             the sanitizer build, build/test
 #   scripts/test.sh --release   the optimised build, build/release (scripts/test-release.sh)
-#   JOBS=3 scripts/test.sh      builds with three jobs instead of one per core
+#   JOBS=3 scripts/test.sh      builds and runs the tests without a window three at a time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,7 +59,7 @@ resources="$PWD/$build/display-resources.json"
 # Many tests without a window wait on sockets and child processes, so twice as many run at once as
 # there are cores.
 rc=0
-DISPLAY=":${display_numbers[0]}" ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" -LE gui || rc=1
+DISPLAY=":${display_numbers[0]}" ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$((2 * cores))}" -LE gui || rc=1
 gui_log="$build/gui-tests.log"
 ctest --test-dir "$build" --output-on-failure -L gui -j "$display_count" --resource-spec-file "$resources" \
     --repeat until-pass:5 | tee "$gui_log" || rc=1
