@@ -3,7 +3,10 @@
 #include "ScreenGrab.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -159,10 +162,15 @@ PluginCheck::PluginCheck (Format f, const juce::File& b) : format (f), bundle (b
     if (! link.getParentDirectory().createDirectory() || ! bundle.createSymbolicLink (link, true))
         fail ("cannot link the bundle into " + link.getParentDirectory().getFullPathName());
 
-    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    const auto* home = std::getenv ("HOME");
+    const std::optional<std::string> previousHome = home != nullptr ? std::optional<std::string> (home) : std::nullopt;
     setenv ("HOME", lv2Home.getFullPathName().toRawUTF8(), 1);
     formats.addFormat (new juce::LV2PluginFormat());
-    setenv ("HOME", home.toRawUTF8(), 1);
+
+    if (previousHome)
+        setenv ("HOME", previousHome->c_str(), 1);
+    else
+        unsetenv ("HOME");
 }
 
 PluginCheck::~PluginCheck()
