@@ -4,6 +4,9 @@
 # machine. Prints the build and test times apart, the slowest build steps and the slowest ctest
 # entries.
 # The clone is removed afterwards; the log and the summary stay in the folder printed at the end.
+# As on a musician's or a reviewer's machine, the clone sits in a folder only its owner can enter
+# and other LV2 plug-ins are installed (lv2-examples, installed here when missing): the suite must
+# pass so too.
 #
 #   scripts/ci-time.sh              cores 0 and 1, the commit checked out here
 #   scripts/ci-time.sh <revision>   an earlier commit, for a before and after
@@ -17,6 +20,14 @@ cores="${CI_TIME_CORES:-0,1}"
 results="$(mktemp -d -t olvane-ci-time.XXXXXX)"
 work="$(mktemp -d -t olvane-ci-clone.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
+chmod 700 "$work"
+
+lv2_plugins=lv2-examples
+if ! dpkg-query -W -f='${Status}' "$lv2_plugins" 2>/dev/null | grep -q "install ok installed"; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "$lv2_plugins" || exit 1
+fi
 
 git clone -q "$checkout" "$work/olvane" || exit 1
 git -C "$work/olvane" checkout -q "$(git -C "$checkout" rev-parse "$revision")" || exit 1
@@ -42,7 +53,7 @@ test_times=$(grep -o 'Total Test time (real) = *[0-9.]* sec' "$results/ci.log" |
     echo "build:                  $(( ${tests_start:-$end} - ${configured:-$start} )) s"
     echo "tests without a window: $(( ${gui_start:-$end} - ${tests_start:-$end} )) s (ctest: ${test_times%% *} s)"
     echo "window tests:           $(( end - ${gui_start:-$end} )) s"
-    grep -E '[0-9]+% tests passed' "$results/ci.log" | cut -d' ' -f2-
+    grep -E '[0-9]+% tests passed|Window test retried' "$results/ci.log" | cut -d' ' -f2-
 
     build="$work/olvane/build/test"
     if [ -f "$build/.ninja_log" ]; then

@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs the whole suite under a virtual display. The exit status is the suite's.
+#
+#   scripts/test.sh             the sanitizer build, build/test
+#   scripts/test.sh --release   the optimised build, build/release (scripts/test-release.sh)
+#   JOBS=3 scripts/test.sh      builds and runs the tests without a window three at a time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOLVANE_SANITIZE=ON
-cmake --build "$build"
+if [ "${1:-}" = "--release" ]; then
+    # The options scripts/demo.sh --plugin gives this folder too, so neither undoes the other's.
+    build=build/release
+    options=(-DCMAKE_BUILD_TYPE=Release -DOLVANE_BUILD_TESTS=ON -DOLVANE_BUILD_BENCH=OFF)
+else
+    build=build/test
+    options=(-DCMAKE_BUILD_TYPE=Debug -DOLVANE_SANITIZE=ON)
+fi
+
+cmake -S . -B "$build" -G Ninja "${options[@]}"
+cmake --build "$build" ${JOBS:+-j "$JOBS"}
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
@@ -47,7 +59,15 @@ resources="$PWD/$build/display-resources.json"
 # Many tests without a window wait on sockets and child processes, so twice as many run at once as
 # there are cores.
 rc=0
-DISPLAY=":${display_numbers[0]}" ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" -LE gui || rc=1
+DISPLAY=":${display_numbers[0]}" ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$((2 * cores))}" -LE gui || rc=1
+gui_log="$build/gui-tests.log"
 ctest --test-dir "$build" --output-on-failure -L gui -j "$display_count" --resource-spec-file "$resources" \
-    --repeat until-pass:5 || rc=1
+    --repeat until-pass:5 | tee "$gui_log" || rc=1
+
+# ctest reports every failed try, but among the other tests' lines: name each test that needed
+# more than one, so that a window test that fails now and then is seen before it fails for good.
+sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.*\*\*\*.*$/\1/p' "$gui_log" | sort | uniq -c |
+    while read -r count name; do
+        echo "Window test retried: $name failed $count of its tries"
+    done
 exit $rc

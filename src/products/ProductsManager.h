@@ -220,6 +220,11 @@ public:
     bool IsUpdatingLibrary() const      { return libraryPass != nullptr; }
     static constexpr int librarySyncRecords = 256;
     static constexpr double librarySliceMs = 1.0;
+
+    /** Ends each slice of a library update after this many steps at the latest (a step takes 16
+        catalog records or 64 products), so that a test sees as many slices on a fast machine as
+        on a slow one. 0, the default: the time alone ends a slice. Message thread. */
+    void LimitLibrarySlicesForTests (int steps)                 { libraryStepsPerSlice = steps; }
     VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
     void SetOwnedInCatalog (const juce::String& productID, bool owned);
@@ -322,6 +327,7 @@ private:
 
     std::unique_ptr<LibraryPass> libraryPass;
     SliceTimer librarySlices;
+    int libraryStepsPerSlice = 0;
     bool StartLibraryUpdate (bool allowSlices, bool refreshCatalogItems);
     bool RunLibrarySlice (double budgetMs);
     bool RunLibraryStep();

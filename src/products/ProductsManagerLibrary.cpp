@@ -74,8 +74,9 @@ bool ProductsManager::RunLibrarySlice (double budgetMs)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    while (! RunLibraryStep())
-        if (budgetMs > 0.0 && juce::Time::getMillisecondCounterHiRes() - started >= budgetMs)
+    for (int steps = 1; ! RunLibraryStep(); ++steps)
+        if (budgetMs > 0.0
+            && (steps == libraryStepsPerSlice || juce::Time::getMillisecondCounterHiRes() - started >= budgetMs))
             return false;
 
     return true;

@@ -161,6 +161,7 @@ struct ProgramStart : ::testing::Test
     ProgramStart()
     {
         program = programCopy.add (juce::File (OLVANE_PROGRAM_PATH));
+        sanitizerOptions = programCopy.sanitizerOptions();
 
         home.createDirectory();
         agreeToLicence (home);
@@ -173,7 +174,7 @@ struct ProgramStart : ::testing::Test
 
     juce::StringPairArray environment (const juce::String& display, const juce::String& elevateCommand = {}) const
     {
-        juce::StringPairArray env;
+        auto env = sanitizerOptions;
         env.set ("HOME", home.getFullPathName());
         env.set ("DISPLAY", display);
         env.set ("XAUTHORITY", home.getChildFile (".Xauthority").getFullPathName());
@@ -231,6 +232,7 @@ struct ProgramStart : ::testing::Test
     const juce::File home { root.home() };
     olvane::test::ReachableCopy programCopy;
     juce::File program;
+    juce::StringPairArray sanitizerOptions;
 };
 
 bool needsDisplay()

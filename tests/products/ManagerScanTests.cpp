@@ -176,6 +176,9 @@ TEST_F (ManagerScan, ALargeLibraryIsTakenInSlicesWithTheLoopFreeBetweenThemAndEn
     constexpr int numProducts = 100;
     addLargeLibrary (*this, numProducts);
 
+    // One step per slice: a step takes 16 records, so a slice adds six products at most, however
+    // fast the machine, and the hundred arrive over more than sixteen slices.
+    manager->LimitLibrarySlicesForTests (1);
     EXPECT_TRUE (manager->ScanProductsInSlices());
     EXPECT_TRUE (manager->IsScanning());
     EXPECT_LT (manager->GetNumProducts(), numProducts);

@@ -48,6 +48,29 @@ juce::File ReachableCopy::add (const juce::File& original)
     return copy;
 }
 
+juce::StringPairArray ReachableCopy::sanitizerOptions()
+{
+    juce::StringPairArray options;
+
+    for (auto* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" })
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+
+        if (value.isEmpty())
+            continue;
+
+        auto settings = juce::StringArray::fromTokens (value, ":", {});
+
+        for (auto& setting : settings)
+            if (setting.startsWith ("suppressions="))
+                setting = "suppressions=" + add (juce::File (setting.fromFirstOccurrenceOf ("=", false, false))).getFullPathName();
+
+        options.set (name, settings.joinIntoString (":"));
+    }
+
+    return options;
+}
+
 juce::String ReachableCopy::whyUnreachable() const
 {
     if (auto reason = whyUnprivilegedUserCannotEnter (folder); reason.isNotEmpty())

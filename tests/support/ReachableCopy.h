@@ -17,6 +17,13 @@ public:
         or a file that does not exist when the copy failed. */
     juce::File add (const juce::File& original);
 
+    /** This process's sanitizer settings (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS,
+        TSAN_OPTIONS) as a program started as the unprivileged user needs them: the files they
+        name (suppressions) are copied in and named by their copies. A sanitizer reads those files
+        when the program ends, and one it cannot read ends the program with status 1. Only the
+        variables that are set are returned. */
+    juce::StringPairArray sanitizerOptions();
+
     /** Empty when the unprivileged user can read and run every copy; otherwise why not, for a
         test to skip with (a temporary folder, $TMPDIR, that user cannot enter). */
     juce::String whyUnreachable() const;

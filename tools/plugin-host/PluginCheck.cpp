@@ -3,7 +3,10 @@
 #include "ScreenGrab.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -103,6 +106,27 @@ juce::MemoryBlock pluginCheckStateBody (const juce::MemoryBlock& block)
     return {};
 }
 
+/** The URI of the plug-in a bundle's manifest describes (the subject typed lv2:Plugin, as JUCE's
+    LV2 helper writes it); empty when there is none. */
+juce::String pluginCheckLv2Uri (const juce::File& bundle)
+{
+    juce::String subject;
+
+    for (auto line : juce::StringArray::fromLines (bundle.getChildFile ("manifest.ttl").loadFileAsString()))
+    {
+        line = line.trim();
+
+        if (line.startsWithChar ('<') && line.endsWithChar ('>'))
+            subject = line.substring (1, line.length() - 1);
+        else if (line.startsWith ("a lv2:Plugin") && subject.isNotEmpty())
+            return subject;
+        else
+            subject.clear();
+    }
+
+    return {};
+}
+
 /** The window the editor lives in while it is checked. */
 class PluginCheckWindow final : public juce::DocumentWindow
 {
@@ -122,9 +146,31 @@ public:
 PluginCheck::PluginCheck (Format f, const juce::File& b) : format (f), bundle (b)
 {
     if (format == Format::vst3)
+    {
         formats.addFormat (new juce::VST3PluginFormat());
+        return;
+    }
+
+    // JUCE's LV2 host reads no LV2_PATH: when it is made it loads every bundle of its fixed
+    // folders (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2), and each search loads them all again,
+    // losing memory each time. It is made while HOME names a folder of this check's own whose
+    // .lv2 holds only a link to the bundle, so that the one load at its making finds the bundle,
+    // and it is never asked to search.
+    lv2Home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("olvane-plugin-host-lv2", {});
+    const auto link = lv2Home.getChildFile (".lv2").getChildFile (bundle.getFileName());
+
+    if (! link.getParentDirectory().createDirectory() || ! bundle.createSymbolicLink (link, true))
+        fail ("cannot link the bundle into " + link.getParentDirectory().getFullPathName());
+
+    const auto* home = std::getenv ("HOME");
+    const std::optional<std::string> previousHome = home != nullptr ? std::optional<std::string> (home) : std::nullopt;
+    setenv ("HOME", lv2Home.getFullPathName().toRawUTF8(), 1);
+    formats.addFormat (new juce::LV2PluginFormat());
+
+    if (previousHome)
+        setenv ("HOME", previousHome->c_str(), 1);
     else
-        formats.addFormat (new juce::LV2PluginFormat());
+        unsetenv ("HOME");
 }
 
 PluginCheck::~PluginCheck()
@@ -133,6 +179,7 @@ PluginCheck::~PluginCheck()
         instance->releaseResources();
 
     instance.reset();
+    lv2Home.deleteRecursively();
 }
 
 bool PluginCheck::fail (const juce::String& message)
@@ -150,14 +197,9 @@ std::unique_ptr<juce::PluginDescription> PluginCheck::findDescription()
     {
         pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
     }
-    else
+    else if (const auto uri = pluginCheckLv2Uri (bundle); uri.isNotEmpty())
     {
-        // JUCE's LV2 host reads no LV2_PATH: the folder that holds the bundle is the search path.
-        const auto uris = pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()),
-                                                               false, false);
-
-        for (const auto& uri : uris)
-            pluginFormat->findAllTypesForFile (found, uri);
+        pluginFormat->findAllTypesForFile (found, uri);
     }
 
     for (auto* candidate : found)
@@ -175,7 +217,6 @@ std::unique_ptr<juce::AudioPluginInstance> PluginCheck::createInstance()
         return nullptr;
     }
 
-    // Found once: JUCE's LV2 host loses memory each time it searches again.
     if (description == nullptr)
         description = findDescription();
 

@@ -51,6 +51,7 @@ private:
 
     Format format;
     juce::File bundle;
+    juce::File lv2Home;     // LV2: the home JUCE's host looks in, holding only the bundle
     juce::AudioPluginFormatManager formats;
     std::unique_ptr<juce::PluginDescription> description;
     std::unique_ptr<juce::AudioPluginInstance> instance;

@@ -16,9 +16,13 @@ juce::String presetListStarSvg (const char* fill)
          + fill + "\"/></svg>";
 }
 
-void presetListLoadStar (StateImageSet& set, const char* fill)
+/** The drawable cache knows an SVG text by its address, so each star's text lives as long as the
+    program: a text freed after loading would hand its address, and with it the first star's
+    drawing, to the next one. */
+void presetListLoadStar (StateImageSet& set, bool highlighted)
 {
-    const auto svg = presetListStarSvg (fill);
+    static const juce::String normal = presetListStarSvg ("#ffde17"), dark = presetListStarSvg ("#191121");
+    const auto& svg = highlighted ? dark : normal;
     set.SetStateFromMemory (svg.toRawUTF8(), (int) svg.getNumBytesAsUTF8(), StateImageSet::normalState);
 }
 } // namespace
@@ -26,8 +30,8 @@ void presetListLoadStar (StateImageSet& set, const char* fill)
 PresetListBoxModel::PresetListBoxModel (ZTCore* instanceCore, MultiColumnListBox& list)
     : core (instanceCore), listBox (list)
 {
-    presetListLoadStar (favoriteStar, "#ffde17");
-    presetListLoadStar (favoriteStarHighlighted, "#191121");
+    presetListLoadStar (favoriteStar, false);
+    presetListLoadStar (favoriteStarHighlighted, true);
 }
 
 int PresetListBoxModel::getNumRows()

@@ -3,6 +3,20 @@
 
 using namespace olvane::test;
 
+namespace
+{
+/** Each change of a component's enabled state, in order. */
+struct LoginWindowEnablement : juce::ComponentListener
+{
+    explicit LoginWindowEnablement (juce::Component& c) : component (c)  { component.addComponentListener (this); }
+    ~LoginWindowEnablement() override                                     { component.removeComponentListener (this); }
+    void componentEnablementChanged (juce::Component& c) override         { changes.add (c.isEnabled()); }
+
+    juce::Component& component;
+    juce::Array<bool> changes;
+};
+} // namespace
+
 TEST (LoginWindowRule, TheLoginButtonNeedsAPlausibleEmailAndFiveCharacters)
 {
     struct Case { const char* email; juce::String password; bool enabled; };
@@ -48,16 +62,17 @@ TEST_F (LoginWindowTest, ARealLoginClosesTheWindowAndBringsTheDimmingBack)
     auto image = paintToImage (host);
     EXPECT_TRUE (savePng (image, juce::File (OLVANE_TEST_OUTPUT_DIR).getChildFile ("screenshots/login-window.png")));
 
-    // Return in a field presses Login; the inputs wait for the store client's answer.
+    // Return in a field presses Login; the inputs wait for the store client's answer. The answer
+    // may come before the loop is looked at again, so each change of the inputs is recorded as
+    // it happens.
+    LoginWindowEnablement email (window.GetEmailEditor()), button (window.GetLoginButton());
     window.GetPasswordEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window.GetEmailEditor().isEnabled(); }));
-    EXPECT_FALSE (window.GetLoginButton().isEnabled());
 
     ASSERT_TRUE (events.waitFor (Events::loggedIn));
-    EventRecorder::pump (20);
-    EXPECT_FALSE (window.IsShowing());
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window.IsShowing(); }));
     EXPECT_EQ (dimming(), 0.6f);
-    EXPECT_TRUE (window.GetEmailEditor().isEnabled());
+    EXPECT_EQ (email.changes, juce::Array<bool> ({ false, true }));
+    EXPECT_EQ (button.changes, juce::Array<bool> ({ false, true }));
 
     auto logins = server.requestsTo ("POST", "/oauth/token");
     ASSERT_EQ (logins.size(), 1u);

@@ -79,19 +79,25 @@ TEST (Container, LookUpsRacingDeletionsNeverYieldADeletedWidget)
     std::atomic<bool> stop { false };
     std::atomic<int> found { 0 };
 
-    // The other thread only takes references; a reference to a deleted widget must read null.
+    // The other thread uses what it finds under the registry lock, as every caller off the
+    // message thread must; a reference to a deleted widget must read null.
     std::vector<juce::WeakReference<ZTComponent>> kept;
     std::thread finder ([&] {
         while (! stop)
-            if (auto ref = container.FindComponent (id); ref != nullptr)
+        {
+            const juce::ScopedLock registry (container.GetRegistryLock());
+
+            if (auto ref = container.FindComponent (id); ref != nullptr && ref->GetId() == id)
                 ++found;
+        }
     });
 
+    // Deleted the way the registry's rule asks: out of the registry under its lock first.
     for (int round = 0; round < 300; ++round)
     {
         auto w = widgetWithId (core, id);
         kept.push_back (container.FindComponent (id));
-        w.reset();
+        container.DeleteComponent (w.release());
     }
 
     stop = true;

@@ -161,7 +161,14 @@ TEST_F (AccountPrefsTest, TheStatusPrefersAFoundUpdateAndSaysNoneOnlyAfterACheck
 
 TEST_F (AccountPrefsTest, AnInstallerDownloadShowsItsProgressAndHoldsTheCheckButton)
 {
+    // The library the login fetches queues the downloads the user's products need once it is
+    // merged: that comes first, or it would queue the installer again after the cancel below.
+    EventRecorder catalogEvents;
+    store->GetCatalog().addActionListener (&catalogEvents);
     logIn();
+    const auto libraryMerged = catalogEvents.waitFor (Events::fullUserCatalogReceived, 10000);
+    store->GetCatalog().removeActionListener (&catalogEvents);
+    ASSERT_TRUE (libraryMerged);
     EventRecorder::pumpUntil ([this] { return ! store->IsBusy(); }, 10000);
     server.stallDownloadsAfter (0, 20000, 1);
 
