@@ -346,8 +346,13 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 {
     in.skip (2);
 
-    bool hasFrame = false, hasScan = false;
+    bool hasFrame = false, hasScan = false, progressive = false;
     std::set<int> frameComponents, frameTables, definedTables;
+
+    // Huffman tables defined so far, DC (class 0) and AC (class 1). libjpeg reports a scan that
+    // uses one never defined, or a table whose codes do not fit their lengths, through JUCE's
+    // error handler, which returns where libjpeg expects it not to: it then reads a null table.
+    std::set<int> definedHuffman[2];
 
     for (;;)
     {
@@ -403,6 +408,8 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 r.problem = "the JPEG uses a coding that is not read here";
                 return;
             }
+
+            progressive = marker == 0xc2;
 
             if (hasFrame || ! seg.has (6))
             {
@@ -470,16 +477,38 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 auto info = seg.byte();
                 size_t numCodes = 0;
 
-                for (int i = 0; i < 16; ++i)
-                    numCodes += seg.byte();
+                // Codes of each length follow those of the length before, one bit longer; the
+                // codes of a length must leave room below the all-ones code of that length.
+                bool codesFit = true;
+                juce::int64 nextCode = 0;
 
-                if ((info >> 4) > 1 || (info & 15) > 3 || numCodes > 256 || ! seg.has (numCodes))
+                for (int length = 1; length <= 16; ++length)
+                {
+                    const auto count = seg.byte();
+                    numCodes += count;
+                    nextCode += count;
+
+                    if (count > 0 && nextCode >= ((juce::int64) 1 << length))
+                        codesFit = false;
+
+                    nextCode <<= 1;
+                }
+
+                if ((info >> 4) > 1 || (info & 15) > 3 || numCodes > 256 || ! codesFit || ! seg.has (numCodes))
                 {
                     r.problem = "the JPEG's Huffman table is invalid";
                     return;
                 }
 
-                seg.skip (numCodes);
+                // A DC value's symbol is its bit count, which a DC table keeps within 15.
+                for (size_t i = 0; i < numCodes; ++i)
+                    if (seg.byte() > 15 && (info >> 4) == 0)
+                    {
+                        r.problem = "the JPEG's Huffman table is invalid";
+                        return;
+                    }
+
+                definedHuffman[info >> 4].insert (info & 15);
             }
         }
         else if (marker == 0xda)
@@ -498,10 +527,12 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 return;
             }
 
+            std::vector<int> scanTables;
+
             for (int i = 0; i < numComponents; ++i)
             {
                 auto id = seg.byte();
-                seg.skip (1);
+                scanTables.push_back (seg.byte());
 
                 if (frameComponents.count (id) == 0)
                 {
@@ -509,6 +540,31 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                     return;
                 }
             }
+
+            const auto spectralStart = seg.byte(), spectralEnd = seg.byte(), approximation = seg.byte();
+            const auto high = approximation >> 4, low = approximation & 15;
+
+            // libjpeg reports a progression it cannot follow and then follows it all the same,
+            // indexing its tables with these values.
+            if (progressive
+                && ((spectralStart == 0 ? spectralEnd != 0 : (spectralStart > spectralEnd || spectralEnd > 63 || numComponents != 1))
+                    || (high != 0 && low != high - 1) || low > 13))
+            {
+                r.problem = "the JPEG's scan header holds invalid fields";
+                return;
+            }
+
+            // A sequential scan decodes with both tables of each component; a progressive one with
+            // the DC table in a first DC scan and the AC table in an AC scan.
+            const bool usesDC = ! progressive || (spectralStart == 0 && high == 0);
+            const bool usesAC = ! progressive || spectralStart != 0;
+
+            for (auto tables : scanTables)
+                if ((usesDC && definedHuffman[0].count (tables >> 4) == 0) || (usesAC && definedHuffman[1].count (tables & 15) == 0))
+                {
+                    r.problem = "the JPEG's scan uses an undefined Huffman table";
+                    return;
+                }
 
             for (auto table : frameTables)
                 if (definedTables.count (table) == 0)

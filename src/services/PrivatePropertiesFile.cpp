@@ -1,4 +1,5 @@
 #include "services/PrivatePropertiesFile.h"
+#include "services/OutsideText.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
@@ -133,7 +134,15 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
     }
     else
     {
-        juce::XmlDocument document (bytes.toString());
+        const auto text = olvane::services::TextFromUTF8 (bytes.getData(), bytes.getSize());
+
+        if (! text)
+        {
+            problem = "it is not UTF-8 text";
+            return false;
+        }
+
+        juce::XmlDocument document (*text);
         auto xml = document.getDocumentElement();
 
         if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! xml->hasTagName ("PROPERTIES"))

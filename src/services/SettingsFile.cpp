@@ -1,4 +1,5 @@
 #include "services/SettingsFile.h"
+#include "services/OutsideText.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
@@ -38,12 +39,19 @@ bool LoadSettingsFile (DMSettings& settings, const juce::File& file)
 
     if (read.status == UserFileStatus::loaded)
     {
-        juce::XmlDocument document (read.bytes.toString());
-        xml = document.getDocumentElement();
-        problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("no XML element");
+        if (const auto text = olvane::services::TextFromUTF8 (read.bytes.getData(), read.bytes.getSize()))
+        {
+            juce::XmlDocument document (*text);
+            xml = document.getDocumentElement();
+            problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("no XML element");
 
-        if (document.getLastParseError().isNotEmpty())
-            xml.reset();
+            if (document.getLastParseError().isNotEmpty())
+                xml.reset();
+        }
+        else
+        {
+            problem = "not UTF-8 text";
+        }
     }
 
     if (xml == nullptr)

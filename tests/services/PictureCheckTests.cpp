@@ -38,6 +38,31 @@ juce::MemoryBlock jpegClaiming (int width, int height)
     return b;
 }
 
+/** An 8 x 8 grey baseline JPEG of one block, written by hand so that its Huffman tables and its
+    scan's table choice can be anything: the DC table's code counts by length (1 to 16) and its
+    symbols, and the scan's DC and AC table numbers. The AC table holds the end-of-block code only. */
+juce::MemoryBlock handMadeJpeg (std::vector<int> dcCounts = { 1 }, std::vector<int> dcSymbols = { 0 }, int scanTables = 0x00)
+{
+    juce::MemoryOutputStream out;
+    auto put = [&out] (std::initializer_list<int> values) { for (auto v : values) out.writeByte ((char) v); };
+    auto huffman = [&] (int info, std::vector<int> counts, const std::vector<int>& symbols)
+    {
+        counts.resize (16, 0);
+        put ({ 0xff, 0xc4, 0, 19 + (int) symbols.size(), info });
+        for (auto c : counts) put ({ c });
+        for (auto v : symbols) put ({ v });
+    };
+
+    put ({ 0xff, 0xd8, 0xff, 0xdb, 0, 67, 0 });
+    for (int i = 0; i < 64; ++i) put ({ 1 });
+    put ({ 0xff, 0xc0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0 });
+    huffman (0x00, dcCounts, dcSymbols);
+    huffman (0x10, { 1 }, { 0 });
+    put ({ 0xff, 0xda, 0, 8, 1, 1, scanTables, 0, 63, 0 });
+    put ({ 0x3f, 0xff, 0xd9 });   // the DC code "0" and the end-of-block code "0", padded with ones
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock withoutLast (juce::MemoryBlock b, size_t n)
 {
     b.setSize (b.getSize() - n);
@@ -67,6 +92,7 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
     const Case cases[] = {
         { "PNG written by JUCE", PB::png (40, 30), true },
         { "JPEG written by JUCE", PB::jpeg (40, 30), true },
+        { "JPEG written by hand", handMadeJpeg(), true },
         { "GIF", PB::gif(), true },
         { "grey PNG", PB::greyPng (3, 2, 0, grey), true },
         { "interlaced PNG", PB::greyPng (2, 2, 1, interlacedRows), true },
@@ -88,6 +114,10 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "truncated JPEG", withoutLast (PB::jpeg (40, 30), 200), false, "" },
         { "JPEG without end marker", withoutLast (PB::jpeg (40, 30), 2), false, "end" },
         { "JPEG of no height", jpegClaiming (16, 0), false, "no pixels" },
+        { "JPEG scan with an undefined DC table", handMadeJpeg ({ 1 }, { 0 }, 0x20), false, "undefined Huffman" },
+        { "JPEG scan with an undefined AC table", handMadeJpeg ({ 1 }, { 0 }, 0x01), false, "undefined Huffman" },
+        { "Huffman codes beyond their lengths", handMadeJpeg ({ 2 }, { 0, 1 }), false, "Huffman table is invalid" },
+        { "DC symbol beyond 15 bits", handMadeJpeg ({ 1 }, { 16 }), false, "Huffman table is invalid" },
         { "GIF without trailer", withoutLast (PB::gif(), 1), false, "trailer" },
         { "GIF cut in its image data", withoutLast (PB::gif(), 4), false, "" },
 

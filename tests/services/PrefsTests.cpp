@@ -367,6 +367,8 @@ TEST_F (PrefsFixture, ADamagedOrHugeFileIsKeptAsideAndTheNextSaveWritesAGoodOne)
         { "cut short", juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"username\" val=\"ada@exa", 55) },
         { "garbled", juce::MemoryBlock ("\x1f\x8b\x08\x00garbage\xff\xfe", 14) },
         { "another document", juce::MemoryBlock ("<DMPrefs InstallVST2=\"1\"/>", 27) },
+        // UTF-8 sequences that run past the end: read as text, the parser walked off the buffer.
+        { "not UTF-8", juce::MemoryBlock ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15) },
         { "huge", huge.getMemoryBlock() },
     };
 

@@ -245,6 +245,23 @@ TEST_F (SettingsFileTest, ADamagedOrHugeFileIsKeptAsideBeforeTheDefaultsAreWritt
     EXPECT_EQ (file().getSiblingFile ("OlvanePrefs.xml.bad.2").loadFileAsString(), cut);
 }
 
+TEST_F (SettingsFileTest, BytesThatAreNotUtf8AreADamagedFile)
+{
+    // Sequences that run past the end of the bytes: read as text, the parser walked off the buffer.
+    const juce::MemoryBlock bytes ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15);
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (file().replaceWithData (bytes.getData(), bytes.getSize()));
+    olvane::test::CapturingLogger log;
+
+    DMSettings settings;
+    EXPECT_FALSE (LoadSettingsFile (settings, file()));
+    EXPECT_TRUE (log.containsSubstring ("is damaged (not UTF-8 text)"));
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (file().getSiblingFile ("OlvanePrefs.xml.bad").loadFileAsData (kept));
+    EXPECT_EQ (kept, bytes);
+}
+
 TEST_F (SettingsFileTest, AFileThisUserMayNotReadIsNeverWrittenOver)
 {
     DMSettings previous;
