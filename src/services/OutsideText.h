@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 namespace olvane::services
@@ -11,5 +12,16 @@ namespace olvane::services
     and a sequence cut short at the end of the bytes then makes every walk of the text (the XML
     parser's among them) read past the text's end. */
 std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
+
+/** Whether JUCE's XML parser may read the text: no declaration of a document type or entities
+    (which expand without bound), no processing instruction after the first element begins (the
+    parser loops for ever on one followed by text) and elements nested at most maxDepth deep (the
+    parser recurses once per level). Comments and CDATA sections are stepped over. Linear in the
+    text. */
+bool IsParsableXml (const juce::String& text, int maxDepth);
+
+/** The document element of XML text from outside, parsed by JUCE once IsParsableXml allows it;
+    null when refused or when the parser reports an error, with the reason in problem. */
+std::unique_ptr<juce::XmlElement> ParseOutsideXml (const juce::String& text, int maxDepth, juce::String& problem);
 
 } // namespace olvane::services

@@ -482,13 +482,13 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 bool codesFit = true;
                 juce::int64 nextCode = 0;
 
-                for (int length = 1; length <= 16; ++length)
+                for (int codeLength = 1; codeLength <= 16; ++codeLength)
                 {
                     const auto count = seg.byte();
                     numCodes += count;
                     nextCode += count;
 
-                    if (count > 0 && nextCode >= ((juce::int64) 1 << length))
+                    if (count > 0 && nextCode >= ((juce::int64) 1 << codeLength))
                         codesFit = false;
 
                     nextCode <<= 1;

@@ -142,13 +142,13 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
             return false;
         }
 
-        juce::XmlDocument document (*text);
-        auto xml = document.getDocumentElement();
+        auto xml = olvane::services::ParseOutsideXml (*text, maxXmlDepth, problem);
 
-        if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! xml->hasTagName ("PROPERTIES"))
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         {
-            problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError()
-                                                                 : juce::String ("not a properties file");
+            if (xml != nullptr)
+                problem = "not a properties file";
+
             return false;
         }
 
@@ -162,6 +162,14 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
                                    : e->getStringAttribute ("val");
         }
     }
+
+    // Values holding XML are parsed again when read (getXmlValue) and when saved.
+    for (const auto& [name, value] : values)
+        if (value.trimStart().startsWithChar ('<') && ! olvane::services::IsParsableXml (value, maxXmlDepth))
+        {
+            problem = "the value " + name.quoted() + " holds XML the parser cannot take safely";
+            return false;
+        }
 
     // One pass through a map: setting the values one by one searches the whole set each time.
     const juce::ScopedLock sl (getLock());

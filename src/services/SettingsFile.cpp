@@ -6,6 +6,12 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace
+{
+// One element with attributes: anything deeper is not a settings file.
+constexpr int settingsFileXmlDepth = 4;
+} // namespace
+
 juce::File GetSettingsFile (const juce::File& makerDataFolder)
 {
     return makerDataFolder.getChildFile ("Olvane").getChildFile ("Settings").getChildFile ("OlvanePrefs.xml");
@@ -40,18 +46,9 @@ bool LoadSettingsFile (DMSettings& settings, const juce::File& file)
     if (read.status == UserFileStatus::loaded)
     {
         if (const auto text = olvane::services::TextFromUTF8 (read.bytes.getData(), read.bytes.getSize()))
-        {
-            juce::XmlDocument document (*text);
-            xml = document.getDocumentElement();
-            problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("no XML element");
-
-            if (document.getLastParseError().isNotEmpty())
-                xml.reset();
-        }
+            xml = olvane::services::ParseOutsideXml (*text, settingsFileXmlDepth, problem);
         else
-        {
             problem = "not UTF-8 text";
-        }
     }
 
     if (xml == nullptr)

@@ -369,6 +369,10 @@ TEST_F (PrefsFixture, ADamagedOrHugeFileIsKeptAsideAndTheNextSaveWritesAGoodOne)
         { "another document", juce::MemoryBlock ("<DMPrefs InstallVST2=\"1\"/>", 27) },
         // UTF-8 sequences that run past the end: read as text, the parser walked off the buffer.
         { "not UTF-8", juce::MemoryBlock ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15) },
+        // JUCE's parser went round a processing instruction followed by text for ever, in the
+        // file or in a value holding XML (parsed again when read and when saved).
+        { "processing instruction before text", juce::MemoryBlock ("<PROPERTIES> <?p?>x</PROPERTIES>", 32) },
+        { "a value holding such XML", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"audioDeviceSettings\" val=\"&lt;a&gt; &lt;?p?&gt;x&lt;/a&gt;\"/></PROPERTIES>", 99) },
         { "huge", huge.getMemoryBlock() },
     };
 

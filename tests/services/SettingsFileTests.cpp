@@ -245,21 +245,39 @@ TEST_F (SettingsFileTest, ADamagedOrHugeFileIsKeptAsideBeforeTheDefaultsAreWritt
     EXPECT_EQ (file().getSiblingFile ("OlvanePrefs.xml.bad.2").loadFileAsString(), cut);
 }
 
-TEST_F (SettingsFileTest, BytesThatAreNotUtf8AreADamagedFile)
+TEST_F (SettingsFileTest, BytesJuceCannotParseSafelyAreADamagedFile)
 {
-    // Sequences that run past the end of the bytes: read as text, the parser walked off the buffer.
-    const juce::MemoryBlock bytes ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15);
-    file().getParentDirectory().createDirectory();
-    ASSERT_TRUE (file().replaceWithData (bytes.getData(), bytes.getSize()));
-    olvane::test::CapturingLogger log;
+    juce::MemoryOutputStream deep;
+    for (int i = 0; i < 20000; ++i)
+        deep << "<a>";
 
-    DMSettings settings;
-    EXPECT_FALSE (LoadSettingsFile (settings, file()));
-    EXPECT_TRUE (log.containsSubstring ("is damaged (not UTF-8 text)"));
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* problem; };
+    const Case cases[] = {
+        // Sequences that run past the end of the bytes: read as text, the parser walked off the buffer.
+        { "not UTF-8", juce::MemoryBlock ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15), "not UTF-8 text" },
+        // JUCE's parser went round this for ever.
+        { "processing instruction before text", juce::MemoryBlock ("<DMPrefs> <?p?>x</DMPrefs>", 26), "cannot take safely" },
+        // and recursed once per level.
+        { "nested deep", deep.getMemoryBlock(), "cannot take safely" },
+    };
 
-    juce::MemoryBlock kept;
-    ASSERT_TRUE (file().getSiblingFile ("OlvanePrefs.xml.bad").loadFileAsData (kept));
-    EXPECT_EQ (kept, bytes);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file().getParentDirectory().createDirectory();
+        file().getSiblingFile ("OlvanePrefs.xml.bad").deleteFile();
+        ASSERT_TRUE (file().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        olvane::test::CapturingLogger log;
+
+        DMSettings settings;
+        EXPECT_FALSE (LoadSettingsFile (settings, file()));
+        EXPECT_TRUE (log.containsSubstring ("is damaged (")) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (log.containsSubstring (c.problem)) << log.getLines().joinIntoString ("\n");
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (file().getSiblingFile ("OlvanePrefs.xml.bad").loadFileAsData (kept));
+        EXPECT_EQ (kept, c.bytes);
+    }
 }
 
 TEST_F (SettingsFileTest, AFileThisUserMayNotReadIsNeverWrittenOver)
