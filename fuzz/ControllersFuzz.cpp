@@ -7,6 +7,8 @@
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/presets/PresetFiles.h"
 
+OLVANE_FUZZ_MAKE_INSTANCE_FIRST
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size < 1)

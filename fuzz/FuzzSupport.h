@@ -25,8 +25,16 @@ class Environment
 public:
     static Environment& get()
     {
-        static Environment environment;
-        return environment;
+        // Never destroyed: at exit the readers' singletons would be shut down twice, once by their
+        // owners and once by JUCE's own shutdown. Only the folder goes.
+        static Environment* environment = []
+        {
+            auto* made = new Environment();
+            std::atexit ([] { get().folder.deleteRecursively(); });
+            return made;
+        }();
+
+        return *environment;
     }
 
     juce::File root() const { return folder; }
@@ -67,12 +75,6 @@ private:
         folder.getChildFile ("home").createDirectory();
         folder.getChildFile ("system").createDirectory();
         juce::Logger::setCurrentLogger (&logger);
-    }
-
-    ~Environment()
-    {
-        juce::Logger::setCurrentLogger (nullptr);
-        folder.deleteRecursively();
     }
 
     juce::ScopedJuceInitialiser_GUI juce;

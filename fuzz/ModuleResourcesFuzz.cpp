@@ -16,6 +16,8 @@ struct FuzzedModuleContainer final : juce::Component, ZTComponent
 };
 } // namespace
 
+OLVANE_FUZZ_MAKE_INSTANCE_FIRST
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& instance = olvane::fuzz::PluginInstance::get();

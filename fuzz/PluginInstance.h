@@ -15,10 +15,12 @@ namespace olvane::fuzz
 class PluginInstance
 {
 public:
+    /** Made before the first input (see OLVANE_FUZZ_MAKE_INSTANCE_FIRST): making it takes longer
+        than an input may. Never destroyed, as the environment is not. */
     static PluginInstance& get()
     {
-        static PluginInstance instance;
-        return instance;
+        static PluginInstance* instance = new PluginInstance();
+        return *instance;
     }
 
     ZtpluginAudioProcessor& processor() { return *plugin; }
@@ -82,3 +84,7 @@ private:
 };
 
 } // namespace olvane::fuzz
+
+/** libFuzzer calls this once before the first input. */
+#define OLVANE_FUZZ_MAKE_INSTANCE_FIRST \
+    extern "C" int LLVMFuzzerInitialize (int*, char***) { olvane::fuzz::PluginInstance::get(); return 0; }

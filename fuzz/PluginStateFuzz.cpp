@@ -2,6 +2,8 @@
 // applied to the instance with the test module loaded.
 #include "PluginInstance.h"
 
+OLVANE_FUZZ_MAKE_INSTANCE_FIRST
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& instance = olvane::fuzz::PluginInstance::get();

@@ -4,6 +4,8 @@
 
 #include "framework/presets/PresetManager.h"
 
+OLVANE_FUZZ_MAKE_INSTANCE_FIRST
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& instance = olvane::fuzz::PluginInstance::get();

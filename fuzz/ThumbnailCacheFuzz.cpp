@@ -5,6 +5,8 @@
 #include "framework/plugin/ThumbnailCacheFormat.h"
 #include "framework/plugin/ZTSoundManager.h"
 
+OLVANE_FUZZ_MAKE_INSTANCE_FIRST
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& instance = olvane::fuzz::PluginInstance::get();

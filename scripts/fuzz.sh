@@ -35,21 +35,9 @@ while getopts "t:j:p:bnk" option; do
 done
 shift $((OPTIND - 1))
 
-# clang and its runtime libraries (libFuzzer among them) come from Debian, like the rest.
-packages=(clang libclang-rt-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -q
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-bash scripts/install-deps.sh
+# clang and its runtime libraries (libFuzzer among them) come from Debian, like the rest; CI's
+# list does not need them.
+bash scripts/install-deps.sh clang libclang-rt-dev
 
 build=build/fuzz
 # Optimised a little: the sanitizers' checks stay, and each input runs several times faster than

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests, the benchmarks and the program need.
 # Idempotent: packages already present are left alone, and apt is only asked when one is missing.
+# Packages named as arguments are installed too (scripts/fuzz.sh names clang's).
 set -euo pipefail
 
 packages=(
@@ -21,6 +22,7 @@ packages=(
   xdotool
   # lv2info: reads the plug-in's LV2 bundle without JUCE
   lilv-utils
+  "$@"
 )
 
 missing=()
