@@ -23,24 +23,24 @@ std::optional<juce::String> TextFromUTF8 (const void* data, size_t size)
 
 bool IsParsableXml (const juce::String& text, int maxDepth)
 {
+    // The walk accepts a plain form only, in which it and JUCE's parser cannot disagree about
+    // where a tag, a comment or a quoted value ends: every "<" outside comments and CDATA sections
+    // begins a tag, a closing tag, or (before the first element) a processing instruction, and no
+    // "<" stands inside a tag or its quoted values (JUCE's own writer escapes it there).
     auto p = text.getCharPointer();
     int depth = 0;
     bool inDocument = false;
 
     // Steps over a construct that ends with `closing`; false when it never ends.
-    auto skipPast = [&p] (const char* opening, int openingLength, const char* closing)
+    auto skipPast = [&p] (const char* closing)
     {
-        if (p.compareUpTo (juce::CharPointer_ASCII (opening), openingLength) != 0)
-            return std::optional<bool>();
-
-        p += openingLength;
         const auto end = p.indexOf (juce::CharPointer_ASCII (closing));
 
         if (end < 0)
-            return std::optional<bool> (false);
+            return false;
 
         p += end + (int) std::strlen (closing);
-        return std::optional<bool> (true);
+        return true;
     };
 
     while (! p.isEmpty())
@@ -51,34 +51,54 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
             continue;
         }
 
-        if (auto skipped = skipPast ("<!--", 4, "-->"))
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
         {
-            if (! *skipped)
+            p += 4;
+
+            if (! skipPast ("-->"))
                 return false;
 
             continue;
         }
 
-        if (auto skipped = skipPast ("<![CDATA[", 9, "]]>"))
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
         {
-            if (! *skipped)
+            p += 9;
+
+            if (! skipPast ("]]>"))
                 return false;
 
             continue;
         }
 
         ++p;
-        const auto first = *p;
 
-        if (first == '!' || (first == '?' && inDocument))
+        if (*p == '?')
+        {
+            if (inDocument || ! skipPast ("?>"))
+                return false;
+
+            continue;
+        }
+
+        const bool closing = *p == '/';
+
+        if (closing)
+            ++p;
+
+        // A declaration, or a "<" that begins no name: nothing JUCE should meet.
+        if (! (juce::CharacterFunctions::isLetter (*p) || *p == '_' || *p == ':'))
             return false;
 
-        // The end of the tag, stepping over quoted attribute values.
+        inDocument = true;
         juce::juce_wchar quote = 0, previous = 0;
 
-        while (! p.isEmpty())
+        for (;; ++p)
         {
             const auto c = *p;
+
+            if (c == 0 || c == '<')
+                return false;
 
             if (quote != 0)
             {
@@ -95,20 +115,11 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
             }
 
             previous = c;
-            ++p;
         }
-
-        if (p.isEmpty())
-            return false;
 
         ++p;
 
-        if (first == '?')
-            continue;
-
-        inDocument = true;
-
-        if (first == '/')
+        if (closing)
             depth = juce::jmax (0, depth - 1);
         else if (previous != '/' && ++depth > maxDepth)
             return false;

@@ -15,9 +15,10 @@ std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
 
 /** Whether JUCE's XML parser may read the text: no declaration of a document type or entities
     (which expand without bound), no processing instruction after the first element begins (the
-    parser loops for ever on one followed by text) and elements nested at most maxDepth deep (the
-    parser recurses once per level). Comments and CDATA sections are stepped over. Linear in the
-    text. */
+    parser loops for ever on one followed by text), elements nested at most maxDepth deep (the
+    parser recurses once per level), and a plain form in which this walk and the parser agree on
+    where each tag ends: every "<" outside comments and CDATA sections begins a tag, and none stands
+    inside a tag or its quoted values. Linear in the text. */
 bool IsParsableXml (const juce::String& text, int maxDepth);
 
 /** The document element of XML text from outside, parsed by JUCE once IsParsableXml allows it;

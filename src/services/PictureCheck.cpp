@@ -602,6 +602,84 @@ bool skipGifSubBlocks (ByteReader& in)
     }
 }
 
+/** Whether an image's LZW codes (its sub-blocks' bytes joined) keep to what a decoder can follow:
+    the first code, and the first after each clear code, is a colour; every other code names an
+    entry of the table or the one about to be made. JUCE's decoder follows whatever it reads: a
+    code beyond the table chains entries into a loop that fills its stack without end, and a first
+    code beyond the colours indexes past its palette. */
+bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize)
+{
+    const int clear = 1 << minimumCodeSize, end = clear + 1, maxCodes = 1 << 12;
+    int codeSize = minimumCodeSize + 1, next = clear + 2, limit = 2 * clear;
+    bool atStart = true, expectColour = true;
+    size_t bit = 0;
+    const auto totalBits = data.size() * 8;
+
+    while (bit + (size_t) codeSize <= totalBits)
+    {
+        int code = 0;
+
+        for (int i = 0; i < codeSize; ++i, ++bit)
+            code |= ((data[bit >> 3] >> (bit & 7)) & 1) << i;
+
+        // Clear codes before the first colour are stepped over; after it, a clear code is followed
+        // by a colour that the decoder takes as it stands.
+        if (code == clear && (atStart || ! expectColour))
+        {
+            codeSize = minimumCodeSize + 1;
+            next = clear + 2;
+            limit = 2 * clear;
+            expectColour = true;
+            continue;
+        }
+
+        if (expectColour)
+        {
+            if (code >= clear)
+                return false;
+
+            atStart = expectColour = false;
+            continue;
+        }
+
+        if (code == end)
+            return true;
+
+        if (code > next)
+            return false;
+
+        if (next < maxCodes && ++next >= limit && limit < maxCodes)
+        {
+            limit <<= 1;
+            ++codeSize;
+        }
+    }
+
+    return true;
+}
+
+/** Appends an image's sub-blocks' bytes to data, up to their terminator; false when they run past
+    the end. */
+bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>& data)
+{
+    for (;;)
+    {
+        if (! in.has (1))
+            return false;
+
+        auto size = in.byte();
+
+        if (size == 0)
+            return true;
+
+        if (! in.has (size))
+            return false;
+
+        data.insert (data.end(), in.here(), in.here() + size);
+        in.skip (size);
+    }
+}
+
 void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 {
     if (! in.has (13))
@@ -692,8 +770,16 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
                 return;
             }
 
-            if (! skipGifSubBlocks (in))
+            std::vector<juce::uint8> codes;
+
+            if (! readGifSubBlocks (in, codes))
                 break;
+
+            if (! gifCodesAreSound (codes, codeSize))
+            {
+                r.problem = "a GIF image's codes are invalid";
+                return;
+            }
 
             hasImage = true;
         }

@@ -63,6 +63,15 @@ juce::MemoryBlock handMadeJpeg (std::vector<int> dcCounts = { 1 }, std::vector<i
     return out.getMemoryBlock();
 }
 
+/** The 1 x 1 GIF with its two bytes of LZW codes (3 bits each, lowest first) replaced. */
+juce::MemoryBlock gifWithCodes (int first, int second)
+{
+    auto b = PictureBytes::gif();
+    b[b.getSize() - 4] = (char) first;
+    b[b.getSize() - 3] = (char) second;
+    return b;
+}
+
 juce::MemoryBlock withoutLast (juce::MemoryBlock b, size_t n)
 {
     b.setSize (b.getSize() - n);
@@ -120,6 +129,9 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "DC symbol beyond 15 bits", handMadeJpeg ({ 1 }, { 16 }), false, "Huffman table is invalid" },
         { "GIF without trailer", withoutLast (PB::gif(), 1), false, "trailer" },
         { "GIF cut in its image data", withoutLast (PB::gif(), 4), false, "" },
+        // Clear, then 7 where a colour belongs; clear, colour 0, then 7 beyond the table's next entry.
+        { "GIF starting with a code beyond its colours", gifWithCodes (0x7c, 0x01), false, "codes are invalid" },
+        { "GIF with a code beyond its table", gifWithCodes (0xc4, 0x0b), false, "codes are invalid" },
 
         { "text", { "RIFF....WEBPVP8 ", 16 }, false, "not a PNG" },
         { "nothing", {}, false, "not a PNG" },

@@ -247,6 +247,11 @@ TEST_F (SettingsFileTest, ADamagedOrHugeFileIsKeptAsideBeforeTheDefaultsAreWritt
 
 TEST_F (SettingsFileTest, BytesJuceCannotParseSafelyAreADamagedFile)
 {
+    const char fuzzedSettings[] = R"XML(<?yml version=i< oo="1.0" encoding-8""1?>
+<DMPre>mre	 vlxsi< on=,%?xml0" e<?xm'''/?0" encodi#########ng-8""1?>
+n=i< oo="1.<DMP				re>xml versi< >8?"
+</>x/>")XML";
+
     juce::MemoryOutputStream deep;
     for (int i = 0; i < 20000; ++i)
         deep << "<a>";
@@ -259,6 +264,9 @@ TEST_F (SettingsFileTest, BytesJuceCannotParseSafelyAreADamagedFile)
         { "processing instruction before text", juce::MemoryBlock ("<DMPrefs> <?p?>x</DMPrefs>", 26), "cannot take safely" },
         // and recursed once per level.
         { "nested deep", deep.getMemoryBlock(), "cannot take safely" },
+        // A "<" inside a tag, where the parser finds the processing instruction that a walk
+        // stepping over quoted values would miss (as found by fuzzing).
+        { "a tag holding \"<\"", juce::MemoryBlock (fuzzedSettings, sizeof (fuzzedSettings) - 1), "cannot take safely" },
     };
 
     for (const auto& c : cases)

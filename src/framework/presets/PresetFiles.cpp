@@ -1,6 +1,7 @@
 #include "framework/presets/PresetFiles.h"
 
 #include "catalog/CatalogCacheFormat.h"
+#include "services/OutsideText.h"
 
 namespace olvane::presets
 {
@@ -81,83 +82,7 @@ juce::ValueTree ReadValueTreeFile (const juce::File& file, int maxDepth)
 
 bool IsShallowXml (const juce::String& text, int maxDepth)
 {
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-
-            if (end < 0)
-                return false;
-
-            p += end + 3;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-
-            if (end < 0)
-                return false;
-
-            p += end + 3;
-            continue;
-        }
-
-        ++p;
-        const auto first = *p;
-
-        // A declaration could define entities that expand into more elements.
-        if (first == '!')
-            return false;
-
-        // Walk to the end of the tag, stepping over quoted attribute values.
-        juce::juce_wchar quote = 0, previous = 0;
-
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-
-            previous = c;
-            ++p;
-        }
-
-        if (p.isEmpty())
-            return false;
-
-        ++p;
-
-        if (first == '/')
-            depth = juce::jmax (0, depth - 1);
-        else if (first != '?' && previous != '/' && ++depth > maxDepth)
-            return false;
-    }
-
-    return true;
+    return olvane::services::IsParsableXml (text, maxDepth);
 }
 
 } // namespace olvane::presets
