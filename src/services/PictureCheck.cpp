@@ -583,25 +583,6 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 }
 
 //==============================================================================
-bool skipGifSubBlocks (ByteReader& in)
-{
-    for (;;)
-    {
-        if (! in.has (1))
-            return false;
-
-        auto size = in.byte();
-
-        if (size == 0)
-            return true;
-
-        if (! in.has (size))
-            return false;
-
-        in.skip (size);
-    }
-}
-
 /** Whether an image's LZW codes (its sub-blocks' bytes joined) keep to what a decoder can follow:
     the first code, and the first after each clear code, is a colour; every other code names an
     entry of the table or the one about to be made. JUCE's decoder follows whatever it reads: a
@@ -658,9 +639,9 @@ bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize
     return true;
 }
 
-/** Appends an image's sub-blocks' bytes to data, up to their terminator; false when they run past
-    the end. */
-bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>& data)
+/** Reads sub-blocks up to their terminator, appending their bytes to data unless it is null; false
+    when they run past the end. */
+bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data)
 {
     for (;;)
     {
@@ -675,7 +656,9 @@ bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>& data)
         if (! in.has (size))
             return false;
 
-        data.insert (data.end(), in.here(), in.here() + size);
+        if (data != nullptr)
+            data->insert (data->end(), in.here(), in.here() + size);
+
         in.skip (size);
     }
 }
@@ -727,7 +710,7 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 
         if (block == 0x21)
         {
-            if (! in.has (1) || (in.skip (1), ! skipGifSubBlocks (in)))
+            if (! in.has (1) || (in.skip (1), ! readGifSubBlocks (in, nullptr)))
                 break;
         }
         else if (block == 0x2c)
@@ -772,7 +755,7 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 
             std::vector<juce::uint8> codes;
 
-            if (! readGifSubBlocks (in, codes))
+            if (! readGifSubBlocks (in, &codes))
                 break;
 
             if (! gifCodesAreSound (codes, codeSize))

@@ -1,6 +1,7 @@
 // Picture bytes from outside are checked before JUCE decodes them.
 #include "services/PictureCheck.h"
 #include "support/PictureBytes.h"
+#include "framework/widgets/GifBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,38 @@ TEST (PictureCheck, RefusesPicturesBeyondTheBoundOfWhatShowsThemFromTheirHeader)
     auto forTile = PictureCheck::check (banner.getData(), banner.getSize(), PictureBound::tile);
     EXPECT_TRUE (forTile.tooLarge);
     EXPECT_TRUE (forTile.problem.contains ("1024 x 1024 bound of the product tile")) << forTile.problem;
+}
+
+TEST (PictureCheck, GifsAsRealEncodersCompressThemPass)
+{
+    using olvane::test::GifBuilder;
+    using WhenFull = GifBuilder::WhenFull;
+
+    // Table-filling pictures: the codes widen to 12 bits, then a clear follows or the full table
+    // stays in use. Colours vary pseudo-randomly, so the table fills with short strings.
+    const struct { int width, height, colours, codeSize; WhenFull whenFull; } cases[] = {
+        { 128, 128, 256, 8, WhenFull::keepGoing },
+        { 128, 128, 256, 8, WhenFull::clear },
+        { 300, 200, 4, 2, WhenFull::keepGoing },
+        { 17, 9, 2, 2, WhenFull::keepGoing },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<juce::uint32> colours;
+        std::vector<int> indexes;
+        juce::Random random (c.width * 7 + c.colours);
+
+        for (int i = 0; i < c.colours; ++i)
+            colours.push_back ((juce::uint32) (i * 0x010305));
+
+        for (int i = 0; i < c.width * c.height; ++i)
+            indexes.push_back (random.nextInt (c.colours));
+
+        const auto gif = GifBuilder (c.width, c.height, colours)
+                             .compressedImage (0, 0, c.width, c.height, indexes, c.codeSize, c.whenFull)
+                             .build();
+        const auto result = PictureCheck::check (gif.getData(), gif.getSize(), PictureBound::largeView);
+        EXPECT_TRUE (result.isOk()) << c.width << " x " << c.height << ", " << c.colours << " colours: " << result.problem;
+    }
 }
