@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -585,14 +586,17 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 //==============================================================================
 /** Whether an image's LZW codes (its sub-blocks' bytes joined) keep to what a decoder can follow:
     the first code, and the first after each clear code, is a colour; every other code names an
-    entry of the table or the one about to be made. JUCE's decoder follows whatever it reads: a
-    code beyond the table chains entries into a loop that fills its stack without end, and a first
-    code beyond the colours indexes past its palette. */
-bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize)
+    entry of the table or the one about to be made; and an end code comes only once the image's
+    pixels are all given. JUCE's decoder follows whatever it reads: a code beyond the table chains
+    entries into a loop that fills its stack without end, a first code beyond the colours indexes
+    past its palette, and after an early end code it reads on into the bytes after the image. */
+bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize, std::int64_t pixels)
 {
     const int clear = 1 << minimumCodeSize, end = clear + 1, maxCodes = 1 << 12;
-    int codeSize = minimumCodeSize + 1, next = clear + 2, limit = 2 * clear;
+    int codeSize = minimumCodeSize + 1, next = clear + 2, limit = 2 * clear, previous = 0;
     bool atStart = true, expectColour = true;
+    std::int64_t given = 0;
+    std::vector<std::int64_t> lengths ((size_t) maxCodes, 1);    // pixels each table entry gives
     size_t bit = 0;
     const auto totalBits = data.size() * 8;
 
@@ -620,20 +624,32 @@ bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize
                 return false;
 
             atStart = expectColour = false;
+            previous = code;
+            ++given;
             continue;
         }
 
         if (code == end)
-            return true;
+            return given >= pixels;
 
         if (code > next)
             return false;
 
-        if (next < maxCodes && ++next >= limit && limit < maxCodes)
+        const auto length = code == next ? lengths[(size_t) previous] + 1 : lengths[(size_t) code];
+        given += length;
+
+        if (next < maxCodes)
         {
-            limit <<= 1;
-            ++codeSize;
+            lengths[(size_t) next] = lengths[(size_t) previous] + 1;
+
+            if (++next >= limit && limit < maxCodes)
+            {
+                limit <<= 1;
+                ++codeSize;
+            }
         }
+
+        previous = code;
     }
 
     return true;
@@ -758,7 +774,7 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
             if (! readGifSubBlocks (in, &codes))
                 break;
 
-            if (! gifCodesAreSound (codes, codeSize))
+            if (! gifCodesAreSound (codes, codeSize, (std::int64_t) w * h))
             {
                 r.problem = "a GIF image's codes are invalid";
                 return;

@@ -133,6 +133,8 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         // Clear, then 7 where a colour belongs; clear, colour 0, then 7 beyond the table's next entry.
         { "GIF starting with a code beyond its colours", gifWithCodes (0x7c, 0x01), false, "codes are invalid" },
         { "GIF with a code beyond its table", gifWithCodes (0xc4, 0x0b), false, "codes are invalid" },
+        // One pixel, then the end code, for two: JUCE read on past the image.
+        { "GIF ending before its pixels", PB::gif (2, 1), false, "codes are invalid" },
 
         { "text", { "RIFF....WEBPVP8 ", 16 }, false, "not a PNG" },
         { "nothing", {}, false, "not a PNG" },

@@ -389,6 +389,8 @@ TEST_F (PrefsFixture, ADamagedOrHugeFileIsKeptAsideAndTheNextSaveWritesAGoodOne)
         { "processing instruction before text", juce::MemoryBlock ("<PROPERTIES> <?p?>x</PROPERTIES>", 32) },
         // A "<" inside a tag hid one from a walk that stepped over quoted values (found by fuzzing).
         { "a tag holding \"<\"", juce::MemoryBlock (fuzzedPrefs, sizeof (fuzzedPrefs) - 1) },
+        // JUCE's binary form ("PROP", a count, then zero-ended keys and values) with a value that is no text.
+        { "binary form, not UTF-8", juce::MemoryBlock ("PROP\x01\0\0\0key\0\xf0\x9f\0", 15) },
         { "a value holding such XML", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"audioDeviceSettings\" val=\"&lt;a&gt; &lt;?p?&gt;x&lt;/a&gt;\"/></PROPERTIES>", 99) },
         { "huge", huge.getMemoryBlock() },
     };
