@@ -18,3 +18,15 @@ if(OLVANE_SANITIZE)
     set(OLVANE_UBSAN_FLAGS -fsanitize=undefined -fsanitize=float-cast-overflow -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address -fsanitize=undefined)
 endif()
+
+# OLVANE_FUZZ adds libFuzzer's coverage hooks to everything, JUCE included (a reader's coverage runs
+# on through the JUCE calls it makes), on top of the two sanitizers above. Only clang has libFuzzer.
+if(OLVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "OLVANE_FUZZ needs clang (scripts/fuzz.sh configures it)")
+    endif()
+    if(NOT OLVANE_SANITIZE)
+        message(FATAL_ERROR "OLVANE_FUZZ needs OLVANE_SANITIZE=ON")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests, the benchmarks and the program need.
 # Idempotent: packages already present are left alone, and apt is only asked when one is missing.
+# Packages named as arguments are installed too (scripts/fuzz.sh names clang's).
 set -euo pipefail
 
 packages=(
@@ -23,6 +24,7 @@ packages=(
   lilv-utils
   # the LV2 side of tools/foreign-host, a host that is not JUCE's
   liblilv-dev
+  "$@"
 )
 
 missing=()

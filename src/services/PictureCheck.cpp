@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -346,8 +347,13 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 {
     in.skip (2);
 
-    bool hasFrame = false, hasScan = false;
+    bool hasFrame = false, hasScan = false, progressive = false;
     std::set<int> frameComponents, frameTables, definedTables;
+
+    // Huffman tables defined so far, DC (class 0) and AC (class 1). libjpeg reports a scan that
+    // uses one never defined, or a table whose codes do not fit their lengths, through JUCE's
+    // error handler, which returns where libjpeg expects it not to: it then reads a null table.
+    std::set<int> definedHuffman[2];
 
     for (;;)
     {
@@ -403,6 +409,8 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 r.problem = "the JPEG uses a coding that is not read here";
                 return;
             }
+
+            progressive = marker == 0xc2;
 
             if (hasFrame || ! seg.has (6))
             {
@@ -470,16 +478,38 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 auto info = seg.byte();
                 size_t numCodes = 0;
 
-                for (int i = 0; i < 16; ++i)
-                    numCodes += seg.byte();
+                // Codes of each length follow those of the length before, one bit longer; the
+                // codes of a length must leave room below the all-ones code of that length.
+                bool codesFit = true;
+                juce::int64 nextCode = 0;
 
-                if ((info >> 4) > 1 || (info & 15) > 3 || numCodes > 256 || ! seg.has (numCodes))
+                for (int codeLength = 1; codeLength <= 16; ++codeLength)
+                {
+                    const auto count = seg.byte();
+                    numCodes += count;
+                    nextCode += count;
+
+                    if (count > 0 && nextCode >= ((juce::int64) 1 << codeLength))
+                        codesFit = false;
+
+                    nextCode <<= 1;
+                }
+
+                if ((info >> 4) > 1 || (info & 15) > 3 || numCodes > 256 || ! codesFit || ! seg.has (numCodes))
                 {
                     r.problem = "the JPEG's Huffman table is invalid";
                     return;
                 }
 
-                seg.skip (numCodes);
+                // A DC value's symbol is its bit count, which a DC table keeps within 15.
+                for (size_t i = 0; i < numCodes; ++i)
+                    if (seg.byte() > 15 && (info >> 4) == 0)
+                    {
+                        r.problem = "the JPEG's Huffman table is invalid";
+                        return;
+                    }
+
+                definedHuffman[info >> 4].insert (info & 15);
             }
         }
         else if (marker == 0xda)
@@ -498,10 +528,12 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                 return;
             }
 
+            std::vector<int> scanTables;
+
             for (int i = 0; i < numComponents; ++i)
             {
                 auto id = seg.byte();
-                seg.skip (1);
+                scanTables.push_back (seg.byte());
 
                 if (frameComponents.count (id) == 0)
                 {
@@ -509,6 +541,31 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
                     return;
                 }
             }
+
+            const auto spectralStart = seg.byte(), spectralEnd = seg.byte(), approximation = seg.byte();
+            const auto high = approximation >> 4, low = approximation & 15;
+
+            // libjpeg reports a progression it cannot follow and then follows it all the same,
+            // indexing its tables with these values.
+            if (progressive
+                && ((spectralStart == 0 ? spectralEnd != 0 : (spectralStart > spectralEnd || spectralEnd > 63 || numComponents != 1))
+                    || (high != 0 && low != high - 1) || low > 13))
+            {
+                r.problem = "the JPEG's scan header holds invalid fields";
+                return;
+            }
+
+            // A sequential scan decodes with both tables of each component; a progressive one with
+            // the DC table in a first DC scan and the AC table in an AC scan.
+            const bool usesDC = ! progressive || (spectralStart == 0 && high == 0);
+            const bool usesAC = ! progressive || spectralStart != 0;
+
+            for (auto tables : scanTables)
+                if ((usesDC && definedHuffman[0].count (tables >> 4) == 0) || (usesAC && definedHuffman[1].count (tables & 15) == 0))
+                {
+                    r.problem = "the JPEG's scan uses an undefined Huffman table";
+                    return;
+                }
 
             for (auto table : frameTables)
                 if (definedTables.count (table) == 0)
@@ -527,7 +584,80 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 }
 
 //==============================================================================
-bool skipGifSubBlocks (ByteReader& in)
+/** Whether an image's LZW codes (its sub-blocks' bytes joined) keep to what a decoder can follow:
+    the first code, and the first after each clear code, is a colour; every other code names an
+    entry of the table or the one about to be made; and an end code comes only once the image's
+    pixels are all given. JUCE's decoder follows whatever it reads: a code beyond the table chains
+    entries into a loop that fills its stack without end, a first code beyond the colours indexes
+    past its palette, and after an early end code it reads on into the bytes after the image. */
+bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize, std::int64_t pixels)
+{
+    const int clear = 1 << minimumCodeSize, end = clear + 1, maxCodes = 1 << 12;
+    int codeSize = minimumCodeSize + 1, next = clear + 2, limit = 2 * clear, previous = 0;
+    bool atStart = true, expectColour = true;
+    std::int64_t given = 0;
+    std::vector<std::int64_t> lengths ((size_t) maxCodes, 1);    // pixels each table entry gives
+    size_t bit = 0;
+    const auto totalBits = data.size() * 8;
+
+    while (bit + (size_t) codeSize <= totalBits)
+    {
+        int code = 0;
+
+        for (int i = 0; i < codeSize; ++i, ++bit)
+            code |= ((data[bit >> 3] >> (bit & 7)) & 1) << i;
+
+        // Clear codes before the first colour are stepped over; after it, a clear code is followed
+        // by a colour that the decoder takes as it stands.
+        if (code == clear && (atStart || ! expectColour))
+        {
+            codeSize = minimumCodeSize + 1;
+            next = clear + 2;
+            limit = 2 * clear;
+            expectColour = true;
+            continue;
+        }
+
+        if (expectColour)
+        {
+            if (code >= clear)
+                return false;
+
+            atStart = expectColour = false;
+            previous = code;
+            ++given;
+            continue;
+        }
+
+        if (code == end)
+            return given >= pixels;
+
+        if (code > next)
+            return false;
+
+        const auto length = code == next ? lengths[(size_t) previous] + 1 : lengths[(size_t) code];
+        given += length;
+
+        if (next < maxCodes)
+        {
+            lengths[(size_t) next] = lengths[(size_t) previous] + 1;
+
+            if (++next >= limit && limit < maxCodes)
+            {
+                limit <<= 1;
+                ++codeSize;
+            }
+        }
+
+        previous = code;
+    }
+
+    return true;
+}
+
+/** Reads sub-blocks up to their terminator, appending their bytes to data unless it is null; false
+    when they run past the end. */
+bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data)
 {
     for (;;)
     {
@@ -541,6 +671,9 @@ bool skipGifSubBlocks (ByteReader& in)
 
         if (! in.has (size))
             return false;
+
+        if (data != nullptr)
+            data->insert (data->end(), in.here(), in.here() + size);
 
         in.skip (size);
     }
@@ -593,7 +726,7 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 
         if (block == 0x21)
         {
-            if (! in.has (1) || (in.skip (1), ! skipGifSubBlocks (in)))
+            if (! in.has (1) || (in.skip (1), ! readGifSubBlocks (in, nullptr)))
                 break;
         }
         else if (block == 0x2c)
@@ -636,8 +769,16 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
                 return;
             }
 
-            if (! skipGifSubBlocks (in))
+            std::vector<juce::uint8> codes;
+
+            if (! readGifSubBlocks (in, &codes))
                 break;
+
+            if (! gifCodesAreSound (codes, codeSize, (std::int64_t) w * h))
+            {
+                r.problem = "a GIF image's codes are invalid";
+                return;
+            }
 
             hasImage = true;
         }

@@ -1,9 +1,11 @@
 #include "services/PrivatePropertiesFile.h"
+#include "services/OutsideText.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
 
 #include <map>
+#include <optional>
 
 namespace olvane
 {
@@ -13,17 +15,32 @@ namespace
     constexpr int magicNumberCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
     /** Reads JUCE's binary properties form: a count, then key and value strings. */
+    /** The text up to the next zero byte (or the end); nothing when it is not UTF-8. */
+    std::optional<juce::String> readBinaryText (juce::InputStream& in)
+    {
+        juce::MemoryOutputStream bytes;
+
+        for (char c; in.read (&c, 1) == 1 && c != 0;)
+            bytes.writeByte (c);
+
+        return olvane::services::TextFromUTF8 (bytes.getData(), bytes.getDataSize());
+    }
+
+    /** False when a key or a value is not UTF-8 text. */
     bool parseBinary (juce::InputStream& in, std::map<juce::String, juce::String>& values)
     {
         auto count = in.readInt();
 
         while (--count >= 0 && ! in.isExhausted())
         {
-            auto key = in.readString();
-            auto value = in.readString();
+            auto key = readBinaryText (in);
+            auto value = readBinaryText (in);
 
-            if (key.isNotEmpty())
-                values[key] = value;
+            if (! key || ! value)
+                return false;
+
+            if (key->isNotEmpty())
+                values[*key] = *value;
         }
 
         return true;
@@ -116,7 +133,11 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
     {
         juce::MemoryInputStream in (bytes, false);
         in.readInt();
-        parseBinary (in, values);
+        if (! parseBinary (in, values))
+        {
+            problem = "it holds text that is not UTF-8";
+            return false;
+        }
     }
     else if (bytes.getSize() >= 4 && (int) juce::ByteOrder::littleEndianInt (bytes.getData()) == magicNumberCompressed)
     {
@@ -129,17 +150,29 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
         }
 
         juce::MemoryInputStream in (inflated, false);
-        parseBinary (in, values);
+        if (! parseBinary (in, values))
+        {
+            problem = "it holds text that is not UTF-8";
+            return false;
+        }
     }
     else
     {
-        juce::XmlDocument document (bytes.toString());
-        auto xml = document.getDocumentElement();
+        const auto text = olvane::services::TextFromUTF8 (bytes.getData(), bytes.getSize());
 
-        if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! xml->hasTagName ("PROPERTIES"))
+        if (! text)
         {
-            problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError()
-                                                                 : juce::String ("not a properties file");
+            problem = "it is not UTF-8 text";
+            return false;
+        }
+
+        auto xml = olvane::services::ParseOutsideXml (*text, maxXmlDepth, problem);
+
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        {
+            if (xml != nullptr)
+                problem = "not a properties file";
+
             return false;
         }
 
@@ -153,6 +186,14 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
                                    : e->getStringAttribute ("val");
         }
     }
+
+    // Values holding XML are parsed again when read (getXmlValue) and when saved.
+    for (const auto& [name, value] : values)
+        if (value.trimStart().startsWithChar ('<') && ! olvane::services::IsParsableXml (value, maxXmlDepth))
+        {
+            problem = "the value " + name.quoted() + " holds XML the parser cannot take safely";
+            return false;
+        }
 
     // One pass through a map: setting the values one by one searches the whole set each time.
     const juce::ScopedLock sl (getLock());

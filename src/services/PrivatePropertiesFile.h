@@ -29,6 +29,10 @@ public:
     /** A preferences file holds a few hundred short values; anything near this is not ours. */
     static constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
 
+    /** The deepest XML the file, or a value holding XML, may nest: a file that holds anything
+        JUCE's XML parser cannot take safely (see olvane::services::IsParsableXml) is damaged. */
+    static constexpr int maxXmlDepth = 32;
+
     PrivatePropertiesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& optionsToUse);
     ~PrivatePropertiesFile() override;
 

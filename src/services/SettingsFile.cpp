@@ -1,9 +1,16 @@
 #include "services/SettingsFile.h"
+#include "services/OutsideText.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+namespace
+{
+// One element with attributes: anything deeper is not a settings file.
+constexpr int settingsFileXmlDepth = 4;
+} // namespace
 
 juce::File GetSettingsFile (const juce::File& makerDataFolder)
 {
@@ -38,12 +45,10 @@ bool LoadSettingsFile (DMSettings& settings, const juce::File& file)
 
     if (read.status == UserFileStatus::loaded)
     {
-        juce::XmlDocument document (read.bytes.toString());
-        xml = document.getDocumentElement();
-        problem = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("no XML element");
-
-        if (document.getLastParseError().isNotEmpty())
-            xml.reset();
+        if (const auto text = olvane::services::TextFromUTF8 (read.bytes.getData(), read.bytes.getSize()))
+            xml = olvane::services::ParseOutsideXml (*text, settingsFileXmlDepth, problem);
+        else
+            problem = "not UTF-8 text";
     }
 
     if (xml == nullptr)

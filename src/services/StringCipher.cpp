@@ -1,4 +1,5 @@
 #include "services/StringCipher.h"
+#include "services/OutsideText.h"
 
 #include "services/Base64BlockText.h"
 
@@ -90,7 +91,8 @@ juce::String DecryptString (const juce::String& stored, const juce::String& key)
     if (block.isEmpty() || block[0] == 0)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    // A damaged or foreign value decrypts to bytes that need not be text.
+    return olvane::services::TextFromUTF8 (block.getData(), block.getSize()).value_or (juce::String());
 }
 
 juce::String GetTokenCipherKey()

@@ -13,7 +13,8 @@ juce::String EncryptString (const juce::String& text, const juce::String& key);
 
 /** Reverses EncryptString. A stored text without "." gives the empty text; a block whose size is
     not a multiple of 8 comes back undeciphered; padding is dropped only when its last byte is a
-    possible pad length. A wrong key gives garbled text, never an error. */
+    possible pad length. A wrong key gives garbled text, never an error; bytes that are not UTF-8
+    text give the empty text. */
 juce::String DecryptString (const juce::String& stored, const juce::String& key);
 
 /** The key of the stored access token. It is a build setting (OLVANE_TOKEN_CIPHER_KEY) whose

@@ -52,12 +52,13 @@ TEST (StringCipher, DecryptingOddInputNeverFails)
 {
     const juce::String key = "k";
 
-    juce::MemoryBlock three ("abc", 3);
+    juce::MemoryBlock three ("abc", 3), cutUtf8 ("a\xe2\x82", 3);
     struct Case { juce::String stored; juce::String expected; };
     const Case cases[] = {
         { "",                          "" },
         { "no dot here",               "" },      // not a stored form at all
         { three.toBase64Encoding(),    "abc" },   // not whole blocks: bytes come back undeciphered
+        { cutUtf8.toBase64Encoding(),  "" },      // bytes that are no text
         { "-8.abcdefghijk",            "" },      // damaged counts must not size a block
         { "99999999999.abc",           "" },
         { "4000000000.a",              "" },

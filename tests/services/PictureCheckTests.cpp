@@ -1,6 +1,7 @@
 // Picture bytes from outside are checked before JUCE decodes them.
 #include "services/PictureCheck.h"
 #include "support/PictureBytes.h"
+#include "framework/widgets/GifBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,40 @@ juce::MemoryBlock jpegClaiming (int width, int height)
     return b;
 }
 
+/** An 8 x 8 grey baseline JPEG of one block, written by hand so that its Huffman tables and its
+    scan's table choice can be anything: the DC table's code counts by length (1 to 16) and its
+    symbols, and the scan's DC and AC table numbers. The AC table holds the end-of-block code only. */
+juce::MemoryBlock handMadeJpeg (std::vector<int> dcCounts = { 1 }, std::vector<int> dcSymbols = { 0 }, int scanTables = 0x00)
+{
+    juce::MemoryOutputStream out;
+    auto put = [&out] (std::initializer_list<int> values) { for (auto v : values) out.writeByte ((char) v); };
+    auto huffman = [&] (int info, std::vector<int> counts, const std::vector<int>& symbols)
+    {
+        counts.resize (16, 0);
+        put ({ 0xff, 0xc4, 0, 19 + (int) symbols.size(), info });
+        for (auto c : counts) put ({ c });
+        for (auto v : symbols) put ({ v });
+    };
+
+    put ({ 0xff, 0xd8, 0xff, 0xdb, 0, 67, 0 });
+    for (int i = 0; i < 64; ++i) put ({ 1 });
+    put ({ 0xff, 0xc0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0 });
+    huffman (0x00, dcCounts, dcSymbols);
+    huffman (0x10, { 1 }, { 0 });
+    put ({ 0xff, 0xda, 0, 8, 1, 1, scanTables, 0, 63, 0 });
+    put ({ 0x3f, 0xff, 0xd9 });   // the DC code "0" and the end-of-block code "0", padded with ones
+    return out.getMemoryBlock();
+}
+
+/** The 1 x 1 GIF with its two bytes of LZW codes (3 bits each, lowest first) replaced. */
+juce::MemoryBlock gifWithCodes (int first, int second)
+{
+    auto b = PictureBytes::gif();
+    b[b.getSize() - 4] = (char) first;
+    b[b.getSize() - 3] = (char) second;
+    return b;
+}
+
 juce::MemoryBlock withoutLast (juce::MemoryBlock b, size_t n)
 {
     b.setSize (b.getSize() - n);
@@ -67,6 +102,7 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
     const Case cases[] = {
         { "PNG written by JUCE", PB::png (40, 30), true },
         { "JPEG written by JUCE", PB::jpeg (40, 30), true },
+        { "JPEG written by hand", handMadeJpeg(), true },
         { "GIF", PB::gif(), true },
         { "grey PNG", PB::greyPng (3, 2, 0, grey), true },
         { "interlaced PNG", PB::greyPng (2, 2, 1, interlacedRows), true },
@@ -88,8 +124,17 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "truncated JPEG", withoutLast (PB::jpeg (40, 30), 200), false, "" },
         { "JPEG without end marker", withoutLast (PB::jpeg (40, 30), 2), false, "end" },
         { "JPEG of no height", jpegClaiming (16, 0), false, "no pixels" },
+        { "JPEG scan with an undefined DC table", handMadeJpeg ({ 1 }, { 0 }, 0x20), false, "undefined Huffman" },
+        { "JPEG scan with an undefined AC table", handMadeJpeg ({ 1 }, { 0 }, 0x01), false, "undefined Huffman" },
+        { "Huffman codes beyond their lengths", handMadeJpeg ({ 2 }, { 0, 1 }), false, "Huffman table is invalid" },
+        { "DC symbol beyond 15 bits", handMadeJpeg ({ 1 }, { 16 }), false, "Huffman table is invalid" },
         { "GIF without trailer", withoutLast (PB::gif(), 1), false, "trailer" },
         { "GIF cut in its image data", withoutLast (PB::gif(), 4), false, "" },
+        // Clear, then 7 where a colour belongs; clear, colour 0, then 7 beyond the table's next entry.
+        { "GIF starting with a code beyond its colours", gifWithCodes (0x7c, 0x01), false, "codes are invalid" },
+        { "GIF with a code beyond its table", gifWithCodes (0xc4, 0x0b), false, "codes are invalid" },
+        // One pixel, then the end code, for two: JUCE read on past the image.
+        { "GIF ending before its pixels", PB::gif (2, 1), false, "codes are invalid" },
 
         { "text", { "RIFF....WEBPVP8 ", 16 }, false, "not a PNG" },
         { "nothing", {}, false, "not a PNG" },
@@ -140,4 +185,38 @@ TEST (PictureCheck, RefusesPicturesBeyondTheBoundOfWhatShowsThemFromTheirHeader)
     auto forTile = PictureCheck::check (banner.getData(), banner.getSize(), PictureBound::tile);
     EXPECT_TRUE (forTile.tooLarge);
     EXPECT_TRUE (forTile.problem.contains ("1024 x 1024 bound of the product tile")) << forTile.problem;
+}
+
+TEST (PictureCheck, GifsAsRealEncodersCompressThemPass)
+{
+    using olvane::test::GifBuilder;
+    using WhenFull = GifBuilder::WhenFull;
+
+    // Table-filling pictures: the codes widen to 12 bits, then a clear follows or the full table
+    // stays in use. Colours vary pseudo-randomly, so the table fills with short strings.
+    const struct { int width, height, colours, codeSize; WhenFull whenFull; } cases[] = {
+        { 128, 128, 256, 8, WhenFull::keepGoing },
+        { 128, 128, 256, 8, WhenFull::clear },
+        { 300, 200, 4, 2, WhenFull::keepGoing },
+        { 17, 9, 2, 2, WhenFull::keepGoing },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<juce::uint32> colours;
+        std::vector<int> indexes;
+        juce::Random random (c.width * 7 + c.colours);
+
+        for (int i = 0; i < c.colours; ++i)
+            colours.push_back ((juce::uint32) (i * 0x010305));
+
+        for (int i = 0; i < c.width * c.height; ++i)
+            indexes.push_back (random.nextInt (c.colours));
+
+        const auto gif = GifBuilder (c.width, c.height, colours)
+                             .compressedImage (0, 0, c.width, c.height, indexes, c.codeSize, c.whenFull)
+                             .build();
+        const auto result = PictureCheck::check (gif.getData(), gif.getSize(), PictureBound::largeView);
+        EXPECT_TRUE (result.isOk()) << c.width << " x " << c.height << ", " << c.colours << " colours: " << result.problem;
+    }
 }

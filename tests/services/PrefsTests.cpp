@@ -383,11 +383,36 @@ TEST_F (PrefsFixture, ADamagedOrHugeFileIsKeptAsideAndTheNextSaveWritesAGoodOne)
         huge << "<VALUE name=\"k" << (int) huge.getDataSize() << "\" val=\"padding padding padding\"/>\n";
     huge << "</PROPERTIES>\n";
 
+    const char fuzzedPrefs[] = R"XML(<?xml version="1.0" encoding="UTF-8&?>
+<PROPERTIES>
+  <VALUE name="LoggigOnn" val="0"l ve<?xml version="1.0" encoding="UTF-8&?>9<PROPERTIES>
+  <VALUE name="LoggigOnn" val="0"/>
+  <V>
+    <DEVICESETfault"/>
+  </VALUE>
+</udioOutputDeviceName="default"/>
+  </VALUE>
+</PROPERTIES>
+/PROPERTIES>
+"/
+ UA<V> EL <VALUE name="viceSettings">[    <DEVIES>
+)XML";
+
     struct Case { const char* name; juce::MemoryBlock bytes; };
     const Case cases[] = {
         { "cut short", juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"username\" val=\"ada@exa", 55) },
         { "garbled", juce::MemoryBlock ("\x1f\x8b\x08\x00garbage\xff\xfe", 14) },
         { "another document", juce::MemoryBlock ("<DMPrefs InstallVST2=\"1\"/>", 27) },
+        // UTF-8 sequences that run past the end: read as text, the parser walked off the buffer.
+        { "not UTF-8", juce::MemoryBlock ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15) },
+        // JUCE's parser went round a processing instruction followed by text for ever, in the
+        // file or in a value holding XML (parsed again when read and when saved).
+        { "processing instruction before text", juce::MemoryBlock ("<PROPERTIES> <?p?>x</PROPERTIES>", 32) },
+        // A "<" inside a tag hid one from a walk that stepped over quoted values (found by fuzzing).
+        { "a tag holding \"<\"", juce::MemoryBlock (fuzzedPrefs, sizeof (fuzzedPrefs) - 1) },
+        // JUCE's binary form ("PROP", a count, then zero-ended keys and values) with a value that is no text.
+        { "binary form, not UTF-8", juce::MemoryBlock ("PROP\x01\0\0\0key\0\xf0\x9f\0", 15) },
+        { "a value holding such XML", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"audioDeviceSettings\" val=\"&lt;a&gt; &lt;?p?&gt;x&lt;/a&gt;\"/></PROPERTIES>", 99) },
         { "huge", huge.getMemoryBlock() },
     };
 

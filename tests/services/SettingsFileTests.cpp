@@ -245,6 +245,49 @@ TEST_F (SettingsFileTest, ADamagedOrHugeFileIsKeptAsideBeforeTheDefaultsAreWritt
     EXPECT_EQ (file().getSiblingFile ("OlvanePrefs.xml.bad.2").loadFileAsString(), cut);
 }
 
+TEST_F (SettingsFileTest, BytesJuceCannotParseSafelyAreADamagedFile)
+{
+    const char fuzzedSettings[] = R"XML(<?yml version=i< oo="1.0" encoding-8""1?>
+<DMPre>mre	 vlxsi< on=,%?xml0" e<?xm'''/?0" encodi#########ng-8""1?>
+n=i< oo="1.<DMP				re>xml versi< >8?"
+</>x/>")XML";
+
+    juce::MemoryOutputStream deep;
+    for (int i = 0; i < 20000; ++i)
+        deep << "<a>";
+
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* problem; };
+    const Case cases[] = {
+        // Sequences that run past the end of the bytes: read as text, the parser walked off the buffer.
+        { "not UTF-8", juce::MemoryBlock ("<?x\xff\xff\xef\xef\r\xff\r\n\n?>\xff", 15), "not UTF-8 text" },
+        // JUCE's parser went round this for ever.
+        { "processing instruction before text", juce::MemoryBlock ("<DMPrefs> <?p?>x</DMPrefs>", 26), "cannot take safely" },
+        // and recursed once per level.
+        { "nested deep", deep.getMemoryBlock(), "cannot take safely" },
+        // A "<" inside a tag, where the parser finds the processing instruction that a walk
+        // stepping over quoted values would miss (as found by fuzzing).
+        { "a tag holding \"<\"", juce::MemoryBlock (fuzzedSettings, sizeof (fuzzedSettings) - 1), "cannot take safely" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file().getParentDirectory().createDirectory();
+        file().getSiblingFile ("OlvanePrefs.xml.bad").deleteFile();
+        ASSERT_TRUE (file().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        olvane::test::CapturingLogger log;
+
+        DMSettings settings;
+        EXPECT_FALSE (LoadSettingsFile (settings, file()));
+        EXPECT_TRUE (log.containsSubstring ("is damaged (")) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (log.containsSubstring (c.problem)) << log.getLines().joinIntoString ("\n");
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (file().getSiblingFile ("OlvanePrefs.xml.bad").loadFileAsData (kept));
+        EXPECT_EQ (kept, c.bytes);
+    }
+}
+
 TEST_F (SettingsFileTest, AFileThisUserMayNotReadIsNeverWrittenOver)
 {
     DMSettings previous;

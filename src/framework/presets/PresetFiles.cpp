@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogCacheFormat.h"
 #include "platform/UserFiles.h"
+#include "services/OutsideText.h"
 
 #include <cstring>
 
@@ -55,13 +56,7 @@ juce::String TextFromUTF8 (const juce::MemoryBlock& data)
     const auto* end = static_cast<const char*> (std::memchr (bytes, 0, data.getSize()));
     const auto size = end != nullptr ? (size_t) (end - bytes) : data.getSize();
 
-    // JUCE's decoder trusts every lead byte: a sequence cut by the end of the bytes (a file cut
-    // short) would be read past them.
-    if (size == 0 || size > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return {};
-
-    return juce::String::fromUTF8 (bytes, (int) size);
+    return olvane::services::TextFromUTF8 (bytes, size).value_or (juce::String());
 }
 
 juce::String ImportStagingName (const juce::String& collectionFolderName)
@@ -99,83 +94,7 @@ juce::ValueTree ReadValueTreeFile (const juce::File& file, int maxDepth)
 
 bool IsShallowXml (const juce::String& text, int maxDepth)
 {
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-
-            if (end < 0)
-                return false;
-
-            p += end + 3;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-
-            if (end < 0)
-                return false;
-
-            p += end + 3;
-            continue;
-        }
-
-        ++p;
-        const auto first = *p;
-
-        // A declaration could define entities that expand into more elements.
-        if (first == '!')
-            return false;
-
-        // Walk to the end of the tag, stepping over quoted attribute values.
-        juce::juce_wchar quote = 0, previous = 0;
-
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-
-            previous = c;
-            ++p;
-        }
-
-        if (p.isEmpty())
-            return false;
-
-        ++p;
-
-        if (first == '/')
-            depth = juce::jmax (0, depth - 1);
-        else if (first != '?' && previous != '/' && ++depth > maxDepth)
-            return false;
-    }
-
-    return true;
+    return olvane::services::IsParsableXml (text, maxDepth);
 }
 
 } // namespace olvane::presets

@@ -53,8 +53,8 @@ juce::ValueTree ReadValueTreeFile (const juce::File& file, int maxDepth);
 /** The value tree in the bytes, checked the same way. */
 juce::ValueTree ReadValueTreeData (const void* data, size_t size, int maxDepth);
 
-/** Whether JUCE's XML parser may read the text without deep recursion or entity expansion: no
-    document type declaration, elements nested at most maxDepth deep. */
+/** Whether JUCE's XML parser may read the text safely: olvane::services::IsParsableXml (no
+    document type, no processing instruction inside the document, nesting at most maxDepth). */
 bool IsShallowXml (const juce::String& text, int maxDepth);
 
 } // namespace olvane::presets

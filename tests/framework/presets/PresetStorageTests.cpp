@@ -565,6 +565,7 @@ TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
         deep,
         "<!DOCTYPE Stuff [<!ENTITY a \"<Favorites><f id='x'/></Favorites>\">]><Stuff>&a;</Stuff>",
         "<Stuff><Favorites x=\"/><a><a><a><a><a><a>",
+        "<Stuff> <?p?>x</Stuff>",   // JUCE's parser went round this for ever
         "\x01\x02 not xml",
     };
 

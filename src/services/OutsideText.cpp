@@ -1,0 +1,154 @@
+#include "services/OutsideText.h"
+
+#include <cstring>
+#include <limits>
+
+namespace olvane::services
+{
+std::optional<juce::String> TextFromUTF8 (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return juce::String();
+
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    auto* text = static_cast<const char*> (data);
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (text, (int) size);
+}
+
+bool IsParsableXml (const juce::String& text, int maxDepth)
+{
+    // The walk accepts a plain form only, in which it and JUCE's parser cannot disagree about
+    // where a tag, a comment or a quoted value ends: every "<" outside comments and CDATA sections
+    // begins a tag, a closing tag, or (before the first element) a processing instruction, and no
+    // "<" stands inside a tag or its quoted values (JUCE's own writer escapes it there).
+    auto p = text.getCharPointer();
+    int depth = 0;
+    bool inDocument = false;
+
+    // Steps over a construct that ends with `closing`; false when it never ends.
+    auto skipPast = [&p] (const char* closing)
+    {
+        const auto end = p.indexOf (juce::CharPointer_ASCII (closing));
+
+        if (end < 0)
+            return false;
+
+        p += end + (int) std::strlen (closing);
+        return true;
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        {
+            p += 4;
+
+            if (! skipPast ("-->"))
+                return false;
+
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        {
+            p += 9;
+
+            if (! skipPast ("]]>"))
+                return false;
+
+            continue;
+        }
+
+        ++p;
+
+        if (*p == '?')
+        {
+            if (inDocument || ! skipPast ("?>"))
+                return false;
+
+            continue;
+        }
+
+        const bool closing = *p == '/';
+
+        if (closing)
+            ++p;
+
+        // A declaration, or a "<" that begins no name: nothing JUCE should meet.
+        if (! (juce::CharacterFunctions::isLetter (*p) || *p == '_' || *p == ':'))
+            return false;
+
+        inDocument = true;
+        juce::juce_wchar quote = 0, previous = 0;
+
+        for (;; ++p)
+        {
+            const auto c = *p;
+
+            if (c == 0 || c == '<')
+                return false;
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+
+            previous = c;
+        }
+
+        ++p;
+
+        if (closing)
+            depth = juce::jmax (0, depth - 1);
+        else if (previous != '/' && ++depth > maxDepth)
+            return false;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> ParseOutsideXml (const juce::String& text, int maxDepth, juce::String& problem)
+{
+    if (! IsParsableXml (text, maxDepth))
+    {
+        problem = "XML the parser cannot take safely";
+        return {};
+    }
+
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
+
+    if (document.getLastParseError().isNotEmpty())
+    {
+        problem = document.getLastParseError();
+        return {};
+    }
+
+    if (xml == nullptr)
+        problem = "no XML element";
+
+    return xml;
+}
+
+} // namespace olvane::services
