@@ -15,10 +15,18 @@ std::optional<juce::String> TextFromUTF8 (const void* data, size_t size)
 
     auto* text = static_cast<const char*> (data);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    // Zero bytes may only end the text: a reader that steps over one (JUCE's XML parser does, after
+    // a broken character reference) would go on reading what follows it.
+    auto length = (size_t) strnlen (text, size);
+
+    for (auto i = length; i < size; ++i)
+        if (text[i] != 0)
+            return std::nullopt;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return std::nullopt;
 
-    return juce::String::fromUTF8 (text, (int) size);
+    return juce::String::fromUTF8 (text, (int) length);
 }
 
 bool IsParsableXml (const juce::String& text, int maxDepth)
@@ -43,8 +51,26 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
         return true;
     };
 
+    // After a hexadecimal character reference that does not end in ";" within eight digits,
+    // JUCE's parser steps over the next character, which may be the end of the text.
+    auto referenceIsSound = [] (juce::CharPointer_UTF8 at)
+    {
+        if (at[1] != '#' || (at[2] != 'x' && at[2] != 'X'))
+            return true;
+
+        at += 3;
+
+        for (int digits = 0; digits < 8 && juce::CharacterFunctions::getHexDigitValue (*at) >= 0; ++digits)
+            ++at;
+
+        return *at == ';';
+    };
+
     while (! p.isEmpty())
     {
+        if (*p == '&' && ! referenceIsSound (p))
+            return false;
+
         if (*p != '<')
         {
             ++p;
@@ -97,7 +123,7 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
         {
             const auto c = *p;
 
-            if (c == 0 || c == '<')
+            if (c == 0 || c == '<' || (c == '&' && ! referenceIsSound (p)))
                 return false;
 
             if (quote != 0)

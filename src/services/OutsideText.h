@@ -7,8 +7,8 @@
 
 namespace olvane::services
 {
-/** Bytes from outside (a file, another process) as text, when they are valid UTF-8 up to their end
-    or their first zero byte; nothing otherwise. juce::String::fromUTF8 copies whatever it is given,
+/** Bytes from outside (a file, another process) as text, when they are valid UTF-8 and hold no
+    zero byte but at their end; nothing otherwise. juce::String::fromUTF8 copies whatever it is given,
     and a sequence cut short at the end of the bytes then makes every walk of the text (the XML
     parser's among them) read past the text's end. */
 std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
@@ -18,7 +18,8 @@ std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
     parser loops for ever on one followed by text), elements nested at most maxDepth deep (the
     parser recurses once per level), and a plain form in which this walk and the parser agree on
     where each tag ends: every "<" outside comments and CDATA sections begins a tag, and none stands
-    inside a tag or its quoted values. Linear in the text. */
+    inside a tag or its quoted values; and hexadecimal character references that end in ";".
+    Linear in the text. */
 bool IsParsableXml (const juce::String& text, int maxDepth);
 
 /** The document element of XML text from outside, parsed by JUCE once IsParsableXml allows it;

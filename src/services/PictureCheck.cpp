@@ -726,7 +726,18 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 
         if (block == 0x21)
         {
-            if (! in.has (1) || (in.skip (1), ! readGifSubBlocks (in, nullptr)))
+            if (! in.has (2))
+                break;
+
+            // JUCE reads a graphic control extension's first sub-block as its fields and then looks
+            // for more: an empty one would have it read the next block as a sub-block.
+            if (in.byte() == 0xf9 && in.here()[0] != 4)
+            {
+                r.problem = "a GIF graphic control block is invalid";
+                return;
+            }
+
+            if (! readGifSubBlocks (in, nullptr))
                 break;
         }
         else if (block == 0x2c)

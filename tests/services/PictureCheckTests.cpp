@@ -73,6 +73,17 @@ juce::MemoryBlock gifWithCodes (int first, int second)
     return b;
 }
 
+/** The 1 x 1 GIF whose graphic control extension holds no fields: its first sub-block is the
+    terminator. */
+juce::MemoryBlock gifWithEmptyControlBlock()
+{
+    const auto b = PictureBytes::gif();
+    juce::MemoryBlock out (b.getData(), 21);          // header, colour table, 0x21 0xf9
+    out.append ("", 1);                                // the terminator at once
+    out.append (static_cast<const char*> (b.getData()) + 27, b.getSize() - 27);
+    return out;
+}
+
 juce::MemoryBlock withoutLast (juce::MemoryBlock b, size_t n)
 {
     b.setSize (b.getSize() - n);
@@ -135,6 +146,8 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "GIF with a code beyond its table", gifWithCodes (0xc4, 0x0b), false, "codes are invalid" },
         // One pixel, then the end code, for two: JUCE read on past the image.
         { "GIF ending before its pixels", PB::gif (2, 1), false, "codes are invalid" },
+        // JUCE then took the image descriptor for a sub-block and read on out of step.
+        { "GIF graphic control block without fields", gifWithEmptyControlBlock(), false, "graphic control" },
 
         { "text", { "RIFF....WEBPVP8 ", 16 }, false, "not a PNG" },
         { "nothing", {}, false, "not a PNG" },

@@ -249,8 +249,10 @@ TEST_F (SettingsFileTest, BytesJuceCannotParseSafelyAreADamagedFile)
 {
     const char fuzzedSettings[] = R"XML(<?yml version=i< oo="1.0" encoding-8""1?>
 <DMPre>mre	 vlxsi< on=,%?xml0" e<?xm'''/?0" encodi#########ng-8""1?>
-n=i< oo="1.<DMP				re>xml versi< >8?"
-</>x/>")XML";
+n=i< oo="1.<DMP				re>xml versi< >8
+?"
+</>x/>
+")XML";
 
     juce::MemoryOutputStream deep;
     for (int i = 0; i < 20000; ++i)
@@ -267,6 +269,10 @@ n=i< oo="1.<DMP				re>xml versi< >8?"
         // A "<" inside a tag, where the parser finds the processing instruction that a walk
         // stepping over quoted values would miss (as found by fuzzing).
         { "a tag holding \"<\"", juce::MemoryBlock (fuzzedSettings, sizeof (fuzzedSettings) - 1), "cannot take safely" },
+        // After a broken character reference the parser stepped over the next character: the
+        // text's end, or a zero byte with more behind it.
+        { "a character reference cut short", juce::MemoryBlock ("<DMPrefs>x&#x1", 14), "cannot take safely" },
+        { "a zero byte inside", juce::MemoryBlock ("<DMPrefs>&#x1\0<?p?>x</DMPrefs>", 30), "not UTF-8 text" },
     };
 
     for (const auto& c : cases)
