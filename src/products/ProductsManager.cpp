@@ -162,7 +162,7 @@ ProductsManager::~ProductsManager()
     {
         product->removeActionListener (this);
         product->DetachFromOwner();
-        product->stopThread (10000);
+        product->EndInstallThread();
     }
 
     if (saveAtExit)

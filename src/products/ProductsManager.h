@@ -76,8 +76,9 @@ class ProductDatabaseReadAhead;
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
       product that outlives the manager still reads live data.
-    - Before its members go, the destructor stops every product's thread and detaches the
-      products from itself: product tiles may hold products longer than the manager lives.
+    - Before its members go, the destructor ends every product's install thread, waiting for
+      each however long it takes (VaskelProduct::EndInstallThread), and detaches the products
+      from itself: product tiles may hold products longer than the manager lives.
 */
 class ProductsManager : public juce::ActionListener,
                         public juce::ActionBroadcaster,
