@@ -36,8 +36,9 @@ TEST (SerialWorker, EndingWhileATaskRunsWaitsForItAndDropsTheRestUnrun)
     EXPECT_FALSE (serialWorkerThreadExists ("sw-test-ends"));   // no task, no thread
 
     std::promise<void> started, gate;
+    auto firstStarted = started.get_future();
     auto gateOpened = gate.get_future().share();
-    std::atomic<bool> firstFinished { false }, laterRan { false }, endReturned { false };
+    std::atomic<bool> firstFinished { false }, laterRan { false }, endReturned { false }, finishedBeforeEnd { false };
     auto token = std::make_shared<int> (0);
 
     ASSERT_TRUE (worker.post ([&, gateOpened]
@@ -50,10 +51,16 @@ TEST (SerialWorker, EndingWhileATaskRunsWaitsForItAndDropsTheRestUnrun)
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE (worker.post ([&laterRan, token] { laterRan = true; }));
 
-    started.get_future().wait();
+    firstStarted.wait();
     EXPECT_TRUE (serialWorkerThreadExists ("sw-test-ends"));
 
-    std::thread ender ([&] { worker.end(); endReturned = true; });
+    std::thread ender ([&]
+    {
+        worker.end();
+        finishedBeforeEnd = firstFinished.load();
+        endReturned = true;
+    });
+
     serialWorkerWaitUntilEnding (worker);
 
     // However long the running task takes, end() waits for it.
@@ -61,7 +68,7 @@ TEST (SerialWorker, EndingWhileATaskRunsWaitsForItAndDropsTheRestUnrun)
     gate.set_value();
     ender.join();
 
-    EXPECT_TRUE (firstFinished);
+    EXPECT_TRUE (finishedBeforeEnd);
     EXPECT_FALSE (laterRan);
     EXPECT_EQ (token.use_count(), 1);    // the dropped tasks are gone with end()
     EXPECT_FALSE (worker.post ([&laterRan, token] { laterRan = true; }));
@@ -93,6 +100,7 @@ TEST (SerialWorker, TasksRunInTheOrderTheyWerePosted)
     SerialWorker worker ("sw-test-order");
     std::vector<int> order;    // the worker's thread only, until end() has joined it
     std::promise<void> done;
+    auto allRan = done.get_future();
 
     for (int i = 0; i < 100; ++i)
         worker.post ([&order, &worker, &done, i]
@@ -104,7 +112,7 @@ TEST (SerialWorker, TasksRunInTheOrderTheyWerePosted)
                 worker.post ([&order, &done] { order.push_back (100); done.set_value(); });
         });
 
-    done.get_future().wait();
+    allRan.wait();
     worker.end();
 
     ASSERT_EQ (order.size(), 101u);
