@@ -141,7 +141,7 @@ ProductsManager::~ProductsManager()
     // A library update in slices ends here: it has touched only products that stay whole.
     librarySlices.stopTimer();
     libraryPass.reset();
-    viewBuilder.removeAllJobs (true, -1);
+    viewBuilder.end();
 
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
@@ -162,7 +162,7 @@ ProductsManager::~ProductsManager()
     {
         product->removeActionListener (this);
         product->DetachFromOwner();
-        product->stopThread (10000);
+        product->EndInstallThread();
     }
 
     if (saveAtExit)

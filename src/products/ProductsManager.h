@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SerialWorker.h"
 #include "products/DatabaseWriter.h"
 #include "products/FirstInstallOptionsHost.h"
 #include "products/ProductComparators.h"
@@ -62,10 +63,11 @@ class ProductDatabaseReadAhead;
       load brings are added by routesBuilder's thread, from copies, under routesLock; until they
       are in (loadedRoutesPending, atomic), whoever looks a route up or adds one waits for them,
       before taking routesLock.
-    - A view rebuilt after a library update in slices is built and sorted by a job on viewBuilder's
-      thread from a copy of the product list (the products answer under their own locks) and put
-      in place on the message thread, only when viewGeneration says nothing newer was built. The
-      destructor waits for a running job first.
+    - A view rebuilt after a library update in slices is built and sorted by a task on
+      viewBuilder's thread ("View Builder", made with the first rebuild) from a copy of the
+      product list (the products answer under their own locks) and put in place on the message
+      thread, only when viewGeneration says nothing newer was built. The destructor first ends
+      the worker: a running task finishes, however long it takes, and queued ones are dropped.
     - The product database is written by a DatabaseWriter: the scan asks for a write and goes
       on, and "Product Database Writer" gathers the products (each under its own lock) and writes
       the file; SaveProducts writes on the calling thread after a write in flight.
@@ -74,8 +76,9 @@ class ProductDatabaseReadAhead;
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
       product that outlives the manager still reads live data.
-    - Before its members go, the destructor stops every product's thread and detaches the
-      products from itself: product tiles may hold products longer than the manager lives.
+    - Before its members go, the destructor ends every product's install thread, waiting for
+      each however long it takes (VaskelProduct::EndInstallThread), and detaches the products
+      from itself: product tiles may hold products longer than the manager lives.
 */
 class ProductsManager : public juce::ActionListener,
                         public juce::ActionBroadcaster,
@@ -440,7 +443,7 @@ private:
     // Counts every build or sort of the current view (message thread only), so that a view built
     // off the message thread is put in place only when nothing newer was.
     juce::uint64 viewGeneration = 0;
-    juce::ThreadPool viewBuilder { 1 };
+    olvane::platform::SerialWorker viewBuilder { "View Builder" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductsManager)
 

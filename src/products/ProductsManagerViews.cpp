@@ -210,10 +210,11 @@ void ProductsManager::RebuildCurrentViewSoon()
     const auto generation = ++viewGeneration;
     juce::WeakReference<ProductsManager> self (this);
 
-    // The job keeps the products alive and hands them on to the message thread, where the last
-    // reference to a product may go (a product leaves its listeners there). The destructor waits
-    // for a running job, so the manager outlives every call the job makes into it.
-    viewBuilder.addJob ([this, self, generation, products = GetProducts(), view = mView, order = GetSortOrder()]() mutable
+    // The task keeps the products alive and hands them on to the message thread, where the last
+    // reference to a product may go (a product leaves its listeners there); a task the destructor
+    // drops unrun goes on the message thread too. The destructor waits for a running task, so the
+    // manager outlives every call the task makes into it.
+    viewBuilder.post ([this, self, generation, products = GetProducts(), view = mView, order = GetSortOrder()]() mutable
     {
         auto built = BuildView (products, view);
         SortProducts (built, order);

@@ -24,8 +24,7 @@ VaskelProduct::VaskelProduct (Catalog* catalogToUse, RegistryInfos registryInfos
 
 VaskelProduct::~VaskelProduct()
 {
-    if (isThreadRunning())
-        stopThread (10000);
+    EndInstallThread();
 
     if (listensToStore)
     {

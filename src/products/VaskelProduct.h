@@ -48,6 +48,8 @@ class InstallSearch;
     - The "install_thread" alone owns the installer's or uninstaller's child process. StopAction
       (message thread) asks that thread to exit and waits for it; the thread then stops the
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
+      The destructor (and the owner's, for every product it holds) ends that thread through
+      EndInstallThread, which waits for it however long it takes and never kills it.
 
     Products are reference counted: the manager's lists and the product tiles hold them through
     VaskelProduct::Ptr. The owner pointer is cleared by the owner before it goes.
@@ -237,6 +239,13 @@ public:
         after the grace period, and the install thread is waited for, so that no installer of this
         product runs any more when this returns. Message thread. */
     void StopAction();
+
+    /** Asks the install thread to end and waits for it however long that takes: the thread stops
+        its installer itself (terminate, kill after the grace period), and is never killed, since
+        a killed thread leaves whatever it was using in use. A wait that goes on past the
+        installer's grace period and a little more is logged once. Any thread but the install
+        thread; used where the product or its owner goes. */
+    void EndInstallThread();
 
     //==============================================================================
     // Install and uninstall: started on the message thread, run on "install_thread"

@@ -105,6 +105,25 @@ void VaskelProduct::StopInstallThread()
         log ("VaskelProduct::StopAction - the install thread of " + CurrentName() + " has not ended yet");
 }
 
+void VaskelProduct::EndInstallThread()
+{
+    if (! isThreadRunning())
+        return;
+
+    signalThreadShouldExit();
+    notify();
+
+    // Past the installer's grace period the thread has only its way out left: a wait longer than
+    // that by this margin is worth a line in the log, and goes on.
+    constexpr int lateMarginMs = 2000;
+
+    if (! waitForThreadToExit (installerStopGraceMs.load() + lateMarginMs))
+    {
+        log ("VaskelProduct::EndInstallThread - still waiting for the install thread of " + CurrentName());
+        waitForThreadToExit (-1);
+    }
+}
+
 void VaskelProduct::StopAction()
 {
     StopInstallThread();

@@ -1,6 +1,7 @@
 // How installs end when the installer, the download or the machine misbehaves.
 #include "InstallFixture.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -200,7 +201,23 @@ struct InstallerRecheck : ProductTest
     ~InstallerRecheck() override
     {
         for (auto& p : products)
-            p->stopThread (20000);
+            p->EndInstallThread();
+    }
+
+    /** Glasswing, its installer downloaded whole and waiting for its install. */
+    VaskelProduct::Ptr glasswingReadyToInstall()
+    {
+        auto installer = makeRecord ("3101", "software", "Glasswing Installer (Windows)");
+        installer.release_build = "2.1.0";
+        auto cached = catalog.GetUnfinishedDownloadFile (installer, true);
+        cached.replaceWithText ("#!/bin/sh\nexit 0\n");
+        installer.download_size = cached.getSize();
+        add (installer);
+        add (makeRecord ("1001", "plugins", "Glasswing Reverb"));
+        auto product = makeProduct (makeRecord ("5001", "bundles", "Glasswing", { "3101", "1001" }));
+        product->HasAllFiles (true);
+        product->SetNewStage (CP_WAITING_TO_INSTALL);
+        return product;
     }
 };
 
@@ -260,7 +277,7 @@ TEST_F (InstallerRecheck, TheInstallerIsCheckedOnceMoreJustBeforeItStarts)
                                                         : "Installer file is missing or incomplete.");
         EXPECT_EQ (product->GetStage(), CP_NORMAL);
 
-        product->stopThread (20000);
+        product->EndInstallThread();
         cached.getParentDirectory().deleteRecursively();
         root.root().getChildFile ("elsewhere.exe").deleteFile();
         events.clear();
@@ -295,4 +312,31 @@ TEST_F (InstallerRecheck, AFailedInstallThatRemovedTheOldVersionFirstLeavesThePr
     EXPECT_FALSE (exe.exists());
     EXPECT_EQ (product->GetInstalledVersionText(), "");
     EXPECT_FALSE (product->IsInstalled());
+}
+
+TEST_F (InstallerRecheck, ReleasingTheProductWaitsForAnInstallThreadThatOutlastsTheGracePeriod)
+{
+    auto product = glasswingReadyToInstall();
+    product->SetInstallerStopGrace (0);
+
+    // The install thread is held in the installer's start until the wait for it has been logged,
+    // well past the grace period: a thread that is late is waited for, never killed.
+    std::atomic<bool> entered { false }, left { false };
+    product->SetProcessLauncher ([this, &entered, &left] (olvane::platform::ChildRun&, const juce::StringArray&)
+    {
+        entered = true;
+
+        for (int i = 0; i < 6000 && ! log.containsSubstring ("still waiting for the install thread of Glasswing"); ++i)
+            juce::Thread::sleep (10);
+
+        left = true;
+        return false;
+    });
+
+    product->StartInstall();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return entered.load(); }));
+
+    products.clear();
+    product = nullptr;     // the last reference: the destructor ends the install thread
+    EXPECT_TRUE (left);
 }

@@ -36,7 +36,7 @@ struct InstallTest : ManagerTest
         manager->StopAllActions();
 
         for (auto& product : manager->GetProducts())
-            product->stopThread (20000);
+            product->EndInstallThread();
     }
 
     /** Glasswing Reverb's installer as the store's 3101, installing version 2.1.0 unless a test

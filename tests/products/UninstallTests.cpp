@@ -31,7 +31,7 @@ struct UninstallTest : ProductTest
     ~UninstallTest() override
     {
         for (auto& p : products)
-            p->stopThread (20000);
+            p->EndInstallThread();
     }
 
     /** Starts a requested uninstall and waits for its last event. */

@@ -56,6 +56,16 @@ PresetDB::~PresetDB()
 
     WaitForPendingSaves();
     stopScannerAndWait();
+
+    // Ended here rather than with the members: a save runs through members declared after it.
+    std::unique_ptr<olvane::platform::SerialWorker> worker;
+
+    {
+        const std::lock_guard<std::mutex> guard (pendingSaveLock);
+        worker = std::move (saver);
+    }
+
+    worker.reset();
     instance.compare_exchange_strong (self, nullptr);
 
     if (sharedPresetDB == this)

@@ -2,6 +2,7 @@
 
 #include "framework/presets/PresetCollection.h"
 #include "framework/presets/RecentPreset.h"
+#include "platform/SerialWorker.h"
 #include "services/PresetInfo.h"
 
 #include <juce_events/juce_events.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace olvane::catalog { class ZipUnpacker; }
@@ -36,8 +38,10 @@ class PresetDiskWorker;
     - `saveLock` keeps two Saves (scanner, saver and message thread) from writing in the
       opposite order of their snapshots, and guards `writtenDigests`. It is taken before `lock`,
       so Save must not be called with `lock` held.
-    - A new recent preset is saved on the "saver" pool's thread, so a load never waits for the
-      disk; `pendingSaveLock` guards what is queued for it. The destructor waits for it.
+    - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
+      disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
+      the first such save (a database that never saves starts no thread). The destructor waits
+      for the saves queued, then ends the worker, never killing its thread.
     - `listsVersion` and `listsVersionOnDisk` (under `lock`) keep a scan pass's reload of the
       favourites file from replacing lists the message thread changed.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
@@ -358,7 +362,7 @@ private:
     juce::CriticalSection saveLock;
 
     // Saves the message thread does not wait for, one at a time on the "Preset Saver" thread.
-    juce::ThreadPool saver { 1 };
+    std::unique_ptr<olvane::platform::SerialWorker> saver;   // made at the first save (pendingSaveLock)
     std::mutex pendingSaveLock;
     std::condition_variable pendingSaveDone;
     bool pendingCollections = false, pendingFavourites = false, saveJobQueued = false;   // pendingSaveLock

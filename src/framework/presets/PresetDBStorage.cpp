@@ -369,6 +369,8 @@ void PresetDB::LoadFavoritesAndRecents()
 //==============================================================================
 void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
 {
+    olvane::platform::SerialWorker* worker = nullptr;
+
     {
         const std::lock_guard<std::mutex> guard (pendingSaveLock);
         pendingCollections = pendingCollections || saveCollections;
@@ -378,9 +380,14 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
             return;
 
         saveJobQueued = true;
+
+        if (saver == nullptr)
+            saver = std::make_unique<olvane::platform::SerialWorker> ("Preset Saver");
+
+        worker = saver.get();
     }
 
-    saver.addJob ([this]
+    worker->post ([this]
     {
         for (;;)
         {
