@@ -193,10 +193,13 @@ void checkPng (ByteReader in, const PictureBound& bound, Result& r)
             return;
         }
 
-        for (auto c : name)
-            if (c != 0 && ! juce::CharacterFunctions::isLetter (c))
+        // libpng reports any other name as an error, which JUCE's handler turns into a jump
+        // into a stack frame that has already returned; the name's four bytes must all be
+        // ASCII letters, a zero byte among them included.
+        for (int i = 0; i < 4; ++i)
+            if (! ((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
             {
-                r.problem = "the PNG holds a chunk without a name";
+                r.problem = "the PNG holds a chunk whose name is not four letters";
                 return;
             }
 
@@ -343,6 +346,19 @@ void checkPng (ByteReader in, const PictureBound& bound, Result& r)
 }
 
 //==============================================================================
+/** The markers with a length that libjpeg's marker reader takes: the frames of the codings it
+    decodes (refused later, all but baseline, extended and progressive Huffman), the tables and
+    restart interval, a scan, the application and comment segments and a line count. It reports
+    any other through JUCE's error handler, which returns where libjpeg expects it not to; libjpeg
+    then reads on from a state it never set up. */
+bool jpegDecoderKnowsMarker (int marker)
+{
+    return (marker >= 0xc0 && marker <= 0xcf && marker != 0xc8)    // SOFn, DHT, DAC
+        || (marker >= 0xda && marker <= 0xdd)                       // SOS, DQT, DNL, DRI
+        || (marker >= 0xe0 && marker <= 0xef)                       // APPn
+        || marker == 0xfe;                                          // COM
+}
+
 void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 {
     in.skip (2);
@@ -388,6 +404,12 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
         if (marker == 0xff || marker == 0x00 || marker == 0xd8 || ! in.has (2))
         {
             r.problem = "the JPEG holds an invalid marker";
+            return;
+        }
+
+        if (! jpegDecoderKnowsMarker (marker))
+        {
+            r.problem = "the JPEG holds a marker its decoder does not know";
             return;
         }
 
@@ -447,6 +469,35 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
             }
 
             hasFrame = true;
+        }
+        else if (marker == 0xdd)
+        {
+            if (seg.remaining() != 2)
+            {
+                r.problem = "the JPEG's restart interval is invalid";
+                return;
+            }
+        }
+        else if (marker == 0xcc)
+        {
+            // Arithmetic conditioning: pairs of a table (16 DC, then 16 AC) and its value, a DC
+            // value's lower bound (low nibble) not above its upper.
+            if (seg.remaining() % 2 != 0)
+            {
+                r.problem = "the JPEG's arithmetic conditioning is invalid";
+                return;
+            }
+
+            while (seg.remaining() > 0)
+            {
+                const auto index = seg.byte(), value = seg.byte();
+
+                if (index >= 32 || (index < 16 && (value & 15) > (value >> 4)))
+                {
+                    r.problem = "the JPEG's arithmetic conditioning is invalid";
+                    return;
+                }
+            }
         }
         else if (marker == 0xdb)
         {

@@ -64,6 +64,17 @@ juce::MemoryBlock handMadeJpeg (std::vector<int> dcCounts = { 1 }, std::vector<i
     return out.getMemoryBlock();
 }
 
+/** The hand-made JPEG with a segment of the given marker and payload right after its start. */
+juce::MemoryBlock jpegWithSegment (int marker, std::initializer_list<int> payload)
+{
+    const auto plain = handMadeJpeg();
+    juce::MemoryBlock b (plain.getData(), 2);
+    b.append (bytes ({ 0xff, marker, 0, 2 + (int) payload.size() }).getData(), 4);
+    b.append (bytes (payload).getData(), payload.size());
+    b.append (static_cast<const char*> (plain.getData()) + 2, plain.getSize() - 2);
+    return b;
+}
+
 /** The 1 x 1 GIF with its two bytes of LZW codes (3 bits each, lowest first) replaced. */
 juce::MemoryBlock gifWithCodes (int first, int second)
 {
@@ -129,6 +140,8 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "interlaced rows read as plain", PB::greyPng (2, 2, 0, interlacedRows), false, "size" },
         { "plain rows read as interlaced", PB::greyPng (3, 2, 1, grey), false, "size" },
         { "unknown critical chunk", PB::greyPng (3, 2, 0, grey, chunk ("ABCD")), false, "critical" },
+        // libpng's error on this name jumped through JUCE's handler into a dead stack frame.
+        { "chunk name holding a zero byte", PB::greyPng (3, 2, 0, grey, chunk ("ab\0d")), false, "four letters" },
         { "stray bytes before the image data", PB::greyPng (3, 2, 0, grey, chunk ("IDAT")), false, "" },
         { "empty PNG", PB::greyPng (0, 2, 0, {}), false, "no pixels" },
 
@@ -139,6 +152,14 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "JPEG scan with an undefined AC table", handMadeJpeg ({ 1 }, { 0 }, 0x01), false, "undefined Huffman" },
         { "Huffman codes beyond their lengths", handMadeJpeg ({ 2 }, { 0, 1 }), false, "Huffman table is invalid" },
         { "DC symbol beyond 15 bits", handMadeJpeg ({ 1 }, { 16 }), false, "Huffman table is invalid" },
+        { "JPEG with a comment", jpegWithSegment (0xfe, { 'h', 'i' }), true },
+        { "JPEG with a restart interval of none", jpegWithSegment (0xdd, { 0, 0 }), true },
+        // libjpeg reported these through JUCE's error handler, which returns, and read on broken.
+        { "JPEG with a marker libjpeg does not know", jpegWithSegment (0x30, { 1, 2 }), false, "does not know" },
+        { "JPEG with a reserved JPG marker", jpegWithSegment (0xc8, {}), false, "does not know" },
+        { "JPEG with a hierarchical marker", jpegWithSegment (0xde, { 0 }), false, "does not know" },
+        { "JPEG restart interval of three bytes", jpegWithSegment (0xdd, { 0, 0, 1 }), false, "restart interval" },
+        { "JPEG DC conditioning with its bounds crossed", jpegWithSegment (0xcc, { 0, 0x01 }), false, "conditioning" },
         { "GIF without trailer", withoutLast (PB::gif(), 1), false, "trailer" },
         { "GIF cut in its image data", withoutLast (PB::gif(), 4), false, "" },
         // Clear, then 7 where a colour belongs; clear, colour 0, then 7 beyond the table's next entry.
