@@ -187,21 +187,22 @@ void checkPng (ByteReader in, const PictureBound& bound, Result& r)
         auto* type = in.here();
         char name[5] = { (char) type[0], (char) type[1], (char) type[2], (char) type[3], 0 };
 
-        if (length > 0x7fffffffu || ! in.has ((size_t) length + 8))
-        {
-            r.problem = "the PNG's " + juce::String (name).quoted() + " chunk runs past the end of the file";
-            return;
-        }
-
         // libpng reports any other name as an error, which JUCE's handler turns into a jump
         // into a stack frame that has already returned; the name's four bytes must all be
-        // ASCII letters, a zero byte among them included.
+        // ASCII letters, a zero byte among them included. Checked first, so that the messages
+        // below name the chunk in plain text.
         for (int i = 0; i < 4; ++i)
             if (! ((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
             {
                 r.problem = "the PNG holds a chunk whose name is not four letters";
                 return;
             }
+
+        if (length > 0x7fffffffu || ! in.has ((size_t) length + 8))
+        {
+            r.problem = "the PNG's " + juce::String (name).quoted() + " chunk runs past the end of the file";
+            return;
+        }
 
         auto* body = type + 4;
         auto expectedCrc = (juce::uint32) crc32 (crc32 (0, nullptr, 0), type, (uInt) length + 4);
