@@ -638,11 +638,19 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 //==============================================================================
 /** Whether an image's LZW codes (its sub-blocks' bytes joined) keep to what a decoder can follow:
     the first code, and the first after each clear code, is a colour; every other code names an
-    entry of the table or the one about to be made; and an end code comes only once the image's
-    pixels are all given. JUCE's decoder follows whatever it reads: a code beyond the table chains
-    entries into a loop that fills its stack without end, a first code beyond the colours indexes
-    past its palette, and after an early end code it reads on into the bytes after the image. */
-bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize, std::int64_t pixels)
+    entry of the table or the one about to be made; and the image's pixels are all given before an
+    end code or the end of the codes. JUCE's decoder follows whatever it reads: a code beyond the
+    table chains entries into a loop that fills its stack without end, a first code beyond the
+    colours indexes past its palette, and after an early end code it reads on into the bytes after
+    the image.
+
+    JUCE takes in one sub-block (their sizes are blockSizes) each time the bits it holds do not
+    reach past the next code, and reads the code all the same: one that needs more bits than that
+    block brings is made up partly of stale bytes of its buffer (blocks of one byte under codes of
+    nine bits and more make whole runs of such codes, whose table entries can chain into a loop),
+    so such a stream is refused. The code it reads when the blocks run out is made up the same
+    way, so the pixels must all be given before then. */
+bool gifCodesAreSound (const std::vector<juce::uint8>& data, const std::vector<int>& blockSizes, int minimumCodeSize, std::int64_t pixels)
 {
     const int clear = 1 << minimumCodeSize, end = clear + 1, maxCodes = 1 << 12;
     int codeSize = minimumCodeSize + 1, next = clear + 2, limit = 2 * clear, previous = 0;
@@ -651,9 +659,18 @@ bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize
     std::vector<std::int64_t> lengths ((size_t) maxCodes, 1);    // pixels each table entry gives
     size_t bit = 0;
     const auto totalBits = data.size() * 8;
+    size_t bitsTaken = 0, nextBlock = 0;    // as JUCE's reader takes the sub-blocks in
 
     while (bit + (size_t) codeSize <= totalBits)
     {
+        if (bit + (size_t) codeSize >= bitsTaken && nextBlock < blockSizes.size())
+        {
+            bitsTaken += 8 * (size_t) blockSizes[nextBlock++];
+
+            if (bit + (size_t) codeSize > bitsTaken)
+                return false;
+        }
+
         int code = 0;
 
         for (int i = 0; i < codeSize; ++i, ++bit)
@@ -704,12 +721,12 @@ bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize
         previous = code;
     }
 
-    return true;
+    return given >= pixels;
 }
 
-/** Reads sub-blocks up to their terminator, appending their bytes to data unless it is null; false
-    when they run past the end. */
-bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data)
+/** Reads sub-blocks up to their terminator, appending their bytes to data and their sizes to sizes
+    unless null; false when they run past the end. */
+bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data, std::vector<int>* sizes = nullptr)
 {
     for (;;)
     {
@@ -726,6 +743,9 @@ bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data)
 
         if (data != nullptr)
             data->insert (data->end(), in.here(), in.here() + size);
+
+        if (sizes != nullptr)
+            sizes->push_back (size);
 
         in.skip (size);
     }
@@ -834,10 +854,12 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 
             std::vector<juce::uint8> codes;
 
-            if (! readGifSubBlocks (in, &codes))
+            std::vector<int> blockSizes;
+
+            if (! readGifSubBlocks (in, &codes, &blockSizes))
                 break;
 
-            if (! gifCodesAreSound (codes, codeSize, (std::int64_t) w * h))
+            if (! gifCodesAreSound (codes, blockSizes, codeSize, (std::int64_t) w * h))
             {
                 r.problem = "a GIF image's codes are invalid";
                 return;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using olvane::services::PictureBound;
 using olvane::services::PictureCheck;
 using olvane::test::PictureBytes;
@@ -81,6 +84,27 @@ juce::MemoryBlock gifWithCodes (int first, int second)
     auto b = PictureBytes::gif();
     b[b.getSize() - 4] = (char) first;
     b[b.getSize() - 3] = (char) second;
+    return b;
+}
+
+/** A 2 x 1 GIF of two colours with a minimum code size of 8, so that its LZW codes take nine bits
+    each; `codes` are their bytes, cut into sub-blocks of `blockSize` bytes. */
+juce::MemoryBlock gifOfNineBitCodes (std::initializer_list<int> codes, size_t blockSize)
+{
+    auto b = bytes ({ 'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                      0x2c, 0, 0, 0, 0, 2, 0, 1, 0, 0, 8 });
+    const std::vector<int> all (codes);
+
+    for (size_t at = 0; at < all.size(); at += blockSize)
+    {
+        const auto n = std::min (blockSize, all.size() - at);
+        b.append (bytes ({ (int) n }).getData(), 1);
+
+        for (size_t i = 0; i < n; ++i)
+            b.append (bytes ({ all[at + i] }).getData(), 1);
+    }
+
+    b.append (bytes ({ 0, 0x3b }).getData(), 2);
     return b;
 }
 
@@ -167,6 +191,13 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "GIF with a code beyond its table", gifWithCodes (0xc4, 0x0b), false, "codes are invalid" },
         // One pixel, then the end code, for two: JUCE read on past the image.
         { "GIF ending before its pixels", PB::gif (2, 1), false, "codes are invalid" },
+        // Clear, colour 0, code 0 (colour 0 again) and the end code: 00 01 00 08 08.
+        { "GIF of nine-bit codes in one block", gifOfNineBitCodes ({ 0, 1, 0, 8, 8 }, 5), true },
+        // JUCE read each code after one block of eight bits, the ninth from stale bytes: runs of
+        // such codes chained its table into a loop that wrote past its stack.
+        { "GIF of nine-bit codes in blocks of one byte", gifOfNineBitCodes ({ 0, 1, 0, 8, 8 }, 1), false, "codes are invalid" },
+        // Clear and one colour of two: JUCE read the missing pixel's code from stale bytes.
+        { "GIF whose codes end before its pixels", gifOfNineBitCodes ({ 0, 1, 0 }, 3), false, "codes are invalid" },
         // JUCE then took the image descriptor for a sub-block and read on out of step.
         { "GIF graphic control block without fields", gifWithEmptyControlBlock(), false, "graphic control" },
 

@@ -2,6 +2,7 @@
 // way of loading, lengths and positions in output samples, the answers for ids that name no
 // sound, the events, and the mixer's output in the processor's block.
 #include "framework/plugin/SoundFixture.h"
+#include "services/SoundFileCheck.h"
 #include "support/CapturingLogger.h"
 
 #include <algorithm>
