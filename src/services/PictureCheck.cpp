@@ -187,18 +187,22 @@ void checkPng (ByteReader in, const PictureBound& bound, Result& r)
         auto* type = in.here();
         char name[5] = { (char) type[0], (char) type[1], (char) type[2], (char) type[3], 0 };
 
+        // libpng reports any other name as an error, which JUCE's handler turns into a jump
+        // into a stack frame that has already returned; the name's four bytes must all be
+        // ASCII letters, a zero byte among them included. Checked first, so that the messages
+        // below name the chunk in plain text.
+        for (int i = 0; i < 4; ++i)
+            if (! ((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
+            {
+                r.problem = "the PNG holds a chunk whose name is not four letters";
+                return;
+            }
+
         if (length > 0x7fffffffu || ! in.has ((size_t) length + 8))
         {
             r.problem = "the PNG's " + juce::String (name).quoted() + " chunk runs past the end of the file";
             return;
         }
-
-        for (auto c : name)
-            if (c != 0 && ! juce::CharacterFunctions::isLetter (c))
-            {
-                r.problem = "the PNG holds a chunk without a name";
-                return;
-            }
 
         auto* body = type + 4;
         auto expectedCrc = (juce::uint32) crc32 (crc32 (0, nullptr, 0), type, (uInt) length + 4);
@@ -343,6 +347,19 @@ void checkPng (ByteReader in, const PictureBound& bound, Result& r)
 }
 
 //==============================================================================
+/** The markers with a length that libjpeg's marker reader takes: the frames of the codings it
+    decodes (refused later, all but baseline, extended and progressive Huffman), the tables and
+    restart interval, a scan, the application and comment segments and a line count. It reports
+    any other through JUCE's error handler, which returns where libjpeg expects it not to; libjpeg
+    then reads on from a state it never set up. */
+bool jpegDecoderKnowsMarker (int marker)
+{
+    return (marker >= 0xc0 && marker <= 0xcf && marker != 0xc8)    // SOFn, DHT, DAC
+        || (marker >= 0xda && marker <= 0xdd)                       // SOS, DQT, DNL, DRI
+        || (marker >= 0xe0 && marker <= 0xef)                       // APPn
+        || marker == 0xfe;                                          // COM
+}
+
 void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 {
     in.skip (2);
@@ -388,6 +405,12 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
         if (marker == 0xff || marker == 0x00 || marker == 0xd8 || ! in.has (2))
         {
             r.problem = "the JPEG holds an invalid marker";
+            return;
+        }
+
+        if (! jpegDecoderKnowsMarker (marker))
+        {
+            r.problem = "the JPEG holds a marker its decoder does not know";
             return;
         }
 
@@ -447,6 +470,35 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
             }
 
             hasFrame = true;
+        }
+        else if (marker == 0xdd)
+        {
+            if (seg.remaining() != 2)
+            {
+                r.problem = "the JPEG's restart interval is invalid";
+                return;
+            }
+        }
+        else if (marker == 0xcc)
+        {
+            // Arithmetic conditioning: pairs of a table (16 DC, then 16 AC) and its value, a DC
+            // value's lower bound (low nibble) not above its upper.
+            if (seg.remaining() % 2 != 0)
+            {
+                r.problem = "the JPEG's arithmetic conditioning is invalid";
+                return;
+            }
+
+            while (seg.remaining() > 0)
+            {
+                const auto index = seg.byte(), value = seg.byte();
+
+                if (index >= 32 || (index < 16 && (value & 15) > (value >> 4)))
+                {
+                    r.problem = "the JPEG's arithmetic conditioning is invalid";
+                    return;
+                }
+            }
         }
         else if (marker == 0xdb)
         {
@@ -586,11 +638,19 @@ void checkJpeg (ByteReader in, const PictureBound& bound, Result& r)
 //==============================================================================
 /** Whether an image's LZW codes (its sub-blocks' bytes joined) keep to what a decoder can follow:
     the first code, and the first after each clear code, is a colour; every other code names an
-    entry of the table or the one about to be made; and an end code comes only once the image's
-    pixels are all given. JUCE's decoder follows whatever it reads: a code beyond the table chains
-    entries into a loop that fills its stack without end, a first code beyond the colours indexes
-    past its palette, and after an early end code it reads on into the bytes after the image. */
-bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize, std::int64_t pixels)
+    entry of the table or the one about to be made; and the image's pixels are all given before an
+    end code or the end of the codes. JUCE's decoder follows whatever it reads: a code beyond the
+    table chains entries into a loop that fills its stack without end, a first code beyond the
+    colours indexes past its palette, and after an early end code it reads on into the bytes after
+    the image.
+
+    JUCE takes in one sub-block (their sizes are blockSizes) each time the bits it holds do not
+    reach past the next code, and reads the code all the same: one that needs more bits than that
+    block brings is made up partly of stale bytes of its buffer (blocks of one byte under codes of
+    nine bits and more make whole runs of such codes, whose table entries can chain into a loop),
+    so such a stream is refused. The code it reads when the blocks run out is made up the same
+    way, so the pixels must all be given before then. */
+bool gifCodesAreSound (const std::vector<juce::uint8>& data, const std::vector<int>& blockSizes, int minimumCodeSize, std::int64_t pixels)
 {
     const int clear = 1 << minimumCodeSize, end = clear + 1, maxCodes = 1 << 12;
     int codeSize = minimumCodeSize + 1, next = clear + 2, limit = 2 * clear, previous = 0;
@@ -599,9 +659,18 @@ bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize
     std::vector<std::int64_t> lengths ((size_t) maxCodes, 1);    // pixels each table entry gives
     size_t bit = 0;
     const auto totalBits = data.size() * 8;
+    size_t bitsTaken = 0, nextBlock = 0;    // as JUCE's reader takes the sub-blocks in
 
     while (bit + (size_t) codeSize <= totalBits)
     {
+        if (bit + (size_t) codeSize >= bitsTaken && nextBlock < blockSizes.size())
+        {
+            bitsTaken += 8 * (size_t) blockSizes[nextBlock++];
+
+            if (bit + (size_t) codeSize > bitsTaken)
+                return false;
+        }
+
         int code = 0;
 
         for (int i = 0; i < codeSize; ++i, ++bit)
@@ -652,12 +721,12 @@ bool gifCodesAreSound (const std::vector<juce::uint8>& data, int minimumCodeSize
         previous = code;
     }
 
-    return true;
+    return given >= pixels;
 }
 
-/** Reads sub-blocks up to their terminator, appending their bytes to data unless it is null; false
-    when they run past the end. */
-bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data)
+/** Reads sub-blocks up to their terminator, appending their bytes to data and their sizes to sizes
+    unless null; false when they run past the end. */
+bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data, std::vector<int>* sizes = nullptr)
 {
     for (;;)
     {
@@ -674,6 +743,9 @@ bool readGifSubBlocks (ByteReader& in, std::vector<juce::uint8>* data)
 
         if (data != nullptr)
             data->insert (data->end(), in.here(), in.here() + size);
+
+        if (sizes != nullptr)
+            sizes->push_back (size);
 
         in.skip (size);
     }
@@ -782,10 +854,12 @@ void checkGif (ByteReader in, const PictureBound& bound, Result& r)
 
             std::vector<juce::uint8> codes;
 
-            if (! readGifSubBlocks (in, &codes))
+            std::vector<int> blockSizes;
+
+            if (! readGifSubBlocks (in, &codes, &blockSizes))
                 break;
 
-            if (! gifCodesAreSound (codes, codeSize, (std::int64_t) w * h))
+            if (! gifCodesAreSound (codes, blockSizes, codeSize, (std::int64_t) w * h))
             {
                 r.problem = "a GIF image's codes are invalid";
                 return;

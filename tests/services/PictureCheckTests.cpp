@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using olvane::services::PictureBound;
 using olvane::services::PictureCheck;
 using olvane::test::PictureBytes;
@@ -64,12 +67,44 @@ juce::MemoryBlock handMadeJpeg (std::vector<int> dcCounts = { 1 }, std::vector<i
     return out.getMemoryBlock();
 }
 
+/** The hand-made JPEG with a segment of the given marker and payload right after its start. */
+juce::MemoryBlock jpegWithSegment (int marker, std::initializer_list<int> payload)
+{
+    const auto plain = handMadeJpeg();
+    juce::MemoryBlock b (plain.getData(), 2);
+    b.append (bytes ({ 0xff, marker, 0, 2 + (int) payload.size() }).getData(), 4);
+    b.append (bytes (payload).getData(), payload.size());
+    b.append (static_cast<const char*> (plain.getData()) + 2, plain.getSize() - 2);
+    return b;
+}
+
 /** The 1 x 1 GIF with its two bytes of LZW codes (3 bits each, lowest first) replaced. */
 juce::MemoryBlock gifWithCodes (int first, int second)
 {
     auto b = PictureBytes::gif();
     b[b.getSize() - 4] = (char) first;
     b[b.getSize() - 3] = (char) second;
+    return b;
+}
+
+/** A 2 x 1 GIF of two colours with a minimum code size of 8, so that its LZW codes take nine bits
+    each; `codes` are their bytes, cut into sub-blocks of `blockSize` bytes. */
+juce::MemoryBlock gifOfNineBitCodes (std::initializer_list<int> codes, size_t blockSize)
+{
+    auto b = bytes ({ 'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                      0x2c, 0, 0, 0, 0, 2, 0, 1, 0, 0, 8 });
+    const std::vector<int> all (codes);
+
+    for (size_t at = 0; at < all.size(); at += blockSize)
+    {
+        const auto n = std::min (blockSize, all.size() - at);
+        b.append (bytes ({ (int) n }).getData(), 1);
+
+        for (size_t i = 0; i < n; ++i)
+            b.append (bytes ({ all[at + i] }).getData(), 1);
+    }
+
+    b.append (bytes ({ 0, 0x3b }).getData(), 2);
     return b;
 }
 
@@ -129,6 +164,8 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "interlaced rows read as plain", PB::greyPng (2, 2, 0, interlacedRows), false, "size" },
         { "plain rows read as interlaced", PB::greyPng (3, 2, 1, grey), false, "size" },
         { "unknown critical chunk", PB::greyPng (3, 2, 0, grey, chunk ("ABCD")), false, "critical" },
+        // libpng's error on this name jumped through JUCE's handler into a dead stack frame.
+        { "chunk name holding a zero byte", PB::greyPng (3, 2, 0, grey, chunk ("ab\0d")), false, "four letters" },
         { "stray bytes before the image data", PB::greyPng (3, 2, 0, grey, chunk ("IDAT")), false, "" },
         { "empty PNG", PB::greyPng (0, 2, 0, {}), false, "no pixels" },
 
@@ -139,6 +176,14 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "JPEG scan with an undefined AC table", handMadeJpeg ({ 1 }, { 0 }, 0x01), false, "undefined Huffman" },
         { "Huffman codes beyond their lengths", handMadeJpeg ({ 2 }, { 0, 1 }), false, "Huffman table is invalid" },
         { "DC symbol beyond 15 bits", handMadeJpeg ({ 1 }, { 16 }), false, "Huffman table is invalid" },
+        { "JPEG with a comment", jpegWithSegment (0xfe, { 'h', 'i' }), true },
+        { "JPEG with a restart interval of none", jpegWithSegment (0xdd, { 0, 0 }), true },
+        // libjpeg reported these through JUCE's error handler, which returns, and read on broken.
+        { "JPEG with a marker libjpeg does not know", jpegWithSegment (0x30, { 1, 2 }), false, "does not know" },
+        { "JPEG with a reserved JPG marker", jpegWithSegment (0xc8, {}), false, "does not know" },
+        { "JPEG with a hierarchical marker", jpegWithSegment (0xde, { 0 }), false, "does not know" },
+        { "JPEG restart interval of three bytes", jpegWithSegment (0xdd, { 0, 0, 1 }), false, "restart interval" },
+        { "JPEG DC conditioning with its bounds crossed", jpegWithSegment (0xcc, { 0, 0x01 }), false, "conditioning" },
         { "GIF without trailer", withoutLast (PB::gif(), 1), false, "trailer" },
         { "GIF cut in its image data", withoutLast (PB::gif(), 4), false, "" },
         // Clear, then 7 where a colour belongs; clear, colour 0, then 7 beyond the table's next entry.
@@ -146,6 +191,13 @@ TEST (PictureCheck, AcceptsWellFormedPicturesAndSaysWhatIsWrongWithTheRest)
         { "GIF with a code beyond its table", gifWithCodes (0xc4, 0x0b), false, "codes are invalid" },
         // One pixel, then the end code, for two: JUCE read on past the image.
         { "GIF ending before its pixels", PB::gif (2, 1), false, "codes are invalid" },
+        // Clear, colour 0, code 0 (colour 0 again) and the end code: 00 01 00 08 08.
+        { "GIF of nine-bit codes in one block", gifOfNineBitCodes ({ 0, 1, 0, 8, 8 }, 5), true },
+        // JUCE read each code after one block of eight bits, the ninth from stale bytes: runs of
+        // such codes chained its table into a loop that wrote past its stack.
+        { "GIF of nine-bit codes in blocks of one byte", gifOfNineBitCodes ({ 0, 1, 0, 8, 8 }, 1), false, "codes are invalid" },
+        // Clear and one colour of two: JUCE read the missing pixel's code from stale bytes.
+        { "GIF whose codes end before its pixels", gifOfNineBitCodes ({ 0, 1, 0 }, 3), false, "codes are invalid" },
         // JUCE then took the image descriptor for a sub-block and read on out of step.
         { "GIF graphic control block without fields", gifWithEmptyControlBlock(), false, "graphic control" },
 

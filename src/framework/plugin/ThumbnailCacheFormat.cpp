@@ -63,8 +63,13 @@ bool ThumbnailCacheFormat::IsWellFormedThumbnail (const void* data, size_t size)
     const auto channels = in.readInt();
     const auto sampleRate = in.readInt();
 
-    if (samplesPerThumbSample <= 0 || totalSamples < 0 || thumbSamples < 0 || sampleRate < 0
-        || channels < 0 || channels > maxThumbnailChannels)
+    if (samplesPerThumbSample <= 0 || totalSamples < 0 || totalSamples > maxThumbnailLength || thumbSamples < 0
+        || sampleRate < 0 || channels < 1 || channels > maxThumbnailChannels)
+        return false;
+
+    // JUCE makes one thumbnail sample per samplesPerThumbSample of the sound, and one over; its
+    // reader walks every one it is told of, even with no channel to read them into.
+    if (thumbSamples > 1 + totalSamples / samplesPerThumbSample)
         return false;
 
     // One min/max pair of two bytes per thumbnail sample and channel, and nothing more.

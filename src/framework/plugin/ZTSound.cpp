@@ -6,6 +6,7 @@
 #include "framework/plugin/ZTSoundManager.h"
 #include "services/CheckedNumber.h"
 #include "services/Events.h"
+#include "services/SoundFileCheck.h"
 #include "ui/ResourceManager.h"
 
 #include <cmath>
@@ -66,6 +67,15 @@ bool ZTSound::IsUsableRate (double rate, const char* what)
     return false;
 }
 
+bool ZTSound::IsSafeToRead (const olvane::services::SoundFileCheck::Result& check)
+{
+    if (check.isOk())
+        return true;
+
+    juce::Logger::writeToLog ("Sound refused: " + check.problem);
+    return false;
+}
+
 bool ZTSound::lengthFits (juce::int64 sourceLength, double ratio)
 {
     constexpr auto most = (double) std::numeric_limits<int>::max();
@@ -115,7 +125,7 @@ bool ZTSound::CreateReaderFromStream (const juce::MemoryBlock& bytes)
 {
     auto* manager = GetSoundManager();
 
-    if (manager == nullptr || bytes.isEmpty())
+    if (manager == nullptr || bytes.isEmpty() || ! IsSafeToRead (olvane::services::SoundFileCheck::check (bytes.getData(), bytes.getSize())))
         return false;
 
     reader.reset (manager->GetFormatManager().createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, true)));
@@ -130,7 +140,7 @@ bool ZTSound::CreateReaderFromFile (const juce::File& file)
 {
     auto* manager = GetSoundManager();
 
-    if (manager == nullptr || ! file.existsAsFile())
+    if (manager == nullptr || ! file.existsAsFile() || ! IsSafeToRead (olvane::services::SoundFileCheck::check (file)))
         return false;
 
     reader.reset (manager->GetFormatManager().createReaderFor (file));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/component/ZTComponent.h"
+#include "services/SoundFileCheck.h"
 #include "ui/DrovResource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -27,7 +28,8 @@ class ZTSoundManager;
     never inside the source or the resampler at once; Render on a playing sound reads in pieces of
     the mixer's block size, letting the mixer in between.
 
-    Rates, from a file or a module, are taken only within [minSampleRate, maxSampleRate], so the
+    Bytes from outside pass services::SoundFileCheck before JUCE's readers see them. Rates, from a
+    file or a module, are taken only within [minSampleRate, maxSampleRate], so the
     resampling ratio stays within a factor of 96 either way; a sound whose length in output samples
     would not fit an int is refused. Both refusals are logged. */
 class ZTSound : public ZTComponent,
@@ -159,6 +161,9 @@ private:
     /** Runs work under the mixer's block lock (straight away without a mixer). */
     template <typename Work>
     decltype (auto) whileMixerIsOut (Work&& work) const;
+
+    /** Whether the shared check lets JUCE's readers read the bytes; logged when not. */
+    static bool IsSafeToRead (const olvane::services::SoundFileCheck::Result& check);
 
     /** The source's length fits an int, also in output samples at that ratio; logged when not. */
     static bool lengthFits (juce::int64 sourceLength, double ratio);

@@ -24,8 +24,11 @@ public:
     /** The largest logical screen accepted, in pixels. */
     static constexpr std::int64_t maxScreenPixels = 4096 * 4096;
 
-    /** The pixels all composed frames of one decode may hold together; decoding stops there. */
-    static constexpr std::int64_t maxTotalPixels = 64 * 1024 * 1024;
+    /** The pixels all composed frames of one decode may hold together (64 MB: one frame of the
+        largest screen, or 64 of 512 x 512); decoding stops there. Each frame is a copy of the one
+        before, so a file of a few bytes claiming the largest screen costs a copy of the whole
+        screen per image it names. */
+    static constexpr std::int64_t maxTotalPixels = 16 * 1024 * 1024;
 
     GifFrameDecoder (const void* data, size_t size);
 

@@ -40,6 +40,23 @@ juce::MemoryBlock thumbnailBytes (int samples, int samplesPerThumbSample = 48)
     return out.getMemoryBlock();
 }
 
+/** A thumbnail's stored bytes with the header's counts as given, and zeros for its min/max pairs. */
+juce::MemoryBlock thumbnailClaiming (int samplesPerThumbSample, juce::int64 totalSamples, int thumbSamples, int channels)
+{
+    juce::MemoryOutputStream out;
+    out.write ("jatm", 4);
+    out.writeInt (samplesPerThumbSample);
+    out.writeInt64 (totalSamples);
+    out.writeInt64 (totalSamples);
+    out.writeInt (thumbSamples);
+    out.writeInt (channels);
+    out.writeInt (48000);
+    out.writeInt64 (0);
+    out.writeInt64 (0);
+    out.writeRepeatedByte (0, (size_t) thumbSamples * (size_t) channels * 2);
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock cacheFile (juce::int32 magic, int count, const std::vector<CacheEntry>& entries, int cutLast = 0)
 {
     juce::MemoryOutputStream out;
@@ -228,6 +245,11 @@ TEST (SoundManagerCache, DamagedFilesAreReadOnlyAsFarAsTheyHold)
     };
 
     const auto good = thumbnailBytes (480);
+    auto withThumbnail = [&entriesWith] (const juce::MemoryBlock& data)
+    {
+        return cacheFile (ThumbnailCacheFormat::magic, 3, entriesWith (1, { 1001, (juce::int64) data.getSize(), data }));
+    };
+
     const std::vector<Case> cases {
         { "whole", cacheFile (ThumbnailCacheFormat::magic, 3, goodEntries (3)), { 1000, 1001, 1002 } },
         { "a count above 1000", cacheFile (ThumbnailCacheFormat::magic, 1001, goodEntries (1001)), {} },
@@ -240,6 +262,11 @@ TEST (SoundManagerCache, DamagedFilesAreReadOnlyAsFarAsTheyHold)
               entriesWith (1, { 1001, (juce::int64) damagedData (0).getSize(), damagedData (0) })), { 1000, 1002 } },
         { "a thumbnail shorter than its header says", cacheFile (ThumbnailCacheFormat::magic, 3,
               entriesWith (0, { 1000, (juce::int64) damagedData (1).getSize(), damagedData (1) })), { 1001, 1002 } },
+        // JUCE walked all 939 M thumbnail samples of no channel.
+        { "a thumbnail of no channels", withThumbnail (thumbnailClaiming (48, 45'072'000'000, 939'000'000, 0)), { 1000, 1002 } },
+        { "a thumbnail of more samples than its length makes", withThumbnail (thumbnailClaiming (48, 480, 12, 1)), { 1000, 1002 } },
+        { "a thumbnail of a sound longer than any", withThumbnail (thumbnailClaiming (48, (juce::int64) 1 << 31, 2, 1)), { 1000, 1002 } },
+        { "a thumbnail as long as a sound may be", withThumbnail (thumbnailClaiming (1 << 20, std::numeric_limits<int>::max(), 2048, 1)), { 1000, 1001, 1002 } },
         { "a negative count", cacheFile (ThumbnailCacheFormat::magic, -4, goodEntries (2)), {} },
     };
 

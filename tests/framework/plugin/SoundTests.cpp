@@ -2,6 +2,7 @@
 // way of loading, lengths and positions in output samples, the answers for ids that name no
 // sound, the events, and the mixer's output in the processor's block.
 #include "framework/plugin/SoundFixture.h"
+#include "services/SoundFileCheck.h"
 #include "support/CapturingLogger.h"
 
 #include <algorithm>
@@ -52,6 +53,104 @@ juce::File claimingWav (const juce::File& wav, const char* name, juce::uint32 ra
     const auto target = wav.getSiblingFile (name);
     EXPECT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
     return target;
+}
+
+/** A WAV or AIFF file put together chunk by chunk, so that a test can write any header field and
+    any chunk length. WAV fields are little-endian, AIFF fields big-endian. */
+class HandMadeSound
+{
+public:
+    explicit HandMadeSound (bool isAiff) : aiff (isAiff) {}
+
+    /** A chunk whose length field says `claimed` bytes (its body's own length when negative). */
+    HandMadeSound& chunk (const char* name, const juce::MemoryBlock& body, juce::int64 claimed = -1)
+    {
+        chunks.write (name, 4);
+        put32 (chunks, claimed >= 0 ? (juce::uint32) claimed : (juce::uint32) body.getSize());
+        chunks << body;
+
+        if (body.getSize() % 2 != 0)
+            chunks.writeByte (0);
+
+        return *this;
+    }
+
+    /** A WAV's "RIFF" (or `kind`: "RF64", whose size field JUCE skips) and "WAVE"; an AIFF's
+        "FORM" and "AIFF" (or `kind`: "AIFC"). */
+    juce::MemoryBlock build (const char* kind = nullptr) const
+    {
+        juce::MemoryOutputStream out;
+        out.write (aiff ? "FORM" : (kind != nullptr ? kind : "RIFF"), 4);
+        put32 (out, (juce::uint32) chunks.getDataSize() + 4);
+        out.write (aiff ? (kind != nullptr ? kind : "AIFF") : "WAVE", 4);
+        out.write (chunks.getData(), chunks.getDataSize());
+        return out.getMemoryBlock();
+    }
+
+    /** Fields of 16 and 32 bits in the file's byte order. */
+    juce::MemoryBlock fields (std::initializer_list<std::pair<int, juce::int64>> sizedValues) const
+    {
+        juce::MemoryOutputStream out;
+
+        for (auto [bits, value] : sizedValues)
+        {
+            if (bits == 8)
+                out.writeByte ((char) value);
+            else if (bits == 16)
+                aiff ? out.writeShortBigEndian ((short) value) : out.writeShort ((short) value);
+            else if (bits == 32)
+                put32 (out, (juce::uint32) value);
+            else
+                aiff ? out.writeInt64BigEndian (value) : out.writeInt64 (value);
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** A WAV's format chunk body of 16 bytes at 44.1 kHz. */
+    juce::MemoryBlock wavFormat (int format, int channels, int bits) const
+    {
+        return fields ({ { 16, format }, { 16, channels }, { 32, 44100 }, { 32, 44100 * channels * bits / 8 },
+                         { 16, channels * bits / 8 }, { 16, bits } });
+    }
+
+    /** An AIFF's common chunk body at 44.1 kHz (an 80-bit extended number), with an AIFC coding
+        and its empty name when given. */
+    juce::MemoryBlock aiffCommon (int channels, int bits, const char* coding = nullptr) const
+    {
+        auto body = fields ({ { 16, channels }, { 32, 16 }, { 16, bits } });
+        body.append ("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
+
+        if (coding != nullptr)
+        {
+            body.append (coding, 4);
+            body.append ("\0\0", 2);
+        }
+
+        return body;
+    }
+
+    /** An AIFF's sound data chunk body: the offset, a block size of 0 and 64 bytes of silence. */
+    juce::MemoryBlock aiffSamples (int offset = 0) const
+    {
+        auto body = fields ({ { 32, offset }, { 32, 0 } });
+        body.append (juce::MemoryBlock (64, true).getData(), 64);
+        return body;
+    }
+
+private:
+    void put32 (juce::MemoryOutputStream& out, juce::uint32 value) const
+    {
+        aiff ? out.writeIntBigEndian ((int) value) : out.writeInt ((int) value);
+    }
+
+    bool aiff;
+    juce::MemoryOutputStream chunks;
+};
+
+juce::MemoryBlock soundBlock (const char* text)
+{
+    return { text, std::strlen (text) };
 }
 
 /** An audio thread of the test's own: 64-sample blocks through the processor until stopped. */
@@ -378,6 +477,200 @@ TEST_F (SoundTest, DataNoFormatReadsLeavesTheSoundEmpty)
         float out[64];
         h.RenderSoundSamples (fileId, 64, out, nullptr);
         EXPECT_EQ (callAsModule ("LoadSoundFromFile", soundFile.getFullPathName(), fileId), 1) << cut;
+    }
+}
+
+TEST_F (SoundTest, WavAndAiffFilesAsJucesWritersMakeThemLoad)
+{
+    makeSoundInstance();
+    const auto folder = root.root().getChildFile ("written");
+    folder.createDirectory();
+
+    // Cue points with labels and a note: the WAV writer adds cue and list chunks, the AIFF writer
+    // marker and comment chunks, which the check walks entry by entry.
+    juce::StringPairArray metadata;
+    metadata.set ("NumCuePoints", "2");
+    metadata.set ("Cue0Identifier", "1");
+    metadata.set ("Cue0Offset", "100");
+    metadata.set ("Cue1Identifier", "2");
+    metadata.set ("Cue1Offset", "300");
+    metadata.set ("NumCueLabels", "2");
+    metadata.set ("CueLabel0Identifier", "1");
+    metadata.set ("CueLabel0Text", "start");
+    metadata.set ("CueLabel1Identifier", "2");
+    metadata.set ("CueLabel1Text", "loop point");
+    metadata.set ("NumCueNotes", "1");
+    metadata.set ("CueNote0Identifier", "1");
+    metadata.set ("CueNote0Text", "a note of odd length");
+
+    juce::AudioBuffer<float> samples (2, 441);
+
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            samples.setSample (channel, i, 0.25f * (float) std::sin (0.05 * i * (channel + 1)));
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    // The WAV writer writes 32 bits as float; the AIFF writer goes up to 24.
+    for (juce::AudioFormat* format : { (juce::AudioFormat*) &wav, (juce::AudioFormat*) &aiff })
+        for (const int bits : format->getPossibleBitDepths())
+        {
+            const auto name = format->getFormatName() + " " + juce::String (bits);
+            const auto file = folder.getChildFile (juce::String (bits) + format->getFileExtensions()[0]);
+            {
+                auto stream = std::make_unique<juce::FileOutputStream> (file);
+                std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, 2, bits, metadata, 0));
+                ASSERT_NE (writer, nullptr) << name;
+                stream.release();
+                writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+            }
+
+            EXPECT_TRUE (olvane::services::SoundFileCheck::check (file).isOk()) << name << ": " << olvane::services::SoundFileCheck::check (file).problem;
+
+            for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
+            {
+                EXPECT_EQ (callAsModule (how, file.getFullPathName(), fileId), 1) << name << " " << how;
+                EXPECT_EQ (host().GetSoundLength (fileId), 480) << name << " " << how;
+                EXPECT_TRUE (host().IsSoundStereo (fileId)) << name << " " << how;
+            }
+        }
+}
+
+TEST_F (SoundTest, HeadersJucesReadersWouldTrustAreRefusedBeforeThem)
+{
+    makeSoundInstance();
+    CapturingLogger log;
+
+    const HandMadeSound w (false), a (true);
+    const juce::MemoryBlock silence (64, true);
+
+    auto wavWith = [&] (const juce::MemoryBlock& format, const char* name = nullptr, const juce::MemoryBlock& extra = {})
+    {
+        HandMadeSound s (false);
+        s.chunk ("fmt ", format);
+
+        if (name != nullptr)
+            s.chunk (name, extra);
+
+        return s.chunk ("data", silence).build();
+    };
+
+    auto aiffWith = [&] (const juce::MemoryBlock& common, const char* name = nullptr, const juce::MemoryBlock& extra = {},
+                         juce::int64 claimed = -1, const char* form = nullptr)
+    {
+        HandMadeSound s (true);
+        s.chunk ("COMM", common);
+
+        if (name != nullptr)
+            s.chunk (name, extra, claimed);
+
+        return s.chunk ("SSND", a.aiffSamples()).build (form);
+    };
+
+    auto extensible = [&] (int bits, juce::int64 subFormat, int bytes)
+    {
+        auto body = w.wavFormat (0xfffe, 2, bits);
+        body.append (w.fields ({ { 16, 22 }, { 16, bits }, { 32, 3 }, { 32, subFormat } }).getData(), 12);
+        body.append ("\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 12);
+        body.setSize ((size_t) bytes);
+        return body;
+    };
+
+    auto rf64 = [&] (bool sizeChunkFirst)
+    {
+        HandMadeSound s (false);
+        const auto sizes = w.fields ({ { 64, 100 }, { 64, 64 }, { 64, 16 }, { 32, 0 } });
+
+        if (sizeChunkFirst)
+            s.chunk ("ds64", sizes);
+
+        s.chunk ("fmt ", w.wavFormat (1, 2, 16));
+
+        if (! sizeChunkFirst)
+            s.chunk ("ds64", sizes);
+
+        return s.chunk ("data", silence, 0xffffffff).build ("RF64");
+    };
+
+    auto cueList = [&] (int labelLength)
+    {
+        auto body = soundBlock ("adtl");
+        body.append ("labl", 4);
+        body.append (w.fields ({ { 32, labelLength }, { 32, 1 } }).getData(), 8);
+        return body;
+    };
+
+    auto markers = [&] (int count)
+    {
+        // One marker: id 1 at frame 0, named "cue" (a length byte and three letters, even in all).
+        auto body = a.fields ({ { 16, count }, { 16, 1 }, { 32, 0 } });
+        body.append ("\x03" "cue", 4);
+        return body;
+    };
+
+    struct Case { const char* name; juce::MemoryBlock bytes; bool loads; const char* problemPart; };
+    const Case cases[] = {
+        { "hand-made WAV", wavWith (w.wavFormat (1, 2, 16)), true, "" },
+        { "hand-made float WAV", wavWith (w.wavFormat (3, 1, 32)), true, "" },
+        { "extensible WAV", wavWith (extensible (24, 1, 40)), true, "" },
+        { "RF64 with its size chunk first", rf64 (true), true, "" },
+        { "hand-made AIFF", aiffWith (a.aiffCommon (2, 16)), true, "" },
+        { "little-endian AIFC", aiffWith (a.aiffCommon (1, 24, "sowt"), nullptr, {}, -1, "AIFC"), true, "" },
+        { "AIFF of 32-bit integers", aiffWith (a.aiffCommon (2, 32)), true, "" },
+        { "AIFC of 32-bit floats", aiffWith (a.aiffCommon (1, 32, "fl32"), nullptr, {}, -1, "AIFC"), true, "" },
+        { "AIFF with a marker", aiffWith (a.aiffCommon (1, 16), "MARK", markers (1)), true, "" },
+
+        { "WAV of no channels", wavWith (w.wavFormat (1, 0, 16)), false, "0 channels" },
+        { "WAV of nine channels", wavWith (w.wavFormat (1, 9, 16)), false, "9 channels" },
+        { "WAV of 12-bit samples", wavWith (w.wavFormat (1, 1, 12)), false, "12 bits" },
+        { "WAV of 64-bit floats", wavWith (w.wavFormat (3, 1, 64)), false, "64 bits" },
+        { "WAV of compressed samples", wavWith (w.wavFormat (2, 1, 4)), false, "coding" },
+        { "extensible WAV cut short", wavWith (extensible (24, 1, 24)), false, "coding" },
+        { "extensible WAV of another coding", wavWith (extensible (24, 2, 40)), false, "coding" },
+        { "WAV chunk past the end", HandMadeSound (false).chunk ("fmt ", w.wavFormat (1, 1, 16)).chunk ("bext", silence, 0x7fffff00)
+                                        .chunk ("data", silence).build(), false, "past the end" },
+        { "WAV samples before the format", HandMadeSound (false).chunk ("data", silence).chunk ("fmt ", w.wavFormat (1, 1, 16)).build(),
+              false, "before its format" },
+        { "RF64 without its size chunk first", rf64 (false), false, "size chunk" },
+        { "WAV cue label shorter than its fields", wavWith (w.wavFormat (1, 1, 16), "LIST", cueList (2)), false, "list chunk" },
+        { "WAV cue label past its list", wavWith (w.wavFormat (1, 1, 16), "LIST", cueList (100)), false, "list chunk" },
+        // JUCE's XML parser loops for ever on a processing instruction followed by text.
+        { "WAV XML JUCE's parser cannot take", wavWith (w.wavFormat (1, 1, 16), "iXML", soundBlock ("<a><b/><?x y?>z</a>")), false, "XML" },
+
+        // JUCE divided by the frame of no bytes, and read no frame for ever of one past its buffer.
+        { "AIFF frame of no bytes", aiffWith (a.aiffCommon (1, 4)), false, "4 bits" },
+        { "AIFF frame past JUCE's buffer", aiffWith (a.aiffCommon (3000, 16)), false, "3000 channels" },
+        // JUCE allocated what the chunk's length said.
+        { "AIFF chunk JUCE would allocate whole", aiffWith (a.aiffCommon (1, 16), "INST", silence, 0x7fffff00), false, "past the end" },
+        { "AIFF markers beyond their chunk", aiffWith (a.aiffCommon (1, 16), "MARK", markers (40)), false, "does not hold" },
+        { "AIFF comments beyond their chunk", aiffWith (a.aiffCommon (1, 16), "COMT", a.fields ({ { 16, 5 } })), false, "does not hold" },
+        { "AIFF categories ending inside a tag", aiffWith (a.aiffCommon (1, 16), "cate", juce::MemoryBlock (55, true)), false, "does not hold" },
+        { "AIFF sound data offset past its chunk", HandMadeSound (true).chunk ("COMM", a.aiffCommon (1, 16)).chunk ("SSND", a.aiffSamples (1000)).build(),
+              false, "sound data" },
+        { "AIFC of compressed samples", aiffWith (a.aiffCommon (1, 16, "ima4"), nullptr, {}, -1, "AIFC"), false, "coding" },
+        { "AIFF without a common chunk", HandMadeSound (true).chunk ("SSND", a.aiffSamples()).build(), false, "no common chunk" },
+    };
+
+    const auto folder = root.root().getChildFile ("hand-made");
+    folder.createDirectory();
+
+    for (const auto& c : cases)
+    {
+        // JUCE picks the reader of a file by its extension.
+        const bool isAiff = c.bytes.getSize() >= 4 && std::memcmp (c.bytes.getData(), "FORM", 4) == 0;
+        const auto file = folder.getChildFile (juce::String (c.name).replaceCharacters (" '", "__") + (isAiff ? ".aiff" : ".wav"));
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.name;
+
+        for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
+        {
+            log.clear();
+            EXPECT_EQ (callAsModule (how, file.getFullPathName(), fileId), c.loads ? 1 : 0) << c.name << " " << how;
+
+            if (! c.loads)
+                EXPECT_TRUE (log.containsSubstring ("Sound refused: ") && log.containsSubstring (c.problemPart))
+                    << c.name << " " << how << ": " << log.getLines().joinIntoString (" / ");
+        }
     }
 }
 

@@ -257,28 +257,36 @@ TEST (GifFrameDecoder, RealCompressionAnimationsComposePartialFramesOverTheLastO
 
 TEST (GifFrameDecoder, AFileWhoseFramesWouldExceedThePixelBudgetIsRefusedBeforeDecoding)
 {
-    // Five 1 x 1 images on a 4096 x 4096 screen: a file of a hundred bytes, 80 megapixels of frames.
-    auto build = [] (int images)
-    {
-        GifBuilder builder (4096, 4096, { red, green });
-
-        for (int i = 0; i < images; ++i)
-            builder.image (i, i, 1, 1, { i % 2 });
-
-        return builder.build();
+    // 1 x 1 images on a large screen: a file of a few hundred bytes declaring a frame of the
+    // screen's size each. The budget holds one frame of the largest screen, or 64 of 512 x 512.
+    const struct { int side, images; bool ok; } cases[] = {
+        { 4096, 1, true },
+        { 4096, 2, false },
+        { 512, 64, true },
+        { 512, 65, false },
     };
 
-    CapturingLogger log;
-    const auto gif = build (5);
-    EXPECT_LT (gif.getSize(), 200u);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.images) + " images of " + juce::String (c.side));
+        GifBuilder builder (c.side, c.side, { red, green });
 
-    const auto refused = decode (gif);
-    EXPECT_FALSE (refused.ok);
-    EXPECT_EQ (refused.frames.size(), 0);
-    EXPECT_TRUE (log.containsSubstring ("GIF refused: 5 frames of 4096 x 4096"));
+        for (int i = 0; i < c.images; ++i)
+            builder.image (i, i, 1, 1, { i % 2 });
+
+        const auto gif = builder.build();
+        EXPECT_LT (gif.getSize(), 2000u);
+
+        CapturingLogger log;
+        const auto d = decode (gif);
+        EXPECT_EQ (d.ok, c.ok);
+        EXPECT_EQ (d.frames.size(), c.ok ? c.images : 0);
+        EXPECT_EQ (log.containsSubstring ("GIF refused: " + juce::String (c.images) + " frames of "
+                                          + juce::String (c.side) + " x " + juce::String (c.side)), ! c.ok);
+    }
 
     // Images too large for the screen make no frame and do not count.
-    log.clear();
+    CapturingLogger log;
     const auto fits = decode (GifBuilder (64, 64, { red }).image (0, 0, 65, 1, { 0 }).image (0, 0, 1, 1, { 0 }).build());
     EXPECT_TRUE (fits.ok);
     EXPECT_EQ (fits.frames.size(), 1);
