@@ -82,7 +82,8 @@ run_one() {
     local cov execs fault
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
     execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    [ -n "$execs" ] || execs=$(grep -o 'exec/s: [0-9]*' "$log" | tail -1 | sed 's/exec\/s: //')
+    # Fork mode (-k) prints neither the final stats nor the colon after exec/s.
+    [ -n "$execs" ] || execs=$(grep -oE 'exec/s:? [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$' || true)
     fault=$(sed -n 's/.*Test unit written to \(.*\)/\1/p' "$log" | tail -1)
     [ ${#keep_going[@]} -eq 0 ] || fault=$(ls "$findings" | wc -l | sed 's/$/ inputs kept/;/^0 /d')
     if [ "$status" -ne 0 ] || [ -n "$fault" ]; then
