@@ -3,6 +3,8 @@
 // first byte picks the reply; the rest is the body.
 #include "StoreClient.h"
 
+#include "services/OutsideJson.h"
+
 /** The client's parsers, reached as the client reaches them once a body is read. */
 struct ZTInternetTestAccess
 {
@@ -26,11 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     auto& client = olvane::fuzz::storeClient();
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
-    juce::var json;
-
-    if (juce::JSON::parse (text, json).failed())
-        json = juce::var();
+    // The body as the client reads it, through the shared check of JSON from outside.
+    const auto json = olvane::services::ParseOutsideJson (data + 1, size - 1);
 
     // Only notifications are parsed whatever the body held; the other replies only as objects.
     const auto which = data[0] % 7;

@@ -5,6 +5,7 @@
 
 #include "catalog/Catalog.h"
 #include "services/Events.h"
+#include "services/OutsideJson.h"
 
 namespace
 {
@@ -30,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     olvane::fuzz::Environment::get();
     const auto selector = data[0];
 
-    // The body as the client reads it: text from the bytes; what is not JSON is no page.
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
-    juce::var json;
+    // The body as the client reads it, through the shared check of JSON from outside; what is not
+    // JSON, or what the check refuses, is no page.
+    const auto json = olvane::services::ParseOutsideJson (data + 1, size - 1);
 
-    if (juce::JSON::parse (text, json).failed() || ! json.isObject())
+    if (! json.isObject())
         return 0;
 
     static const char* const events[] = { Events::catalogGetInfoSuccess, Events::userGetProductsSuccess,

@@ -1,6 +1,10 @@
 #include "catalog/ZipUnpacker.h"
 
 #include "catalog/StreamCopy.h"
+#include "platform/OutsideBytes.h"
+
+#include <cstring>
+#include <optional>
 
 #include <zlib.h>
 
@@ -27,22 +31,16 @@ namespace
                  (int) (time >> 11), (int) ((time >> 5) & 63), (int) ((time & 31) << 1) };
     }
 
-    /** Names are UTF-8 when the archive says so or when they happen to be valid UTF-8; anything
-        else is read byte by byte as Latin-1 rather than refused. */
-    juce::String nameOf (const juce::uint8* bytes, size_t size)
+    /** An entry's name, when it is well-formed UTF-8 text without a zero byte. A name in another
+        code page could be read byte by byte, but JUCE's zip reader kept such a name as it was and
+        its path code then went round for ever: the checks of an archive and its unpacking read
+        names here alike, and refuse what is not plainly text. */
+    std::optional<juce::String> zipNameOf (const juce::uint8* bytes, size_t size)
     {
-        auto* text = reinterpret_cast<const char*> (bytes);
+        if (std::memchr (bytes, 0, size) != nullptr || ! olvane::platform::IsStrictUTF8 (bytes, size))
+            return std::nullopt;
 
-        if (juce::CharPointer_UTF8::isValidString (text, (int) size))
-            return juce::String::fromUTF8 (text, (int) size);
-
-        juce::String name;
-        name.preallocateBytes (size * 2);
-
-        for (size_t i = 0; i < size; ++i)
-            name += (juce::juce_wchar) bytes[i];
-
-        return name;
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
     }
 
     /** The components of an entry name, or an error when the name could point outside the folder
@@ -214,8 +212,13 @@ juce::Result ZipUnpacker::ReadEntry (const juce::uint8*& p, const juce::uint8* e
     entry.compressedSize = (juce::int64) read32 (p + 20);
     entry.size = (juce::int64) read32 (p + 24);
     entry.localHeaderOffset = (juce::int64) read32 (p + 42);
-    entry.name = nameOf (p + directoryHeaderSize, nameSize).replaceCharacter ('\\', '/');
+    const auto name = zipNameOf (p + directoryHeaderSize, nameSize);
     p += directoryHeaderSize + nameSize + extraSize + commentSize;
+
+    if (! name)
+        return fail ("an entry's name is not UTF-8 text");
+
+    entry.name = name->replaceCharacter ('\\', '/');
 
     if (auto named = splitName (entry.name, entry.path); named.failed())
         return named;

@@ -11,12 +11,12 @@ namespace olvane::catalog
     juce::ZipFile believes the archive: it writes whatever an entry's stream yields, whatever size
     the directory declared, follows symbolic-link entries, and joins entry names to the target
     folder as given. This reader refuses, before anything is written, archives that hold links or
-    other special files, entries whose names are absolute or climb out of the target with "..",
-    encrypted entries, compression methods other than stored and deflate, and archives whose
-    declared sizes add up to more than the limits allow (a fixed total, and a ratio to the
-    archive's own size, which catches highly compressed "bombs"). While unpacking it checks every
-    entry's byte count and CRC-32 against the directory and the inflater's status, and stops at the
-    first byte past the declared size.
+    other special files, entries whose names are not UTF-8 text, are absolute or climb out of the
+    target with "..", encrypted entries, compression methods other than stored and deflate, and
+    archives whose declared sizes add up to more than the limits allow (a fixed total, and a ratio
+    to the archive's own size, which catches highly compressed "bombs"). While unpacking it checks
+    every entry's byte count and CRC-32 against the directory and the inflater's status, and stops
+    at the first byte past the declared size.
 
     A failed unpack may leave the entries written before it in the target; callers unpack into a
     folder of their own that replaces the real one only on success.

@@ -1,13 +1,19 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/OutsideBytes.h"
 #include "platform/SystemRoot.h"
+#include "platform/UserFiles.h"
 
 namespace olvane::platform
 {
 namespace
 {
     constexpr const char* valuesFileName = "values.json";
+
+    // A key holds a few values of at most 255 bytes each: a values file far beyond that is not
+    // one the registry wrote, and installers and other users' programs write this folder too.
+    constexpr juce::int64 maxValuesFileBytes = 1024 * 1024;
 
     /** A key folder's sub-folders, in case-insensitive name order. */
     juce::Array<juce::File> sortedSubFolders (const juce::File& folder)
@@ -133,7 +139,12 @@ std::optional<Registry::Key> Registry::Key::createSubKey (const juce::String& pa
 
 juce::Array<juce::var> Registry::Key::readValues() const
 {
-    auto parsed = juce::JSON::parse (folder.getChildFile (valuesFileName));
+    auto read = readUserFile (folder.getChildFile (valuesFileName), maxValuesFileBytes);
+
+    if (read.status != UserFileStatus::loaded)
+        return {};
+
+    auto parsed = ParseOutsideJson (read.bytes.getData(), read.bytes.getSize());
 
     if (auto* array = parsed.getArray())
         return *array;
@@ -159,7 +170,9 @@ std::optional<Registry::Value> Registry::Key::getValue (const juce::String& name
         if (entry["type"].toString() == "dword")
         {
             value.type = Value::Type::dword;
-            value.dword = (juce::uint32) (juce::int64) entry["data"];
+            // The registry writes whole numbers; a double's plain cast could overflow.
+            const auto& data = entry["data"];
+            value.dword = data.isDouble() ? 0u : (juce::uint32) (juce::int64) data;
         }
         else
         {

@@ -1,5 +1,7 @@
 #include "services/OutsideText.h"
 
+#include "platform/OutsideBytes.h"
+
 #include <cstring>
 #include <limits>
 
@@ -23,7 +25,9 @@ std::optional<juce::String> TextFromUTF8 (const void* data, size_t size)
         if (text[i] != 0)
             return std::nullopt;
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    // JUCE's own test lets overlong forms, surrogates and code points past U+10FFFF through, and
+    // its strings then copy past their end.
+    if (! olvane::platform::IsStrictUTF8 (text, length))
         return std::nullopt;
 
     return juce::String::fromUTF8 (text, (int) length);

@@ -7,10 +7,10 @@
 
 namespace olvane::services
 {
-/** Bytes from outside (a file, another process) as text, when they are valid UTF-8 and hold no
-    zero byte but at their end; nothing otherwise. juce::String::fromUTF8 copies whatever it is given,
-    and a sequence cut short at the end of the bytes then makes every walk of the text (the XML
-    parser's among them) read past the text's end. */
+/** Bytes from outside (a file, another process) as text, when they are well-formed UTF-8
+    (olvane::platform::IsStrictUTF8) and hold no zero byte but at their end; nothing otherwise.
+    juce::String::fromUTF8 copies whatever it is given, and a sequence cut short at the end of the
+    bytes then makes every walk of the text (the XML parser's among them) read past the text's end. */
 std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
 
 /** Whether JUCE's XML parser may read the text: no declaration of a document type or entities

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserFiles.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -68,6 +69,16 @@ namespace
         }
     }
 } // namespace
+
+juce::String PrivatePropertiesFile::xmlValueText (const juce::XmlElement& xml)
+{
+    // An empty line ending instead of none: the writer then indents with spaces and never
+    // breaks a line, and no null ending reaches it (it writes one for an element after text).
+    auto format = juce::XmlElement::TextFormat().withoutHeader();
+    format.newLineChars = "";
+    format.lineWrapLength = std::numeric_limits<int>::max();
+    return xml.toString (format);
+}
 
 PrivatePropertiesFile::PrivatePropertiesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& optionsToUse)
     : juce::PropertySet (optionsToUse.ignoreCaseOfKeyNames), file (fileToUse), storageOptions (optionsToUse)
@@ -182,7 +193,7 @@ bool PrivatePropertiesFile::parse (const juce::MemoryBlock& bytes, juce::String&
 
             if (name.isNotEmpty())
                 values[name] = e->getFirstChildElement() != nullptr
-                                   ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                   ? xmlValueText (*e->getFirstChildElement())
                                    : e->getStringAttribute ("val");
         }
     }

@@ -33,6 +33,12 @@ public:
         JUCE's XML parser cannot take safely (see olvane::services::IsParsableXml) is damaged. */
     static constexpr int maxXmlDepth = 32;
 
+    /** A value holding XML as it is kept in the set: the element on one line, with no header.
+        JUCE's own single-line form (which juce::PropertySet::setValue writes for an element)
+        writes a null line ending for an element that follows text, and the file then reads back
+        damaged; this form puts nothing between elements but spaces, which the parser drops. */
+    static juce::String xmlValueText (const juce::XmlElement& xml);
+
     PrivatePropertiesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& optionsToUse);
     ~PrivatePropertiesFile() override;
 

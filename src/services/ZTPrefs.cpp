@@ -264,7 +264,7 @@ void ZTPrefs::SavePrefs()
     set ("bDoOpenGLCheck", o.doOpenGLCheck);
 
     if (o.audioDeviceSettings != nullptr)
-        file->setValue ("audioDeviceSettings", o.audioDeviceSettings.get());
+        file->setValue ("audioDeviceSettings", olvane::PrivatePropertiesFile::xmlValueText (*o.audioDeviceSettings));
 
     set ("pluginFileLocation", o.pluginFileLocation);
     set ("pluginResourceFileLocation", o.pluginResourceFileLocation);

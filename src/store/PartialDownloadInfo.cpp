@@ -1,6 +1,8 @@
 #include "store/PartialDownloadInfo.h"
 
 #include "platform/UserFiles.h"
+#include "services/CheckedNumber.h"
+#include "services/OutsideJson.h"
 #include "store/DownloadReply.h"
 
 namespace olvane::store
@@ -27,21 +29,24 @@ std::optional<PartialDownloadInfo> PartialDownloadInfo::Read (const juce::File& 
     if (partialFile == juce::File() || ! file.existsAsFile())
         return std::nullopt;
 
-    // A few dozen bytes when this program wrote it: anything much larger is damaged, and JUCE's
-    // parser recurses once per nested bracket.
+    // A few dozen bytes when this program wrote it: anything much larger is damaged. What is read
+    // passes the shared check of JSON from outside before JUCE's parser sees it.
     auto read = olvane::platform::readUserFile (file, maxInfoBytes);
 
     if (read.status != olvane::platform::UserFileStatus::loaded)
         return std::nullopt;
 
-    auto json = juce::JSON::parse (read.bytes.toString());
+    auto json = olvane::services::ParseOutsideJson (read.bytes.getData(), read.bytes.getSize());
 
     if (! json.isObject())
         return std::nullopt;
 
     PartialDownloadInfo info;
     info.build = json.getProperty ("build", {}).toString();
-    info.totalBytes = (juce::int64) json.getProperty ("total_bytes", 0);
+    // A number with a point or an exponent comes as a double, whose plain cast may overflow.
+    const auto total = json.getProperty ("total_bytes", 0);
+    info.totalBytes = total.isDouble() ? olvane::services::TruncatedIfItFits<juce::int64> ((double) total).value_or (0)
+                                       : (juce::int64) total;
     info.validator = json.getProperty ("validator", {}).toString();
 
     if (info.build.isEmpty() || info.totalBytes <= 0)

@@ -2,6 +2,8 @@
 
 #include "platform/ConnectionLimit.h"
 #include "services/Events.h"
+#include "services/OutsideJson.h"
+#include "services/OutsideText.h"
 #include "store/StoreConfig.h"
 
 namespace
@@ -531,13 +533,17 @@ std::optional<ZTInternet::TakenReply> ZTInternet::takeReply (ServerRequest& requ
 
 void ZTInternet::readBody (TakenReply& reply)
 {
-    if (reply.stream != nullptr)
-        reply.text = reply.stream->readEntireStreamAsString();
+    juce::MemoryBlock body;
 
-    // A reply that is not JSON (an HTML error page, a cut body) parses to nothing, never to a
-    // half-read value.
-    if (juce::JSON::parse (reply.text, reply.json).failed())
-        reply.json = juce::var();
+    if (reply.stream != nullptr)
+        reply.stream->readIntoMemoryBlock (body);
+
+    // The text is logged; a body that is not UTF-8 text has none.
+    reply.text = olvane::services::TextFromUTF8 (body.getData(), body.getSize()).value_or (juce::String());
+
+    // A reply that is not JSON (an HTML error page, a cut body), or one JUCE's parser cannot take
+    // safely, parses to nothing, never to a half-read value.
+    reply.json = olvane::services::ParseOutsideJson (body.getData(), body.getSize());
 }
 
 void ZTInternet::ask (ServerRequest& request, const juce::URL& address, bool post, const juce::String& headerText,

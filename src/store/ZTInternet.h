@@ -324,8 +324,8 @@ private:
         int status = 0;
         juce::StringPairArray headers;
         juce::Component::SafePointer<juce::Component> parent;
-        juce::String text;      ///< the body, once read
-        juce::var json;         ///< the body parsed; void when it is not JSON
+        juce::String text;      ///< the body, once read; empty when it is not UTF-8 text
+        juce::var json;         ///< the body parsed; void when it is not JSON or refused
 
         /** Whether the body is a JSON object, the only kind of reply the store sends (JUCE counts
             arrays as objects too). */

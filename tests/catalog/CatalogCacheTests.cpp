@@ -737,6 +737,18 @@ TEST (ZipUnpacker, NamesLinksAndLimits)
     for (auto* name : { "/etc/passwd", "C:/x", "a/../../b", "..", "./", "" })
         EXPECT_FALSE (total (TestZip().add (name, readme).bytes(), {}).isEmpty()) << name;
 
+    // Names that are not UTF-8 text: JUCE's zip reader kept them, and its path code went round
+    // for ever. Overlong, a surrogate, Latin-1, a zero byte.
+    const std::string notText[] { "Bass/\xc0\xaf.preset", "Bass/\xed\xa0\x80.preset", "Bass/\xe9t\xe9.preset",
+                                  std::string ("Bass/a\0b.preset", 16) };
+
+    for (const auto& bytes : notText)
+    {
+        TestZip::Entry entry { "placeholder", readme };
+        entry.nameBytes = bytes;
+        EXPECT_TRUE (total (TestZip().add (entry).bytes(), {}).contains ("not UTF-8 text")) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+    }
+
     EXPECT_FALSE (total (bytesOf ("not an archive at all, just text"), {}).isEmpty());
 }
 

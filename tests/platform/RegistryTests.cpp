@@ -78,11 +78,26 @@ TEST_F (RegistryTest, FullValuePathsReadStringsAndDwords)
 
 TEST_F (RegistryTest, ADamagedValuesFileReadsAsNoValues)
 {
-    auto key = Registry::createKey (Registry::Hive::currentUser, "Broken");
-    ASSERT_TRUE (key.has_value());
-    key->getFolder().getChildFile ("values.json").replaceWithText ("{ not json");
+    const juce::String entry = R"({"name": "Anything", "type": "string", "data": "x"})";
 
-    EXPECT_FALSE (key->getValue ("Anything").has_value());
-    EXPECT_TRUE (key->setString ("Fresh", "value"));
-    EXPECT_EQ (key->getValue ("Fresh")->text, "value");
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] {
+        { "not JSON", "{ not json" },
+        // JUCE's parser recursed once per bracket, and added up the digits past 64 bits.
+        { "deep brackets", juce::String::repeatedString ("[", 200000) },
+        { "a long exponent", "[" + entry + R"(, {"name": "N", "type": "dword", "data": 1e999999999999}])" },
+        { "larger than any key's values", "[" + juce::String::repeatedString (entry + ", ", 30000) + entry + "]" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto key = Registry::createKey (Registry::Hive::currentUser, "Broken");
+        ASSERT_TRUE (key.has_value());
+        key->getFolder().getChildFile ("values.json").replaceWithText (c.text);
+
+        EXPECT_FALSE (key->getValue ("Anything").has_value());
+        EXPECT_TRUE (key->setString ("Fresh", "value"));
+        EXPECT_EQ (key->getValue ("Fresh")->text, "value");
+    }
 }

@@ -145,6 +145,39 @@ TEST_F (PrefsFixture, OfferedOptionsAndTheAudioDeviceSettingsAreStoredWhereTheyB
     ASSERT_NE (options().audioDeviceSettings, nullptr);
 }
 
+TEST_F (PrefsFixture, AnXmlValueWithAnElementAfterTextIsSavedAndReadBackWhole)
+{
+    // JUCE's single-line writer wrote a null line ending for an element that follows text.
+    const char* const values[] {
+        "<DEVICESETUP deviceType=\"ALSA\">text<a><b/></a></DEVICESETUP>",
+        "<A><B>x<C><D e=\"1\"/>y</C>z</B><E/></A>",
+    };
+
+    for (auto* text : values)
+    {
+        SCOPED_TRACE (text);
+        const auto written = juce::parseXML (text);
+        ASSERT_NE (written, nullptr);
+        options().audioDeviceSettings = std::make_unique<juce::XmlElement> (*written);
+        prefs().SetStorageOptions();
+        prefs().SavePrefs();
+
+        // Read by a fresh instance, as the next start reads it.
+        ZTPrefs::Release();
+        ZTPrefs::Retain();
+        prefs().SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "", "", "", "", "", "");
+        prefs().SetStorageOptions();
+
+        olvane::test::CapturingLogger log;
+        prefs().LoadPrefs();
+        EXPECT_FALSE (log.containsSubstring ("is damaged"));
+
+        const auto read = prefs().ReadAudioDeviceSettings();
+        ASSERT_NE (read, nullptr);
+        EXPECT_TRUE (read->isEquivalentTo (written.get(), false)) << read->toString();
+    }
+}
+
 TEST_F (PrefsFixture, ProductFlagsStartAsAProductWithoutCablesMpeOrOpenGL)
 {
     const auto& s = prefs().GetFrameworkSwitches();

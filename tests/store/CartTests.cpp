@@ -72,6 +72,8 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
     const Case cases[] = {
         { 200, R"({"data": {"formatted_price": "$12.00", "cart": [{"id": 5}, {"id": ""}, {"name": "no id"}, {"id": "7"}]}})", { "5", "7" }, "$12.00" },
         { 500, R"({"message": "broken"})", { "5", "7" }, "$12.00" },   // kept as they were
+        // JSON JUCE's parser cannot hold (it added the exponent's digits up past 32 bits): kept too.
+        { 200, R"({"data": {"formatted_price": "$1.00", "cart": [{"id": 1e999999999999}]}})", { "5", "7" }, "$12.00" },
         { 200, R"({"data": {"formatted_price": "$0.00", "cart": []}})", {}, "$0.00" },
         { 200, "<html><body>Bad gateway</body></html>", {}, "$0.00" },   // not JSON: kept as well
     };
@@ -82,7 +84,8 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
         server.forceStatus ("GET", "/api/cart", c.status, 1, c.body);
         client->CartRequest (&parent, 1, {});
 
-        const bool good = c.status == 200 && juce::String (c.body).startsWith ("{");
+        // A reply was taken when the price that holds after it is the one it gave.
+        const bool good = c.status == 200 && juce::String (c.body).contains (c.price);
 
         if (good)
             ASSERT_TRUE (events.waitFor ("cart_contents")) << c.body;

@@ -137,6 +137,9 @@ TEST (PartialDownloadInfo, DamagedFilesReadAsNone)
         { "deeply nested", juce::String::repeatedString ("[", 200000) },
         { "too large", "{\"build\": \"7\", \"total_bytes\": 300000, \"validator\": \"" + juce::String::repeatedString ("x", 5000) + "\"}" },
         { "not JSON", "build=7" },
+        // JUCE's parser added the exponent's digits up past 32 bits.
+        { "a long exponent", "{\"build\": \"7\", \"total_bytes\": 1e999999999999, \"validator\": \"\"}" },
+        { "a length beyond 64 bits", "{\"build\": \"7\", \"total_bytes\": 1e300, \"validator\": \"\"}" },
         { "no length", "{\"build\": \"7\"}" },
     };
 

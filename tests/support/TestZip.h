@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace olvane::test
@@ -23,6 +24,7 @@ public:
         juce::uint32 unixMode = 0100644;            ///< 0120777 makes a symbolic link
         std::optional<juce::uint32> declaredSize;   ///< what the directory claims, when not the truth
         std::optional<juce::uint32> declaredCrc;
+        std::string nameBytes;                      ///< when not empty, the name as stored, text or not
     };
 
     TestZip& add (Entry entry)
@@ -47,8 +49,9 @@ public:
                                                                          (uInt) entry.data.getSize()));
             auto size = entry.declaredSize.value_or ((juce::uint32) entry.data.getSize());
             auto offset = (juce::uint32) out.getPosition();
-            auto name = entry.name.toRawUTF8();
-            auto nameSize = (juce::uint16) entry.name.getNumBytesAsUTF8();
+            const auto storedName = entry.nameBytes.empty() ? entry.name.toStdString() : entry.nameBytes;
+            auto name = storedName.data();
+            auto nameSize = (juce::uint16) storedName.size();
             auto method = (juce::uint16) (entry.deflate ? 8 : 0);
 
             out.writeInt (0x04034b50);

@@ -245,12 +245,13 @@ public:
     bool IsSavablePresetPath (const juce::String& path) const;
 
     /** Whether the zip's first preset entry sits in a collection folder (three components). */
-    bool ZipHasCollectionFolder (juce::ZipFile& zip) const;
+    bool ZipHasCollectionFolder (const olvane::catalog::ZipUnpacker& zip) const;
 
     //==============================================================================
     /** Checks a dropped archive: its first preset entry (a name holding the preset extension)
         must sit in a category folder, or in a category folder inside a collection folder. The
-        count covers every preset entry; error tells why an archive is refused. */
+        count covers every preset entry; error tells why an archive is refused. The names are
+        read as the import reads them: an archive ZipUnpacker refuses holds no presets. */
     bool ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) const;
 
     /** The collection name an archive proposes: the zip's own name for categories at the top,

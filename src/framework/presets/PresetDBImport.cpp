@@ -3,6 +3,7 @@
 
 #include "catalog/ZipUnpacker.h"
 #include "framework/presets/PresetFiles.h"
+#include "platform/UserFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,43 @@ juce::String importBoolText (bool b)   { return b ? "true" : "false"; }
 void importLog (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
+}
+
+/** The limits every import opens an archive with. An empty pack is a collection without
+    presets: its factory folder is emptied. */
+olvane::catalog::ZipUnpacker::Limits importZipLimits()
+{
+    olvane::catalog::ZipUnpacker::Limits limits;
+    limits.allowEmpty = true;
+    return limits;
+}
+
+/** The entry names of a dropped archive as the import reads them (ZipUnpacker, its limits), with
+    "\" read as "/"; none when the path names no regular file or the unpacker refuses it. */
+juce::StringArray importZipEntryNames (const juce::String& zipPath)
+{
+    const auto file = FileFromPath (zipPath);
+
+    // A pipe or a device given as an archive would hold the message thread on its open.
+    if (! olvane::platform::isRegularFile (file))
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    olvane::catalog::ZipUnpacker zip (in, importZipLimits());
+
+    if (zip.Open().failed())
+        return {};
+
+    juce::StringArray names;
+
+    for (int i = 0; i < zip.GetNumEntries(); ++i)
+        names.add (zip.GetEntry (i).name);
+
+    return names;
 }
 
 // A download thread waits this long for the message thread to take its pack up; a message thread
@@ -49,11 +87,11 @@ int PresetDB::zipEntryDepth (const juce::String& entryName) const
     return grandParent.getParentDirectory() == userFolder ? 3 : 0;
 }
 
-bool PresetDB::ZipHasCollectionFolder (juce::ZipFile& zip) const
+bool PresetDB::ZipHasCollectionFolder (const olvane::catalog::ZipUnpacker& zip) const
 {
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (const auto* entry = zip.getEntry (i); entry != nullptr && entry->filename.contains (presetFileExtension))
-            return zipEntryDepth (entry->filename) == 3;
+    for (int i = 0; i < zip.GetNumEntries(); ++i)
+        if (const auto& name = zip.GetEntry (i).name; name.contains (presetFileExtension))
+            return zipEntryDepth (name) == 3;
 
     return false;
 }
@@ -64,18 +102,14 @@ bool PresetDB::ValidatePresetZip (const juce::String& zipPath, juce::String& err
     error.clear();
     bool accepted = false;
 
-    juce::ZipFile zip (FileFromPath (zipPath));
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (const auto& name : importZipEntryNames (zipPath))
     {
-        const auto* entry = zip.getEntry (i);
-
-        if (entry == nullptr || ! entry->filename.contains (presetFileExtension))
+        if (! name.contains (presetFileExtension))
             continue;
 
         if (presetCount == 0)
         {
-            const auto depth = zipEntryDepth (entry->filename);
+            const auto depth = zipEntryDepth (name);
             accepted = depth == 2 || depth == 3;
 
             if (! accepted)
@@ -94,25 +128,20 @@ bool PresetDB::ValidatePresetZip (const juce::String& zipPath, juce::String& err
 
 juce::String PresetDB::GetZipCollectionName (const juce::String& zipPath) const
 {
-    const auto zipFile = FileFromPath (zipPath);
-    juce::ZipFile zip (zipFile);
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (const auto& name : importZipEntryNames (zipPath))
     {
-        const auto* entry = zip.getEntry (i);
-
-        if (entry == nullptr || ! entry->filename.contains (presetFileExtension))
+        if (! name.contains (presetFileExtension))
             continue;
 
-        const auto depth = zipEntryDepth (entry->filename);
+        const auto depth = zipEntryDepth (name);
 
         if (depth == 2)
-            return zipFile.getFileNameWithoutExtension();
+            return FileFromPath (zipPath).getFileNameWithoutExtension();
 
         if (depth == 3)
         {
             const juce::File userFolder (GetUserPresetFolder());
-            const auto path = userFolder.getChildFile (entry->filename.replaceCharacter ('\\', '/'));
+            const auto path = userFolder.getChildFile (name);
             return path.getParentDirectory().getParentDirectory().getFileNameWithoutExtension();
         }
     }
@@ -139,10 +168,7 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
     importLog ("PresetDB::ImportCollection - enter ( " + name + " ) ");
 
     // Everything that can refuse the import does so before a folder changes.
-    // An empty pack is a collection without presets: its factory folder is emptied.
-    olvane::catalog::ZipUnpacker::Limits limits;
-    limits.allowEmpty = true;
-    olvane::catalog::ZipUnpacker zip (archive, limits);
+    olvane::catalog::ZipUnpacker zip (archive, importZipLimits());
 
     if (const auto opened = zip.Open(); opened.failed())
     {
@@ -159,14 +185,7 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
         return false;
     }
 
-    const auto hasCollectionFolder = [&]
-    {
-        for (int i = 0; i < zip.GetNumEntries(); ++i)
-            if (zip.GetEntry (i).name.contains (presetFileExtension))
-                return zipEntryDepth (zip.GetEntry (i).name) == 3;
-
-        return false;
-    }();
+    const auto hasCollectionFolder = ZipHasCollectionFolder (zip);
 
     // A user import takes preset files only, each below the collection's folder at its category.
     juce::Array<std::pair<int, juce::String>> presets;

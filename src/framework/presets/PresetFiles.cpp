@@ -52,6 +52,10 @@ bool ReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::int64
 
 juce::String TextFromUTF8 (const juce::MemoryBlock& data)
 {
+    // An empty block has no data pointer at all, which memchr must not be handed.
+    if (data.isEmpty())
+        return {};
+
     const auto* bytes = static_cast<const char*> (data.getData());
     const auto* end = static_cast<const char*> (std::memchr (bytes, 0, data.getSize()));
     const auto size = end != nullptr ? (size_t) (end - bytes) : data.getSize();

@@ -129,11 +129,16 @@ TEST_F (PresetImport, TheFirstPresetEntryDecidesTheLayoutAndTheCountCoversAll)
         EXPECT_EQ (db.GetZipCollectionName (zip.getFullPathName()), c.proposedName);
     }
 
-    // Bytes that are no archive, and no file at all, hold no presets.
+    // Bytes that are no archive, an archive whose preset's name is no UTF-8 text (JUCE's zip
+    // reader kept it, and its path code went round for ever), and no file at all hold no presets.
     const auto junk = root.home().getChildFile ("drops/junk.zip");
     junk.replaceWithText ("not a zip");
+    TestZip::Entry overlong { "placeholder", juce::MemoryBlock ("x", 1) };
+    overlong.nameBytes = "Bass/\xc0\xaf.preset";
+    const auto notText = testZip ("overlong.zip", TestZip().add (overlong));
 
-    for (const auto& path : { junk.getFullPathName(), root.home().getChildFile ("drops/missing.zip").getFullPathName() })
+    for (const auto& path : { junk.getFullPathName(), notText.getFullPathName(),
+                              root.home().getChildFile ("drops/missing.zip").getFullPathName() })
     {
         juce::String error;
         int count = -1;

@@ -1,23 +1,37 @@
 #include "PresetFixture.h"
 
+#include "catalog/ZipUnpacker.h"
+#include "support/TestZip.h"
+
 using olvane::test::PresetFixture;
 
 namespace
 {
 juce::String sep()   { return juce::File::getSeparatorString(); }
 
-/** A zip held in memory with one empty entry per name, in order. */
-std::unique_ptr<juce::ZipFile> makeZip (const juce::StringArray& entries)
+/** A zip with one entry per name, in order, opened as the import opens one. */
+struct OpenedZip
 {
-    juce::ZipFile::Builder builder;
+    explicit OpenedZip (const juce::StringArray& entries)
+        : bytes (archiveOf (entries))
+    {
+        EXPECT_TRUE (unpacker.Open().wasOk());
+    }
 
-    for (const auto& name : entries)
-        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("x", 1), true), 0, name, juce::Time::getCurrentTime());
+    static juce::MemoryBlock archiveOf (const juce::StringArray& entries)
+    {
+        olvane::test::TestZip zip;
 
-    auto out = std::make_unique<juce::MemoryOutputStream>();
-    builder.writeToStream (*out, nullptr);
-    return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (out->getMemoryBlock(), true), true);
-}
+        for (const auto& name : entries)
+            zip.add (name, juce::MemoryBlock ("x", 1));
+
+        return zip.bytes();
+    }
+
+    const juce::MemoryBlock bytes;
+    juce::MemoryInputStream stream { bytes, false };
+    olvane::catalog::ZipUnpacker unpacker { stream };
+};
 } // namespace
 
 using PresetFolders = PresetFixture;
@@ -197,7 +211,7 @@ TEST_F (PresetFolders, AZipCarriesItsCollectionFolderWhenItsFirstPresetHasThreeC
 
     for (const auto& c : cases)
     {
-        auto zip = makeZip (c.entries);
-        EXPECT_EQ (db.ZipHasCollectionFolder (*zip), c.expected) << c.entries.joinIntoString (",");
+        const OpenedZip zip (c.entries);
+        EXPECT_EQ (db.ZipHasCollectionFolder (zip.unpacker), c.expected) << c.entries.joinIntoString (",");
     }
 }

@@ -567,6 +567,7 @@ TEST_F (PresetFavourites, EmptyListsWriteABareRootAndHostileFilesGiveEmptyLists)
         "<Stuff><Favorites x=\"/><a><a><a><a><a><a>",
         "<Stuff> <?p?>x</Stuff>",   // JUCE's parser went round this for ever
         "\x01\x02 not xml",
+        "",   // an empty file has no bytes to search, not even a pointer to them
     };
 
     for (const auto& text : hostile)
