@@ -2,6 +2,8 @@
 
 #include "ScreenGrab.h"
 
+#include "framework/plugin/XEventQueueWatch.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -365,6 +367,14 @@ bool PluginCheck::checkEditor (const juce::File& screenshot)
 
     if (! instance->hasEditor())
         return fail ("the instance has no editor");
+
+    // An LV2 editor is a window of the plug-in's own X connection, which JUCE's LV2 host embeds in
+    // a holder window that it sizes only once it has read the reparent, configure and embedding
+    // events about it. The round trips made on JUCE's connection meanwhile (whether a window
+    // shows is a property read) pull those events into Xlib's queue, where JUCE, reading only
+    // when its socket wakes it, never looks: the holder stays 1x1 and the screen shows black. The
+    // watch hands them to JUCE; made first, it outlives the window and the editor's removal.
+    const XEventQueueWatch embeddingEvents;
 
     auto* editor = instance->createEditorIfNeeded();
 

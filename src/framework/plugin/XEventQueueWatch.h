@@ -11,6 +11,8 @@
     waits there, unseen, until some later event happens to wake the connection. A window that
     repaints often (each paint waits for its completion event) can keep that up for as long as it
     repaints: the events of its start-up, its focus and the clicks on it then wait for seconds.
+    A window that embeds another connection's window (a host showing a plug-in's editor) takes it
+    in and sizes it only through such events: left in the queue, the editor is never shown.
 
     The watch looks at the queue's length (no round trip) every 20 ms and lets JUCE's own
     connection callback read what waits. Does nothing without an X display.
