@@ -55,7 +55,7 @@ targets=("$@")
 
 build_targets=()
 for t in "${targets[@]}"; do
-    echo "$all_targets" | grep -qx "$t" || { echo "No fuzz target '$t'; there are: $(echo $all_targets)"; exit 2; }
+    grep -qx "$t" <<< "$all_targets" || { echo "No fuzz target '$t'; there are: $(echo $all_targets)"; exit 2; }
     build_targets+=("fuzz_$t")
 done
 [ "$run_only" -eq 1 ] || nice cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
