@@ -82,6 +82,11 @@ void NotificationDialog::ShowNotification (juce::Component* newParent, const Ser
     listenToStore (true);
 }
 
+bool NotificationDialog::IsOpen() const
+{
+    return frame != nullptr && frame->IsContentAttached();
+}
+
 void NotificationDialog::ShowWithImage()
 {
     if (! image.isValid())
