@@ -219,4 +219,31 @@ TEST_F (NotificationDialogTest, APictureThatDidNotComeIsAskedForAgainWhenTheNext
     EXPECT_EQ (server.requestsTo ("GET", "/api/images/9101").size(), 2u);
     store.removeActionListener (&events);
 }
+TEST_F (NotificationDialogTest, APictureMissingAtItsArrivalWaitsForTheNextArrivalWithoutAskingForAnotherCopy)
+{
+    // Signed in, but the store's address refuses: the picture's first download fails at once.
+    auto& store = *ZTInternet::getInstance();
+    AccountRecord account;
+    account.userName = StoreServerFixture::demoEmail;
+    account.accessToken = "token";
+    store.SetAccount (account);
+    NotificationDialog dialog (processor->GetCore());
+    dialog.ShowNotification (&gui(), notification ("9101", {}));
+    ASSERT_TRUE (store.IsBusy());
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! store.IsBusy(); }));
+
+    // Told of an arrival while its file is gone (another copy being saved over it): no new
+    // download starts, and the dialog keeps waiting.
+    const auto arrival = juce::String (Events::downloadedImagePrefix) + "9101";
+    dialog.actionListenerCallback (arrival);
+    EXPECT_FALSE (store.IsBusy());
+    EXPECT_TRUE (dialog.IsWaitingForImage());
+    EXPECT_EQ (dialog.GetFrame(), nullptr);
+
+    // The next arrival finds it.
+    cachePicture ("9101", 300, 120);
+    dialog.actionListenerCallback (arrival);
+    EXPECT_TRUE (dialog.IsOpen());
+    EXPECT_FALSE (dialog.IsWaitingForImage());
+}
 } // namespace olvane::test
