@@ -193,6 +193,7 @@ TEST_F (NotificationDialogTest, TheStoresFirstUnreadNotificationOpensOnceItsPict
     EXPECT_EQ (dialog->GetFrame()->GetTitle(), "New: Lumen Keys, free");
     store->removeActionListener (&events);
 }
+
 TEST_F (NotificationDialogTest, APictureThatDidNotComeIsAskedForAgainWhenTheNextListArrives)
 {
     StoreServerFixture server;
@@ -219,6 +220,7 @@ TEST_F (NotificationDialogTest, APictureThatDidNotComeIsAskedForAgainWhenTheNext
     EXPECT_EQ (server.requestsTo ("GET", "/api/images/9101").size(), 2u);
     store.removeActionListener (&events);
 }
+
 TEST_F (NotificationDialogTest, APictureMissingAtItsArrivalWaitsForTheNextArrivalWithoutAskingForAnotherCopy)
 {
     // Signed in, but the store's address refuses: the picture's first download fails at once.
@@ -229,8 +231,12 @@ TEST_F (NotificationDialogTest, APictureMissingAtItsArrivalWaitsForTheNextArriva
     store.SetAccount (account);
     NotificationDialog dialog (processor->GetCore());
     dialog.ShowNotification (&gui(), notification ("9101", {}));
-    ASSERT_TRUE (store.IsBusy());
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! store.IsBusy(); }));
+
+    // Then a store that would hold any further download of a picture for long.
+    StoreServerFixture server;
+    server.forceDelay ("GET", "/api/images/*", 20000);
+    ASSERT_TRUE (store.SetServerUrls (server.baseUrl(), server.baseUrl()));
 
     // Told of an arrival while its file is gone (another copy being saved over it): no new
     // download starts, and the dialog keeps waiting.

@@ -132,6 +132,7 @@ TEST_F (StandaloneChannel, WithoutARunningCopySendingGivesUp)
     ASSERT_TRUE (pumpUntilReceived (1));
     EXPECT_EQ (received, (juce::StringArray { "again" })) << received.joinIntoString ("|");
 }
+
 // The preferences writer logs into the program's folder just before the program starts: with an
 // optimised build both logs are named after, and last written within, the same second.
 TEST (StandaloneRunLog, IsTheOneItsStartMadeThoughAnotherWasWrittenWithinTheSameSecond)
