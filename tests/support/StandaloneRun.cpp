@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace olvane::test
 {
@@ -32,18 +33,27 @@ bool standaloneRunPoll (const std::function<bool()>& done, int timeoutMs)
     }
 }
 
-juce::File standaloneRunNewestLog (const juce::File& home)
+juce::Array<juce::File> standaloneRunLogs (const juce::File& home)
 {
-    auto logs = home.findChildFiles (juce::File::findFiles, true, "Log*.txt");
-    juce::File newest;
+    juce::Array<juce::File> logs;
 
-    for (auto& log : logs)
-        if (log.getParentDirectory().getFileName() == "Logs"
-            && (newest == juce::File() || log.getLastModificationTime() > newest.getLastModificationTime()
-                || (log.getLastModificationTime() == newest.getLastModificationTime() && log.getFileName() > newest.getFileName())))
-            newest = log;
+    for (auto& log : home.findChildFiles (juce::File::findFiles, true, "Log*.txt"))
+        if (log.getParentDirectory().getFileName() == "Logs")
+            logs.add (log);
 
-    return newest;
+    return logs;
+}
+
+/** The file system's own modification time in nanoseconds. JUCE's is whole seconds, and an
+    optimised build writes the preferences writer's log and the program's within one. */
+juce::int64 standaloneRunModifiedNs (const juce::File& file)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+
+    return (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
 }
 } // namespace
 
@@ -136,6 +146,13 @@ bool StandaloneRun::Start()
     GetQuitFile().deleteFile();
     window = 0;
     options.home.getChildFile ("program.pid").deleteFile();
+
+    // Whatever log is there now is another's: the preferences writer's, or an earlier start's.
+    logsBeforeStart.clear();
+
+    for (auto& log : standaloneRunLogs (options.home))
+        logsBeforeStart.add (log.getFullPathName());
+
     process = launch (options.arguments, GetOutputFile(), options.home.getChildFile ("program.pid"));
     return process != nullptr;
 }
@@ -368,9 +385,29 @@ juce::Image StandaloneRun::Screenshot (const juce::File& png) const
     return image;
 }
 
+juce::File StandaloneRun::GetLogFile() const
+{
+    juce::File newest;
+    juce::int64 newestTime = 0;
+
+    for (auto& log : standaloneRunLogs (options.home))
+    {
+        if (logsBeforeStart.contains (log.getFullPathName()))
+            continue;
+
+        if (const auto time = standaloneRunModifiedNs (log); newest == juce::File() || time > newestTime)
+        {
+            newest = log;
+            newestTime = time;
+        }
+    }
+
+    return newest;
+}
+
 juce::String StandaloneRun::ReadLog() const
 {
-    return standaloneRunNewestLog (options.home).loadFileAsString();
+    return GetLogFile().loadFileAsString();
 }
 
 juce::String StandaloneRun::ReadOutput() const

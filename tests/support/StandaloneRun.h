@@ -86,8 +86,13 @@ public:
         time-out. */
     juce::Image WaitForScreen (const std::function<bool (const juce::Image&)>& predicate, int timeoutMs = 20000) const;
 
-    /** The newest log file of the program's home (the preferences' logging is on by default),
-        and the program's own standard output and error. */
+    /** The log file of the program's latest start (the preferences' logging is on by default):
+        the one that appeared in its home after that start, which neither the preferences
+        writer's log nor an earlier start's can be, however close in time. None before the
+        program has opened it. */
+    juce::File GetLogFile() const;
+
+    /** That log's text, and the program's own standard output and error. */
     juce::String ReadLog() const;
     juce::String ReadOutput() const;
 
@@ -149,6 +154,7 @@ private:
     std::unique_ptr<juce::ChildProcess> process;
     juce::uint64 window = 0;
     bool prepared = false;
+    juce::StringArray logsBeforeStart;     // full paths, as the latest Start found them
 };
 
 /** Runs xdotool with these arguments; its output, trimmed, or nothing when it failed. */

@@ -359,10 +359,15 @@ TEST_F (Banner, NotificationsAndTheCartComeFromTheStore)
     ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return catalog().IsStoreViewComplete() && events.count ("cart_contents") > 0; }, 10000));
 
-    // The demo store's two unread notifications, kept in the cache at once.
+    // The demo store's two unread notifications, kept in the cache at once. The file is read as
+    // it is: a second banner would ask for the pictures still on their way once more, and a
+    // picture's second arrival shows the first notification again in the middle of the test.
     EXPECT_EQ (banner.GetNotifications().size(), 2);
     EXPECT_EQ (banner.GetNumImages(), 2);
-    EXPECT_EQ (cached (BannerAd (false).GetNotifications()), cached (banner.GetNotifications()));
+    juce::MemoryBlock cacheBytes;
+    ASSERT_TRUE (cacheFile().loadFileAsData (cacheBytes));
+    juce::MemoryInputStream cacheStream (cacheBytes, false);
+    EXPECT_EQ (cached (BannerAd::FromValueTree (juce::ValueTree::readFromStream (cacheStream))), cached (banner.GetNotifications()));
 
     // The pictures arrive; each arrival shows the first notification again.
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("downloaded_image_9101") > 0 && events.count ("downloaded_image_9102") > 0; }, 10000));
@@ -378,7 +383,12 @@ TEST_F (Banner, NotificationsAndTheCartComeFromTheStore)
     EXPECT_EQ (banner.GetPriceLabel().getText(), "FREE");
     EXPECT_EQ (banner.GetButton ("AddToCart").getButtonText(), "Add to Cart");
 
-    // Add to Cart asks the store; the text changes once the new cart has come.
+    // Add to Cart asks the store; the text changes once the new cart has come. The pointer is
+    // over the banner to click, which holds the carousel: a tick would show another notification.
+    juce::MouseEvent over (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f,
+                           0.0f, 0.0f, &banner, &banner, juce::Time(), {}, juce::Time(), 0, false);
+    banner.mouseEnter (over);
+    ASSERT_FALSE (banner.isTimerRunning());
     events.clear();
     server.clearRequests();
     banner.buttonClicked (&banner.GetButton ("AddToCart"));

@@ -23,6 +23,22 @@ struct StatusStrip : StoreClientTest
     WebStatusNoticeWindow strip { &owner, *client };
 };
 
+/** A strip that notes the line it shows, dots left off, each time it has handled an event: the
+    next event can replace a line within one pass of the message loop, before a test that polls
+    the strip looks. */
+struct StatusStripLineRecorder : WebStatusNoticeWindow
+{
+    using WebStatusNoticeWindow::WebStatusNoticeWindow;
+
+    void actionListenerCallback (const juce::String& message) override
+    {
+        WebStatusNoticeWindow::actionListenerCallback (message);
+        lines.add (GetDisplayLine().trimCharactersAtEnd ("."));
+    }
+
+    juce::StringArray lines;
+};
+
 /** Three products of 200000 bytes each in a copy of the demo store, signed in. */
 struct StatusStripDownloads : StatusStrip
 {
@@ -113,24 +129,41 @@ TEST_F (StatusStrip, APagedRequestShowsThePagesReadSoFar)
     server.loadData (StoreServerFixture::demoStoreFolder(), 10, 25);
     useStoredToken (server.signIn());
     server.forceDelay ("GET", "/api/v3/library", 150);
+    StatusStripLineRecorder recorded { &owner, *client };
     client->Start (&parent, true, true, false);
 
-    juce::StringArray seen;
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    const auto endIndex = [&]
     {
-        if (auto line = strip.GetDisplayLine().trimCharactersAtEnd ("."); line.startsWith ("Getting Your Stuff ("))
-            seen.addIfNotAlreadyThere (line);
+        for (int i = 0; i < recorded.lines.size(); ++i)
+            if (recorded.lines[i].startsWith ("Retrieved Your Stuff"))
+                return i;
 
-        return client->IsUserProductsComplete() && strip.GetNoticeText() == "Retrieved Your Stuff";
-    }, 30000)) << seen.joinIntoString (" | ");
+        return -1;
+    };
 
-    // Counted up as the pages came, each against the three the server announced.
-    ASSERT_GE (seen.size(), 2) << seen.joinIntoString (" | ");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return client->IsUserProductsComplete() && endIndex() >= 0; }, 30000))
+        << recorded.lines.joinIntoString (" | ");
+    const auto end = endIndex();
+    EXPECT_EQ (recorded.lines[end], "Retrieved Your Stuff") << "an end state has no count";
 
-    for (auto& line : seen)
-        EXPECT_TRUE (line.endsWith (" / 3)") && line.fromFirstOccurrenceOf ("(", false, false).getIntValue() >= 1) << line;
+    // Before it, counted up as the pages came, each against the three the server announced.
+    juce::StringArray counted;
+    int lastCount = 1;
 
-    EXPECT_FALSE (strip.GetDisplayLine().contains ("/")) << "an end state has no count";
+    for (int i = 0; i < end; ++i)
+    {
+        const auto& line = recorded.lines[i];
+
+        if (! line.startsWith ("Getting Your Stuff ("))
+            continue;
+
+        const auto count = line.fromFirstOccurrenceOf ("(", false, false).getIntValue();
+        EXPECT_TRUE (line.endsWith (" / 3)") && count >= lastCount) << line << " after " << lastCount;
+        lastCount = count;
+        counted.addIfNotAlreadyThere (line);
+    }
+
+    EXPECT_GE (counted.size(), 2) << recorded.lines.joinIntoString (" | ");
 }
 
 TEST_F (StatusStrip, ARepeatedEventIsHandledOnceUntilTheStripHasEnded)

@@ -82,6 +82,11 @@ void NotificationDialog::ShowNotification (juce::Component* newParent, const Ser
     listenToStore (true);
 }
 
+bool NotificationDialog::IsOpen() const
+{
+    return frame != nullptr && frame->IsContentAttached();
+}
+
 void NotificationDialog::ShowWithImage()
 {
     if (! image.isValid())
@@ -145,23 +150,16 @@ void NotificationDialog::actionListenerCallback (const juce::String& message)
     if (imageId != notification.image_id)
         return;
 
-    auto& catalog = ZTInternet::getInstance()->GetCatalog();
-
-    if (catalog.GetProductImage (notification.image_id, image, true, false))
-    {
+    // A second copy of the same picture may be being saved over this one just now (the catalog
+    // removes the old file first), and that copy's own arrival follows: it is waited for once.
+    // Asking for yet another copy here would race the next save the same way, arrival after
+    // arrival.
+    if (ZTInternet::getInstance()->GetCatalog().GetProductImage (notification.image_id, image, false, false))
         ShowWithImage();
-    }
+    else if (retriesLeft-- > 0)
+        return;
     else
-    {
         juce::Logger::writeToLog ("Image downloaded - but problem loading it?");
-
-        // A second download of the same picture may be replacing the file just now; the catalog
-        // then asked for it again, and its arrival is waited for once more.
-        juce::Image unused;
-
-        if (retriesLeft-- > 0 && ! catalog.GetProductImage (notification.image_id, unused, false, true))
-            return;
-    }
 
     listenToStore (false);
 }

@@ -41,6 +41,9 @@ public:
     /** Whether it waits for the store client to bring its picture. */
     bool IsWaitingForImage() const noexcept                  { return listening; }
 
+    /** Whether the notification is on screen: shown and not yet closed. */
+    bool IsOpen() const;
+
     SafeDialog* GetFrame() const noexcept                    { return frame.get(); }
     juce::ImageComponent* GetImageView() const noexcept      { return imageView.get(); }
     juce::TextEditor& GetDescriptionEditor() noexcept        { return *descriptionEditor; }

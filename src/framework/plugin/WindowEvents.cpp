@@ -183,6 +183,20 @@ void WindowEvents::ShowNotifications()
     if (notificationDialog == nullptr)
         notificationDialog = std::make_unique<NotificationDialog> (&core);
 
+    // Opening a notification marks it read, so any list that arrives while it is open (the
+    // sign-in fetches one too) starts with the next one: the one the user is reading stays until
+    // it is closed. One still waiting for its picture asks for it again instead, in case the
+    // first download failed.
+    if (notificationDialog->IsOpen())
+        return;
+
+    if (notificationDialog->IsWaitingForImage())
+    {
+        const auto waiting = notificationDialog->GetNotification();
+        notificationDialog->ShowNotification (&gui(), waiting);
+        return;
+    }
+
     const auto unread = ZTInternet::getInstance()->GetNotifications();
 
     if (unread.isEmpty())

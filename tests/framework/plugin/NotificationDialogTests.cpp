@@ -65,6 +65,19 @@ struct NotificationDialogTest : PluginFixture
         dialog.mouseUp (up.getEventRelativeTo (&dialog));
     }
 
+    /** The store client signed in to the stand-in, without the first notification's picture. */
+    static ZTInternet& signedInTo (StoreServerFixture& server)
+    {
+        auto* store = ZTInternet::getInstance();
+        EXPECT_TRUE (store->SetServerUrls (server.baseUrl(), server.baseUrl()));
+        AccountRecord account;
+        account.userName = StoreServerFixture::demoEmail;
+        account.accessToken = server.signIn();
+        store->SetAccount (account);
+        catalog().GetImagesFolder().getChildFile ("9101.png").deleteFile();
+        return *store;
+    }
+
     juce::StringArray opened() const
     {
         juce::StringArray lines;
@@ -127,14 +140,7 @@ TEST_F (NotificationDialogTest, OnlyAWebLinkIsOpenedFromAClickOnThePicture)
 TEST_F (NotificationDialogTest, TheStoresFirstUnreadNotificationOpensOnceItsPictureArrivedAndIsMarkedRead)
 {
     StoreServerFixture server;
-    auto* store = ZTInternet::getInstance();
-    ASSERT_TRUE (store->SetServerUrls (server.baseUrl(), server.baseUrl()));
-    AccountRecord account;
-    account.userName = StoreServerFixture::demoEmail;
-    account.accessToken = server.signIn();
-    store->SetAccount (account);
-    catalog().GetImagesFolder().getChildFile ("9101.png").deleteFile();
-
+    auto* store = &signedInTo (server);
     EventRecorder events;
     store->addActionListener (&events);
     store->RequestNotifications();
@@ -163,8 +169,87 @@ TEST_F (NotificationDialogTest, TheStoresFirstUnreadNotificationOpensOnceItsPict
     // The demo store's picture is 640 x 160.
     EXPECT_EQ (dialog->GetImageView()->getBounds(), juce::Rectangle<int> (5, 5, 640, 160));
     EXPECT_EQ (dialog->getWidth(), 650);
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&server] { return ! server.requestsTo ("POST", "/api/notifications/501/read").empty(); },
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&server] { return ! server.requestsTo ("POST", "/api/notifications/501/read").empty(); },
                                            10000));
+
+    // A list fetched while it is open starts with the next unread one; the open one stays.
+    auto* frame = dialog->GetFrame();
+    events.clear();
+    store->RequestNotifications();
+    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, 10000));
+    ASSERT_EQ (store->GetNotifications().getFirst().id, "502");
+    gui().ShowNotifications();
+    EXPECT_EQ (dialog->GetNotification().id, "501");
+    EXPECT_EQ (dialog->GetFrame(), frame);
+    EXPECT_TRUE (frame->IsContentAttached());
+    EXPECT_FALSE (dialog->IsWaitingForImage());
+
+    // Once it is closed, the next one comes with its own picture.
+    frame->buttonClicked (&frame->GetCloseButton());
+    ASSERT_FALSE (dialog->IsOpen());
+    gui().ShowNotifications();
+    EXPECT_EQ (dialog->GetNotification().id, "502");
+    EXPECT_TRUE (EventRecorder::pumpUntil ([dialog] { return dialog->IsOpen(); }, 30000)) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (dialog->GetFrame()->GetTitle(), "New: Lumen Keys, free");
     store->removeActionListener (&events);
+}
+
+TEST_F (NotificationDialogTest, APictureThatDidNotComeIsAskedForAgainWhenTheNextListArrives)
+{
+    StoreServerFixture server;
+    auto& store = signedInTo (server);
+    server.forceStatus ("GET", "/api/images/9101", 500, 1);
+    EventRecorder events;
+    store.addActionListener (&events);
+    store.RequestNotifications();
+    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, 10000));
+
+    gui().ShowNotifications();
+    auto* dialog = processor->GetWindowShell()->GetWindowEvents().GetNotificationDialog();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return log.getLines().joinIntoString ("\n").contains ("Download image failed. ID 9101"); },
+                                           10000));
+    EXPECT_TRUE (dialog->IsWaitingForImage());
+
+    // The one waiting keeps its place and fetches its picture once more.
+    events.clear();
+    store.RequestNotifications();
+    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, 10000));
+    gui().ShowNotifications();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([dialog] { return dialog->IsOpen(); }, 30000)) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (dialog->GetNotification().id, "501");
+    EXPECT_EQ (server.requestsTo ("GET", "/api/images/9101").size(), 2u);
+    store.removeActionListener (&events);
+}
+
+TEST_F (NotificationDialogTest, APictureMissingAtItsArrivalWaitsForTheNextArrivalWithoutAskingForAnotherCopy)
+{
+    // Signed in, but the store's address refuses: the picture's first download fails at once.
+    auto& store = *ZTInternet::getInstance();
+    AccountRecord account;
+    account.userName = StoreServerFixture::demoEmail;
+    account.accessToken = "token";
+    store.SetAccount (account);
+    NotificationDialog dialog (processor->GetCore());
+    dialog.ShowNotification (&gui(), notification ("9101", {}));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! store.IsBusy(); }));
+
+    // Then a store that would hold any further download of a picture for long.
+    StoreServerFixture server;
+    server.forceDelay ("GET", "/api/images/*", 20000);
+    ASSERT_TRUE (store.SetServerUrls (server.baseUrl(), server.baseUrl()));
+
+    // Told of an arrival while its file is gone (another copy being saved over it): no new
+    // download starts, and the dialog keeps waiting.
+    const auto arrival = juce::String (Events::downloadedImagePrefix) + "9101";
+    dialog.actionListenerCallback (arrival);
+    EXPECT_FALSE (store.IsBusy());
+    EXPECT_TRUE (dialog.IsWaitingForImage());
+    EXPECT_EQ (dialog.GetFrame(), nullptr);
+
+    // The next arrival finds it.
+    cachePicture ("9101", 300, 120);
+    dialog.actionListenerCallback (arrival);
+    EXPECT_TRUE (dialog.IsOpen());
+    EXPECT_FALSE (dialog.IsWaitingForImage());
 }
 } // namespace olvane::test

@@ -1,11 +1,13 @@
 // The standalone application's own rules, without a display: how a command line splits, what the
-// window title says, and the pipe that carries a later launch's command line to the running copy.
+// window title says, and the pipe that carries a later launch's command line to the running copy;
+// and which log the tests' runner of the program reads.
 #include "framework/plugin/StandaloneCommandLine.h"
 #include "framework/plugin/StandaloneFilterApp.h"
 #include "framework/plugin/StandaloneInstanceChannel.h"
 
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
+#include "support/StandaloneRun.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,32 @@ TEST_F (StandaloneChannel, WithoutARunningCopySendingGivesUp)
     EXPECT_TRUE (StandaloneInstanceChannel::Send (pipe, "again", 2000));
     ASSERT_TRUE (pumpUntilReceived (1));
     EXPECT_EQ (received, (juce::StringArray { "again" })) << received.joinIntoString ("|");
+}
+
+// The preferences writer logs into the program's folder just before the program starts: with an
+// optimised build both logs are named after, and last written within, the same second.
+TEST (StandaloneRunLog, IsTheOneItsStartMadeThoughAnotherWasWrittenWithinTheSameSecond)
+{
+    juce::TemporaryFile folder;
+    const auto home = folder.getFile();
+    const auto logs = home.getChildFile (".config/VaskelAudio/ZTPlugin/Logs");
+    ASSERT_TRUE (logs.createDirectory());
+    ASSERT_TRUE (logs.getChildFile ("Log2030-01-01_10-00-00.txt").replaceWithText ("the writer's"));
+
+    const auto program = home.getChildFile ("program.sh");
+    ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\n"
+                                          "cd \"$HOME/.config/VaskelAudio/ZTPlugin/Logs\"\n"
+                                          "printf \"the program's\" > \"Log2030-01-01_10-00-00(2).txt\"\n"
+                                          "touch -d '2030-01-01 10:00:00.5' Log2030-01-01_10-00-00.txt\n"
+                                          "touch -d '2030-01-01 10:00:00.9' \"Log2030-01-01_10-00-00(2).txt\"\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (program.setExecutePermission (true));
+
+    StandaloneRun run ({ .program = program, .home = home, .freshHome = false, .savedSession = false });
+    ASSERT_TRUE (run.Start());
+    ASSERT_EQ (run.Quit(), 0) << run.ReadOutput();
+    EXPECT_EQ (run.ReadLog(), "the program's");
+    home.deleteRecursively();
 }
 } // namespace
 } // namespace olvane::test
