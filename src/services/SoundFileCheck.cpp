@@ -57,7 +57,9 @@ public:
     /** A chunk's body, when it lies within the file and within the bound. */
     std::optional<juce::MemoryBlock> body (juce::int64 position, juce::int64 length)
     {
-        if (length < 0 || length > SoundFileCheck::maxChunkBytes)
+        // Checked before the allocation: a few bytes must not cost a buffer of the bound.
+        if (length < 0 || length > SoundFileCheck::maxChunkBytes || position < 0 || position > size
+            || length > size - position)
             return std::nullopt;
 
         juce::MemoryBlock b ((size_t) length);
