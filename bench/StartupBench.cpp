@@ -8,7 +8,8 @@
 // the program's start-up marker on its standard output (printed with the first paint of a list
 // that shows products); the baseline's from its spawn to its first paint. Both are ended with
 // SIGKILL, which writes nothing (SIGTERM quits the program the normal way, saving its files), so
-// every start finds the same files.
+// every start finds the same files. Each start's page faults up to that SIGKILL are reported
+// beside its time: filling new memory a page at a time is a large part of what a start costs.
 //
 // Needs a display: run it as  xvfb-run -a build/release/bench/bench_startup
 // OLVANE_STARTUP_PROGRAM names another build of the program to start instead of this build's, so
@@ -34,6 +35,7 @@
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,9 +159,13 @@ bool startStore()
 }
 
 /** Spawns a program with extra environment and returns the seconds until a line containing the
-    marker appeared on its standard output; negative when it never did. The program is ended. */
-double timeToMarker (const std::string& program, const std::vector<std::string>& environment, const char* marker)
+    marker appeared on its standard output; negative when it never did. The program is ended;
+    pageFaults gets the faults it took until then. */
+double timeToMarker (const std::string& program, const std::vector<std::string>& environment, const char* marker,
+                     long& pageFaults)
 {
+    pageFaults = 0;
+
     int fromChild[2];
 
     if (pipe2 (fromChild, O_CLOEXEC) != 0)
@@ -225,7 +231,9 @@ double timeToMarker (const std::string& program, const std::vector<std::string>&
     if (pid > 0)
     {
         ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        struct rusage usage {};
+        ::wait4 (pid, nullptr, 0, &usage);
+        pageFaults = usage.ru_minflt + usage.ru_majflt;
         removeSharedMemoryLeftBy (pid);
     }
 
@@ -242,9 +250,12 @@ void BM_ProgramStart (benchmark::State& state)
                                    "OLVANE_STARTUP_MARKER=1" };
     const auto program = juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_PROGRAM", OLVANE_PROGRAM_PATH).toStdString();
 
+    long faults = 0, totalFaults = 0;
+
     for (auto _ : state)
     {
-        auto seconds = timeToMarker (program, env, MainComponent::startupMarkerText);
+        auto seconds = timeToMarker (program, env, MainComponent::startupMarkerText, faults);
+        totalFaults += faults;
 
         if (seconds < 0)
         {
@@ -254,13 +265,18 @@ void BM_ProgramStart (benchmark::State& state)
 
         state.SetIterationTime (seconds);
     }
+
+    state.counters["page_faults"] = benchmark::Counter ((double) totalFaults, benchmark::Counter::kAvgIterations);
 }
 
 void BM_MinimalWindow (benchmark::State& state)
 {
+    long faults = 0, totalFaults = 0;
+
     for (auto _ : state)
     {
-        auto seconds = timeToMarker (OLVANE_BASELINE_PATH, {}, "baseline: first paint");
+        auto seconds = timeToMarker (OLVANE_BASELINE_PATH, {}, "baseline: first paint", faults);
+        totalFaults += faults;
 
         if (seconds < 0)
         {
@@ -270,6 +286,8 @@ void BM_MinimalWindow (benchmark::State& state)
 
         state.SetIterationTime (seconds);
     }
+
+    state.counters["page_faults"] = benchmark::Counter ((double) totalFaults, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK (BM_MinimalWindow)->Arg (100)->Arg (5000)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
