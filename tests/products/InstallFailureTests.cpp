@@ -204,12 +204,17 @@ struct InstallerRecheck : ProductTest
             p->EndInstallThread();
     }
 
-    /** Glasswing, its installer downloaded whole and waiting for its install. */
-    VaskelProduct::Ptr glasswingReadyToInstall()
+    /** Glasswing, its installer downloaded whole and waiting for its install; cachedInstaller,
+        when given, gets the downloaded installer's file. */
+    VaskelProduct::Ptr glasswingReadyToInstall (juce::File* cachedInstaller = nullptr)
     {
         auto installer = makeRecord ("3101", "software", "Glasswing Installer (Windows)");
         installer.release_build = "2.1.0";
         auto cached = catalog.GetUnfinishedDownloadFile (installer, true);
+
+        if (cachedInstaller != nullptr)
+            *cachedInstaller = cached;
+
         cached.replaceWithText ("#!/bin/sh\nexit 0\n");
         installer.download_size = cached.getSize();
         add (installer);
@@ -246,20 +251,10 @@ TEST_F (InstallerRecheck, TheInstallerIsCheckedOnceMoreJustBeforeItStarts)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto installer = makeRecord ("3101", "software", "Glasswing Installer (Windows)");
-        installer.release_build = "2.1.0";
-        auto cached = catalog.GetUnfinishedDownloadFile (installer, true);
-        cached.replaceWithText ("#!/bin/sh\nexit 0\n");
-        installer.download_size = cached.getSize();
-        add (installer);
-        add (makeRecord ("1001", "plugins", "Glasswing Reverb"));
-        auto product = makeProduct (makeRecord ("5001", "bundles", "Glasswing", { "3101", "1001" }));
 
-        // Judged complete when its download ended...
-        product->HasAllFiles (true);
-        product->SetNewStage (CP_WAITING_TO_INSTALL);
-
-        // ... and changed before its turn came.
+        // Judged complete when its download ended, and changed before its turn came.
+        juce::File cached;
+        auto product = glasswingReadyToInstall (&cached);
         c.change (cached, root.root().getChildFile ("elsewhere.exe"));
 
         juce::StringArray launched;

@@ -14,6 +14,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "framework/plugin/XEventQueueWatch.h"
+#include "support/EventRecorder.h"
 
 #include <functional>
 
@@ -21,21 +22,6 @@ namespace olvane::test
 {
 namespace
 {
-bool editorEmbeddingPumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return true;
-}
-
 /** An X connection of its own, as a plug-in's copy of JUCE has: the window it makes inside the
     holder is another client's window to JUCE, and the server's answers about it go to this
     connection only. */
@@ -121,14 +107,14 @@ TEST (EditorEmbedding, AWindowPutIntoTheHolderDuringARoundTripIsTakenInAndSizedW
     ASSERT_NE (plugin.display, nullptr);
     EditorEmbeddingHolder editor;
 
-    ASSERT_TRUE (editorEmbeddingPumpUntil ([&] { return plugin.isViewable (editor.hostWindow()); }, 10000))
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return plugin.isViewable (editor.hostWindow()); }, 10000))
         << "the holder never showed";
 
     plugin.createWindowInside (editor.hostWindow(), 10, 10);
     ASSERT_GT (editorEmbeddingRoundTripOnJucesConnection(), 0) << "the round trip took no event off the socket";
 
     // Taken in, the window is given the holder's size: JUCE has read the notice of it.
-    EXPECT_TRUE (editorEmbeddingPumpUntil ([&] { return plugin.sizeOf (plugin.window) == juce::Rectangle<int> (EditorEmbeddingHolder::width, EditorEmbeddingHolder::height); }, 10000))
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return plugin.sizeOf (plugin.window) == juce::Rectangle<int> (EditorEmbeddingHolder::width, EditorEmbeddingHolder::height); }, 10000))
         << "the embedded window is still " << plugin.sizeOf (plugin.window).toString() << ", the holder "
         << plugin.sizeOf (editor.hostWindow()).toString();
 }
