@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/UserFiles.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -89,8 +91,8 @@ bool writeFileAtomically (const juce::File& target,
                           const std::function<bool (juce::OutputStream&)>& writer,
                           bool ownerOnly)
 {
-    // A writer that lost the race to create the folder finds it made by the other.
-    if (const auto folder = target.getParentDirectory(); ! folder.createDirectory() && ! folder.isDirectory())
+    // A writer that loses the race to make the folder, or one of its parents, finds it made.
+    if (! createFolder (target.getParentDirectory()))
         return false;
 
     auto temporary = createTemporary (target, ownerOnly);

@@ -151,18 +151,31 @@ juce::File keepAside (const juce::File& file, int copiesToKeep)
     return target;
 }
 
+namespace
+{
+    bool createFolderTree (const juce::File& folder, mode_t mode)
+    {
+        if (folder.isDirectory())
+            return true;
+
+        if (folder == juce::File() || folder.getParentDirectory() == folder)
+            return false;
+
+        if (! createFolderTree (folder.getParentDirectory(), mode))
+            return false;
+
+        return ::mkdir (folder.getFullPathName().toRawUTF8(), mode) == 0 || folder.isDirectory();
+    }
+} // namespace
+
 bool createPrivateFolder (const juce::File& folder)
 {
-    if (folder.isDirectory())
-        return true;
+    return createFolderTree (folder, 0700);
+}
 
-    if (folder == juce::File() || folder.getParentDirectory() == folder)
-        return false;
-
-    if (! createPrivateFolder (folder.getParentDirectory()))
-        return false;
-
-    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || folder.isDirectory();
+bool createFolder (const juce::File& folder)
+{
+    return createFolderTree (folder, 0777);
 }
 
 bool makeFolderPrivate (const juce::File& folder)

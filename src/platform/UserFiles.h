@@ -41,8 +41,14 @@ bool existsButUnreadable (const juce::File& file);
 juce::File keepAside (const juce::File& file, int copiesToKeep = 3);
 
 /** Creates a folder and any missing parents, each new one readable by its owner alone (0700).
-    Folders that exist are left as they are. */
+    Folders that exist are left as they are, and one that another thread or process makes
+    meanwhile, at any level, counts as made. */
 bool createPrivateFolder (const juce::File& folder);
+
+/** createPrivateFolder with the usual mode (0777 less the umask) for each new folder. JUCE's own
+    createDirectory fails when another thread makes one of the parents between its look and its
+    attempt, and then leaves the folder unmade. */
+bool createFolder (const juce::File& folder);
 
 /** Makes an existing folder this process owns readable by its owner alone. */
 bool makeFolderPrivate (const juce::File& folder);

@@ -225,11 +225,12 @@ bool ProductsManager::WriteProductDatabase() const
 
     auto file = GetProductsFile();
 
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
+    if (file == juce::File())
         return false;
 
     // Written beside the old file and renamed over it: a shorter tree leaves no old tail, and a
-    // failed write leaves the previous database.
+    // failed write leaves the previous database. The atomic write makes the cache folder itself,
+    // and takes one that another thread made meanwhile.
     return olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
     {
         root.writeToStream (out);

@@ -1,10 +1,12 @@
 #include "ManagerFixture.h"
 
 #include "catalog/CatalogCacheFormat.h"
+#include "platform/UserFiles.h"
 #include "products/PluginFileList.h"
 #include "products/ProductDatabaseReadAhead.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace olvane::test;
@@ -517,6 +519,45 @@ TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)
     auto saved = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     EXPECT_EQ (saved.getChild (0).getNumChildren(), 2);
     EXPECT_TRUE (saved.getChild (0).getChildWithProperty ("ProductID", "22").isValid());
+}
+
+// Other threads make the cache folder and its parent too (a first scan does): a product database
+// write that finds either made between its look and its own attempt to make it still writes. The other thread makes them at moments spread over the first 50 microseconds of a
+// write, where the folders are looked at and made.
+TEST_F (ManagerDatabase, AWriteWhileAnotherThreadMakesTheCacheFolderStillWrites)
+{
+    using Clock = std::chrono::steady_clock;
+    create (addProduct ("21", "Glasswing"));
+    const auto cache = manager->GetProductsFile().getParentDirectory();
+    const auto parent = cache.getParentDirectory();
+    constexpr int rounds = 2000;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        ASSERT_TRUE (parent.deleteRecursively());
+        std::atomic<bool> go { false };
+        Clock::time_point started;
+
+        std::thread other ([&]
+        {
+            while (! go.load())
+                std::this_thread::yield();
+
+            const auto at = started + std::chrono::nanoseconds (round % 200 * 250);
+
+            while (Clock::now() < at) {}
+
+            olvane::platform::createPrivateFolder (cache);
+        });
+
+        started = Clock::now();
+        go = true;
+        const auto saved = manager->SaveProducts();
+        other.join();
+
+        ASSERT_TRUE (saved) << "round " << round;
+        ASSERT_TRUE (manager->GetProductsFile().existsAsFile()) << "round " << round;
+    }
 }
 
 // Writes asked for from two threads while one of them keeps changing the products: every write
