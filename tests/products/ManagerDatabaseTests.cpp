@@ -522,8 +522,9 @@ TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)
 }
 
 // Other threads make the cache folder and its parent too (a first scan does): a product database
-// write that finds either made between its look and its own attempt to make it still writes. The other thread makes them at moments spread over the first 50 microseconds of a
-// write, where the folders are looked at and made.
+// write that finds either made between its look and its own attempt to make it still writes. The
+// other thread makes them at moments spread over the first 50 microseconds of a write, where the
+// folders are looked at and made.
 TEST_F (ManagerDatabase, AWriteWhileAnotherThreadMakesTheCacheFolderStillWrites)
 {
     using Clock = std::chrono::steady_clock;
