@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "app/MainWindow.h"
 #include "app/ProgramViews.h"
 #include "catalog/CatalogReadAhead.h"
 #include "dialogs/SafeDialogManager.h"
@@ -348,6 +349,9 @@ void MainComponent::SetWindowWidth (int width)
     {
         window->setResizeLimits (width, minHeight, maxSize, maxSize);
         window->setBounds (window->getX(), window->getY(), width, window->getHeight());
+
+        if (auto* mainWindow = dynamic_cast<MainWindow*> (window))
+            mainWindow->SizeLimitsChanged();
     }
 }
 

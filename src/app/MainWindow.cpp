@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainComponent.h"
+#include "framework/plugin/XWindowResize.h"
 #include "store/ZTInternet.h"
 
 MainWindow::MainWindow (const juce::String& name) : MainWindow (name, MainComponent::Options {})
@@ -33,6 +34,9 @@ MainWindow::MainWindow (const juce::String& name, MainComponent::Options options
         peer->repaint (getLocalBounds());
         peer->performAnyPendingRepaintsNow();
     }
+
+    // After the first paint: JUCE asks for the window's place and size again at its first paint.
+    SizeLimitsChanged();
 }
 
 void MainWindow::activeWindowStatusChanged()
@@ -44,6 +48,59 @@ void MainWindow::activeWindowStatusChanged()
 
     if (auto* client = ZTInternet::getInstance(); client->IsLoggedIn())
         client->CartRequest (getContentComponent(), 1, {});
+}
+
+void MainWindow::SizeLimitsChanged()
+{
+    auto* peer = getPeer();
+    auto* limits = getConstrainer();
+
+    if (peer == nullptr || limits == nullptr)
+        return;
+
+    // JUCE's own request for each new place or size replaced the hints, so they are given again.
+    XWindowResize::SetSizeLimits (*peer,
+                                  { limits->getMinimumWidth(), limits->getMinimumHeight() },
+                                  { limits->getMaximumWidth(), limits->getMaximumHeight() });
+
+    if (withinLimits (getBounds()) != getBounds())
+        triggerAsyncUpdate();
+}
+
+juce::Rectangle<int> MainWindow::withinLimits (juce::Rectangle<int> bounds)
+{
+    auto* limits = getConstrainer();
+
+    if (limits == nullptr || isFullScreen() || isMinimised())
+        return bounds;
+
+    return bounds.withSize (juce::jlimit (limits->getMinimumWidth(), juce::jmax (limits->getMinimumWidth(), limits->getMaximumWidth()), bounds.getWidth()),
+                            juce::jlimit (limits->getMinimumHeight(), juce::jmax (limits->getMinimumHeight(), limits->getMaximumHeight()), bounds.getHeight()));
+}
+
+void MainWindow::handleAsyncUpdate()
+{
+    const auto wanted = withinLimits (getBounds());
+
+    if (wanted == getBounds())
+        return;
+
+    // The size alone: asked with a place too, a window manager that reads the place as the
+    // window's own moves it by its border at every correction.
+    if (auto* peer = getPeer(); peer == nullptr || ! XWindowResize::RequestSize (*peer, wanted.withZeroOrigin()))
+        setBounds (wanted);
+}
+
+void MainWindow::resized()
+{
+    DocumentWindow::resized();
+    SizeLimitsChanged();
+}
+
+void MainWindow::moved()
+{
+    DocumentWindow::moved();
+    SizeLimitsChanged();
 }
 
 void MainWindow::closeButtonPressed()

@@ -7,8 +7,11 @@
 /** The program's one top-level window; its content is the MainComponent, which builds the running
     system as the window is made. The close button goes through the main component's quit guard,
     and becoming the active window asks the store for the cart while the user is signed in.
+    Its size limits reach the window manager and hold: a size from outside them (a window manager
+    that ignores the limits, another program's request) is taken back to the nearest size within.
     Message thread only. */
-class MainWindow : public juce::DocumentWindow
+class MainWindow : public juce::DocumentWindow,
+                   private juce::AsyncUpdater
 {
 public:
     explicit MainWindow (const juce::String& name);
@@ -19,6 +22,16 @@ public:
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
 
+    /** Hands the current size limits to the window manager, and takes a size outside them back
+        within; the main component calls it after it changes the limits. */
+    void SizeLimitsChanged();
+
+    void resized() override;
+    void moved() override;
+
 private:
+    void handleAsyncUpdate() override;
+    juce::Rectangle<int> withinLimits (juce::Rectangle<int> bounds);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -411,6 +411,79 @@ TEST_F (Road, AfterSigningInAndQuittingTheNextStartListsTheProductsWithoutTheSto
     window.reset();
 }
 
+/** Runs a command of the display's tools to its end; its output, or empty when it failed. */
+juce::String runDisplayTool (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+
+    if (! tool.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto output = tool.readAllProcessOutput();
+    return tool.waitForProcessToFinish (5000) && tool.getExitCode() == 0 ? output : juce::String();
+}
+
+TEST_F (Road, TheWindowManagerKeepsTheWindowWithinItsSizeLimits)
+{
+    AcceptLicence licence;
+    openWindowWithoutStore();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->isShowing() && window->getPeer() != nullptr; }, 5000));
+    const auto id = juce::String ((juce::int64) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+
+    auto hints = [&] { return runDisplayTool ({ "xprop", "-id", id, "WM_NORMAL_HINTS" }); };
+    auto xSize = [&]
+    {
+        juce::String size;
+
+        for (auto& line : juce::StringArray::fromLines (runDisplayTool ({ "xdotool", "getwindowgeometry", "--shell", id })))
+            if (line.startsWith ("WIDTH=") || line.startsWith ("HEIGHT="))
+                size << (size.isEmpty() ? "" : "x") << line.fromFirstOccurrenceOf ("=", false, false);
+
+        return size;
+    };
+
+    // What the window manager is told, also after the program's own change of the window's bounds.
+    EXPECT_TRUE (hints().contains ("program specified minimum size: 1024 by 830")) << hints();
+    EXPECT_TRUE (hints().contains ("program specified maximum size: 2000 by 2000")) << hints();
+    window->setBounds (window->getX() + 10, window->getY(), 1100, 900);
+    EXPECT_TRUE (hints().contains ("program specified minimum size: 1024 by 830")) << hints();
+    window->setResizeLimits (1300, 830, 2000, 2000);   // as the banner's column sets them
+    window->setSize (1300, window->getHeight());
+    EXPECT_TRUE (hints().contains ("program specified minimum size: 1300 by 830")) << hints();
+    window->setResizeLimits (1024, 830, 2000, 2000);
+    window->setSize (1024, window->getHeight());
+    EXPECT_TRUE (hints().contains ("program specified minimum size: 1024 by 830")) << hints();
+
+    // Sizes asked of the window manager from outside, as another program or a script asks them:
+    // one within the limits is taken as asked, one outside them ends within them (the window
+    // manager may take its border off the largest size).
+    auto within = [] (juce::Rectangle<int> size) { return size.getWidth() >= 1024 && size.getWidth() <= 2000 && size.getHeight() >= 830 && size.getHeight() <= 2000; };
+    auto xSizeWithin = [&]
+    {
+        const auto parts = juce::StringArray::fromTokens (xSize(), "x", {});
+        return parts.size() == 2 && within ({ parts[0].getIntValue(), parts[1].getIntValue() });
+    };
+
+    for (const auto& [width, height] : { std::pair { 200, 150 }, std::pair { 3000, 2200 }, std::pair { 1500, 1000 } })
+    {
+        runDisplayTool ({ "xdotool", "windowsize", id, juce::String (width), juce::String (height) });
+        const auto asked = within ({ width, height });
+        auto settled = [&]
+        {
+            const auto size = window->getLocalBounds();
+            return (asked ? size == juce::Rectangle<int> (width, height) : within (size)) && xSizeWithin();
+        };
+        EXPECT_TRUE (EventRecorder::pumpUntil (settled, 5000))
+            << "asked " << width << "x" << height << ": the window is " << window->getWidth() << "x" << window->getHeight()
+            << ", the display shows " << xSize();
+        EventRecorder::pump (300);   // a size outside the limits does not come back
+        EXPECT_TRUE (settled()) << "asked " << width << "x" << height << ": the window is " << window->getWidth() << "x" << window->getHeight();
+    }
+
+    shoot ("10-window-within-its-size-limits");
+    window.reset();
+}
+
 TEST_F (Road, AStoreAddressTheProgramRefusesIsShownInTheWindow)
 {
     ::setenv ("OLVANE_STORE_URL", "http://store.example", 1);
