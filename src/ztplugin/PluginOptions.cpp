@@ -1,6 +1,8 @@
 #include "ztplugin/PluginOptions.h"
 
 #include "framework/plugin/StandaloneFilterApp.h"
+#include "store/ZTInternet.h"
+#include "views/WebStatusNoticeWindow.h"
 #include "ztplugin/EightiesPlaceholder.h"
 
 ZtpluginAudioProcessor::Options MakePluginOptions()
@@ -15,6 +17,9 @@ ZtpluginAudioProcessor::Options MakePluginOptions()
     };
 
     options.createPlaceholder = []() -> std::unique_ptr<LoadingPlaceholder> { return std::make_unique<EightiesPlaceholder>(); };
+
+    options.createStatusStrip = [] (juce::Component& owner) -> std::unique_ptr<juce::Component>
+    { return std::make_unique<WebStatusNoticeWindow> (&owner, *ZTInternet::getInstance()); };
 
     return options;
 }

@@ -65,4 +65,57 @@ TEST_F (PluginOptionsTest, TheLoadingSceneMovesUntilTheModuleRunsAndShowsWhether
     ASSERT_TRUE (processor.LoadPluginModule()) << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (container->GetPlaceholder(), nullptr);
 }
+
+TEST_F (PluginOptionsTest, APresetSaveShowsSavedInTheStripAlongTheWindowsBottom)
+{
+    if (! windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    useTestModule();
+    auto& processor = start();
+    ASSERT_NE (processor.GetModule(), nullptr);
+    ASSERT_TRUE (openEditor (processor));
+    auto& window = gui (processor);
+    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (window.GetNoticeWindow());
+    ASSERT_NE (strip, nullptr) << "the plug-in's options make the product's strip";
+
+    const auto bottom = [&window] { return juce::Rectangle<int> (0, window.getHeight() - 16, window.getWidth(), 16); };
+    EXPECT_EQ (strip->getBounds(), bottom());
+    ASSERT_FALSE (strip->isVisible()) << strip->GetDisplayLine();
+
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = "Strip";
+    auto& presets = *dynamic_cast<PresetManager*> (window.GetPresetService());
+    info.location = presets.GetUserPresetFile (info.collection, info.category, info.name, false);
+    ASSERT_TRUE (presets.SavePreset (info, true, true));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([strip] { return strip->isVisible() && strip->GetDisplayLine().startsWith ("Saved"); }))
+        << strip->GetDisplayLine();
+    EXPECT_TRUE (strip->isAnimating()) << "it fades in";
+
+    // The window grows while the strip fades in: the strip takes the new bottom at full strength
+    // and stays there.
+    auto* container = processor.GetCore()->GetContainer();
+    window.SetContainerSize (container->getWidth() + 100, container->getHeight() + 60);
+    EXPECT_EQ (strip->getBounds(), bottom());
+    EXPECT_FALSE (strip->isAnimating());
+    EXPECT_EQ (strip->getAlpha(), 1.0f);
+    EventRecorder::pump (WebStatusNoticeWindow::fadeInMs + 100);
+    EXPECT_EQ (strip->getBounds(), bottom());
+
+    // In the window's picture its 16 rows lie over the module, dark with the text in its colour.
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
+    savePng (picture, juce::File (OLVANE_SCREENSHOT_DIR).getChildFile ("plugin-status-strip.png"));
+    const auto area = editor->getLocalArea (strip, strip->getLocalBounds());
+    ASSERT_EQ (area.getBottom(), editor->getHeight());
+    EXPECT_TRUE (coloursMatch (picture.getPixelAt (area.getCentreX(), area.getCentreY()), juce::Colour (0xff141414)));
+    bool textShown = false;
+
+    for (int x = area.getX(); x < area.getX() + 80 && ! textShown; ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            textShown = textShown || picture.getPixelAt (x, y).getGreen() > 0x80;
+
+    EXPECT_TRUE (textShown);
+}
 } // namespace olvane::test

@@ -239,6 +239,10 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     windowShell = std::make_unique<PluginWindowShell> (*core, this);
     core->GetGuiManager()->SetShell (windowShell.get());
     core->GetGuiManager()->SetCommandLineSource (options.commandLine);
+
+    if (options.createStatusStrip)
+        core->GetGuiManager()->SetNoticeWindow (options.createStatusStrip (*core->GetGuiManager()));
+
     stateTree = std::make_unique<PluginStateTree> (*core, this);
     loader = std::make_unique<InstanceModuleLoader> (*core);
 
