@@ -66,6 +66,36 @@ TEST_F (PluginOptionsTest, TheLoadingSceneMovesUntilTheModuleRunsAndShowsWhether
     EXPECT_EQ (container->GetPlaceholder(), nullptr);
 }
 
+TEST_F (PluginOptionsTest, TheStoredTooltipDelayHoldsTheKnobsBubbleFromTheStart)
+{
+    // Each start reads what the last one stored when it went (the Interface page stores it as
+    // the user moves the slider); a delay beyond the page's range is the default.
+    struct Start { int storedBefore, applied; };
+    const Start starts[] = { { ZTPrefsOptions::defaultTooltipDelayMils, 700 }, { 250, 250 }, { 2000, 2000 },
+                             { 5, 700 }, { -50, 700 }, { 100000, 700 } };
+    useTestModule();
+    module.setScript ("demo", "on");
+
+    for (const auto& s : starts)
+    {
+        if (! processors.empty())
+        {
+            ZTPrefs::GetInterfaceOptions()->tooltipDelayMils = s.storedBefore;
+            processors.clear();
+        }
+
+        auto& processor = start();
+        auto* knob = processor.GetCore()->GetContainer()->FindComponentByName ("gain");
+        ASSERT_NE (knob, nullptr);
+
+        // The mouse rests on the knob: its bubble waits for the delay.
+        auto& bubbles = gui (processor).GetToolTipManager();
+        gui (processor).ComponentHovered (knob);
+        ASSERT_EQ (bubbles.GetHovered(), knob);
+        EXPECT_EQ (bubbles.getTimerInterval (ZTToolTipManager::hoverTimerId), s.applied) << "stored " << s.storedBefore;
+    }
+}
+
 TEST_F (PluginOptionsTest, APresetSaveShowsSavedInTheStripAlongTheWindowsBottom)
 {
     if (! windowManagerIsRunning())

@@ -281,6 +281,9 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         store->Start (juce::Component::SafePointer<juce::Component> (core->GetGuiManager()), true, true, true);
     }
 
+    // The stored delay, not the bubbles' own default: the Interface page shows the stored one.
+    core->GetGuiManager()->SetTooltipDelay (ZTPrefs::GetInterfaceOptions()->tooltipDelayMils);
+
     // The product has no preset types: neither the Save Preset window nor the browser offers them.
     presetManager->HidePresetTypeControls();
 
