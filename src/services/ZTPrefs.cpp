@@ -346,7 +346,10 @@ void ZTPrefs::LoadPrefs()
         readBool ("UseOpenGL", o.useOpenGL);
 
     readBool ("bShowTooltipsOnMouseDown", o.showTooltipsOnMouseDown);
-    readInt ("tooltipDelayMils", o.tooltipDelayMils);
+    // The bubbles' timer starts with it at every start: the Interface page's range, else the default.
+    o.tooltipDelayMils = olvane::services::FiniteInRangeOr (file->getIntValue ("tooltipDelayMils", o.tooltipDelayMils),
+                                                            o.minTooltipDelayMils, o.maxTooltipDelayMils,
+                                                            o.defaultTooltipDelayMils);
     readBool ("bMouseWheelingOverControlsAdjustsValue", o.mouseWheelingOverControlsAdjustsValue);
     o.useTestServer = file->getBoolValue ("UseTestServer", false);
     o.pinPresetDrop = file->getBoolValue ("bPinPresetDrop", false);

@@ -39,7 +39,8 @@ struct ZTPrefsOptions
     bool doubleClickToEdit = true;                    // "DoubleClickToEdit"
     int knobStyle = 6;                                // "KnobStyle": a juce::Slider style (6, 5 or 4)
     bool loggingOn = true;                            // "LoggingOn"
-    int tooltipDelayMils = 700;                       // "tooltipDelayMils"
+    int tooltipDelayMils = defaultTooltipDelayMils;   // "tooltipDelayMils", min..maxTooltipDelayMils
+    static constexpr int defaultTooltipDelayMils = 700, minTooltipDelayMils = 10, maxTooltipDelayMils = 2000;
     bool useTestServer = false;                       // "UseTestServer", read but never written
     bool showTooltipsOnMouseDown = true;              // "bShowTooltipsOnMouseDown"
     bool showTooltipsWhenAdjustingAControl = false;   // "bShowTooltipsWhenAdjustingAControl"

@@ -85,13 +85,19 @@ void GuiManager::resized()
     {
         const int stripHeight = juce::jmin (statusStripHeight, height);
         const juce::Rectangle<int> strip (0, height - stripHeight, width, stripHeight);
-        const bool moved = noticeWindow->getBounds() != strip;
+        // A fade ends by putting the strip where it was when the fade began: a running one is
+        // finished first, on the strip's own animator (the product's strip fades itself), so
+        // that the strip then stays in its new place.
+        if (noticeWindow->getBounds() != strip)
+        {
+            if (auto* ownAnimator = dynamic_cast<juce::ComponentAnimator*> (noticeWindow.get()))
+                ownAnimator->cancelAllAnimations (true);
+            else
+                juce::Desktop::getInstance().getAnimator().cancelAnimation (noticeWindow.get(), true);
+        }
+
         noticeWindow->setBounds (strip);
         noticeWindow->toFront (false);
-
-        // A fade that was running towards the old place would end somewhere else.
-        if (moved && ownContainer != nullptr && ownContainer->getNumChildComponents() > 0)
-            juce::Desktop::getInstance().getAnimator().cancelAnimation (noticeWindow.get(), true);
     }
 
     if (auto* dialogs = SafeDialogManager::getInstanceWithoutCreating())

@@ -57,7 +57,7 @@ InterfacePrefs::InterfacePrefs (ZTCore& instanceCore) : core (instanceCore)
 
     auto& slider = place (*this, tooltipDelay, std::make_unique<juce::Slider> ("Tooltip delay time"), { 184, 38, 144, 24 });
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setRange (10.0, 2000.0, 10.0);
+    slider.setRange (ZTPrefsOptions::minTooltipDelayMils, ZTPrefsOptions::maxTooltipDelayMils, 10.0);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, true, 40, 20);
     slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xFFCDBD23));
 

@@ -239,6 +239,10 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     windowShell = std::make_unique<PluginWindowShell> (*core, this);
     core->GetGuiManager()->SetShell (windowShell.get());
     core->GetGuiManager()->SetCommandLineSource (options.commandLine);
+
+    if (options.createStatusStrip)
+        core->GetGuiManager()->SetNoticeWindow (options.createStatusStrip (*core->GetGuiManager()));
+
     stateTree = std::make_unique<PluginStateTree> (*core, this);
     loader = std::make_unique<InstanceModuleLoader> (*core);
 
@@ -276,6 +280,9 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         store->SetUseTestServer (testServer);
         store->Start (juce::Component::SafePointer<juce::Component> (core->GetGuiManager()), true, true, true);
     }
+
+    // The stored delay, not the bubbles' own default: the Interface page shows the stored one.
+    core->GetGuiManager()->SetTooltipDelay (ZTPrefs::GetInterfaceOptions()->tooltipDelayMils);
 
     // The product has no preset types: neither the Save Preset window nor the browser offers them.
     presetManager->HidePresetTypeControls();

@@ -65,6 +65,10 @@ public:
         /** The loading animation: the views own it, and the framework may not reach them. */
         std::function<std::unique_ptr<LoadingPlaceholder>()> createPlaceholder;
 
+        /** The status strip along the bottom of the window root (its owner), made once per
+            instance: the views own it too. Null: the window has no strip. */
+        std::function<std::unique_ptr<juce::Component> (juce::Component& owner)> createStatusStrip;
+
         /** Asks the user for a file: title and patterns; nothing when cancelled. Null: the native
             chooser. Only the standalone application with a display ever asks. */
         std::function<std::optional<juce::File> (const juce::String&, const juce::String&)> chooseFile;

@@ -1,0 +1,151 @@
+// The processor as the plug-in makes it in every format: with the plug-in's own options, so with
+// the product's loading scene over an empty module container and the product's status strip along
+// the window's bottom, and with the stored tooltip delay.
+#include "framework/plugin/EditorOnScreenFixture.h"
+
+#include "../dialogs/WindowManagerCheck.h"
+#include "framework/component/GuiManager.h"
+#include "framework/component/ZTComponent.h"
+#include "framework/component/ZTContainer.h"
+#include "framework/presets/PresetManager.h"
+#include "store/ZTInternet.h"
+#include "support/ComponentImage.h"
+#include "support/EventRecorder.h"
+#include "views/WebStatusNoticeWindow.h"
+#include "ztplugin/EightiesPlaceholder.h"
+#include "ztplugin/PluginOptions.h"
+
+namespace olvane::test
+{
+struct PluginOptionsTest : EditorOnScreenFixture
+{
+    ZtpluginAudioProcessor& start() { return makeProcessor (MakePluginOptions()); }
+
+    static GuiManager& gui (ZtpluginAudioProcessor& processor) { return *processor.GetCore()->GetGuiManager(); }
+
+    /** True once the scene has drawn at least one more frame. */
+    static bool sceneMoves (EightiesAnimation& scene)
+    {
+        const auto phase = scene.GetStarsPhase();
+        return EventRecorder::pumpUntil ([&] { return scene.GetStarsPhase() > phase; }, 2000);
+    }
+};
+
+TEST_F (PluginOptionsTest, TheLoadingSceneMovesUntilTheModuleRunsAndShowsWhetherTheStoreSignsIn)
+{
+    // The preferences name no module: the instance starts empty.
+    auto& processor = start();
+    ASSERT_EQ (processor.GetModule(), nullptr);
+    auto* container = processor.GetCore()->GetContainer();
+    auto* placeholder = dynamic_cast<EightiesPlaceholder*> (container->GetPlaceholder());
+    ASSERT_NE (placeholder, nullptr) << "the plug-in's options make the scene";
+    EXPECT_EQ (placeholder->getBounds(), container->getLocalBounds());
+
+    auto& scene = placeholder->GetScene();
+    EXPECT_TRUE (placeholder->IsStartedForGood());
+    EXPECT_TRUE (scene.AreDrawablesLoaded());
+    EXPECT_EQ (scene.getBounds(), placeholder->getLocalBounds());
+    EXPECT_TRUE (sceneMoves (scene));
+
+    // Whatever the store says, the scene keeps moving; busy follows the sign-in.
+    struct Step { const char* event; bool busy; };
+    const Step steps[] = { { "logging_in", true }, { "login_failed", false }, { "verifying_login", true }, { "login_failed", false } };
+
+    for (const auto& step : steps)
+    {
+        ZTInternet::getInstance()->sendActionMessage (step.event);
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return placeholder->IsBusy() == step.busy; })) << step.event;
+        EXPECT_TRUE (sceneMoves (scene)) << step.event;
+    }
+
+    // The module's files are found: once it runs the scene is gone.
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->pluginFileLocation = OLVANE_TEST_MODULE;
+    options->pluginResourceFileLocation = OLVANE_TEST_MODULE_RESOURCE;
+    ASSERT_TRUE (processor.LoadPluginModule()) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (container->GetPlaceholder(), nullptr);
+}
+
+TEST_F (PluginOptionsTest, TheStoredTooltipDelayHoldsTheKnobsBubbleFromTheStart)
+{
+    // Each start reads what the last one stored when it went (the Interface page stores it as
+    // the user moves the slider); a delay beyond the page's range is the default.
+    struct Start { int storedBefore, applied; };
+    const Start starts[] = { { ZTPrefsOptions::defaultTooltipDelayMils, 700 }, { 250, 250 }, { 2000, 2000 },
+                             { 5, 700 }, { -50, 700 }, { 100000, 700 } };
+    useTestModule();
+    module.setScript ("demo", "on");
+
+    for (const auto& s : starts)
+    {
+        if (! processors.empty())
+        {
+            ZTPrefs::GetInterfaceOptions()->tooltipDelayMils = s.storedBefore;
+            processors.clear();
+        }
+
+        auto& processor = start();
+        auto* knob = processor.GetCore()->GetContainer()->FindComponentByName ("gain");
+        ASSERT_NE (knob, nullptr);
+
+        // The mouse rests on the knob: its bubble waits for the delay.
+        auto& bubbles = gui (processor).GetToolTipManager();
+        gui (processor).ComponentHovered (knob);
+        ASSERT_EQ (bubbles.GetHovered(), knob);
+        EXPECT_EQ (bubbles.getTimerInterval (ZTToolTipManager::hoverTimerId), s.applied) << "stored " << s.storedBefore;
+    }
+}
+
+TEST_F (PluginOptionsTest, APresetSaveShowsSavedInTheStripAlongTheWindowsBottom)
+{
+    if (! windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    useTestModule();
+    auto& processor = start();
+    ASSERT_NE (processor.GetModule(), nullptr);
+    ASSERT_TRUE (openEditor (processor));
+    auto& window = gui (processor);
+    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (window.GetNoticeWindow());
+    ASSERT_NE (strip, nullptr) << "the plug-in's options make the product's strip";
+
+    const auto bottom = [&window] { return juce::Rectangle<int> (0, window.getHeight() - 16, window.getWidth(), 16); };
+    EXPECT_EQ (strip->getBounds(), bottom());
+    ASSERT_FALSE (strip->isVisible()) << strip->GetDisplayLine();
+
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = "Strip";
+    auto& presets = *dynamic_cast<PresetManager*> (window.GetPresetService());
+    info.location = presets.GetUserPresetFile (info.collection, info.category, info.name, false);
+    ASSERT_TRUE (presets.SavePreset (info, true, true));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([strip] { return strip->isVisible() && strip->GetDisplayLine().startsWith ("Saved"); }))
+        << strip->GetDisplayLine();
+    EXPECT_TRUE (strip->isAnimating()) << "it fades in";
+
+    // The window grows while the strip fades in: the strip takes the new bottom at full strength
+    // and stays there.
+    auto* container = processor.GetCore()->GetContainer();
+    window.SetContainerSize (container->getWidth() + 100, container->getHeight() + 60);
+    EXPECT_EQ (strip->getBounds(), bottom());
+    EXPECT_FALSE (strip->isAnimating());
+    EXPECT_EQ (strip->getAlpha(), 1.0f);
+    EventRecorder::pump (WebStatusNoticeWindow::fadeInMs + 100);
+    EXPECT_EQ (strip->getBounds(), bottom());
+
+    // In the window's picture its 16 rows lie over the module, dark with the text in its colour.
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
+    savePng (picture, juce::File (OLVANE_SCREENSHOT_DIR).getChildFile ("plugin-status-strip.png"));
+    const auto area = editor->getLocalArea (strip, strip->getLocalBounds());
+    ASSERT_EQ (area.getBottom(), editor->getHeight());
+    EXPECT_TRUE (coloursMatch (picture.getPixelAt (area.getCentreX(), area.getCentreY()), juce::Colour (0xff141414)));
+    bool textShown = false;
+
+    for (int x = area.getX(); x < area.getX() + 80 && ! textShown; ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            textShown = textShown || picture.getPixelAt (x, y).getGreen() > 0x80;
+
+    EXPECT_TRUE (textShown);
+}
+} // namespace olvane::test
