@@ -87,6 +87,10 @@ public:
         /** The product's cables switch: the cable layer, its toolbar items and the "Cables"
             page. Unset: off, as for this product; a product built on the framework turns it on. */
         std::optional<bool> usesCables;
+
+        /** The product's OpenGL switch: the OpenGL manager, the window's OpenGL rendering and the
+            Interface page's OpenGL option. Unset: off, as for this product. */
+        std::optional<bool> usesOpenGL;
     };
 
     explicit ZtpluginAudioProcessor (Options options = {});
