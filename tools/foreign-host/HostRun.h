@@ -3,6 +3,7 @@
 // What both format hosts of olvane-foreign-host share: how a check reports, the host's own
 // threads, and the numbers a note is checked against. No JUCE here: this host must see the
 // plug-in as a host that is not JUCE's does.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,9 @@ constexpr int blockLength = 512;
 /** The level a note of the test module's voice reaches, and the input the hosts feed in. */
 constexpr float quietestNote = 0.01f;
 constexpr float inputLevel = 0.5f;
+
+/** Where the test module's gain knob, the plug-in's first parameter, stands after the start. */
+constexpr float gainAtStart = 0.5f;
 
 struct Options
 {
@@ -41,6 +45,23 @@ void onHostThread (Work&& work)
 {
     std::thread thread (std::forward<Work> (work));
     thread.join();
+}
+
+/** Plays on from a block of that level, block by block (`play` returns a block's loudest
+    sample), until `done` accepts a block's level, within a limit: the widget takes a host's value
+    on the plug-in's message thread, a while after the block that carried it. The last level. */
+template <typename Play, typename Done>
+float playUntil (float level, Play&& play, Done&& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (! done (level) && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        level = play();
+    }
+
+    return level;
 }
 
 inline float peakOf (const std::vector<float>& samples)

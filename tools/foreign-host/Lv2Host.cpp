@@ -13,7 +13,6 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -129,6 +128,10 @@ public:
         std::vector<std::vector<float>> audioIn, audioOut;
         std::vector<float> controls;
         std::vector<char> atomIn, atomOut;
+
+        /** The last value the plug-in told for each parameter (patch:Set on its output), as a
+            host keeps it to show and to automate from. */
+        std::map<LV2_URID, float> heard;
     };
 
     std::unique_ptr<Instance> instantiate()
@@ -219,6 +222,7 @@ public:
                 out->type = urids.map (LV2_ATOM__Chunk);
 
                 lilv_instance_run (instance.lilv, blockLength);
+                readParameters (instance);
 
                 for (const auto& channel : instance.audioOut)
                     loudest = std::fmax (loudest, peakOf (channel));
@@ -227,6 +231,32 @@ public:
 
         audio.join();
         return loudest;
+    }
+
+    /** Keeps the values of the patch:Set messages the plug-in wrote in the last block. */
+    void readParameters (Instance& instance)
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (instance.atomOut.data());
+
+        if (sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+            return;
+
+        const auto object = urids.map (LV2_ATOM__Object), set = urids.map (LV2_PATCH__Set);
+        const auto property = urids.map (LV2_PATCH__property), value = urids.map (LV2_PATCH__value);
+        const auto urid = urids.map (LV2_ATOM__URID), floatType = urids.map (LV2_ATOM__Float);
+
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != object || reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype != set)
+                continue;
+
+            const LV2_Atom* key = nullptr;
+            const LV2_Atom* number = nullptr;
+            lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&event->body), property, &key, value, &number, 0);
+
+            if (key != nullptr && key->type == urid && number != nullptr && number->type == floatType)
+                instance.heard[reinterpret_cast<const LV2_Atom_URID*> (key)->body] = reinterpret_cast<const LV2_Atom_Float*> (number)->body;
+        }
     }
 
     void noteOn (LV2_Atom_Forge& forge)
@@ -342,25 +372,34 @@ int runLv2 (const Options& options)
             return;
         }
 
-        // The first parameter, "p000", drives the test module's gain (0.5 at the start): at 1 the
-        // input passes whole. Before any note, the output is the input at that gain. The widget
-        // takes the host's value on the plug-in's message thread, so the host plays on until it
-        // hears it, within a limit.
+        // The first parameter, "p000", drives the test module's gain (0.5 at the start): at 0 the
+        // module is silent, at 1 the input passes whole. Before any note, the output is the input
+        // at that gain. The widget takes the host's value on the plug-in's message thread, so the
+        // host plays on until it hears it, within a limit.
         const auto gain = std::find_if (parameters.begin(), parameters.end(),
                                         [] (const std::string& uri) { return uri.size() > 4 && uri.substr (uri.size() - 4) == "p000"; });
         passed &= step ("lv2", "first parameter", gain != parameters.end());
 
         if (gain != parameters.end())
         {
-            float level = host.run (*first, 1, [&] (LV2_Atom_Forge& forge) { host.setParameter (forge, *gain, 1.0f); });
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+            const auto nothing = [] (LV2_Atom_Forge&) {};
+            const auto gainUrid = host.map (gain->c_str());
 
-            while (level < inputLevel * 0.95f && std::chrono::steady_clock::now() < end)
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                level = host.run (*first, 1, [] (LV2_Atom_Forge&) {});
-            }
+            // What the host knows of the knob after the start is what the plug-in told it.
+            host.run (*first, 1, nothing);
+            const auto told = first->heard.find (gainUrid);
+            passed &= step ("lv2", "first parameter reads the knob's value", told != first->heard.end() && told->second == gainAtStart,
+                            told == first->heard.end() ? "never told" : "value " + std::to_string (told->second));
 
+            // A write of the value the parameter held before the module was bound.
+            const auto silent = [] (float level) { return level < quietestNote; };
+            const auto playOn = [&] { return host.run (*first, 1, nothing); };
+            float level = playUntil (host.run (*first, 1, [&] (LV2_Atom_Forge& forge) { host.setParameter (forge, *gain, 0.0f); }),
+                                     playOn, silent);
+            passed &= step ("lv2", "a write of 0 silences the module", silent (level), "output " + std::to_string (level));
+
+            level = playUntil (host.run (*first, 1, [&] (LV2_Atom_Forge& forge) { host.setParameter (forge, *gain, 1.0f); }),
+                               playOn, [] (float l) { return l >= inputLevel * 0.95f; });
             passed &= step ("lv2", "parameter reaches the control", level >= inputLevel * 0.95f && level < inputLevel * 1.05f,
                             "output " + std::to_string (level) + " for input " + std::to_string (inputLevel));
         }

@@ -5,9 +5,10 @@
 //   olvane-foreign-host lv2 BUNDLE URI [--list]
 //   olvane-foreign-host vst3 BUNDLE [--list]
 //
-// Without --list: parameter list, a note and its level, (LV2) a parameter set by the host reaching
-// the module's control, the state saved and given to a second instance, damaged states refused,
-// both instances released. With --list: only the parameter list of one instance, to compare
+// Without --list: parameter list, the first parameter read after the start (the module's knob,
+// 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
+// host reaching the module's control, the state saved and given to a second instance, damaged
+// states refused, both instances released. With --list: only the parameter list of one instance, to compare
 // across starts. The plug-in's module and home come from the environment (HOME). Exit status 0
 // when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <memory>
 
 using namespace Steinberg;
@@ -148,6 +149,68 @@ public:
         events.push_back (e);
         return kResultOk;
     }
+};
+
+/** The value changes of one parameter in a block, each at a sample offset. */
+class ValueQueue final : public HostObject<Vst::IParamValueQueue>
+{
+public:
+    explicit ValueQueue (Vst::ParamID parameter) : id (parameter) {}
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override         { return (int32) points.size(); }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= (int32) points.size())
+            return kInvalidArgument;
+
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        index = (int32) points.size();
+        points.emplace_back (offset, value);
+        return kResultTrue;
+    }
+
+    const Vst::ParamID id;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+/** A block's parameter changes: the host's automation in, the plug-in's own changes out. */
+class ChangeList final : public HostObject<Vst::IParameterChanges>
+{
+public:
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < (int32) queues.size() ? queues[(size_t) index].get() : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (index = 0; index < (int32) queues.size(); ++index)
+            if (queues[(size_t) index]->id == id)
+                return queues[(size_t) index].get();
+
+        queues.push_back (std::make_unique<ValueQueue> (id));
+        return queues.back().get();
+    }
+
+    /** The last value of each parameter in the block. */
+    void readInto (std::map<Vst::ParamID, double>& values) const
+    {
+        for (const auto& queue : queues)
+            if (! queue->points.empty())
+                values[queue->id] = queue->points.back().second;
+    }
+
+    std::vector<std::unique_ptr<ValueQueue>> queues;
 };
 
 template <typename Interface>
@@ -312,19 +375,66 @@ struct Vst3Instance
         return list;
     }
 
+    /** The id of the parameter at that place of the controller's list. */
+    Vst::ParamID parameterId (int32 place) const
+    {
+        Vst::ParameterInfo info {};
+        controller->getParameterInfo (place, info);
+        return info.id;
+    }
+
+    /** Brings the controller in line with the component, as hosts do once they made an instance
+        (and after every restore). */
+    void syncController()
+    {
+        auto* stream = new MemoryStream();
+        component->getState (stream);
+        stream->rewind();
+        controller->setComponentState (stream);
+        stream->release();
+    }
+
+    void activate (bool on)
+    {
+        if (on)
+        {
+            Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+            processor->setBusArrangements (&stereo, 1, &stereo, 1);
+
+            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockLength, sampleRate };
+            processor->setupProcessing (setup);
+            component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+            component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+            component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
+        }
+
+        component->setActive (on);
+    }
+
     /** A note through a few blocks on the host's audio thread; the loudest output sample. */
     float playNote()
     {
-        Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
-        processor->setBusArrangements (&stereo, 1, &stereo, 1);
+        activate (true);
+        const auto loudest = run (8, [] (int block, NoteList& notes, ChangeList&)
+        {
+            if (block == 0)
+            {
+                Vst::Event note {};
+                note.type = Vst::Event::kNoteOnEvent;
+                note.noteOn = { 0, 69, 0.0f, 0.8f, 0, -1 };
+                notes.events.push_back (note);
+            }
+        });
+        activate (false);
+        return loudest;
+    }
 
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockLength, sampleRate };
-        processor->setupProcessing (setup);
-        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-        component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
-        component->setActive (true);
-
+    /** Runs `blocks` blocks of an active instance on the host's audio thread; `fill` gives each
+        block its notes and automation. The plug-in's own parameter changes land in `heard`. The
+        loudest output sample. */
+    template <typename Fill>
+    float run (int blocks, Fill&& fill)
+    {
         float loudest = 0.0f;
 
         std::thread audio ([&]
@@ -349,17 +459,12 @@ struct Vst3Instance
             auto* notes = new NoteList();
             processor->setProcessing (true);
 
-            for (int block = 0; block < 8; ++block)
+            for (int block = 0; block < blocks; ++block)
             {
                 notes->events.clear();
-
-                if (block == 0)
-                {
-                    Vst::Event note {};
-                    note.type = Vst::Event::kNoteOnEvent;
-                    note.noteOn = { 0, 69, 0.0f, 0.8f, 0, -1 };
-                    notes->events.push_back (note);
-                }
+                auto* automation = new ChangeList();
+                auto* changes = new ChangeList();
+                fill (block, *notes, *automation);
 
                 Vst::ProcessData data;
                 data.processMode = Vst::kRealtime;
@@ -369,7 +474,12 @@ struct Vst3Instance
                 data.inputs = &inputs;
                 data.outputs = &outputs;
                 data.inputEvents = notes;
+                data.inputParameterChanges = automation;
+                data.outputParameterChanges = changes;
                 processor->process (data);
+                changes->readInto (heard);
+                automation->release();
+                changes->release();
 
                 // The input passes at the module's gain; the note is what is left above it.
                 loudest = std::fmax (loudest, peakOf (out[0]));
@@ -380,7 +490,6 @@ struct Vst3Instance
         });
 
         audio.join();
-        component->setActive (false);
         return loudest;
     }
 
@@ -408,7 +517,42 @@ struct Vst3Instance
     Ptr<Vst::IAudioProcessor> processor;
     Ptr<Vst::IEditController> controller;
     Ptr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+
+    /** The last value the plug-in told for each parameter, as a host keeps it. */
+    std::map<Vst::ParamID, double> heard;
 };
+
+/** The first parameter drives the test module's gain knob (0.5 at the start): what a host reads
+    of it once the instance is made, synced and started. */
+bool readsTheKnobAtStart (Vst3Instance& instance)
+{
+    const auto gain = instance.parameterId (0);
+    instance.syncController();
+    instance.activate (true);
+    instance.run (1, [] (int, NoteList&, ChangeList&) {});
+    instance.activate (false);
+
+    const auto told = instance.heard.count (gain) != 0 ? instance.heard[gain] : instance.controller->getParamNormalized (gain);
+    return step ("vst3", "first parameter reads the knob's value", told == gainAtStart, "value " + std::to_string (told));
+}
+
+/** A host's automation writes 0, the value the parameter held before the module was bound: the
+    module falls silent (no note plays). */
+bool silencedByWritingZero (Vst3Instance& instance)
+{
+    const auto gain = instance.parameterId (0);
+    const auto silent = [] (float level) { return level < quietestNote; };
+
+    instance.activate (true);
+    const auto level = playUntil (instance.run (1, [&] (int, NoteList&, ChangeList& automation)
+                                                {
+                                                    int32 index = 0, point = 0;
+                                                    automation.addParameterData (gain, index)->addPoint (0, 0.0, point);
+                                                }),
+                                  [&] { return instance.run (1, [] (int, NoteList&, ChangeList&) {}); }, silent);
+    instance.activate (false);
+    return step ("vst3", "a write of 0 silences the module", silent (level), "output " + std::to_string (level));
+}
 } // namespace
 
 int runVst3 (const Options& options)
@@ -441,6 +585,8 @@ int runVst3 (const Options& options)
         if (options.listOnly)
             return;
 
+        passed &= readsTheKnobAtStart (*first);
+
         const auto loudest = first->playNote();
         passed &= step ("vst3", "note", loudest > inputLevel * 0.5f + quietestNote && std::isfinite (loudest),
                         "loudest sample " + std::to_string (loudest));
@@ -467,6 +613,7 @@ int runVst3 (const Options& options)
         }
 
         second.reset();
+        passed &= silencedByWritingZero (*first);
         first.reset();
         passed &= step ("vst3", "released", true);
     });

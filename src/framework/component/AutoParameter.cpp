@@ -3,6 +3,8 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTComponent.h"
 
+#include <cmath>
+
 AutoParameter::AutoParameter (const juce::String& id, const juce::String& parameterName,
                               const juce::String& parameterLabel, ZTComponent* controlToBind)
     : juce::AudioProcessorParameterWithID (id, {}),
@@ -130,6 +132,7 @@ void AutoParameter::Detach()
     control = nullptr;
     value.store (0.0f);
     pendingForWidget.store (false);
+    hostMustHear.store (false);
     isButton.store (false);
 }
 
@@ -147,4 +150,33 @@ void AutoParameter::AttachControl (ZTComponent* newControl)
 
     control = newControl;
     watchFrom (newControl);
+
+    if (newControl != nullptr)
+        takeValueOf (*newControl);
+}
+
+void AutoParameter::takeValueOf (ZTComponent& c)
+{
+    // The value this parameter held before binding (a pool entry's 0) is not the widget's: left
+    // standing, a host would read it, and JUCE's wrappers would drop a host's write equal to it.
+    // The module keeps its value: nothing changed for it.
+    const auto normalised = c.GetNormalisedValue();
+    const auto v = std::isfinite (normalised) ? (float) juce::jlimit (0.0, 1.0, normalised) : 0.0f;
+    const bool changed = v != value.exchange (v);
+
+    // Hosts listening now hear it at once; those that attach to the processor later hear it when
+    // they prepare it (AnnounceToHost).
+    hostMustHear.store (true);
+
+    if (changed)
+        sendValueChangedMessageToListeners (v);
+}
+
+bool AutoParameter::AnnounceToHost()
+{
+    if (! hostMustHear.exchange (false))
+        return false;
+
+    sendValueChangedMessageToListeners (value.load());
+    return true;
 }

@@ -17,8 +17,10 @@ class ZTComponent;
     which the message thread may be deleting at that moment; the instance's update manager pulls
     the pending value on the message thread (ApplyPendingValue) and hands it to the widget there.
     The value is also written by the widget side (StoreValue) from a module's thread, hence
-    atomic; is-button is read by setValue, hence atomic. Everything else (binding, names, the
-    widget reference) runs on the message thread.
+    atomic; is-button is read by setValue, hence atomic. The flag that the host has yet to hear a
+    bound widget's value is raised by AttachControl and taken by AnnounceToHost on the thread
+    that prepares the processor, hence atomic. Everything else (binding, names, the widget
+    reference) runs on the message thread.
 
     Every parameter carries an id, "p000" for the first place of the processor's list and so on
     (IdForPlace): JUCE's LV2 wrapper names each parameter's URI after it and its VST3 wrapper
@@ -56,8 +58,16 @@ public:
     virtual void SetLabel (const juce::String& newLabel)    { label = newLabel; }
 
     /** Binds the parameter to a widget, or unbinds it with null. A parameter the widget held
-        before is deleted only when the widget still owned it. */
+        before is deleted only when the widget still owned it. A bound parameter takes the
+        widget's normalised value, without passing it to the module, and tells the processor's
+        listeners (the host) when it changed. */
     void AttachControl (ZTComponent* control);
+
+    /** Tells the processor's listeners the value a binding gave this parameter, once per
+        binding; false when there was nothing to tell. A host's wrapper listens only after the
+        processor is made, which is after the module's widgets were bound: the processor calls
+        this when the host prepares it. Any thread but the audio thread. */
+    bool AnnounceToHost();
 
     /** Hands a value the host set off the message thread to the bound widget, once; false when
         nothing was pending. Message thread. */
@@ -78,12 +88,16 @@ public:
 private:
     static bool isButtonControl (ZTComponent* control);
 
+    /** Takes a newly bound widget's value; see AttachControl. */
+    void takeValueOf (ZTComponent& control);
+
     /** Lets the control's update manager pull this parameter's pending values. */
     void watchFrom (ZTComponent* control);
 
     std::atomic<float> value { 0.0f };
     std::atomic<bool> isButton { false };
     std::atomic<bool> pendingForWidget { false };
+    std::atomic<bool> hostMustHear { false };
     juce::String name, label;
     juce::WeakReference<ZTComponent> control;
 

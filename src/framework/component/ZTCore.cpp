@@ -127,6 +127,11 @@ ZTContainer* ZTCore::GetContainer() const noexcept
     return guiManager != nullptr ? guiManager->GetZTContainer() : nullptr;
 }
 
+void ZTCore::DeleteGLManager()
+{
+    glManager.reset();
+}
+
 CableLayer* ZTCore::GetCableMgr() const noexcept
 {
     auto* container = GetContainer();

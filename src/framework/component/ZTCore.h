@@ -164,6 +164,10 @@ public:
 
     //==============================================================================
     DrovixGLManager* GetGLManager() const override               { return glManager.get(); }
+
+    /** Deletes the OpenGL manager once its test failed: this instance and its later windows draw
+        without it. Every context must be detached from it first. Message thread. */
+    void DeleteGLManager();
     juce::Component* GetGuiRoot() const override;
     ZTComponentInterface* GetModuleContainer() const override;
 

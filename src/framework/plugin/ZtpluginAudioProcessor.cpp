@@ -213,7 +213,7 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
     switches.HasCables = options.usesCables.value_or (false);
     switches.HasMPE = true;
     switches.HasMidiInput = true;
-    switches.HasOpenGL = false;
+    switches.HasOpenGL = options.usesOpenGL.value_or (false);
     switches.HasQwertyKeyboard = switches.HasPresets = switches.HasUndo = switches.HasZoom = true;
     switches.HasTempo = switches.HasMidiLearn = switches.HasOversampling = true;
     prefs->presetFileExtension = "preset";

@@ -41,6 +41,8 @@ class ZTModule;
       touches the module, so no block runs into a module being started or freed.
     - prepareToPlay and both oversampling setters take only the processor's lock; the module may
       call SetModuleOversampling from the audio thread inside a block (the lock is re-entrant).
+      After its lock, prepareToPlay tells the host's wrapper the values binding gave the
+      parameters (AutoParameter::AnnounceToHost), on the host's thread that prepares it.
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
@@ -91,6 +93,10 @@ public:
         /** The product's cables switch: the cable layer, its toolbar items and the "Cables"
             page. Unset: off, as for this product; a product built on the framework turns it on. */
         std::optional<bool> usesCables;
+
+        /** The product's OpenGL switch: the OpenGL manager, the window's OpenGL rendering and the
+            Interface page's OpenGL option. Unset: off, as for this product. */
+        std::optional<bool> usesOpenGL;
     };
 
     explicit ZtpluginAudioProcessor (Options options = {});

@@ -2,6 +2,7 @@
 // the per-sample drive and oversampling.
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/host/InstanceModuleLoader.h"
@@ -100,6 +101,12 @@ void ZtpluginAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
     juce::Logger::writeToLog ("Reset: Number of input channels = " + juce::String (getTotalNumInputChannels()));
     juce::Logger::writeToLog ("Reset: Number of output channels = " + juce::String (getTotalNumOutputChannels()));
     UpdateBusLayout();
+
+    // The module's widgets were bound while the processor was made, before the host's wrapper
+    // listened to it; preparing is the first moment every wrapper does.
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            automatable->AnnounceToHost();
 }
 
 void ZtpluginAudioProcessor::UpdateBusLayout()

@@ -149,7 +149,7 @@ ZtpluginAudioProcessorEditor::~ZtpluginAudioProcessorEditor()
         }
     }
 
-    if (glContext.isAttached())
+    if (IsOpenGLAttached())
         glContext.detach();
 
     if (listensToGL && core != nullptr)
@@ -301,12 +301,20 @@ void ZtpluginAudioProcessorEditor::actionListenerCallback (const juce::String& m
     {
         processorEditorLog ("Testing Open GL: FAILED!");
 
-        if (glContext.isAttached())
+        // JUCE's isAttached answers only once the window is on screen; a context attached
+        // before then must let go of its renderer too, which goes below.
+        if (IsOpenGLAttached())
             glContext.detach();
 
-        if (auto* core = processor.GetCore(); core != nullptr && listensToGL)
-            if (auto* gl = core->GetGLManager())
+        if (auto* core = processor.GetCore())
+        {
+            if (auto* gl = core->GetGLManager(); gl != nullptr && listensToGL)
                 gl->removeActionListener (this);
+
+            // Detached from its context above; JUCE touches the broadcaster no more once this
+            // callback returns.
+            core->DeleteGLManager();
+        }
 
         listensToGL = false;
 

@@ -39,7 +39,9 @@ public:
     static constexpr int screenMarginX = 10, screenMarginY = 30;
     static constexpr int windowSizeEvent = 54;
 
-    bool IsOpenGLAttached() const noexcept                       { return glContext.isAttached(); }
+    /** True while the OpenGL context is attached to this window, whether or not its native
+        context exists yet (it does only while the window is on screen). */
+    bool IsOpenGLAttached() const noexcept                       { return glContext.getTargetComponent() != nullptr; }
 
     /** The message handler, reachable for the window's own events. */
     void HandleMessage (const juce::String& message)             { actionListenerCallback (message); }

@@ -6,6 +6,7 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/plugin/ZtpluginAudioProcessorEditor.h"
+#include "ui/DrovixGLManager.h"
 
 namespace olvane::test
 {
@@ -183,6 +184,42 @@ TEST_F (EditorTest, AFailedOpenGLTestSwitchesOpenGLOff)
     EXPECT_FALSE (options->useOpenGL);
     EXPECT_FALSE (editor->IsOpenGLAttached());
     EXPECT_TRUE (log.getLines().contains ("Testing Open GL: FAILED!"));
+    closeEditor (processor, editor);
+}
+
+TEST_F (EditorTest, AFailedOpenGLTestInAProductWithOpenGLDeletesTheInstancesOpenGLManager)
+{
+    // A product that offers OpenGL, and a user who chose it with its start-up test.
+    useTestModule();
+    ZTPrefs::Retain();
+    auto* prefs = ZTPrefs::getInstance();
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    prefs->GetFrameworkSwitches().HasOpenGL = true;
+    prefs->SetStorageOptions();
+    prefs->LoadPrefs();
+    ZTPrefs::GetInterfaceOptions()->useOpenGL = ZTPrefs::GetInterfaceOptions()->doOpenGLCheck = true;
+    prefs->SavePrefs();
+    ZTPrefs::Release();
+
+    ZtpluginAudioProcessor::Options options;
+    options.usesOpenGL = true;
+    options.userArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1080); };
+    auto& processor = makeProcessor (std::move (options));
+    auto* core = processor.GetCore();
+    auto* gl = core->GetGLManager();
+    ASSERT_NE (gl, nullptr);
+
+    auto editor = openEditor (processor);
+    ASSERT_TRUE (editor->IsOpenGLAttached());
+    ASSERT_TRUE (log.getLines().contains ("Testing Open GL"));
+
+    // What the manager broadcasts when the context it tests lacks buffer objects, which no
+    // context of this machine does.
+    gl->sendActionMessage ("OPENGL_UNSUPPORTED");
+
+    EXPECT_TRUE (pumpUntil ([core] { return core->GetGLManager() == nullptr; }));
+    EXPECT_FALSE (editor->IsOpenGLAttached());
+    EXPECT_FALSE (ZTPrefs::GetInterfaceOptions()->useOpenGL);
     closeEditor (processor, editor);
 }
 

@@ -178,9 +178,22 @@ TEST_F (PatchInPlugin, ANewInstanceHidesThePresetTypesAndOpensAtTheLastPluginZoo
         ASSERT_NE (presets, nullptr);
         auto& save = presets->GetSaveWindow();
 
-        for (auto* hidden : std::initializer_list<juce::Component*> { &save.typeLabel, &save.effectButton, &save.instrumentButton })
-            EXPECT_FALSE (hidden->isVisible());
+        // The browser too, opened over the window as the toolbar's preset display opens it: its
+        // search field sits on the row of the hidden type buttons.
+        gui->setSize (900, 700);
+        presets->ShowDropList ({ 10, 40 });
+        auto& browser = presets->GetDropList();
+        auto& header = browser.searchHeader;
+        ASSERT_EQ (browser.getParentComponent(), gui);
 
+        for (auto* hidden : std::initializer_list<juce::Component*> { &save.typeLabel, &save.effectButton, &save.instrumentButton,
+                                                                      &header.allButton, &header.fxButton, &header.instButton })
+            EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
+
+        EXPECT_TRUE (header.textSearch.isVisible());
+        EXPECT_EQ (header.textSearch.getY(), header.allButton.getY());
+
+        presets->HideDropList (true);
         processors.clear();
     }
 }
