@@ -179,4 +179,41 @@ TEST_F (AbruptEnd, ProductsInstalledBeforeAKillAreUpToDateAtTheNextStart)
     }
 }
 
+TEST_F (AbruptEnd, APartialDownloadGoesOnAfterAKill)
+{
+    // The installer's download held at 200,000 bytes (the plug-in file is smaller and comes whole).
+    const juce::int64 held = 200000;
+    server.stallDownloadsAfter (held, 60000);
+    startHost ({ "5001" });
+
+    auto downloads = makerFolder().getChildFile ("Cache/Downloads");
+    juce::File partial;
+    ASSERT_TRUE (pollUntil ([&]
+    {
+        partial = downloads.getChildFile ("3101").findChildFiles (juce::File::findFiles, false, "*.unfinished").getFirst();
+        return partial.getSize() >= held && partial.getSiblingFile (partial.getFileName() + ".resume").existsAsFile();
+    }, 120000)) << whatTheHostDid();
+    killHost();
+    ASSERT_EQ (partial.getSize(), held);
+
+    server.reset();
+    start();
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (manager().AddProductToInstall (manager().FindProduct ("5001"), -1));
+    manager().ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return managerEvents.count ("Installed_5001") + managerEvents.count ("Install_Failed_5001") > 0; }, 60000));
+    manager().removeActionListener (&managerEvents);
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << manager().FindProduct ("5001")->GetErrorMessage();
+
+    // The rest only was asked for, and what was put together installed.
+    auto requests = server.requestsTo ("GET", "/api/products/3101/builds/latest/download");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_TRUE (requests[0].header ("Range").startsWith ("bytes=" + juce::String (held) + "-")) << requests[0].header ("Range");
+    EXPECT_TRUE (requests[0].header ("If-Range").isNotEmpty());
+    EXPECT_TRUE (log.contains ("ZTInternet -> Continuing a previous download of Glasswing Reverb Installer (Windows)"));
+    EXPECT_FALSE (manager().FindProduct ("5001")->HasUpdate());
+}
+
 } // namespace olvane::test
