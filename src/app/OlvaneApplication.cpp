@@ -4,6 +4,7 @@
 #include "app/StartupDecision.h"
 #include "catalog/CatalogReadAhead.h"
 #include "platform/AtomicFile.h"
+#include "platform/ProgramCopy.h"
 #include "platform/SystemRoot.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserFiles.h"
@@ -205,6 +206,10 @@ void NewProjectApplication::prepareUserFolders()
         removeStaleTemporaries (preferences, true);
 
     removeStaleTemporaries (getSystemRoot().getChildFile ("Registry"), true);
+
+    // The private copies of installers that a killed install left in the temporary folder (a
+    // copy that is running keeps its own).
+    ProgramCopy::removeLeftovers();
 
     // An elevated copy works in the starting user's folder: what it writes there stays theirs.
     if (IsUserFolderForced())

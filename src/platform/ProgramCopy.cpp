@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,48 @@ namespace olvane::platform
 {
 namespace
 {
+const juce::String copyFolderPrefix ("olvane-run-");
+const juce::String copyLockName (".olvane-run.lock");
+
 juce::String systemError()
 {
     return juce::String (std::strerror (errno));
+}
+
+juce::File temporaryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+/** Opens (making it when missing) and takes the lock file of a copy's folder without waiting;
+    the descriptor, or -1 when the file cannot be opened or another process holds the lock. */
+int takeCopyLock (const juce::File& folder)
+{
+    auto descriptor = ::open (folder.getChildFile (copyLockName).getFullPathName().toRawUTF8(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    if (descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (descriptor);
+        return -1;
+    }
+
+    return descriptor;
+}
+
+/** A folder as make() leaves it: the name of its pattern, a folder (not a link), this user's and
+    closed to everyone else. */
+bool looksLikeOwnCopyFolder (const juce::File& folder)
+{
+    auto name = folder.getFileName();
+
+    if (! name.startsWith (copyFolderPrefix) || name.length() != copyFolderPrefix.length() + 6
+        || ! name.substring (copyFolderPrefix.length()).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+        return false;
+
+    struct stat info;
+    return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+        && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
 bool copyAll (int from, int to)
@@ -57,15 +97,31 @@ std::unique_ptr<ProgramCopy> ProgramCopy::make (const juce::File& source, const 
         return nullptr;
     }
 
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("olvane-run-XXXXXX").getFullPathName().toStdString();
+    std::unique_ptr<ProgramCopy> copy;
 
-    if (::mkdtemp (pattern.data()) == nullptr)
+    // Another copy's removeLeftovers may take a fresh folder before its lock is held: then the
+    // next one is made.
+    for (int attempt = 0; attempt < 3 && copy == nullptr; ++attempt)
     {
-        error = "cannot create a private folder: " + systemError();
-        return nullptr;
+        auto pattern = temporaryFolder().getChildFile (copyFolderPrefix + "XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+        {
+            error = "cannot create a private folder: " + systemError();
+            return nullptr;
+        }
+
+        copy.reset (new ProgramCopy (juce::File (pattern), juce::File (pattern).getChildFile (fileName)));
+
+        if (! copy->holdFolder())
+            copy.reset();
     }
 
-    std::unique_ptr<ProgramCopy> copy (new ProgramCopy (juce::File (pattern), juce::File (pattern).getChildFile (fileName)));
+    if (copy == nullptr)
+    {
+        error = "cannot hold a private folder";
+        return nullptr;
+    }
 
     auto from = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 
@@ -102,9 +158,55 @@ std::unique_ptr<ProgramCopy> ProgramCopy::make (const juce::File& source, const 
     return copy;
 }
 
+bool ProgramCopy::holdFolder()
+{
+    lockDescriptor = takeCopyLock (folder);
+
+    if (lockDescriptor < 0)
+        return false;
+
+    // Held, and still the lock file of the folder: a removeLeftovers that took it in between has
+    // deleted the folder with it.
+    struct stat held, named;
+    return ::fstat (lockDescriptor, &held) == 0
+        && ::lstat (folder.getChildFile (copyLockName).getFullPathName().toRawUTF8(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 ProgramCopy::~ProgramCopy()
 {
     folder.deleteRecursively();
+
+    if (lockDescriptor >= 0)
+        ::close (lockDescriptor);
+}
+
+int ProgramCopy::removeLeftovers()
+{
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (temporaryFolder(), false, copyFolderPrefix + "*",
+                                                             juce::File::findDirectories, juce::File::FollowSymlinks::no))
+    {
+        auto folder = entry.getFile();
+
+        if (! looksLikeOwnCopyFolder (folder))
+            continue;
+
+        // A living copy holds its lock; a folder of a copy that ended without removing it (a
+        // crash, a kill) has none, also one from before copies held a lock.
+        auto descriptor = takeCopyLock (folder);
+
+        if (descriptor < 0)
+            continue;
+
+        if (folder.deleteRecursively())
+            ++removed;
+
+        ::close (descriptor);
+    }
+
+    return removed;
 }
 
 bool onlyRootCanChange (const juce::File& file)

@@ -25,6 +25,11 @@ public:
         ignores events that are not its own. */
     virtual void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) = 0;
 
+    /** Writes the product database now, on the calling thread (a product's install thread): what
+        an install changed must be on disk before its outcome is told, or a program ended right
+        after (a crash, a kill) would forget it. True when written. */
+    virtual bool SaveProducts() = 0;
+
     /** Counts the requests to detect every product again (any thread): a product whose last scan
         began before the latest request counts as not scanned. One counter instead of a mark on
         each product keeps such a request from growing with the number of products. */

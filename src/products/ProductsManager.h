@@ -70,7 +70,8 @@ class ProductDatabaseReadAhead;
       the worker: a running task finishes, however long it takes, and queued ones are dropped.
     - The product database is written by a DatabaseWriter: the scan asks for a write and goes
       on, and "Product Database Writer" gathers the products (each under its own lock) and writes
-      the file; SaveProducts writes on the calling thread after a write in flight.
+      the file; SaveProducts writes on the calling thread after a write in flight (the message
+      thread, and a product's install thread at the end of its install).
       mHasUpdateForOlvane is atomic because that thread reads it.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.
@@ -262,7 +263,7 @@ public:
     //=======================================================================
     // The product database
     /** Writes the product database now, on this thread. */
-    bool SaveProducts();
+    bool SaveProducts() override;
 
     /** Asks for the product database to be written on its own thread, and returns at once. */
     void SaveProductsSoon();

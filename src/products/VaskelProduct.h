@@ -50,6 +50,9 @@ class InstallSearch;
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
       The destructor (and the owner's, for every product it holds) ends that thread through
       EndInstallThread, which waits for it however long it takes and never kills it.
+    - At the end of an install the "install_thread" has the owner write the product database
+      (ProductOwner::SaveProducts), holding none of this product's locks; the owner it read stays
+      valid, since the owner ends the thread before it goes.
 
     Products are reference counted: the manager's lists and the product tiles hold them through
     VaskelProduct::Ptr. The owner pointer is cleared by the owner before it goes.
@@ -300,6 +303,7 @@ private:
     void RouteEventIDs (const juce::StringArray& ids);
     void DeletePartialPluginDownloads();
     void CheckModularInstallation (olvane::products::InstallSearch& search);
+    void DetectInstalledPluginFiles();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
     void StoreInstalledPaths (const InstalledPaths& paths);
     void SpreadRelatedItems (const ProductRecord& record, juce::StringArray& path);

@@ -125,6 +125,8 @@ void VaskelProduct::CheckInstallation (InstallSearch& search)
         return;
     }
 
+    DetectInstalledPluginFiles();
+
     // P names installed files; binding accepts only names that are one path component.
     if (! olvane::products::IsSafePathComponent (P))
         return;
@@ -228,6 +230,37 @@ void VaskelProduct::CheckInstallation (InstallSearch& search)
         log ("VaskelProduct::CheckInstallation - Found info in registry but " + matchedName + " not found (or installed).");
 
     StoreInstalledPaths (paths);
+}
+
+/*  The plug-in data files an install put in place, where the product database does not name
+    them: a program ended before it could write the database (a crash, a kill) left the files on
+    disk all the same, and without their paths the update test would offer them again for good.
+    Only items the catalog holds a build on this computer for are looked for, so a product that
+    was never installed costs no look at the disk. */
+void VaskelProduct::DetectInstalledPluginFiles()
+{
+    std::vector<std::pair<int, ProductRecord>> unnamed;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        for (int i = 0; i < juce::jmin (pluginRecords.size(), PluginFiles.size()); ++i)
+            if (pluginRecords.getReference (i).revisionNumber > 0 && PluginFiles[i].isEmpty())
+                unnamed.emplace_back (i, pluginRecords.getReference (i));
+    }
+
+    for (auto& [index, item] : unnamed)
+    {
+        auto file = GetPluginDataFile (item);
+
+        if (file == juce::File() || ! file.existsAsFile())
+            continue;
+
+        const juce::ScopedLock sl (dataLock);
+
+        if (index < PluginFiles.size() && PluginFiles[index].isEmpty())
+            PluginFiles.set (index, file.getFullPathName());
+    }
 }
 
 void VaskelProduct::CheckModularInstallation (InstallSearch& search)

@@ -227,13 +227,24 @@ void VaskelProduct::InstallThreadRun()
     SetNewStage (CP_INSTALLING);
     send ("Installing_");
 
+    // The next start reads what this install changed from the product database: it is written
+    // before the outcome is told, so that a program ended right after (a crash, a kill) does not
+    // forget the plug-in files it put in place.
+    auto keepOutcome = [this]
+    {
+        if (auto* productOwner = owner.load())
+            if (! productOwner->SaveProducts())
+                log ("VaskelProduct::InstallThreadRun - the product database could not be written");
+    };
+
     // A failed install may have removed the old formats first, or the installer may have left a
     // part behind: the product shows what is there now, not what detection last saw.
-    auto fail = [this]
+    auto fail = [this, keepOutcome]
     {
         olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
         SetNewStage (CP_NORMAL);
+        keepOutcome();
         send ("Install_Failed_");
     };
 
@@ -248,6 +259,11 @@ void VaskelProduct::InstallThreadRun()
 
     if (threadShouldExit())
         return cancelled();
+
+    // What the install changes reaches the store client's catalog through the catalogs of the
+    // plug-ins, and is written with them at the end: a product installed before a scan opened
+    // them (a click right after the library arrived) would otherwise keep it in memory only.
+    OpenPluginCatalogs();
 
     if (AppNeedsUpdate())
     {
@@ -317,6 +333,7 @@ void VaskelProduct::InstallThreadRun()
 
     SetNewStage (CP_NORMAL);
     WriteCatalogs();
+    keepOutcome();
 
     log ("Product update complete: " + name);
     LogProductInfo();

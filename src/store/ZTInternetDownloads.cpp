@@ -232,15 +232,26 @@ void ZTInternet::CheckForResume (DownloadFile& worker)
         auto info = olvane::store::PartialDownloadInfo::Read (file);
 
         // Only a part of the very file asked for goes on: the same build, and not yet whole (the
-        // server would refuse a range past the end).
-        if (info && info->build == download.build && size >= 1 && size == item.download_partial_bytes
-            && size < info->totalBytes)
+        // server would refuse a range past the end). The catalog's count of the bytes reaches the
+        // disk only with the catalog (at the latest when the program quits): after an abrupt end
+        // the partial file has run ahead of it. Its resume record then vouches for it when it holds
+        // the server's validator, which the request sends along so that a file that changed
+        // meanwhile comes whole instead of being glued to the old part.
+        if (info && info->build == download.build && size >= 1 && size < info->totalBytes
+            && (size == item.download_partial_bytes || info->validator.isNotEmpty()))
         {
             log ("ZTInternet -> Continuing a previous download of " + item.name);
             download.bytesDownloaded = size;
             download.resumedBytes = size;
             download.resumeTotal = info->totalBytes;
             download.resumeValidator = info->validator;
+            item.download_partial_bytes = size;
+
+            // The range asked for ends at the size the catalog knows; one saved before the first
+            // reply of this download knows none.
+            if (item.download_size <= 0)
+                item.download_size = info->totalBytes;
+
             return;
         }
     }

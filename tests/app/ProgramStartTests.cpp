@@ -3,8 +3,10 @@
 // declines or starts the copy without giving it root.
 #include "platform/AtomicFile.h"
 #include "platform/InstanceLock.h"
+#include "platform/ProgramCopy.h"
 #include "platform/UserFiles.h"
 #include "services/StringCipher.h"
+#include "SessionHostRun.h"
 #include "support/OtherUser.h"
 #include "support/ReachableCopy.h"
 #include "support/StoreServer.h"
@@ -164,6 +166,7 @@ struct ProgramStart : ::testing::Test
         sanitizerOptions = programCopy.sanitizerOptions();
 
         home.createDirectory();
+        temporary.createDirectory();
         agreeToLicence (home);
 
         if (auto authority = juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}); authority.isNotEmpty())
@@ -180,6 +183,7 @@ struct ProgramStart : ::testing::Test
         env.set ("XAUTHORITY", home.getChildFile (".Xauthority").getFullPathName());
         env.set ("OLVANE_SYSTEM_ROOT", root.systemRoot().getFullPathName());
         env.set ("OLVANE_ELEVATE_COMMAND", elevateCommand);
+        env.set ("TMPDIR", temporary.getFullPathName());     // the machine's own stays untouched
         return env;
     }
 
@@ -230,6 +234,7 @@ struct ProgramStart : ::testing::Test
 
     olvane::test::TemporarySystemRoot root;
     const juce::File home { root.home() };
+    const juce::File temporary { home.getChildFile ("tmp") };
     olvane::test::ReachableCopy programCopy;
     juce::File program;
     juce::StringPairArray sanitizerOptions;
@@ -563,4 +568,75 @@ TEST_F (ProgramStart, SigtermQuitsTheNormalWayKeepingTheLicenceAndTheCatalog)
     const std::string bytes (static_cast<const char*> (catalog.getData()), catalog.getSize());
     EXPECT_NE (bytes.find ("Glasswing Reverb"), std::string::npos) << "the catalog fetched in this run";
     EXPECT_TRUE (cache.getChildFile ("VaskelProducts.xml").existsAsFile());
+}
+
+TEST_F (ProgramStart, AStartRemovesTheInstallerCopyAKilledInstallLeftAndKeepsTheOnesInUse)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "installers run from a private copy only with administrator rights";
+
+    // A store whose Glasswing installer runs until the program that started it is gone.
+    auto data = root.root().getChildFile ("store-data");
+    ASSERT_TRUE (olvane::test::StoreServerFixture::demoStoreFolder().copyDirectoryTo (data));
+    data.getChildFile ("files/hold.sh").replaceWithText ("#!/bin/sh\nwhile kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n", false, false, "\n");
+    auto manifestFile = data.getChildFile ("files/manifest.json");
+    auto files = juce::JSON::parse (manifestFile);
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("file", "hold.sh");
+    entry->setProperty ("file_name", "GlasswingReverbSetup.exe");
+    entry->setProperty ("content_type", "application/x-dosexec");
+    files.getDynamicObject()->setProperty ("3101", juce::var (entry));
+    ASSERT_TRUE (manifestFile.replaceWithText (juce::JSON::toString (files)));
+
+    olvane::test::StoreServerFixture server;
+    server.loadData (data);
+    olvane::test::SessionHostRun::LeaveEarlierSession (home.getChildFile (".config/VaskelAudio/Olvane"), server.signIn());
+
+    // The main window in a process of its own starts the install, and is killed while it runs.
+    juce::File leftover;
+    {
+        ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+        olvane::test::SessionHostRun host (root.root(), temporary, { "5001" });
+        ::unsetenv ("OLVANE_STORE_URL");
+
+        ASSERT_TRUE (olvane::test::SessionHostRun::PollUntil ([&]
+        {
+            leftover = temporary.findChildFiles (juce::File::findDirectories, false, "olvane-run-*").getFirst();
+            return leftover.getChildFile ("setupvars.ini").existsAsFile();
+        }, 120000)) << host.Describe();
+        ASSERT_TRUE (host.Kill());
+    }
+
+    // A copy a running program uses (this one), and folders that are not this program's copies.
+    std::unique_ptr<olvane::platform::ProgramCopy> inUse;
+    {
+        const auto previous = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+        ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
+        auto source = root.makeFile ("setup.bin", "#!/bin/sh\n");
+        juce::String error;
+        inUse = olvane::platform::ProgramCopy::make (source, "setup.exe", source.getSize(), error);
+        previous.isEmpty() ? ::unsetenv ("TMPDIR") : ::setenv ("TMPDIR", previous.toRawUTF8(), 1);
+        ASSERT_NE (inUse, nullptr) << error;
+    }
+
+    auto othersCopy = temporary.getChildFile ("olvane-run-Ab12Cd");
+    auto otherName = temporary.getChildFile ("olvane-run-of-a-user");
+    for (auto& folder : { othersCopy, otherName })
+    {
+        ASSERT_TRUE (folder.getChildFile ("setupvars.ini").create());
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    }
+    auto [uid, gid] = olvane::test::unprivilegedUser();
+    ::chown (othersCopy.getFullPathName().toRawUTF8(), (uid_t) uid, (gid_t) gid);
+
+    ProgramRun run (program, root.root(), environment (currentDisplay()), {}, false);
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (waitUntil ([] { return countProgramWindows() == 1; }, 30000, &run.process)) << run.getOutput();
+
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (inUse->getFile().existsAsFile());
+    EXPECT_TRUE (othersCopy.isDirectory());
+    EXPECT_TRUE (otherName.isDirectory());
 }

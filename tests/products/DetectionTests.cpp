@@ -193,6 +193,44 @@ TEST_F (ProductDetection, PluginsNeedAnUpdateForAnOlderBuildOrAMissingFile)
     EXPECT_TRUE (log.containsSubstring ("Warning! Glasswing plugin has a server version of 0"));
 }
 
+TEST_F (ProductDetection, APluginFileTheProductDatabaseLostIsFoundWhereTheInstallPutIt)
+{
+    // The catalog holds the build an install put on this computer, but the product database lost
+    // the path of its plug-in file (the program was killed before it wrote it).
+    installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "2.1.0");
+    auto product = glasswing();
+    auto dataFile = VaskelProduct::GetPluginDataFile (makeRecord ("1001", "plugins", "Glasswing Reverb"));
+
+    struct Case { const char* what; int local; bool fileThere, update; };
+    const Case cases[] = {
+        { "installed", 5, true, false },
+        { "its file gone", 5, false, true },
+        { "never installed", 0, true, true },       // the file is not looked for
+        { "an older build", 4, true, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dataFile.deleteFile();
+
+        if (c.fileThere)
+        {
+            ASSERT_TRUE (root.makeFile (dataFile.getRelativePathFrom (root.root()), "data").existsAsFile());
+        }
+
+        auto plugin = makeRecord ("1001", "plugins", "Glasswing Reverb");
+        plugin.revisionNumber = c.local;
+        plugin.compatibleBuild = 5;
+        add (plugin);
+        product->SetPluginFile (0, {});
+        ASSERT_TRUE (product->BindCatalogItems());      // rebinds, then detects
+
+        EXPECT_EQ (product->HasUpdate(), c.update);
+        EXPECT_EQ (product->GetPluginFiles()[0], c.fileThere && c.local > 0 ? dataFile.getFullPathName() : juce::String());
+    }
+}
+
 TEST_F (ProductDetection, HasUpdateAnswersFromItsCacheWhileScanning)
 {
     auto product = glasswing();

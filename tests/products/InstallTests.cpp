@@ -153,6 +153,50 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EXPECT_EQ (manager->CountInstallableProducts (1), installable + 1);
 }
 
+TEST_F (InstallTest, WhatAnInstallChangedIsOnDiskWhenItsOutcomeIsSent)
+{
+    // Installed before any scan opened the catalogs of its plug-ins, as a click right after the
+    // library arrives does; what the next start reads is checked as the outcome arrives.
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_EQ (glasswing->GetNumPluginCatalogs(), 0);
+
+    ProductRecord plugin;
+    juce::String savedPluginFiles;
+    auto productsFile = manager->GetProductsFile();
+
+    struct OnOutcome : juce::ActionListener
+    {
+        std::function<void()> check;
+        void actionListenerCallback (const juce::String& message) override  { if (message == "Installed_5001") check(); }
+    } onOutcome;
+
+    onOutcome.check = [&]
+    {
+        Catalog saved;
+        saved.ReadCatalog();
+        saved.FindProduct ("1001", plugin);
+
+        juce::MemoryBlock bytes;
+        productsFile.loadFileAsData (bytes);
+        auto products = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).getChildWithName ("MyProducts");
+
+        for (auto entry : products)
+            if (entry["ProductID"].toString() == "5001")
+                savedPluginFiles = entry["PluginFiles"].toString();
+    };
+
+    glasswing->addActionListener (&onOutcome);
+    ASSERT_TRUE (installAndWait (glasswing));
+    glasswing->removeActionListener (&onOutcome);
+    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+
+    EXPECT_GT (plugin.revisionNumber, 0);
+    EXPECT_EQ (plugin.revisionNumber, plugin.compatibleBuild);
+    EXPECT_EQ (savedPluginFiles, VaskelProduct::GetPluginDataFile (plugin).getFullPathName());
+}
+
 TEST_F (InstallTest, TheOptionsFileCarriesEveryOptionByteForByte)
 {
     DMSettings settings;

@@ -62,6 +62,48 @@ TEST_F (DownloadTest, ADownloadCutShortResumesWithARangeAndEndsWithTheExactBytes
     EXPECT_TRUE (holds (file, installer));
 }
 
+TEST_F (DownloadTest, AfterAnAbruptEndThePartialFileGoesOnWhenItsResumeRecordNamesTheServersFile)
+{
+    // The catalog saved before the end knows neither how far the download got nor how long the
+    // file is: it is written now and then, at the latest when the program quits.
+    struct Case { const char* what; bool validator; };
+    const Case cases[] = { { "with the server's validator", true }, { "without one", false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        server.cutDownloadsAfter (100000, 1);
+        auto record = product ("6647", "software", 24, 0);
+        ASSERT_TRUE (client->DownloadProduct (record));
+        ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+        auto file = partialFile (record);
+        ASSERT_EQ (file.getSize(), 100000);
+
+        if (! c.validator)
+        {
+            auto resume = file.getSiblingFile (file.getFileName() + ".resume");
+            auto info = juce::JSON::parse (resume);
+            info.getDynamicObject()->setProperty ("validator", "");
+            ASSERT_TRUE (resume.replaceWithText (juce::JSON::toString (info)));
+        }
+
+        events.clear();
+        server.clearRequests();
+        ASSERT_TRUE (client->DownloadProduct (product ("6647", "software", 24, 0)));
+        ASSERT_TRUE (events.waitFor ("product_saved_6647"));
+
+        // Only a record that lets the server tell a changed file goes on without the count.
+        auto requests = downloadsOf ("6647");
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].header ("Range"), c.validator ? "bytes=100000-300000" : "");
+        EXPECT_EQ (requests[0].header ("If-Range").isNotEmpty(), c.validator);
+        EXPECT_TRUE (holds (file, installer));
+
+        file.deleteFile();
+        events.clear();
+    }
+}
+
 TEST_F (DownloadTest, AFileThatChangedOnTheServerIsNotGluedToItsOldPart)
 {
     server.cutDownloadsAfter (100000, 1);

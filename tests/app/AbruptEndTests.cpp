@@ -1,0 +1,117 @@
+// Ends of the program that leave it no time to save: the main window runs in a process of its own
+// (app_session_host), against the store stand-in with its stand-in installers, and is killed with
+// SIGKILL at a chosen moment, as a crash or the out-of-memory killer ends it. The next start runs
+// here, in-process, on what the killed run left on disk.
+#include "MainComponentFixture.h"
+#include "SessionHostRun.h"
+
+namespace olvane::test
+{
+struct AbruptEnd : MainComponentTest
+{
+    AbruptEnd()
+    {
+        temporary.createDirectory();
+        SessionHostRun::LeaveEarlierSession (makerFolder(), server.signIn());
+    }
+
+    /** Starts the host, which queues these products for install once its products are scanned. */
+    void startHost (const juce::StringArray& productIDs)
+    {
+        host = std::make_unique<SessionHostRun> (root.root(), temporary, productIDs);
+    }
+
+    const juce::File temporary { root.root().getChildFile ("tmp") };
+    std::unique_ptr<SessionHostRun> host;
+};
+
+TEST_F (AbruptEnd, ProductsInstalledBeforeAKillAreUpToDateAtTheNextStart)
+{
+    const juce::StringArray ids { "5001", "5002" };
+    startHost (ids);
+    ASSERT_TRUE (host->WaitForEvents ({ "Installed_5001", "Installed_5002" }, 180000)) << host->Describe();
+    ASSERT_TRUE (host->Kill());
+
+    // As the saved files give it, before the store answers, and after the store's library.
+    start();
+
+    auto upToDate = [&] (const juce::String& when)
+    {
+        SCOPED_TRACE (when);
+
+        for (auto& id : ids)
+        {
+            auto* product = manager().FindProduct (id);
+            ASSERT_NE (product, nullptr) << id;
+            EXPECT_TRUE (product->IsInstalled()) << id;
+            EXPECT_EQ (product->GetLocalBuildText(), product->GetServerBuildText()) << id;
+            EXPECT_FALSE (product->HasUpdate()) << id << ": plug-in files " << product->GetPluginFiles().joinIntoString (", ");
+        }
+
+        EXPECT_EQ (manager().CountUpdatableProducts (manager().GetView()), 0);
+    };
+
+    upToDate ("loaded");
+
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    manager().removeActionListener (&managerEvents);
+    upToDate ("scanned");
+
+    // What the scan logged of each: its block of product information says the same.
+    auto lines = log.getLines();
+
+    for (auto& id : ids)
+    {
+        juce::StringArray said;
+
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith ("Product Name: ") && lines[i].endsWith ("(" + id + ")"))
+                for (int j = i + 1; j < lines.size() && j < i + 8; ++j)
+                    if (lines[j].startsWith ("Has Update: "))
+                        said.add (lines[j]);
+
+        EXPECT_FALSE (said.isEmpty()) << id;
+        EXPECT_FALSE (said.contains ("Has Update: true")) << id << ": " << said.joinIntoString (", ");
+    }
+}
+
+TEST_F (AbruptEnd, APartialDownloadGoesOnAfterAKill)
+{
+    // The installer's download held at 200,000 bytes (the plug-in file is smaller and comes whole).
+    const juce::int64 held = 200000;
+    server.stallDownloadsAfter (held, 60000);
+    startHost ({ "5001" });
+
+    auto downloads = makerFolder().getChildFile ("Cache/Downloads");
+    juce::File partial;
+    ASSERT_TRUE (SessionHostRun::PollUntil ([&]
+    {
+        partial = downloads.getChildFile ("3101").findChildFiles (juce::File::findFiles, false, "*.unfinished").getFirst();
+        return partial.getSize() >= held && partial.getSiblingFile (partial.getFileName() + ".resume").existsAsFile();
+    }, 120000)) << host->Describe();
+    ASSERT_TRUE (host->Kill());
+    ASSERT_EQ (partial.getSize(), held);
+
+    server.reset();
+    start();
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (manager().AddProductToInstall (manager().FindProduct ("5001"), -1));
+    manager().ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return managerEvents.count ("Installed_5001") + managerEvents.count ("Install_Failed_5001") > 0; }, 60000));
+    manager().removeActionListener (&managerEvents);
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << manager().FindProduct ("5001")->GetErrorMessage();
+
+    // The rest only was asked for, and what was put together installed.
+    auto requests = server.requestsTo ("GET", "/api/products/3101/builds/latest/download");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_TRUE (requests[0].header ("Range").startsWith ("bytes=" + juce::String (held) + "-")) << requests[0].header ("Range");
+    EXPECT_TRUE (requests[0].header ("If-Range").isNotEmpty());
+    EXPECT_TRUE (log.contains ("ZTInternet -> Continuing a previous download of Glasswing Reverb Installer (Windows)"));
+    EXPECT_FALSE (manager().FindProduct ("5001")->HasUpdate());
+}
+
+} // namespace olvane::test
