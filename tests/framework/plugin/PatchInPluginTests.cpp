@@ -1,6 +1,6 @@
 // Patching in the real plug-in: the module's jacks and canvas through the processor's own host
 // table, cables that go before their module, a canvas repainted from a module's thread while the
-// module deletes it, and the start-up's preset-type, zoom and mapping steps.
+// module deletes it, a hidden group's skin, and the start-up's preset-type, zoom and mapping steps.
 #include "PluginFixture.h"
 
 #include "framework/component/GuiManager.h"
@@ -156,6 +156,26 @@ TEST_F (PatchInPlugin, AReloadedModuleKeepsItsControllerAndMpeMappings)
     ASSERT_TRUE (mpe->GetRow (0, row));
     EXPECT_EQ (row.mpeControlID, reborn->GetId());
     EXPECT_EQ (row.control.get(), reborn);
+}
+
+TEST_F (PatchInPlugin, AHiddenGroupGivesItsSkinBackAndTakesItAgainWhenShown)
+{
+    module.setScript ("jackSkin", "on");
+    auto& processor = makeWithJacks (true);
+    auto* group = ZTMultiJack::FindByName (processor.GetCore(), "mj0");
+    ASSERT_NE (group, nullptr);
+    ASSERT_TRUE (group->IsSkinLoaded());
+
+    group->setVisible (false);
+    EXPECT_FALSE (group->IsSkinLoaded());
+    group->setVisible (true);
+    EXPECT_TRUE (group->IsSkinLoaded()) << "loaded again by its remembered name";
+    EXPECT_EQ (group->GetSkinName(), "FlatJack");
+
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = false;
+    group->setVisible (false);
+    EXPECT_TRUE (group->IsSkinLoaded()) << "kept while the preferences say so";
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = true;
 }
 
 TEST_F (PatchInPlugin, ANewInstanceHidesThePresetTypesAndOpensAtTheLastPluginZoom)
