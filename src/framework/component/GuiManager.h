@@ -67,8 +67,8 @@ public:
         are suspended and go, and the last live instance lets the look and feel go. */
     void OnShutDown();
 
-    /** After the module loading filled the container: shows the toolbar, sets the MPE mode and
-        queues the start-up work. */
+    /** After the module loading filled the container: shows the toolbar, sets the MPE mode,
+        queues the start-up work and switches to the stored theme. */
     void OnModuleLoaded();
 
     /** Hears the store client, its catalog and the preferences (listen true) or stops; the

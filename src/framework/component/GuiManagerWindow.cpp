@@ -243,6 +243,12 @@ void GuiManager::OnModuleLoaded()
     if (! standalone)
         RaisePending (hostStartPending);
 
+    // The stored theme, chosen in the preferences, holds from the start, not only from the next
+    // change of preferences.
+    if (ownContainer != nullptr && ownContainer->GetThemeCount() > 1 && guimanagerwindow::hasPrefs())
+        if (const auto theme = ZTPrefs::GetInterfaceOptions()->activeTheme; theme.isNotEmpty())
+            ownContainer->SetTheme (theme);
+
     if (shell != nullptr)
         shell->ModuleLoaded();
 

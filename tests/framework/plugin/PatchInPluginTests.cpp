@@ -1,6 +1,7 @@
 // Patching in the real plug-in: the module's jacks and canvas through the processor's own host
 // table, cables that go before their module, a canvas repainted from a module's thread while the
-// module deletes it, a hidden group's skin, and the start-up's preset-type, zoom and mapping steps.
+// module deletes it, a hidden group's skin, and the start-up's preset-type, zoom, mapping and theme
+// steps.
 #include "PluginFixture.h"
 
 #include "framework/component/GuiManager.h"
@@ -19,16 +20,23 @@ namespace olvane::test
 {
 struct PatchInPlugin : PluginFixture
 {
-    /** An instance of the test module with a group of each jack kind and a canvas. */
-    ZtpluginAudioProcessor& makeWithJacks (bool usesCables)
+    /** An instance of the test module, with the stored preferences changed by `change` first. */
+    ZtpluginAudioProcessor& makeWithPreferences (const std::function<void (ZTPrefsOptions&)>& change, bool usesCables)
     {
-        module.setScript ("jackWidgets", "on");
         useTestModule();
+        writePreferences (change);
         ZtpluginAudioProcessor::Options options;
         options.usesCables = usesCables;
         auto& processor = makeProcessor (std::move (options));
         EXPECT_NE (processor.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
         return processor;
+    }
+
+    /** An instance of the test module with a group of each jack kind and a canvas. */
+    ZtpluginAudioProcessor& makeWithJacks (bool usesCables)
+    {
+        module.setScript ("jackWidgets", "on");
+        return makeWithPreferences ([] (ZTPrefsOptions&) {}, usesCables);
     }
 
     static ZTJack* jack (ZtpluginAudioProcessor& processor, int kind)
@@ -42,17 +50,23 @@ struct PatchInPlugin : PluginFixture
         return dynamic_cast<CableMgr*> (processor.GetCore()->GetCableMgr());
     }
 
-    /** Writes the zoom a host's window had last, as the preferences keep it. */
-    static void writeLastPluginZoom (double zoom)
+    /** Changes the stored preferences as a user's earlier run of the plug-in left them. */
+    static void writePreferences (const std::function<void (ZTPrefsOptions&)>& change)
     {
         ZTPrefs::Retain();
         auto* prefs = ZTPrefs::getInstance();
         prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
         prefs->SetStorageOptions();
         prefs->LoadPrefs();
-        ZTPrefs::GetInterfaceOptions()->lastPluginZoom = zoom;
+        change (*ZTPrefs::GetInterfaceOptions());
         prefs->SavePrefs();
         ZTPrefs::Release();
+    }
+
+    /** Writes the zoom a host's window had last, as the preferences keep it. */
+    static void writeLastPluginZoom (double zoom)
+    {
+        writePreferences ([zoom] (ZTPrefsOptions& o) { o.lastPluginZoom = zoom; });
     }
 };
 
@@ -176,6 +190,14 @@ TEST_F (PatchInPlugin, AHiddenGroupGivesItsSkinBackAndTakesItAgainWhenShown)
     group->setVisible (false);
     EXPECT_TRUE (group->IsSkinLoaded()) << "kept while the preferences say so";
     ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = true;
+}
+
+TEST_F (PatchInPlugin, TheLoadedModuleStartsInTheStoredTheme)
+{
+    auto& processor = makeWithPreferences ([] (ZTPrefsOptions& o) { o.activeTheme = "Light"; }, false);
+
+    EXPECT_EQ (processor.GetCore()->GetContainer()->GetCurrentTheme(), "Light");
+    EXPECT_EQ (module.linesContaining ("code=47 value=0 ints=0,0,0 text=Light").size(), 1);
 }
 
 TEST_F (PatchInPlugin, ANewInstanceHidesThePresetTypesAndOpensAtTheLastPluginZoom)
