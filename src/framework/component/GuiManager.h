@@ -67,8 +67,9 @@ public:
         are suspended and go, and the last live instance lets the look and feel go. */
     void OnShutDown();
 
-    /** After the module loading filled the container: shows the toolbar, sets the MPE mode and
-        queues the start-up work. */
+    /** After the module loading filled the container: shows the toolbar, sets the MPE mode,
+        queues the start-up work, switches to the stored theme, applies the cable preferences and
+        tells the module the MPE settings. */
     void OnModuleLoaded();
 
     /** Hears the store client, its catalog and the preferences (listen true) or stops; the
@@ -397,6 +398,7 @@ private:
     void restoreLastSession();
     static bool usesUndo();
     void setZoomPercent (int percent);
+    void applyMPEMode (bool on, bool tellModule);
 
     ZTCore& core;
     ThreadSafeDrovixComponentManager updateManager;

@@ -3,6 +3,7 @@
 // GuiManager.cpp.
 #include "framework/component/GuiManager.h"
 
+#include "framework/component/MPEMappingService.h"
 #include "framework/component/ModuleLink.h"
 #include "framework/component/PluginShell.h"
 #include "framework/component/PluginToolbar.h"
@@ -236,7 +237,9 @@ void GuiManager::OnModuleLoaded()
     if (toolbar != nullptr)
         toolbar->GetToolbarComponent().setVisible (true);
 
-    SetMPEMode (guimanagerwindow::hasPrefs() && ZTPrefs::GetInterfaceOptions()->mpeMode);
+    // The MPE settings below tell the module the mode with the rest, so it hears each once.
+    auto* mpeSettings = core.GetMPEMapping();
+    applyMPEMode (guimanagerwindow::hasPrefs() && ZTPrefs::GetInterfaceOptions()->mpeMode, mpeSettings == nullptr);
 
     const bool standalone = ZTComponent::IsStandalone();
 
@@ -248,6 +251,18 @@ void GuiManager::OnModuleLoaded()
 
     if (! standalone)
         RaisePending (hostStartPending);
+
+    // The stored theme, chosen in the preferences, holds from the start, not only from the next
+    // change of preferences.
+    if (ownContainer != nullptr && ownContainer->GetThemeCount() > 1 && guimanagerwindow::hasPrefs())
+        if (const auto theme = ZTPrefs::GetInterfaceOptions()->activeTheme; theme.isNotEmpty())
+            ownContainer->SetTheme (theme);
+
+    if (shell != nullptr)
+        shell->ApplyCablePrefs();
+
+    if (mpeSettings != nullptr)
+        mpeSettings->SendMPESettingsToModule();
 
     if (shell != nullptr)
         shell->ModuleLoaded();
@@ -329,6 +344,11 @@ bool GuiManager::IsTabWindowShowing() const
 
 void GuiManager::SetMPEMode (bool on)
 {
+    applyMPEMode (on, true);
+}
+
+void GuiManager::applyMPEMode (bool on, bool tellModule)
+{
     juce::Logger::writeToLog (juce::String ("MPE Mode = ") + (on ? "true" : "false"));
     usingMPEInPreset = on;
 
@@ -337,7 +357,7 @@ void GuiManager::SetMPEMode (bool on)
 
     if (ownContainer != nullptr)
     {
-        if (auto* m = core.GetModule())
+        if (auto* m = core.GetModule(); m != nullptr && tellModule)
         {
             m->SendEvent (guimanagerwindow::mpeModeEvent, on ? 1.0 : 0.0, nullptr);
             m->SendEvent (guimanagerwindow::mpeChangedEvent, 0.0, nullptr);

@@ -29,6 +29,10 @@ public:
 
     virtual void PaintMPEOverlay (juce::Graphics& g, juce::Component& component) = 0;
 
+    /** Tells a loaded module the MPE mode, the pitch-bend range and that the assignments
+        changed (events 44, 45 and 46). */
+    virtual void SendMPESettingsToModule() {}
+
     /** "X", "Y" or "Z"; the long form adds what the dimension carries, e.g. "X (Pitch)". */
     static juce::String GetDimensionName (int dimension, bool longForm)
     {

@@ -8,6 +8,7 @@
 #include "framework/component/TSUpdaters.h"
 #include "framework/component/ZTCore.h"
 #include "services/SharedHelpers.h"
+#include "services/ZTPrefs.h"
 #include "ui/ResourceManager.h"
 
 #include <algorithm>
@@ -137,6 +138,25 @@ void ZTComponent::ReleaseSkin()
     SkinReleasing();
     skin.ReleaseResources();
     skinLoaded = false;
+}
+
+void ZTComponent::FollowVisibility (bool visible)
+{
+    if (visible)
+    {
+        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
+            SetSkinName (GetSkinName());
+    }
+    else if (IsSkinLoaded() && ReleasesHiddenImages())
+    {
+        ReleaseSkin();
+    }
+}
+
+bool ZTComponent::ReleasesHiddenImages()
+{
+    // Without users the preferences are not made just to read a switch that starts on.
+    return ZTPrefs::GetUserCount() <= 0 || ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages;
 }
 
 void ZTComponent::CollectResources (juce::Array<DrovResource*>& list)

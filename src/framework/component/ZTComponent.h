@@ -194,6 +194,14 @@ public:
     /** Switches to the theme's skin, or to the default skin when the theme names none. */
     void ApplyTheme (const juce::String& theme);
 
+    /** What a widget does when its owner is shown or hidden: shown without a loaded skin, it
+        takes its remembered skin back by name; hidden with one loaded, it gives it back while
+        hidden widgets release their images. Widgets call it from visibilityChanged. */
+    void FollowVisibility (bool visible);
+
+    /** Whether hidden widgets give their images back: the framework's switch, on by default. */
+    static bool ReleasesHiddenImages();
+
     //==============================================================================
     /** Any thread. */
     void SetEnabled (bool enabled);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/component/ZTSlotTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -16,68 +18,105 @@ struct ZTCanvasImage
     int lineStride = 0;   ///< pixels from one row to the next
 };
 
+/*  The module's callbacks of one control, one row per slot, in slot order:
+        SLOT (number, name, result type, (parameter types))
+    Modules built elsewhere are called through the table by position, so a row never moves and the
+    slots the framework never calls keep their places as reserved rows. Slot 0 is the table's
+    deleting destructor and has no row here. The framework passes the control's descriptor first.
+
+    5 the tooltip text (zero-terminated UTF-8 owned by the module, may be null); 6 the current
+    value; 8 a new value from the widget (the framework passes value, 0, 1, 0); 35 the mouse moved
+    or was dragged; 36 the modifier keys alone; 37, 38 left button down and up; 39, 40 popup
+    button down and up; 41 left-button double click (positions in the owner's space, raw modifier
+    flags); 46 MPE was switched on or off; 50 a notification from the widget (event code, value,
+    three integers, pointer); 52 the descriptor's text buffer holds a new text.
+
+    Patching and canvases come after 52: 53, 54 a cable reached or left this jack (modules below
+    API version 2; the cable's control, null for a MIDI cable); 55 a multi-jack wants one more
+    member: the module makes a jack, adds it to the group and answers its id (0 or below: none);
+    56 a multi-jack drops the member with that id; 57 a canvas's picture covering (x, y, width,
+    height) with its top left at the canvas origin, false for none; 58 a cable's control hears the
+    cable's id once the cable exists; 59 a mono cable's current signal; 60, 61 a poly cable's
+    channels and one channel's current signal. MPE follows: 62 the control's MPE level, -1 to 1
+    (the MPE table's activity bars). */
+#define ZT_CONTROL_CALLBACKS_BASE(SLOT) \
+    SLOT (1, Reserved1, void, ()) SLOT (2, Reserved2, void, ()) SLOT (3, Reserved3, void, ()) SLOT (4, Reserved4, void, ()) \
+    SLOT (5,  GetText,          const char*, (ZTControlDescriptor&)) \
+    SLOT (6,  GetValue,         double,      (ZTControlDescriptor&)) \
+    SLOT (7,  Reserved7,        void,        ()) \
+    SLOT (8,  ValueChanged,     void,        (ZTControlDescriptor&, double /*value*/, int, int, int)) \
+    SLOT (9, Reserved9, void, ()) SLOT (10, Reserved10, void, ()) SLOT (11, Reserved11, void, ()) SLOT (12, Reserved12, void, ()) \
+    SLOT (13, Reserved13, void, ()) SLOT (14, Reserved14, void, ()) SLOT (15, Reserved15, void, ()) SLOT (16, Reserved16, void, ()) \
+    SLOT (17, Reserved17, void, ()) SLOT (18, Reserved18, void, ()) SLOT (19, Reserved19, void, ()) SLOT (20, Reserved20, void, ()) \
+    SLOT (21, Reserved21, void, ()) SLOT (22, Reserved22, void, ()) SLOT (23, Reserved23, void, ()) SLOT (24, Reserved24, void, ()) \
+    SLOT (25, Reserved25, void, ()) SLOT (26, Reserved26, void, ()) SLOT (27, Reserved27, void, ()) SLOT (28, Reserved28, void, ()) \
+    SLOT (29, Reserved29, void, ()) SLOT (30, Reserved30, void, ()) SLOT (31, Reserved31, void, ()) SLOT (32, Reserved32, void, ()) \
+    SLOT (33, Reserved33, void, ()) SLOT (34, Reserved34, void, ()) \
+    SLOT (35, MouseMoved,       void,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*flags*/)) \
+    SLOT (36, ModifiersChanged, void,        (ZTControlDescriptor&, int /*flags*/, ZTComponent* /*component*/)) \
+    SLOT (37, LeftButtonDown,   void,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*flags*/)) \
+    SLOT (38, LeftButtonUp,     void,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*flags*/)) \
+    SLOT (39, PopupButtonDown,  void,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*flags*/)) \
+    SLOT (40, PopupButtonUp,    void,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*flags*/)) \
+    SLOT (41, LeftDoubleClick,  void,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*flags*/)) \
+    SLOT (42, Reserved42, void, ()) SLOT (43, Reserved43, void, ()) SLOT (44, Reserved44, void, ()) SLOT (45, Reserved45, void, ()) \
+    SLOT (46, MPEChanged,       void,        (ZTControlDescriptor&, bool /*on*/)) \
+    SLOT (47, Reserved47, void, ()) SLOT (48, Reserved48, void, ()) SLOT (49, Reserved49, void, ()) \
+    SLOT (50, Notify,           void,        (ZTControlDescriptor&, int /*code*/, double /*value*/, int, int, int, void*)) \
+    SLOT (51, Reserved51,       void,        ()) \
+    SLOT (52, TextChanged,      void,        (ZTControlDescriptor&, const char* /*text*/))
+
+#define ZT_CONTROL_CALLBACKS_LATE(SLOT) \
+    SLOT (53, Connected,        void,        (ZTControlDescriptor&, ZTControlDescriptor* /*cable*/)) \
+    SLOT (54, Disconnected,     void,        (ZTControlDescriptor&)) \
+    SLOT (55, AddJack,          int,         (ZTControlDescriptor&)) \
+    SLOT (56, RemoveJack,       bool,        (ZTControlDescriptor&, int /*jackId*/)) \
+    SLOT (57, GetCanvasImage,   bool,        (ZTControlDescriptor&, int /*x*/, int /*y*/, int /*width*/, int /*height*/, ZTCanvasImage&)) \
+    SLOT (58, SetCableId,       void,        (ZTControlDescriptor&, int /*cableId*/)) \
+    SLOT (59, GetSignalValue,   double,      (ZTControlDescriptor&)) \
+    SLOT (60, GetChannelCount,  int,         (ZTControlDescriptor&)) \
+    SLOT (61, GetChannelValue,  double,      (ZTControlDescriptor&, int /*channel*/)) \
+    SLOT (62, GetMPELevel,      double,      (ZTControlDescriptor&))
+
+/** Every row of the table, in slot order. */
+#define ZT_CONTROL_CALLBACKS(SLOT) \
+    ZT_CONTROL_CALLBACKS_BASE (SLOT) \
+    ZT_CONTROL_CALLBACKS_LATE (SLOT)
+
+namespace ztcontrol
+{
+#define ZT_CONTROL_CALLBACK_NUMBER(number, name, Result, parameters) number,
+
+/** The slot numbers in table order; slot 0 is the destructor. */
+inline constexpr int callbackNumbers[] = { 0, ZT_CONTROL_CALLBACKS (ZT_CONTROL_CALLBACK_NUMBER) };
+
+#undef ZT_CONTROL_CALLBACK_NUMBER
+
+inline constexpr int numCallbacks = 63;
+
+static_assert (sizeof (callbackNumbers) / sizeof (callbackNumbers[0]) == numCallbacks, "the callback table has 63 slots");
+static_assert (zthost::slotsRunWithoutGaps (callbackNumbers), "callbacks must be numbered 0..62 in order, without gaps");
+} // namespace ztcontrol
+
 /** The module's callbacks of one control. The module implements them; the framework calls them
-    with the control's descriptor. The comments give each callback's slot number in the module's
-    table; only the callbacks the framework calls are declared.
+    with the control's descriptor, by position: the destructor first, then every row of
+    ZT_CONTROL_CALLBACKS. Both sides compile this header. Every callback answers "nothing" here
+    (0, false, null), so a module overrides only what it uses.
 
     Callbacks may be called on any thread: value notifications of the thread-safe setters come
     from the thread that set the value. */
 class ZTControlCallbacks
 {
 public:
+    /** Slot 0. */
     virtual ~ZTControlCallbacks() = default;
 
-    /** 5: the control's tooltip text, zero-terminated UTF-8 owned by the module (may be null). */
-    virtual const char* GetText (ZTControlDescriptor&)                                  { return nullptr; }
-    /** 6: the control's current value. */
-    virtual double GetValue (ZTControlDescriptor&)                                      { return 0.0; }
-    /** 8: a new value from the widget; the framework passes (value, 0, 1, 0). */
-    virtual void ValueChanged (ZTControlDescriptor&, double, int, int, int)             {}
-    /** 35: the mouse moved or was dragged (x, y in the owner's space, raw modifier flags). */
-    virtual void MouseMoved (ZTControlDescriptor&, int, int, int)                        {}
-    /** 36: the modifier keys alone. */
-    virtual void ModifiersChanged (ZTControlDescriptor&, int, ZTComponent*)             {}
-    /** 37, 38: left button down and up. */
-    virtual void LeftButtonDown (ZTControlDescriptor&, int, int, int)                    {}
-    virtual void LeftButtonUp (ZTControlDescriptor&, int, int, int)                      {}
-    /** 39, 40: popup button down and up. */
-    virtual void PopupButtonDown (ZTControlDescriptor&, int, int, int)                   {}
-    virtual void PopupButtonUp (ZTControlDescriptor&, int, int, int)                     {}
-    /** 41: left-button double click. */
-    virtual void LeftDoubleClick (ZTControlDescriptor&, int, int, int)                   {}
-    /** 46: MPE was switched on or off for the control. */
-    virtual void MPEChanged (ZTControlDescriptor&, bool)                                {}
-    /** 50: a notification from the widget (event code, value, three integers, pointer). */
-    virtual void Notify (ZTControlDescriptor&, int, double, int, int, int, void*)       {}
-    /** 52: the descriptor's text buffer holds a new text. */
-    virtual void TextChanged (ZTControlDescriptor&, const char*)                        {}
+   #define ZT_CONTROL_DECLARE_CALLBACK(number, name, Result, parameters) \
+    virtual Result name parameters { return zthost::nothing<Result>(); }
 
-    // Patching and canvases, appended after 52.
+    ZT_CONTROL_CALLBACKS (ZT_CONTROL_DECLARE_CALLBACK)
 
-    /** 53, 54: a cable reached or left this jack (modules below API version 2); `cable` is the
-        cable's control, null for a MIDI cable. */
-    virtual void Connected (ZTControlDescriptor&, ZTControlDescriptor* /*cable*/)       {}
-    virtual void Disconnected (ZTControlDescriptor&)                                    {}
-    /** 55: a multi-jack wants one more member: the module creates a jack, adds it to this group
-        and answers its id (0 or below: none). */
-    virtual int AddJack (ZTControlDescriptor&)                                          { return 0; }
-    /** 56: a multi-jack drops the member with that id. */
-    virtual bool RemoveJack (ZTControlDescriptor&, int /*jackId*/)                      { return false; }
-    /** 57: a canvas's picture covering (x, y, width, height) with its top left at the canvas
-        origin; false for none. */
-    virtual bool GetCanvasImage (ZTControlDescriptor&, int, int, int, int, ZTCanvasImage&) { return false; }
-    /** 58: a cable's control hears the cable's id once the cable exists. */
-    virtual void SetCableId (ZTControlDescriptor&, int)                                 {}
-    /** 59: a mono cable's current signal. */
-    virtual double GetSignalValue (ZTControlDescriptor&)                                { return 0.0; }
-    /** 60, 61: a poly cable's channels and one channel's current signal. */
-    virtual int GetChannelCount (ZTControlDescriptor&)                                  { return 0; }
-    virtual double GetChannelValue (ZTControlDescriptor&, int /*channel*/)              { return 0.0; }
-
-    // MPE, appended after 61.
-
-    /** 62: the control's current MPE level, -1 to 1 (the MPE table's activity bars). */
-    virtual double GetMPELevel (ZTControlDescriptor&)                                   { return 0.0; }
+   #undef ZT_CONTROL_DECLARE_CALLBACK
 };
 
 /** The module's record of one control: owned by the module, kept by pointer in the widget made

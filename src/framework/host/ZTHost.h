@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/component/ZTControlDescriptor.h"
+#include "framework/component/ZTSlotTable.h"
 #include "framework/host/ZTHostSlots.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,7 +9,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <type_traits>
 
 /** A function the module wants run on the message thread, and what it answers. */
 using ZTMessageThreadFunction = void* (*) (void* data);
@@ -18,14 +18,6 @@ using ZTImageFrameCallback = int (*) (void* context);
 
 namespace zthost
 {
-/** What a slot that finds nothing to work on answers: 0, false, null or an empty value. */
-template <typename Result>
-Result nothing()
-{
-    if constexpr (! std::is_void_v<Result>)
-        return Result {};
-}
-
 #define ZT_HOST_SLOT_NUMBER(number, name, Result, parameters) number,
 #define ZT_HOST_SLOT_NAME(number, name, Result, parameters) #name,
 
@@ -38,17 +30,8 @@ inline constexpr const char* slotNames[] = { "~ZTHost", ZT_HOST_SLOTS (ZT_HOST_S
 
 inline constexpr int numSlots = 304;
 
-constexpr bool slotsRunWithoutGaps()
-{
-    for (int i = 0; i < (int) std::size (slotNumbers); ++i)
-        if (slotNumbers[i] != i)
-            return false;
-
-    return true;
-}
-
 static_assert (std::size (slotNumbers) == numSlots, "the host table has 304 slots");
-static_assert (slotsRunWithoutGaps(), "host slots must be numbered 0..303 in order, without gaps");
+static_assert (slotsRunWithoutGaps (slotNumbers), "host slots must be numbered 0..303 in order, without gaps");
 } // namespace zthost
 
 /** The table of operations a module gets from its plugin instance. Modules built elsewhere call

@@ -24,10 +24,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override   { ForwardMouseDown (e); }
     void mouseUp (const juce::MouseEvent& e) override     { ForwardMouseUp (e); }
 
-    void visibilityChanged() override;
-
-    /** Whether hidden widgets give their images back: the framework's switch, on by default. */
-    static bool ReleasesHiddenImages();
+    void visibilityChanged() override                      { FollowVisibility (isVisible()); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (DisplayWidget)

@@ -6,7 +6,6 @@
 #include "framework/component/MPEMappingService.h"
 #include "framework/component/ZTComponentUndo.h"
 #include "framework/component/ZTCore.h"
-#include "framework/widgets/DisplayWidget.h"
 #include "services/SharedHelpers.h"
 #include "services/ZTPrefs.h"
 
@@ -61,15 +60,7 @@ void ValueWidget::visibilityChanged()
 {
     juce::Slider::visibilityChanged();
 
-    if (isVisible())
-    {
-        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
-            SetSkinName (GetSkinName());
-    }
-    else if (IsSkinLoaded() && DisplayWidget::ReleasesHiddenImages())
-    {
-        ReleaseSkin();
-    }
+    FollowVisibility (isVisible());
 }
 
 //==============================================================================

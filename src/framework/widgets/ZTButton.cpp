@@ -3,7 +3,6 @@
 #include "framework/component/CableLayer.h"
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/ZTCore.h"
-#include "framework/widgets/DisplayWidget.h"
 #include "services/SharedHelpers.h"
 #include "ui/ResourceManager.h"
 
@@ -435,15 +434,7 @@ void ZTButton::visibilityChanged()
 {
     juce::Button::visibilityChanged();
 
-    if (isVisible())
-    {
-        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
-            SetSkinName (GetSkinName());
-    }
-    else if (IsSkinLoaded() && DisplayWidget::ReleasesHiddenImages())
-    {
-        ReleaseSkin();
-    }
+    FollowVisibility (isVisible());
 }
 
 void ZTButton::ApplySkin (ZTSkin& loadedSkin)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
+
 namespace olvane::test
 {
 TEST (ZTHostTable, SlotsKeepTheirNumbersAcrossGroups)
@@ -37,6 +40,64 @@ TEST (ZTHostTable, AnUnimplementedSlotAnswersNothing)
     EXPECT_EQ (table.GetMidiInput(), nullptr);
     EXPECT_TRUE (table.GetPluginProperty ("x").isVoid());
     EXPECT_EQ (table.CurveEvaluate (7, 0.5f), juce::Point<float>());
+}
+
+namespace
+{
+    /** The slot of the compiled table through which a call of `member` goes, or -1. On x86 g++
+        gives a pointer to a virtual member its table entry's byte offset plus one, and the
+        destructor fills two entries, so slot n is entry n + 1. */
+    template <typename Member>
+    int compiledSlotOf (Member member)
+    {
+        struct Representation { std::ptrdiff_t pointer, adjustment; };
+        static_assert (sizeof (Member) == sizeof (Representation));
+        const auto r = std::bit_cast<Representation> (member);
+
+        if ((r.pointer & 1) == 0)
+            return -1;
+
+        return (int) ((r.pointer - 1) / (std::ptrdiff_t) sizeof (void*)) - 1;
+    }
+}
+
+TEST (ZTControlCallbackTable, EveryCallbackIsCalledThroughItsOwnSlot)
+{
+   #if ! (defined (__x86_64__) || defined (__i386__))
+    GTEST_SKIP() << "reads pointers to members as the x86 ABI lays them out";
+   #endif
+
+    // A module built elsewhere answers at these positions; one row out of place would send a
+    // value to a mouse handler.
+    struct Row { int slot; const char* name; int compiled; };
+    const Row rows[] = {
+        { 5,  "GetText",          compiledSlotOf (&ZTControlCallbacks::GetText) },
+        { 6,  "GetValue",         compiledSlotOf (&ZTControlCallbacks::GetValue) },
+        { 8,  "ValueChanged",     compiledSlotOf (&ZTControlCallbacks::ValueChanged) },
+        { 35, "MouseMoved",       compiledSlotOf (&ZTControlCallbacks::MouseMoved) },
+        { 36, "ModifiersChanged", compiledSlotOf (&ZTControlCallbacks::ModifiersChanged) },
+        { 37, "LeftButtonDown",   compiledSlotOf (&ZTControlCallbacks::LeftButtonDown) },
+        { 38, "LeftButtonUp",     compiledSlotOf (&ZTControlCallbacks::LeftButtonUp) },
+        { 39, "PopupButtonDown",  compiledSlotOf (&ZTControlCallbacks::PopupButtonDown) },
+        { 40, "PopupButtonUp",    compiledSlotOf (&ZTControlCallbacks::PopupButtonUp) },
+        { 41, "LeftDoubleClick",  compiledSlotOf (&ZTControlCallbacks::LeftDoubleClick) },
+        { 46, "MPEChanged",       compiledSlotOf (&ZTControlCallbacks::MPEChanged) },
+        { 50, "Notify",           compiledSlotOf (&ZTControlCallbacks::Notify) },
+        { 52, "TextChanged",      compiledSlotOf (&ZTControlCallbacks::TextChanged) },
+        { 53, "Connected",        compiledSlotOf (&ZTControlCallbacks::Connected) },
+        { 54, "Disconnected",     compiledSlotOf (&ZTControlCallbacks::Disconnected) },
+        { 55, "AddJack",          compiledSlotOf (&ZTControlCallbacks::AddJack) },
+        { 56, "RemoveJack",       compiledSlotOf (&ZTControlCallbacks::RemoveJack) },
+        { 57, "GetCanvasImage",   compiledSlotOf (&ZTControlCallbacks::GetCanvasImage) },
+        { 58, "SetCableId",       compiledSlotOf (&ZTControlCallbacks::SetCableId) },
+        { 59, "GetSignalValue",   compiledSlotOf (&ZTControlCallbacks::GetSignalValue) },
+        { 60, "GetChannelCount",  compiledSlotOf (&ZTControlCallbacks::GetChannelCount) },
+        { 61, "GetChannelValue",  compiledSlotOf (&ZTControlCallbacks::GetChannelValue) },
+        { 62, "GetMPELevel",      compiledSlotOf (&ZTControlCallbacks::GetMPELevel) },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (row.compiled, row.slot) << row.name;
 }
 
 TEST (ZTResources, SlotOneWritesOneLogLine)

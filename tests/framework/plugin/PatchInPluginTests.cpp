@@ -1,6 +1,7 @@
 // Patching in the real plug-in: the module's jacks and canvas through the processor's own host
 // table, cables that go before their module, a canvas repainted from a module's thread while the
-// module deletes it, and the start-up's preset-type, zoom and mapping steps.
+// module deletes it, a hidden group's skin, and the start-up's preset-type, zoom, mapping, theme,
+// cable and MPE steps.
 #include "PluginFixture.h"
 
 #include "framework/component/GuiManager.h"
@@ -19,16 +20,23 @@ namespace olvane::test
 {
 struct PatchInPlugin : PluginFixture
 {
-    /** An instance of the test module with a group of each jack kind and a canvas. */
-    ZtpluginAudioProcessor& makeWithJacks (bool usesCables)
+    /** An instance of the test module, with the stored preferences changed by `change` first. */
+    ZtpluginAudioProcessor& makeWithPreferences (const std::function<void (ZTPrefsOptions&)>& change, bool usesCables)
     {
-        module.setScript ("jackWidgets", "on");
         useTestModule();
+        writePreferences (change);
         ZtpluginAudioProcessor::Options options;
         options.usesCables = usesCables;
         auto& processor = makeProcessor (std::move (options));
         EXPECT_NE (processor.GetModule(), nullptr) << log.getLines().joinIntoString ("\n");
         return processor;
+    }
+
+    /** An instance of the test module with a group of each jack kind and a canvas. */
+    ZtpluginAudioProcessor& makeWithJacks (bool usesCables)
+    {
+        module.setScript ("jackWidgets", "on");
+        return makeWithPreferences ([] (ZTPrefsOptions&) {}, usesCables);
     }
 
     static ZTJack* jack (ZtpluginAudioProcessor& processor, int kind)
@@ -42,17 +50,44 @@ struct PatchInPlugin : PluginFixture
         return dynamic_cast<CableMgr*> (processor.GetCore()->GetCableMgr());
     }
 
-    /** Writes the zoom a host's window had last, as the preferences keep it. */
-    static void writeLastPluginZoom (double zoom)
+    /** Changes the stored preferences as a user's earlier run of the plug-in, which offers MPE,
+        left them. */
+    static void writePreferences (const std::function<void (ZTPrefsOptions&)>& change)
     {
         ZTPrefs::Retain();
         auto* prefs = ZTPrefs::getInstance();
         prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
         prefs->SetStorageOptions();
+        prefs->GetFrameworkSwitches().HasMPE = true;
         prefs->LoadPrefs();
-        ZTPrefs::GetInterfaceOptions()->lastPluginZoom = zoom;
+        change (*ZTPrefs::GetInterfaceOptions());
         prefs->SavePrefs();
         ZTPrefs::Release();
+    }
+
+    /** Writes the zoom a host's window had last, as the preferences keep it. */
+    static void writeLastPluginZoom (double zoom)
+    {
+        writePreferences ([zoom] (ZTPrefsOptions& o) { o.lastPluginZoom = zoom; });
+    }
+
+    /** The MPE events (44 to 46) the `number`-th module of the test heard, as "44=1 45=48 46=0". */
+    juce::String mpeEventsHeardBy (int number) const
+    {
+        juce::StringArray heard;
+
+        for (const auto& call : module.getCalls())
+        {
+            if (! call.startsWith ("module=" + juce::String (number) + " ") || ! call.contains ("HandleEvent descriptor=null"))
+                continue;
+
+            const auto code = call.fromFirstOccurrenceOf ("code=", false, false).upToFirstOccurrenceOf (" ", false, false);
+
+            if (code == "44" || code == "45" || code == "46")
+                heard.add (code + "=" + call.fromFirstOccurrenceOf ("value=", false, false).upToFirstOccurrenceOf (" ", false, false));
+        }
+
+        return heard.joinIntoString (" ");
     }
 };
 
@@ -156,6 +191,63 @@ TEST_F (PatchInPlugin, AReloadedModuleKeepsItsControllerAndMpeMappings)
     ASSERT_TRUE (mpe->GetRow (0, row));
     EXPECT_EQ (row.mpeControlID, reborn->GetId());
     EXPECT_EQ (row.control.get(), reborn);
+}
+
+TEST_F (PatchInPlugin, AHiddenGroupGivesItsSkinBackAndTakesItAgainWhenShown)
+{
+    module.setScript ("jackSkin", "on");
+    auto& processor = makeWithJacks (true);
+    auto* group = ZTMultiJack::FindByName (processor.GetCore(), "mj0");
+    ASSERT_NE (group, nullptr);
+    ASSERT_TRUE (group->IsSkinLoaded());
+
+    group->setVisible (false);
+    EXPECT_FALSE (group->IsSkinLoaded());
+    group->setVisible (true);
+    EXPECT_TRUE (group->IsSkinLoaded()) << "loaded again by its remembered name";
+    EXPECT_EQ (group->GetSkinName(), "FlatJack");
+
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = false;
+    group->setVisible (false);
+    EXPECT_TRUE (group->IsSkinLoaded()) << "kept while the preferences say so";
+    ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages = true;
+}
+
+TEST_F (PatchInPlugin, TheLoadedModuleStartsInTheStoredTheme)
+{
+    auto& processor = makeWithPreferences ([] (ZTPrefsOptions& o) { o.activeTheme = "Light"; }, false);
+
+    EXPECT_EQ (processor.GetCore()->GetContainer()->GetCurrentTheme(), "Light");
+    EXPECT_EQ (module.linesContaining ("code=47 value=0 ints=0,0,0 text=Light").size(), 1);
+}
+
+TEST_F (PatchInPlugin, TheCablesTakeTheStoredLookAtLoad)
+{
+    // The user switched the signal animation off.
+    module.setScript ("jackWidgets", "on");
+    auto& processor = makeWithPreferences ([] (ZTPrefsOptions& o) { o.cables.antensity = 0.0; }, true);
+
+    auto* mgr = cables (processor);
+    ASSERT_NE (mgr, nullptr);
+    EXPECT_FALSE (mgr->IsTimerRunningFor (CableMgr::dotSpawnTimer)) << "no signal dots";
+    EXPECT_FALSE (mgr->GetCableSettings().signalAnimationOn);
+}
+
+TEST_F (PatchInPlugin, TheModuleHearsTheMPESettingsOnceAtEveryLoad)
+{
+    auto& processor = makeWithPreferences ([] (ZTPrefsOptions& o) { o.mpeMode = true; }, false);
+    auto* core = processor.GetCore();
+    auto* mpe = dynamic_cast<MPEMappingManager*> (core->GetMPEMapping());
+    ASSERT_NE (mpe, nullptr);
+
+    EXPECT_EQ (mpeEventsHeardBy (1), "44=1 45=48 46=0");
+
+    // Unloading clears the settings; a range set meanwhile reaches the next module.
+    core->GetGuiManager()->UnloadPlugin();
+    mpe->SetPitchBendRange (24, false, false);
+    ASSERT_TRUE (processor.LoadPluginModule());
+
+    EXPECT_EQ (mpeEventsHeardBy (2), "44=1 45=24 46=0");
 }
 
 TEST_F (PatchInPlugin, ANewInstanceHidesThePresetTypesAndOpensAtTheLastPluginZoom)

@@ -76,7 +76,7 @@ public:
     /** What the pitch undo records apply: a range (on, clamped) or 0 (off). */
     void ApplyPitchBendRange (int range);
 
-    void SendMPESettingsToModule();
+    void SendMPESettingsToModule() override;
 
     /** After a module reload: each row finds its control by name again and gives it its row. */
     void RebindControls();

@@ -3,7 +3,6 @@
 #include "framework/component/ModuleLink.h"
 #include "framework/component/ZTCore.h"
 #include "framework/component/ZTMidiMessageListener.h"
-#include "services/ZTPrefs.h"
 
 ZTKeyboard::ZTKeyboard (ZTCore* instanceCore, MyMidiKeyboardComponent::Orientation orientation)
     : ZTComponent (instanceCore, this)
@@ -220,14 +219,5 @@ void ZTKeyboard::resized()
 
 void ZTKeyboard::visibilityChanged()
 {
-    if (isVisible())
-    {
-        if (! IsSkinLoaded() && GetSkinName().isNotEmpty())
-            SetSkinName (GetSkinName());
-    }
-    else if (IsSkinLoaded()
-             && (ZTPrefs::GetUserCount() <= 0 || ZTPrefs::getInstance()->GetFrameworkSwitches().releaseHiddenImages))
-    {
-        ReleaseSkin();
-    }
+    FollowVisibility (isVisible());
 }

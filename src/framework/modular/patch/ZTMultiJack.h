@@ -133,6 +133,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void visibilityChanged() override                        { FollowVisibility (isVisible()); }
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void enablementChanged() override                        { repaint(); }
     void timerCallback (int timerId) override;
