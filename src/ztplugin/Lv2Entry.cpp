@@ -4,6 +4,7 @@
 // a session file with a negative count aborts the host and a huge one takes gigabytes.
 #undef lv2_descriptor
 
+#include "framework/plugin/HostStateBound.h"
 #include "services/Base64BlockText.h"
 
 #include <juce_core/juce_core.h>
@@ -108,8 +109,20 @@ const void* lv2RetrieveChecked (LV2_State_Handle handle, uint32_t key, size_t* s
     if (data == nullptr || key != checked.keys.state || *type != checked.keys.string)
         return data;
 
-    if (*size <= (size_t) std::numeric_limits<int>::max()
-        && olvane::services::IsDecodableBase64BlockText (juce::String::fromUTF8 (static_cast<const char*> (data), (int) *size)))
+    // Longer than any state within the bound needs: refused before it is copied, checked or
+    // decoded (JUCE's wrapper makes a string of it and then the block). The state is missing as
+    // far as the plug-in can tell, so the instance keeps the one it has.
+    static_assert (olvane::plugin::maxHostStateTextBytes <= (size_t) std::numeric_limits<int>::max());
+
+    if (*size > olvane::plugin::maxHostStateTextBytes)
+    {
+        juce::Logger::writeToLog ("LV2 state refused: its text of " + juce::String ((juce::uint64) *size)
+                                  + " bytes is longer than a state of at most "
+                                  + juce::String ((juce::uint64) olvane::plugin::maxHostStateBytes) + " bytes needs");
+        return nullptr;
+    }
+
+    if (olvane::services::IsDecodableBase64BlockText (juce::String::fromUTF8 (static_cast<const char*> (data), (int) *size)))
         return data;
 
     // Damaged: the plug-in gets an empty block, as for any state that is no tree.

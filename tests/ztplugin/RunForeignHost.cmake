@@ -46,6 +46,22 @@ if(NOT DEFINED STARTS)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "the ${FORMAT} host run failed: ${result}")
     endif()
+
+    # The LV2 state text larger than the bound was refused by the entry, before JUCE's wrapper
+    # copied and decoded it.
+    if(FORMAT STREQUAL "lv2" AND NOT DEFINED OPTION)
+        file(GLOB logs ${HOME}/.config/VaskelAudio/ZTPlugin/Logs/*.txt)
+        set(refused FALSE)
+        foreach(log IN LISTS logs)
+            file(STRINGS ${log} lines REGEX "LV2 state refused: its text of [0-9]+ bytes is longer")
+            if(lines)
+                set(refused TRUE)
+            endif()
+        endforeach()
+        if(NOT refused)
+            message(FATAL_ERROR "no log of ${HOME} says the LV2 entry refused the state text larger than the bound")
+        endif()
+    endif()
     return()
 endif()
 

@@ -465,6 +465,31 @@ int runLv2 (const Options& options)
 
             passed &= step ("lv2", "state round trip", same);
 
+            // A state larger than a preset may be (64 MiB) with its window keys, in a text that
+            // is otherwise sound: refused unread, the instance keeps its own.
+            {
+                const auto stateKey = host.map ((options.uri + ":StateString").c_str());
+                const size_t bytes = 68000000;
+                StateStore huge;
+                auto& text = huge[stateKey];
+                text.type = host.map (LV2_ATOM__String);
+                text.flags = LV2_STATE_IS_POD;
+                const auto count = std::to_string (bytes) + ".";
+                text.bytes.assign (count.begin(), count.end());
+                text.bytes.resize (count.size() + (bytes * 8 + 5) / 6, 'A');
+                text.bytes.push_back ('\0');
+                host.restore (*second, huge);
+                huge.clear();
+
+                auto kept = host.save (*second);
+                bool unchanged = kept.size() == again.size();
+
+                for (const auto& [key, value] : again)
+                    unchanged = unchanged && kept.count (key) != 0 && kept[key].bytes == value.bytes;
+
+                passed &= step ("lv2", "state larger than the bound refused", unchanged);
+            }
+
             // Damaged state texts (a negative count, a count of 2 GB, no count): each restore
             // returns, and the instance still plays.
             const auto stateKey = host.map ((options.uri + ":StateString").c_str());
