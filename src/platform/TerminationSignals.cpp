@@ -39,7 +39,7 @@ bool installTerminationHandler (int signalNumber)
 }
 } // namespace
 
-void OnTerminationSignal (std::function<void()> onSignal)
+void OnTerminationSignal (std::function<void()> onSignal, std::function<void()> keepFirst)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -56,7 +56,8 @@ void OnTerminationSignal (std::function<void()> onSignal)
     }
 
     juce::LinuxEventLoop::registerFdCallback (terminationPipe[0],
-                                              [onSignal = std::move (onSignal), handled = false] (int fd) mutable
+                                              [onSignal = std::move (onSignal), keepFirst = std::move (keepFirst),
+                                               handled = false] (int fd) mutable
     {
         char bytes[16];
         while (::read (fd, bytes, sizeof (bytes)) > 0) {}
@@ -65,6 +66,10 @@ void OnTerminationSignal (std::function<void()> onSignal)
         if (handled)
             return;
         handled = true;
+
+        // Still caught meanwhile: a signal right behind the first only writes into the pipe.
+        if (keepFirst)
+            keepFirst();
 
         // Once asked, a second signal of the other kind ends the process too.
         std::signal (SIGTERM, SIG_DFL);
@@ -76,14 +81,14 @@ void OnTerminationSignal (std::function<void()> onSignal)
     installTerminationHandler (SIGINT);
 }
 
-void QuitOnTerminationSignals()
+void QuitOnTerminationSignals (std::function<void()> keepFirst)
 {
     OnTerminationSignal ([]
     {
         juce::Logger::writeToLog ("TerminationSignals: asked to quit by a signal");
         if (auto* application = juce::JUCEApplicationBase::getInstance())
             application->systemRequestedQuit();
-    });
+    }, std::move (keepFirst));
 }
 
 } // namespace olvane::platform

@@ -15,14 +15,23 @@ namespace olvane::platform
     still on its way out (or has declined to go, waiting on a question nobody answers), ends it
     the plain way.
 
+    One Ctrl+C often comes with a signal of the other kind right behind it: the terminal signals
+    every process of the group, and a wrapper script passes its own SIGTERM on. So keepFirst, when
+    given, runs at the first signal before the defaults return: what it writes (the session a
+    window close keeps) is kept even when the next signal ends the process at once. A signal of
+    the other kind that arrives before keepFirst has finished joins the first request; a second
+    one of the same kind ends the process at once, so that a message thread that hangs and never
+    reads the pipe cannot keep the program from ending.
+
     Call on the message thread, once the application object exists; further calls change
     nothing. */
-void QuitOnTerminationSignals();
+void QuitOnTerminationSignals (std::function<void()> keepFirst = {});
 
-/** The same, with the reaction given: onSignal runs on the message thread once, after the first
-    SIGTERM or SIGINT. For the application's start-up QuitOnTerminationSignals() is the call; this
+/** The same, with the reaction given: on the message thread, once, after the first SIGTERM or
+    SIGINT, keepFirst runs with both signals still caught, then the defaults return, then
+    onSignal runs. For the application's start-up QuitOnTerminationSignals() is the call; this
     one lets a test watch the reaction without quitting its own process. Only the first call of
     either takes effect. */
-void OnTerminationSignal (std::function<void()> onSignal);
+void OnTerminationSignal (std::function<void()> onSignal, std::function<void()> keepFirst = {});
 
 } // namespace olvane::platform

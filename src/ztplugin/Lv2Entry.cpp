@@ -4,6 +4,7 @@
 // a session file with a negative count aborts the host and a huge one takes gigabytes.
 #undef lv2_descriptor
 
+#include "framework/plugin/HostStateBound.h"
 #include "services/Base64BlockText.h"
 
 #include <juce_core/juce_core.h>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 
 extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
 
@@ -28,10 +30,25 @@ struct Lv2StateKeys
     LV2_URID state = 0, string = 0;
 };
 
-// Hosts make, restore and clean up instances on threads of their own: the table is guarded by
-// lv2StateKeysLock, which is never held while JUCE's wrapper runs.
-std::mutex lv2StateKeysLock;
-std::map<LV2_Handle, Lv2StateKeys> lv2StateKeysByInstance;
+/** The keys of every live instance. Hosts make, restore and clean up instances on threads of
+    their own: `byInstance` is guarded by `lock`, which is never held while JUCE's wrapper runs. */
+struct Lv2StateKeyTable
+{
+    std::mutex lock;
+    std::map<LV2_Handle, Lv2StateKeys> byInstance;
+};
+
+/** The table, made on first use and never destroyed. When the display goes away, Xlib's I/O error
+    handler exits the process from the message thread, and the static destructors run while a
+    host's thread may still be in cleanup or restore: the table must still be there for it. It
+    lives in the library's own static storage (no heap block is left behind when a host unloads
+    the library), and its nodes are those of the instances still alive. */
+Lv2StateKeyTable& lv2StateKeyTable()
+{
+    alignas (Lv2StateKeyTable) static unsigned char storage[sizeof (Lv2StateKeyTable)];
+    static Lv2StateKeyTable* const table = new (storage) Lv2StateKeyTable();
+    return *table;
+}
 
 const LV2_Descriptor& juceDescriptor()
 {
@@ -56,8 +73,9 @@ LV2_Handle lv2Instantiate (const LV2_Descriptor*, double rate, const char* bundl
         const auto stateUri = juce::String (JucePlugin_LV2URI) + ":StateString";
         const Lv2StateKeys keys { map->map (map->handle, stateUri.toRawUTF8()), map->map (map->handle, LV2_ATOM__String) };
 
-        const std::lock_guard<std::mutex> guard (lv2StateKeysLock);
-        lv2StateKeysByInstance[instance] = keys;
+        auto& table = lv2StateKeyTable();
+        const std::lock_guard<std::mutex> guard (table.lock);
+        table.byInstance[instance] = keys;
         break;
     }
 
@@ -67,8 +85,9 @@ LV2_Handle lv2Instantiate (const LV2_Descriptor*, double rate, const char* bundl
 void lv2Cleanup (LV2_Handle instance)
 {
     {
-        const std::lock_guard<std::mutex> guard (lv2StateKeysLock);
-        lv2StateKeysByInstance.erase (instance);
+        auto& table = lv2StateKeyTable();
+        const std::lock_guard<std::mutex> guard (table.lock);
+        table.byInstance.erase (instance);
     }
 
     juceDescriptor().cleanup (instance);
@@ -90,8 +109,20 @@ const void* lv2RetrieveChecked (LV2_State_Handle handle, uint32_t key, size_t* s
     if (data == nullptr || key != checked.keys.state || *type != checked.keys.string)
         return data;
 
-    if (*size <= (size_t) std::numeric_limits<int>::max()
-        && olvane::services::IsDecodableBase64BlockText (juce::String::fromUTF8 (static_cast<const char*> (data), (int) *size)))
+    // Longer than any state within the bound needs: refused before it is copied, checked or
+    // decoded (JUCE's wrapper makes a string of it and then the block). The state is missing as
+    // far as the plug-in can tell, so the instance keeps the one it has.
+    static_assert (olvane::plugin::maxHostStateTextBytes <= (size_t) std::numeric_limits<int>::max());
+
+    if (*size > olvane::plugin::maxHostStateTextBytes)
+    {
+        juce::Logger::writeToLog ("LV2 state refused: its text of " + juce::String ((juce::uint64) *size)
+                                  + " bytes is longer than a state of at most "
+                                  + juce::String ((juce::uint64) olvane::plugin::maxHostStateBytes) + " bytes needs");
+        return nullptr;
+    }
+
+    if (olvane::services::IsDecodableBase64BlockText (juce::String::fromUTF8 (static_cast<const char*> (data), (int) *size)))
         return data;
 
     // Damaged: the plug-in gets an empty block, as for any state that is no tree.
@@ -112,9 +143,10 @@ LV2_State_Status lv2Restore (LV2_Handle instance, LV2_State_Retrieve_Function re
     CheckedRetrieve checked { retrieve, handle, {} };
 
     {
-        const std::lock_guard<std::mutex> guard (lv2StateKeysLock);
+        auto& table = lv2StateKeyTable();
+        const std::lock_guard<std::mutex> guard (table.lock);
 
-        if (const auto found = lv2StateKeysByInstance.find (instance); found != lv2StateKeysByInstance.end())
+        if (const auto found = table.byInstance.find (instance); found != table.byInstance.end())
             checked.keys = found->second;
     }
 

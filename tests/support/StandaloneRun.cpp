@@ -449,6 +449,39 @@ int StandaloneRun::QuitBySignal (int signalNumber, int timeoutMs)
     return waitForEnd (timeoutMs);
 }
 
+int StandaloneRun::QuitBySignals (int firstSignal, int secondSignal, int timeoutMs)
+{
+    const auto pid = options.home.getChildFile ("program.pid").loadFileAsString().trim().getIntValue();
+
+    if (process == nullptr || pid <= 0 || ::kill ((pid_t) pid, firstSignal) != 0)
+        return -1;
+
+    // The kernel's mask of the signals the process catches: once the second is not among them,
+    // the program has taken the first.
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status");
+    const auto catchesSecond = [&]
+    {
+        for (const auto& line : juce::StringArray::fromLines (status.loadFileAsString()))
+            if (line.startsWith ("SigCgt:"))
+                return ((line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() >> (secondSignal - 1)) & 1) != 0;
+
+        return false;
+    };
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (catchesSecond() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::yield();
+
+    if (catchesSecond() || ::kill ((pid_t) pid, secondSignal) != 0)
+    {
+        waitForEnd (timeoutMs);
+        return -1;
+    }
+
+    return waitForEnd (timeoutMs);
+}
+
 int StandaloneRun::waitForEnd (int timeoutMs)
 {
     int code = -1;

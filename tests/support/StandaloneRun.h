@@ -111,6 +111,12 @@ public:
         it to end; its exit code, or -1 when it had to be killed. */
     int QuitBySignal (int signalNumber, int timeoutMs = 60000);
 
+    /** Sends the first signal and, the moment the program has taken it (it no longer catches the
+        second kind), the second, as a wrapper script passes its own SIGTERM on after a terminal's
+        Ctrl+C; then waits for the end. Its exit code, or -1 when it had to be killed or the
+        program never took the first signal. */
+    int QuitBySignals (int firstSignal, int secondSignal, int timeoutMs = 60000);
+
     /** Runs the program once more with these arguments while this one runs (a second launch);
         its exit code, -1 when it did not end in time. */
     int RunSecondLaunch (const juce::StringArray& arguments, int timeoutMs = 60000) const;

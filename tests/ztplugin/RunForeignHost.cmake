@@ -1,6 +1,7 @@
 # Runs olvane-foreign-host (a host that is not JUCE's) on one bundle in a fresh home holding the
 # module preferences and the demo preset collection. With STARTS, starts it that many times with
-# --list and fails unless every start reports the same parameter list.
+# --list and fails unless every start reports the same parameter list. With OPTION, runs it once
+# with that option (e.g. --exit-during-call).
 foreach(var FOREIGN_HOST PREFS_WRITER HOME LIBRARY RESOURCE PRESETS FORMAT BUNDLE)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not set")
@@ -30,10 +31,36 @@ if(FORMAT STREQUAL "lv2")
     list(APPEND command ${URI})
 endif()
 
+if(DEFINED OPTION)
+    # A start before, so that this one finds the preset database and caches written and leaves
+    # the plug-in's threads idle: what the option checks is not mixed with a first start's work.
+    execute_process(COMMAND ${command} --list RESULT_VARIABLE result OUTPUT_QUIET)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the ${FORMAT} host's first start failed: ${result}")
+    endif()
+    list(APPEND command ${OPTION})
+endif()
+
 if(NOT DEFINED STARTS)
     execute_process(COMMAND ${command} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "the ${FORMAT} host run failed: ${result}")
+    endif()
+
+    # The LV2 state text larger than the bound was refused by the entry, before JUCE's wrapper
+    # copied and decoded it.
+    if(FORMAT STREQUAL "lv2" AND NOT DEFINED OPTION)
+        file(GLOB logs ${HOME}/.config/VaskelAudio/ZTPlugin/Logs/*.txt)
+        set(refused FALSE)
+        foreach(log IN LISTS logs)
+            file(STRINGS ${log} lines REGEX "LV2 state refused: its text of [0-9]+ bytes is longer")
+            if(lines)
+                set(refused TRUE)
+            endif()
+        endforeach()
+        if(NOT refused)
+            message(FATAL_ERROR "no log of ${HOME} says the LV2 entry refused the state text larger than the bound")
+        endif()
     endif()
     return()
 endif()

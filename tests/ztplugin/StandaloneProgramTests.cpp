@@ -252,6 +252,50 @@ TEST_F (StandaloneProgram, SigtermAndSigintEndTheSessionAsClosingTheWindowDoes)
     }
 }
 
+// The toolbar's Next item, right of the preset display and Previous.
+constexpr juce::Point<int> standaloneNextItem { 443, 18 };
+
+TEST_F (StandaloneProgram, ASignalRightBehindTheFirstStillFindsTheLastPresetKept)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // Ctrl+C reaches every process of the terminal's group and a wrapper script passes its own
+    // SIGTERM on at once (as scripts/demo.sh does): the second signal ends the program the plain
+    // way, but what a window close keeps was kept at the first.
+    for (const auto& [first, second] : { std::pair { SIGINT, SIGTERM }, std::pair { SIGTERM, SIGINT } })
+    {
+        juce::StringPairArray environment;
+        environment.set ("OLVANE_TEST_MODULE_demo", "on");
+        home = home.getSiblingFile (home.getFileName().upToFirstOccurrenceOf ("-", false, false) + "-" + juce::String (first));
+        StandaloneRun run (options (environment));
+        ASSERT_TRUE (run.Prepare());
+        ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
+        ASSERT_EQ (run.GetPreference ("LoadLastPresetStandalone"), "1");
+        ASSERT_TRUE (startAndWaitForWindow (run));
+        ASSERT_TRUE (run.WaitForLog ("Loud 2 preset(s) found")) << run.ReadLog();
+        ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+        ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
+            << "the editor did not paint";
+
+        // Next loads a preset of the demo collection.
+        ASSERT_TRUE (run.Click (standaloneNextItem));
+        ASSERT_TRUE (run.WaitForLog ("Loading preset with name ")) << run.ReadLog();
+        const auto loadedLine = linesStartingWith (run.ReadLog(), "Loading preset file ");
+        ASSERT_EQ (loadedLine.size(), 1) << run.ReadLog();
+        const auto preset = loadedLine[0].fromFirstOccurrenceOf ("Loading preset file ", false, false).trim();
+        ASSERT_TRUE (juce::File (preset).existsAsFile()) << preset;
+
+        run.QuitBySignals (first, second);
+        EXPECT_EQ (run.GetPreference ("LastPresetLoadedForStandalone"), preset) << first << run.ReadLog();
+
+        // The next start shows it.
+        ASSERT_TRUE (startAndWaitForWindow (run));
+        EXPECT_TRUE (run.WaitForLog ("Loading preset file " + preset)) << first << run.ReadLog();
+        EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+    }
+}
+
 TEST_F (StandaloneProgram, ASecondStartRestoresPositionAndDevicesAndShowsTheTestServer)
 {
     if (skip())

@@ -27,6 +27,7 @@ struct Options
     std::string bundle;
     std::string uri;                  ///< LV2 only
     bool listOnly = false;            ///< make one instance, print its parameter list, nothing else
+    bool exitDuringCall = false;      ///< LV2 only: the process exits while a host thread calls in
 };
 
 /** Prints a passed or failed step; the result is `passed`. */

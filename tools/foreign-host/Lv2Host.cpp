@@ -13,6 +13,9 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -340,10 +343,87 @@ private:
     std::vector<LV2_Feature> featureList;
     std::vector<const LV2_Feature*> features;
 };
+/** The hand-over between the thread that exits and the host thread that calls in meanwhile;
+    nothing here has a destructor, so exit leaves it whole. */
+struct ExitDuringCall
+{
+    enum Stage { starting, instanceReady, callNow, callReturned };
+    std::atomic<int> stage { starting };
+};
+
+ExitDuringCall exitDuringCall;
+
+void waitForStage (int stage, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+
+    while (exitDuringCall.stage.load() < stage && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+/** Registered before the plug-in's library is loaded, so exit runs it after every static
+    destructor of that library: the host thread's call then meets whatever exit has left. */
+extern "C" void callIntoThePluginWhileExiting()
+{
+    exitDuringCall.stage = ExitDuringCall::callNow;
+    waitForStage (ExitDuringCall::callReturned, std::chrono::seconds (10));
+    const bool returned = step ("lv2", "a host thread's restore while the process exits",
+                                exitDuringCall.stage.load() == ExitDuringCall::callReturned);
+
+    // The rest of the exit is JUCE's own affair with its message thread, not this check's.
+    std::_Exit (returned ? 0 : 1);
+}
+
+/** One live instance; the process exits on this thread while a host thread restores the
+    instance's state (every property missing, so the plug-in's entry and JUCE's wrapper answer
+    without reaching the processor). */
+int runLv2ExitDuringCall (const Options& options)
+{
+    std::atexit (callIntoThePluginWhileExiting);
+
+    std::thread ([options]
+    {
+        // Never freed: the process ends around them.
+        auto* host = new Lv2Host (options);
+        auto* instance = host->found() ? host->instantiate().release() : nullptr;
+
+        if (! step ("lv2", "instance", instance != nullptr))
+            std::_Exit (1);
+
+        // Played and saved once, and given a moment, the instance has done its start-up work on
+        // the plug-in's message thread: the exit meets an idle plug-in, as a session in use has.
+        host->run (*instance, 8, [&] (LV2_Atom_Forge& forge) { host->noteOn (forge); });
+        host->save (*instance);
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+
+        exitDuringCall.stage = ExitDuringCall::instanceReady;
+        waitForStage (ExitDuringCall::callNow, std::chrono::hours (1));
+
+        StateStore nothing;
+        host->restore (*instance, nothing);
+        exitDuringCall.stage = ExitDuringCall::callReturned;
+
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    }).detach();
+
+    waitForStage (ExitDuringCall::instanceReady, std::chrono::minutes (2));
+
+    if (exitDuringCall.stage.load() != ExitDuringCall::instanceReady)
+    {
+        step ("lv2", "instance in time", false);
+        std::_Exit (1);
+    }
+
+    std::exit (0);
+}
 } // namespace
 
 int runLv2 (const Options& options)
 {
+    if (options.exitDuringCall)
+        return runLv2ExitDuringCall (options);
+
     bool passed = true;
 
     onHostThread ([&]
@@ -424,6 +504,31 @@ int runLv2 (const Options& options)
                 same = same && again.count (key) != 0 && again[key].bytes == value.bytes;
 
             passed &= step ("lv2", "state round trip", same);
+
+            // A state larger than a preset may be (64 MiB) with its window keys, in a text that
+            // is otherwise sound: refused unread, the instance keeps its own.
+            {
+                const auto stateKey = host.map ((options.uri + ":StateString").c_str());
+                const size_t bytes = 68000000;
+                StateStore huge;
+                auto& text = huge[stateKey];
+                text.type = host.map (LV2_ATOM__String);
+                text.flags = LV2_STATE_IS_POD;
+                const auto count = std::to_string (bytes) + ".";
+                text.bytes.assign (count.begin(), count.end());
+                text.bytes.resize (count.size() + (bytes * 8 + 5) / 6, 'A');
+                text.bytes.push_back ('\0');
+                host.restore (*second, huge);
+                huge.clear();
+
+                auto kept = host.save (*second);
+                bool unchanged = kept.size() == again.size();
+
+                for (const auto& [key, value] : again)
+                    unchanged = unchanged && kept.count (key) != 0 && kept[key].bytes == value.bytes;
+
+                passed &= step ("lv2", "state larger than the bound refused", unchanged);
+            }
 
             // Damaged state texts (a negative count, a count of 2 GB, no count): each restore
             // returns, and the instance still plays.

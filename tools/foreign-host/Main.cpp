@@ -2,15 +2,18 @@
 // JUCE in this program: the LV2 bundle through lilv, the VST3 bundle through the bare VST3
 // interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
 //
-//   olvane-foreign-host lv2 BUNDLE URI [--list]
+//   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]
 //   olvane-foreign-host vst3 BUNDLE [--list]
 //
-// Without --list: parameter list, the first parameter read after the start (the module's knob,
+// Without an option: parameter list, the first parameter read after the start (the module's knob,
 // 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
 // host reaching the module's control, the state saved and given to a second instance, damaged
-// states refused, both instances released. With --list: only the parameter list of one instance, to compare
-// across starts. The plug-in's module and home come from the environment (HOME). Exit status 0
-// when every step passed, 1 otherwise, 2 on misuse.
+// states refused, both instances released. With --list: only the parameter list of one instance,
+// to compare across starts. With --exit-during-call: the process exits on one thread, as Xlib's
+// I/O error handler makes it when the display goes away, while a host thread calls into a live
+// instance; the plug-in's own entry must still serve that call. The plug-in's module and home
+// come from the environment (HOME). Exit status 0 when every step passed, 1 otherwise, 2 on
+// misuse.
 #include "HostRun.h"
 
 #include <cstring>
@@ -18,9 +21,9 @@
 int main (int argc, char* argv[])
 {
     foreign_host::Options options;
-    const bool list = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
-    const int args = list ? argc - 1 : argc;
-    options.listOnly = list;
+    options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
+    options.exitDuringCall = argc > 1 && std::strcmp (argv[argc - 1], "--exit-during-call") == 0;
+    const int args = options.listOnly || options.exitDuringCall ? argc - 1 : argc;
 
     if (args == 4 && std::strcmp (argv[1], "lv2") == 0)
     {
@@ -29,13 +32,13 @@ int main (int argc, char* argv[])
         return foreign_host::runLv2 (options);
     }
 
-    if (args == 3 && std::strcmp (argv[1], "vst3") == 0)
+    if (args == 3 && std::strcmp (argv[1], "vst3") == 0 && ! options.exitDuringCall)
     {
         options.bundle = argv[2];
         return foreign_host::runVst3 (options);
     }
 
-    std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list]\n"
+    std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list]\n");
     return 2;
 }

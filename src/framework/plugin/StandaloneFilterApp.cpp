@@ -3,6 +3,8 @@
 #include "catalog/Catalog.h"
 #include "framework/plugin/StandaloneCommandLine.h"
 #include "framework/plugin/StandaloneInstanceChannel.h"
+#include "framework/plugin/ZtpluginAudioProcessor.h"
+#include "framework/plugin/ZtpluginAudioProcessorEditor.h"
 #include "platform/InstanceLock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserFiles.h"
@@ -72,8 +74,8 @@ void ZTStandaloneFilterApp::initialise (const juce::String& commandLine)
                                                            { anotherInstanceStarted (line); });
 
     // A logout, `kill` or Ctrl+C ends the session as closing the window does: the last session,
-    // the preferences and the window's size are kept.
-    olvane::platform::QuitOnTerminationSignals();
+    // the preferences and the window's size are kept, saved before anything else happens.
+    olvane::platform::QuitOnTerminationSignals ([this] { SaveSession(); });
 
     takeCommandLine (commandLine);
 
@@ -147,20 +149,45 @@ void ZTStandaloneFilterApp::buildWindowTitle()
                                           ZTPrefs::GetInterfaceOptions()->useTestServer));
 }
 
+void ZTStandaloneFilterApp::rememberWindowPosition()
+{
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->windowX = mainWindow->getX();
+    options->windowY = mainWindow->getY();
+}
+
 void ZTStandaloneFilterApp::shutdown()
 {
     stopTimer();
 
     if (mainWindow != nullptr)
     {
-        auto* options = ZTPrefs::GetInterfaceOptions();
-        options->windowX = mainWindow->getX();
-        options->windowY = mainWindow->getY();
+        rememberWindowPosition();
         mainWindow = nullptr;
     }
 
     channel = nullptr;
     instanceLock = nullptr;
+}
+
+void ZTStandaloneFilterApp::SaveSession()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    // In the order the window's end keeps them: its place, the editor's size, then the processor
+    // notes the last session and writes the preferences.
+    rememberWindowPosition();
+
+    auto* processor = dynamic_cast<ZtpluginAudioProcessor*> (mainWindow->getAudioProcessor());
+
+    if (processor == nullptr)
+        return;
+
+    if (auto* editor = dynamic_cast<ZtpluginAudioProcessorEditor*> (processor->getActiveEditor()))
+        editor->RememberWindowInPrefs();
+
+    processor->SaveSession();
 }
 
 void ZTStandaloneFilterApp::systemRequestedQuit()

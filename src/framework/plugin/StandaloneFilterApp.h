@@ -57,7 +57,13 @@ public:
     /** The folder of the lock and the channel: the user's own data folder of this product. */
     juce::File GetInstanceFolder() const;
 
+    /** Keeps what closing the window keeps (the window's place and size, the side panel, the last
+        session and the preferences file) and ends nothing: a signal's quit runs it first, before a
+        second signal could end the process the plain way. */
+    void SaveSession();
+
 private:
+    void rememberWindowPosition();
     void takeCommandLine (const juce::String& commandLine);
     void startTestQuitSwitches();
     void timerCallback() override;

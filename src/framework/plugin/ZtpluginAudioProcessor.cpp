@@ -88,14 +88,7 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
     // parts go.
     const MessageThreadHold messageThreadHeld;
 
-    // The last session is remembered in the preferences, so before they are saved.
-    if (core != nullptr && ZTComponent::IsStandalone())
-        if (auto* gui = core->GetGuiManager())
-            gui->SaveLastSession();
-
-    if (countsAsPrefsUser)
-        ZTPrefs::getInstance()->SavePrefs();
-
+    SaveSession();
     stateHandOff.reset();
     UnloadModule();
     stateTree.reset();
@@ -115,6 +108,17 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
 
     if (countsAsPrefsUser)
         ZTPrefs::Release();
+}
+
+void ZtpluginAudioProcessor::SaveSession()
+{
+    // The last session is remembered in the preferences, so before they are saved.
+    if (core != nullptr && ZTComponent::IsStandalone())
+        if (auto* gui = core->GetGuiManager())
+            gui->SaveLastSession();
+
+    if (countsAsPrefsUser)
+        ZTPrefs::getInstance()->SavePrefs();
 }
 
 ZtpluginAudioProcessor* createPluginFilter (ZtpluginAudioProcessor::Options options)

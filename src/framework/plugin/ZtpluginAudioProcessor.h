@@ -125,6 +125,11 @@ public:
     void StartStandaloneAudio (juce::AudioDeviceManager& deviceManager, juce::AudioProcessorPlayer& player);
     void StopStandaloneAudio (juce::AudioDeviceManager& deviceManager, juce::AudioProcessorPlayer& player);
 
+    /** Keeps what the end of the instance keeps: the standalone application's last session (its
+        preset, noted in the preferences) and the preferences file. The destructor runs it; the
+        standalone application runs it early when a signal asks it to quit. Message thread. */
+    void SaveSession();
+
     /** Set by "-finish_install": the standalone application quits after its first start-up work. */
     bool IsQuitAfterStartRequested() const noexcept           { return quitAfterStart; }
 

@@ -137,17 +137,7 @@ ZtpluginAudioProcessorEditor::~ZtpluginAudioProcessorEditor()
         if (auto* keys = core->GetControlMapping()->GetKeyListener())
             removeKeyListener (keys);
 
-    if (auto* options = processorEditorOptions(); options != nullptr && gui != nullptr && moduleLoaded())
-    {
-        options->showingTab = gui->IsTabPanelShowing();
-
-        if (ZTComponent::IsStandalone())
-        {
-            options->windowWidth = getWidth();
-            options->windowHeight = getHeight();
-            options->lastStandaloneShowTab = gui->IsTabPanelShowing();
-        }
-    }
+    RememberWindowInPrefs();
 
     if (IsOpenGLAttached())
         glContext.detach();
@@ -164,6 +154,23 @@ ZtpluginAudioProcessorEditor::~ZtpluginAudioProcessorEditor()
     }
 
     processorEditorLog ("ZtpluginAudioProcessorEditor::~ZtpluginAudioProcessorEditor() EXIT instance (" + instanceName() + ")");
+}
+
+void ZtpluginAudioProcessorEditor::RememberWindowInPrefs()
+{
+    auto* options = processorEditorOptions();
+
+    if (options == nullptr || gui == nullptr || ! moduleLoaded())
+        return;
+
+    options->showingTab = gui->IsTabPanelShowing();
+
+    if (ZTComponent::IsStandalone())
+    {
+        options->windowWidth = getWidth();
+        options->windowHeight = getHeight();
+        options->lastStandaloneShowTab = gui->IsTabPanelShowing();
+    }
 }
 
 //==============================================================================

@@ -43,6 +43,10 @@ public:
         context exists yet (it does only while the window is on screen). */
     bool IsOpenGLAttached() const noexcept                       { return glContext.getTargetComponent() != nullptr; }
 
+    /** Notes in the preferences (in memory) whether the side panel shows and, standalone, the
+        window's size, as closing the window does; nothing without a loaded module. */
+    void RememberWindowInPrefs();
+
     /** The message handler, reachable for the window's own events. */
     void HandleMessage (const juce::String& message)             { actionListenerCallback (message); }
 

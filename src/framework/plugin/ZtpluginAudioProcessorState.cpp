@@ -4,6 +4,7 @@
 
 #include "catalog/CatalogCacheFormat.h"
 #include "framework/component/PresetService.h"
+#include "framework/plugin/HostStateBound.h"
 #include "framework/plugin/HostStateHandOff.h"
 #include "framework/plugin/MessageThreadHold.h"
 #include "framework/plugin/PluginStateTree.h"
@@ -77,7 +78,8 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const auto size = data != nullptr && sizeInBytes > 0 ? (size_t) sizeInBytes : size_t { 0 };
 
-    if (stateHandOff == nullptr)
+    // Neither copied for the message thread nor decoded: the instance keeps the state it has.
+    if (stateHandOff == nullptr || ! olvane::plugin::AcceptHostStateSize (size, "ZtpluginAudioProcessor::setStateInformation"))
         return;
 
     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())

@@ -7,6 +7,7 @@
 #include "framework/component/PluginShell.h"
 #include "framework/component/PresetService.h"
 #include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/plugin/HostStateBound.h"
 #include "framework/plugin/PluginStateTree.h"
 #include "support/HostileValueTrees.h"
 
@@ -415,6 +416,51 @@ TEST_F (PluginStateTest, DamagedBlocksReadAsNoTree)
 
     EXPECT_FALSE (processor.GetCore()->GetGuiManager()->IsDirty());
     EXPECT_EQ (presets.takeCalls(), juce::StringArray ({ "host state on", "host state off" }));
+}
+
+TEST_F (PluginStateTest, AStateLargerThanTheBoundIsRefusedUnreadOnEveryThreadAndTheInstanceKeepsItsOwn)
+{
+    RecordingPresetService presets;
+    auto& processor = makeWithPresets (presets);
+    presets.current = presetNamed ("Kept");
+    const auto before = treeOf (stateOf (processor));
+    presets.takeCalls();
+
+    // A well-formed state that would change the zoom and the sound, grown past the bound by a
+    // block beside its keys.
+    juce::ValueTree huge ("savedState");
+    huge.setProperty ("zoom", 1.5, nullptr);
+    huge.appendChild (juce::ValueTree ("pt"), nullptr);
+    huge.setProperty ("filler", juce::MemoryBlock (olvane::plugin::maxHostStateBytes, true), nullptr);
+    const auto block = blockOf (huge);
+    huge = {};
+    ASSERT_GT (block.getSize(), olvane::plugin::maxHostStateBytes);
+
+    const auto countRefusals = [&]
+    {
+        int n = 0;
+
+        for (const auto& line : log.getLines())
+            n += line.contains ("host state of " + juce::String ((juce::uint64) block.getSize()) + " bytes refused") ? 1 : 0;
+
+        return n;
+    };
+
+    // On the message thread it is not applied; from a host's thread it is not even kept for the
+    // message thread, so a save right after gives the instance's own state back.
+    log.clear();
+    setState (processor, block);
+    std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+    pumpUntil ([] { return false; }, 100);
+
+    EXPECT_EQ (countRefusals(), 2);
+    EXPECT_EQ (presets.takeCalls(), juce::StringArray()) << "the state reached the window root";
+    EXPECT_TRUE (treeOf (stateOf (processor)).isEquivalentTo (before));
+
+    // One within the bound still comes in.
+    setState (processor, blockOf (juce::ValueTree ("savedState").setProperty ("zoom", 1.25, nullptr)));
+    EXPECT_TRUE (presets.takeCalls().contains ("host state on"));
 }
 
 TEST_F (PluginStateTest, AStateGivenWithoutAModuleIsKeptAndAppliedWhenOneLoads)
