@@ -54,6 +54,8 @@ PresetDB::~PresetDB()
     if (instance.load() == this)
         Catalog::SetPresetImporter ({});
 
+    // From here on a queued save's disk calls give up after the grace period.
+    ending = true;
     WaitForPendingSaves();
     stopScannerAndWait();
 
@@ -206,7 +208,7 @@ juce::String PresetDB::GetUserPresetFolder() const
     return userPresetFolder.isNotEmpty() ? userPresetFolder : GetDefaultUserPresetFolder();
 }
 
-bool PresetDB::FactoryFileExists (const juce::String& relativePath) const
+bool PresetDB::FactoryFileExists (const juce::String& relativePath)
 {
     if (relativePath.isEmpty() || juce::File::isAbsolutePath (relativePath))
         return false;
@@ -284,30 +286,58 @@ bool PresetDB::readNode (int collection, int category, int preset, NodeView& vie
     return true;
 }
 
-PresetInfo PresetDB::resolve (const NodeView& view) const
+namespace
+{
+/** The record of a node, with the file checks that complete it: run on a disk thread. */
+PresetInfo resolveOnDisk (const PresetDB::DiskHook& reach, const juce::String& categoryName, const juce::String& collectionName,
+                          const juce::String& keywords, const juce::String& name, const juce::String& location,
+                          const juce::String& categoryUserFolder, const juce::String& extension)
 {
     PresetInfo info;
-    info.category = view.categoryName;
-    info.collection = view.collectionName;
-    info.keywords = view.keywords;
-    info.name = view.displayName.isNotEmpty() ? view.displayName : view.nodeType;
+    info.category = categoryName;
+    info.collection = collectionName;
+    info.keywords = keywords;
+    info.name = name;
     info.displayName = info.name;
-    info.location = view.location;
+    info.location = location;
+    reach (FileFromPath (location));
 
     if (! FileFromPath (info.location).exists())
     {
         // The file moved out from under the node: a user copy of the same name, else the
         // factory file that copy would shadow.
-        const auto userCopy = SafeChild (FileFromPath (view.categoryUserFolder),
-                                         juce::File::createLegalFileName (info.name + presetFileExtension));
+        const auto userCopy = SafeChild (FileFromPath (categoryUserFolder), juce::File::createLegalFileName (info.name + extension));
 
         info.location = userCopy.existsAsFile() ? userCopy.getFullPathName()
-                                                : GetFactoryCounterpartPath (userCopy.getFullPathName());
+                                                : PresetDB::GetFactoryCounterpartPath (userCopy.getFullPathName());
     }
 
+    info.isEditedFactoryPreset = ! PresetDB::IsFactoryPresetLocation (info.location) && PresetDB::HasFactoryCounterpart (info.location);
+    return info;
+}
+} // namespace
+
+PresetInfo PresetDB::resolve (const NodeView& view) const
+{
+    const auto name = view.displayName.isNotEmpty() ? view.displayName : view.nodeType;
+    auto checked = std::make_shared<PresetInfo>();
+
+    // An abandoned check leaves the record as the node stores it.
+    checked->category = view.categoryName;
+    checked->collection = view.collectionName;
+    checked->keywords = view.keywords;
+    checked->name = checked->displayName = name;
+    checked->location = view.location;
+
+    onDisk ([checked, category = view.categoryName, collection = view.collectionName, keywords = view.keywords, name,
+             location = view.location, userFolder = view.categoryUserFolder, extension = presetFileExtension] (const DiskHook& reach)
+            {
+                *checked = resolveOnDisk (reach, category, collection, keywords, name, location, userFolder, extension);
+            });
+
+    auto info = *checked;
     info.presetID = view.id;
     info.presetType = view.presetType != 0 ? view.presetType : 2;
-    info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
     info.isDeletedFactoryPreset = view.fakeDeleted;
     return info;
 }
@@ -326,7 +356,7 @@ bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetIn
 void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out) const
 {
     juce::Array<PresetInfo> records;
-    bool factoryCollection = false;
+    juce::String folderName;
 
     {
         const juce::ScopedLock sl (lock);
@@ -337,7 +367,7 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
 
         const auto& record = collections.getReference (collection);
         const auto categoryName = categoryTree.getType().toString();
-        factoryCollection = FactoryFileExists (record.folderName);
+        folderName = record.folderName;
         records.ensureStorageAllocated (categoryTree.getNumChildren());
 
         // Made once: an Identifier from text looks its name up in JUCE's shared string pool.
@@ -365,10 +395,29 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
         }
     }
 
-    // Only a collection with a factory folder can hold edited copies: the others cost no look-up.
-    if (factoryCollection)
-        for (auto& info : records)
-            info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
+    // Only a collection with a factory folder can hold edited copies: the others cost no more
+    // look-up. The disk thread gets the locations and gives back the flags.
+    auto locations = std::make_shared<juce::StringArray>();
+    auto edited = std::make_shared<std::vector<bool>>();
+
+    for (const auto& info : records)
+        locations->add (info.location);
+
+    if (onDisk ([locations, edited, folderName] (const DiskHook& reach)
+                {
+                    reach (juce::File (GetFactoryPresetFolder()).getChildFile (folderName));
+
+                    if (! FactoryFileExists (folderName))
+                        return;
+
+                    for (const auto& location : *locations)
+                    {
+                        reach (FileFromPath (location));
+                        edited->push_back (! IsFactoryPresetLocation (location) && HasFactoryCounterpart (location));
+                    }
+                }))
+        for (int i = 0; i < (int) edited->size() && i < records.size(); ++i)
+            records.getReference (i).isEditedFactoryPreset = (*edited)[(size_t) i];
 
     if (out.isEmpty())
         out.swapWith (records);
