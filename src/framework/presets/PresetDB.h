@@ -58,7 +58,8 @@ class PresetDiskWorker;
       runs through onDisk on a disk thread (PresetDiskWorker), never on the calling thread: the
       scanner's on its own, any other thread's on one lent from `idleDiskWorkers`. The scanner's
       call is abandoned when it goes on past the grace period after a stop request; any other
-      thread's after the disk timeout, or after the grace period once the database is ending.
+      thread's after the disk timeout, or after the grace period once the database is ending;
+      while such a call has not ended, the other threads' calls give up at once.
       So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
       no file, the stored location) and its job goes on alone, touching only what it owns.
@@ -412,6 +413,7 @@ private:
     // The disk threads lent to the other threads' calls, each back once its call ended in time.
     mutable std::mutex diskWorkersLock;
     mutable std::vector<std::unique_ptr<PresetDiskWorker>> idleDiskWorkers;   // diskWorkersLock
+    mutable std::shared_ptr<std::atomic<bool>> stalledCall;   // diskWorkersLock: whether the last call given up on ended
 
     std::atomic<bool> ending { false };   // set first by the destructor
     std::atomic<int> diskTimeoutMs { 5000 };

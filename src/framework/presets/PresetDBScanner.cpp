@@ -67,9 +67,15 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     }
 
     std::unique_ptr<PresetDiskWorker> worker;
+    auto ended = std::make_shared<std::atomic<bool>> (false);
 
     {
         const std::lock_guard<std::mutex> guard (diskWorkersLock);
+
+        // While a call given up on has not ended, the disk is stalled: another call would only
+        // wait out its own time-out (a save looks up every favourite), so it gives up at once.
+        if (stalledCall != nullptr && ! stalledCall->load())
+            return false;
 
         if (! idleDiskWorkers.empty())
         {
@@ -82,7 +88,7 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
         worker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
 
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, diskTimeoutMs.load());
-    const auto finished = worker->Run (std::move (call), [this, giveUpAt]
+    const auto finished = worker->Run ([call = std::move (call), ended] { call(); *ended = true; }, [this, giveUpAt]
     {
         return ending.load() || juce::Time::getMillisecondCounter() >= giveUpAt;
     });
@@ -91,6 +97,9 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     {
         const std::lock_guard<std::mutex> guard (diskWorkersLock);
         idleDiskWorkers.push_back (std::move (worker));
+
+        if (! finished)
+            stalledCall = ended;
     }
 
     if (! finished)

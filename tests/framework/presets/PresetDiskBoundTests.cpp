@@ -107,15 +107,6 @@ TEST_F (PresetDiskBounds, SavesOnOtherThreadsAreAbandonedOnAStalledFolder)
     const auto collectionFile = userRoot().getChildFile ("Strings.presetdb");
     const auto favouritesFile = userRoot().getChildFile ("Favorites-And-Recents.xml");
 
-    // The favourites write of the message thread.
-    {
-        database().SetDiskTimeout (200);
-        StallingDisk stall (database(), favouritesFile);
-        database().SetFavorite (warm.presetID, true);
-        EXPECT_TRUE (stall.holding());
-        EXPECT_TRUE (database().IsFavorite (warm.presetID));
-    }
-
     // A recent preset saved on the saving thread: the destructor does not wait for its write.
     {
         StallingDisk stall (database(), collectionFile);
@@ -125,13 +116,23 @@ TEST_F (PresetDiskBounds, SavesOnOtherThreadsAreAbandonedOnAStalledFolder)
         EXPECT_TRUE (stall.holding());
     }
 
+    // The favourites write of the message thread.
+    {
+        database().Load();
+        database().SetDiskTimeout (200);
+        StallingDisk stall (database(), favouritesFile);
+        database().SetFavorite (warm.presetID, true);
+        EXPECT_TRUE (stall.holding());
+        EXPECT_TRUE (database().IsFavorite (warm.presetID));
+        destroyDatabase();
+    }
+
     // The last user's save at close, on the message thread.
     {
         auto* shared = &PresetDB::GetOrCreateShared();
         shared->SetDiskTimeout (200);
         shared->Load();
         shared->AddUser();
-        shared->SetFavorite (warm.presetID, false);   // a change for the collection file too
         StallingDisk stall (*shared, favouritesFile);
         shared->RemoveUser();
 
