@@ -6,6 +6,8 @@
 #include "services/Events.h"
 #include "services/ZTPrefs.h"
 
+#include <unordered_map>
+
 using namespace olvane::presets;
 
 std::atomic<PresetDB*> PresetDB::instance { nullptr };
@@ -286,60 +288,63 @@ bool PresetDB::readNode (int collection, int category, int preset, NodeView& vie
     return true;
 }
 
-namespace
-{
-/** The record of a node, with the file checks that complete it: run on a disk thread. */
-PresetInfo resolveOnDisk (const PresetDB::DiskHook& reach, const juce::String& categoryName, const juce::String& collectionName,
-                          const juce::String& keywords, const juce::String& name, const juce::String& location,
-                          const juce::String& categoryUserFolder, const juce::String& extension)
+PresetInfo PresetDB::storedRecord (const NodeView& view)
 {
     PresetInfo info;
-    info.category = categoryName;
-    info.collection = collectionName;
-    info.keywords = keywords;
-    info.name = name;
+    info.category = view.categoryName;
+    info.collection = view.collectionName;
+    info.keywords = view.keywords;
+    info.name = view.displayName.isNotEmpty() ? view.displayName : view.nodeType;
     info.displayName = info.name;
-    info.location = location;
-    reach (FileFromPath (location));
-
-    if (! FileFromPath (info.location).exists())
-    {
-        // The file moved out from under the node: a user copy of the same name, else the
-        // factory file that copy would shadow.
-        const auto userCopy = SafeChild (FileFromPath (categoryUserFolder), juce::File::createLegalFileName (info.name + extension));
-
-        info.location = userCopy.existsAsFile() ? userCopy.getFullPathName()
-                                                : PresetDB::GetFactoryCounterpartPath (userCopy.getFullPathName());
-    }
-
-    info.isEditedFactoryPreset = ! PresetDB::IsFactoryPresetLocation (info.location) && PresetDB::HasFactoryCounterpart (info.location);
-    return info;
-}
-} // namespace
-
-PresetInfo PresetDB::resolve (const NodeView& view) const
-{
-    const auto name = view.displayName.isNotEmpty() ? view.displayName : view.nodeType;
-    auto checked = std::make_shared<PresetInfo>();
-
-    // An abandoned check leaves the record as the node stores it.
-    checked->category = view.categoryName;
-    checked->collection = view.collectionName;
-    checked->keywords = view.keywords;
-    checked->name = checked->displayName = name;
-    checked->location = view.location;
-
-    onDisk ([checked, category = view.categoryName, collection = view.collectionName, keywords = view.keywords, name,
-             location = view.location, userFolder = view.categoryUserFolder, extension = presetFileExtension] (const DiskHook& reach)
-            {
-                *checked = resolveOnDisk (reach, category, collection, keywords, name, location, userFolder, extension);
-            });
-
-    auto info = *checked;
+    info.location = view.location;
     info.presetID = view.id;
     info.presetType = view.presetType != 0 ? view.presetType : 2;
     info.isDeletedFactoryPreset = view.fakeDeleted;
     return info;
+}
+
+void PresetDB::checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info)
+{
+    const auto stored = FileFromPath (info.location);
+    reach (stored);
+
+    if (! stored.exists())
+    {
+        // The file moved out from under the node: a user copy of the same name, else the
+        // factory file that copy would shadow.
+        const auto userCopy = SafeChild (FileFromPath (view.categoryUserFolder), juce::File::createLegalFileName (info.name + extension));
+
+        info.location = userCopy.existsAsFile() ? userCopy.getFullPathName()
+                                                : GetFactoryCounterpartPath (userCopy.getFullPathName());
+    }
+
+    info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
+}
+
+std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views) const
+{
+    std::vector<PresetInfo> records;
+
+    for (const auto& view : views)
+        records.push_back (storedRecord (view));
+
+    // One disk call for them all; an abandoned one leaves the records as the nodes store them.
+    auto inputs = std::make_shared<const std::vector<NodeView>> (std::move (views));
+    auto checked = std::make_shared<std::vector<PresetInfo>> (records);
+
+    if (onDisk ([inputs, checked, extension = presetFileExtension] (const DiskHook& reach)
+                {
+                    for (size_t i = 0; i < inputs->size(); ++i)
+                        checkOnDisk (reach, (*inputs)[i], extension, (*checked)[i]);
+                }))
+        records = *checked;
+
+    return records;
+}
+
+PresetInfo PresetDB::resolve (const NodeView& view) const
+{
+    return resolveAll ({ view }).front();
 }
 
 bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const
@@ -427,36 +432,69 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
 
 bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
 {
-    NodeView view;
-    bool found = false;
+    std::vector<bool> found;
+    const auto records = findPresetsByID ({ id }, found);
+
+    if (found.front())
+        out = records.front();
+
+    return found.front();
+}
+
+std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const
+{
+    std::vector<NodeView> views ((size_t) ids.size());
+    found.assign ((size_t) ids.size(), false);
 
     {
+        // Each id's places in the list: one walk of the trees finds them all.
+        std::unordered_map<juce::String, std::vector<size_t>> wanted;
+
+        for (int i = 0; i < ids.size(); ++i)
+            wanted[ids[i]].push_back ((size_t) i);
+
         const juce::ScopedLock sl (lock);
 
-        for (int c = 0; c < collections.size() && ! found; ++c)
+        for (int c = 0; c < collections.size() && ! wanted.empty(); ++c)
         {
             const auto tree = collections.getReference (c).tree;
 
-            for (int k = 0; k < tree.getNumChildren() && ! found; ++k)
+            for (int k = 0; k < tree.getNumChildren() && ! wanted.empty(); ++k)
             {
                 const auto category = tree.getChild (k);
 
-                for (int p = 0; p < category.getNumChildren(); ++p)
+                for (int p = 0; p < category.getNumChildren() && ! wanted.empty(); ++p)
                 {
-                    if (category.getChild (p).getProperty (presetIdProperty()).toString() == id)
-                    {
-                        found = readNode (c, k, p, view);
-                        break;
-                    }
+                    // The first node with the id answers for it, as a search from the start would.
+                    const auto place = wanted.find (category.getChild (p).getProperty (presetIdProperty()).toString());
+
+                    if (place == wanted.end())
+                        continue;
+
+                    for (const auto i : place->second)
+                        found[i] = readNode (c, k, p, views[i]);
+
+                    wanted.erase (place);
                 }
             }
         }
     }
 
-    if (found)
-        out = resolve (view);
+    // Only the found ones are checked on disk.
+    std::vector<NodeView> foundViews;
 
-    return found;
+    for (size_t i = 0; i < views.size(); ++i)
+        if (found[i])
+            foundViews.push_back (views[i]);
+
+    const auto checked = resolveAll (std::move (foundViews));
+    std::vector<PresetInfo> records (views.size());
+
+    for (size_t i = 0, next = 0; i < views.size(); ++i)
+        if (found[i])
+            records[i] = checked[next++];
+
+    return records;
 }
 
 int PresetDB::GetPresetIndexByID (int collection, int category, const juce::String& id) const

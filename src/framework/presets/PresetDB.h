@@ -367,6 +367,13 @@ private:
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;
+    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views) const;
+    static PresetInfo storedRecord (const NodeView& view);
+    static void checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info);
+
+    /** The records of the presets with those ids, in their order, found in one walk of the trees
+        and checked in one disk call; found tells which ids are in the database. */
+    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const;
     ScanAction decide (const juce::ValueTree& node, juce::int64 fileTime, bool isFactory) const;
     void scanCategory (const juce::File& categoryFolder, const juce::ValueTree& collectionTree, bool isFactory);
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);

@@ -261,12 +261,30 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents (juce::uint32& version)
         version = listsVersion;
     }
 
+    // Every id looked up at once: one walk of the trees, one disk call.
+    juce::StringArray ids;
+
+    for (const auto& f : favourites)
+        ids.add (f.presetID);
+
+    for (const auto& r : recents)
+        ids.add (r.presetID);
+
+    std::vector<bool> found;
+    const auto records = findPresetsByID (ids, found);
+    size_t next = 0;
+
     // A stored entry is written under the id its preset has now; one that no longer resolves, or
-    // whose preset cannot be written, is left out.
-    auto resolve = [this] (const auto& stored, PresetInfo& p) -> juce::String
+    // whose preset cannot be written, is left out. Entries come in the order of ids.
+    auto resolve = [&] (const auto& stored, PresetInfo& p) -> juce::String
     {
-        if (FindPresetByID (stored.presetID, p))
+        const auto at = next++;
+
+        if (found[at])
+        {
+            p = records[at];
             return isWritable (p) ? stored.presetID : juce::String();
+        }
 
         if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p))
             return p.presetID;
@@ -367,8 +385,22 @@ void PresetDB::LoadFavoritesAndRecents()
     // A damaged or hostile file gives empty lists, as an unparsable one does.
     const auto root = IsShallowXml (text, favouritesFileDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
 
+    // Every id looked up at once: one walk of the trees, one disk call.
+    juce::StringArray ids;
+
+    for (const auto& child : root.getChildWithName ("RecentPresets"))
+        ids.add (child.getProperty ("presetID").toString());
+
+    for (const auto& child : root.getChildWithName ("Favorites"))
+        ids.add (child.getProperty ("id").toString());
+
+    std::vector<bool> found;
+    const auto records = findPresetsByID (ids, found);
+    size_t next = 0;
+
     for (const auto& child : root.getChildWithName ("RecentPresets"))
     {
+        const auto at = next++;
         const auto id = child.getProperty ("presetID").toString();
         const auto timeText = child.getProperty ("timeUsed").toString();
 
@@ -378,8 +410,10 @@ void PresetDB::LoadFavoritesAndRecents()
         const auto timeUsed = juce::Time::fromISO8601 (timeText).toMilliseconds();
         PresetInfo p;
 
-        if (FindPresetByID (id, p))
+        if (found[at])
         {
+            p = records[at];
+
             if (! p.isDeletedFactoryPreset)
                 recents.add ({ id, timeUsed, p.collection, p.category, fileTitle (p.location) });
         }
@@ -396,10 +430,13 @@ void PresetDB::LoadFavoritesAndRecents()
 
     for (const auto& child : root.getChildWithName ("Favorites"))
     {
+        const auto at = next++;
         PresetInfo p;
 
-        if (FindPresetByID (child.getProperty ("id").toString(), p))
+        if (found[at])
         {
+            p = records[at];
+
             if (! p.isDeletedFactoryPreset)
                 favourites.add (p);
         }
