@@ -63,6 +63,9 @@ class PresetDiskWorker;
       So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
       no file, the stored location) and its job goes on alone, touching only what it owns.
+      Not yet behind it: the edits' and restores' own file checks and deletions, the preset
+      record of AddOrUpdatePreset, the folder setting's check and the zip import, all on the
+      message thread; a new disk call goes through onDisk.
     - A write that its Save abandoned never replaces its file afterwards, and one that was
       already replacing it cannot be overtaken by a later write of that file, from this database
       or another one of the process (PresetWriteOrder).
@@ -111,7 +114,8 @@ public:
     void Load();
 
     /** Writes every collection file and/or the favourites-and-recents file, each replaced as a
-        whole; a failed write keeps the old file and is logged. */
+        whole; a failed write keeps the old file and is logged. A write that does not end within
+        its bound (see the class notes) is abandoned: it never replaces its file afterwards. */
     void Save (bool saveCollections, bool saveRecentsAndFavs);
 
     /** Refills the favourites and recents from "Favorites-And-Recents.xml", keeping the entries
