@@ -16,7 +16,8 @@
 // BM_Save: Save (true, true) with 200 favourites and 20 recent presets; BM_AddRecent: one new
 // recent preset, which saves both kinds of file. Baseline BM_WriteTreesToMemory: the same trees
 // written with juce::ValueTree::writeToStream into memory.
-// BM_ResolveFavourites: reading a favourites file of 200 entries, each looked up by its id.
+// BM_ResolveFavourites: reading a favourites file of 200 entries, each looked up by its id, once
+// the recent presets are saved (until then a reload keeps the lists in memory and returns at once).
 // Baseline BM_ParseFavourites: the same file's text parsed into a value tree.
 // BM_UserImport: a user import of an archive of 1,000 presets. Baseline BM_UncompressTo: the
 // same archive unpacked with juce::ZipFile::uncompressTo.
@@ -240,6 +241,10 @@ struct StoredState
         for (int i = 0; i < 20; ++i)
             db.AddRecent (ids[(i * 31) % ids.size()], false);
 
+        // The recent presets are saved on the saving thread; until they are on disk a reload
+        // keeps the lists in memory and returns at once, which is no load to time.
+        db.WaitForPendingSaves();
+
         for (int c = 0; c < db.GetNumCollections(); ++c)
             trees.add (db.GetCollectionSnapshot (c).tree);
     }
@@ -314,6 +319,15 @@ void BM_ResolveFavourites (benchmark::State& state)
 {
     StoredState stored;
     stored.favouritesFile().replaceWithText (stored.favouritesText);
+
+    // The file holds favourites only: a load that read it leaves no recent preset.
+    stored.db.LoadFavoritesAndRecents();
+
+    if (stored.db.GetNumRecents() != 0)
+    {
+        state.SkipWithError ("the favourites file was not read");
+        return;
+    }
 
     for (auto _ : state)
     {

@@ -6,6 +6,8 @@
 #include "services/Events.h"
 #include "services/ZTPrefs.h"
 
+#include <unordered_map>
+
 using namespace olvane::presets;
 
 std::atomic<PresetDB*> PresetDB::instance { nullptr };
@@ -54,6 +56,8 @@ PresetDB::~PresetDB()
     if (instance.load() == this)
         Catalog::SetPresetImporter ({});
 
+    // From here on a queued save's disk calls give up after the grace period.
+    ending = true;
     WaitForPendingSaves();
     stopScannerAndWait();
 
@@ -206,7 +210,7 @@ juce::String PresetDB::GetUserPresetFolder() const
     return userPresetFolder.isNotEmpty() ? userPresetFolder : GetDefaultUserPresetFolder();
 }
 
-bool PresetDB::FactoryFileExists (const juce::String& relativePath) const
+bool PresetDB::FactoryFileExists (const juce::String& relativePath)
 {
     if (relativePath.isEmpty() || juce::File::isAbsolutePath (relativePath))
         return false;
@@ -284,7 +288,7 @@ bool PresetDB::readNode (int collection, int category, int preset, NodeView& vie
     return true;
 }
 
-PresetInfo PresetDB::resolve (const NodeView& view) const
+PresetInfo PresetDB::storedRecord (const NodeView& view)
 {
     PresetInfo info;
     info.category = view.categoryName;
@@ -293,23 +297,54 @@ PresetInfo PresetDB::resolve (const NodeView& view) const
     info.name = view.displayName.isNotEmpty() ? view.displayName : view.nodeType;
     info.displayName = info.name;
     info.location = view.location;
+    info.presetID = view.id;
+    info.presetType = view.presetType != 0 ? view.presetType : 2;
+    info.isDeletedFactoryPreset = view.fakeDeleted;
+    return info;
+}
 
-    if (! FileFromPath (info.location).exists())
+void PresetDB::checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info)
+{
+    const auto stored = FileFromPath (info.location);
+    reach (stored);
+
+    if (! stored.exists())
     {
         // The file moved out from under the node: a user copy of the same name, else the
         // factory file that copy would shadow.
-        const auto userCopy = SafeChild (FileFromPath (view.categoryUserFolder),
-                                         juce::File::createLegalFileName (info.name + presetFileExtension));
+        const auto userCopy = SafeChild (FileFromPath (view.categoryUserFolder), juce::File::createLegalFileName (info.name + extension));
 
         info.location = userCopy.existsAsFile() ? userCopy.getFullPathName()
                                                 : GetFactoryCounterpartPath (userCopy.getFullPathName());
     }
 
-    info.presetID = view.id;
-    info.presetType = view.presetType != 0 ? view.presetType : 2;
     info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
-    info.isDeletedFactoryPreset = view.fakeDeleted;
-    return info;
+}
+
+std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views) const
+{
+    std::vector<PresetInfo> records;
+
+    for (const auto& view : views)
+        records.push_back (storedRecord (view));
+
+    // One disk call for them all; an abandoned one leaves the records as the nodes store them.
+    auto inputs = std::make_shared<const std::vector<NodeView>> (std::move (views));
+    auto checked = std::make_shared<std::vector<PresetInfo>> (records);
+
+    if (onDisk ([inputs, checked, extension = presetFileExtension] (const DiskHook& reach)
+                {
+                    for (size_t i = 0; i < inputs->size(); ++i)
+                        checkOnDisk (reach, (*inputs)[i], extension, (*checked)[i]);
+                }))
+        records = *checked;
+
+    return records;
+}
+
+PresetInfo PresetDB::resolve (const NodeView& view) const
+{
+    return resolveAll ({ view }).front();
 }
 
 bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const
@@ -326,7 +361,7 @@ bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetIn
 void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out) const
 {
     juce::Array<PresetInfo> records;
-    bool factoryCollection = false;
+    juce::String folderName;
 
     {
         const juce::ScopedLock sl (lock);
@@ -337,7 +372,7 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
 
         const auto& record = collections.getReference (collection);
         const auto categoryName = categoryTree.getType().toString();
-        factoryCollection = FactoryFileExists (record.folderName);
+        folderName = record.folderName;
         records.ensureStorageAllocated (categoryTree.getNumChildren());
 
         // Made once: an Identifier from text looks its name up in JUCE's shared string pool.
@@ -365,10 +400,29 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
         }
     }
 
-    // Only a collection with a factory folder can hold edited copies: the others cost no look-up.
-    if (factoryCollection)
-        for (auto& info : records)
-            info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
+    // Only a collection with a factory folder can hold edited copies: the others cost no more
+    // look-up. The disk thread gets the locations and gives back the flags.
+    auto locations = std::make_shared<juce::StringArray>();
+    auto edited = std::make_shared<std::vector<bool>>();
+
+    for (const auto& info : records)
+        locations->add (info.location);
+
+    if (onDisk ([locations, edited, folderName] (const DiskHook& reach)
+                {
+                    reach (juce::File (GetFactoryPresetFolder()).getChildFile (folderName));
+
+                    if (! FactoryFileExists (folderName))
+                        return;
+
+                    for (const auto& location : *locations)
+                    {
+                        reach (FileFromPath (location));
+                        edited->push_back (! IsFactoryPresetLocation (location) && HasFactoryCounterpart (location));
+                    }
+                }))
+        for (int i = 0; i < (int) edited->size() && i < records.size(); ++i)
+            records.getReference (i).isEditedFactoryPreset = (*edited)[(size_t) i];
 
     if (out.isEmpty())
         out.swapWith (records);
@@ -378,36 +432,69 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
 
 bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
 {
-    NodeView view;
-    bool found = false;
+    std::vector<bool> found;
+    const auto records = findPresetsByID ({ id }, found);
+
+    if (found.front())
+        out = records.front();
+
+    return found.front();
+}
+
+std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const
+{
+    std::vector<NodeView> views ((size_t) ids.size());
+    found.assign ((size_t) ids.size(), false);
 
     {
+        // Each id's places in the list: one walk of the trees finds them all.
+        std::unordered_map<juce::String, std::vector<size_t>> wanted;
+
+        for (int i = 0; i < ids.size(); ++i)
+            wanted[ids[i]].push_back ((size_t) i);
+
         const juce::ScopedLock sl (lock);
 
-        for (int c = 0; c < collections.size() && ! found; ++c)
+        for (int c = 0; c < collections.size() && ! wanted.empty(); ++c)
         {
             const auto tree = collections.getReference (c).tree;
 
-            for (int k = 0; k < tree.getNumChildren() && ! found; ++k)
+            for (int k = 0; k < tree.getNumChildren() && ! wanted.empty(); ++k)
             {
                 const auto category = tree.getChild (k);
 
-                for (int p = 0; p < category.getNumChildren(); ++p)
+                for (int p = 0; p < category.getNumChildren() && ! wanted.empty(); ++p)
                 {
-                    if (category.getChild (p).getProperty (presetIdProperty()).toString() == id)
-                    {
-                        found = readNode (c, k, p, view);
-                        break;
-                    }
+                    // The first node with the id answers for it, as a search from the start would.
+                    const auto place = wanted.find (category.getChild (p).getProperty (presetIdProperty()).toString());
+
+                    if (place == wanted.end())
+                        continue;
+
+                    for (const auto i : place->second)
+                        found[i] = readNode (c, k, p, views[i]);
+
+                    wanted.erase (place);
                 }
             }
         }
     }
 
-    if (found)
-        out = resolve (view);
+    // Only the found ones are checked on disk.
+    std::vector<NodeView> foundViews;
 
-    return found;
+    for (size_t i = 0; i < views.size(); ++i)
+        if (found[i])
+            foundViews.push_back (views[i]);
+
+    const auto checked = resolveAll (std::move (foundViews));
+    std::vector<PresetInfo> records (views.size());
+
+    for (size_t i = 0, next = 0; i < views.size(); ++i)
+        if (found[i])
+            records[i] = checked[next++];
+
+    return records;
 }
 
 int PresetDB::GetPresetIndexByID (int collection, int category, const juce::String& id) const

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace olvane::catalog { class ZipUnpacker; }
 class PresetDiskWorker;
@@ -40,8 +41,9 @@ class PresetDiskWorker;
       so Save must not be called with `lock` held.
     - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
       disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
-      the first such save (a database that never saves starts no thread). The destructor waits
-      for the saves queued, then ends the worker, never killing its thread.
+      the first such save (a database that never saves starts no thread). The destructor marks
+      the database ending (`ending`), which bounds the disk calls of a save still queued, waits
+      for the saves, then ends the worker, never killing its thread.
     - `listsVersion` and `listsVersionOnDisk` (under `lock`) keep a scan pass's reload of the
       favourites file from replacing lists the message thread changed.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
@@ -52,10 +54,24 @@ class PresetDiskWorker;
       releasing it; a tree may change in between, so they find their nodes again by reference.
       The restores first ask a running scanner to stop and wait up to 10 s for it; one that
       does not stop in time goes on beside them, both changing the trees only under `lock`.
+    - Every disk call of the database (listing, look-up, read, write, deletion, folder creation)
+      runs through onDisk on a disk thread (PresetDiskWorker), never on the calling thread: the
+      scanner's on its own, any other thread's on one lent from `idleDiskWorkers`. The scanner's
+      call is abandoned when it goes on past the grace period after a stop request; any other
+      thread's after the disk timeout, or after the grace period once the database is ending;
+      while such a call has not ended, the other threads' calls give up at once.
+      So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
+      save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
+      no file, the stored location) and its job goes on alone, touching only what it owns.
+      Not yet behind it: the edits' and restores' own file checks and deletions, the preset
+      record of AddOrUpdatePreset, the folder setting's check and the zip import, all on the
+      message thread; a new disk call goes through onDisk.
+    - A write that its Save abandoned never replaces its file afterwards, and one that was
+      already replacing it cannot be overtaken by a later write of that file, from this database
+      or another one of the process (PresetWriteOrder).
     - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
-      for the request before every folder and file. Its listings and reads run on a disk thread
-      of their own (PresetDiskWorker): one that goes on past the grace period after the request
-      (a stalled mount) is abandoned there, so the pass ends and the database closes.
+      for the request before every folder and file; its disk calls are bounded as said above, so
+      the pass ends and the database closes.
     - The zip import runs on the message thread (a download thread hands its pack over, see
       ImportCollection). It stops a running scanner and waits for it before it changes a folder;
       one that does not stop in time makes the import give up untouched.
@@ -69,8 +85,8 @@ public:
     /** Takes the preset file extension from the preferences; reads no file, starts no thread. */
     PresetDB();
 
-    /** Asks the scanner to stop and waits for its pass to end; a disk call that does not end
-        within the grace period is abandoned, so the wait is bounded. */
+    /** Asks the scanner to stop and waits for its pass and the queued saves to end; a disk call
+        that does not end within the grace period is abandoned, so the wait is bounded. */
     ~PresetDB() override;
 
     /** The one database of the process, or null. */
@@ -98,7 +114,8 @@ public:
     void Load();
 
     /** Writes every collection file and/or the favourites-and-recents file, each replaced as a
-        whole; a failed write keeps the old file and is logged. */
+        whole; a failed write keeps the old file and is logged. A write that does not end within
+        its bound (see the class notes) is abandoned: it never replaces its file afterwards. */
     void Save (bool saveCollections, bool saveRecentsAndFavs);
 
     /** Refills the favourites and recents from "Favorites-And-Recents.xml", keeping the entries
@@ -133,7 +150,7 @@ public:
     static juce::String GetFactoryPresetFolder();
 
     /** Whether something exists at that path below the factory preset folder. */
-    bool FactoryFileExists (const juce::String& relativePath) const;
+    static bool FactoryFileExists (const juce::String& relativePath);
 
     //==============================================================================
     /** The preset at those indices as a record; false, leaving out alone, when there is none.
@@ -232,9 +249,9 @@ public:
     juce::String GetCategoryUserFolder (int collection, int category) const;
 
     //==============================================================================
-    bool IsFactoryPresetLocation (const juce::String& path) const;
-    bool HasFactoryCounterpart (const juce::String& path) const;
-    juce::String GetFactoryCounterpartPath (const juce::String& path) const;
+    static bool IsFactoryPresetLocation (const juce::String& path);
+    static bool HasFactoryCounterpart (const juce::String& path);
+    static juce::String GetFactoryCounterpartPath (const juce::String& path);
     juce::String GetUserPathForPreset (const juce::String& path) const;
     bool IsUserPresetLocation (const juce::String& path) const;
 
@@ -292,8 +309,20 @@ public:
     void SetFileReader (FileReader reader);
 
     /** How long a disk call of the scanner may go on once it was asked to stop before it is
-        abandoned (150 ms unless set; takes effect for the next run of the scanner). */
+        abandoned (150 ms unless set; takes effect for the next run of the scanner), and one of
+        another thread once the database is ending. */
     void SetScannerGracePeriod (int milliseconds) noexcept   { scannerGraceMs = milliseconds; }
+
+    /** How long a disk call made on another thread than the scanner (a save, the load, a look-up)
+        may take before it is abandoned (5 s unless set). */
+    void SetDiskTimeout (int milliseconds) noexcept   { diskTimeoutMs = milliseconds; }
+
+    /** What a disk call does first, on the disk thread, with each file or folder it is about to
+        touch; for a write, once the bytes are in the temporary and before the file is replaced.
+        Nothing unless set. Tests put in one that stalls on a chosen file, as a stalled network
+        mount does. It may outlive the database: it must own what it uses. */
+    using DiskHook = std::function<void (const juce::File&)>;
+    void SetDiskHook (DiskHook hook);
 
 private:
     struct NodeView;
@@ -308,9 +337,13 @@ private:
     int zipEntryDepth (const juce::String& entryName) const;
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
-    bool onDisk (std::function<void()> job);
+    /** Runs a job on a disk thread (see the class notes); false when it was abandoned. The job
+        gets the disk hook, never null, to call with each file before it touches it. A job must
+        capture only values and shared pointers, never the database. */
+    bool onDisk (std::function<void (const DiskHook& reach)> job) const;
     juce::Array<juce::File> listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern);
     bool readOnDisk (const juce::File& file, juce::MemoryBlock& data);
+    bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes);
     void removeStaleImportFolders();
 
     /** The edits' shape: gather what they change under the lock (false: nothing to do), touch
@@ -338,6 +371,13 @@ private:
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;
+    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views) const;
+    static PresetInfo storedRecord (const NodeView& view);
+    static void checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info);
+
+    /** The records of the presets with those ids, in their order, found in one walk of the trees
+        and checked in one disk call; found tells which ids are in the database. */
+    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const;
     ScanAction decide (const juce::ValueTree& node, juce::int64 fileTime, bool isFactory) const;
     void scanCategory (const juce::File& categoryFolder, const juce::ValueTree& collectionTree, bool isFactory);
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);
@@ -376,9 +416,18 @@ private:
     juce::uint32 listsVersion = 0, listsVersionOnDisk = 0;
 
     // The scanner thread's own.
-    std::unique_ptr<PresetDiskWorker> diskWorker;
+    mutable std::unique_ptr<PresetDiskWorker> diskWorker;
     bool staleImportsRemoved = false;
     FileReader fileReader;   // guarded by lock
+    DiskHook diskHook;       // guarded by lock
+
+    // The disk threads lent to the other threads' calls, each back once its call ended in time.
+    mutable std::mutex diskWorkersLock;
+    mutable std::vector<std::unique_ptr<PresetDiskWorker>> idleDiskWorkers;   // diskWorkersLock
+    mutable std::shared_ptr<std::atomic<bool>> stalledCall;   // diskWorkersLock: whether the last call given up on ended
+
+    std::atomic<bool> ending { false };   // set first by the destructor
+    std::atomic<int> diskTimeoutMs { 5000 };
 
     int userCount = 0;   // message thread
     std::atomic<int> scannerStopTimeoutMs { 10000 };

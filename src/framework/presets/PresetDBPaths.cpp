@@ -107,9 +107,14 @@ int PresetDB::addCollection (const juce::String& name, bool keyedByFolder)
         folder = juce::File (userFolder).getChildFile (folderName);
     }
 
-    const auto created = folder.createDirectory();
+    auto created = std::make_shared<bool> (false);
+    const auto finished = onDisk ([folder, created] (const DiskHook& reach)
+                                  {
+                                      reach (folder);
+                                      *created = folder.createDirectory().wasOk();
+                                  });
 
-    if (keyedByFolder && created.failed())
+    if (keyedByFolder && ! (finished && *created))
         juce::Logger::writeToLog ("Failed to create folder  = " + folder.getFullPathName());
 
     return index;
@@ -198,18 +203,18 @@ juce::String PresetDB::GetCategoryUserFolder (int collection, int category) cons
 }
 
 //==============================================================================
-bool PresetDB::IsFactoryPresetLocation (const juce::String& path) const
+bool PresetDB::IsFactoryPresetLocation (const juce::String& path)
 {
     const auto root = FileFromPath (path).getParentDirectory().getParentDirectory().getParentDirectory();
     return path.isNotEmpty() && root.getFileName() == "Factory Presets" && root.isDirectory();
 }
 
-bool PresetDB::HasFactoryCounterpart (const juce::String& path) const
+bool PresetDB::HasFactoryCounterpart (const juce::String& path)
 {
     return GetFactoryCounterpartPath (path).isNotEmpty();
 }
 
-juce::String PresetDB::GetFactoryCounterpartPath (const juce::String& path) const
+juce::String PresetDB::GetFactoryCounterpartPath (const juce::String& path)
 {
     const auto counterpart = PathNames (path).below (juce::File (GetFactoryPresetFolder()));
     return counterpart.existsAsFile() ? counterpart.getFullPathName() : juce::String();

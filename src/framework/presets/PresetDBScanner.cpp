@@ -5,6 +5,8 @@
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 
+#include <vector>
+
 using namespace olvane::presets;
 
 namespace
@@ -38,29 +40,89 @@ bool sameNode (const juce::ValueTree& now, const juce::ValueTree& before)
 } // namespace
 
 //==============================================================================
-bool PresetDB::onDisk (std::function<void()> job)
+bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
 {
-    if (getCurrentThreadId() != getThreadId())
+    DiskHook hook;
+
     {
-        job();
-        return true;
+        const juce::ScopedLock sl (lock);
+        hook = diskHook;
     }
 
-    if (diskWorker == nullptr)
-        diskWorker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
+    if (hook == nullptr)
+        hook = [] (const juce::File&) {};
 
-    if (diskWorker->Run (std::move (job), [this] { return threadShouldExit(); }))
-        return true;
+    auto call = [job = std::move (job), hook] { job (hook); };
 
-    juce::Logger::writeToLog ("PresetDB - a disk call did not end within the grace period; the pass is abandoned");
-    return false;
+    if (getCurrentThreadId() == getThreadId())
+    {
+        if (diskWorker == nullptr)
+            diskWorker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
+
+        if (diskWorker->Run (std::move (call), [this] { return threadShouldExit(); }))
+            return true;
+
+        juce::Logger::writeToLog ("PresetDB - a disk call did not end within the grace period; the pass is abandoned");
+        return false;
+    }
+
+    std::unique_ptr<PresetDiskWorker> worker;
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+
+    {
+        const std::lock_guard<std::mutex> guard (diskWorkersLock);
+
+        // While a call given up on has not ended, the disk is stalled: another call would only
+        // wait out its own time-out (a save looks up every favourite), so it gives up at once.
+        if (stalledCall != nullptr && ! stalledCall->load())
+            return false;
+
+        if (! idleDiskWorkers.empty())
+        {
+            worker = std::move (idleDiskWorkers.back());
+            idleDiskWorkers.pop_back();
+        }
+    }
+
+    if (worker == nullptr)
+        worker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, diskTimeoutMs.load());
+    const auto finished = worker->Run ([call = std::move (call), ended] { call(); *ended = true; }, [this, giveUpAt]
+    {
+        return ending.load() || juce::Time::getMillisecondCounter() >= giveUpAt;
+    });
+
+    // An abandoned worker has let its thread go: the next call starts a new one.
+    {
+        const std::lock_guard<std::mutex> guard (diskWorkersLock);
+        idleDiskWorkers.push_back (std::move (worker));
+
+        if (! finished)
+            stalledCall = ended;
+    }
+
+    if (! finished)
+        juce::Logger::writeToLog ("PresetDB - a disk call did not end in time and is abandoned");
+
+    return finished;
+}
+
+void PresetDB::SetDiskHook (DiskHook hook)
+{
+    const juce::ScopedLock sl (lock);
+    diskHook = std::move (hook);
 }
 
 juce::Array<juce::File> PresetDB::listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
 {
     auto found = std::make_shared<juce::Array<juce::File>>();
 
-    if (! onDisk ([folder, whatToLookFor, pattern, found] { *found = folder.findChildFiles (whatToLookFor, false, pattern); }))
+    if (! onDisk ([folder, whatToLookFor, pattern, found] (const DiskHook& reach)
+                  {
+                      reach (folder);
+                      *found = folder.findChildFiles (whatToLookFor, false, pattern);
+                  }))
         return {};
 
     return *found;
@@ -78,7 +140,11 @@ bool PresetDB::readOnDisk (const juce::File& file, juce::MemoryBlock& data)
     struct Read { juce::MemoryBlock bytes; bool ok = false; };
     auto read = std::make_shared<Read>();
 
-    if (! onDisk ([reader, file, read] { read->ok = reader != nullptr ? reader (file, read->bytes) : ReadWholeFile (file, read->bytes); })
+    if (! onDisk ([reader, file, read] (const DiskHook& reach)
+                  {
+                      reach (file);
+                      read->ok = reader != nullptr ? reader (file, read->bytes) : ReadWholeFile (file, read->bytes);
+                  })
         || ! read->ok)
         return false;
 
@@ -99,7 +165,11 @@ void PresetDB::removeStaleImportFolders()
     for (const auto& root : { juce::File (GetFactoryPresetFolder()), juce::File (GetUserPresetFolder()) })
         for (const auto& folder : listOnDisk (root, juce::File::findDirectories, "*"))
             if (IsImportStagingName (folder.getFileName()))
-                onDisk ([folder] { folder.deleteRecursively(); });
+                onDisk ([folder] (const DiskHook& reach)
+                        {
+                            reach (folder);
+                            folder.deleteRecursively();
+                        });
 }
 
 void PresetDB::run()
@@ -207,8 +277,15 @@ void PresetDB::ScanPresets()
         }
     }
 
-    for (const auto& path : vanishedFiles)
-        FileFromPath (path).deleteFile();
+    onDisk ([vanishedFiles] (const DiskHook& reach)
+            {
+                for (const auto& path : vanishedFiles)
+                {
+                    const auto file = FileFromPath (path);
+                    reach (file);
+                    file.deleteFile();
+                }
+            });
 
     sendActionMessage (Events::pdbUpdateEverything);
 }
@@ -242,8 +319,15 @@ void PresetDB::scanRoot (const juce::File& root, bool isFactory, juce::StringArr
         }
 
         const auto folder = SafeChild (root, copy.folderName);
+        auto exists = std::make_shared<bool> (false);
 
-        if (folder == juce::File() || ! folder.exists())
+        if (folder == juce::File()
+            || ! onDisk ([folder, exists] (const DiskHook& reach)
+                         {
+                             reach (folder);
+                             *exists = folder.exists();
+                         })
+            || ! *exists)
             continue;
 
         seenNames.addIfNotAlreadyThere (copy.name);
@@ -295,8 +379,10 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
     using Listing = juce::Array<std::pair<juce::File, juce::int64>>;
     auto listing = std::make_shared<Listing>();
 
-    if (! onDisk ([categoryFolder, listing, pattern = "*" + presetFileExtension]
+    if (! onDisk ([categoryFolder, listing, pattern = "*" + presetFileExtension] (const DiskHook& reach)
                   {
+                      reach (categoryFolder);
+
                       for (const auto& f : categoryFolder.findChildFiles (juce::File::findFiles, false, pattern))
                           listing->add ({ f, f.getLastModificationTime().toMilliseconds() });
                   }))
@@ -372,9 +458,10 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
 
 void PresetDB::RemoveMissingUserPresets (juce::ValueTree& collectionTree)
 {
-    struct Entry { juce::ValueTree node; juce::String location; bool gone = false; };
+    struct Entry { juce::ValueTree node; juce::String location; };
     juce::Array<Entry> entries;
     juce::File userFolder;
+    std::vector<bool> gone;
 
     editOffLock ([&]
     {
@@ -392,18 +479,37 @@ void PresetDB::RemoveMissingUserPresets (juce::ValueTree& collectionTree)
     },
     [&]
     {
-        for (auto& e : entries)
-        {
-            const auto file = FileFromPath (e.location);
-            e.gone = ! (IsFactoryPresetLocation (e.location) || (file.isAChildOf (userFolder) && file.exists()));
-        }
+        // The look-ups on the disk thread, which owns copies of the locations and the answers.
+        // An abandoned pass removes nothing.
+        auto locations = std::make_shared<juce::StringArray>();
+        auto answers = std::make_shared<std::vector<bool>> (entries.size(), false);
+
+        for (const auto& e : entries)
+            locations->add (e.location);
+
+        if (onDisk ([locations, answers, userFolder] (const DiskHook& reach)
+                    {
+                        for (int i = 0; i < locations->size(); ++i)
+                        {
+                            const auto& location = locations->getReference (i);
+                            const auto file = FileFromPath (location);
+                            reach (file);
+                            (*answers)[(size_t) i] = ! (IsFactoryPresetLocation (location)
+                                                        || (file.isAChildOf (userFolder) && file.exists()));
+                        }
+                    }))
+            gone = *answers;
     },
     [&]
     {
         // A node whose location changed meanwhile stays.
-        for (auto& e : entries)
-            if (e.gone && e.node.getParent().isValid() && e.node.getProperty ("location").toString() == e.location)
+        for (int i = 0; i < (int) gone.size(); ++i)
+        {
+            auto& e = entries.getReference (i);
+
+            if (gone[(size_t) i] && e.node.getParent().isValid() && e.node.getProperty ("location").toString() == e.location)
                 e.node.getParent().removeChild (e.node, nullptr);
+        }
 
         for (int k = collectionTree.getNumChildren(); --k >= 0;)
             if (collectionTree.getChild (k).getNumChildren() == 0)

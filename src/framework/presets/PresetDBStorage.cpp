@@ -2,6 +2,7 @@
 #include "framework/presets/PresetDB.h"
 
 #include "framework/presets/PresetFiles.h"
+#include "framework/presets/PresetWriteOrder.h"
 #include "platform/AtomicFile.h"
 
 #include <string_view>
@@ -51,7 +52,32 @@ juce::uint64 storageDigest (const juce::MemoryBlock& bytes)
 
 bool isWritable (const PresetInfo& p)
 {
-    return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset && FileFromPath (p.location).existsAsFile();
+    // resolve found the file a moment ago (or fell back to the stored location): a record with
+    // a location that is no file has none left by the fallback.
+    return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset;
+}
+
+/** Replaces a file with the bytes, on a disk thread, in the file's turn among the process's
+    writes of it; false, with the file as it was, when the write failed or its ticket was
+    abandoned before it could land. */
+bool replaceInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                    const PresetDB::DiskHook& reach)
+{
+    bool landing = false;
+    const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        if (! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        reach (file);
+        landing = PresetWriteOrder::BeginLanding (ticket, file);
+        return landing;
+    });
+
+    if (landing)
+        PresetWriteOrder::EndLanding (ticket, file);
+
+    return written;
 }
 } // namespace
 
@@ -60,12 +86,12 @@ void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
 
-    const auto files = juce::File (GetUserPresetFolder()).findChildFiles (juce::File::findFiles, false, "*.presetdb");
+    const auto files = listOnDisk (juce::File (GetUserPresetFolder()), juce::File::findFiles, "*.presetdb");
 
     for (const auto& file : files)
     {
         juce::MemoryBlock bytes;
-        auto root = ReadWholeFile (file, bytes) ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth)
+        auto root = readOnDisk (file, bytes) ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth)
                                                 : juce::ValueTree();
 
         if (! root.isValid())
@@ -137,17 +163,35 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
             writes->push_back ({ file, std::move (bytes), digest, known != writtenDigests.end() && known->second == digest });
         }
 
-        // On the scanner's disk thread when it saves: a stalled folder cannot hold its end.
-        const auto finished = onDisk ([writes]
+        // On a disk thread: a stalled folder holds neither the caller nor the database's end.
+        auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+        const auto finished = onDisk ([writes, ticket] (const DiskHook& reach)
         {
             for (auto& w : *writes)
-                w.done = (w.unchanged && w.file.existsAsFile())
-                      || olvane::platform::writeFileAtomically (w.file, [&w] (juce::OutputStream& out)
-                                                                { return out.write (w.bytes.getData(), w.bytes.getSize()); });
+            {
+                if (w.unchanged)
+                {
+                    reach (w.file);
+
+                    if (w.file.existsAsFile())
+                    {
+                        w.done = true;
+                        continue;
+                    }
+                }
+
+                w.done = replaceInTurn (*ticket, w.file, w.bytes, reach);
+            }
         });
 
-        // An abandoned job still owns the list: nothing of it is read here.
-        if (finished)
+        // An abandoned job still owns the list: nothing of it is read here, and none of its
+        // writes lands from now on, so it cannot replace a newer file later.
+        if (! finished)
+        {
+            if (! PresetWriteOrder::Abandon (*ticket))
+                juce::Logger::writeToLog ("PresetDB::Save() - a collection file was being replaced when its save was abandoned");
+        }
+        else
         {
             for (const auto& w : *writes)
             {
@@ -165,8 +209,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         const auto bytes = snapshotFavoritesAndRecents (version);
         const auto file = juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName);
 
-        if (olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
-                                                   { return out.write (bytes.getData(), bytes.getSize()); }))
+        if (writeOnDisk (file, bytes))
         {
             const juce::ScopedLock sl (lock);
             listsVersionOnDisk = version;
@@ -178,6 +221,19 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     }
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+    auto written = std::make_shared<bool> (false);
+    auto shared = std::make_shared<juce::MemoryBlock> (bytes);
+
+    if (onDisk ([ticket, written, shared, file] (const DiskHook& reach) { *written = replaceInTurn (*ticket, file, *shared, reach); }))
+        return *written;
+
+    PresetWriteOrder::Abandon (*ticket);
+    return false;
 }
 
 bool PresetDB::resolveStoredEntry (const juce::String& collection,
@@ -205,12 +261,30 @@ juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents (juce::uint32& version)
         version = listsVersion;
     }
 
+    // Every id looked up at once: one walk of the trees, one disk call.
+    juce::StringArray ids;
+
+    for (const auto& f : favourites)
+        ids.add (f.presetID);
+
+    for (const auto& r : recents)
+        ids.add (r.presetID);
+
+    std::vector<bool> found;
+    const auto records = findPresetsByID (ids, found);
+    size_t next = 0;
+
     // A stored entry is written under the id its preset has now; one that no longer resolves, or
-    // whose preset cannot be written, is left out.
-    auto resolve = [this] (const auto& stored, PresetInfo& p) -> juce::String
+    // whose preset cannot be written, is left out. Entries come in the order of ids.
+    auto resolve = [&] (const auto& stored, PresetInfo& p) -> juce::String
     {
-        if (FindPresetByID (stored.presetID, p))
+        const auto at = next++;
+
+        if (found[at])
+        {
+            p = records[at];
             return isWritable (p) ? stored.presetID : juce::String();
+        }
 
         if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p))
             return p.presetID;
@@ -311,8 +385,22 @@ void PresetDB::LoadFavoritesAndRecents()
     // A damaged or hostile file gives empty lists, as an unparsable one does.
     const auto root = IsShallowXml (text, favouritesFileDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
 
+    // Every id looked up at once: one walk of the trees, one disk call.
+    juce::StringArray ids;
+
+    for (const auto& child : root.getChildWithName ("RecentPresets"))
+        ids.add (child.getProperty ("presetID").toString());
+
+    for (const auto& child : root.getChildWithName ("Favorites"))
+        ids.add (child.getProperty ("id").toString());
+
+    std::vector<bool> found;
+    const auto records = findPresetsByID (ids, found);
+    size_t next = 0;
+
     for (const auto& child : root.getChildWithName ("RecentPresets"))
     {
+        const auto at = next++;
         const auto id = child.getProperty ("presetID").toString();
         const auto timeText = child.getProperty ("timeUsed").toString();
 
@@ -322,8 +410,10 @@ void PresetDB::LoadFavoritesAndRecents()
         const auto timeUsed = juce::Time::fromISO8601 (timeText).toMilliseconds();
         PresetInfo p;
 
-        if (FindPresetByID (id, p))
+        if (found[at])
         {
+            p = records[at];
+
             if (! p.isDeletedFactoryPreset)
                 recents.add ({ id, timeUsed, p.collection, p.category, fileTitle (p.location) });
         }
@@ -340,10 +430,13 @@ void PresetDB::LoadFavoritesAndRecents()
 
     for (const auto& child : root.getChildWithName ("Favorites"))
     {
+        const auto at = next++;
         PresetInfo p;
 
-        if (FindPresetByID (child.getProperty ("id").toString(), p))
+        if (found[at])
         {
+            p = records[at];
+
             if (! p.isDeletedFactoryPreset)
                 favourites.add (p);
         }

@@ -5,17 +5,17 @@
 #include <functional>
 #include <memory>
 
-/** Runs the preset scanner's disk calls (folder listings, file reads) on a thread of its own, so
-    that a call that never returns (a stalled network mount) holds neither the scanner nor the
-    database's end.
+/** Runs the preset database's disk calls (listings, look-ups, reads, writes) on a thread of its
+    own, so that a call that never returns (a stalled network mount) holds neither the calling
+    thread nor the database's end.
 
     The caller waits for each call until it returns or, once the caller is asked to stop, until a
     grace period has passed; then the call is abandoned: its thread finishes it alone, and ends
     without touching anything but the job's own shared state. The next call starts a new thread.
     A job must therefore capture only values and shared pointers, never the database.
 
-    Threads: one caller thread at a time (the scanner). Everything the caller and the worker
-    share lives in a `Channel`, guarded by its mutex and kept alive by whichever of them is last. */
+    Threads: one caller thread at a time (the scanner, or a thread the database lent it to for
+    one call). Everything the caller and the worker share lives in a `Channel`, guarded by its mutex and kept alive by whichever of them is last. */
 class PresetDiskWorker
 {
 public:

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "framework/presets/PresetDB.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace olvane::test
+{
+/** Holds every disk call of a database that reaches one file or folder, as a stalled network
+    mount holds it, until the test lets it go (or 10 s pass, so a call that was never bounded
+    fails its test rather than hanging it). It is put in the database's disk hook; a write is held
+    once its bytes are in the temporary, before the file is replaced. */
+class StallingDisk
+{
+public:
+    /** Holds the calls that reach the file after the first `passing` ones. */
+    StallingDisk (PresetDB& database, const juce::File& f, int passing = 0)
+        : gate (std::make_shared<Gate>())
+    {
+        gate->path = f;
+        gate->passing = passing;
+
+        database.SetDiskHook ([g = gate] (const juce::File& reached)
+        {
+            if (reached != g->path)
+                return;
+
+            std::unique_lock<std::mutex> guard (g->mutex);
+
+            if (g->passing-- > 0)
+                return;
+
+            ++g->holding;
+            g->arrived = true;
+            g->changed.notify_all();
+            g->changed.wait_for (guard, std::chrono::seconds (10), [&] { return g->released; });
+            --g->holding;
+            g->changed.notify_all();
+        });
+    }
+
+    ~StallingDisk()   { release(); }
+
+    /** Waits until a disk call is held at the file. */
+    bool waitForArrival (int timeoutMs = 20000)
+    {
+        std::unique_lock<std::mutex> guard (gate->mutex);
+        return gate->changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return gate->arrived; });
+    }
+
+    /** Whether a disk call is held at the file now. */
+    bool holding() const
+    {
+        const std::lock_guard<std::mutex> guard (gate->mutex);
+        return gate->holding > 0;
+    }
+
+    /** Lets the held calls go on, and waits until they did. */
+    void release()
+    {
+        std::unique_lock<std::mutex> guard (gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+        gate->changed.wait_for (guard, std::chrono::seconds (10), [this] { return gate->holding == 0; });
+    }
+
+private:
+    // Shared with the hook, which may run on after the database is gone.
+    struct Gate
+    {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        juce::File path;
+        int holding = 0, passing = 0;
+        bool arrived = false, released = false;
+    };
+
+    std::shared_ptr<Gate> gate;
+};
+
+} // namespace olvane::test
