@@ -1,10 +1,14 @@
 #include "services/OutsideSvg.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "services/OutsideText.h"
 #include "services/PictureCheck.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace olvane::services
@@ -68,10 +72,34 @@ bool svgImageIsSafe (const juce::XmlElement& image)
     return true;
 }
 
+/** Path data JUCE reads within it. After a horizontal or vertical line command whose coordinate is
+    missing, JUCE steps over one character, and at the end of the text that is its terminating
+    zero: it then reads on past the text. Such a command at the end, with the spaces and commas
+    after it, draws nothing, so it is left out. */
+juce::String svgPathDataWithinItself (const juce::String& data)
+{
+    const auto start = data.getCharPointer();
+    auto end = start.findTerminatingNull();
+
+    while (end > start)
+    {
+        auto before = end;
+        const auto c = *--before;
+
+        if (! (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == 'H' || c == 'h' || c == 'V' || c == 'v'))
+            break;
+
+        end = before;
+    }
+
+    return juce::String (start, end);
+}
+
 /** Takes out the images JUCE would mishandle, and what JUCE would read again whenever a clip path is
     applied: containers (whose own clip paths it reads, so a clip path could hold itself) and style
-    sheets and definitions (whose styles it would add once more each time). */
-void removeUnsafeSvgElements (juce::XmlElement& parent, bool inClipPath)
+    sheets and definitions (whose styles it would add once more each time). Path data is made safe
+    to read. */
+void makeSvgSafe (juce::XmlElement& parent, bool inClipPath)
 {
     std::vector<juce::XmlElement*> unsafe;
 
@@ -84,9 +112,15 @@ void removeUnsafeSvgElements (juce::XmlElement& parent, bool inClipPath)
         const bool readAgainInClip = tag == "g" || tag == "svg" || tag == "a" || tag == "switch" || tag == "style" || tag == "defs";
 
         if ((inClipPath && readAgainInClip) || (tag == "image" && ! svgImageIsSafe (*child)))
+        {
             unsafe.push_back (child);
-        else
-            removeUnsafeSvgElements (*child, inClipPath || child->hasTagNameIgnoringNamespace ("clipPath"));
+            continue;
+        }
+
+        if (child->hasAttribute ("d"))
+            child->setAttribute ("d", svgPathDataWithinItself (child->getStringAttribute ("d")));
+
+        makeSvgSafe (*child, inClipPath || child->hasTagNameIgnoringNamespace ("clipPath"));
     }
 
     for (auto* child : unsafe)
@@ -140,38 +174,79 @@ void removeUsesOfUses (juce::XmlElement& root)
         i->first->removeChildElement (i->second, true);
 }
 
-/** What JUCE's lookups cost: every reference (a "url(" in an attribute, a link) walks the whole
-    document, and every style lookup walks the element's ancestors, reading each one's attributes,
-    its style list, and the whole style sheet for an ancestor styled by class alone. */
+/** How often "url(" occurs in a text. */
+juce::int64 svgUrlsIn (const juce::String& text)
+{
+    juce::int64 count = 0;
+
+    for (int at = text.indexOf ("url("); at >= 0; at = text.indexOf (at + 4, "url("))
+        ++count;
+
+    return count;
+}
+
+/** Every style sheet ("style" elements), which JUCE reads into one text: its characters and its
+    references. */
+struct SvgStyleSheet
+{
+    juce::int64 chars = 0, urls = 0;
+
+    void addSheetsIn (const juce::XmlElement& e)
+    {
+        for (auto* child : e.getChildIterator())
+        {
+            if (child->isTextElement())
+                continue;
+
+            if (! svgTagIs (*child, "style"))
+            {
+                addSheetsIn (*child);
+                continue;
+            }
+
+            const auto text = child->getAllSubText();
+            chars += text.length() + 1;
+            urls += svgUrlsIn (text);
+        }
+    }
+};
+
+/** What JUCE's lookups cost. Every reference walks the whole document: a link, and each "url(" an
+    element's fill, stroke or clip path names, whether on itself, on an ancestor (JUCE looks up
+    every style property in the ancestors too) or through its class. Every style lookup walks the
+    element's ancestors, reading each one's attributes, its style list, and the whole style sheet
+    for an ancestor styled by class alone. */
 class SvgCost
 {
 public:
-    explicit SvgCost (juce::int64 styleSheetChars) : sheet (styleSheetChars) {}
+    explicit SvgCost (const SvgStyleSheet& styleSheet) : sheet (styleSheet) {}
 
     /** False once the cost passes svg::maxWork. */
-    bool add (const juce::XmlElement& e, juce::int64 ancestorsCost)
+    bool add (const juce::XmlElement& e, juce::int64 ancestorsCost, juce::int64 ancestorsUrls)
     {
         const auto style = e.getStringAttribute ("style").length();
-        const auto own = (juce::int64) e.getNumAttributes() + style + (style == 0 && e.hasAttribute ("class") ? sheet : 0);
+        const bool byClass = style == 0 && e.hasAttribute ("class");
+        const auto own = (juce::int64) e.getNumAttributes() + style + (byClass ? sheet.chars : 0);
+        auto urls = ancestorsUrls + (byClass ? sheet.urls : 0);
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            urls += svgUrlsIn (e.getAttributeValue (i));
 
         ++elements;
         lookups += ancestorsCost + own;
-        references += svgTagIs (e, "use") ? 3 : 0;
 
-        for (int i = 0; i < e.getNumAttributes(); ++i)
-        {
-            const auto& value = e.getAttributeValue (i);
-            references += value.startsWithChar ('#') ? 1 : 0;
+        // The fill, the stroke and the clip path: at most three looked up per element.
+        references += juce::jmin ((juce::int64) 3, urls);
 
-            for (int at = value.indexOf ("url("); at >= 0; at = value.indexOf (at + 4, "url("))
-                ++references;
-        }
+        // A use is looked up as a path, a text and a picture; a gradient's link once.
+        if (e.getStringAttribute ("xlink:href").startsWithChar ('#'))
+            references += svgTagIs (e, "use") ? 3 : 1;
 
         if (! withinBound())
             return false;
 
         for (auto* child : e.getChildIterator())
-            if (! child->isTextElement() && ! add (*child, ancestorsCost + own))
+            if (! child->isTextElement() && ! add (*child, ancestorsCost + own, juce::jmin ((juce::int64) 3, urls)))
                 return false;
 
         return true;
@@ -185,24 +260,11 @@ public:
     }
 
 private:
-    juce::int64 sheet;
+    const SvgStyleSheet& sheet;
     juce::int64 elements = 0, references = 0, lookups = 0;
 };
-
-/** The characters of every style sheet ("style" elements), which JUCE reads into one text. */
-juce::int64 svgStyleSheetChars (const juce::XmlElement& e)
-{
-    juce::int64 chars = 0;
-
-    for (auto* child : e.getChildIterator())
-        if (! child->isTextElement())
-            chars += svgTagIs (*child, "style") ? child->getAllSubText().length() + 1 : svgStyleSheetChars (*child);
-
-    return chars;
-}
-} // namespace
-
-std::unique_ptr<juce::XmlElement> ParseOutsideSvg (const void* data, size_t size, juce::String& problem)
+/** The document JUCE's SVG parser may read: the shared checks, then what it mishandles taken out. */
+std::unique_ptr<juce::XmlElement> safeSvgDocument (const void* data, size_t size, juce::String& problem)
 {
     auto* bytes = static_cast<const char*> (data);
 
@@ -232,16 +294,180 @@ std::unique_ptr<juce::XmlElement> ParseOutsideSvg (const void* data, size_t size
         return {};
     }
 
-    removeUnsafeSvgElements (*svg, false);
+    makeSvgSafe (*svg, false);
     removeUsesOfUses (*svg);
 
-    if (! SvgCost (svgStyleSheetChars (*svg)).add (*svg, 0))
+    SvgStyleSheet sheet;
+    sheet.addSheetsIn (*svg);
+
+    if (! SvgCost (sheet).add (*svg, 0, 0))
     {
         problem = "the drawing's references and styles would take too long to read";
         return {};
     }
 
     return svg;
+}
+
+//==============================================================================
+const juce::String svgDashProperty ("stroke-dasharray");
+
+/** The smallest step JUCE's dasher can take for the dash lists in a text (a style list, a style
+    sheet, an attribute's value): each number, and 0.001 where JUCE puts that for one of 0 or less
+    (or one it cannot read). Units only make a step longer. Nothing when the text names no step. */
+std::optional<double> smallestSvgDashIn (const juce::String& list)
+{
+    std::optional<double> smallest;
+    auto p = list.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        if (! (p.isDigit() || *p == '-' || *p == '+' || *p == '.'))
+        {
+            ++p;
+            continue;
+        }
+
+        const auto start = p;
+
+        while (p.isDigit() || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E')
+            ++p;
+
+        const auto value = juce::String (start, p).getDoubleValue();
+        const auto step = std::isfinite (value) && value > 0.001 ? value : 0.001;
+        smallest = juce::jmin (smallest.value_or (step), step);
+    }
+
+    return smallest;
+}
+
+/** The dash lists of a document: the property's attributes, and the property in style lists and
+    style sheets. With `remove`, each is made one JUCE does not find (the strokes are then solid). */
+std::optional<double> smallestSvgDash (juce::XmlElement& e, bool remove)
+{
+    std::optional<double> smallest;
+    auto take = [&smallest] (std::optional<double> step)
+    {
+        if (step)
+            smallest = juce::jmin (smallest.value_or (*step), *step);
+    };
+
+    auto inText = [&take, remove] (juce::String& text)
+    {
+        for (int at = text.indexOf (svgDashProperty); at >= 0; at = text.indexOf (at + 1, svgDashProperty))
+        {
+            const auto rest = text.substring (at + svgDashProperty.length());
+            take (smallestSvgDashIn (rest.upToFirstOccurrenceOf (";", false, false).upToFirstOccurrenceOf ("}", false, false)));
+        }
+
+        if (remove)
+            text = text.replace (svgDashProperty, "stroke-dasharray-ignored");
+    };
+
+    if (e.isTextElement())
+    {
+        auto text = e.getText();
+        inText (text);
+
+        if (remove)
+            e.setText (text);
+
+        return smallest;
+    }
+
+    if (e.hasAttribute (svgDashProperty))
+    {
+        const auto value = e.getStringAttribute (svgDashProperty);
+
+        if (! (value.trim().equalsIgnoreCase ("none") || value.trim().equalsIgnoreCase ("null")))
+            take (smallestSvgDashIn (value));
+
+        if (remove)
+            e.removeAttribute (svgDashProperty);
+    }
+
+    if (e.hasAttribute ("style"))
+    {
+        auto style = e.getStringAttribute ("style");
+        inText (style);
+
+        if (remove)
+            e.setAttribute ("style", style);
+    }
+
+    for (auto* child : e.getChildIterator())
+        take (smallestSvgDash (*child, remove));
+
+    return smallest;
+}
+
+/** The length of every path in a drawing, at most: a curve is no longer than its control points'
+    line. */
+double svgPathsLength (const juce::Drawable& drawing)
+{
+    double length = 0.0;
+
+    if (auto* shape = dynamic_cast<const juce::DrawablePath*> (&drawing))
+    {
+        juce::Path::Iterator it (shape->getPath());
+        juce::Point<double> at, start;
+
+        auto to = [&] (float x, float y)
+        {
+            const juce::Point<double> next (x, y);
+            length += at.getDistanceFrom (next);
+            at = next;
+        };
+
+        while (it.next())
+        {
+            switch (it.elementType)
+            {
+                case juce::Path::Iterator::startNewSubPath: at = start = { it.x1, it.y1 }; break;
+                case juce::Path::Iterator::lineTo:          to (it.x1, it.y1); break;
+                case juce::Path::Iterator::quadraticTo:     to (it.x1, it.y1); to (it.x2, it.y2); break;
+                case juce::Path::Iterator::cubicTo:         to (it.x1, it.y1); to (it.x2, it.y2); to (it.x3, it.y3); break;
+                case juce::Path::Iterator::closePath:       to ((float) start.x, (float) start.y); break;
+            }
+        }
+    }
+
+    for (auto* child : drawing.getChildren())
+        if (auto* childDrawing = dynamic_cast<const juce::Drawable*> (child))
+            length += svgPathsLength (*childDrawing);
+
+    return length;
+}
+} // namespace
+
+std::unique_ptr<juce::Drawable> DrawingFromOutsideSvg (const void* data, size_t size, juce::String& problem)
+{
+    auto svg = safeSvgDocument (data, size, problem);
+
+    if (svg == nullptr)
+        return {};
+
+    // JUCE's dasher makes one piece per dash, however many the lengths make, and with float
+    // positions it never ends once a step is lost against the length. The drawing is measured
+    // without its dashes first; dashes that would make too many pieces are left out, with a log
+    // line, and the strokes drawn solid.
+    juce::XmlElement plain (*svg);
+    const auto step = smallestSvgDash (plain, true);
+    auto drawing = juce::Drawable::createFromSVG (plain);
+
+    if (! step || drawing == nullptr)
+        return drawing;
+
+    const auto length = svgPathsLength (*drawing);
+
+    if (! (length / *step <= (double) svg::maxDashes))
+    {
+        juce::Logger::writeToLog ("Drawing: dashes left out: paths of " + juce::String (length) + " units in steps of "
+                                  + juce::String (*step));
+        return drawing;
+    }
+
+    return juce::Drawable::createFromSVG (*svg);
 }
 
 } // namespace olvane::services

@@ -48,15 +48,11 @@ juce::Drawable* DrawableCache::GetDrawable (const void* data, int size)
     // Skins and module resources are user files: JUCE's XML and SVG parsers see only what the
     // shared checks let through (and never decode raster bytes that merely look like a drawing).
     juce::String problem;
-    const auto svg = olvane::services::ParseOutsideSvg (data, (size_t) size, problem);
+    auto parsed = olvane::services::DrawingFromOutsideSvg (data, (size_t) size, problem);
 
-    if (svg == nullptr)
-    {
+    if (problem.isNotEmpty())
         juce::Logger::writeToLog ("DrawableCache: skipping a drawing: " + problem);
-        return nullptr;
-    }
 
-    std::unique_ptr<juce::Drawable> parsed (juce::Drawable::createFromSVG (*svg));
     auto* composite = dynamic_cast<juce::DrawableComposite*> (parsed.get());
 
     if (composite == nullptr)

@@ -26,7 +26,7 @@ public:
 
     /** The drawing of the SVG text at `data`, parsed on first use; adds one use. Null when the text
         does not parse into a composite drawing, or when the checks of SVG from outside
-        (olvane::services::ParseOutsideSvg) refuse it, which is logged. The size is not part of
+        (olvane::services::DrawingFromOutsideSvg) refuse it, which is logged. The size is not part of
         the key. */
     juce::Drawable* GetDrawable (const void* data, int size);
 

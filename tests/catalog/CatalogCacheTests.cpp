@@ -737,8 +737,8 @@ TEST (ZipUnpacker, NamesLinksAndLimits)
     for (auto* name : { "/etc/passwd", "C:/x", "a/../../b", "..", "./", "" })
         EXPECT_FALSE (total (TestZip().add (name, readme).bytes(), {}).isEmpty()) << name;
 
-    // Names that are not UTF-8 text: JUCE's zip reader kept them, and its path code went round
-    // for ever. Overlong, a surrogate, Latin-1, a zero byte.
+    // Names flagged as UTF-8 that are not UTF-8 text: JUCE's zip reader kept them, and its path
+    // code went round for ever. Overlong, a surrogate, Latin-1, a zero byte.
     const std::string notText[] { "Bass/\xc0\xaf.preset", "Bass/\xed\xa0\x80.preset", "Bass/\xe9t\xe9.preset",
                                   std::string ("Bass/a\0b.preset", 16) };
 

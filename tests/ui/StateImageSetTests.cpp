@@ -191,6 +191,8 @@ TEST_F (StateImageSetTest, DrawingsFromOutsidePassTheSharedChecksBeforeJucesPars
         { "a character reference cut short", "<svg>&#x", true, {} },
         // JUCE's SVG parser followed these until the stack ran out.
         { "a use of itself", head + "<use id=\"a\" xlink:href=\"#a\"/><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>", false, red },
+        { "path data ending in a line command without its coordinate", head + "<path d=\"M0 0H10V10H0ZV\" fill=\"#ff0000\"/>"
+                                                                               "<path d=\"M0 0 h ,\"/></svg>", false, red },
         { "a clip path that clips itself", head + "<clipPath id=\"c\"><g><rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/></g></clipPath>"
                                                   "<rect width=\"10\" height=\"10\" fill=\"#00ff00\" clip-path=\"url(#c)\"/></svg>", false, green },
         // JUCE read a picture the drawing names from the disk, and scaled an embedded one to any size.
@@ -199,6 +201,9 @@ TEST_F (StateImageSetTest, DrawingsFromOutsidePassTheSharedChecksBeforeJucesPars
         { "a picture scaled past the bound", head + "<image xlink:href=\"" + dataLink (redPng) + "\" width=\"100000\" height=\"100000\"/></svg>",
               false, juce::Colours::transparentBlack },
         { "links that would take long to follow", head + manyUses + "<rect id=\"p\" width=\"10\" height=\"10\"/></svg>", true, {} },
+        // JUCE's dasher made a piece per dash, and went round for ever once a step was lost.
+        { "dashes without number", head + "<path d=\"M0 5H100000000\" stroke=\"#ff0000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>"
+                                          "<rect width=\"10\" height=\"10\" style=\"fill:#00ff00;stroke-dasharray:0.5\"/></svg>", false, green },
 
         // What editors write still draws: a declaration, a document type naming the SVG 1.1
         // definition, a comment, a style sheet, a clip path of a use, a checked embedded picture.
@@ -207,6 +212,8 @@ TEST_F (StateImageSetTest, DrawingsFromOutsidePassTheSharedChecksBeforeJucesPars
                                  "<!-- Generator: an editor -->\n")) + head + "<defs><style>.a{fill:#0000ff;}</style><rect id=\"r\" width=\"10\" height=\"10\"/>"
                                  "<clipPath id=\"c\"><use xlink:href=\"#r\"/></clipPath></defs><use xlink:href=\"#r\" class=\"a\" clip-path=\"url(#c)\"/></svg>",
               false, blue },
+        { "the dashes of a scale", head + "<line x1=\"0\" y1=\"5\" x2=\"10\" y2=\"5\" stroke=\"#0000ff\" stroke-width=\"10\" stroke-dasharray=\"2.5 5\"/></svg>",
+              false, juce::Colours::transparentBlack },
         { "an embedded picture", head + "<image xlink:href=\"" + dataLink (greenPng) + "\" width=\"10\" height=\"10\"/></svg>", false, green },
     };
 
