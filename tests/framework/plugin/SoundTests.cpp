@@ -575,10 +575,11 @@ TEST_F (SoundTest, ASoundFileIsOpenedOnceForItsCheckAndEveryReader)
     const auto folder = root.root().getChildFile ("opened");
     const auto file = writeSoundFile (folder, { "opened.wav", 2, 48000.0, 4800 });
 
-    // Every open of a file in the folder, as the system reports it.
+    // Every open of a file in the folder, as the system reports it. Closes are watched too: the
+    // system merges events that repeat the one before while it is unread.
     const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE (watch, 0);
-    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
 
     auto opensSince = [watch]
     {
