@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer in build/fuzz, and runs each for a while on a copy of its seed corpus.
 #
 #   scripts/fuzz.sh                     every target, 60 s each
-#   scripts/fuzz.sh -t 600 picture sound   those two, 10 minutes each
+#   scripts/fuzz.sh -t 600 -p 2 sound drawable   those two side by side, 10 minutes each
 #   scripts/fuzz.sh -b                  build only
 #
 # Options: -t seconds per target (60), -j build jobs (3), -p targets run side by side (1),

@@ -18,6 +18,8 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth evilwm curl x11-utils
+  # archives and sounds as other tools write them, which the readers must accept
+  zip
   # real key presses and pointer drags into the windows of the gui tests
   xdotool
   # lv2info: reads the plug-in's LV2 bundle without JUCE

@@ -31,16 +31,45 @@ namespace
                  (int) (time >> 11), (int) ((time >> 5) & 63), (int) ((time & 31) << 1) };
     }
 
-    /** An entry's name, when it is well-formed UTF-8 text without a zero byte. A name in another
-        code page could be read byte by byte, but JUCE's zip reader kept such a name as it was and
-        its path code then went round for ever: the checks of an archive and its unpacking read
-        names here alike, and refuse what is not plainly text. */
-    std::optional<juce::String> zipNameOf (const juce::uint8* bytes, size_t size)
+    /** The characters of the upper half of the PC code page 437, bytes 0x80 to 0xff. */
+    constexpr juce::uint16 codePage437High[128] {
+        0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7, 0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee, 0x00ec, 0x00c4, 0x00c5,
+        0x00c9, 0x00e6, 0x00c6, 0x00f4, 0x00f6, 0x00f2, 0x00fb, 0x00f9, 0x00ff, 0x00d6, 0x00dc, 0x00a2, 0x00a3, 0x00a5, 0x20a7, 0x0192,
+        0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa, 0x00ba, 0x00bf, 0x2310, 0x00ac, 0x00bd, 0x00bc, 0x00a1, 0x00ab, 0x00bb,
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255d, 0x255c, 0x255b, 0x2510,
+        0x2514, 0x2534, 0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f, 0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x2567,
+        0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256b, 0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580,
+        0x03b1, 0x00df, 0x0393, 0x03c0, 0x03a3, 0x03c3, 0x00b5, 0x03c4, 0x03a6, 0x0398, 0x03a9, 0x03b4, 0x221e, 0x03c6, 0x03b5, 0x2229,
+        0x2261, 0x00b1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00f7, 0x2248, 0x00b0, 0x2219, 0x00b7, 0x221a, 0x207f, 0x00b2, 0x25a0, 0x00a0
+    };
+
+    constexpr juce::uint32 utf8NameFlag = 0x800;
+
+    /** An entry's name as text; nothing for a name with a zero byte, or one flagged as UTF-8 that
+        is not well-formed UTF-8 (JUCE's strings copy such bytes past their end). A name without the
+        flag is the PC code page 437, unless it is well-formed UTF-8: the archivers of Unix and
+        macOS (Info-ZIP's zip among them) write UTF-8 names without setting the flag, and a code
+        page name is hardly ever well-formed UTF-8 (its letters with accents are UTF-8's
+        continuation bytes). The checks of an archive and its unpacking read names here alike. */
+    std::optional<juce::String> zipNameOf (const juce::uint8* bytes, size_t size, bool flaggedUTF8)
     {
-        if (std::memchr (bytes, 0, size) != nullptr || ! olvane::platform::IsStrictUTF8 (bytes, size))
+        if (std::memchr (bytes, 0, size) != nullptr)
             return std::nullopt;
 
-        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
+        if (olvane::platform::IsStrictUTF8 (bytes, size))
+            return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
+
+        if (flaggedUTF8)
+            return std::nullopt;
+
+        juce::String name;
+        name.preallocateBytes (size * 3);
+
+        for (size_t i = 0; i < size; ++i)
+            name += juce::String::charToString (bytes[i] < 0x80 ? (juce::juce_wchar) bytes[i]
+                                                                : (juce::juce_wchar) codePage437High[bytes[i] - 0x80]);
+
+        return name;
     }
 
     /** The components of an entry name, or an error when the name could point outside the folder
@@ -212,11 +241,12 @@ juce::Result ZipUnpacker::ReadEntry (const juce::uint8*& p, const juce::uint8* e
     entry.compressedSize = (juce::int64) read32 (p + 20);
     entry.size = (juce::int64) read32 (p + 24);
     entry.localHeaderOffset = (juce::int64) read32 (p + 42);
-    const auto name = zipNameOf (p + directoryHeaderSize, nameSize);
+    const bool flaggedUTF8 = (flags & utf8NameFlag) != 0;
+    const auto name = zipNameOf (p + directoryHeaderSize, nameSize, flaggedUTF8);
     p += directoryHeaderSize + nameSize + extraSize + commentSize;
 
     if (! name)
-        return fail ("an entry's name is not UTF-8 text");
+        return fail (flaggedUTF8 ? "an entry's name is not UTF-8 text" : "an entry's name holds a zero byte");
 
     entry.name = name->replaceCharacter ('\\', '/');
 

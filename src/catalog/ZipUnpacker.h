@@ -11,8 +11,8 @@ namespace olvane::catalog
     juce::ZipFile believes the archive: it writes whatever an entry's stream yields, whatever size
     the directory declared, follows symbolic-link entries, and joins entry names to the target
     folder as given. This reader refuses, before anything is written, archives that hold links or
-    other special files, entries whose names are not UTF-8 text, are absolute or climb out of the
-    target with "..", encrypted entries, compression methods other than stored and deflate, and
+    other special files, entries whose names hold a zero byte, are flagged as UTF-8 and are not,
+    are absolute or climb out of the target with "..", encrypted entries, compression methods other than stored and deflate, and
     archives whose declared sizes add up to more than the limits allow (a fixed total, and a ratio
     to the archive's own size, which catches highly compressed "bombs"). While unpacking it checks
     every entry's byte count and CRC-32 against the directory and the inflater's status, and stops
@@ -36,7 +36,7 @@ public:
 
     struct Entry
     {
-        juce::String name;                  ///< as stored, with "\" read as "/"
+        juce::String name;                  ///< as stored (UTF-8, or else code page 437 unless flagged UTF-8), with "\" read as "/"
         juce::StringArray path;             ///< the name's components, none of them empty, "." or ".."
         bool isFolder = false;
         int method = 0;                     ///< 0 stored, 8 deflate

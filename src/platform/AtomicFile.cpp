@@ -4,8 +4,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace olvane::platform
@@ -33,6 +38,43 @@ namespace
         static std::mutex generatorLock;
         const std::lock_guard<std::mutex> guard (generatorLock);
         return juce::Random::getSystemRandom().nextInt();
+    }
+
+    /** The file a write of the target replaces: the target itself, or the regular file its
+        symbolic link leads to, so that the link stays a link and the file it names gets the new
+        bytes. Nothing, with a log line, for a link that leads nowhere or to something that is not
+        a regular file. */
+    std::optional<juce::File> fileToReplace (const juce::File& target)
+    {
+        const auto path = target.getFullPathName();
+        struct stat info {};
+
+        if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return target;
+
+        const std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (path.toRawUTF8(), nullptr), &std::free);
+
+        if (resolved == nullptr || ::stat (resolved.get(), &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            const auto why = resolved == nullptr ? juce::String::fromUTF8 (std::strerror (errno)) : juce::String ("not a regular file");
+            juce::Logger::writeToLog ("AtomicFile: not writing " + path + ": its symbolic link leads to no file we can replace ("
+                                      + why + ")");
+            return std::nullopt;
+        }
+
+        return juce::File (juce::String::fromUTF8 (resolved.get()));
+    }
+
+    /** The permission bits of the file a write replaces, narrowed to the owner's when ownerOnly;
+        nothing when there is no such file yet. */
+    std::optional<mode_t> keptMode (const juce::File& file, bool ownerOnly)
+    {
+        struct stat info {};
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return std::nullopt;
+
+        return (mode_t) (info.st_mode & (ownerOnly ? 0600 : 0777));
     }
 
     /** A new, empty, hidden sibling of the target that names the writing process, so that a later
@@ -87,15 +129,25 @@ namespace
     }
 } // namespace
 
-bool writeFileAtomically (const juce::File& target,
+bool writeFileAtomically (const juce::File& requested,
                           const std::function<bool (juce::OutputStream&)>& writer,
                           bool ownerOnly)
 {
+    const auto replaced = fileToReplace (requested);
+
+    if (! replaced)
+        return false;
+
+    const auto& target = *replaced;
+
     // A writer that loses the race to make the folder, or one of its parents, finds it made.
     if (! createFolder (target.getParentDirectory()))
         return false;
 
-    auto temporary = createTemporary (target, ownerOnly);
+    // The new file is never readable by more users than the old one: made for its owner alone
+    // while it is written, then given the old file's mode.
+    const auto mode = keptMode (target, ownerOnly);
+    auto temporary = createTemporary (target, ownerOnly || mode.has_value());
 
     if (temporary == juce::File())
         return false;
@@ -115,6 +167,7 @@ bool writeFileAtomically (const juce::File& target,
     }();
 
     if (! written || ! syncFile (temporary)
+        || (mode.has_value() && ::chmod (temporary.getFullPathName().toRawUTF8(), *mode) != 0)
         || ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         temporary.deleteFile();

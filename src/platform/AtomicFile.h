@@ -16,6 +16,11 @@ namespace olvane::platform
     The writer gets the stream of the temporary file and returns false to abandon the write.
     With ownerOnly the file is readable and writable by its owner alone (mode 0600) from the moment
     it is created, so a secret never sits in a world-readable file, not even briefly.
+
+    A file that exists keeps its mode (with ownerOnly, only its owner's bits of it): the new one is
+    never readable by more users than the old one was, and is its owner's alone while it is
+    written. A symbolic link stays a link, and the regular file it leads to is the one replaced; a
+    link that leads to no regular file is not written through (false, with a log line).
 */
 bool writeFileAtomically (const juce::File& target,
                           const std::function<bool (juce::OutputStream&)>& writer,

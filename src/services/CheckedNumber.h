@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -28,6 +29,18 @@ template <typename Number>
 constexpr Number FiniteInRangeOr (Number value, Number minimum, Number maximum, Number fallback) noexcept
 {
     return IsFiniteInRange (value, minimum, maximum) ? value : fallback;
+}
+
+/** A finite value clamped to [minimum, maximum]; the fallback for NaN or an infinity. For setters
+    that take a value just past a bound as that bound, where a non-finite one would pass through
+    a plain clamp (NaN fails both comparisons) and reach a cast to an integer. */
+template <typename Number>
+constexpr Number ClampedIfFinite (Number value, Number minimum, Number maximum, Number fallback) noexcept
+{
+    if (! IsFiniteInRange (value, std::numeric_limits<Number>::lowest(), std::numeric_limits<Number>::max()))
+        return fallback;
+
+    return value < minimum ? minimum : (value > maximum ? maximum : value);
 }
 
 /** A double turned into an integer type only when it fits (truncated towards zero); nothing for

@@ -41,7 +41,7 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
     // "<" stands inside a tag or its quoted values (JUCE's own writer escapes it there).
     auto p = text.getCharPointer();
     int depth = 0;
-    bool inDocument = false;
+    bool inDocument = false, hasDocumentType = false;
 
     // Steps over a construct that ends with `closing`; false when it never ends.
     auto skipPast = [&p] (const char* closing)
@@ -98,6 +98,29 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
             if (! skipPast ("]]>"))
                 return false;
 
+            continue;
+        }
+
+        // A document type before the first element that names an external definition only (as SVG
+        // editors write): JUCE ends it at the first ">" when no "<" comes before, reads no external
+        // definition from text, and without an internal subset there is nothing to expand.
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0 && ! inDocument && ! hasDocumentType)
+        {
+            p += 9;
+            hasDocumentType = true;
+
+            while (! p.isEmpty() && *p != '>')
+            {
+                if (*p == '<' || *p == '[')
+                    return false;
+
+                ++p;
+            }
+
+            if (p.isEmpty())
+                return false;
+
+            ++p;
             continue;
         }
 

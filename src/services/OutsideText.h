@@ -13,8 +13,9 @@ namespace olvane::services
     bytes then makes every walk of the text (the XML parser's among them) read past the text's end. */
 std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
 
-/** Whether JUCE's XML parser may read the text: no declaration of a document type or entities
-    (which expand without bound), no processing instruction after the first element begins (the
+/** Whether JUCE's XML parser may read the text: no declaration of entities (which expand without
+    bound), so no document type but one before the first element that names an external definition
+    only (which JUCE never reads from text), no processing instruction after the first element begins (the
     parser loops for ever on one followed by text), elements nested at most maxDepth deep (the
     parser recurses once per level), and a plain form in which this walk and the parser agree on
     where each tag ends: every "<" outside comments and CDATA sections begins a tag, and none stands

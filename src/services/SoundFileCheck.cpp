@@ -1,6 +1,5 @@
 #include "services/SoundFileCheck.h"
 
-#include "platform/UserFiles.h"
 #include "services/OutsideText.h"
 
 #include <cstring>
@@ -497,24 +496,19 @@ SoundFileCheck::Result SoundFileCheck::check (const void* data, size_t size)
     return check (in);
 }
 
-SoundFileCheck::Result SoundFileCheck::check (const juce::File& file)
+SoundFileCheck::Opened SoundFileCheck::open (const juce::File& file)
 {
-    Result r;
+    Opened opened;
+    juce::String problem;
+    opened.file = OpenedFile::open (file, maxFileBytes, problem);
 
-    if (! platform::isRegularFile (file) || file.getSize() > maxFileBytes)
+    if (opened.file == nullptr)
     {
-        r.problem = "the sound is not a regular file of at most " + juce::String (maxFileBytes / (1024 * 1024 * 1024)) + " GB";
-        return r;
+        opened.check.problem = "the sound file is " + problem;
+        return opened;
     }
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-    {
-        r.problem = "the sound file cannot be opened";
-        return r;
-    }
-
-    return check (in);
+    opened.check = check (*opened.file->createStream());
+    return opened;
 }
 } // namespace olvane::services

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "services/OpenedFile.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace olvane::services
 {
@@ -41,20 +45,33 @@ public:
     /** Sound bytes in memory. */
     static Result check (const void* data, size_t size);
 
-    /** A sound file: a regular file of at most maxFileBytes (a pipe or a device could stall the
-        reader), walked from the file. */
-    static Result check (const juce::File& file);
+    /** A sound file opened once, and the check of it read through that open file. */
+    struct Opened
+    {
+        Result check;
+        std::shared_ptr<const OpenedFile> file;     // null when it could not be opened
+
+        /** Whether JUCE's readers may read the file: only through streams of `file`, which read
+            the bytes the check read, even when the path was replaced meanwhile. */
+        bool isOk() const noexcept      { return file != nullptr && check.isOk(); }
+    };
+
+    /** Opens a sound file (a regular file of at most maxFileBytes: a pipe or a device could stall
+        the reader) and walks it. */
+    static Opened open (const juce::File& file);
 
     /** The walk over a stream of known length from its start; the stream is left anywhere. */
     static Result check (juce::InputStream& in);
 
-    static constexpr int maxChannels = 8;
+    /** Also the bound of the sound views' thumbnail cache (ThumbnailCacheFormat). Second and
+        third order ambisonics (9 and 16 channels) lie within it; JUCE's readers go to about 1,440. */
+    static constexpr int maxChannels = 64;
 
     /** A metadata chunk beyond this is damage: JUCE reads several whole into memory. */
     static constexpr juce::int64 maxChunkBytes = 16 * 1024 * 1024;
 
-    /** Far above any sound a module plays (an int's worth of 8-channel 32-bit frames); only the
-        headers are read, so the size itself costs nothing. */
+    /** Far above any sound a module plays (an int's worth of 8-channel 32-bit frames, a sixteenth
+        of the 64-channel ones); only the headers are read, so the size itself costs nothing. */
     static constexpr juce::int64 maxFileBytes = (juce::int64) 64 * 1024 * 1024 * 1024;
 };
 } // namespace olvane::services

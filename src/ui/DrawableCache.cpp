@@ -1,5 +1,7 @@
 #include "ui/DrawableCache.h"
 
+#include "services/OutsideSvg.h"
+
 DrawableCache* DrawableCache::instance = nullptr;
 std::unique_ptr<DrawableCache> DrawableCache::ownedInstance;
 int DrawableCache::userCount = 0;
@@ -43,8 +45,14 @@ juce::Drawable* DrawableCache::GetDrawable (const void* data, int size)
     if (data == nullptr || size <= 0)
         return nullptr;
 
-    juce::MemoryInputStream stream (data, (size_t) size, false);
-    std::unique_ptr<juce::Drawable> parsed (juce::Drawable::createFromImageDataStream (stream));
+    // Skins and module resources are user files: JUCE's XML and SVG parsers see only what the
+    // shared checks let through (and never decode raster bytes that merely look like a drawing).
+    juce::String problem;
+    auto parsed = olvane::services::DrawingFromOutsideSvg (data, (size_t) size, problem);
+
+    if (problem.isNotEmpty())
+        juce::Logger::writeToLog ("DrawableCache: skipping a drawing: " + problem);
+
     auto* composite = dynamic_cast<juce::DrawableComposite*> (parsed.get());
 
     if (composite == nullptr)

@@ -25,7 +25,9 @@ public:
     static DrawableCache* GetInstance (bool create);
 
     /** The drawing of the SVG text at `data`, parsed on first use; adds one use. Null when the text
-        does not parse into a composite drawing. The size is not part of the key. */
+        does not parse into a composite drawing, or when the checks of SVG from outside
+        (olvane::services::DrawingFromOutsideSvg) refuse it, which is logged. The size is not part of
+        the key. */
     juce::Drawable* GetDrawable (const void* data, int size);
 
     /** GetDrawable on the process-wide instance, made when needed. */

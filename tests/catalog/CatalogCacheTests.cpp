@@ -737,8 +737,8 @@ TEST (ZipUnpacker, NamesLinksAndLimits)
     for (auto* name : { "/etc/passwd", "C:/x", "a/../../b", "..", "./", "" })
         EXPECT_FALSE (total (TestZip().add (name, readme).bytes(), {}).isEmpty()) << name;
 
-    // Names that are not UTF-8 text: JUCE's zip reader kept them, and its path code went round
-    // for ever. Overlong, a surrogate, Latin-1, a zero byte.
+    // Names flagged as UTF-8 that are not UTF-8 text: JUCE's zip reader kept them, and its path
+    // code went round for ever. Overlong, a surrogate, Latin-1, a zero byte.
     const std::string notText[] { "Bass/\xc0\xaf.preset", "Bass/\xed\xa0\x80.preset", "Bass/\xe9t\xe9.preset",
                                   std::string ("Bass/a\0b.preset", 16) };
 
@@ -750,6 +750,75 @@ TEST (ZipUnpacker, NamesLinksAndLimits)
     }
 
     EXPECT_FALSE (total (bytesOf ("not an archive at all, just text"), {}).isEmpty());
+}
+
+TEST (ZipUnpacker, NamesWithoutTheUTF8FlagAreCodePage437AndInfoZipArchivesStillOpen)
+{
+    using olvane::catalog::ZipUnpacker;
+    using olvane::test::TestZip;
+    olvane::test::TemporarySystemRoot root;
+    const auto preset = bytesOf ("a preset");
+
+    auto entryOf = [&] (const std::string& nameBytes, juce::uint16 flags)
+    {
+        TestZip::Entry entry { "placeholder", preset };
+        entry.nameBytes = nameBytes;
+        entry.flags = flags;
+        return entry;
+    };
+
+    auto opened = [] (const juce::MemoryBlock& archive, juce::StringArray& names)
+    {
+        juce::MemoryInputStream in (archive, false);
+        ZipUnpacker zip (in);
+        const auto result = zip.Open();
+
+        for (int i = 0; i < zip.GetNumEntries(); ++i)
+            names.add (zip.GetEntry (i).name);
+
+        return result.getErrorMessage();
+    };
+
+    // An archiver writing the PC code page: byte 0x82 is "é", and the flags say nothing of UTF-8.
+    const auto codePage = TestZip().add (entryOf ("Bass/Caf\x82 \x9a\xe1" "er.preset", 0)).bytes();
+    const juce::String decoded (juce::CharPointer_UTF8 ("Bass/Caf\xc3\xa9 \xc3\x9c\xc3\x9f" "er.preset"));
+    juce::StringArray names;
+    ASSERT_EQ (opened (codePage, names), juce::String());
+    EXPECT_EQ (names.joinIntoString ("|"), decoded);
+
+    juce::MemoryInputStream in (codePage, false);
+    ZipUnpacker zip (in);
+    ASSERT_TRUE (zip.Open().wasOk());
+    const auto target = root.root().getChildFile ("target");
+    ASSERT_TRUE (zip.UnpackAll (target).wasOk());
+    EXPECT_EQ (contentOf (target.getChildFile (decoded)), preset);
+
+    // What the name check exists for still refuses such names: a zero byte, a way out of the folder.
+    for (const auto& bytes : { std::string ("Bass/\x82\0.preset", 14), std::string ("..\\\x82.preset"), std::string ("/\x82.preset") })
+    {
+        names.clear();
+        EXPECT_NE (opened (TestZip().add (entryOf (bytes, 0)).bytes(), names), juce::String()) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+    }
+
+    // Info-ZIP's zip writes the UTF-8 names of this system without the flag: they stay UTF-8.
+    const auto source = root.root().getChildFile ("source");
+    const auto deep = juce::String (juce::CharPointer_UTF8 ("S\xc3\xbc\xc3\x9f/\xc3\xa9t\xc3\xa9.preset"));
+    writeText (source.getChildFile (deep), "deep");
+    writeText (source.getChildFile ("plain.txt"), "plain");
+    const auto infoZip = root.root().getChildFile ("info-zip.zip");
+    juce::ChildProcess zipper;
+    ASSERT_TRUE (zipper.start (juce::StringArray { "sh", "-c", "cd \"$0\" && zip -qr \"$1\" .", source.getFullPathName(),
+                                                   infoZip.getFullPathName() }));
+    zipper.waitForProcessToFinish (10000);
+    ASSERT_EQ (zipper.getExitCode(), 0u) << "is Info-ZIP's zip installed? " << zipper.readAllProcessOutput();
+
+    juce::FileInputStream infoZipIn (infoZip);
+    ZipUnpacker fromInfoZip (infoZipIn);
+    ASSERT_TRUE (fromInfoZip.Open().wasOk());
+    const auto unpacked = root.root().getChildFile ("unpacked");
+    ASSERT_TRUE (fromInfoZip.UnpackAll (unpacked).wasOk());
+    EXPECT_EQ (unpacked.getChildFile (deep).loadFileAsString(), "deep");
+    EXPECT_EQ (unpacked.getChildFile ("plain.txt").loadFileAsString(), "plain");
 }
 
 //==============================================================================

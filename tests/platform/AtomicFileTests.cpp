@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "support/CapturingLogger.h"
 #include "support/TemporarySystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,65 @@ TEST (AtomicFile, OwnerOnlyFilesAreMode0600)
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
     EXPECT_EQ (file.loadFileAsString(), "token");
+}
+
+TEST (AtomicFile, AFileKeepsItsModeAndALinkStaysALink)
+{
+    olvane::test::TemporarySystemRoot root;
+    auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        EXPECT_EQ (::stat (f.getFullPathName().toRawUTF8(), &info), 0) << f.getFullPathName();
+        return info.st_mode & 0777;
+    };
+
+    // A mode the user chose is kept, never widened; ownerOnly only narrows it.
+    struct Case { mode_t before; bool ownerOnly; mode_t after; };
+    for (const auto& c : { Case { 0600, false, 0600 }, Case { 0640, false, 0640 }, Case { 0400, false, 0400 },
+                           Case { 0644, true, 0600 }, Case { 0660, true, 0600 } })
+    {
+        root.root().getChildFile ("data/mode.xml").deleteFile();
+        auto file = root.makeFile ("data/mode.xml", "old");
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.before), 0);
+        EXPECT_TRUE (writeFileAtomically (file, juce::String ("new"), c.ownerOnly)) << std::oct << c.before;
+        EXPECT_EQ (modeOf (file), c.after) << std::oct << c.before;
+        EXPECT_EQ (file.loadFileAsString(), "new");
+    }
+
+    // Through a link (and a link to a link) the file it leads to gets the bytes, in its own mode.
+    auto real = root.makeFile ("elsewhere/prefs.xml", "old");
+    ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0600), 0);
+    auto link = root.root().getChildFile ("data/prefs.xml");
+    auto linkToLink = root.root().getChildFile ("data/prefs-again.xml");
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("prefs.xml", linkToLink.getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& written : { link, linkToLink })
+    {
+        const auto text = "through " + written.getFileName();
+        EXPECT_TRUE (writeFileAtomically (written, text));
+        EXPECT_TRUE (written.isSymbolicLink());
+        EXPECT_EQ (real.loadFileAsString(), text);
+        EXPECT_EQ (modeOf (real), 0600u);
+    }
+
+    EXPECT_EQ (real.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary left";
+
+    // A link that leads nowhere, or to a folder, is left alone and the write refused aloud.
+    olvane::test::CapturingLogger log;
+    auto dangling = root.root().getChildFile ("data/dangling.xml");
+    auto toFolder = root.root().getChildFile ("data/folder.xml");
+    ASSERT_EQ (::symlink ("missing/file.xml", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (real.getParentDirectory().getFullPathName().toRawUTF8(), toFolder.getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& refused : { dangling, toFolder })
+    {
+        EXPECT_FALSE (writeFileAtomically (refused, juce::String ("lost")));
+        EXPECT_TRUE (refused.isSymbolicLink());
+        EXPECT_TRUE (log.containsSubstring ("not writing " + refused.getFullPathName())) << log.getLines().joinIntoString ("\n");
+    }
+
+    EXPECT_FALSE (root.root().getChildFile ("data/missing").exists());
 }
 
 TEST (AtomicFile, AShortWriteNeverReplacesTheFile)

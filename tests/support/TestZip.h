@@ -25,6 +25,7 @@ public:
         std::optional<juce::uint32> declaredSize;   ///< what the directory claims, when not the truth
         std::optional<juce::uint32> declaredCrc;
         std::string nameBytes;                      ///< when not empty, the name as stored, text or not
+        juce::uint16 flags = 0x0800;                ///< general purpose bits; 0x0800 marks the name as UTF-8
     };
 
     TestZip& add (Entry entry)
@@ -56,7 +57,7 @@ public:
 
             out.writeInt (0x04034b50);
             out.writeShort (20);
-            out.writeShort (0x0800);
+            out.writeShort ((short) entry.flags);
             out.writeShort ((short) method);
             out.writeInt (0);       // time and date: 1980-01-01
             out.writeInt ((int) crc);
@@ -70,7 +71,7 @@ public:
             directory.writeInt (0x02014b50);
             directory.writeShort ((short) (3 << 8 | 20));   // made on Unix
             directory.writeShort (20);
-            directory.writeShort (0x0800);
+            directory.writeShort ((short) entry.flags);
             directory.writeShort ((short) method);
             directory.writeInt (0);
             directory.writeInt ((int) crc);

@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 
+#include "support/CapturingLogger.h"
 #include "support/ComponentImage.h"
 #include "ui/BuiltInDrawings.h"
 #include "ui/DrovixGLManager.h"
@@ -165,6 +166,68 @@ TEST_F (StateImageSetTest, DataThatIsNoPictureLeavesTheSlotEmpty)
     juce::Graphics g (canvas);
     set.Draw (g, 0);
     EXPECT_EQ (canvas.getPixelAt (5, 5).getAlpha(), 0);
+}
+
+TEST_F (StateImageSetTest, DrawingsFromOutsidePassTheSharedChecksBeforeJucesParsers)
+{
+    CapturingLogger log;
+    const auto redPng = makePng (2, 2, red), greenPng = makePng (2, 2, green);
+    juce::TemporaryFile pictureFile (".png");
+    ASSERT_TRUE (pictureFile.getFile().replaceWithData (redPng.getData(), redPng.getSize()));
+
+    const juce::String head ("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">");
+    auto dataLink = [] (const juce::MemoryBlock& png) { return "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getSize()); };
+
+    // Thousands of links to the last element: JUCE walks the whole document for each.
+    juce::String manyUses;
+
+    for (int i = 0; i < 3000; ++i)
+        manyUses << "<use xlink:href=\"#p\"/>";
+
+    struct Case { const char* what; juce::String svg; bool refused; juce::Colour centre; };
+    const Case cases[] {
+        // JUCE's XML parser went round this for ever, and read past the end of the next.
+        { "a processing instruction followed by text", "<svg><?p?>t</svg>", true, {} },
+        { "a character reference cut short", "<svg>&#x", true, {} },
+        // JUCE's SVG parser followed these until the stack ran out.
+        { "a use of itself", head + "<use id=\"a\" xlink:href=\"#a\"/><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>", false, red },
+        { "path data ending in a line command without its coordinate", head + "<path d=\"M0 0H10V10H0ZV\" fill=\"#ff0000\"/>"
+                                                                               "<path d=\"M0 0 h ,\"/></svg>", false, red },
+        { "a clip path that clips itself", head + "<clipPath id=\"c\"><g><rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/></g></clipPath>"
+                                                  "<rect width=\"10\" height=\"10\" fill=\"#00ff00\" clip-path=\"url(#c)\"/></svg>", false, green },
+        // JUCE read a picture the drawing names from the disk, and scaled an embedded one to any size.
+        { "a picture file", head + "<image xlink:href=\"" + pictureFile.getFile().getFullPathName() + "\" width=\"10\" height=\"10\"/></svg>",
+              false, juce::Colours::transparentBlack },
+        { "a picture scaled past the bound", head + "<image xlink:href=\"" + dataLink (redPng) + "\" width=\"100000\" height=\"100000\"/></svg>",
+              false, juce::Colours::transparentBlack },
+        { "links that would take long to follow", head + manyUses + "<rect id=\"p\" width=\"10\" height=\"10\"/></svg>", true, {} },
+        // JUCE's dasher made a piece per dash, and went round for ever once a step was lost.
+        { "dashes without number", head + "<path d=\"M0 5H100000000\" stroke=\"#ff0000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>"
+                                          "<rect width=\"10\" height=\"10\" style=\"fill:#00ff00;stroke-dasharray:0.5\"/></svg>", false, green },
+
+        // What editors write still draws: a declaration, a document type naming the SVG 1.1
+        // definition, a comment, a style sheet, a clip path of a use, a checked embedded picture.
+        { "an editor's drawing", juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                                 "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+                                 "<!-- Generator: an editor -->\n")) + head + "<defs><style>.a{fill:#0000ff;}</style><rect id=\"r\" width=\"10\" height=\"10\"/>"
+                                 "<clipPath id=\"c\"><use xlink:href=\"#r\"/></clipPath></defs><use xlink:href=\"#r\" class=\"a\" clip-path=\"url(#c)\"/></svg>",
+              false, blue },
+        { "the dashes of a scale", head + "<line x1=\"0\" y1=\"5\" x2=\"10\" y2=\"5\" stroke=\"#0000ff\" stroke-width=\"10\" stroke-dasharray=\"2.5 5\"/></svg>",
+              false, juce::Colours::transparentBlack },
+        { "an embedded picture", head + "<image xlink:href=\"" + dataLink (greenPng) + "\" width=\"10\" height=\"10\"/></svg>", false, green },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        log.clear();
+        StateImageSet set;
+        EXPECT_EQ (set.SetStateFromMemory (c.svg.toRawUTF8(), (int) c.svg.getNumBytesAsUTF8(), 0), ! c.refused);
+        EXPECT_EQ (log.containsSubstring ("DrawableCache: skipping a drawing: "), c.refused) << log.getLines().joinIntoString (" / ");
+
+        if (! c.refused)
+            EXPECT_EQ (drawAndProbe (set, 0, { 0, 0, 20, 20 }, { 10, 10 }), c.centre);
+    }
 }
 
 TEST_F (StateImageSetTest, StatesWithoutAPictureFallBackToNormalAndDisabledAddsTheVeil)

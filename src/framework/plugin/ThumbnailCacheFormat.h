@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SoundFileCheck.h"
+
 #include <juce_core/juce_core.h>
 
 #include <limits>
@@ -16,7 +18,8 @@ struct ThumbnailCacheFormat
 {
     static constexpr juce::int32 magic = 0x436D6854;      // "ThmC" read as a little-endian int32
     static constexpr int thumbnailHeaderBytes = 52;
-    static constexpr int maxThumbnailChannels = 64;
+    /** A thumbnail of a sound the sound check let through. */
+    static constexpr int maxThumbnailChannels = olvane::services::SoundFileCheck::maxChannels;
 
     /** A sound's length in its own samples fits an int (ZTSound refuses longer ones), so a
         thumbnail of a longer one was never written by this program. */

@@ -111,6 +111,7 @@ void ZTSound::Unload()
     resampler.reset();
     source.reset();
     reader.reset();
+    loadedFile.reset();
     preparedBlockSize = 0;
     resamplerChannels = 0;
 
@@ -138,17 +139,44 @@ bool ZTSound::CreateReaderFromStream (const juce::MemoryBlock& bytes)
 
 bool ZTSound::CreateReaderFromFile (const juce::File& file)
 {
-    auto* manager = GetSoundManager();
-
-    if (manager == nullptr || ! file.existsAsFile() || ! IsSafeToRead (olvane::services::SoundFileCheck::check (file)))
+    if (GetSoundManager() == nullptr || ! file.existsAsFile())
         return false;
 
-    reader.reset (manager->GetFormatManager().createReaderFor (file));
+    auto opened = olvane::services::SoundFileCheck::open (file);
+
+    if (! IsSafeToRead (opened.check) || ! opened.isOk())
+        return false;
+
+    loadedFile = std::move (opened.file);
+    reader = CreateReaderOfLoadedFile();
 
     if (reader != nullptr && ! IsUsableRate (reader->sampleRate, "a file's rate"))
         reader.reset();
 
     return reader != nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> ZTSound::CreateReaderOfLoadedFile() const
+{
+    auto* manager = GetSoundManager();
+
+    if (manager == nullptr || loadedFile == nullptr)
+        return {};
+
+    // As JUCE reads a file, by the formats its extension names, but from the open file the check
+    // read: a second open of the path could meet another file.
+    auto& formats = manager->GetFormatManager();
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+
+        if (format->canHandleFile (loadedFile->getFile()))
+            if (std::unique_ptr<juce::AudioFormatReader> made { format->createReaderFor (loadedFile->createStream().release(), true) })
+                return made;
+    }
+
+    return {};
 }
 
 bool ZTSound::SetupFromReader()

@@ -28,7 +28,8 @@ class ZTSoundManager;
     never inside the source or the resampler at once; Render on a playing sound reads in pieces of
     the mixer's block size, letting the mixer in between.
 
-    Bytes from outside pass services::SoundFileCheck before JUCE's readers see them. Rates, from a
+    Bytes from outside pass services::SoundFileCheck before JUCE's readers see them; a file is
+    opened once, and the check and every reader of it read that open file. Rates, from a
     file or a module, are taken only within [minSampleRate, maxSampleRate], so the
     resampling ratio stays within a factor of 96 either way; a sound whose length in output samples
     would not fit an int is refused. Both refusals are logged. */
@@ -155,6 +156,11 @@ protected:
     /** The module resource the sound was read from; null for any other load. */
     const juce::Uuid& GetResourceId() const noexcept             { return resourceId; }
 
+    /** Another reader of the file the sound was loaded from, reading the open file the check read
+        (never the path again); null when the sound was not loaded from a file or no format reads
+        it. */
+    std::unique_ptr<juce::AudioFormatReader> CreateReaderOfLoadedFile() const;
+
 private:
     double resamplingRatio() const;
 
@@ -181,6 +187,7 @@ private:
     bool deleteWhenStopped = false;
     DrovResource* resource = nullptr;   // one use of it is ours
     juce::Uuid resourceId = juce::Uuid::null();
+    std::shared_ptr<const olvane::services::OpenedFile> loadedFile;   // the file the check and the readers read
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<juce::PositionableAudioSource> source;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;

@@ -87,13 +87,11 @@ bool ZTSoundView::CreateReaderFromFile (const juce::File& file)
     if (! ZTSound::CreateReaderFromFile (file))
         return false;
 
-    auto* manager = GetSoundManager();
-
     if (! makeThumbnail (samplesPerThumbnailSample (GetReader()->sampleRate)))
         return true;
 
     thumbnailHash = HashOfFile (file);
-    thumbnail->setReader (manager->GetFormatManager().createReaderFor (file), thumbnailHash);
+    thumbnail->setReader (CreateReaderOfLoadedFile().release(), thumbnailHash);
     startTimer (80);
     return true;
 }

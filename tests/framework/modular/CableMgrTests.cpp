@@ -98,6 +98,39 @@ TEST_F (PatchTest, TwoManagersShareThePreferencesSettings)
     EXPECT_DOUBLE_EQ (second.GetCableSettings().cableThickness, 1.0);
 }
 
+TEST_F (PatchTest, NonFiniteSettingsReadAsTheDefaultsAndTheCablesStillDraw)
+{
+    auto& patch = loadJacks();
+    auto& mgr = patch.mgr();
+    auto* cable = patch.connect (patch.jack (1, 0), patch.jack (0, 0));
+    ASSERT_NE (cable, nullptr);
+    const CableSettings defaults;
+
+    for (const double value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (value);
+
+        // Each setter rebuilds or repaints the cables, which cast sizes and intervals to integers.
+        mgr.SetCableThickness (0.5);
+        mgr.SetCableThickness (value);
+        EXPECT_DOUBLE_EQ (mgr.GetCableSettings().cableThickness, defaults.cableThickness);
+        EXPECT_GE (cable->GetThickness(), 1.0f);
+
+        mgr.SetSignalAnimationIntensity (1.0, true);
+        mgr.SetSignalAnimationIntensity (value, true);
+        EXPECT_DOUBLE_EQ (mgr.GetCableSettings().antensity, defaults.antensity);
+        EXPECT_EQ (mgr.GetCableSettings().animationInterval, 1290);
+
+        mgr.SetTransparency (0.4f);
+        mgr.SetTransparency ((float) value);
+        EXPECT_FLOAT_EQ (mgr.GetTransparency(), CableLayer::defaultTransparency);
+
+        cable->RepaintArea();
+        paintToImage (patch.container());
+    }
+}
+
 TEST_F (PatchTest, AConnectionUndoneAndRedoneKeepsItsColour)
 {
     auto& patch = loadJacks();

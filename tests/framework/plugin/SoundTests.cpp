@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 namespace olvane::test
 {
@@ -526,7 +528,8 @@ TEST_F (SoundTest, WavAndAiffFilesAsJucesWritersMakeThemLoad)
                 writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
             }
 
-            EXPECT_TRUE (olvane::services::SoundFileCheck::check (file).isOk()) << name << ": " << olvane::services::SoundFileCheck::check (file).problem;
+            const auto opened = olvane::services::SoundFileCheck::open (file);
+            EXPECT_TRUE (opened.isOk()) << name << ": " << opened.check.problem;
 
             for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
             {
@@ -535,6 +538,76 @@ TEST_F (SoundTest, WavAndAiffFilesAsJucesWritersMakeThemLoad)
                 EXPECT_TRUE (host().IsSoundStereo (fileId)) << name << " " << how;
             }
         }
+}
+
+TEST_F (SoundTest, SoundsOfManyChannelsAsSoxWritesThemLoad)
+{
+    makeSoundInstance();
+
+    // Written by sox 14.4.2 ("sox -n -r 48000 -c 9 -b 16 sox-9-channels.wav synth 0.001 sine 440",
+    // and so on): extensible WAVs, and an AIFF with sox's comment chunk before its common chunk.
+    struct Case { const char* name; int channels; };
+
+    for (const auto& c : { Case { "sox-9-channels.wav", 9 }, Case { "sox-16-channels.wav", 16 }, Case { "sox-10-channels.aiff", 10 } })
+    {
+        const auto file = juce::File (OLVANE_TEST_SOUNDS).getChildFile (c.name);
+        const auto opened = olvane::services::SoundFileCheck::open (file);
+        EXPECT_TRUE (opened.isOk()) << c.name << ": " << opened.check.problem;
+        EXPECT_EQ (opened.check.channels, c.channels) << c.name;
+
+        for (const char* how : { "LoadSoundFromFile", "LoadSoundFromMemory" })
+        {
+            const int id = callAsModule ("CreateSound");
+            EXPECT_EQ (callAsModule (how, file.getFullPathName(), id), 1) << c.name << " " << how;
+            EXPECT_EQ (host().GetSoundLength (id), 48) << c.name << " " << how;
+
+            // The sine reaches the first channel read out.
+            std::vector<float> left (40), right (40);
+            EXPECT_EQ (host().RenderSoundSamples (id, 40, left.data(), right.data()), 40) << c.name << " " << how;
+            EXPECT_GT (juce::FloatVectorOperations::findMaximum (left.data(), 40), 0.1f) << c.name << " " << how;
+        }
+    }
+}
+
+TEST_F (SoundTest, ASoundFileIsOpenedOnceForItsCheckAndEveryReader)
+{
+    makeSoundInstance();
+    const auto folder = root.root().getChildFile ("opened");
+    const auto file = writeSoundFile (folder, { "opened.wav", 2, 48000.0, 4800 });
+
+    // Every open of a file in the folder, as the system reports it. Closes are watched too: the
+    // system merges events that repeat the one before while it is unread.
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    auto opensSince = [watch]
+    {
+        int opens = 0;
+        alignas (inotify_event) char buffer[4096];
+
+        for (ssize_t n; (n = ::read (watch, buffer, sizeof (buffer))) > 0;)
+            for (ssize_t at = 0; at < n; at += (ssize_t) sizeof (inotify_event) + reinterpret_cast<inotify_event*> (buffer + at)->len)
+                opens += (reinterpret_cast<inotify_event*> (buffer + at)->mask & IN_OPEN) != 0 ? 1 : 0;
+
+        return opens;
+    };
+
+    // A plain sound, then a sound view, whose thumbnail reads the file too (on its own thread).
+    EXPECT_EQ (callAsModule ("LoadSoundFromFile", file.getFullPathName(), fileId), 1);
+    EXPECT_EQ (opensSince(), 1) << "the check and the sound's reader";
+
+    EXPECT_EQ (callAsModule ("LoadSoundFromFile", file.getFullPathName(), viewId), 1);
+    auto* view = find<ZTSoundView> (viewId);
+    ASSERT_NE (view, nullptr);
+    ASSERT_NE (view->GetThumbnail(), nullptr);
+
+    for (int i = 0; i < 5000 && ! view->GetThumbnail()->isFullyLoaded(); ++i)
+        juce::Thread::sleep (2);
+
+    EXPECT_TRUE (view->GetThumbnail()->isFullyLoaded());
+    EXPECT_EQ (opensSince(), 1) << "the check, the sound's reader and the thumbnail's";
+    ::close (watch);
 }
 
 TEST_F (SoundTest, HeadersJucesReadersWouldTrustAreRefusedBeforeThem)
@@ -616,13 +689,14 @@ TEST_F (SoundTest, HeadersJucesReadersWouldTrustAreRefusedBeforeThem)
         { "extensible WAV", wavWith (extensible (24, 1, 40)), true, "" },
         { "RF64 with its size chunk first", rf64 (true), true, "" },
         { "hand-made AIFF", aiffWith (a.aiffCommon (2, 16)), true, "" },
+        { "WAV of 64 channels", wavWith (w.wavFormat (1, 64, 16)), true, "" },
         { "little-endian AIFC", aiffWith (a.aiffCommon (1, 24, "sowt"), nullptr, {}, -1, "AIFC"), true, "" },
         { "AIFF of 32-bit integers", aiffWith (a.aiffCommon (2, 32)), true, "" },
         { "AIFC of 32-bit floats", aiffWith (a.aiffCommon (1, 32, "fl32"), nullptr, {}, -1, "AIFC"), true, "" },
         { "AIFF with a marker", aiffWith (a.aiffCommon (1, 16), "MARK", markers (1)), true, "" },
 
         { "WAV of no channels", wavWith (w.wavFormat (1, 0, 16)), false, "0 channels" },
-        { "WAV of nine channels", wavWith (w.wavFormat (1, 9, 16)), false, "9 channels" },
+        { "WAV of 65 channels", wavWith (w.wavFormat (1, 65, 16)), false, "65 channels" },
         { "WAV of 12-bit samples", wavWith (w.wavFormat (1, 1, 12)), false, "12 bits" },
         { "WAV of 64-bit floats", wavWith (w.wavFormat (3, 1, 64)), false, "64 bits" },
         { "WAV of compressed samples", wavWith (w.wavFormat (2, 1, 4)), false, "coding" },

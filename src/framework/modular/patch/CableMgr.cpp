@@ -8,6 +8,7 @@
 #include "framework/modular/patch/PatchImages.h"
 #include "framework/modular/patch/ZTJack.h"
 #include "framework/modular/patch/ZTMultiJack.h"
+#include "services/CheckedNumber.h"
 #include "services/ZTPrefs.h"
 
 namespace
@@ -304,7 +305,9 @@ void CableMgr::SetShowCables (bool show)
 
 void CableMgr::SetTransparency (float alpha)
 {
-    transparency = juce::jlimit (0.0f, 1.0f, alpha);
+    // The cables cast their see-through level and sizes to whole pixels: a NaN from any caller
+    // reads as the default.
+    transparency = olvane::services::ClampedIfFinite (alpha, 0.0f, 1.0f, defaultTransparency);
 
     if (ZTComponent::IsStandalone())
         GetCableSettings().transparencyLevel = transparency;
@@ -315,7 +318,7 @@ void CableMgr::SetTransparency (float alpha)
 void CableMgr::SetCableThickness (double scale)
 {
     auto& settings = GetCableSettings();
-    settings.cableThickness = (double) (float) juce::jlimit (0.1, 1.0, scale);
+    settings.cableThickness = (double) (float) olvane::services::ClampedIfFinite (scale, 0.1, 1.0, CableSettings().cableThickness);
 
     for (auto* cable : cables)
         cable->UpdateEndPoints (settings.animateCables, true);
@@ -324,7 +327,7 @@ void CableMgr::SetCableThickness (double scale)
 void CableMgr::SetSignalAnimationIntensity (double intensity, bool store)
 {
     auto& settings = GetCableSettings();
-    const double v = juce::jlimit (0.0, 1.0, intensity);
+    const double v = olvane::services::ClampedIfFinite (intensity, 0.0, 1.0, CableSettings().antensity);
 
     if (store)
         settings.antensity = v;
@@ -592,7 +595,7 @@ void CableMgr::LoadState (const juce::ValueTree& state)
         return;
 
     const double level = child.getProperty ("TransparencyLevel", (double) transparency);
-    transparency = std::isfinite (level) ? (float) juce::jlimit (0.0, 1.0, level) : transparency;
+    transparency = (float) olvane::services::ClampedIfFinite (level, 0.0, 1.0, (double) transparency);
     newCableColour = colourFromHex (child.getProperty ("CableColor", hexOf (juce::Colour (defaultCableColour))).toString());
     randomCableColour = child.getProperty ("RandomCableColor", randomCableColour);
     showCables = child.getProperty ("ShowCables", showCables);

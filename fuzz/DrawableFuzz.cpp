@@ -1,0 +1,28 @@
+// SVG bytes from outside (a skin's picture, a module's image resource) as an image set takes them:
+// through the drawable cache and the checks it puts before JUCE's XML and SVG parsers, then drawn
+// as a widget draws its picture, turned and into a rectangle of another shape.
+#include "FuzzSupport.h"
+
+#include "ui/DrawableCache.h"
+#include "ui/StateImageSet.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    olvane::fuzz::Environment::get();
+    static const bool cacheHeld = [] { DrawableCache::AddUser(); return true; }();
+    juce::ignoreUnused (cacheHeld);
+
+    // The cache knows a text by its address; the set gives its use back before the next input.
+    const juce::MemoryBlock text (data, size);
+    StateImageSet set;
+
+    if (set.SetStateDrawableFromMemory (StateImageSet::normalState, text.getData(), (int) text.getSize(), 1.0f, juce::Uuid::null()))
+    {
+        juce::Image canvas (juce::Image::ARGB, 24, 16, true);
+        juce::Graphics g (canvas);
+        const juce::Rectangle<int> area (2, 1, 20, 14);
+        set.Draw (g, StateImageSet::normalState, true, 0.7f, &area);
+    }
+
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace olvane::services
+{
+/** SVG text from outside (a skin's picture, a module's image resource) as a drawing of JUCE's SVG
+    parser (juce::Drawable::createFromSVG), once the text is safe for it to read; null, with the
+    reason in problem, when refused.
+
+    The bytes pass the shared text and XML checks (TextFromUTF8 after a UTF-8 byte-order mark,
+    IsParsableXml) before JUCE's XML parser sees them, and the root must be an "svg" element. In
+    the parsed document, what JUCE's SVG parser would mishandle is taken out: an "image" whose
+    picture is not a PNG or JPEG within the artwork bound held in the text itself (JUCE decodes it
+    unchecked, scales it to any size it names, and reads a named file from the disk); a "use" that
+    leads to another "use" (JUCE follows a loop of them until the stack runs out); a group, an
+    "svg", a link, a switch, a style sheet or definitions inside a "clipPath" (JUCE reads them again
+    each time the clip path is applied, so a clip path could hold itself); and a horizontal or
+    vertical line command without its coordinate at the end of path data (JUCE reads past the
+    text's end after it). A document whose references and class styles would make JUCE's lookups
+    cost more than maxWork steps (each walks the document, or the style sheet for every styled
+    ancestor) is refused whole. Dash patterns that would cut the drawing's paths into more than
+    maxDashes pieces are left out (logged), and those strokes drawn solid.
+
+    Message thread (JUCE's drawables); no state of its own. */
+std::unique_ptr<juce::Drawable> DrawingFromOutsideSvg (const void* data, size_t size, juce::String& problem);
+
+namespace svg
+{
+/** Nesting JUCE's SVG parser meets: it recurses a few times per level. */
+constexpr int maxDepth = 64;
+
+/** The steps of JUCE's lookups a drawing may cost: about a second in a build with the address
+    sanitizer and no optimisation, a small part of that in the program's; a drawing of a thousand
+    elements styled by class, or of thousands of references, stays within it. */
+constexpr juce::int64 maxWork = (juce::int64) 1 << 26;
+
+/** Pieces JUCE's dasher may make of a drawing's paths: the ticks of a dial's scale come to a few
+    hundred. */
+constexpr double maxDashes = 65536.0;
+} // namespace svg
+
+} // namespace olvane::services
