@@ -125,6 +125,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             break;
 
         case HubReaction::loginFailed:
+        case HubReaction::libraryFetchFailed:
             if (eightiesAnimation != nullptr)
                 views->SetAnimating (eightiesAnimation.get(), false);
             break;
