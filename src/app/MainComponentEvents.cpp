@@ -210,6 +210,9 @@ void MainComponent::actionListenerCallback (const juce::String& message)
         case HubReaction::none:
             break;
     }
+
+    // After the reaction: the list a fetch brings is part of what the start-up waits for.
+    NoteFetchEvent (message);
 }
 
 void MainComponent::RefreshViews()
