@@ -173,17 +173,23 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
     const bool isStoreView = kind.kind == PageKind::storeView;
 
     // A page that cannot be fetched ends the request as a failure; the start-up goes on without it.
+    auto fail = [&]
+    {
+        juce::Logger::writeToLog (kind.badRequestLine);
+        queueEvent (kind.failEvent, isStoreView);
+        runNextAction();
+    };
+
+    // A later page is sent without waiting for its reply: the thread parses the page it has, and
+    // reads the other paged request's reply, while the server makes the next one.
     auto open = [&] (std::optional<juce::uint32> generation)
     {
         OpenOptions options;
         options.expectedGeneration = generation;
+        options.waitForReply = ! generation.has_value();
 
-        if (openRequest (request, kind.startLine, options) != OpenResult::failed)
-            return;
-
-        juce::Logger::writeToLog (kind.badRequestLine);
-        queueEvent (kind.failEvent, isStoreView);
-        runNextAction();
+        if (openRequest (request, kind.startLine, options) == OpenResult::failed)
+            fail();
     };
 
     if (stateOf (request) == ServerRequest::asked)
@@ -193,7 +199,17 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         return;
     }
 
-    auto reply = takeReply (request);
+    bool noReply = false;
+    auto reply = awaitSentRequest (request, noReply);
+
+    if (noReply)
+    {
+        fail();
+        return;
+    }
+
+    if (! reply)
+        reply = takeReply (request);
 
     if (! reply)
         return;
