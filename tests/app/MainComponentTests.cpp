@@ -147,12 +147,7 @@ TEST_F (MainComponentTest, AnAcceptedAgreementIsStoredAndNotAskedAgain)
 TEST_F (MainComponentTest, FailuresShowTheProductsOwnErrorUnderTheirTitle)
 {
     start();
-    ProductRecord record;
-    record.productID = "5001";
-    record.productType = "bundles";
-    record.name = "Glasswing Reverb";
-    record.bOwnedByUser = true;
-    client().GetCatalog().AddOrUpdateProduct (record);
+    auto record = addOwnedRecord ("5001", "bundles", "Glasswing Reverb");
     auto* product = manager().GetOrCreateProduct (record, false, false);
     ASSERT_NE (product, nullptr);
 
@@ -286,12 +281,7 @@ TEST_P (LibraryReplyTest, EndsTheStartUpAnimation)
         server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
 
     // What an earlier run saved: a product the library's later pages list.
-    ProductRecord saved;
-    saved.productID = "1004";
-    saved.productType = "plugins";
-    saved.name = "Saved Plug-in";
-    saved.bOwnedByUser = true;
-    client().GetCatalog().AddOrUpdateProduct (saved);
+    addOwnedRecord ("1004", "plugins", "Saved Plug-in");
 
     EventRecorder events;
     client().addActionListener (&events);
