@@ -17,6 +17,8 @@
 // catalog, the library and the store view merged whole, the notifications in), both told by the
 // program's start-up markers on its standard output. Against it: libcurl sending the start-up
 // requests that program start sent, as above. Its wall-time ratio is the one printed as "program".
+// OLVANE_STARTUP_PROGRAM names another build of the program to start instead of this build's, so
+// that two builds can be compared on the same machine load.
 #include "RatioReporter.h"
 #include "StoreServerProcess.h"
 #include "app/MainComponent.h"
@@ -388,7 +390,7 @@ double programFetchSeconds (Store& s)
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = OLVANE_PROGRAM_PATH;
+    auto program = juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_PROGRAM", OLVANE_PROGRAM_PATH).toStdString();
     char* argv[] = { program.data(), nullptr };
     pid_t pid = -1;
     auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv, envp.data());
