@@ -9,8 +9,20 @@
 //
 // The reporter's ratios are of process CPU time (client / libcurl); after them this program
 // prints the wall times of both and their ratio, which is what a user waits for.
+//
+// With a display (run it as  xvfb-run -a build/release/bench/bench_store_startup ) the real
+// program is measured too: each start is a new process of this build's program in a home where an
+// earlier sign-in left its session (no catalog, no product database yet), ended with SIGKILL. Its
+// time runs from the moment it starts its store client to the moment its fetch has ended (the
+// catalog, the library and the store view merged whole, the notifications in), both told by the
+// program's start-up markers on its standard output. Against it: libcurl sending the start-up
+// requests that program start sent, as above. Its wall-time ratio is the one printed as "program".
+// OLVANE_STARTUP_PROGRAM names another build of the program to start instead of this build's, so
+// that two builds can be compared on the same machine load.
 #include "RatioReporter.h"
 #include "StoreServerProcess.h"
+#include "app/MainComponent.h"
+#include "services/StringCipher.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
@@ -18,11 +30,21 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -178,12 +200,33 @@ struct Store
         return stream != nullptr ? stream->readEntireStreamAsString() : juce::String();
     }
 
+    /** A home where the program's earlier sign-in left its session and the accepted licence;
+        each program start gets a fresh copy of it. */
+    juce::File programHome()
+    {
+        auto home = folder.getChildFile ("program-home");
+
+        if (! home.isDirectory())
+        {
+            auto settings = home.getChildFile (".config/VaskelAudio/Olvane/Settings");
+            settings.createDirectory();
+            settings.getChildFile ("OlvanePrefs.xml").replaceWithText (
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<DMPrefs AgreedToEULA=\"1\" ShowHighlitedProducts=\"0\"/>\r\n");
+            settings.getChildFile ("Vaskel Audio Olvane.settings").replaceWithText (
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"accessToken\" val=\""
+                + EncryptString (client->GetAccessToken(), GetTokenCipherKey()) + "\"/>\n</PROPERTIES>\n");
+        }
+
+        return home;
+    }
+
     juce::File folder;
     std::unique_ptr<juce::FileLogger> logger;
     olvane::bench::StoreServerProcess server;
     Waiter waiter;
     ZTInternet* client = nullptr;
     std::vector<LoggedRequest> startUpRequests;   // of the last measured client start-up
+    std::vector<LoggedRequest> programRequests;   // of the last measured program start-up
 };
 
 std::unique_ptr<Store> store;
@@ -248,13 +291,13 @@ void Client_StartUp (benchmark::State& state)
     state.counters["requests"] = (double) s.startUpRequests.size();
 }
 
-void Baseline_Libcurl (benchmark::State& state)
+/** Sends the requests one after another on one reused libcurl handle, as often as the state
+    asks, and notes the wall times under the name. */
+void replayWithLibcurl (benchmark::State& state, Store& s, const std::vector<LoggedRequest>& requests, const std::string& name)
 {
-    auto& s = storeWith ((int) state.range (0), (int) state.range (1));
-
-    if (s.startUpRequests.empty())
+    if (requests.empty())
     {
-        state.SkipWithError ("no client start-up to repeat");
+        state.SkipWithError ("no start-up to repeat");
         return;
     }
 
@@ -264,7 +307,7 @@ void Baseline_Libcurl (benchmark::State& state)
         auto* curl = curl_easy_init();
         bool ok = true;
 
-        for (auto& request : s.startUpRequests)
+        for (auto& request : requests)
         {
             curl_slist* headers = nullptr;
 
@@ -293,11 +336,148 @@ void Baseline_Libcurl (benchmark::State& state)
 
         curl_easy_cleanup (curl);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        note ("libcurl/" + caseName (state), elapsed.count());
+        note (name + "/" + caseName (state), elapsed.count());
 
         if (! ok)
             state.SkipWithError ("a libcurl request failed");
     }
+}
+
+void Baseline_Libcurl (benchmark::State& state)
+{
+    auto& s = storeWith ((int) state.range (0), (int) state.range (1));
+    replayWithLibcurl (state, s, s.startUpRequests, "libcurl");
+}
+
+//==============================================================================
+/** Starts the program in a fresh copy of the home and returns the seconds from its fetch-start
+    marker to its fetch-end marker; negative when it did not get there. The program is ended with
+    SIGKILL, which writes nothing. */
+double programFetchSeconds (Store& s)
+{
+    auto home = s.folder.getChildFile ("program-run");
+    home.deleteRecursively();
+    s.programHome().copyDirectoryTo (home);
+    auto systemRoot = s.folder.getChildFile ("program-system");
+    systemRoot.deleteRecursively();
+
+    std::vector<std::string> env { "HOME=" + home.getFullPathName().toStdString(),
+                                   "OLVANE_SYSTEM_ROOT=" + systemRoot.getFullPathName().toStdString(),
+                                   "OLVANE_STORE_URL=" + s.server.baseUrl().toStdString(),
+                                   "OLVANE_ELEVATE_COMMAND=",
+                                   "OLVANE_STARTUP_MARKER=1" };
+
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        std::string entry (*e);
+        auto name = entry.substr (0, entry.find ('=') + 1);
+
+        if (std::none_of (env.begin(), env.end(), [&] (auto& given) { return given.rfind (name, 0) == 0; }))
+            env.push_back (entry);
+    }
+
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    int fromChild[2];
+
+    if (pipe2 (fromChild, O_CLOEXEC) != 0)
+        return -1;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto program = juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_PROGRAM", OLVANE_PROGRAM_PATH).toStdString();
+    char* argv[] = { program.data(), nullptr };
+    pid_t pid = -1;
+    auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fromChild[1]);
+
+    std::string output;
+    std::optional<std::chrono::steady_clock::time_point> started;
+    double seconds = -1;
+    char buffer[4096];
+    pollfd waiting { fromChild[0], POLLIN, 0 };
+
+    while (error == 0 && seconds < 0 && ::poll (&waiting, 1, 600000) > 0)
+    {
+        auto n = ::read (fromChild[0], buffer, sizeof (buffer));
+
+        if (n <= 0)
+            break;
+
+        output.append (buffer, (size_t) n);
+
+        if (! started && output.find (MainComponent::fetchStartMarkerText) != std::string::npos)
+            started = std::chrono::steady_clock::now();
+
+        if (started && output.find (MainComponent::fetchEndMarkerText) != std::string::npos)
+            seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - *started).count();
+    }
+
+    ::close (fromChild[0]);
+
+    if (pid > 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+
+    if (seconds < 0)
+        std::fprintf (stderr, "the program said:\n%s\n", output.c_str());
+
+    return seconds;
+}
+
+/** The requests of the program's start-up fetch, without what its views asked for meanwhile
+    (images) and the order of its own free item. */
+std::vector<LoggedRequest> startUpFetchRequests (const std::vector<LoggedRequest>& all)
+{
+    std::vector<LoggedRequest> result;
+
+    for (auto& request : all)
+    {
+        auto path = request.target.substr (0, request.target.find ('?'));
+
+        if (path == "/api/oauth/token/check" || path == "/api/me" || path == "/api/v3/library" || path == "/api/products"
+            || path == "/api/me/product-prices" || path == "/api/cart" || path == "/api/notifications")
+            result.push_back (request);
+    }
+
+    return result;
+}
+
+void Program_StartUp (benchmark::State& state)
+{
+    auto& s = storeWith ((int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+    {
+        s.clearLog();
+        auto seconds = programFetchSeconds (s);
+
+        if (seconds < 0)
+        {
+            state.SkipWithError ("the program's start-up fetch did not end");
+            break;
+        }
+
+        state.SetIterationTime (seconds);
+        note ("program/" + caseName (state), seconds);
+        s.programRequests = startUpFetchRequests (s.loggedRequests());
+    }
+
+    state.counters["requests"] = (double) s.programRequests.size();
+}
+
+void Baseline_ProgramLibcurl (benchmark::State& state)
+{
+    auto& s = storeWith ((int) state.range (0), (int) state.range (1));
+    replayWithLibcurl (state, s, s.programRequests, "program-libcurl");
 }
 } // namespace
 
@@ -309,6 +489,11 @@ static void registerTurns()
     // Products and page size: the store of 100-item pages, and the demo store's 10-item pages.
     const std::pair<int, int> cases[] = { { 1000, 100 }, { 20000, 100 }, { 5000, 10 } };
 
+    const bool withProgram = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+
+    if (! withProgram)
+        std::fprintf (stderr, "no display: the real program is not measured (run this under xvfb-run -a)\n");
+
     for (auto [products, pageSize] : cases)
     {
         for (int turn = 0; turn < 3; ++turn)
@@ -317,6 +502,14 @@ static void registerTurns()
                 ->Args ({ products, pageSize })->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
             benchmark::RegisterBenchmark ("Baseline_Libcurl", Baseline_Libcurl)
                 ->Args ({ products, pageSize })->Iterations (1)->UseRealTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+
+            if (withProgram)
+            {
+                benchmark::RegisterBenchmark ("Program_StartUp", Program_StartUp)
+                    ->Args ({ products, pageSize })->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+                benchmark::RegisterBenchmark ("Baseline_ProgramLibcurl", Baseline_ProgramLibcurl)
+                    ->Args ({ products, pageSize })->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+            }
         }
     }
 }
@@ -339,6 +532,13 @@ int main (int argc, char** argv)
             std::printf ("  %9s (products/page size): client %8.1f ms, libcurl %8.1f ms, client / libcurl = %.2f\n", name,
                          1000.0 * client.first / client.second, 1000.0 * curl.first / curl.second,
                          (client.first / client.second) / (curl.first / curl.second));
+
+        auto program = wallTimes["program/" + std::string (name)], programCurl = wallTimes["program-libcurl/" + std::string (name)];
+
+        if (program.second > 0 && programCurl.second > 0)
+            std::printf ("  %9s (products/page size): program %7.1f ms, libcurl %8.1f ms, program / libcurl = %.2f\n", name,
+                         1000.0 * program.first / program.second, 1000.0 * programCurl.first / programCurl.second,
+                         (program.first / program.second) / (programCurl.first / programCurl.second));
     }
 
     curl_global_cleanup();

@@ -160,6 +160,14 @@ void MainComponent::Initialize()
     client->GetCatalog().addActionListener (this);
     listening = true;
 
+    if (juce::SystemStats::getEnvironmentVariable ("OLVANE_STARTUP_MARKER", {}).isNotEmpty())
+    {
+        fetchEndMarkerWaitsFor = { "full_catalog_received", "full_user_catalog_received", "full_user_view_received",
+                                   "notifications_received" };
+        std::printf ("%s\n", fetchStartMarkerText);
+        std::fflush (stdout);
+    }
+
     client->Start (this, true, true, true);
 
     productsManager->LoadProducts (databaseReadAhead.get());
@@ -282,6 +290,20 @@ void MainComponent::paintOverChildren (juce::Graphics&)
 
     startupMarkerPending = false;
     std::printf ("%s\n", startupMarkerText);
+    std::fflush (stdout);
+}
+
+void MainComponent::NoteFetchEvent (const juce::String& message)
+{
+    if (fetchEndMarkerWaitsFor.isEmpty())
+        return;
+
+    fetchEndMarkerWaitsFor.removeString (message == "no_notifications_received" ? "notifications_received" : message);
+
+    if (! fetchEndMarkerWaitsFor.isEmpty())
+        return;
+
+    std::printf ("%s\n", fetchEndMarkerText);
     std::fflush (stdout);
 }
 

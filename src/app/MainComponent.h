@@ -110,6 +110,11 @@ public:
     /** What a start with $OLVANE_STARTUP_MARKER set prints once its list first shows products. */
     static constexpr const char* startupMarkerText = "olvane: first product list painted";
 
+    /** What such a start prints as it starts the store client, and once the start-up fetch has
+        ended: the catalog, the library and the store view merged whole, and the notifications in. */
+    static constexpr const char* fetchStartMarkerText = "olvane: start-up fetch started";
+    static constexpr const char* fetchEndMarkerText = "olvane: start-up fetch ended";
+
     /** The title of the licence agreement's window. */
     static inline const juce::String licenceTitle { "Vaskel Audio Olvane EULA" };
 
@@ -161,6 +166,10 @@ private:
     // With $OLVANE_STARTUP_MARKER set, the first paint of a list that shows products prints
     // startupMarkerText on standard output (the start-up benchmark waits for it).
     bool startupMarkerPending = false;
+
+    // The same for the end of the start-up fetch: the events it still waits for.
+    juce::StringArray fetchEndMarkerWaitsFor;
+    void NoteFetchEvent (const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

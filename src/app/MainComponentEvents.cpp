@@ -125,6 +125,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             break;
 
         case HubReaction::loginFailed:
+        case HubReaction::libraryFetchFailed:
             if (eightiesAnimation != nullptr)
                 views->SetAnimating (eightiesAnimation.get(), false);
             break;
@@ -209,6 +210,9 @@ void MainComponent::actionListenerCallback (const juce::String& message)
         case HubReaction::none:
             break;
     }
+
+    // After the reaction: the list a fetch brings is part of what the start-up waits for.
+    NoteFetchEvent (message);
 }
 
 void MainComponent::RefreshViews()

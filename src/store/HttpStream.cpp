@@ -56,7 +56,7 @@ HttpStream::~HttpStream()
     curl_slist_free_all (static_cast<curl_slist*> (headerList));
 }
 
-bool HttpStream::Connect()
+bool HttpStream::Send()
 {
     jassert (! started);
     started = true;
@@ -116,6 +116,18 @@ bool HttpStream::Connect()
     if (curl_multi_add_handle (group, handle) != CURLM_OK)
         return false;
 
+    // On a kept connection the request leaves here; a new connection is at least begun.
+    sentAlready = true;
+    Step (0);
+    return true;
+}
+
+bool HttpStream::Connect()
+{
+    if (! sentAlready && ! Send())
+        return false;
+
+    auto* handle = static_cast<CURL*> (easy);
     auto reported = std::numeric_limits<size_t>::max();
 
     while (! finished && Buffered() == 0 && ! ShouldStop())

@@ -58,6 +58,11 @@ public:
         callback): the status is then 0. */
     bool Connect();
 
+    /** Sends the request (as far as the connection lets it go at once) without waiting for the
+        reply, so that its owner can do other work while the server answers; Connect then waits
+        for the reply. False when the request could not be set up. */
+    bool Send();
+
     /** Closes the connection from any thread; a wait in Connect or read ends at once. */
     void Cancel();
 
@@ -111,7 +116,7 @@ private:
 
     juce::HeapBlock<char> buffer;
     size_t start = 0, end = 0, sent = 0;
-    bool paused = false, finished = false, started = false, reusedConnection = false;
+    bool paused = false, finished = false, started = false, sentAlready = false, reusedConnection = false;
     int result = 0;
     std::atomic<bool> cancelled { false };
 

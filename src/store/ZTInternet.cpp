@@ -404,14 +404,9 @@ bool ZTInternet::ContinueUnlessThreadExiting() const
     return ! threadShouldExit();
 }
 
-std::unique_ptr<HttpStream> ZTInternet::makeRequest (const juce::URL& address, bool usePost, const juce::String& extraHeaders,
-                                                     const FileUpload& upload, ProgressCallback progress, int timeoutMs,
-                                                     juce::StringPairArray* responseHeaders, int* statusCode,
-                                                     const std::function<void (HttpStream*)>& connecting)
+std::unique_ptr<HttpStream> ZTInternet::makeStream (const juce::URL& address, bool usePost, const juce::String& extraHeaders,
+                                                    const FileUpload& upload, ProgressCallback progress, int timeoutMs)
 {
-    if (statusCode != nullptr)
-        *statusCode = 0;
-
     // Every request carries the password or the access token: never send one in the clear to
     // another machine, whatever address the settings hold.
     if (! StoreConfig::IsAllowedServerUrl (address.toString (false)))
@@ -431,12 +426,27 @@ std::unique_ptr<HttpStream> ZTInternet::makeRequest (const juce::URL& address, b
     options.connections = &connections;
     options.registry = &streams;
 
-    auto stream = std::make_unique<HttpStream> (std::move (options));
+    return std::make_unique<HttpStream> (std::move (options));
+}
+
+std::unique_ptr<HttpStream> ZTInternet::makeRequest (const juce::URL& address, bool usePost, const juce::String& extraHeaders,
+                                                     const FileUpload& upload, ProgressCallback progress, int timeoutMs,
+                                                     juce::StringPairArray* responseHeaders, int* statusCode,
+                                                     const std::function<void (HttpStream*)>& connecting)
+{
+    if (statusCode != nullptr)
+        *statusCode = 0;
+
+    auto stream = makeStream (address, usePost, extraHeaders, upload, std::move (progress), timeoutMs);
+
+    if (stream == nullptr)
+        return nullptr;
 
     if (connecting != nullptr)
         connecting (stream.get());
 
     auto connected = stream->Connect();
+
 
     if (connecting != nullptr)
         connecting (nullptr);
@@ -492,8 +502,18 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
     juce::StringPairArray replyHeaders;
     auto progress = options.progress != nullptr ? options.progress
                                                 : [this] (int, int) { return ContinueUnlessThreadExiting(); };
-    auto stream = makeRequest (url, usePost, headers, upload, progress, options.timeoutMs, &replyHeaders, &status,
-                               options.connecting);
+    std::unique_ptr<HttpStream> stream;
+
+    if (options.waitForReply)
+    {
+        stream = makeRequest (url, usePost, headers, upload, progress, options.timeoutMs, &replyHeaders, &status,
+                              options.connecting);
+    }
+    else if (stream = makeStream (url, usePost, headers, upload, progress, options.timeoutMs);
+             stream != nullptr && ! stream->Send())
+    {
+        stream.reset();
+    }
 
     const juce::ScopedLock sl (lock);
 
@@ -513,6 +533,45 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 
     replyWaiting = true;
     return OpenResult::opened;
+}
+
+std::optional<ZTInternet::TakenReply> ZTInternet::awaitSentRequest (ServerRequest& request, bool& noReply)
+{
+    noReply = false;
+    TakenReply reply;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (request.state != ServerRequest::running || request.stream == nullptr || request.statusCode != 0)
+            return std::nullopt;
+
+        reply.stream = std::move (request.stream);
+        reply.generation = request.generation;
+        reply.parent = request.parent;
+    }
+
+    const auto connected = reply.stream->Connect();
+    reply.status = reply.stream->GetStatusCode();
+    reply.headers = reply.stream->GetResponseHeaders();
+
+    const juce::ScopedLock sl (lock);
+
+    // A starter asked the request anew meanwhile: the next pass opens that.
+    if (! isCurrent (request, reply))
+        return std::nullopt;
+
+    request.statusCode = reply.status;
+    request.responseHeaders = reply.headers;
+
+    if (! connected)
+    {
+        request.state = ServerRequest::idle;
+        noReply = true;
+        return std::nullopt;
+    }
+
+    return reply;
 }
 
 std::optional<ZTInternet::TakenReply> ZTInternet::takeReply (ServerRequest& request)

@@ -282,6 +282,10 @@ private:
                                              juce::StringPairArray* responseHeaders, int* statusCode,
                                              const std::function<void (HttpStream*)>& connecting = {});
 
+    /** A stream for the request, not yet sent; nothing when the address is refused. */
+    std::unique_ptr<HttpStream> makeStream (const juce::URL& address, bool usePost, const juce::String& extraHeaders,
+                                            const FileUpload& upload, ProgressCallback progress, int timeoutMs);
+
     /** False when the client's thread has been asked to stop: a POST that is still sending its
         body is then abandoned. */
     bool ContinueUnlessThreadExiting() const;
@@ -306,6 +310,11 @@ private:
         std::optional<juce::uint32> expectedGeneration;
 
         int timeoutMs = replyTimeoutMs;
+
+        /** False: the request is sent and the pass goes on without waiting for the reply, which
+            awaitSentRequest waits for on a later pass. The thread meanwhile reads and parses
+            the other replies while the server works on this one. */
+        bool waitForReply = true;
     };
 
     /** The opening step of the request frame: marks an asked request running, opens it without
@@ -331,6 +340,12 @@ private:
             arrays as objects too). */
         bool isJsonObject() const       { return json.getDynamicObject() != nullptr; }
     };
+
+    /** For a request opened without waiting for its reply: takes its stream out under the lock,
+        waits for the reply without it, and returns the reply as takeReply does. Nothing when no
+        such request waits, or when a starter asked the request anew meanwhile; also nothing, with
+        noReply set and the request idle again, when no reply came. */
+    std::optional<TakenReply> awaitSentRequest (ServerRequest& request, bool& noReply);
 
     /** Under the lock: takes the stream and generation of a running request whose reply has come.
         The request stays running without a stream, so no later pass takes it again and no starter

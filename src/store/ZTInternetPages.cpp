@@ -173,17 +173,23 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
     const bool isStoreView = kind.kind == PageKind::storeView;
 
     // A page that cannot be fetched ends the request as a failure; the start-up goes on without it.
+    auto fail = [&]
+    {
+        juce::Logger::writeToLog (kind.badRequestLine);
+        queueEvent (kind.failEvent, isStoreView);
+        runNextAction();
+    };
+
+    // A later page is sent without waiting for its reply: the thread parses the page it has, and
+    // reads the other paged request's reply, while the server makes the next one.
     auto open = [&] (std::optional<juce::uint32> generation)
     {
         OpenOptions options;
         options.expectedGeneration = generation;
+        options.waitForReply = ! generation.has_value();
 
-        if (openRequest (request, kind.startLine, options) != OpenResult::failed)
-            return;
-
-        juce::Logger::writeToLog (kind.badRequestLine);
-        queueEvent (kind.failEvent, isStoreView);
-        runNextAction();
+        if (openRequest (request, kind.startLine, options) == OpenResult::failed)
+            fail();
     };
 
     if (stateOf (request) == ServerRequest::asked)
@@ -193,7 +199,17 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         return;
     }
 
-    auto reply = takeReply (request);
+    bool noReply = false;
+    auto reply = awaitSentRequest (request, noReply);
+
+    if (noReply)
+    {
+        fail();
+        return;
+    }
+
+    if (! reply)
+        reply = takeReply (request);
 
     if (! reply)
         return;
@@ -239,23 +255,31 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
             return;
 
         request.reply = reply->json;
-        auto failed = status != 200 || ! reply->isJsonObject();
+        auto failed = status != 200;
 
         if (! failed)
         {
-            request.receivedPages.add (reply->json);
+            // A reply that is not a page of the store (a cut body, an HTML page) reaches the
+            // catalog as a void page, which changes nothing there, and it ends the paging. The
+            // request then counts as complete, so the catalog ends its batch (without the
+            // validation, which a void page never runs: nothing owned or listed is dropped) and
+            // the start-up does not wait for pages that will never come.
+            const bool isPage = reply->isJsonObject();
+            request.receivedPages.add (isPage ? reply->json : juce::var());
 
             if (isLibrary && ! pendingMessages.contains (kind.successEvent))
                 juce::Logger::writeToLog ("adding VW_USER_PRODUCTS_SUCCESS to broadcastMessages");
 
             queueEvent (kind.successEvent, true);
 
-            auto meta = reply->json.getProperty ("meta", {});
+            auto meta = isPage ? reply->json.getProperty ("meta", {}) : juce::var();
 
             if (! meta.isObject())
             {
                 if (isStoreView)
                     request.currentPage = request.lastPage = 1;
+                else if (! isPage)
+                    request.currentPage = request.lastPage;
             }
             else
             {
@@ -290,7 +314,7 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
             if (status != 200)
                 request.setErrorFromReply();
             else
-                request.errorText = "Error code: 200. The reply is not a page of the store.";
+                request.errorText = "Error code: 200. The store's paging went astray.";
 
             queueEvent (kind.failEvent, isStoreView);
             finishRequest (request);

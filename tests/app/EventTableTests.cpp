@@ -22,6 +22,7 @@ TEST (EventTable, TheFirstMatchingRowWinsAndFixedEventsMatchWhole)
                     Case { "verifying_login", R::loggingIn },
                     Case { "logged_in", R::loggedIn },
                     Case { "login_failed", R::loginFailed },
+                    Case { "user_getProducts_fail", R::libraryFetchFailed },
                     Case { "notifications_received", R::notificationsReceived },
                     Case { "no_notifications_received", R::noNotificationsReceived },
                     Case { "BANNER_CLOSE", R::bannerClose },

@@ -106,6 +106,18 @@ struct MainComponentTest : ::testing::Test
     ZTInternet& client() const      { return *ZTInternet::getInstance(); }
     ProductsManager& manager() const { return *main->GetProductsManager(); }
 
+    /** Puts an owned record into the client's catalog, as an earlier run would have saved it. */
+    ProductRecord addOwnedRecord (const juce::String& id, const juce::String& type, const juce::String& name) const
+    {
+        ProductRecord record;
+        record.productID = id;
+        record.productType = type;
+        record.name = name;
+        record.bOwnedByUser = true;
+        client().GetCatalog().AddOrUpdateProduct (record);
+        return record;
+    }
+
     /** Signs the demo account in through the running client and waits for the catalog. */
     void signIn()
     {

@@ -117,21 +117,30 @@ TEST_F (PagedStoreTest, A401OnTheCatalogFailsAndOffersTheLogin)
     EXPECT_EQ (client->GetAccessToken(), "");
 }
 
-TEST_F (PagedStoreTest, AFailedStartUpStepIsReportedAndTheRestOfTheStartUpGoesOn)
+TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUpGoesOn)
 {
+    const juce::String cut = R"({"data": [{"id": 5001, "name": "Glassw)";
+
     struct Case
     {
         const char* path;
         int status;
-        const char* body;
-        const char* failEvent;   // empty: the step has none
+        juce::String body;
+        const char* event;        // what the step ends with; empty: no event
+        const char* noEvent;      // what it must not send
     };
 
+    // A reply with status 200 that is not a page of the store (a cut body, an HTML page, JSON of
+    // another shape) is a void page: the step succeeds with nothing in it, and its paging ends.
     const Case cases[] = {
-        { "/api/me", 500, "", "" },
-        { "/api/v3/library", 500, "", "user_getProducts_fail" },
-        { "/api/products", 200, "<html><body>Down for maintenance</body></html>", "catalog_getInfo_fail" },
-        { "/api/me/product-prices", 200, "[1, 2, 3]", "user_getStoreView_fail" },
+        { "/api/me",                500, "",   "",                           "got_user_info" },
+        { "/api/v3/library",        500, "",   "user_getProducts_fail",      "user_getProducts_success" },
+        { "/api/v3/library",        200, cut,  "full_user_catalog_received", "user_getProducts_fail" },
+        { "/api/products",          200, "<html><body>Down for maintenance</body></html>", "full_catalog_received", "catalog_getInfo_fail" },
+        { "/api/me/product-prices", 200, "[1, 2, 3]", "full_user_view_received", "user_getStoreView_fail" },
+        { "/api/me/product-prices", 200, cut,  "full_user_view_received",    "user_getStoreView_fail" },
+        { "/api/cart",              200, cut,  "",                           "cart_contents" },
+        { "/api/notifications",     200, cut,  "",                           "notifications_received" },
     };
 
     // Only the requests of the start-up: nothing downloaded because of what arrives.
@@ -139,35 +148,92 @@ TEST_F (PagedStoreTest, AFailedStartUpStepIsReportedAndTheRestOfTheStartUpGoesOn
     settings.updateMode = CatalogSettings::neverUpdate;
     client->GetCatalog().SetSettings (settings);
 
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.path);
+        SCOPED_TRACE (juce::String (c.path) + " " + juce::String (c.status) + " " + c.body);
         server.clearRules();
         server.clearRequests();
         events.clear();
+        catalogEvents.clear();
+        log.clear();
         server.forceStatus ("GET", c.path, c.status, 0, c.body);
 
         client->Start (&parent, true, true, false);
 
         // The queue reaches its last step, and every step before it was asked.
-        ASSERT_TRUE (events.waitFor ("notifications_received", 15000));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return log.containsSubstring ("Get Notifications API Result Code = "); }, 15000));
 
         for (auto* path : { "/api/me", "/api/v3/library", "/api/products", "/api/me/product-prices", "/api/cart" })
             EXPECT_FALSE (requestsTo (path).empty()) << path;
 
-        if (*c.failEvent != 0)
+        if (*c.event != 0)
         {
-            ASSERT_TRUE (events.waitFor (c.failEvent, 15000));
-            EXPECT_EQ (events.count (juce::String (c.failEvent).replace ("_fail", "_success")), 0);
+            auto& recorder = juce::String (c.event).startsWith ("full_") ? catalogEvents : events;
+            EXPECT_TRUE (recorder.waitFor (c.event, 15000));
         }
 
-        EXPECT_EQ (requestsTo (c.path).size(), 1u);   // a failed page is not asked again
+        EXPECT_EQ ((int) requestsTo (c.path).size(), 1);   // a failed or void page is not asked again, nor one after it
 
         // The catalog and the store view page on side by side: the next case starts once they are done.
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsCatalogComplete() && client->IsStoreViewComplete()
                                                                && client->IsUserProductsComplete(); }, 15000));
-        EventRecorder::pump (200);
+        ASSERT_TRUE (EventRecorder::deliverQueued());
+        EXPECT_EQ (events.count (c.noEvent) + catalogEvents.count (c.noEvent), 0);
     }
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
+}
+
+TEST_F (PagedStoreTest, AnUnreadableLaterPageEndsThePagingWithThePagesBeforeIt)
+{
+    struct Case
+    {
+        const char* path;
+        std::function<void()> request;
+        std::function<bool()> complete;
+        const char* event;
+    };
+
+    const Case cases[] = {
+        { "/api/products", [this] { client->RequestCatalog (&parent, {}); }, [this] { return client->IsCatalogComplete(); }, "full_catalog_received" },
+        { "/api/v3/library", [this] { client->RequestUserProducts (&parent); }, [this] { return client->IsUserProductsComplete(); }, "full_user_catalog_received" },
+        { "/api/me/product-prices", [this] { client->RequestUserStoreView (&parent); }, [this] { return client->IsStoreViewComplete(); }, "full_user_view_received" },
+    };
+
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        server.clearRules();
+        server.clearRequests();
+        catalogEvents.clear();
+
+        // Hold page 1 at the server long enough to arm the cut body for the page after it.
+        server.forceDelay ("GET", c.path, 1500, 1);
+        c.request();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return requestsTo (c.path).size() == 1; }));
+        server.forceStatus ("GET", c.path, 200, 1, R"({"data": [{"id": 1)");
+
+        ASSERT_TRUE (catalogEvents.waitFor (c.event, 15000)) << catalogEvents.getMessages().joinIntoString (", ");
+        EXPECT_TRUE (c.complete());
+        EventRecorder::pump (300);
+        EXPECT_EQ ((int) requestsTo (c.path).size(), 2);
+    }
+
+    // Page 1 of each was merged, and what the void pages would have listed was not dropped.
+    ProductRecord record;
+    EXPECT_GE (client->GetCatalog().FindProduct ("1001", record), 0);
+    client->GetCatalog().FindProduct ("5001", record);
+    EXPECT_TRUE (record.bOwnedByUser);
+    EXPECT_FALSE (client->GetCatalog().IsCatalogComplete());
+    EXPECT_FALSE (client->GetCatalog().IsLibraryComplete());
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
 }
 
 TEST_F (PagedStoreTest, PagingStopsWhenTheServerDoesNotMoveOn)
