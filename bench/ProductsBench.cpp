@@ -6,8 +6,14 @@
 // each, building and sorting the view, saving the database). The scanner pass it starts is not
 // part of it. Baseline: copying the library records out of the catalog, the least a scan must do.
 //
-// The scanner pass ("Product Scanner" over every product: rebinding, detection, the log block).
-// Baseline: a plain walk of the same detection files, one stat of each path detection looks at.
+// The scanner pass ("Product Scanner" over every product: rebinding, detection, the log block),
+// as three different passes, each timed alone: a later pass of a manager (ScannerPass), the first
+// pass of a new manager, which every start runs and which also opens each plug-in's catalog
+// (FirstScannerPass), and that first pass on a machine where the plug-ins' folders are not there
+// yet, so that it creates five folders per plug-in (NewMachineScannerPass). Mixed in one
+// benchmark they made its ratio climb with the size: the pass that made the folders was the one
+// timed only where a single iteration filled the minimum time. Baseline: a plain walk of the same
+// detection files, one stat of each path detection looks at.
 //
 // BuildCurrentView + SortCurrentView with orders 1 (name), 10 (updates) and 12 (installed).
 // Baseline: std::sort by name of the same product pointers, names read under the products' locks.
@@ -76,6 +82,10 @@ struct Environment
     {
         auto manager = std::make_unique<ProductsManager> (*client);
 
+        // The benchmarks run the pass on the message thread, which cannot answer its hand-over:
+        // waiting for it would only add wall-clock time.
+        manager->SetHandOverWait (0);
+
         {
             const juce::ScopedLock sl (*manager);
             manager->ScanProducts();
@@ -83,6 +93,35 @@ struct Environment
         }
 
         manager->waitForThreadToExit (-1);
+        return manager;
+    }
+
+    /** Queues every product of the manager for its scanner pass. */
+    static void queueEveryProduct (ProductsManager& manager)
+    {
+        const juce::ScopedLock sl (manager);
+        const juce::ScopedLock queueLock (manager.GetScanQueue().getLock());
+
+        for (auto* product : manager.GetProducts())
+            manager.GetScanQueue().add (product);
+    }
+
+    /** Deletes the folder each plug-in of the manager's products has under the user data folder
+        (its catalog, cache and data file), which the first scanner pass on a machine creates. */
+    static void deletePluginFolders (ProductsManager& manager)
+    {
+        for (auto* product : manager.GetProducts())
+            for (auto& plugin : product->GetPluginRecords())
+                if (auto dataFile = VaskelProduct::GetPluginDataFile (plugin); dataFile != juce::File())
+                    dataFile.getParentDirectory().getParentDirectory().deleteRecursively();
+    }
+
+    /** A scanned manager whose products have been through one scanner pass on this thread. */
+    std::unique_ptr<ProductsManager> passedManager()
+    {
+        auto manager = scannedManager();
+        queueEveryProduct (*manager);
+        manager->run();
         return manager;
     }
 
@@ -122,22 +161,50 @@ void BM_ScanProducts (benchmark::State& state)
 void BM_ScannerPass (benchmark::State& state)
 {
     environment->useLibrary ((int) state.range (0));
-    auto manager = environment->scannedManager();
-    auto products = manager->GetProducts();
+    auto manager = environment->passedManager();
 
     for (auto _ : state)
     {
-        {
-            const juce::ScopedLock sl (*manager);
-            const juce::ScopedLock queueLock (manager->GetScanQueue().getLock());
-
-            for (auto* product : products)
-                manager->GetScanQueue().add (product);
-        }
+        Environment::queueEveryProduct (*manager);
 
         // The pass's own body, on this thread, so that its CPU time is the one measured.
         manager->run();
     }
+}
+
+/** The first pass of a new manager; on a new machine when newMachine is set. */
+void timeFirstScannerPass (benchmark::State& state, bool newMachine)
+{
+    environment->useLibrary ((int) state.range (0));
+    environment->passedManager().reset();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto manager = environment->scannedManager();
+
+        if (newMachine)
+            Environment::deletePluginFolders (*manager);
+
+        Environment::queueEveryProduct (*manager);
+        state.ResumeTiming();
+
+        manager->run();
+
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_FirstScannerPass (benchmark::State& state)
+{
+    timeFirstScannerPass (state, false);
+}
+
+void BM_NewMachineScannerPass (benchmark::State& state)
+{
+    timeFirstScannerPass (state, true);
 }
 
 /** Every path the detection of an uninstalled product looks at, for each product. */
@@ -321,6 +388,8 @@ void BM_ValueTreeWriteAndRead (benchmark::State& state)
 BENCHMARK (BM_ScanProducts)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_CopyLibrary)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_ScannerPass)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_FirstScannerPass)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_NewMachineScannerPass)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_StatDetectionFiles)->Arg (1000)->Arg (5000)->Arg (20000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_BuildAndSortView)->ArgsProduct ({ { 1000, 5000, 20000 }, { 1, 10, 12 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StdSortByName)->ArgsProduct ({ { 1000, 5000, 20000 }, { 1, 10, 12 } })->Unit (benchmark::kMillisecond);
@@ -338,6 +407,8 @@ int main (int argc, char** argv)
     return olvane::bench::RatioReporter::run (argc, argv, {
         { "BM_ScanProducts", "BM_CopyLibrary" },
         { "BM_ScannerPass", "BM_StatDetectionFiles" },
+        { "BM_FirstScannerPass", "BM_StatDetectionFiles" },
+        { "BM_NewMachineScannerPass", "BM_StatDetectionFiles" },
         { "BM_BuildAndSortView", "BM_StdSortByName" },
         { "BM_SaveAndLoadProducts", "BM_ValueTreeWriteAndRead" },
         { "BM_LoadProducts", "BM_ValueTreeFromMemory" },
