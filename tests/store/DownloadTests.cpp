@@ -8,7 +8,9 @@ TEST_F (DownloadTest, AFinishedDownloadStaysAsItsPartialFileForTheInstaller)
 {
     auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
     ASSERT_TRUE (client->DownloadProduct (record));
-    EXPECT_EQ (client->GetDownloadsQueuedCount(), 1);
+    // Counted while it lasts: on a busy machine the whole download may be over by now.
+    const auto queued = client->GetDownloadsQueuedCount();
+    EXPECT_TRUE (queued == 1 || (queued == 0 && ! client->IsDownloading())) << queued;
 
     ASSERT_TRUE (events.waitFor ("product_saved_6647"));
     ASSERT_TRUE (events.waitFor ("all_product_downloads_done"));
