@@ -50,8 +50,13 @@ class PresetDiskWorker;
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
       are fixed at construction.
-    - The edits read and change the trees under `lock` but delete files and send events after
-      releasing it; a tree may change in between, so they find their nodes again by reference.
+    - The edits read and change the trees under `lock` but check and delete files and send
+      events after releasing it; a tree may change in between, so they find their nodes again by
+      reference. Their disk steps get copies (paths) and hand back answers the edit applies on
+      its own thread once the step returned. An edit whose disk step is abandoned reports
+      failure and changes in the trees only what the disk already did (the node of a file it
+      deleted); a deletion given up on never begins afterwards (PresetWriteOrder), so the files
+      and the trees stay in step.
       The restores first ask a running scanner to stop and wait up to 10 s for it; one that
       does not stop in time goes on beside them, both changing the trees only under `lock`.
     - Every disk call of the database (listing, look-up, read, write, deletion, folder creation)
@@ -62,10 +67,10 @@ class PresetDiskWorker;
       while such a call has not ended, the other threads' calls give up at once.
       So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
-      no file, the stored location) and its job goes on alone, touching only what it owns.
-      Not yet behind it: the edits' and restores' own file checks and deletions, the preset
-      record of AddOrUpdatePreset, the folder setting's check and the zip import, all on the
-      message thread; a new disk call goes through onDisk.
+      no file, the stored location, a refused edit) and its job goes on alone, touching only what
+      it owns; a job that writes or deletes after it was abandoned is refused (PresetWriteOrder).
+      A new disk call goes through onDisk. Not yet behind it: the zip import's unpacking and
+      moving (message thread, the scanner stopped), which works on the caller's archive stream.
     - A write that its Save abandoned never replaces its file afterwards, and one that was
       already replacing it cannot be overtaken by a later write of that file, from this database
       or another one of the process (PresetWriteOrder).
@@ -149,8 +154,12 @@ public:
         there), ending in a separator. */
     static juce::String GetFactoryPresetFolder();
 
-    /** Whether something exists at that path below the factory preset folder. */
+    /** Whether something exists at that path below the factory preset folder. Touches the disk
+        on the calling thread: for a disk job; any other caller asks HasFactoryFile. */
     static bool FactoryFileExists (const juce::String& relativePath);
+
+    /** FactoryFileExists through the bounded disk call; false when the disk did not answer. */
+    bool HasFactoryFile (const juce::String& relativePath) const;
 
     //==============================================================================
     /** The preset at those indices as a record; false, leaving out alone, when there is none.
@@ -196,29 +205,36 @@ public:
     //==============================================================================
     /** Records a preset whose file was just written: its node is found by file name, then by
         name, else appended (collection and category made when missing). Fills the record's two
-        flags. */
-    void AddOrUpdatePreset (PresetInfo& record);
+        flags. False, changing nothing, when the file's details could not be read in time (the
+        scanner lists the file later). */
+    bool AddOrUpdatePreset (PresetInfo& record);
 
     /** Deletes the preset that collection, category and presetID name; the record is refreshed
         first. Factory files stay: a factory preset's node is flagged "bFakeDeleted" instead, after
-        an edited copy is deleted. False when there is no such preset. */
+        an edited copy is deleted. False when there is no such preset, or when the disk did not
+        answer in time: the trees change only when the file was deleted by then. */
     bool DeletePreset (PresetInfo& record, bool sendUpdate);
 
     /** Deletes a category's user files and nodes; factory presets stay flagged "bFakeDeleted".
-        False, sending nothing, for indices outside the trees. */
+        False, sending nothing, for indices outside the trees; false too when the disk did not
+        answer in time, the nodes of the files deleted until then being changed as they would be. */
     bool DeleteCategory (int collection, int category);
 
     /** Removes the nodes of factory presets (and the categories left empty) before a factory
-        collection is imported again; no file is touched. */
-    void RemoveFactoryPresetsFromCollection (const juce::String& name);
+        collection is imported again; no file is touched. False, changing nothing, when the disk
+        did not answer in time. */
+    bool RemoveFactoryPresetsFromCollection (const juce::String& name);
 
     /** Points an edited factory preset back at its factory file and deletes the user copy. A
-        record whose location is itself a factory file is refused. */
-    void RestoreFactoryPreset (PresetInfo& record);
+        record whose location is itself a factory file is refused. False when refused or when the
+        disk did not answer in time (record and trees then stay as they were). */
+    bool RestoreFactoryPreset (PresetInfo& record);
 
     /** Clears every "bFakeDeleted" and deletes every edited copy of a collection; its user
-        presets stay. With manageScanner the scanner is stopped first and asked for a pass after. */
-    void RestoreCollectionFromFactory (const juce::String& name, bool manageScanner);
+        presets stay. With manageScanner the scanner is stopped first and asked for a pass after.
+        False when the disk did not answer in time: only the presets whose copies were deleted by
+        then are restored. */
+    bool RestoreCollectionFromFactory (const juce::String& name, bool manageScanner);
 
     /** Restores every collection, then asks the scanner for a pass. */
     void RestoreAllFromFactory();
@@ -297,7 +313,7 @@ public:
     void RemoveMissingUserPresets (juce::ValueTree& collectionTree);
 
     /** The file's "presetName", or its name without extension when it has none. */
-    juce::String ReadPresetDisplayName (const juce::File& file) const;
+    static juce::String ReadPresetDisplayName (const juce::File& file);
 
     /** Collection folders queued for a partial pass (the zip import fills it). */
     void QueueFolderToScan (const juce::String& fullPath);
@@ -344,12 +360,21 @@ private:
     juce::Array<juce::File> listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern);
     bool readOnDisk (const juce::File& file, juce::MemoryBlock& data);
     bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes);
+
+    /** Deletes the files at those paths that exist (an empty path is passed over), each in turn
+        with the writes of the same file (PresetWriteOrder); false when the call was abandoned.
+        gone tells which files this call deleted, also then: once abandoned, no further deletion
+        begins, and only one that was under way then may still end later (it is logged). */
+    bool deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone);
     void removeStaleImportFolders();
 
-    /** The edits' shape: gather what they change under the lock (false: nothing to do), touch
-        the disk off it, so a slow disk never stalls a reader, then change the trees under the
-        lock again. A node may have been replaced meanwhile: apply finds its nodes by reference
-        and leaves a detached one alone. Returns what collect returned. */
+    /** The edits' shape: gather copies of what they change under the lock (false: nothing to
+        do), touch the disk off it through bounded disk calls that get only those copies, so a
+        slow disk never stalls a reader nor the caller, then change the trees under the lock
+        again. touchDisk returns false when a disk call was abandoned; apply then changes only
+        what the files already changed (a deleted file's node), never what was not done on disk.
+        A node may have been replaced meanwhile: apply finds its nodes by reference and leaves a
+        detached one alone. Returns whether collect found something and the disk answered. */
     template <typename Collect, typename TouchDisk, typename Apply>
     bool editOffLock (Collect&& collect, TouchDisk&& touchDisk, Apply&& apply)
     {
@@ -360,24 +385,24 @@ private:
                 return false;
         }
 
-        touchDisk();
+        const bool answered = touchDisk();
 
         const juce::ScopedLock sl (lock);
         apply();
-        return true;
+        return answered;
     }
 
     int addCollection (const juce::String& name, bool keyedByFolder);
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;
-    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views) const;
+    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views, bool* answered = nullptr) const;
     static PresetInfo storedRecord (const NodeView& view);
     static void checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info);
 
     /** The records of the presets with those ids, in their order, found in one walk of the trees
         and checked in one disk call; found tells which ids are in the database. */
-    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const;
+    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered = nullptr) const;
     ScanAction decide (const juce::ValueTree& node, juce::int64 fileTime, bool isFactory) const;
     void scanCategory (const juce::File& categoryFolder, const juce::ValueTree& collectionTree, bool isFactory);
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);

@@ -319,23 +319,31 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
     }
     else
     {
-        // Also finds or makes the collection.
-        RemoveFactoryPresetsFromCollection (name);
-        destination.deleteRecursively();
-
-        if (! staging.moveFileTo (destination))
+        // Also finds or makes the collection. Nodes the disk could not check leave the installed
+        // collection as it is.
+        if (! RemoveFactoryPresetsFromCollection (name))
         {
-            importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
+            importLog ("PresetDB::ImportCollection [factory] - the collection's presets could not be checked, nothing replaced");
             ok = false;
-        }
-        else if (zip.GetNumEntries() == 0)
-        {
-            importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to "
-                       + destination.getFullPathName());
         }
         else
         {
-            importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
+            destination.deleteRecursively();
+
+            if (! staging.moveFileTo (destination))
+            {
+                importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
+                ok = false;
+            }
+            else if (zip.GetNumEntries() == 0)
+            {
+                importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to "
+                           + destination.getFullPathName());
+            }
+            else
+            {
+                importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
+            }
         }
     }
 
