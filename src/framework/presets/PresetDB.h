@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetCollection.h"
+#include "framework/presets/PresetWriteOrder.h"
 #include "framework/presets/RecentPreset.h"
 #include "platform/SerialWorker.h"
 #include "services/PresetInfo.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace olvane::catalog { class ZipUnpacker; }
@@ -351,6 +353,18 @@ private:
                             bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets);
     bool importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName);
     int zipEntryDepth (const juce::String& entryName) const;
+
+    /** One disk step of an import: a bounded disk call that runs step (values and shared pointers
+        only) once the import's ticket lets it touch gate; empty when the call was abandoned or
+        the ticket refused, which abandons the ticket: no later step of the import begins. */
+    std::optional<bool> importStepOnDisk (const std::shared_ptr<PresetWriteOrder::Ticket>& ticket, const juce::File& gate,
+                                          std::function<bool()> step);
+
+    /** Unpacks one file entry to target: the archive is read on the calling thread, and its
+        bytes go to the disk in pieces, each an import step. The size read back catches a short
+        write. */
+    juce::Result unpackEntryOnDisk (olvane::catalog::ZipUnpacker& zip, int index, const juce::File& target,
+                                    const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
     /** Runs a job on a disk thread (see the class notes); false when it was abandoned. The job
