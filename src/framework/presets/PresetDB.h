@@ -71,8 +71,11 @@ class PresetDiskWorker;
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
       no file, the stored location, a refused edit) and its job goes on alone, touching only what
       it owns; a job that writes or deletes after it was abandoned is refused (PresetWriteOrder).
-      A new disk call goes through onDisk. Not yet behind it: the zip import's unpacking and
-      moving (message thread, the scanner stopped), which works on the caller's archive stream.
+      A new disk call goes through onDisk. Outside it stay the archive an import reads (the
+      caller's stream or dropped file), and the path checks that the preset manager and the save
+      window ask of IsFactoryPresetLocation, HasFactoryCounterpart, GetFactoryCounterpartPath
+      and IsSavablePresetPath: they touch the disk on the calling thread (the disk jobs use the
+      same helpers on theirs).
     - A write that its Save abandoned never replaces its file afterwards, and one that was
       already replacing it cannot be overtaken by a later write of that file, from this database
       or another one of the process (PresetWriteOrder).
@@ -81,7 +84,9 @@ class PresetDiskWorker;
       the pass ends and the database closes.
     - The zip import runs on the message thread (a download thread hands its pack over, see
       ImportCollection). It stops a running scanner and waits for it before it changes a folder;
-      one that does not stop in time makes the import give up untouched.
+      one that does not stop in time makes the import give up untouched. It reads the archive
+      itself and hands each disk step copies of the bytes; a step given up on ends the import,
+      and no later step of it begins (one ticket of PresetWriteOrder for the whole import).
     - The shared instance and its user count belong to the message thread. The destructor
       withdraws the catalog's import hook first; a hand-over still on its way finds no database.
 */
@@ -254,7 +259,8 @@ public:
         for a name that gives no folder name of its own. */
     int FindOrAddCollectionFolder (const juce::String& name);
 
-    /** Removes the record and its ".presetdb" file; the folders and presets stay. */
+    /** Removes the record and its ".presetdb" file; the folders and presets stay. A file the
+        disk does not delete in time keeps its record. */
     void RemoveCollection (const juce::String& name);
 
     /** A copy of the record whose tree is a deep copy, safe to read without the lock; the

@@ -169,6 +169,8 @@ TEST_F (PresetDiskBounds, EditsOnAStalledFileReportFailureAndChangeNothing)
         { "restore a preset, at its deletion", copy, 1, [] (PresetDB& db, PresetInfo& warm) { return db.RestoreFactoryPreset (warm); } },
         { "restore a collection, at its check", copy, 1, [] (PresetDB& db, PresetInfo&) { return db.RestoreCollectionFromFactory ("Strings", false); } },
         { "restore a collection, at its deletion", copy, 2, [] (PresetDB& db, PresetInfo&) { return db.RestoreCollectionFromFactory ("Strings", false); } },
+        { "remove a collection", userRoot().getChildFile ("Strings.presetdb"), 0,
+          [] (PresetDB& db, PresetInfo&) { db.RemoveCollection ("Strings"); return db.GetCollectionIndex ("Strings") < 0; } },
         { "set the user preset folder", otherFolder, 0, [=] (PresetDB& db, PresetInfo&) { return db.SetUserPresetFolder (otherFolder.getFullPathName()); } },
         { "ask for a factory collection's folder", factoryRoot().getChildFile ("Strings"), 0,
           [] (PresetDB& db, PresetInfo&) { return db.HasFactoryFile ("Strings"); } },
