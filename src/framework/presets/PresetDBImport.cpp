@@ -443,8 +443,6 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
     // (the scanner is stopped: only this thread changes it meanwhile).
     const auto collection = ok ? FindOrAddCollectionFolder (name) : -1;
     const auto before = GetCollectionSnapshot (collection).tree;
-    std::optional<bool> moved;
-
     if (! ok)
     {
         importLog ("PresetDB::ImportCollection [factory] - could not unpack: " + unpacked.getErrorMessage());
@@ -455,32 +453,36 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
         importLog ("PresetDB::ImportCollection [factory] - the collection's presets could not be checked, nothing replaced");
         ok = false;
     }
-    else if (moved = importStepOnDisk (ticket, destination, [destination, staging]
-                                       {
-                                           destination.deleteRecursively();
-                                           return staging.moveFileTo (destination);
-                                       });
-             ! moved.value_or (false))
-    {
-        // The pass the import asks for lists the collection's folder again, whatever it holds.
-        importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
-        ok = false;
-
-        if (! moved.has_value() && before.isValid())
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (juce::isPositiveAndBelow (collection, collections.size()))
-                collections.getReference (collection).tree.copyPropertiesAndChildrenFrom (before, nullptr);
-        }
-    }
-    else if (zip.GetNumEntries() == 0)
-    {
-        importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to " + destination.getFullPathName());
-    }
     else
     {
-        importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
+        const auto moved = importStepOnDisk (ticket, destination, [destination, staging]
+        {
+            destination.deleteRecursively();
+            return staging.moveFileTo (destination);
+        });
+
+        if (! moved.value_or (false))
+        {
+            // The pass the import asks for lists the collection's folder again, whatever it holds.
+            importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
+            ok = false;
+
+            if (! moved.has_value() && before.isValid())
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (juce::isPositiveAndBelow (collection, collections.size()))
+                    collections.getReference (collection).tree.copyPropertiesAndChildrenFrom (before, nullptr);
+            }
+        }
+        else if (zip.GetNumEntries() == 0)
+        {
+            importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to " + destination.getFullPathName());
+        }
+        else
+        {
+            importLog ("PresetDB::ImportCollection [factory] - Extracted to folder " + destination.getFullPathName());
+        }
     }
 
     importStepOnDisk (ticket, staging, [staging] { return staging.deleteRecursively(); });
