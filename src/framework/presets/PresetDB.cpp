@@ -220,6 +220,19 @@ bool PresetDB::FactoryFileExists (const juce::String& relativePath)
     return target.isAChildOf (factory) && target.exists();
 }
 
+bool PresetDB::HasFactoryFile (const juce::String& relativePath) const
+{
+    auto exists = std::make_shared<bool> (false);
+    const auto folder = juce::File (GetFactoryPresetFolder()).getChildFile (relativePath);
+
+    return onDisk ([relativePath, folder, exists] (const DiskHook& reach)
+                   {
+                       reach (folder);
+                       *exists = FactoryFileExists (relativePath);
+                   })
+        && *exists;
+}
+
 bool PresetDB::SetUserPresetFolder (const juce::String& path)
 {
     if (path.isEmpty())
@@ -242,7 +255,21 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     }
 
     // Only a folder can hold presets: a plain file or a missing path falls back to the default.
-    const auto folder = FileFromPath (path).isDirectory() ? WithSeparator (path) : GetDefaultUserPresetFolder();
+    // A folder that does not answer is refused: the one in use stays.
+    const auto wantedFolder = FileFromPath (path);
+    auto isFolder = std::make_shared<bool> (false);
+
+    if (! onDisk ([wantedFolder, isFolder] (const DiskHook& reach)
+                  {
+                      reach (wantedFolder);
+                      *isFolder = wantedFolder.isDirectory();
+                  }))
+    {
+        juce::Logger::writeToLog ("Error: the user preset folder " + path + " did not answer in time; it is not set");
+        return false;
+    }
+
+    const auto folder = *isFolder ? WithSeparator (path) : GetDefaultUserPresetFolder();
 
     {
         const juce::ScopedLock sl (lock);
@@ -321,7 +348,7 @@ void PresetDB::checkOnDisk (const DiskHook& reach, const NodeView& view, const j
     info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
 }
 
-std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views) const
+std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views, bool* answered) const
 {
     std::vector<PresetInfo> records;
 
@@ -332,12 +359,17 @@ std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views) const
     auto inputs = std::make_shared<const std::vector<NodeView>> (std::move (views));
     auto checked = std::make_shared<std::vector<PresetInfo>> (records);
 
-    if (onDisk ([inputs, checked, extension = presetFileExtension] (const DiskHook& reach)
-                {
-                    for (size_t i = 0; i < inputs->size(); ++i)
-                        checkOnDisk (reach, (*inputs)[i], extension, (*checked)[i]);
-                }))
+    const auto finished = onDisk ([inputs, checked, extension = presetFileExtension] (const DiskHook& reach)
+    {
+        for (size_t i = 0; i < inputs->size(); ++i)
+            checkOnDisk (reach, (*inputs)[i], extension, (*checked)[i]);
+    });
+
+    if (finished)
         records = *checked;
+
+    if (answered != nullptr)
+        *answered = finished;
 
     return records;
 }
@@ -441,7 +473,7 @@ bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
     return found.front();
 }
 
-std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const
+std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered) const
 {
     std::vector<NodeView> views ((size_t) ids.size());
     found.assign ((size_t) ids.size(), false);
@@ -487,7 +519,7 @@ std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids,
         if (found[i])
             foundViews.push_back (views[i]);
 
-    const auto checked = resolveAll (std::move (foundViews));
+    const auto checked = resolveAll (std::move (foundViews), answered);
     std::vector<PresetInfo> records (views.size());
 
     for (size_t i = 0, next = 0; i < views.size(); ++i)

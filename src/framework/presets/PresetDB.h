@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetCollection.h"
+#include "framework/presets/PresetWriteOrder.h"
 #include "framework/presets/RecentPreset.h"
 #include "platform/SerialWorker.h"
 #include "services/PresetInfo.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace olvane::catalog { class ZipUnpacker; }
@@ -50,8 +52,13 @@ class PresetDiskWorker;
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
       are fixed at construction.
-    - The edits read and change the trees under `lock` but delete files and send events after
-      releasing it; a tree may change in between, so they find their nodes again by reference.
+    - The edits read and change the trees under `lock` but check and delete files and send
+      events after releasing it; a tree may change in between, so they find their nodes again by
+      reference. Their disk steps get copies (paths) and hand back answers the edit applies on
+      its own thread once the step returned. An edit whose disk step is abandoned reports
+      failure and changes in the trees only what the disk already did (the node of a file it
+      deleted); a deletion given up on never begins afterwards (PresetWriteOrder), so the files
+      and the trees stay in step.
       The restores first ask a running scanner to stop and wait up to 10 s for it; one that
       does not stop in time goes on beside them, both changing the trees only under `lock`.
     - Every disk call of the database (listing, look-up, read, write, deletion, folder creation)
@@ -62,10 +69,13 @@ class PresetDiskWorker;
       while such a call has not ended, the other threads' calls give up at once.
       So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
-      no file, the stored location) and its job goes on alone, touching only what it owns.
-      Not yet behind it: the edits' and restores' own file checks and deletions, the preset
-      record of AddOrUpdatePreset, the folder setting's check and the zip import, all on the
-      message thread; a new disk call goes through onDisk.
+      no file, the stored location, a refused edit) and its job goes on alone, touching only what
+      it owns; a job that writes or deletes after it was abandoned is refused (PresetWriteOrder).
+      A new disk call goes through onDisk. Outside it stay the archive an import reads (the
+      caller's stream or dropped file), and the path checks that the preset manager and the save
+      window ask of IsFactoryPresetLocation, HasFactoryCounterpart, GetFactoryCounterpartPath
+      and IsSavablePresetPath: they touch the disk on the calling thread (the disk jobs use the
+      same helpers on theirs).
     - A write that its Save abandoned never replaces its file afterwards, and one that was
       already replacing it cannot be overtaken by a later write of that file, from this database
       or another one of the process (PresetWriteOrder).
@@ -74,7 +84,9 @@ class PresetDiskWorker;
       the pass ends and the database closes.
     - The zip import runs on the message thread (a download thread hands its pack over, see
       ImportCollection). It stops a running scanner and waits for it before it changes a folder;
-      one that does not stop in time makes the import give up untouched.
+      one that does not stop in time makes the import give up untouched. It reads the archive
+      itself and hands each disk step copies of the bytes; a step given up on ends the import,
+      and no later step of it begins (one ticket of PresetWriteOrder for the whole import).
     - The shared instance and its user count belong to the message thread. The destructor
       withdraws the catalog's import hook first; a hand-over still on its way finds no database.
 */
@@ -149,8 +161,12 @@ public:
         there), ending in a separator. */
     static juce::String GetFactoryPresetFolder();
 
-    /** Whether something exists at that path below the factory preset folder. */
+    /** Whether something exists at that path below the factory preset folder. Touches the disk
+        on the calling thread: for a disk job; any other caller asks HasFactoryFile. */
     static bool FactoryFileExists (const juce::String& relativePath);
+
+    /** FactoryFileExists through the bounded disk call; false when the disk did not answer. */
+    bool HasFactoryFile (const juce::String& relativePath) const;
 
     //==============================================================================
     /** The preset at those indices as a record; false, leaving out alone, when there is none.
@@ -196,29 +212,36 @@ public:
     //==============================================================================
     /** Records a preset whose file was just written: its node is found by file name, then by
         name, else appended (collection and category made when missing). Fills the record's two
-        flags. */
-    void AddOrUpdatePreset (PresetInfo& record);
+        flags. False, changing nothing, when the file's details could not be read in time (the
+        scanner lists the file later). */
+    bool AddOrUpdatePreset (PresetInfo& record);
 
     /** Deletes the preset that collection, category and presetID name; the record is refreshed
         first. Factory files stay: a factory preset's node is flagged "bFakeDeleted" instead, after
-        an edited copy is deleted. False when there is no such preset. */
+        an edited copy is deleted. False when there is no such preset, or when the disk did not
+        answer in time: the trees change only when the file was deleted by then. */
     bool DeletePreset (PresetInfo& record, bool sendUpdate);
 
     /** Deletes a category's user files and nodes; factory presets stay flagged "bFakeDeleted".
-        False, sending nothing, for indices outside the trees. */
+        False, sending nothing, for indices outside the trees; false too when the disk did not
+        answer in time, the nodes of the files deleted until then being changed as they would be. */
     bool DeleteCategory (int collection, int category);
 
     /** Removes the nodes of factory presets (and the categories left empty) before a factory
-        collection is imported again; no file is touched. */
-    void RemoveFactoryPresetsFromCollection (const juce::String& name);
+        collection is imported again; no file is touched. False, changing nothing, when the disk
+        did not answer in time. */
+    bool RemoveFactoryPresetsFromCollection (const juce::String& name);
 
     /** Points an edited factory preset back at its factory file and deletes the user copy. A
-        record whose location is itself a factory file is refused. */
-    void RestoreFactoryPreset (PresetInfo& record);
+        record whose location is itself a factory file is refused. False when refused or when the
+        disk did not answer in time (record and trees then stay as they were). */
+    bool RestoreFactoryPreset (PresetInfo& record);
 
     /** Clears every "bFakeDeleted" and deletes every edited copy of a collection; its user
-        presets stay. With manageScanner the scanner is stopped first and asked for a pass after. */
-    void RestoreCollectionFromFactory (const juce::String& name, bool manageScanner);
+        presets stay. With manageScanner the scanner is stopped first and asked for a pass after.
+        False when the disk did not answer in time: only the presets whose copies were deleted by
+        then are restored. */
+    bool RestoreCollectionFromFactory (const juce::String& name, bool manageScanner);
 
     /** Restores every collection, then asks the scanner for a pass. */
     void RestoreAllFromFactory();
@@ -236,7 +259,8 @@ public:
         for a name that gives no folder name of its own. */
     int FindOrAddCollectionFolder (const juce::String& name);
 
-    /** Removes the record and its ".presetdb" file; the folders and presets stay. */
+    /** Removes the record and its ".presetdb" file; the folders and presets stay. A file the
+        disk does not delete in time keeps its record. */
     void RemoveCollection (const juce::String& name);
 
     /** A copy of the record whose tree is a deep copy, safe to read without the lock; the
@@ -297,7 +321,7 @@ public:
     void RemoveMissingUserPresets (juce::ValueTree& collectionTree);
 
     /** The file's "presetName", or its name without extension when it has none. */
-    juce::String ReadPresetDisplayName (const juce::File& file) const;
+    static juce::String ReadPresetDisplayName (const juce::File& file);
 
     /** Collection folders queued for a partial pass (the zip import fills it). */
     void QueueFolderToScan (const juce::String& fullPath);
@@ -335,6 +359,18 @@ private:
                             bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets);
     bool importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName);
     int zipEntryDepth (const juce::String& entryName) const;
+
+    /** One disk step of an import: a bounded disk call that runs step (values and shared pointers
+        only) once the import's ticket lets it touch gate; empty when the call was abandoned or
+        the ticket refused, which abandons the ticket: no later step of the import begins. */
+    std::optional<bool> importStepOnDisk (const std::shared_ptr<PresetWriteOrder::Ticket>& ticket, const juce::File& gate,
+                                          std::function<bool()> step);
+
+    /** Unpacks one file entry to target: the archive is read on the calling thread, and its
+        bytes go to the disk in pieces, each an import step. The size read back catches a short
+        write. */
+    juce::Result unpackEntryOnDisk (olvane::catalog::ZipUnpacker& zip, int index, const juce::File& target,
+                                    const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
     /** Runs a job on a disk thread (see the class notes); false when it was abandoned. The job
@@ -344,12 +380,21 @@ private:
     juce::Array<juce::File> listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern);
     bool readOnDisk (const juce::File& file, juce::MemoryBlock& data);
     bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes);
+
+    /** Deletes the files at those paths that exist (an empty path is passed over), each in turn
+        with the writes of the same file (PresetWriteOrder); false when the call was abandoned.
+        gone tells which files this call deleted, also then: once abandoned, no further deletion
+        begins, and only one that was under way then may still end later (it is logged). */
+    bool deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone);
     void removeStaleImportFolders();
 
-    /** The edits' shape: gather what they change under the lock (false: nothing to do), touch
-        the disk off it, so a slow disk never stalls a reader, then change the trees under the
-        lock again. A node may have been replaced meanwhile: apply finds its nodes by reference
-        and leaves a detached one alone. Returns what collect returned. */
+    /** The edits' shape: gather copies of what they change under the lock (false: nothing to
+        do), touch the disk off it through bounded disk calls that get only those copies, so a
+        slow disk never stalls a reader nor the caller, then change the trees under the lock
+        again. touchDisk returns false when a disk call was abandoned; apply then changes only
+        what the files already changed (a deleted file's node), never what was not done on disk.
+        A node may have been replaced meanwhile: apply finds its nodes by reference and leaves a
+        detached one alone. Returns whether collect found something and the disk answered. */
     template <typename Collect, typename TouchDisk, typename Apply>
     bool editOffLock (Collect&& collect, TouchDisk&& touchDisk, Apply&& apply)
     {
@@ -360,24 +405,24 @@ private:
                 return false;
         }
 
-        touchDisk();
+        const bool answered = touchDisk();
 
         const juce::ScopedLock sl (lock);
         apply();
-        return true;
+        return answered;
     }
 
     int addCollection (const juce::String& name, bool keyedByFolder);
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;
-    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views) const;
+    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views, bool* answered = nullptr) const;
     static PresetInfo storedRecord (const NodeView& view);
     static void checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info);
 
     /** The records of the presets with those ids, in their order, found in one walk of the trees
         and checked in one disk call; found tells which ids are in the database. */
-    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found) const;
+    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered = nullptr) const;
     ScanAction decide (const juce::ValueTree& node, juce::int64 fileTime, bool isFactory) const;
     void scanCategory (const juce::File& categoryFolder, const juce::ValueTree& collectionTree, bool isFactory);
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);

@@ -16,12 +16,6 @@ juce::String fileDate (const juce::File& file)
     return StoredFileDate (file.getLastModificationTime());
 }
 
-void deleteIfFile (const juce::String& path)
-{
-    if (const auto file = FileFromPath (path); file != juce::File() && file.existsAsFile())
-        file.deleteFile();
-}
-
 /** The child of a category node with that type, or an invalid tree; a name that is no
     identifier finds nothing. */
 juce::ValueTree childOfType (const juce::ValueTree& category, const juce::String& type)
@@ -31,13 +25,26 @@ juce::ValueTree childOfType (const juce::ValueTree& category, const juce::String
 } // namespace
 
 //==============================================================================
-void PresetDB::AddOrUpdatePreset (PresetInfo& record)
+bool PresetDB::AddOrUpdatePreset (PresetInfo& record)
 {
-    // Everything that touches the disk is settled before the lock is taken.
+    // The file's details are read by a bounded disk call before the lock is taken.
+    struct Details { juce::String date; bool isFactoryFile = false, hasCounterpart = false; };
     const auto file = FileFromPath (record.location);
-    const auto date = fileDate (file);
-    const auto isFactoryFile = IsFactoryPresetLocation (record.location);
-    const auto hasCounterpart = HasFactoryCounterpart (record.location);
+    auto details = std::make_shared<Details>();
+
+    if (! onDisk ([file, location = record.location, details] (const DiskHook& reach)
+                  {
+                      reach (file);
+                      details->date = fileDate (file);
+                      details->isFactoryFile = IsFactoryPresetLocation (location);
+                      details->hasCounterpart = HasFactoryCounterpart (location);
+                  }))
+    {
+        juce::Logger::writeToLog ("PresetDB::AddOrUpdatePreset - the disk did not answer in time; " + record.location
+                                  + " is listed by a later scan");
+        return false;
+    }
+
     const auto nodeType = file.getFileNameWithoutExtension();
 
     if (GetCollectionIndex (record.collection) < 0)
@@ -49,7 +56,7 @@ void PresetDB::AddOrUpdatePreset (PresetInfo& record)
     const auto category = GetCategoryIndex (collection, record.category, true);
 
     if (category < 0)
-        return;
+        return false;
 
     auto categoryTree = categoryNode (collection, category);
     auto node = childOfType (categoryTree, nodeType);
@@ -64,7 +71,7 @@ void PresetDB::AddOrUpdatePreset (PresetInfo& record)
         const auto newType = nodeType.isNotEmpty() ? nodeType : record.name;
 
         if (newType.isEmpty())
-            return;
+            return false;
 
         node = juce::ValueTree (newType);
     }
@@ -78,13 +85,15 @@ void PresetDB::AddOrUpdatePreset (PresetInfo& record)
     node.removeProperty ("bFakeDeleted", nullptr);
 
     record.isDeletedFactoryPreset = false;
-    record.isEditedFactoryPreset = ! isFactoryFile && hasCounterpart;
+    record.isEditedFactoryPreset = ! details->isFactoryFile && details->hasCounterpart;
 
     node.setProperty ("location", record.location, nullptr);
-    node.setProperty ("file_date", date, nullptr);
+    node.setProperty ("file_date", details->date, nullptr);
 
     if (isNew)
         categoryTree.appendChild (node, nullptr);
+
+    return true;
 }
 
 //==============================================================================
@@ -96,9 +105,9 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
     juce::ValueTree node;
     NodeView view;
     juce::String counterpart;
-    bool isFactoryFile = false;
+    bool applied = false;   // whether the disk did its part: the file is gone or stays by design
 
-    const auto found = editOffLock ([&]
+    const auto ok = editOffLock ([&]
     {
         const auto collection = GetCollectionIndex (record.collection);
         const auto category = GetCategoryIndex (collection, record.category, false);
@@ -108,19 +117,38 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
     },
     [&]
     {
+        struct Checked { PresetInfo record; juce::String counterpart; bool isFactoryFile = false; };
+        auto checked = std::make_shared<Checked>();
+        checked->record = storedRecord (view);
+
         // Only the node's own file: a display-name fallback could name another preset's file.
-        isFactoryFile = IsFactoryPresetLocation (view.location);
-        counterpart = isFactoryFile ? view.location : GetFactoryCounterpartPath (view.location);
+        if (! onDisk ([checked, view, extension = presetFileExtension] (const DiskHook& reach)
+                      {
+                          checkOnDisk (reach, view, extension, checked->record);
+                          checked->isFactoryFile = IsFactoryPresetLocation (view.location);
+                          checked->counterpart = checked->isFactoryFile ? view.location : GetFactoryCounterpartPath (view.location);
+                      }))
+            return false;
 
         // A factory file never goes; an edited copy or a user preset does.
-        if (! isFactoryFile)
-            deleteIfFile (view.location);
+        std::vector<bool> gone;
+        const auto finished = checked->isFactoryFile || deleteOnDisk ({ view.location }, gone);
+        applied = finished || (! gone.empty() && gone.front());
 
-        record = resolve (view);
-        record.location = counterpart.isNotEmpty() ? counterpart : view.location;
+        if (applied)
+        {
+            counterpart = checked->counterpart;
+            record = checked->record;
+            record.location = counterpart.isNotEmpty() ? counterpart : view.location;
+        }
+
+        return finished;
     },
     [&]
     {
+        if (! applied)
+            return;
+
         // A scan may have replaced the node meanwhile; its successor kept the id.
         if (! node.getParent().isValid())
         {
@@ -142,30 +170,26 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
         }
     });
 
-    if (! found)
-    {
-        juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=false");
-        return false;
-    }
-
-    if (sendUpdate)
+    if (applied && sendUpdate)
         sendActionMessage (Events::pdbUpdateEverything);
 
-    juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=true");
-    return true;
+    juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=" + boolText (ok));
+    return ok;
 }
 
 bool PresetDB::DeleteCategory (int collection, int category)
 {
-    struct Entry { juce::ValueTree node; juce::String path, target; };
+    struct Entry { juce::ValueTree node; juce::String path, target; bool settled = false; };
     juce::Array<Entry> entries;
     juce::ValueTree categoryTree;
+    bool found = false, answered = false;
 
-    const auto found = editOffLock ([&]
+    editOffLock ([&]
     {
         categoryTree = categoryNode (collection, category);
+        found = categoryTree.isValid();
 
-        if (! categoryTree.isValid())
+        if (! found)
             return false;
 
         const auto folder = FileFromPath (GetCategoryUserFolder (collection, category));
@@ -180,30 +204,57 @@ bool PresetDB::DeleteCategory (int collection, int category)
     },
     [&]
     {
-        for (auto& e : entries)
+        // The disk call gets the paths and gives back, per entry, the factory file a node stands
+        // for from now on and the user file to delete.
+        auto paths = std::make_shared<juce::StringArray>();
+        auto targets = std::make_shared<juce::StringArray>();
+        auto deletable = std::make_shared<juce::StringArray>();
+
+        for (const auto& e : entries)
+            paths->add (e.path);
+
+        if (! onDisk ([paths, targets, deletable] (const DiskHook& reach)
+                      {
+                          for (const auto& path : *paths)
+                          {
+                              juce::String target, toDelete;
+
+                              if (path.isNotEmpty())
+                              {
+                                  reach (FileFromPath (path));
+                                  const auto isFactoryFile = IsFactoryPresetLocation (path);
+                                  target = isFactoryFile ? path : GetFactoryCounterpartPath (path);
+
+                                  if (! FileFromPath (target).existsAsFile())
+                                      target.clear();
+
+                                  if (! isFactoryFile)
+                                      toDelete = path;
+                              }
+
+                              targets->add (target);
+                              deletable->add (toDelete);
+                          }
+                      }))
+            return false;
+
+        std::vector<bool> gone;
+        answered = deleteOnDisk (*deletable, gone);
+
+        for (int i = 0; i < entries.size(); ++i)
         {
-            if (e.path.isEmpty())
-                continue;
-
-            if (IsFactoryPresetLocation (e.path))
-            {
-                e.target = e.path;
-                continue;
-            }
-
-            e.target = GetFactoryCounterpartPath (e.path);
-            deleteIfFile (e.path);
+            auto& e = entries.getReference (i);
+            e.target = (*targets)[i];
+            e.settled = answered || gone[(size_t) i];
         }
 
-        for (auto& e : entries)
-            if (! FileFromPath (e.target).existsAsFile())
-                e.target.clear();
+        return answered;
     },
     [&]
     {
         for (auto& e : entries)
         {
-            if (e.node.getParent() != categoryTree)
+            if (! e.settled || e.node.getParent() != categoryTree)
                 continue;
 
             if (e.target.isNotEmpty())
@@ -218,7 +269,7 @@ bool PresetDB::DeleteCategory (int collection, int category)
         }
 
         // The folder stays on disk; only the emptied node goes.
-        if (categoryTree.getNumChildren() == 0)
+        if (answered && categoryTree.getNumChildren() == 0)
             categoryTree.getParent().removeChild (categoryTree, nullptr);
     });
 
@@ -226,18 +277,23 @@ bool PresetDB::DeleteCategory (int collection, int category)
         return false;
 
     sendActionMessage (Events::pdbUpdateEverything);
-    return true;
+
+    if (! answered)
+        juce::Logger::writeToLog ("PresetDB::DeleteCategory - the disk did not answer in time; the category is not deleted");
+
+    return answered;
 }
 
-void PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
+bool PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
 {
-    struct Entry { juce::ValueTree node; juce::String location, userPath; bool factory = false; };
+    struct Entry { juce::ValueTree node; juce::String location, userPath; };
     juce::Array<Entry> entries;
     juce::ValueTree tree;
+    std::vector<bool> factory;
 
     const auto collection = FindOrAddCollectionFolder (name);
 
-    editOffLock ([&]
+    const auto ok = editOffLock ([&]
     {
         if (! juce::isPositiveAndBelow (collection, collections.size()))
             return false;
@@ -257,61 +313,124 @@ void PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
     },
     [&]
     {
-        for (auto& e : entries)
-        {
-            auto location = e.location;
+        auto places = std::make_shared<std::vector<std::pair<juce::String, juce::String>>>();
+        auto isFactory = std::make_shared<std::vector<bool>>();
 
-            if (location.isEmpty() && ! FileFromPath (e.userPath).existsAsFile())
-                location = GetFactoryCounterpartPath (e.userPath);
+        for (const auto& e : entries)
+            places->push_back ({ e.location, e.userPath });
 
-            e.factory = IsFactoryPresetLocation (location);
-        }
+        if (! onDisk ([places, isFactory] (const DiskHook& reach)
+                      {
+                          for (const auto& [stored, userPath] : *places)
+                          {
+                              auto location = stored;
+
+                              if (location.isEmpty())
+                              {
+                                  reach (FileFromPath (userPath));
+
+                                  if (! FileFromPath (userPath).existsAsFile())
+                                      location = GetFactoryCounterpartPath (userPath);
+                              }
+                              else
+                              {
+                                  reach (FileFromPath (location));
+                              }
+
+                              isFactory->push_back (IsFactoryPresetLocation (location));
+                          }
+                      }))
+            return false;
+
+        factory = *isFactory;
+        return true;
     },
     [&]
     {
-        for (auto& e : entries)
-            if (e.factory && e.node.getParent().isValid())
+        // Nothing is removed unless every node was looked at.
+        if (factory.size() != (size_t) entries.size())
+            return;
+
+        for (int i = 0; i < entries.size(); ++i)
+            if (const auto& e = entries.getReference (i); factory[(size_t) i] && e.node.getParent().isValid())
                 e.node.getParent().removeChild (e.node, nullptr);
 
         for (int k = tree.getNumChildren(); --k >= 0;)
             if (tree.getChild (k).getNumChildren() == 0)
                 tree.removeChild (k, nullptr);
     });
+
+    if (! ok)
+        juce::Logger::writeToLog ("PresetDB::RemoveFactoryPresetsFromCollection - nothing removed from " + name.quoted());
+
+    return ok;
 }
 
 //==============================================================================
-void PresetDB::RestoreFactoryPreset (PresetInfo& record)
+bool PresetDB::RestoreFactoryPreset (PresetInfo& record)
 {
+    if (record.location.isEmpty())
+        return false;
+
     const auto userFile = FileFromPath (record.location);
-
-    if (record.location.isEmpty() || ! userFile.exists())
-        return;
-
-    // Restoring deletes the file the record names, which must never be a factory file.
-    if (IsFactoryPresetLocation (record.location))
-    {
-        juce::Logger::writeToLog ("PresetDB::RestoreFactoryPreset - not an edited copy: " + record.location);
-        return;
-    }
-
     const auto factoryFile = SafeChild (SafeChild (SafeChild (juce::File (GetFactoryPresetFolder()),
                                                               userFile.getParentDirectory().getParentDirectory().getFileName()),
                                                     userFile.getParentDirectory().getFileName()),
                                         userFile.getFileName());
 
-    if (factoryFile.existsAsFile())
+    struct Checked { bool exists = false, isFactoryFile = false, hasFactoryFile = false; juce::String displayName; };
+    auto checked = std::make_shared<Checked>();
+
+    if (! onDisk ([userFile, location = record.location, factoryFile, checked] (const DiskHook& reach)
+                  {
+                      reach (userFile);
+                      checked->exists = userFile.exists();
+                      checked->isFactoryFile = IsFactoryPresetLocation (location);
+                      reach (factoryFile);
+                      checked->hasFactoryFile = factoryFile.existsAsFile();
+
+                      if (checked->hasFactoryFile)
+                          checked->displayName = ReadPresetDisplayName (factoryFile);
+                  }))
     {
-        record.displayName = ReadPresetDisplayName (factoryFile);
+        juce::Logger::writeToLog ("PresetDB::RestoreFactoryPreset - the disk did not answer in time: " + record.location);
+        return false;
+    }
+
+    if (! checked->exists)
+        return false;
+
+    // Restoring deletes the file the record names, which must never be a factory file.
+    if (checked->isFactoryFile)
+    {
+        juce::Logger::writeToLog ("PresetDB::RestoreFactoryPreset - not an edited copy: " + record.location);
+        return false;
+    }
+
+    if (checked->hasFactoryFile)
+    {
+        std::vector<bool> gone;
+        const auto finished = deleteOnDisk ({ record.location }, gone);
+
+        if (! gone.front())
+        {
+            if (! finished)
+            {
+                juce::Logger::writeToLog ("PresetDB::RestoreFactoryPreset - the disk did not answer in time: " + record.location);
+                return false;
+            }
+
+            juce::Logger::writeToLog ("Failed to restore factory preset by deleting file " + userFile.getFullPathName());
+        }
+
+        record.displayName = checked->displayName;
         record.name = record.displayName;
         record.location = factoryFile.getFullPathName();
         record.isEditedFactoryPreset = false;
         record.isDeletedFactoryPreset = false;
-
-        if (! userFile.deleteFile())
-            juce::Logger::writeToLog ("Failed to restore factory preset by deleting file " + userFile.getFullPathName());
     }
 
-    AddOrUpdatePreset (record);
+    return AddOrUpdatePreset (record);
 }
 
 bool PresetDB::stopRunningScanner()
@@ -327,7 +446,7 @@ bool PresetDB::stopRunningScanner()
     return stopped;
 }
 
-void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool manageScanner)
+bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool manageScanner)
 {
     juce::Logger::writeToLog ("PresetDB::RestoreCollectionFromFactory(" + name + ")");
 
@@ -337,7 +456,7 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
     struct Entry { juce::ValueTree node; juce::String id, nodeLocation, factoryPath, date; bool restore = false; };
     juce::Array<Entry> entries;
 
-    editOffLock ([&]
+    const auto ok = editOffLock ([&]
     {
         const auto collection = GetCollectionIndex (name);
 
@@ -353,34 +472,81 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
     },
     [&]
     {
-        for (auto& e : entries)
+        juce::StringArray ids;
+
+        for (const auto& e : entries)
+            ids.add (e.id);
+
+        std::vector<bool> found;
+        bool answered = false;
+        const auto records = findPresetsByID (ids, found, &answered);
+
+        if (! answered)
+            return false;
+
+        // The disk call gets each found preset's places and gives back the factory file it is
+        // restored to, that file's date and the edited copy to delete.
+        struct Place { juce::String location, nodeLocation, factoryPath, date, toDelete; bool deleted = false, restore = false; };
+        auto places = std::make_shared<std::vector<Place>>();
+
+        for (int i = 0; i < entries.size(); ++i)
+            places->push_back ({ found[(size_t) i] ? records[(size_t) i].location : juce::String(), entries[i].nodeLocation,
+                                 {}, {}, {}, found[(size_t) i] && records[(size_t) i].isDeletedFactoryPreset });
+
+        auto wanted = std::make_shared<std::vector<bool>> (found);
+
+        if (! onDisk ([places, wanted] (const DiskHook& reach)
+                      {
+                          for (size_t i = 0; i < places->size(); ++i)
+                          {
+                              auto& p = (*places)[i];
+
+                              if (! (*wanted)[i])
+                                  continue;
+
+                              reach (FileFromPath (p.location));
+                              const auto isFactoryFile = IsFactoryPresetLocation (p.location);
+
+                              if (isFactoryFile && ! p.deleted)
+                                  continue;
+
+                              p.factoryPath = GetFactoryCounterpartPath (p.location);
+
+                              // A deleted copy whose preset name differs from its file name resolves to no
+                              // file at all; the node's own path still names the factory file it stood for.
+                              if (p.factoryPath.isEmpty() && ! FileFromPath (p.location).existsAsFile())
+                                  p.factoryPath = GetFactoryCounterpartPath (p.nodeLocation);
+
+                              if (p.factoryPath.isEmpty())
+                                  continue;
+
+                              if (! p.deleted && ! isFactoryFile)
+                                  p.toDelete = p.location;
+
+                              p.date = fileDate (FileFromPath (p.factoryPath));
+                              p.restore = true;
+                          }
+                      }))
+            return false;
+
+        juce::StringArray deletable;
+
+        for (const auto& p : *places)
+            deletable.add (p.toDelete);
+
+        std::vector<bool> gone;
+        const auto finished = deleteOnDisk (deletable, gone);
+
+        for (int i = 0; i < entries.size(); ++i)
         {
-            PresetInfo found;
-
-            if (! FindPresetByID (e.id, found))
-                continue;
-
-            const auto isFactoryFile = IsFactoryPresetLocation (found.location);
-
-            if (isFactoryFile && ! found.isDeletedFactoryPreset)
-                continue;
-
-            e.factoryPath = GetFactoryCounterpartPath (found.location);
-
-            // A deleted copy whose preset name differs from its file name resolves to no file at
-            // all; the node's own path still names the factory file it stood for.
-            if (e.factoryPath.isEmpty() && ! FileFromPath (found.location).existsAsFile())
-                e.factoryPath = GetFactoryCounterpartPath (e.nodeLocation);
-
-            if (e.factoryPath.isEmpty())
-                continue;
-
-            if (! found.isDeletedFactoryPreset && ! isFactoryFile)
-                deleteIfFile (found.location);
-
-            e.date = fileDate (FileFromPath (e.factoryPath));
-            e.restore = true;
+            const auto& p = (*places)[(size_t) i];
+            auto& e = entries.getReference (i);
+            e.factoryPath = p.factoryPath;
+            e.date = p.date;
+            e.restore = p.restore && (finished || gone[(size_t) i]);
         }
+
+        return finished;
     },
     [&]
     {
@@ -396,9 +562,15 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
         }
     });
 
+    if (! ok)
+        juce::Logger::writeToLog ("PresetDB::RestoreCollectionFromFactory - the disk did not answer in time; " + name.quoted()
+                                  + " is not wholly restored");
+
     // Also when no collection had that name: a scanner stopped above must not stay stopped.
     if (manageScanner)
         startScannerIfStarted();
+
+    return ok;
 }
 
 void PresetDB::RestoreAllFromFactory()

@@ -60,6 +60,49 @@ juce::StringArray importZipEntryNames (const juce::String& zipPath)
 // that is this busy may itself be waiting for the download thread.
 constexpr auto handOffPickUpLimit = std::chrono::seconds (20);
 
+/** Gathers what an entry unpacks to and hands it on in pieces, so that the archive is read on
+    the calling thread and the disk thread gets copies of its bytes. */
+class ImportPieceStream : public juce::OutputStream
+{
+public:
+    /** Takes a piece; last: no more follow. False: the piece did not reach the disk. */
+    using Land = std::function<bool (const juce::MemoryBlock& piece, bool last)>;
+
+    explicit ImportPieceStream (Land l) : land (std::move (l)) {}
+
+    bool write (const void* data, size_t bytes) override
+    {
+        if (failed)
+            return false;
+
+        pending.append (data, bytes);
+        position += (juce::int64) bytes;
+        return pending.getSize() < pieceBytes || send (false);
+    }
+
+    /** Sends what is left (an empty entry too); false when any piece failed. */
+    bool finish()   { return ! failed && send (true); }
+
+    void flush() override {}
+    juce::int64 getPosition() override          { return position; }
+    bool setPosition (juce::int64) override     { return false; }
+
+private:
+    static constexpr size_t pieceBytes = 1 << 20;
+
+    bool send (bool last)
+    {
+        failed = ! land (pending, last);
+        pending.reset();
+        return ! failed;
+    }
+
+    Land land;
+    juce::MemoryBlock pending;
+    juce::int64 position = 0;
+    bool failed = false;
+};
+
 /** One pack on its way from a download thread to the message thread. The waiter may give up only
     while the import has not started; the import then never touches the archive. */
 struct ImportHandOff
@@ -230,108 +273,211 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
     return ok;
 }
 
+std::optional<bool> PresetDB::importStepOnDisk (const std::shared_ptr<PresetWriteOrder::Ticket>& ticket, const juce::File& gate,
+                                                std::function<bool()> step)
+{
+    auto done = std::make_shared<std::optional<bool>>();
+
+    const auto finished = onDisk ([ticket, gate, step = std::move (step), done] (const DiskHook& reach)
+    {
+        reach (gate);
+
+        // A step of an import given up on never begins.
+        if (! PresetWriteOrder::BeginLanding (*ticket, gate))
+            return;
+
+        *done = step();
+        PresetWriteOrder::EndLanding (*ticket, gate);
+    });
+
+    if (finished && done->has_value())
+        return *done;
+
+    if (! PresetWriteOrder::Abandon (*ticket))
+        importLog ("PresetDB::ImportCollection - a step was under way when the import was abandoned: " + gate.getFullPathName());
+
+    return std::nullopt;
+}
+
+juce::Result PresetDB::unpackEntryOnDisk (olvane::catalog::ZipUnpacker& zip, int index, const juce::File& target,
+                                          const std::shared_ptr<PresetWriteOrder::Ticket>& ticket)
+{
+    bool first = true;
+    const auto expected = zip.GetEntry (index).size;
+
+    ImportPieceStream out ([&] (const juce::MemoryBlock& piece, bool last)
+    {
+        auto bytes = std::make_shared<const juce::MemoryBlock> (piece);
+        const auto replace = std::exchange (first, false);
+
+        return importStepOnDisk (ticket, target, [target, bytes, replace, last, expected]
+        {
+            // An earlier entry of the same name is replaced, not appended to.
+            if (replace && ((target.exists() && ! target.deleteFile()) || ! target.getParentDirectory().createDirectory().wasOk()))
+                return false;
+
+            {
+                // Closed without a flush: JUCE's flush syncs the file to the disk, which for a
+                // thousand presets takes seconds.
+                juce::FileOutputStream file (target);
+
+                if (file.failedToOpen() || ! file.write (bytes->getData(), bytes->getSize()))
+                    return false;
+            }
+
+            return ! last || target.getSize() == expected;
+        }).value_or (false);
+    });
+
+    auto unpacked = zip.UnpackEntry (index, out);
+
+    if (unpacked.wasOk() && ! out.finish())
+        unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
+
+    return unpacked;
+}
+
 bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
                                   bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets)
 {
-    bool ok = true;
     importLog ("PresetDB::ImportCollection zip contains collection = " + importBoolText (hasCollectionFolder));
 
     // Every preset is unpacked into a hidden folder first and moved into place only when all
     // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
+    // Each disk step is bounded; one given up on ends the import, and no later one begins.
     const juce::File userFolder (GetUserPresetFolder());
     const auto destination = userFolder.getChildFile (folderName);
     const auto staging = userFolder.getChildFile (ImportStagingName (folderName));
-    staging.deleteRecursively();
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+
+    bool ok = importStepOnDisk (ticket, staging, [staging] { staging.deleteRecursively(); return true; }).has_value();
 
     for (const auto& [index, relative] : presets)
     {
+        if (! ok)
+            break;
+
         const auto target = staging.getChildFile (relative);
-        auto unpacked = juce::Result::ok();
-
-        if (target.isAChildOf (staging) && target.getParentDirectory().createDirectory().wasOk())
-        {
-            {
-                // Closed without a flush: JUCE's flush syncs the file to the disk, which for a
-                // thousand presets takes seconds. The size read back catches a short write.
-                juce::FileOutputStream out (target);
-                unpacked = out.failedToOpen() ? juce::Result::fail ("cannot write " + target.getFullPathName())
-                                              : zip.UnpackEntry (index, out);
-            }
-
-            if (unpacked.wasOk() && target.getSize() != zip.GetEntry (index).size)
-                unpacked = juce::Result::fail ("could not write all of " + target.getFullPathName());
-        }
-        else
-        {
-            unpacked = juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
-        }
+        const auto unpacked = target.isAChildOf (staging) ? unpackEntryOnDisk (zip, index, target, ticket)
+                                                          : juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
 
         if (unpacked.failed())
         {
             importLog ("PresetDB::ImportCollection - could not unpack " + relative + ": " + unpacked.getErrorMessage());
             ok = false;
-            break;
         }
     }
 
     if (ok)
     {
-        FindOrAddCollectionFolder (name);
-        destination.createDirectory();
+        auto relatives = std::make_shared<juce::StringArray>();
 
-        for (const auto& [index, relative] : presets)
+        for (const auto& preset : presets)
+            relatives->add (preset.second);
+
+        const auto moved = importStepOnDisk (ticket, destination, [destination, staging, relatives]
         {
-            const auto target = destination.getChildFile (relative);
+            destination.createDirectory();
 
-            if (! target.getParentDirectory().createDirectory().wasOk() || ! staging.getChildFile (relative).replaceFileIn (target))
+            for (const auto& relative : *relatives)
             {
-                importLog ("PresetDB::ImportCollection - could not move " + relative + " to " + target.getFullPathName());
-                ok = false;
-                break;
+                const auto target = destination.getChildFile (relative);
+
+                if (! target.getParentDirectory().createDirectory().wasOk() || ! staging.getChildFile (relative).replaceFileIn (target))
+                    return false;
             }
+
+            return true;
+        });
+
+        ok = moved.value_or (false);
+
+        // The collection is listed once its folder holds what was moved, even in part.
+        if (moved.has_value())
+        {
+            FindOrAddCollectionFolder (name);
+            QueueFolderToScan (destination.getFullPathName());
         }
 
-        QueueFolderToScan (destination.getFullPathName());
-
-        if (ok)
-            importLog ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+        importLog (ok ? "PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName()
+                      : "PresetDB::ImportCollection - could not move the presets to " + destination.getFullPathName());
     }
 
-    staging.deleteRecursively();
-
+    importStepOnDisk (ticket, staging, [staging] { return staging.deleteRecursively(); });
     return ok;
 }
 
 bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName)
 {
-    bool ok = true;
     // Unpacked beside the collection's folder first: a damaged pack leaves the installed one
     // and its tree as they were. The hidden name keeps it out of every scan.
     const juce::File factoryFolder (GetFactoryPresetFolder());
     const auto destination = factoryFolder.getChildFile (folderName);
     const auto staging = factoryFolder.getChildFile (ImportStagingName (folderName));
-    staging.deleteRecursively();
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
 
-    if (const auto unpacked = zip.UnpackAll (staging); unpacked.failed())
+    auto unpacked = importStepOnDisk (ticket, staging, [staging] { staging.deleteRecursively(); return staging.createDirectory().wasOk(); })
+                        .value_or (false)
+                        ? juce::Result::ok()
+                        : juce::Result::fail ("cannot create " + staging.getFullPathName());
+
+    for (int i = 0; i < zip.GetNumEntries() && unpacked.wasOk(); ++i)
+    {
+        const auto& entry = zip.GetEntry (i);
+        auto target = staging;
+
+        for (const auto& piece : entry.path)
+            target = target.getChildFile (piece);
+
+        // The names were checked when the archive was opened; this guards the join itself.
+        if (! target.isAChildOf (staging))
+            unpacked = juce::Result::fail ("the entry " + entry.name.quoted() + " lies outside " + staging.getFullPathName());
+        else if (! entry.isFolder)
+            unpacked = unpackEntryOnDisk (zip, i, target, ticket);
+        else if (! importStepOnDisk (ticket, target, [target] { return target.createDirectory().wasOk(); }).value_or (false))
+            unpacked = juce::Result::fail ("cannot create " + target.getFullPathName());
+    }
+
+    bool ok = unpacked.wasOk();
+    // The collection's tree as it was, put back when the folder's replacement was given up on
+    // (the scanner is stopped: only this thread changes it meanwhile).
+    const auto collection = ok ? FindOrAddCollectionFolder (name) : -1;
+    const auto before = GetCollectionSnapshot (collection).tree;
+    if (! ok)
     {
         importLog ("PresetDB::ImportCollection [factory] - could not unpack: " + unpacked.getErrorMessage());
+    }
+    // Nodes the disk could not check leave the installed collection as it is.
+    else if (! RemoveFactoryPresetsFromCollection (name))
+    {
+        importLog ("PresetDB::ImportCollection [factory] - the collection's presets could not be checked, nothing replaced");
         ok = false;
     }
     else
     {
-        // Also finds or makes the collection.
-        RemoveFactoryPresetsFromCollection (name);
-        destination.deleteRecursively();
-
-        if (! staging.moveFileTo (destination))
+        const auto moved = importStepOnDisk (ticket, destination, [destination, staging]
         {
+            destination.deleteRecursively();
+            return staging.moveFileTo (destination);
+        });
+
+        if (! moved.value_or (false))
+        {
+            // The pass the import asks for lists the collection's folder again, whatever it holds.
             importLog ("PresetDB::ImportCollection [factory] - could not move the collection to " + destination.getFullPathName());
             ok = false;
+
+            if (! moved.has_value() && before.isValid())
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (juce::isPositiveAndBelow (collection, collections.size()))
+                    collections.getReference (collection).tree.copyPropertiesAndChildrenFrom (before, nullptr);
+            }
         }
         else if (zip.GetNumEntries() == 0)
         {
-            importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to "
-                       + destination.getFullPathName());
+            importLog ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to " + destination.getFullPathName());
         }
         else
         {
@@ -339,8 +485,7 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
         }
     }
 
-    staging.deleteRecursively();
-
+    importStepOnDisk (ticket, staging, [staging] { return staging.deleteRecursively(); });
     return ok;
 }
 

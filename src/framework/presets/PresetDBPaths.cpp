@@ -132,10 +132,22 @@ void PresetDB::RemoveCollection (const juce::String& name)
             return;
 
         dbFilePath = collections.getReference (index).dbFilePath;
-        collections.remove (index);
     }
 
-    FileFromPath (dbFilePath).deleteFile();
+    // A file the disk did not delete in time keeps its record, which the next load would read
+    // back from it anyway.
+    std::vector<bool> gone;
+
+    if (! deleteOnDisk ({ dbFilePath }, gone) && ! gone.front())
+    {
+        juce::Logger::writeToLog ("PresetDB::RemoveCollection - the disk did not answer in time; " + name.quoted() + " stays");
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (const auto index = GetCollectionIndex (name); index >= 0)
+        collections.remove (index);
 }
 
 PresetCollection PresetDB::GetCollectionSnapshot (int index) const

@@ -487,18 +487,22 @@ void PresetDB::RemoveMissingUserPresets (juce::ValueTree& collectionTree)
         for (const auto& e : entries)
             locations->add (e.location);
 
-        if (onDisk ([locations, answers, userFolder] (const DiskHook& reach)
-                    {
-                        for (int i = 0; i < locations->size(); ++i)
-                        {
-                            const auto& location = locations->getReference (i);
-                            const auto file = FileFromPath (location);
-                            reach (file);
-                            (*answers)[(size_t) i] = ! (IsFactoryPresetLocation (location)
-                                                        || (file.isAChildOf (userFolder) && file.exists()));
-                        }
-                    }))
+        const auto finished = onDisk ([locations, answers, userFolder] (const DiskHook& reach)
+        {
+            for (int i = 0; i < locations->size(); ++i)
+            {
+                const auto& location = locations->getReference (i);
+                const auto file = FileFromPath (location);
+                reach (file);
+                (*answers)[(size_t) i] = ! (IsFactoryPresetLocation (location)
+                                            || (file.isAChildOf (userFolder) && file.exists()));
+            }
+        });
+
+        if (finished)
             gone = *answers;
+
+        return finished;
     },
     [&]
     {
@@ -517,7 +521,7 @@ void PresetDB::RemoveMissingUserPresets (juce::ValueTree& collectionTree)
     });
 }
 
-juce::String PresetDB::ReadPresetDisplayName (const juce::File& file) const
+juce::String PresetDB::ReadPresetDisplayName (const juce::File& file)
 {
     const auto content = ReadValueTreeFile (file, presetFileDepth);
 

@@ -236,6 +236,46 @@ bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& byt
     return false;
 }
 
+bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone)
+{
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+    auto files = std::make_shared<const juce::StringArray> (paths);
+    auto deleted = std::make_shared<std::vector<std::atomic<bool>>> ((size_t) paths.size());
+
+    const auto finished = onDisk ([ticket, files, deleted] (const DiskHook& reach)
+    {
+        for (int i = 0; i < files->size(); ++i)
+        {
+            const auto file = FileFromPath ((*files)[i]);
+
+            if (file == juce::File())
+                continue;
+
+            reach (file);
+
+            if (! file.existsAsFile())
+                continue;
+
+            // A deletion is a write: one given up on never begins, as a write never lands.
+            if (! PresetWriteOrder::BeginLanding (*ticket, file))
+                return;
+
+            (*deleted)[(size_t) i] = file.deleteFile();
+            PresetWriteOrder::EndLanding (*ticket, file);
+        }
+    });
+
+    if (! finished && ! PresetWriteOrder::Abandon (*ticket))
+        juce::Logger::writeToLog ("PresetDB - a preset file was being deleted when its edit was abandoned");
+
+    gone.clear();
+
+    for (const auto& d : *deleted)
+        gone.push_back (d.load());
+
+    return finished;
+}
+
 bool PresetDB::resolveStoredEntry (const juce::String& collection,
                                    const juce::String& category, const juce::String& name, PresetInfo& out)
 {

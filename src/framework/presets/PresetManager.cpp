@@ -455,8 +455,8 @@ juce::StringArray PresetManager::GetCollectionNames() const
         const auto name = database->GetCollectionName (c);
 
         // A factory collection whose presets are all gone is of no use in the chooser.
-        if (database->FactoryFileExists (juce::File::createLegalFileName (name))
-            && database->GetNumPresetsInCollection (c) == 0)
+        if (database->GetNumPresetsInCollection (c) == 0
+            && database->HasFactoryFile (juce::File::createLegalFileName (name)))
             continue;
 
         names.add (name);

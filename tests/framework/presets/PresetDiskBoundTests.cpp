@@ -140,3 +140,98 @@ TEST_F (PresetDiskBounds, SavesOnOtherThreadsAreAbandonedOnAStalledFolder)
         EXPECT_TRUE (stall.holding());
     }
 }
+
+TEST_F (PresetDiskBounds, EditsOnAStalledFileReportFailureAndChangeNothing)
+{
+    // "Strings/Pads": a factory preset with a user copy (Warm) and a user preset (Mine).
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    const auto copy = writePreset (userRoot(), "Strings/Pads/Warm", { "Warm Edit" });
+    const auto mine = writePreset (userRoot(), "Strings/Pads/Mine");
+    const auto otherFolder = userRoot().getSiblingFile ("Elsewhere");
+    ASSERT_TRUE (otherFolder.createDirectory().wasOk());
+    scanOnce();
+    destroyDatabase();
+
+    using Edit = std::function<bool (PresetDB&, PresetInfo&)>;
+    const auto strings = [] (PresetDB& db) { return db.GetCollectionIndex ("Strings"); };
+    const auto pads = [strings] (PresetDB& db) { return db.GetCategoryIndex (strings (db), "Pads", false); };
+
+    // passing: how many calls reach the file before the one held, so the edit is held at its
+    // check, or once checked, at the deletion.
+    struct Case { const char* what; juce::File stalled; int passing; Edit edit; };
+    const Case cases[] {
+        { "record a saved preset", copy, 0, [] (PresetDB& db, PresetInfo& warm) { return db.AddOrUpdatePreset (warm); } },
+        { "delete a preset, at its check", copy, 0, [] (PresetDB& db, PresetInfo& warm) { return db.DeletePreset (warm, true); } },
+        { "delete a preset, at its deletion", copy, 1, [] (PresetDB& db, PresetInfo& warm) { return db.DeletePreset (warm, true); } },
+        { "delete a category", copy, 0, [=] (PresetDB& db, PresetInfo&) { return db.DeleteCategory (strings (db), pads (db)); } },
+        { "remove the factory presets", copy, 0, [] (PresetDB& db, PresetInfo&) { return db.RemoveFactoryPresetsFromCollection ("Strings"); } },
+        { "restore a preset, at its check", copy, 0, [] (PresetDB& db, PresetInfo& warm) { return db.RestoreFactoryPreset (warm); } },
+        { "restore a preset, at its deletion", copy, 1, [] (PresetDB& db, PresetInfo& warm) { return db.RestoreFactoryPreset (warm); } },
+        { "restore a collection, at its check", copy, 1, [] (PresetDB& db, PresetInfo&) { return db.RestoreCollectionFromFactory ("Strings", false); } },
+        { "restore a collection, at its deletion", copy, 2, [] (PresetDB& db, PresetInfo&) { return db.RestoreCollectionFromFactory ("Strings", false); } },
+        { "remove a collection", userRoot().getChildFile ("Strings.presetdb"), 0,
+          [] (PresetDB& db, PresetInfo&) { db.RemoveCollection ("Strings"); return db.GetCollectionIndex ("Strings") < 0; } },
+        { "set the user preset folder", otherFolder, 0, [=] (PresetDB& db, PresetInfo&) { return db.SetUserPresetFolder (otherFolder.getFullPathName()); } },
+        { "ask for a factory collection's folder", factoryRoot().getChildFile ("Strings"), 0,
+          [] (PresetDB& db, PresetInfo&) { return db.HasFactoryFile ("Strings"); } },
+    };
+
+    const auto trees = [this]
+    {
+        juce::Array<juce::ValueTree> all;
+
+        for (int c = 0; c < database().GetNumCollections(); ++c)
+            all.add (database().GetCollectionSnapshot (c).tree);
+
+        return all;
+    };
+
+    // Each in a database of its own, with the files as they were: a database whose call was
+    // given up on answers no other call until that call ends.
+    const auto check = [&] (const Case& c)
+    {
+        SCOPED_TRACE (c.what);
+        writePreset (userRoot(), "Strings/Pads/Warm", { "Warm Edit" });
+        writePreset (userRoot(), "Strings/Pads/Mine");
+        database().Load();
+        database().SetDiskTimeout (200);
+        PresetInfo warm;
+        ASSERT_TRUE (database().GetPresetInfo (strings (database()), pads (database()),
+                                               database().GetPresetIndexByName (strings (database()), pads (database()), "Warm"), warm));
+        ASSERT_EQ (warm.location, copy.getFullPathName());
+        ASSERT_TRUE (warm.isEditedFactoryPreset);
+        const auto before = trees();
+        const auto folderBefore = database().GetUserPresetFolder();
+        const auto record = warm;
+
+        {
+            StallingDisk stall (database(), c.stalled, c.passing);
+            const auto started = juce::Time::getMillisecondCounter();
+            EXPECT_FALSE (c.edit (database(), warm));
+            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+            EXPECT_TRUE (stall.holding());
+        }
+
+        // Once the held call went on alone and ended, nothing on disk nor in the trees changed.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return database().HasFactoryFile ("Strings"); }, 5000));
+        EXPECT_TRUE (copy.existsAsFile());
+        EXPECT_TRUE (mine.existsAsFile());
+        EXPECT_EQ (database().GetUserPresetFolder(), folderBefore);
+        EXPECT_EQ (warm.location, record.location);
+        EXPECT_EQ (warm.displayName, record.displayName);
+        EXPECT_EQ (warm.isEditedFactoryPreset, record.isEditedFactoryPreset);
+        EXPECT_EQ (warm.isDeletedFactoryPreset, record.isDeletedFactoryPreset);
+
+        const auto after = trees();
+        ASSERT_EQ (after.size(), before.size());
+
+        for (int i = 0; i < after.size(); ++i)
+            EXPECT_TRUE (after[i].isEquivalentTo (before[i])) << after[i].toXmlString();
+    };
+
+    for (const auto& c : cases)
+    {
+        check (c);
+        destroyDatabase();
+    }
+}

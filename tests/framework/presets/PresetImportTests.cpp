@@ -3,6 +3,7 @@
 #include "PresetFixture.h"
 #include "StallingFile.h"
 
+#include "StallingDisk.h"
 #include "support/TestZip.h"
 
 #include <thread>
@@ -358,4 +359,60 @@ TEST_F (PresetImport, AnImportWaitsForARunningScanToStopThenHasItRescan)
     waitForScanner();
     EXPECT_EQ (presetNames ("Spaces", "Rooms"), juce::StringArray ({ "New" }));
     EXPECT_FALSE (log.containsSubstring ("failed to unzip"));
+}
+
+TEST_F (PresetImport, AnImportOnAStalledFolderGivesUpInTimeAndChangesNothing)
+{
+    writePreset (factoryRoot(), "Spaces/Old/Gone");
+    scanOnce();
+    destroyDatabase();
+    const auto userPack = builderZip ("Pack.zip", { "Bass/Deep.preset", "Keys/Soft.preset" });
+    const auto factoryPack = builderZip ("Spaces.zip", { "Rooms/Hall.preset" });
+    const auto staging = userRoot().getChildFile (".Pack.importing");
+
+    // Held at the move into place, or at a preset's unpacking.
+    struct Case { const char* what; juce::File zip, stalled; const char* name; bool factory; };
+    const Case cases[] {
+        { "a user pack's move", userPack, userRoot().getChildFile ("Pack"), "Pack", false },
+        { "a user pack's unpacking", userPack, staging.getChildFile ("Keys/Soft.preset"), "Pack", false },
+        { "a factory pack's move", factoryPack, factoryRoot().getChildFile ("Spaces"), "Spaces", true },
+    };
+
+    // Every file but the hidden staging folders a given-up import leaves (the next scanner run
+    // removes them).
+    const auto unstaged = [this]
+    {
+        auto list = everything();
+
+        for (int i = list.size(); --i >= 0;)
+            if (list[i].contains (".importing"))
+                list.remove (i);
+
+        return list;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        database().Load();
+        database().SetDiskTimeout (200);
+        const auto files = unstaged();
+        const auto names = collectionNames();
+        const auto spaces = database().GetCollectionSnapshot (database().GetCollectionIndex ("Spaces")).tree;
+
+        {
+            olvane::test::StallingDisk stall (database(), c.stalled);
+            const auto started = juce::Time::getMillisecondCounter();
+            EXPECT_FALSE (database().ImportCollection (c.zip, c.name, c.factory));
+            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+            EXPECT_TRUE (stall.holding());
+        }
+
+        // Once the held call went on alone and ended, nothing changed on disk nor in the trees.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return database().HasFactoryFile ("Spaces"); }, 5000));
+        EXPECT_EQ (unstaged(), files);
+        EXPECT_EQ (collectionNames(), names);
+        EXPECT_TRUE (database().GetCollectionSnapshot (database().GetCollectionIndex ("Spaces")).tree.isEquivalentTo (spaces));
+        destroyDatabase();
+    }
 }
