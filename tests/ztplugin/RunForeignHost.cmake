@@ -10,8 +10,9 @@ endforeach()
 
 # scripts/test-threads.sh may have built only the targets it was given.
 if(NOT EXISTS ${FOREIGN_HOST} OR NOT EXISTS ${BUNDLE} OR NOT EXISTS ${LIBRARY})
-    message("the host, the bundle or the test module is not built: skipped")
-    cmake_language(EXIT 77)
+    # CMake 3.25 has no exit with a status of one's own: ctest reads the line instead.
+    message("the host, the bundle or the test module is not built: test skipped")
+    return()
 endif()
 
 execute_process(COMMAND ${PREFS_WRITER} --fresh-home ${HOME} prefs ${LIBRARY} ${RESOURCE} RESULT_VARIABLE result)

@@ -3,8 +3,9 @@
 # cannot run without.
 find_program(LV2INFO lv2info)
 if(NOT LV2INFO)
-    message("lv2info is missing (Debian package lilv-utils): skipped")
-    cmake_language(EXIT 77)
+    # CMake 3.25 has no exit with a status of one's own: ctest reads the line instead.
+    message("lv2info is missing (Debian package lilv-utils): test skipped")
+    return()
 endif()
 
 get_filename_component(search_path ${BUNDLE} DIRECTORY)
