@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace olvane::platform
 {
@@ -42,21 +45,25 @@ namespace
         return length;
     }
 
-    /** A walk of JSON's grammar with the bounds JUCE's parser needs. Containers recurse, at most
-        maxJsonDepth deep. */
+    /** A walk of JSON's grammar with the bounds JUCE's parser needs, which also checks the UTF-8
+        of strings (outside them the grammar takes ASCII alone). Containers recurse, at most
+        maxJsonDepth deep. Given a value to fill, the walk builds what JUCE's parser builds from
+        the same bytes, in the same pass: the bytes are read once, and not copied into a string
+        for the parser first. */
     class OutsideJsonWalk
     {
     public:
         OutsideJsonWalk (const Byte* start, const Byte* stop) : p (start), end (stop) {}
 
-        bool document()
+        /** With result null the bytes are only checked. */
+        bool document (juce::var* result)
         {
             skipSpace();
 
             if (p == end || (*p != '{' && *p != '['))
                 return false;
 
-            if (! value (0))
+            if (! value (0, result))
                 return false;
 
             skipSpace();
@@ -66,6 +73,14 @@ namespace
     private:
         const Byte* p;
         const Byte* end;
+
+        // The decoded text of a string with escapes, reused from string to string.
+        std::string unescaped;
+
+        // The property names met so far, by their bytes in the document: a page repeats the same
+        // few names in each of its items, and JUCE's identifiers take a process-wide lock and a
+        // search of every name in the process each time one is made from text.
+        std::unordered_map<std::string_view, juce::Identifier> names;
 
         bool at (char c) const noexcept     { return p != end && *p == (Byte) c; }
         bool isDigit() const noexcept       { return p != end && *p >= '0' && *p <= '9'; }
@@ -97,10 +112,15 @@ namespace
             return count > 0;
         }
 
-        bool number() noexcept
+        bool number (juce::var* out)
         {
-            if (at ('-'))
+            const bool negative = at ('-');
+
+            if (negative)
                 ++p;
+
+            const auto* magnitude = p;
+            bool integral = true;
 
             // JSON writes no leading zero; a lone zero may begin a fraction or exponent.
             if (at ('0'))
@@ -115,9 +135,12 @@ namespace
                 return false;
             }
 
+            const auto* integerEnd = p;
+
             if (at ('.'))
             {
                 ++p;
+                integral = false;
 
                 if (! isDigit())
                     return false;
@@ -129,37 +152,121 @@ namespace
             if (at ('e') || at ('E'))
             {
                 ++p;
+                integral = false;
 
                 if (at ('+') || at ('-'))
                     ++p;
 
-                return digits (9);
+                if (! digits (9))
+                    return false;
             }
 
+            if (out == nullptr)
+                return true;
+
+            // As JUCE's parser reads them: a fraction or exponent makes a double read by JUCE's
+            // own reader, which stops where the walk did; an integer is an int while its
+            // magnitude fits in 31 bits.
+            if (! integral)
+            {
+                auto text = juce::CharPointer_UTF8 (reinterpret_cast<const char*> (magnitude));
+                const auto read = juce::CharacterFunctions::readDoubleValue (text);
+                *out = negative ? -read : read;
+                return true;
+            }
+
+            juce::int64 whole = 0;
+
+            for (const auto* d = magnitude; d != integerEnd; ++d)
+                whole = whole * 10 + (*d - '0');
+
+            const auto signedWhole = negative ? -whole : whole;
+            *out = (whole >> 31) != 0 ? juce::var (signedWhole) : juce::var ((int) signedWhole);
             return true;
         }
 
-        bool string() noexcept
+        void appendUnescaped (juce::juce_wchar c)
+        {
+            // As JUCE's parser writes a character, a lone surrogate half included.
+            if (c < 0x80)
+            {
+                unescaped.push_back ((char) c);
+            }
+            else if (c < 0x800)
+            {
+                unescaped.push_back ((char) (0xc0 | (c >> 6)));
+                unescaped.push_back ((char) (0x80 | (c & 0x3f)));
+            }
+            else
+            {
+                unescaped.push_back ((char) (0xe0 | (c >> 12)));
+                unescaped.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
+                unescaped.push_back ((char) (0x80 | (c & 0x3f)));
+            }
+        }
+
+        /** A string, from its opening quote. Given text, its content: a view of the document's
+            bytes when it holds no escape, else of the decoded copy. */
+        bool string (std::string_view* text)
         {
             ++p;   // the opening quote
+            const auto* start = p;
+            bool escapes = false;
+
+            if (text != nullptr)
+                unescaped.clear();
 
             while (p != end)
             {
-                const auto c = *p++;
+                const auto c = *p;
 
                 if (c == '"')
+                {
+                    if (text != nullptr)
+                        *text = escapes ? std::string_view (unescaped)
+                                        : std::string_view (reinterpret_cast<const char*> (start), (size_t) (p - start));
+
+                    ++p;
                     return true;
+                }
 
                 if (c < 0x20)
                     return false;
 
-                if (c != '\\')
-                    continue;
+                if (c >= 0x80)
+                {
+                    const auto length = outsideSequenceLength (p, end);
 
-                if (p == end)
+                    if (length == 0)
+                        return false;
+
+                    if (escapes)
+                        unescaped.append (reinterpret_cast<const char*> (p), length);
+
+                    p += length;
+                    continue;
+                }
+
+                if (c != '\\')
+                {
+                    if (escapes)
+                        unescaped.push_back ((char) c);
+
+                    ++p;
+                    continue;
+                }
+
+                if (text != nullptr && ! escapes)
+                {
+                    escapes = true;
+                    unescaped.assign (reinterpret_cast<const char*> (start), (size_t) (p - start));
+                }
+
+                if (++p == end)
                     return false;
 
                 const auto escaped = *p++;
+                juce::juce_wchar decoded = escaped;
 
                 if (escaped == 'u')
                 {
@@ -178,26 +285,81 @@ namespace
                     // JUCE's parser takes a zero character for the end of the text.
                     if (code == 0)
                         return false;
+
+                    decoded = (juce::juce_wchar) code;
                 }
                 else
                 {
                     switch (escaped)
                     {
-                        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': case 'a':
-                            break;
+                        case '"': case '\\': case '/':  break;
+                        case 'b':  decoded = '\b'; break;
+                        case 'f':  decoded = '\f'; break;
+                        case 'n':  decoded = '\n'; break;
+                        case 'r':  decoded = '\r'; break;
+                        case 't':  decoded = '\t'; break;
+                        case 'a':  decoded = '\a'; break;
 
                         default:
                             return false;
                     }
                 }
+
+                if (escapes)
+                    appendUnescaped (decoded);
             }
 
             return false;
         }
 
-        bool members (int depth, char closing)
+        static juce::String textOf (std::string_view text)
+        {
+            return juce::String::fromUTF8 (text.data(), (int) text.size());
+        }
+
+        /** The property name, an identifier made once per parse for each name; JUCE's parser
+            refuses an empty one. */
+        bool name (juce::Identifier& result, std::string_view text, bool inDocument)
+        {
+            if (text.empty())
+                return false;
+
+            if (! inDocument)
+            {
+                result = juce::Identifier (textOf (text));
+                return true;
+            }
+
+            auto known = names.find (text);
+
+            if (known == names.end())
+                known = names.emplace (text, juce::Identifier (textOf (text))).first;
+
+            result = known->second;
+            return true;
+        }
+
+        bool members (int depth, char closing, juce::var* out)
         {
             ++p;   // the opening bracket
+
+            juce::DynamicObject* object = nullptr;
+            juce::Array<juce::var>* array = nullptr;
+
+            if (out != nullptr)
+            {
+                if (closing == '}')
+                {
+                    object = new juce::DynamicObject();
+                    *out = juce::var (object);
+                }
+                else
+                {
+                    *out = juce::var (juce::Array<juce::var>());
+                    array = out->getArray();
+                }
+            }
+
             skipSpace();
 
             if (at (closing))
@@ -209,10 +371,21 @@ namespace
             for (;;)
             {
                 skipSpace();
+                juce::Identifier property;
 
                 if (closing == '}')
                 {
-                    if (! at ('"') || ! string())
+                    if (! at ('"'))
+                        return false;
+
+                    std::string_view text;
+                    const auto* start = p + 1;
+
+                    if (! string (out != nullptr ? &text : nullptr))
+                        return false;
+
+                    if (out != nullptr
+                        && ! name (property, text, text.data() == reinterpret_cast<const char*> (start)))
                         return false;
 
                     skipSpace();
@@ -223,8 +396,23 @@ namespace
                     ++p;
                 }
 
-                if (! value (depth))
-                    return false;
+                if (out == nullptr)
+                {
+                    if (! value (depth, nullptr))
+                        return false;
+                }
+                else
+                {
+                    juce::var item;
+
+                    if (! value (depth, &item))
+                        return false;
+
+                    if (object != nullptr)
+                        object->getProperties().set (property, std::move (item));
+                    else
+                        array->add (std::move (item));
+                }
 
                 skipSpace();
 
@@ -242,7 +430,7 @@ namespace
             }
         }
 
-        bool value (int depth)
+        bool value (int depth, juce::var* out)
         {
             skipSpace();
 
@@ -251,13 +439,26 @@ namespace
 
             switch (*p)
             {
-                case '{':   return depth < maxJsonDepth && members (depth + 1, '}');
-                case '[':   return depth < maxJsonDepth && members (depth + 1, ']');
-                case '"':   return string();
-                case 't':   return word ("true");
-                case 'f':   return word ("false");
+                case '{':   return depth < maxJsonDepth && members (depth + 1, '}', out);
+                case '[':   return depth < maxJsonDepth && members (depth + 1, ']', out);
+
+                case '"':
+                {
+                    std::string_view text;
+
+                    if (! string (out != nullptr ? &text : nullptr))
+                        return false;
+
+                    if (out != nullptr)
+                        *out = textOf (text);
+
+                    return true;
+                }
+
+                case 't':   return word ("true") && (out == nullptr || (*out = true, true));
+                case 'f':   return word ("false") && (out == nullptr || (*out = false, true));
                 case 'n':   return word ("null");
-                default:    return number();
+                default:    return number (out);
             }
         }
     };
@@ -293,17 +494,20 @@ bool IsParsableJson (const void* data, size_t size)
         return false;
 
     auto* bytes = static_cast<const Byte*> (data);
-    return OutsideJsonWalk (bytes, bytes + size).document();
+    return OutsideJsonWalk (bytes, bytes + size).document (nullptr);
 }
 
 juce::var ParseOutsideJson (const void* data, size_t size)
 {
-    if (! IsParsableJson (data, size))
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
         return {};
 
+    // One pass checks the bytes as IsParsableJson does and builds the value as JUCE's parser
+    // would; a fault anywhere leaves nothing, never a half-built value.
+    auto* bytes = static_cast<const Byte*> (data);
     juce::var result;
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), result).failed())
+    if (! OutsideJsonWalk (bytes, bytes + size).document (&result))
         return {};
 
     return result;

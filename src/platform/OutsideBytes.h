@@ -25,8 +25,10 @@ constexpr int maxJsonDepth = 64;
     JSON's escapes, "\a" is taken, since JUCE's writer uses it. Linear in the bytes. */
 bool IsParsableJson (const void* data, size_t size);
 
-/** The value the bytes hold, parsed by JUCE once IsParsableJson allows it; void when refused or
-    when the parser finds fault with them. */
+/** The value the bytes hold, as JUCE's parser builds it, when IsParsableJson allows them and
+    JUCE's parser would take them; void otherwise. One pass over the bytes checks them and builds
+    the value, without a copy of them as text: a store page is read once, not checked, copied and
+    parsed. Linear in the bytes. */
 juce::var ParseOutsideJson (const void* data, size_t size);
 
 } // namespace olvane::platform

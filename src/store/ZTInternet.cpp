@@ -590,7 +590,7 @@ std::optional<ZTInternet::TakenReply> ZTInternet::takeReply (ServerRequest& requ
     return reply;
 }
 
-void ZTInternet::readBody (TakenReply& reply)
+void ZTInternet::readBody (TakenReply& reply, bool keepText)
 {
     juce::MemoryBlock body;
 
@@ -598,7 +598,8 @@ void ZTInternet::readBody (TakenReply& reply)
         reply.stream->readIntoMemoryBlock (body);
 
     // The text is logged; a body that is not UTF-8 text has none.
-    reply.text = olvane::services::TextFromUTF8 (body.getData(), body.getSize()).value_or (juce::String());
+    if (keepText)
+        reply.text = olvane::services::TextFromUTF8 (body.getData(), body.getSize()).value_or (juce::String());
 
     // A reply that is not JSON (an HTML error page, a cut body), or one JUCE's parser cannot take
     // safely, parses to nothing, never to a half-read value.

@@ -333,7 +333,7 @@ private:
         int status = 0;
         juce::StringPairArray headers;
         juce::Component::SafePointer<juce::Component> parent;
-        juce::String text;      ///< the body, once read; empty when it is not UTF-8 text
+        juce::String text;      ///< the body, once read; empty when it is not UTF-8 text or not kept
         juce::var json;         ///< the body parsed; void when it is not JSON or refused
 
         /** Whether the body is a JSON object, the only kind of reply the store sends (JUCE counts
@@ -352,8 +352,9 @@ private:
         can destroy the stream while it is read. Nothing when no reply waits. */
     std::optional<TakenReply> takeReply (ServerRequest& request);
 
-    /** Reads the whole body and parses it; called without the lock. */
-    void readBody (TakenReply& reply);
+    /** Reads the whole body and parses it; called without the lock. Without keepText the reply's
+        text stays empty: a page that is not logged is not copied into one. */
+    void readBody (TakenReply& reply, bool keepText = true);
 
     /** With the lock held: whether the request was not asked anew since its reply was taken. Only
         then does the reply count; otherwise the new wish goes out on the next pass. */

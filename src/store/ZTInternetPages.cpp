@@ -235,18 +235,26 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         return;
     }
 
+    // A page of the user's prices is logged only when it is an error or the logging is verbose:
+    // otherwise its text is never made, only its value.
+    const bool logsPage = (status == 200) != isStoreView;
+    const bool showsPage = isStoreView && IsVerboseLogging();
+
     if (status == 200 || ! isLibrary)
-        readBody (*reply);
+        readBody (*reply, logsPage || showsPage);
 
-    if (status == 200 && ! isStoreView)
-        juce::Logger::writeToLog (reply->text);
-    else if (status != 200 && isStoreView)
+    if (logsPage)
         juce::Logger::writeToLog (reply->text);
 
-    if (isStoreView && IsVerboseLogging())
+    if (showsPage)
         juce::Logger::outputDebugString (reply->text);
 
     bool openNextPage = false;
+
+    // The page before this one is let go of here, after the next page has been asked for and
+    // outside the lock: freeing a whole page takes a while, and the server and the message thread
+    // need not wait for it.
+    juce::var previousReply;
 
     {
         const juce::ScopedLock sl (lock);
@@ -254,7 +262,7 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         if (! isCurrent (request, *reply))
             return;
 
-        request.reply = reply->json;
+        previousReply = std::exchange (request.reply, reply->json);
         auto failed = status != 200;
 
         if (! failed)
