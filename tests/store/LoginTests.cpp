@@ -228,7 +228,14 @@ TEST_F (StoreClientTest, SigningInAsAnotherUserDropsThePreviousUsersPlugIns)
     EXPECT_TRUE (log.contains ("New Login - cleared catalog of plugins"));
 
     // The same user again keeps them.
+    // Once the sign-in's own fetch has ended: a page merged later would take the local product
+    // out again, as the store does not list it.
     ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        return client->IsCatalogComplete() && client->IsUserProductsComplete() && client->IsStoreViewComplete() && ! client->IsBusy();
+    }, 10000));
+    EventRecorder::pump (50);   // the pages' last events, already queued, reach the catalog
     add ("99001", "plugins");
     events.clear();
     log.clear();
