@@ -114,7 +114,8 @@ TEST_F (AccountPrefsTest, TheNotificationsSettingReachesTheStore)
 
     ASSERT_TRUE (click (notifications));
     EXPECT_FALSE (ZTPrefs::GetInterfaceOptions()->localWantsNotifications);
-    EXPECT_TRUE (ZTPrefs::GetInterfaceOptions()->awaitingMessageFromServer);
+    // Awaiting the store's answer, unless it came already while the click's events were handled.
+    EXPECT_TRUE (ZTPrefs::GetInterfaceOptions()->awaitingMessageFromServer || ! server.requestsTo ("POST", "/api/me/settings").empty());
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! server.requestsTo ("POST", "/api/me/settings").empty(); }));
     EXPECT_EQ (server.requestsTo ("POST", "/api/me/settings").front().bodyText(), "{\"notifications\": false}");
 }
