@@ -63,7 +63,10 @@ void AutoParameter::setValue (float newValue)
         pendingForWidget.store (false);
 
         if (auto* c = control.get())
+        {
+            c->DropPendingValue();
             c->SetNormalisedValue ((double) newValue, true, true, false);
+        }
 
         return;
     }
@@ -77,8 +80,13 @@ bool AutoParameter::ApplyPendingValue()
     if (! pendingForWidget.exchange (false, std::memory_order_acquire))
         return false;
 
+    // Widget and module both take the host's value: a value the widget still had to show from
+    // before would leave it showing (and the state saving) what the module no longer plays.
     if (auto* c = control.get())
+    {
+        c->DropPendingValue();
         c->SetNormalisedValue ((double) value.load(), true, true, false);
+    }
 
     return true;
 }

@@ -352,6 +352,7 @@ void ZTComponent::SetNormalisedValueThreadSafe (double normalised, bool updateWi
 {
     if (isOnMessageThread())
     {
+        DropPendingValue();
         SetNormalisedValue (normalised, updateWidget, notifyModule, notify);
         return;
     }
@@ -366,6 +367,7 @@ void ZTComponent::SetValueThreadSafe (double value, bool updateWidget, bool noti
 {
     if (isOnMessageThread())
     {
+        DropPendingValue();
         SetValue (value, updateWidget, notifyModule, flag);
         return;
     }

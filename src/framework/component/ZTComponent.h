@@ -136,6 +136,12 @@ public:
         Message thread. */
     void ApplyPendingValue();
 
+    /** Forgets a value left off the message thread and not shown yet: a value the widget gets
+        now is newer, and the older one must not overwrite it later (a restored state's value
+        replaced by the one the module set when it made the widget). Called before the new value
+        is set, so a value left after it still wins. Message thread. */
+    void DropPendingValue() noexcept                                 { pendingValueQueued.store (false); }
+
     /** The id of the module's resource `name` for this widget type; null without a container. */
     virtual juce::Uuid FindResourceId (const juce::String& name);
 

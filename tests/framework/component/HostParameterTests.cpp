@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace olvane::test;
 
 namespace
@@ -116,6 +118,37 @@ TEST (AutoParameter, TheHostsValueReachesTheWidgetThroughTheQueueFromTheAudioThr
 
     drainUpdates (core);
     EXPECT_EQ (widget.shown, 0.25);
+}
+
+// The module sets a widget's value on its own thread when it makes it; the widget shows it only
+// after the next drain. A value that comes later (a host's restored state or parameter) must not
+// be overwritten by that older one, or the widget and the saved state lose the restored value.
+TEST (AutoParameter, AValueLeftOffTheMessageThreadNeverOverwritesALaterOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ParameterValueWidget&, AutoParameter&)> later;
+    };
+
+    const Case cases[] {
+        { "a state's value on the message thread", [] (auto& widget, auto&) { widget.SetValueThreadSafe (0.75, true, true, false, false); } },
+        { "a normalised value on the message thread", [] (auto& widget, auto&) { widget.SetNormalisedValueThreadSafe (0.75, true, true, false); } },
+        { "the host's value on the message thread", [] (auto&, auto& parameter) { parameter.setValue (0.75f); } },
+        { "the host's value from its audio thread", [] (auto&, auto& parameter) { AudioThread::run ([&] { parameter.setValue (0.75f); }); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZTCore core;
+        ParameterValueWidget widget (&core);
+        AutoParameter parameter ("p000", "Level", "", &widget);
+
+        AudioThread::run ([&] { widget.SetValueThreadSafe (0.5, true, false, false, false); });
+        c.later (widget, parameter);
+        drainUpdates (core);
+        EXPECT_EQ (widget.shown, 0.75) << c.name;
+    }
 }
 
 TEST (AutoParameter, AttachingDeletesOnlyAParameterTheWidgetStillOwns)
