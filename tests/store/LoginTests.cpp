@@ -220,12 +220,16 @@ TEST_F (StoreClientTest, SigningInAsAnotherUserDropsThePreviousUsersPlugIns)
     add ("99001", "plugins");
     add ("99002", "software");
 
+    // What the sign-in itself does, seen before the pages it fetches are merged: the store lists
+    // neither local product, and a page merged takes them out too.
+    server.forceDelay ("GET", "/api/*", 2000);
     logIn();
     ASSERT_TRUE (client->IsLoggedIn());
     EXPECT_FALSE (has ("99001"));
     EXPECT_TRUE (has ("99002"));
     EXPECT_EQ (catalog.GetEmail(), StoreServerFixture::demoEmail);
     EXPECT_TRUE (log.contains ("New Login - cleared catalog of plugins"));
+    server.clearRules();
 
     // The same user again keeps them.
     // Once the sign-in's own fetch has ended: a page merged later would take the local product
