@@ -9,6 +9,10 @@ ZtpluginAudioProcessor::Options MakePluginOptions()
 {
     ZtpluginAudioProcessor::Options options;
 
+    // This product's switches: no cables and no OpenGL.
+    options.usesCables = false;
+    options.usesOpenGL = false;
+
     // The standalone application keeps the last command line it was handed, a later launch's too.
     options.commandLine = []
     {
