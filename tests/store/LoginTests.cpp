@@ -243,8 +243,10 @@ TEST_F (StoreClientTest, SigningInAsAnotherUserDropsThePreviousUsersPlugIns)
     add ("99001", "plugins");
     events.clear();
     log.clear();
+    server.forceDelay ("GET", "/api/*", 2000);
     logIn();
     ASSERT_TRUE (client->IsLoggedIn());
     EXPECT_TRUE (has ("99001"));
     EXPECT_FALSE (log.contains ("New Login - cleared catalog of plugins"));
+    server.clearRules();
 }
