@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -79,7 +80,7 @@ struct StoreServerFixture::Child
             throw std::runtime_error ("cannot start " + texts.front() + ": " + std::strerror (error));
         }
 
-        auto line = readLine (fromChild[0], 30000);
+        auto line = readLine (fromChild[0]);
         ::close (fromChild[0]);
 
         const juce::String prefix ("listening on 127.0.0.1:");
@@ -91,21 +92,22 @@ struct StoreServerFixture::Child
         return child;
     }
 
-    static std::string readLine (int fd, int timeoutMs)
+    /** Reads the server's first line. There is no deadline: the server either says where it
+        listens or ends (which closes the pipe), however slow a loaded machine makes its start;
+        ctest's own time-out is the bound for a server that neither speaks nor ends. */
+    static std::string readLine (int fd)
     {
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
-        while (std::chrono::steady_clock::now() < deadline)
+        for (;;)
         {
-            pollfd waiting { fd, POLLIN, 0 };
+            char c = 0;
+            auto got = ::read (fd, &c, 1);
 
-            if (::poll (&waiting, 1, 100) <= 0)
+            if (got < 0 && errno == EINTR)
                 continue;
 
-            char c = 0;
-
-            if (::read (fd, &c, 1) != 1 || c == '\n')
+            if (got != 1 || c == '\n')
                 break;
 
             line += c;
