@@ -29,8 +29,9 @@ class ZTCore;
 
     Events: it listens to the database ("pdb_update_everything", "pdb_update_recent") and to its
     drop list ("preset-drop-showing", "preset-drop-hiding", passed on); it sends change messages
-    when the current preset or the lists change, "preset_loaded" on its action broadcaster, and
-    "saved_preset" on the store client's broadcaster after every save.
+    when the current preset or the lists change, "preset_loaded" on its action broadcaster, and on
+    the store client's broadcaster "saved_preset" after a save whose file was written, or
+    "preset_not_saved" after one that failed.
 
     Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
     flags any thread may read. The database's messages are delivered on the message thread. */
@@ -80,8 +81,8 @@ public:
 
     /** Writes info's file (a factory preset goes to its user copy) all at once: a failed write
         keeps the old file and its database entry and answers false. With updateDatabase the
-        database, the recent presets, the current preset and the lists follow. "saved_preset"
-        is sent either way. */
+        database, the recent presets, the current preset and the lists follow. Sends
+        "saved_preset" when the file was written, "preset_not_saved" when not. */
     bool SavePreset (PresetInfo& info, bool updateDatabase, bool selectSaved);
 
     /** The user path of a preset; with preferFactory, the factory file when only that exists. */

@@ -222,8 +222,9 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
         }
     }
 
+    // The window's status strip says "Saved" for the first only.
     if (ZTInternet::getReferenceCount() > 0)
-        ZTInternet::getInstance()->sendActionMessage ("saved_preset");
+        ZTInternet::getInstance()->sendActionMessage (result ? "saved_preset" : "preset_not_saved");
 
     juce::Logger::writeToLog ("SavePreset() EXIT");
     return result;
