@@ -285,15 +285,17 @@ bool PresetManager::writeOnDisk (const juce::File& file, const juce::MemoryBlock
 
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
-    auto ended = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (bytes);
     auto hook = diskHook != nullptr ? diskHook : DiskHook ([] (const juce::File&) {});
 
+    // Marks the call ended when the job is gone: run, or dropped untaken by an abandoned thread.
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<void> endMark (nullptr, [ended] (void*) { *ended = true; });
+
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, diskTimeoutMs);
-    const auto finished = saveDiskWorker->Run ([ticket, written, ended, shared, file, hook]
+    const auto finished = saveDiskWorker->Run ([ticket, written, shared, file, hook, endMark = std::move (endMark)]
     {
         *written = presetManagerWriteInTurn (*ticket, file, *shared, hook);
-        *ended = true;
     },
     [giveUpAt] { return juce::Time::getMillisecondCounter() >= giveUpAt; });
 

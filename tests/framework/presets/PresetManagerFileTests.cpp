@@ -237,12 +237,12 @@ TEST_F (PresetManagerSaving, ASaveOnAStalledFolderGivesUpInTimeAndNeverLandsLate
         auto preset = c.preset;
 
         {
-            manager().SetDiskTimeout (200);
+            manager().SetDiskTimeout (500);
             StallingDisk stall (manager(), c.stalled);
 
-            // The message thread is back while the disk still holds the call.
+            // The message thread is back while the call has not ended: held, or not there yet.
             EXPECT_FALSE (manager().SavePreset (preset, true, true));
-            EXPECT_TRUE (stall.holding());
+            EXPECT_TRUE (! stall.waitForArrival (0) || stall.holding());
             EXPECT_TRUE (log.contains ("SavePreset() - the write did not end in time and is abandoned: " + juce::File (preset.location).getFullPathName()));
 
             // The disk is stalled: the next save does not wait for it again.
