@@ -84,6 +84,7 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m.contains ("downloaded_file_"))    return { t ("Finished Downloading"), Mode::final };
     if (m == "done")                        return { {}, Mode::final };
     if (m == "saved_preset")                return { t ("Saved"), Mode::activity, true };
+    if (m == "preset_not_saved")            return { t ("Preset Not Saved"), Mode::final, false, true };
 
     return { {}, Mode::final };
 }

@@ -10,10 +10,11 @@ class ZTInternet;
 
 /** The status strip along the bottom of the main window: turns the store client's and the
     catalog's events into one line of text ("Getting Your Stuff", a download line with the item's
-    place in the batch and its percentage, failures), with dots that grow while work goes on. A
-    finished or failed state stays for six seconds, then fades out over six seconds; a failure
-    fades the strip in first, so that an offline start says so at once. Others may
-    show a text for a given time (ShowTimedNotice), which holds off every event until it ends.
+    place in the batch and its percentage, failures, whether a preset was saved), with dots that
+    grow while work goes on. A finished or failed state stays for six seconds, then fades out
+    over six seconds; a failure fades the strip in first, so that an offline start says so at
+    once. Others may show a text for a given time (ShowTimedNotice), which holds off every event
+    until it ends.
 
     Threads: message thread only. The broadcasters deliver on it and both timers are message
     timers; what it reads of the store client's downloads the client copies under its own lock.

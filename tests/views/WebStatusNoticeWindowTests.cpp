@@ -94,6 +94,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "something_unheard_of", "Downloading Sound", false },
         { "login_failed", "Failed To Log In. )=", false },
         { "no_internet", "Failed To Log In Due To Internet/Firewall Reasons.", false },
+        { "saved_preset", "Saved", true },
+        { "preset_not_saved", "Preset Not Saved", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -111,7 +113,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
 
             // A failure shows even on a hidden strip; other end states only repaint.
-            const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In");
+            const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
+                              || c.text == "Preset Not Saved";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

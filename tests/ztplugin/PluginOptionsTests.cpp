@@ -148,4 +148,42 @@ TEST_F (PluginOptionsTest, APresetSaveShowsSavedInTheStripAlongTheWindowsBottom)
 
     EXPECT_TRUE (textShown);
 }
+
+TEST_F (PluginOptionsTest, APresetSaveThatFailedSaysSoInTheStripAndNeverSaved)
+{
+    if (! windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    useTestModule();
+    auto& processor = start();
+    ASSERT_NE (processor.GetModule(), nullptr);
+    ASSERT_TRUE (openEditor (processor));
+    auto& window = gui (processor);
+    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (window.GetNoticeWindow());
+    ASSERT_NE (strip, nullptr);
+    ASSERT_FALSE (strip->isVisible()) << strip->GetDisplayLine();
+
+    // The category's folder cannot be made: a file has its name.
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Blocked";
+    info.name = info.displayName = "Nowhere";
+    auto& presets = *dynamic_cast<PresetManager*> (window.GetPresetService());
+    info.location = presets.GetUserPresetFile (info.collection, info.category, info.name, false);
+    const auto folder = juce::File (info.location).getParentDirectory();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    EventRecorder store;
+    ZTInternet::getInstance()->addActionListener (&store);
+    EXPECT_FALSE (presets.SavePreset (info, true, true));
+    ASSERT_TRUE (store.waitFor ("preset_not_saved"));
+    ZTInternet::getInstance()->removeActionListener (&store);
+    EXPECT_EQ (store.count ("saved_preset"), 0);
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([strip] { return strip->isVisible() && strip->GetDisplayLine().startsWith ("Preset Not Saved"); }))
+        << strip->GetDisplayLine();
+    EXPECT_FALSE (strip->isTimerRunning (WebStatusNoticeWindow::dotsTimer)) << "no work goes on";
+    EXPECT_FALSE (juce::File (info.location).exists());
+}
 } // namespace olvane::test

@@ -8,6 +8,7 @@
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/modular/patch/CableMgr.h"
 #include "framework/presets/PresetCategorySorter.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetDB.h"
 #include "services/Events.h"
 

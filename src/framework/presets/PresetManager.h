@@ -10,6 +10,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ class ControlMappingManager;
 class GuiManager;
 class MPEMappingManager;
 class PresetDB;
+class PresetDiskWorker;
 class ZTCore;
 
 /** The preset service of one plugin instance: the lists the preset browser shows (built from the
@@ -29,11 +32,17 @@ class ZTCore;
 
     Events: it listens to the database ("pdb_update_everything", "pdb_update_recent") and to its
     drop list ("preset-drop-showing", "preset-drop-hiding", passed on); it sends change messages
-    when the current preset or the lists change, "preset_loaded" on its action broadcaster, and
-    "saved_preset" on the store client's broadcaster after every save.
+    when the current preset or the lists change, "preset_loaded" on its action broadcaster, and on
+    the store client's broadcaster "saved_preset" after a save whose file was written, or
+    "preset_not_saved" after one that failed.
 
     Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
-    flags any thread may read. The database's messages are delivered on the message thread. */
+    flags any thread may read, and that a save's folder creation and file write run on a disk
+    thread of its own (PresetDiskWorker), which the message thread waits for at most the disk
+    timeout. The disk job gets only copies and shared pointers (the bytes, the paths, the hook,
+    its PresetWriteOrder ticket and its outcome), never the manager, so an abandoned one runs on
+    alone; its ticket keeps it from creating the folder or replacing the file once abandoned.
+    The database's messages are delivered on the message thread. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionListener,
                       public SafeDialogListener,
@@ -80,9 +89,22 @@ public:
 
     /** Writes info's file (a factory preset goes to its user copy) all at once: a failed write
         keeps the old file and its database entry and answers false. With updateDatabase the
-        database, the recent presets, the current preset and the lists follow. "saved_preset"
-        is sent either way. */
+        database, the recent presets, the current preset and the lists follow. Sends
+        "saved_preset" when the file was written, "preset_not_saved" when not.
+        The folder creation and the write run on a disk thread: one that does not end within the
+        disk timeout is abandoned (false), and never lands afterwards. While an abandoned write
+        has not ended, the disk is taken as stalled: a later save fails at once. */
     bool SavePreset (PresetInfo& info, bool updateDatabase, bool selectSaved);
+
+    /** How long a save's disk call may take before it is abandoned (5 s unless set). */
+    void SetDiskTimeout (int milliseconds) noexcept               { diskTimeoutMs = milliseconds; }
+
+    /** What a save's disk call does first with the folder it creates and the file it writes (the
+        file once the bytes are in the temporary, before it replaces the file). Nothing unless
+        set; tests put in one that stalls, as a stalled network mount does. It runs on the disk
+        thread and may outlive the manager: it must own what it uses. */
+    using DiskHook = std::function<void (const juce::File&)>;
+    void SetDiskHook (DiskHook hook)                              { diskHook = std::move (hook); }
 
     /** The user path of a preset; with preferFactory, the factory file when only that exists. */
     juce::String GetUserPresetFile (const juce::String& collection, const juce::String& category,
@@ -286,6 +308,16 @@ private:
     bool storeFilled = false;
     juce::HashMap<juce::String, int> categoryCounts;
     bool bLoadFinishPending = false;
+
+    // The saves' disk thread (made at the first save) and what bounds it; message thread.
+    std::unique_ptr<PresetDiskWorker> saveDiskWorker;
+    std::shared_ptr<std::atomic<bool>> stalledSave;   // whether the last save given up on ended
+    int diskTimeoutMs = 5000;
+    DiskHook diskHook;
+
+    /** Creates the file's folders and writes the bytes over it on the disk thread; false when
+        that failed or did not end in time. */
+    bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

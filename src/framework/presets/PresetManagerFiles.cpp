@@ -9,7 +9,9 @@
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/modular/patch/CableMgr.h"
 #include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
+#include "framework/presets/PresetWriteOrder.h"
 #include "platform/AtomicFile.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
@@ -28,6 +30,43 @@ void presetManagerMarkClean (GuiManager& gui)
 
     if (wasDirty)
         gui.RefreshToolbar();
+}
+
+/** The disk job of a save: makes the file's folders, then replaces the file with the bytes in
+    its turn among the process's writes of it. Neither begins once the ticket was abandoned. */
+bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                               const PresetManager::DiskHook& reach)
+{
+    const auto folder = file.getParentDirectory();
+    reach (folder);
+
+    if (! folder.isDirectory())
+    {
+        if (! PresetWriteOrder::BeginLanding (ticket, folder))
+            return false;
+
+        const auto made = folder.createDirectory();
+        PresetWriteOrder::EndLanding (ticket, folder);
+
+        if (made.failed())
+            return false;
+    }
+
+    bool landing = false;
+    const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        if (! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        reach (file);
+        landing = PresetWriteOrder::BeginLanding (ticket, file);
+        return landing;
+    });
+
+    if (landing)
+        PresetWriteOrder::EndLanding (ticket, file);
+
+    return written;
 }
 } // namespace
 
@@ -172,16 +211,17 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
     bool result = false;
     const auto file = olvane::presets::FileFromPath (info.location);
 
-    if (file != juce::File() && file.getParentDirectory().createDirectory())
+    if (file != juce::File())
     {
         info.isEditedFactoryPreset = database != nullptr && database->HasFactoryCounterpart (info.location);
 
-        // All at once: a write that fails (a full disk) keeps the old file, and with it the
-        // database entry, which is only replaced below once the new content is in place.
-        result = olvane::platform::writeFileAtomically (file, [this, &info] (juce::OutputStream& out)
-        {
-            return WritePresetToStream (out, info);
-        });
+        // The instance's state is read here; only the bytes go to the disk thread. All at once:
+        // a write that fails (a full disk) keeps the old file, and with it the database entry,
+        // which is only replaced below once the new content is in place.
+        juce::MemoryOutputStream bytes;
+
+        if (WritePresetToStream (bytes, info))
+            result = writeOnDisk (file, bytes.getMemoryBlock());
     }
 
     if (result && updateDatabase && database != nullptr)
@@ -222,11 +262,56 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
         }
     }
 
+    // The window's status strip says "Saved" for the first only.
     if (ZTInternet::getReferenceCount() > 0)
-        ZTInternet::getInstance()->sendActionMessage ("saved_preset");
+        ZTInternet::getInstance()->sendActionMessage (result ? "saved_preset" : "preset_not_saved");
 
     juce::Logger::writeToLog ("SavePreset() EXIT");
     return result;
+}
+
+bool PresetManager::writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    // While a write given up on has not ended, the disk is stalled: another one would only wait
+    // out its own time-out.
+    if (stalledSave != nullptr && ! stalledSave->load())
+    {
+        juce::Logger::writeToLog ("SavePreset() - an earlier write has not ended; not saved");
+        return false;
+    }
+
+    if (saveDiskWorker == nullptr)
+        saveDiskWorker = std::make_unique<PresetDiskWorker> (0);
+
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+    auto written = std::make_shared<std::atomic<bool>> (false);
+    auto shared = std::make_shared<const juce::MemoryBlock> (bytes);
+    auto hook = diskHook != nullptr ? diskHook : DiskHook ([] (const juce::File&) {});
+
+    // Marks the call ended when the job is gone: run, or dropped untaken by an abandoned thread.
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<void> endMark (nullptr, [ended] (void*) { *ended = true; });
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, diskTimeoutMs);
+    const auto finished = saveDiskWorker->Run ([ticket, written, shared, file, hook, endMark = std::move (endMark)]
+    {
+        *written = presetManagerWriteInTurn (*ticket, file, *shared, hook);
+    },
+    [giveUpAt] { return juce::Time::getMillisecondCounter() >= giveUpAt; });
+
+    if (finished)
+        return written->load();
+
+    // From now on the job neither makes the folder nor replaces the file; one already replacing
+    // it goes on alone, and the save is not counted as done.
+    stalledSave = ended;
+
+    if (PresetWriteOrder::Abandon (*ticket))
+        juce::Logger::writeToLog ("SavePreset() - the write did not end in time and is abandoned: " + file.getFullPathName());
+    else
+        juce::Logger::writeToLog ("SavePreset() - the write did not end in time while it replaced " + file.getFullPathName());
+
+    return false;
 }
 
 //==============================================================================

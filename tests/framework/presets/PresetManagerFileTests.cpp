@@ -1,4 +1,5 @@
 #include "PresetManagerFixture.h"
+#include "StallingDisk.h"
 
 #include "framework/modular/patch/CableMgr.h"
 #include "framework/presets/PresetFiles.h"
@@ -208,6 +209,77 @@ TEST_F (PresetManagerSaving, ResavingAFactoryPresetWritesTheUserCopyOnly)
     juce::MemoryBlock after;
     factoryFile.loadFileAsData (after);
     EXPECT_EQ (after, factoryBytes);
+}
+
+TEST_F (PresetManagerSaving, ASaveOnAStalledFolderGivesUpInTimeAndNeverLandsLater)
+{
+    scan();
+    auto saved = presetManagerUserPreset ("Bass", "Deep", "first");
+    saved.location = manager().GetUserPresetFile (saved.collection, saved.category, saved.name, false);
+    ASSERT_TRUE (manager().SavePreset (saved, true, true));
+    const auto file = juce::File (saved.location);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    auto fresh = presetManagerUserPreset ("Pads", "Wide");
+    fresh.location = manager().GetUserPresetFile (fresh.collection, fresh.category, fresh.name, false);
+    const auto newFolder = juce::File (fresh.location).getParentDirectory();
+
+    // Held at the folder a new category's save makes, or at the file a save replaces.
+    struct Case { const char* what; juce::File stalled; PresetInfo preset; };
+    auto changed = saved;
+    changed.keywords = "second";
+    const Case cases[] { { "a new folder", newFolder, fresh }, { "an existing file", file, changed } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto preset = c.preset;
+
+        {
+            manager().SetDiskTimeout (500);
+            StallingDisk stall (manager(), c.stalled);
+
+            // The message thread is back while the call has not ended: held, or not there yet.
+            EXPECT_FALSE (manager().SavePreset (preset, true, true));
+            EXPECT_TRUE (! stall.waitForArrival (0) || stall.holding());
+            EXPECT_TRUE (log.contains ("SavePreset() - the write did not end in time and is abandoned: " + juce::File (preset.location).getFullPathName()));
+
+            // The disk is stalled: the next save does not wait for it again.
+            auto other = presetManagerUserPreset ("Leads", "Other");
+            other.location = manager().GetUserPresetFile (other.collection, other.category, other.name, false);
+            EXPECT_FALSE (manager().SavePreset (other, true, true));
+            EXPECT_TRUE (log.contains ("SavePreset() - an earlier write has not ended; not saved"));
+            EXPECT_FALSE (juce::File (other.location).exists());
+        }
+
+        // Let go, the abandoned call ends without making the folder or replacing the file.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".Deep.preset.tmp-*").isEmpty();
+        }));
+        EXPECT_FALSE (newFolder.exists());
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+        PresetInfo entry;
+        ASSERT_TRUE (shared().FindPresetByID (saved.presetID, entry));
+        EXPECT_EQ (entry.keywords, "first");
+        EXPECT_TRUE (listed ("Pads").isEmpty());
+
+        // Once it has ended, saves land again.
+        manager().SetDiskTimeout (5000);
+        manager().SetDiskHook (nullptr);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().SavePreset (preset, true, true); }));
+        EXPECT_TRUE (juce::File (preset.location).existsAsFile());
+        EXPECT_TRUE (listed (preset.category).contains (preset.displayName));
+
+        ASSERT_TRUE (manager().SavePreset (saved, true, true));
+        before.reset();
+        ASSERT_TRUE (file.loadFileAsData (before));
+        ASSERT_TRUE (newFolder.deleteRecursively());
+        scan();
+    }
 }
 
 //==============================================================================

@@ -9,21 +9,22 @@
 
 namespace olvane::test
 {
-/** Holds every disk call of a database that reaches one file or folder, as a stalled network
-    mount holds it, until the test lets it go (or 10 s pass, so a call that was never bounded
-    fails its test rather than hanging it). It is put in the database's disk hook; a write is held
-    once its bytes are in the temporary, before the file is replaced. */
+/** Holds every disk call of a database (or a preset manager's saves) that reaches one file or
+    folder, as a stalled network mount holds it, until the test lets it go (or 10 s pass, so a
+    call that was never bounded fails its test rather than hanging it). It is put in the disk hook;
+    a write is held once its bytes are in the temporary, before the file is replaced. */
 class StallingDisk
 {
 public:
     /** Holds the calls that reach the file after the first `passing` ones. */
-    StallingDisk (PresetDB& database, const juce::File& f, int passing = 0)
+    template <typename Disk>
+    StallingDisk (Disk& disk, const juce::File& f, int passing = 0)
         : gate (std::make_shared<Gate>())
     {
         gate->path = f;
         gate->passing = passing;
 
-        database.SetDiskHook ([g = gate] (const juce::File& reached)
+        disk.SetDiskHook ([g = gate] (const juce::File& reached)
         {
             if (reached != g->path)
                 return;
