@@ -58,10 +58,10 @@ void MainWindow::SizeLimitsChanged()
     if (peer == nullptr || limits == nullptr)
         return;
 
-    // JUCE's own request for each new place or size replaced the hints, so they are given again.
-    XWindowResize::SetSizeLimits (*peer,
-                                  { limits->getMinimumWidth(), limits->getMinimumHeight() },
-                                  { limits->getMaximumWidth(), limits->getMaximumHeight() });
+    // Also where the peer was made anew; the watch keeps them through JUCE's own rewrites.
+    sizeLimits.Hold (*peer,
+                     { limits->getMinimumWidth(), limits->getMinimumHeight() },
+                     { limits->getMaximumWidth(), limits->getMaximumHeight() });
 
     if (withinLimits (getBounds()) != getBounds())
         triggerAsyncUpdate();

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app/MainComponent.h"
+#include "framework/plugin/XSizeLimitsWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's one top-level window; its content is the MainComponent, which builds the running
     system as the window is made. The close button goes through the main component's quit guard,
     and becoming the active window asks the store for the cart while the user is signed in.
-    Its size limits reach the window manager and hold: a size from outside them (a window manager
-    that ignores the limits, another program's request) is taken back to the nearest size within.
+    Its size limits reach the window manager and hold, whoever rewrites the window's size hints
+    (JUCE does at its own moments); a size from outside them (a window manager that ignores the
+    limits, another program's request) is taken back to the nearest size within.
     Message thread only. */
 class MainWindow : public juce::DocumentWindow,
                    private juce::AsyncUpdater
@@ -32,6 +34,8 @@ public:
 private:
     void handleAsyncUpdate() override;
     juce::Rectangle<int> withinLimits (juce::Rectangle<int> bounds);
+
+    XSizeLimitsWatch sizeLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -6,6 +6,7 @@
 // bulk button, the list. Every stage leaves a screenshot of the display in
 // <build>/tests/app/screenshots/.
 #include "DisplayShot.h"
+#include "WindowHints.h"
 
 #include "app/MainWindow.h"
 #include "dialogs/SafeDialog.h"
@@ -442,17 +443,25 @@ TEST_F (Road, TheWindowManagerKeepsTheWindowWithinItsSizeLimits)
         return size;
     };
 
-    // What the window manager is told, also after the program's own change of the window's bounds.
-    EXPECT_TRUE (hints().contains ("program specified minimum size: 1024 by 830")) << hints();
-    EXPECT_TRUE (hints().contains ("program specified maximum size: 2000 by 2000")) << hints();
+    // What the window manager is told, also after the program's own change of the window's bounds
+    // (JUCE's request for it writes hints of its own, which the limits follow).
+    auto hintsSay = [&] (const juce::String& minimum)
+    {
+        return EventRecorder::pumpUntil ([&]
+        {
+            const auto now = hints();
+            return now.contains ("program specified minimum size: " + minimum) && now.contains ("program specified maximum size: 2000 by 2000");
+        });
+    };
+    EXPECT_TRUE (hintsSay ("1024 by 830")) << hints();
     window->setBounds (window->getX() + 10, window->getY(), 1100, 900);
-    EXPECT_TRUE (hints().contains ("program specified minimum size: 1024 by 830")) << hints();
+    EXPECT_TRUE (hintsSay ("1024 by 830")) << hints();
     window->setResizeLimits (1300, 830, 2000, 2000);   // as the banner's column sets them
     window->setSize (1300, window->getHeight());
-    EXPECT_TRUE (hints().contains ("program specified minimum size: 1300 by 830")) << hints();
+    EXPECT_TRUE (hintsSay ("1300 by 830")) << hints();
     window->setResizeLimits (1024, 830, 2000, 2000);
     window->setSize (1024, window->getHeight());
-    EXPECT_TRUE (hints().contains ("program specified minimum size: 1024 by 830")) << hints();
+    EXPECT_TRUE (hintsSay ("1024 by 830")) << hints();
 
     // Sizes asked of the window manager from outside, as another program or a script asks them:
     // one within the limits is taken as asked, one outside them ends within them (the window
@@ -481,6 +490,64 @@ TEST_F (Road, TheWindowManagerKeepsTheWindowWithinItsSizeLimits)
     }
 
     shoot ("10-window-within-its-size-limits");
+    window.reset();
+}
+
+TEST_F (Road, TheSizeHintsCarryTheWindowsLimitsWhoeverWritesThem)
+{
+    {
+        AcceptLicence licence;
+        openWindow();
+        ASSERT_TRUE (licence.shown);
+    }
+
+    ASSERT_NE (window->getPeer(), nullptr);
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    const auto id = juce::String ((juce::int64) windowId);
+    const juce::String narrow ("min 1024x830 max 2000x2000"), wide ("min 1300x830 max 2000x2000");
+    HintsWrites writes (windowId);
+    auto hintsCarry = [&] (const juce::String& limits) { return EventRecorder::pumpUntil ([&] { return sizeHintLimits (windowId) == limits; }); };
+
+    // JUCE writes hints of its own at every configure event of the window manager, which comes at
+    // any time, also one that changed nothing (as after an idle while): the test sends one, waits
+    // for JUCE's write it causes, and then for the limits.
+    auto afterJucesOwnWrite = [&] (const juce::String& limits)
+    {
+        const auto before = writes.count();
+
+        if (! sendConfigureNotify (windowId))
+            return juce::String ("(no display)");
+
+        if (! EventRecorder::pumpUntil ([&] { return writes.count() > before; }))
+            return juce::String ("(JUCE wrote no hints)");
+
+        hintsCarry (limits);
+        return sizeHintLimits (windowId);
+    };
+
+    // The login stage, over the empty list.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { auto* login = findInTree<LoginWindow> (*window); return login != nullptr && login->IsShowing(); }, 15000));
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    EXPECT_EQ (afterJucesOwnWrite (narrow), narrow);
+
+    // Another client writes the hints with a place and size alone, as JUCE's own requests do.
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+
+    // A size within the limits asked from outside.
+    runDisplayTool ({ "xdotool", "windowsize", id, "1500", "1000" });
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->getLocalBounds() == juce::Rectangle<int> (1500, 1000); }))
+        << window->getWidth() << "x" << window->getHeight();
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    EXPECT_EQ (afterJucesOwnWrite (narrow), narrow);
+
+    // Signed in, the store's notifications open the banner's column, which widens the window.
+    signInThroughTheLoginWindow();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return main->GetBanner() != nullptr && window->getWidth() == 1300; }))
+        << window->getWidth();
+    EXPECT_TRUE (hintsCarry (wide)) << sizeHintLimits (windowId);
+    EXPECT_EQ (afterJucesOwnWrite (wide), wide);
+    shoot ("11-size-hints-with-the-banner");
     window.reset();
 }
 

@@ -38,35 +38,3 @@ bool XWindowResize::RequestSize (juce::ComponentPeer& peer, juce::Rectangle<int>
     x11->xFlush (display);
     return true;
 }
-
-bool XWindowResize::SetSizeLimits (juce::ComponentPeer& peer, juce::Rectangle<int> minimum, juce::Rectangle<int> maximum)
-{
-    const auto [display, window] = displayAndWindowOf (peer);
-
-    if (display == nullptr || minimum.isEmpty() || maximum.isEmpty())
-        return false;
-
-    auto* x11 = juce::X11Symbols::getInstance();
-    auto* hints = x11->xAllocSizeHints();
-
-    if (hints == nullptr)
-        return false;
-
-    // The window's size is its content's: the window manager's frame comes on top of it.
-    const auto smallest = physicalSizeOf (peer, minimum);
-    const auto largest = physicalSizeOf (peer, maximum);
-    hints->min_width = smallest.getWidth();
-    hints->min_height = smallest.getHeight();
-    hints->max_width = juce::jmax (smallest.getWidth(), largest.getWidth());
-    hints->max_height = juce::jmax (smallest.getHeight(), largest.getHeight());
-    hints->flags = PMinSize | PMaxSize;
-
-    {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        x11->xSetWMNormalHints (display, window, hints);
-        x11->xFlush (display);
-    }
-
-    x11->xFree (hints);
-    return true;
-}

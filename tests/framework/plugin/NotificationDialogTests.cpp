@@ -28,6 +28,10 @@ struct NotificationDialogTest : PluginFixture
 
     ~NotificationDialogTest() override { unsetenv ("OLVANE_OPEN_LOG"); }
 
+    /** Ends only a wait whose event failed to come: the store client waits this long for a reply
+        before it gives up itself. A loaded machine takes seconds for each reply. */
+    static constexpr int storeGivesUpMs = ZTInternet::replyTimeoutMs;
+
     static Catalog& catalog()       { return ZTInternet::getInstance()->GetCatalog(); }
     GuiManager& gui()               { return *processor->GetCore()->GetGuiManager(); }
 
@@ -202,20 +206,20 @@ TEST_F (NotificationDialogTest, APictureThatDidNotComeIsAskedForAgainWhenTheNext
     EventRecorder events;
     store.addActionListener (&events);
     store.RequestNotifications();
-    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, 10000));
+    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, storeGivesUpMs));
 
     gui().ShowNotifications();
     auto* dialog = processor->GetWindowShell()->GetWindowEvents().GetNotificationDialog();
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return log.getLines().joinIntoString ("\n").contains ("Download image failed. ID 9101"); },
-                                           10000));
+                                           storeGivesUpMs));
     EXPECT_TRUE (dialog->IsWaitingForImage());
 
     // The one waiting keeps its place and fetches its picture once more.
     events.clear();
     store.RequestNotifications();
-    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, 10000));
+    ASSERT_TRUE (events.waitFor (Events::notificationsReceived, storeGivesUpMs));
     gui().ShowNotifications();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([dialog] { return dialog->IsOpen(); }, 30000)) << log.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([dialog] { return dialog->IsOpen(); }, storeGivesUpMs)) << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (dialog->GetNotification().id, "501");
     EXPECT_EQ (server.requestsTo ("GET", "/api/images/9101").size(), 2u);
     store.removeActionListener (&events);

@@ -57,6 +57,10 @@ struct PublishDialogTest : ::testing::Test
 
     static ZTInternet& store()      { return *ZTInternet::getInstance(); }
 
+    /** Ends only a wait whose event failed to come: the store client waits this long for a reply
+        before it gives up itself. A loaded machine takes seconds for each reply. */
+    static constexpr int storeGivesUpMs = ZTInternet::replyTimeoutMs;
+
     /** Signs the store client in and loads the account, whose manufacturer is "Demo Workshop" (90). */
     void signIn()
     {
@@ -65,7 +69,7 @@ struct PublishDialogTest : ::testing::Test
         account.accessToken = server.signIn();
         store().SetAccount (account);
         store().RequestUserInfo (&host);
-        ASSERT_TRUE (events.waitFor (Events::gotUserInfo, 10000));
+        ASSERT_TRUE (events.waitFor (Events::gotUserInfo, storeGivesUpMs));
         server.clearRequests();
     }
 
@@ -290,8 +294,8 @@ TEST_F (PublishDialogTest, AFailedPublishShowsTheServersText)
     server.forceStatus ("POST", "/api/products", 500, 1, R"({"message": "The store is closed for maintenance."})");
     clickPublish();
 
-    ASSERT_TRUE (events.waitFor (Events::publishFailed, 20000));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! dialog->IsPublishing(); }));
+    ASSERT_TRUE (events.waitFor (Events::publishFailed, storeGivesUpMs));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! dialog->IsPublishing(); }, storeGivesUpMs));
     EXPECT_EQ (takeMessage(), "Publish Failed!: " + store().GetPublishError());
     EXPECT_TRUE (store().GetPublishError().contains ("The store is closed for maintenance."));
 }

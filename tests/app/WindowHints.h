@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace olvane::test
+{
+/** The size limits in a window's size hints (WM_NORMAL_HINTS), as the window manager reads them:
+    "min 1024x830 max 2000x2000", with "none" for a limit the hints do not carry, or "no hints". */
+juce::String sizeHintLimits (unsigned long windowId);
+
+/** Another client writes the window's size hints with its place and size alone, as JUCE's own
+    request for a place and size does; false without a display. */
+bool writeHintsWithoutLimits (unsigned long windowId);
+
+/** Another client tells the window its place and size in a ConfigureNotify, as a window manager
+    does after any request to configure it, also one that changed nothing; JUCE answers every such
+    event with hints of its own. False without a display. */
+bool sendConfigureNotify (unsigned long windowId);
+
+/** Counts the writes of a window's size hints, heard as another client hears them. Its own
+    connection; the count reads whatever arrived so far, without waiting. */
+class HintsWrites
+{
+public:
+    explicit HintsWrites (unsigned long windowId);
+    ~HintsWrites();
+
+    int count();
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+    int writes = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (HintsWrites)
+};
+} // namespace olvane::test
