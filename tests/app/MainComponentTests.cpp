@@ -274,11 +274,12 @@ TEST_P (LibraryReplyTest, FailsAndEndsTheStartUpScene)
     start();
     ASSERT_NE (main->GetAnimation(), nullptr);
 
-    // For a later page, page 1 is held at the server until the rule for the page after it is armed.
+    // For a later page, page 1 passes through a rule of its own: the newest rule that matches
+    // applies, and each is used once.
+    server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
+
     if (c.onSecondPage)
-        server.forceDelay ("GET", "/api/v3/library", 1500, 1);
-    else
-        server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
+        server.forceDelay ("GET", "/api/v3/library", 1, 1);
 
     // What an earlier run saved: a product the library's later pages list.
     addOwnedRecord ("1004", "plugins", "Saved Plug-in");
@@ -287,12 +288,6 @@ TEST_P (LibraryReplyTest, FailsAndEndsTheStartUpScene)
     client().addActionListener (&events);
     client().GetCatalog().addActionListener (&events);
     client().Login (main, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
-
-    if (c.onSecondPage)
-    {
-        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return server.requestsTo ("GET", "/api/v3/library").size() == 1; }, 15000));
-        server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
-    }
 
     ASSERT_TRUE (events.waitFor ("user_getProducts_fail", 30000)) << events.getMessages().joinIntoString (", ");
     ASSERT_TRUE (EventRecorder::deliverQueued());

@@ -7,8 +7,6 @@
 
 namespace olvane::test
 {
-namespace
-{
 struct FailedReply
 {
     const char* name;
@@ -17,8 +15,10 @@ struct FailedReply
     std::function<void (StoreServerFixture&)> failNext;   // the next such reply fails
 };
 
-void PrintTo (const FailedReply& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo (const FailedReply& c, std::ostream* os) { *os << c.name; }
 
+namespace
+{
 const juce::String htmlPage ("<html><body>Down for maintenance</body></html>");
 const juce::String cutPage (R"({"data": [{"id": 5001, "name": "Glassw)");
 
@@ -58,6 +58,15 @@ struct StartupFailure : Road, ::testing::WithParamInterface<FailedReply>
         c.failNext (server);
         action();
         ASSERT_TRUE (events.waitFor (c.failEvent, 45000)) << events.getMessages().joinIntoString (", ");
+        ASSERT_TRUE (EventRecorder::deliverQueued());
+
+        // The strip keeps a failure for six seconds; a loaded machine may take longer to come to
+        // the next step. What is looked at is what replaces the line, not how long it stays, so
+        // its time stops here.
+        auto* strip = dynamic_cast<WebStatusNoticeWindow*> (main->GetStatusStrip());
+        ASSERT_NE (strip, nullptr);
+        strip->stopTimer (WebStatusNoticeWindow::endTimer);
+
         ASSERT_TRUE (events.waitFor (c.nextStepEvent, 30000)) << events.getMessages().joinIntoString (", ");
         ASSERT_TRUE (EventRecorder::deliverQueued());
     }

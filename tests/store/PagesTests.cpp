@@ -74,11 +74,11 @@ TEST_F (PagedStoreTest, TheStartUpFetchesEveryPageInOrderAndTheCatalogMergesThem
 
 TEST_F (PagedStoreTest, AFailedSecondPageEndsTheRequestAndKeepsTheFirst)
 {
-    // Hold page 1 at the server long enough to arm a failure for the page after it.
-    server.forceDelay ("GET", "/api/products", 1500, 1);
-    client->RequestCatalog (&parent, {});
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return requestsTo ("/api/products").size() == 1; }));
+    // Page 1 passes through a rule of its own, page 2 fails: the newest rule that matches
+    // applies, and each is used once.
     server.forceStatus ("GET", "/api/products", 500, 1);
+    server.forceDelay ("GET", "/api/products", 1, 1);
+    client->RequestCatalog (&parent, {});
 
     ASSERT_TRUE (events.waitFor ("catalog_getInfo_fail", 10000));
     EventRecorder::pump (200);
@@ -220,11 +220,11 @@ TEST_F (PagedStoreTest, AnUnreadableLaterPageFailsAndKeepsThePagesBeforeIt)
         events.clear();
         catalogEvents.clear();
 
-        // Hold page 1 at the server long enough to arm the cut body for the page after it.
-        server.forceDelay ("GET", c.path, 1500, 1);
-        c.request();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return requestsTo (c.path).size() == 1; }));
+        // Page 1 passes through a rule of its own, page 2 gets the cut body: the newest rule that
+        // matches applies, and each is used once.
         server.forceStatus ("GET", c.path, 200, 1, R"({"data": [{"id": 1)");
+        server.forceDelay ("GET", c.path, 1, 1);
+        c.request();
 
         ASSERT_TRUE (events.waitFor (c.failEvent, 15000)) << events.getMessages().joinIntoString (", ");
         ASSERT_TRUE (EventRecorder::deliverQueued());
