@@ -58,15 +58,6 @@ struct StartupFailure : Road, ::testing::WithParamInterface<FailedReply>
         c.failNext (server);
         action();
         ASSERT_TRUE (events.waitFor (c.failEvent, 45000)) << events.getMessages().joinIntoString (", ");
-        ASSERT_TRUE (EventRecorder::deliverQueued());
-
-        // The strip keeps a failure for six seconds; a loaded machine may take longer to come to
-        // the next step. What is looked at is what replaces the line, not how long it stays, so
-        // its time stops here.
-        auto* strip = dynamic_cast<WebStatusNoticeWindow*> (main->GetStatusStrip());
-        ASSERT_NE (strip, nullptr);
-        strip->stopTimer (WebStatusNoticeWindow::endTimer);
-
         ASSERT_TRUE (events.waitFor (c.nextStepEvent, 30000)) << events.getMessages().joinIntoString (", ");
         ASSERT_TRUE (EventRecorder::deliverQueued());
     }
@@ -83,7 +74,24 @@ struct StartupFailure : Road, ::testing::WithParamInterface<FailedReply>
         ASSERT_TRUE (click (listToolbar().GetRefreshButton()));
     }
 
-    EventRecorder events;   // the store client's
+    /** The store client's events. The strip keeps a failure for six seconds, and a loaded
+        machine may take longer to deliver the next step's events: what is looked at is what
+        replaces the line, not how long it stays, so the strip's time stops as soon as it holds
+        a failure (the strip has handled every event before the one being delivered). */
+    struct StripWatchingRecorder : EventRecorder
+    {
+        void actionListenerCallback (const juce::String& message) override
+        {
+            EventRecorder::actionListenerCallback (message);
+
+            if (strip != nullptr && strip->IsHoldingFailure())
+                strip->stopTimer (WebStatusNoticeWindow::endTimer);
+        }
+
+        WebStatusNoticeWindow* strip = nullptr;
+    };
+
+    StripWatchingRecorder events;
 };
 
 TEST_P (StartupFailure, IsShownEndsTheStartUpSceneKeepsTheListAndRefreshFetchesAgain)
@@ -98,6 +106,8 @@ TEST_P (StartupFailure, IsShownEndsTheStartUpSceneKeepsTheListAndRefreshFetchesA
 
     ASSERT_NE (main->GetAnimation(), nullptr) << "a first start has no catalog";
     auto& client = *ZTInternet::getInstance();
+    events.strip = dynamic_cast<WebStatusNoticeWindow*> (main->GetStatusStrip());
+    ASSERT_NE (events.strip, nullptr);
     client.addActionListener (&events);
 
     // A body that falls silent fails within the test's wait, not the program's longer one.
