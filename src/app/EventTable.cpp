@@ -1,10 +1,10 @@
 #include "app/EventTable.h"
 
-const std::array<HubEvent, 30>& GetHubEvents()
+const std::array<HubEvent, 31>& GetHubEvents()
 {
     using R = HubReaction;
 
-    static const std::array<HubEvent, 30> table {{
+    static const std::array<HubEvent, 31> table {{
         { "full_user_catalog_received",                          false, R::fullCatalogReceived },
         { "full_user_view_received",                             false, R::fullUserViewReceived },
         { "PM_DM_READY_TO_INSTALL",                              false, R::updateQuestion },
@@ -24,6 +24,7 @@ const std::array<HubEvent, 30>& GetHubEvents()
         { "verifying_login",                                     false, R::loggingIn },
         { "login_failed",                                        false, R::loginFailed },
         { "user_getProducts_fail",                               false, R::libraryFetchFailed },
+        { "user_getProducts",                                    false, R::libraryFetchStarted },
         { "logged_in",                                           false, R::loggedIn },
         { "BANNER_CLOSE",                                        false, R::bannerClose },
         { "PM_PREFERENCES_UPDATED",                              false, R::preferencesUpdated },

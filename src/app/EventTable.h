@@ -19,7 +19,8 @@ enum class HubReaction
     actionQueueChanged,
     loggingIn,                  ///< also "verifying_login"
     loginFailed,
-    libraryFetchFailed,         ///< the library did not arrive: no list comes, so nothing animates for it
+    libraryFetchFailed,         ///< the library did not arrive: no list comes, so the start-up scene goes
+    libraryFetchStarted,
     loggedIn,
     bannerClose,
     preferencesUpdated,
@@ -44,7 +45,7 @@ struct HubEvent
 
 /** The table in the order it is tried; the first row that matches wins. The order matters where
     one event's text lies inside another's. */
-const std::array<HubEvent, 30>& GetHubEvents();
+const std::array<HubEvent, 31>& GetHubEvents();
 
 /** The reaction of the first row that matches the message; none when no row does. */
 HubReaction FindHubReaction (const juce::String& message);

@@ -125,9 +125,21 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             break;
 
         case HubReaction::loginFailed:
-        case HubReaction::libraryFetchFailed:
             if (eightiesAnimation != nullptr)
                 views->SetAnimating (eightiesAnimation.get(), false);
+            break;
+
+        case HubReaction::libraryFetchFailed:
+            // No list comes from this fetch: the scene that waited for it goes, and the list says
+            // what the user has (the saved products, or that the update failed).
+            eightiesAnimation.reset();
+            UpdateListItems();
+            break;
+
+        case HubReaction::libraryFetchStarted:
+            // An empty list says whether its products are on their way.
+            if (productListView != nullptr)
+                productListView->repaint();
             break;
 
         case HubReaction::loggedIn:

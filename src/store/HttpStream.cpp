@@ -193,10 +193,12 @@ void HttpStream::Step (int waitMs)
     auto* group = static_cast<CURLM*> (multi);
 
     // Room again (this runs only once the buffer was read empty): let libcurl hand over what it
-    // held back, which it may do right here.
+    // held back, which it may do right here. The body's silence counts from here again: while it
+    // was paused the server was not asked for more.
     if (paused)
     {
         paused = false;
+        lastBodyActivityMs = juce::Time::getMillisecondCounter();
         curl_easy_pause (handle, CURLPAUSE_CONT);
     }
 
@@ -225,6 +227,15 @@ void HttpStream::Step (int waitMs)
     // what woke the wait.
     curl_multi_poll (group, nullptr, 0, waitMs, nullptr);
     perform();
+
+    // A body that began and then fell silent holds its reader no longer than its own bound: the
+    // server is gone or stuck, which a slow first byte (a server thinking) is not.
+    if (! finished && ! paused && end == before && bodyBegun && options.bodyStallTimeoutMs > 0
+        && juce::Time::getMillisecondCounter() - lastBodyActivityMs >= (std::uint32_t) options.bodyStallTimeoutMs)
+    {
+        finished = true;
+        result = (int) CURLE_OPERATION_TIMEDOUT;
+    }
 }
 
 size_t HttpStream::Take (void* destination, size_t maxBytes)
@@ -262,6 +273,30 @@ int HttpStream::read (void* destination, int numBytes)
     return copied;
 }
 
+bool HttpStream::ReadWhole (juce::MemoryBlock& destination)
+{
+    juce::MemoryOutputStream out (destination, true);
+
+    for (;;)
+    {
+        if (const auto n = Buffered(); n > 0)
+        {
+            out.write (buffer.get() + start, n);
+            position += (juce::int64) n;
+            start = end = 0;
+            continue;
+        }
+
+        if (finished || ! started || easy == nullptr || ShouldStop())
+            break;
+
+        Step (pollStepMs);
+    }
+
+    out.flush();
+    return finished && result == CURLE_OK && ! cancelled;
+}
+
 int HttpStream::ReadAvailable (void* destination, int maxBytes, int waitMs)
 {
     if (Buffered() == 0 && ! finished && started && easy != nullptr && ! ShouldStop())
@@ -293,6 +328,8 @@ size_t HttpStream::ReceiveBody (char* data, size_t size, size_t count, void* sel
 
     std::memcpy (stream.buffer.get() + stream.end, data, length);
     stream.end += length;
+    stream.bodyBegun = true;
+    stream.lastBodyActivityMs = juce::Time::getMillisecondCounter();
     return length;
 }
 

@@ -39,6 +39,11 @@ public:
         juce::String userAgent { "Olvane" };
         int connectionTimeoutMs = 30000;        ///< how long connecting may take
         int stallTimeoutMs = 120000;            ///< how long the reply may keep back its bytes
+
+        /** Once the body has begun, how long it may fall silent before the transfer counts as
+            cut; 0 leaves it to stallTimeoutMs. Only time spent waiting on the socket counts: a
+            reader that is slow to come back, or a full buffer, is no silence of the server. */
+        int bodyStallTimeoutMs = 0;
         int maxRedirects = 10;
 
         /** libcurl's own receive buffer; 0 keeps its default. Big bodies want a big one: fewer
@@ -74,6 +79,11 @@ public:
 
     /** The transfer ended badly: cut off, timed out or cancelled. */
     bool IsError() const noexcept;
+
+    /** Reads the rest of the body into the block (appending); true when the transfer then ended
+        as it should, with the whole body: false when it was cut off, fell silent, was cancelled
+        or the owner is stopping. */
+    bool ReadWhole (juce::MemoryBlock& destination);
 
     /** Whether the request went out on a connection an earlier request had opened. */
     bool ReusedConnection() const noexcept                          { return reusedConnection; }
@@ -117,6 +127,8 @@ private:
     juce::HeapBlock<char> buffer;
     size_t start = 0, end = 0, sent = 0;
     bool paused = false, finished = false, started = false, sentAlready = false, reusedConnection = false;
+    bool bodyBegun = false;
+    std::uint32_t lastBodyActivityMs = 0;   // when the body last moved, or listening resumed
     int result = 0;
     std::atomic<bool> cancelled { false };
 

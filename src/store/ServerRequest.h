@@ -69,6 +69,10 @@ struct PagedRequest : ServerRequest
 {
     juce::Array<juce::var> receivedPages;
 
+    /** The last run ended without all its pages (a failed, cut or unreadable reply, or no
+        connection); cleared when it is asked again. */
+    bool failed = false;
+
     /** Idle, with the last page received. */
     bool isComplete() const noexcept { return isIdle() && currentPage == lastPage; }
 };

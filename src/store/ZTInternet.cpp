@@ -420,6 +420,7 @@ std::unique_ptr<HttpStream> ZTInternet::makeStream (const juce::URL& address, bo
     options.userAgent = requestUserAgent;
     options.connectionTimeoutMs = timeoutMs;
     options.stallTimeoutMs = timeoutMs;
+    options.bodyStallTimeoutMs = juce::jmin (timeoutMs, replyBodyStallMs.load());
     options.maxRedirects = 10;
     options.sendProgress = std::move (progress);
     options.shouldAbort = [this] { return threadShouldExit(); };
@@ -593,9 +594,7 @@ std::optional<ZTInternet::TakenReply> ZTInternet::takeReply (ServerRequest& requ
 void ZTInternet::readBody (TakenReply& reply, bool keepText)
 {
     juce::MemoryBlock body;
-
-    if (reply.stream != nullptr)
-        reply.stream->readIntoMemoryBlock (body);
+    reply.whole = reply.stream != nullptr && reply.stream->ReadWhole (body);
 
     // The text is logged; a body that is not UTF-8 text has none.
     if (keepText)

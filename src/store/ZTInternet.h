@@ -115,6 +115,9 @@ public:
     bool IsUserProductsComplete() const;
     bool IsStoreViewComplete() const;
 
+    /** Whether the library's last fetch ended without all its pages (until it is asked again). */
+    bool HasUserProductsFailed() const;
+
     /** The pages of a paged request read so far and the number the server announced (0 before
         its first page), for a view to show how far a long start-up has come. */
     std::pair<int, int> GetPagesRead (PageKind kind) const;
@@ -240,6 +243,10 @@ public:
         it carries get this longer one for both. */
     static constexpr int replyTimeoutMs = 120000;
 
+    /** How long a reply's body may fall silent once it has begun: a server that stops halfway
+        through a reply is gone, and the requests after it must not wait the whole reply bound. */
+    static constexpr int bodyStallTimeoutMs = 30000;
+
     /** Uploads send files of many megabytes and the server checks them before it answers. */
     static constexpr int uploadTimeoutMs = 600000;
 
@@ -335,6 +342,7 @@ private:
         juce::Component::SafePointer<juce::Component> parent;
         juce::String text;      ///< the body, once read; empty when it is not UTF-8 text or not kept
         juce::var json;         ///< the body parsed; void when it is not JSON or refused
+        bool whole = false;     ///< the body, once read, came to its end: not cut off, not stalled
 
         /** Whether the body is a JSON object, the only kind of reply the store sends (JUCE counts
             arrays as objects too). */
@@ -352,8 +360,9 @@ private:
         can destroy the stream while it is read. Nothing when no reply waits. */
     std::optional<TakenReply> takeReply (ServerRequest& request);
 
-    /** Reads the whole body and parses it; called without the lock. Without keepText the reply's
-        text stays empty: a page that is not logged is not copied into one. */
+    /** Reads the whole body and parses it, noting whether it came whole; called without the lock.
+        Without keepText the reply's text stays empty: a page that is not logged is not copied
+        into one. */
     void readBody (TakenReply& reply, bool keepText = true);
 
     /** With the lock held: whether the request was not asked anew since its reply was taken. Only
@@ -396,6 +405,9 @@ private:
     // Set by the client's thread when a request opened on this pass has its reply waiting, so the
     // next pass comes at once instead of the thread going to sleep.
     std::atomic<bool> replyWaiting { false };
+
+    // The body bound of the requests the client opens; a test may shorten it before they open.
+    std::atomic<int> replyBodyStallMs { bodyStallTimeoutMs };
 
     // Declared before the requests, whose open streams leave them when they go: the streams the
     // destructor aborts, and the connections kept open between requests.

@@ -131,6 +131,18 @@ void ZTInternet::Thread_Handle_Login()
 
     loginRequest.reply = reply->json;
 
+    // A reply that broke off or fell silent halfway is a lost connection, not a refusal: the
+    // stored token stays, and the user hears that the store could not be reached.
+    if (status == 200 && ! reply->whole)
+    {
+        juce::Logger::writeToLog ("Login reply was cut off or fell silent");
+        queueEvent (Events::noInternet);
+        finishRequest (loginRequest);
+        loginPassword.clear();
+        loginInProgress = false;
+        return;
+    }
+
     if (status == 200)
     {
         account.accessToken = token;

@@ -96,6 +96,7 @@ void ZTInternet::RequestCatalog (juce::Component::SafePointer<juce::Component> n
     ask (catalogRequest, juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::catalog), 1)),
                             false, jsonHeadersWithToken(), kept);
     catalogRequest.currentPage = catalogRequest.lastPage = 0;
+    catalogRequest.failed = false;
 }
 
 void ZTInternet::RequestUserProducts (juce::Component::SafePointer<juce::Component> newParent)
@@ -116,6 +117,7 @@ void ZTInternet::RequestUserProducts (juce::Component::SafePointer<juce::Compone
     ask (libraryRequest, juce::URL (getServerUrl() + pageAddress (kindFor (PageKind::library), 1)),
                             false, jsonHeadersWithToken(), kept);
     libraryRequest.currentPage = libraryRequest.lastPage = 0;
+    libraryRequest.failed = false;
 }
 
 void ZTInternet::RequestUserStoreView (juce::Component::SafePointer<juce::Component> newParent)
@@ -134,11 +136,13 @@ void ZTInternet::RequestUserStoreView (juce::Component::SafePointer<juce::Compon
 
     ask (storeViewRequest, juce::URL (address), false, jsonHeadersWithToken(), kept);
     storeViewRequest.currentPage = storeViewRequest.lastPage = 0;
+    storeViewRequest.failed = false;
 }
 
 bool ZTInternet::IsCatalogComplete() const       { const juce::ScopedLock sl (lock); return catalogRequest.isComplete(); }
 bool ZTInternet::IsUserProductsComplete() const  { const juce::ScopedLock sl (lock); return libraryRequest.isComplete(); }
 bool ZTInternet::IsStoreViewComplete() const     { const juce::ScopedLock sl (lock); return storeViewRequest.isComplete(); }
+bool ZTInternet::HasUserProductsFailed() const   { const juce::ScopedLock sl (lock); return libraryRequest.failed; }
 
 juce::Array<juce::var> ZTInternet::TakeCatalogPages()       { return TakeReceivedPages (PageKind::catalog).pages; }
 juce::Array<juce::var> ZTInternet::TakeUserProductsPages()  { return TakeReceivedPages (PageKind::library).pages; }
@@ -172,10 +176,19 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
     const bool isLibrary = kind.kind == PageKind::library;
     const bool isStoreView = kind.kind == PageKind::storeView;
 
-    // A page that cannot be fetched ends the request as a failure; the start-up goes on without it.
-    auto fail = [&]
+    // A page that cannot be fetched, or comes cut off, ends the request as a failure; the
+    // start-up goes on without it.
+    auto fail = [&] (const juce::String& logLine)
     {
-        juce::Logger::writeToLog (kind.badRequestLine);
+        juce::Logger::writeToLog (logLine);
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (request.isIdle())
+                request.failed = true;
+        }
+
         queueEvent (kind.failEvent, isStoreView);
         runNextAction();
     };
@@ -189,7 +202,7 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         options.waitForReply = ! generation.has_value();
 
         if (openRequest (request, kind.startLine, options) == OpenResult::failed)
-            fail();
+            fail (kind.badRequestLine);
     };
 
     if (stateOf (request) == ServerRequest::asked)
@@ -204,7 +217,7 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
 
     if (noReply)
     {
-        fail();
+        fail (kind.badRequestLine);
         return;
     }
 
@@ -249,6 +262,24 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
     if (showsPage)
         juce::Logger::outputDebugString (reply->text);
 
+    // A page that broke off or fell silent halfway is a lost connection, whatever its first
+    // bytes said: nothing of it is taken.
+    if (status == 200 && ! reply->whole)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (! isCurrent (request, *reply))
+                return;
+
+            finishRequest (request);
+            request.errorText = "Error code: 200. The page was cut off.";
+        }
+
+        fail (juce::String (kind.startLine) + ": the reply was cut off or fell silent");
+        return;
+    }
+
     bool openNextPage = false;
 
     // The page before this one is let go of here, after the next page has been asked for and
@@ -263,31 +294,28 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
             return;
 
         previousReply = std::exchange (request.reply, reply->json);
-        auto failed = status != 200;
+
+        // A reply that is not a page of the store (an HTML page, text of another kind) is a
+        // failure: it ends the paging, and the catalog never sees it, so nothing it holds is
+        // dropped for the pages that did not come.
+        const bool isPage = reply->isJsonObject();
+        auto failed = status != 200 || ! isPage;
 
         if (! failed)
         {
-            // A reply that is not a page of the store (a cut body, an HTML page) reaches the
-            // catalog as a void page, which changes nothing there, and it ends the paging. The
-            // request then counts as complete, so the catalog ends its batch (without the
-            // validation, which a void page never runs: nothing owned or listed is dropped) and
-            // the start-up does not wait for pages that will never come.
-            const bool isPage = reply->isJsonObject();
-            request.receivedPages.add (isPage ? reply->json : juce::var());
+            request.receivedPages.add (reply->json);
 
             if (isLibrary && ! pendingMessages.contains (kind.successEvent))
                 juce::Logger::writeToLog ("adding VW_USER_PRODUCTS_SUCCESS to broadcastMessages");
 
             queueEvent (kind.successEvent, true);
 
-            auto meta = isPage ? reply->json.getProperty ("meta", {}) : juce::var();
+            auto meta = reply->json.getProperty ("meta", {});
 
             if (! meta.isObject())
             {
                 if (isStoreView)
                     request.currentPage = request.lastPage = 1;
-                else if (! isPage)
-                    request.currentPage = request.lastPage;
             }
             else
             {
@@ -321,11 +349,17 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         {
             if (status != 200)
                 request.setErrorFromReply();
+            else if (! isPage)
+                request.errorText = "Error code: 200. The reply is not a page of the store.";
             else
                 request.errorText = "Error code: 200. The store's paging went astray.";
 
+            if (status == 200 && ! isPage)
+                juce::Logger::writeToLog (juce::String (kind.startLine) + ": the reply is not a page of the store");
+
             queueEvent (kind.failEvent, isStoreView);
             finishRequest (request);
+            request.failed = true;
 
             if (status == 401)
                 handleAuthorisationFailure (reply->parent);

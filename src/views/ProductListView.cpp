@@ -309,7 +309,7 @@ juce::String ProductListView::GetEmptyListText() const
         return "Scanning...";
 
     if (GetStoreClient().IsLoggedIn())
-        return "Updating...";
+        return GetStoreClient().HasUserProductsFailed() ? updateFailedText : "Updating...";
 
     return "[Offline]";
 }

@@ -77,6 +77,9 @@ public:
     /** The text painted over an empty list, or empty when nothing is painted. */
     juce::String GetEmptyListText() const;
 
+    /** What an empty list says once the library's fetch failed: nothing is on its way. */
+    static inline const juce::String updateFailedText { "[Update Failed]" };
+
     ProductCloseUpDlg* GetCloseUpDialog() const noexcept        { return closeUpDialog.get(); }
 
     /** Parked tiles kept beyond those in use; older ones are deleted. */

@@ -70,7 +70,7 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
         return managerMode ? Row { t ("Retrieved The Catalog"), Mode::final } : unchangedActivity;
 
     if (m == "user_getProducts_fail" || m == "catalog_getInfo_fail")
-        return { juce::translate (exchangeFailedText), Mode::final, false, true };
+        return { juce::translate (exchangeFailedText), Mode::final, false, true, {}, true };
     if (m == "plugin_downloaded")           return unchangedActivity;
 
     if (m == "userStoreView_getInfo" || m == "user_getStoreView_success")
@@ -118,8 +118,16 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     if (showingTimedNotice || message == lastMessage)
         return;
 
-    lastMessage = message;
+    // A failed fetch is followed at once by the start-up's next steps: their lines would replace
+    // the failure before anyone could read it. It stays for its time, unless another failure
+    // comes or the fetch starts again.
     const auto row = SelectRow (message);
+
+    if (holdingFailure && ! row.failure && message != "refreshing_from_server" && message != "user_getProducts")
+        return;
+
+    lastMessage = message;
+    holdingFailure = row.holds;
 
     if (row.text.isNotEmpty())
     {
@@ -174,6 +182,7 @@ void WebStatusNoticeWindow::timerCallback (int timerID)
         stopTimer (dotsTimer);
         stopTimer (endTimer);
         lastMessage = {};
+        holdingFailure = false;
 
         if (isVisible())
         {

@@ -13,8 +13,9 @@ class ZTInternet;
     place in the batch and its percentage, failures, whether a preset was saved), with dots that
     grow while work goes on. A finished or failed state stays for six seconds, then fades out
     over six seconds; a failure fades the strip in first, so that an offline start says so at
-    once. Others may show a text for a given time (ShowTimedNotice), which holds off every event
-    until it ends.
+    once, and a failed fetch keeps its line for those six seconds against the lines of the steps
+    after it. Others may show a text for a given time (ShowTimedNotice), which holds off every
+    event until it ends.
 
     Threads: message thread only. The broadcasters deliver on it and both timers are message
     timers; what it reads of the store client's downloads the client copies under its own lock.
@@ -65,6 +66,7 @@ public:
     const juce::String& GetTrackedProductID() const noexcept { return trackedProductID; }
     int GetDotCount() const noexcept                        { return dotCount; }
     bool IsShowingTimedNotice() const noexcept              { return showingTimedNotice; }
+    bool IsHoldingFailure() const noexcept                  { return holdingFailure; }
 
     /** The texts of free wording. */
     static inline const juce::String refreshingText { "Exchanging Data With The Server" },
@@ -84,6 +86,7 @@ private:
         bool finish = false;
         bool failure = false;   // shown even when the strip is hidden
         std::optional<CatalogStoreLink::PageKind> pages;    // whose pages the line counts
+        bool holds = false;     // a failed fetch: kept in sight for its time (see actionListenerCallback)
     };
 
     /** A failure text shown at once, fading the strip in when it is hidden. */
@@ -99,6 +102,7 @@ private:
     int dotCount = 0;
     int downloadPercent = 0;
     bool showingTimedNotice = false;
+    bool holdingFailure = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebStatusNoticeWindow)
 };

@@ -23,6 +23,8 @@ TEST (EventTable, TheFirstMatchingRowWinsAndFixedEventsMatchWhole)
                     Case { "logged_in", R::loggedIn },
                     Case { "login_failed", R::loginFailed },
                     Case { "user_getProducts_fail", R::libraryFetchFailed },
+                    Case { "user_getProducts", R::libraryFetchStarted },
+                    Case { "user_getProducts_success", R::none },
                     Case { "notifications_received", R::notificationsReceived },
                     Case { "no_notifications_received", R::noNotificationsReceived },
                     Case { "BANNER_CLOSE", R::bannerClose },

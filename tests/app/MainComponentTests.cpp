@@ -253,13 +253,12 @@ struct LibraryReplyCase
     int status;
     const char* body;
     bool onSecondPage;
-    bool listArrives;   // false: the fetch failed, and the animation stands still over the empty list
 };
 
 const LibraryReplyCase libraryReplyCases[] = {
-    { "CutFirstPage",  200, R"({"data": [{"id": 5001, "name": "Glassw)", false, true },
-    { "CutSecondPage", 200, R"({"data": [{"id": 3201, "na)",             true,  true },
-    { "FirstPage500",  500, "",                                          false, false },
+    { "CutFirstPage",  200, R"({"data": [{"id": 5001, "name": "Glassw)", false },
+    { "CutSecondPage", 200, R"({"data": [{"id": 3201, "na)",             true  },
+    { "FirstPage500",  500, "",                                          false },
 };
 
 void PrintTo (const LibraryReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -267,18 +266,20 @@ void PrintTo (const LibraryReplyCase& c, std::ostream* os) { *os << c.name; }
 struct LibraryReplyTest : MainComponentTest, ::testing::WithParamInterface<LibraryReplyCase> {};
 } // namespace
 
-// However the library fetch ends, the start-up animation does not play on for good.
-TEST_P (LibraryReplyTest, EndsTheStartUpAnimation)
+// However the library fetch fails, it fails: the start-up scene goes rather than stand still
+// over the list, and nothing the fetch did not read is dropped.
+TEST_P (LibraryReplyTest, FailsAndEndsTheStartUpScene)
 {
     const auto& c = GetParam();
     start();
     ASSERT_NE (main->GetAnimation(), nullptr);
 
-    // For a later page, page 1 is held at the server until the rule for the page after it is armed.
+    // For a later page, page 1 passes through a rule of its own: the newest rule that matches
+    // applies, and each is used once.
+    server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
+
     if (c.onSecondPage)
-        server.forceDelay ("GET", "/api/v3/library", 1500, 1);
-    else
-        server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
+        server.forceDelay ("GET", "/api/v3/library", 1, 1);
 
     // What an earlier run saved: a product the library's later pages list.
     addOwnedRecord ("1004", "plugins", "Saved Plug-in");
@@ -288,41 +289,19 @@ TEST_P (LibraryReplyTest, EndsTheStartUpAnimation)
     client().GetCatalog().addActionListener (&events);
     client().Login (main, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
 
-    if (c.onSecondPage)
-    {
-        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return server.requestsTo ("GET", "/api/v3/library").size() == 1; }, 15000));
-        server.forceStatus ("GET", "/api/v3/library", c.status, 1, c.body);
-    }
+    ASSERT_TRUE (events.waitFor ("user_getProducts_fail", 30000)) << events.getMessages().joinIntoString (", ");
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_EQ (main->GetAnimation(), nullptr);
+    EXPECT_EQ (events.count ("full_user_catalog_received"), 0);
 
-    if (c.listArrives)
-    {
-        ASSERT_TRUE (events.waitFor ("full_user_catalog_received", 30000)) << events.getMessages().joinIntoString (", ");
-        EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return main->GetAnimation() == nullptr; }, 10000));
-
-        // The pages before the void one were taken, and nothing was dropped for the pages that
-        // never came.
-        ProductRecord record;
-        client().GetCatalog().FindProduct ("5001", record);
-        EXPECT_EQ (record.bOwnedByUser, c.onSecondPage);
-        client().GetCatalog().FindProduct ("1004", record);
-        EXPECT_TRUE (record.bOwnedByUser);
-        EXPECT_EQ (client().GetCatalog().IsLibraryComplete(), false);
-    }
-    else
-    {
-        ASSERT_TRUE (events.waitFor ("user_getProducts_fail", 30000)) << events.getMessages().joinIntoString (", ");
-        auto last = [this] (const char* call)
-        {
-            for (int i = views.calls.size(); --i >= 0;)
-                if (views.calls[i] == call)
-                    return i;
-
-            return -1;
-        };
-
-        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return last ("still") > last ("animate"); }, 10000))
-            << views.calls.joinIntoString (", ");
-    }
+    // The pages before the failed one were taken, and nothing was dropped for the pages that
+    // never came.
+    ProductRecord record;
+    client().GetCatalog().FindProduct ("5001", record);
+    EXPECT_EQ (record.bOwnedByUser, c.onSecondPage);
+    client().GetCatalog().FindProduct ("1004", record);
+    EXPECT_TRUE (record.bOwnedByUser);
+    EXPECT_FALSE (client().GetCatalog().IsLibraryComplete());
 
     client().removeActionListener (&events);
     client().GetCatalog().removeActionListener (&events);

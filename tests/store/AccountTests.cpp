@@ -1,13 +1,9 @@
 #include "StoreClientFixture.h"
+#include "ZTInternetTestAccess.h"
 
 using namespace olvane::test;
 
-/** Reaches the reply parsers directly, for tables of replies the stand-in would not produce. */
-struct ZTInternetTestAccess
-{
-    static void parseNotifications (ZTInternet& client, const juce::var& reply) { client.ParseNotifications (reply); }
-    static void parseUserInfo (ZTInternet& client, const juce::var& reply) { client.ParseUserInfo (reply); }
-};
+// The reply parsers are reached directly, for tables of replies the stand-in would not produce.
 
 TEST_F (StoreClientTest, UserInfoArrivesAfterSignIn)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace olvane::test;
@@ -219,10 +220,26 @@ TEST (HttpStream, ACancelFromAnotherThreadEndsAStalledWait)
         auto options = encoded (server.url ("/api/me"), false, headers);
         options.connections = &pool;
         HttpStream stream (options);
-        std::thread canceller ([&stream] { std::this_thread::sleep_for (std::chrono::milliseconds (200)); stream.Cancel(); });
+
+        // The cancel comes while the stream waits: for the reply once the server holds the
+        // request, for the body once its first half has come.
+        const auto asked = server.requestsTo ("GET", "/api/me").size();
+        std::atomic<bool> replyCame { false };
+        std::thread canceller ([&]
+        {
+            if (stall.beforeReply)
+                while (server.requestsTo ("GET", "/api/me").size() == asked)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            else
+                while (! replyCame)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            stream.Cancel();
+        });
 
         juce::MemoryBlock body;
         auto connected = stream.Connect();
+        replyCame = true;
 
         if (connected)
             stream.readIntoMemoryBlock (body);

@@ -1,4 +1,5 @@
 #include "StoreClientFixture.h"
+#include "ZTInternetTestAccess.h"
 
 using namespace olvane::test;
 
@@ -51,6 +52,25 @@ TEST_F (StoreClientTest, AWrongPasswordFailsAndKeepsTheClientSignedOut)
 
     // A second try is accepted: the failed one is no longer in progress.
     events.clear();
+    logIn();
+    EXPECT_EQ (events.count ("logged_in"), 1);
+}
+
+TEST_F (StoreClientTest, ALoginReplyThatFallsSilentHalfwayIsALostConnectionAndKeepsTheStoredToken)
+{
+    ZTInternetTestAccess::setBodyStallTimeout (*client, 2000);
+    useStoredToken ("an-earlier-token");
+    server.pauseBody ("POST", "/oauth/token", 600000, 1);
+
+    client->Login (&parent, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    ASSERT_TRUE (events.waitFor ("no_internet"));
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+
+    EXPECT_EQ (events.count ("login_failed"), 0);
+    EXPECT_FALSE (client->IsLoggedIn());
+    EXPECT_EQ (client->GetAccessToken(), "an-earlier-token");
+
+    // The next login goes out and signs in.
     logIn();
     EXPECT_EQ (events.count ("logged_in"), 1);
 }

@@ -1,4 +1,6 @@
+#include "RawHttpServer.h"
 #include "StoreClientFixture.h"
+#include "ZTInternetTestAccess.h"
 
 using namespace olvane::test;
 
@@ -72,11 +74,11 @@ TEST_F (PagedStoreTest, TheStartUpFetchesEveryPageInOrderAndTheCatalogMergesThem
 
 TEST_F (PagedStoreTest, AFailedSecondPageEndsTheRequestAndKeepsTheFirst)
 {
-    // Hold page 1 at the server long enough to arm a failure for the page after it.
-    server.forceDelay ("GET", "/api/products", 1500, 1);
-    client->RequestCatalog (&parent, {});
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return requestsTo ("/api/products").size() == 1; }));
+    // Page 1 passes through a rule of its own, page 2 fails: the newest rule that matches
+    // applies, and each is used once.
     server.forceStatus ("GET", "/api/products", 500, 1);
+    server.forceDelay ("GET", "/api/products", 1, 1);
+    client->RequestCatalog (&parent, {});
 
     ASSERT_TRUE (events.waitFor ("catalog_getInfo_fail", 10000));
     EventRecorder::pump (200);
@@ -131,14 +133,14 @@ TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUp
     };
 
     // A reply with status 200 that is not a page of the store (a cut body, an HTML page, JSON of
-    // another shape) is a void page: the step succeeds with nothing in it, and its paging ends.
+    // another shape) fails its step as another status does, and its paging ends.
     const Case cases[] = {
         { "/api/me",                500, "",   "",                           "got_user_info" },
         { "/api/v3/library",        500, "",   "user_getProducts_fail",      "user_getProducts_success" },
-        { "/api/v3/library",        200, cut,  "full_user_catalog_received", "user_getProducts_fail" },
-        { "/api/products",          200, "<html><body>Down for maintenance</body></html>", "full_catalog_received", "catalog_getInfo_fail" },
-        { "/api/me/product-prices", 200, "[1, 2, 3]", "full_user_view_received", "user_getStoreView_fail" },
-        { "/api/me/product-prices", 200, cut,  "full_user_view_received",    "user_getStoreView_fail" },
+        { "/api/v3/library",        200, cut,  "user_getProducts_fail",      "user_getProducts_success" },
+        { "/api/products",          200, "<html><body>Down for maintenance</body></html>", "catalog_getInfo_fail", "catalog_getInfo_success" },
+        { "/api/me/product-prices", 200, "[1, 2, 3]", "user_getStoreView_fail", "user_getStoreView_success" },
+        { "/api/me/product-prices", 200, cut,  "user_getStoreView_fail",     "user_getStoreView_success" },
         { "/api/cart",              200, cut,  "",                           "cart_contents" },
         { "/api/notifications",     200, cut,  "",                           "notifications_received" },
     };
@@ -187,20 +189,24 @@ TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUp
     client->GetCatalog().removeActionListener (&catalogEvents);
 }
 
-TEST_F (PagedStoreTest, AnUnreadableLaterPageEndsThePagingWithThePagesBeforeIt)
+TEST_F (PagedStoreTest, AnUnreadableLaterPageFailsAndKeepsThePagesBeforeIt)
 {
     struct Case
     {
         const char* path;
         std::function<void()> request;
         std::function<bool()> complete;
-        const char* event;
+        const char* failEvent;
+        const char* successEvent;
     };
 
     const Case cases[] = {
-        { "/api/products", [this] { client->RequestCatalog (&parent, {}); }, [this] { return client->IsCatalogComplete(); }, "full_catalog_received" },
-        { "/api/v3/library", [this] { client->RequestUserProducts (&parent); }, [this] { return client->IsUserProductsComplete(); }, "full_user_catalog_received" },
-        { "/api/me/product-prices", [this] { client->RequestUserStoreView (&parent); }, [this] { return client->IsStoreViewComplete(); }, "full_user_view_received" },
+        { "/api/products", [this] { client->RequestCatalog (&parent, {}); }, [this] { return client->IsCatalogComplete(); },
+          "catalog_getInfo_fail", "catalog_getInfo_success" },
+        { "/api/v3/library", [this] { client->RequestUserProducts (&parent); }, [this] { return client->IsUserProductsComplete(); },
+          "user_getProducts_fail", "user_getProducts_success" },
+        { "/api/me/product-prices", [this] { client->RequestUserStoreView (&parent); }, [this] { return client->IsStoreViewComplete(); },
+          "user_getStoreView_fail", "user_getStoreView_success" },
     };
 
     EventRecorder catalogEvents;
@@ -211,27 +217,79 @@ TEST_F (PagedStoreTest, AnUnreadableLaterPageEndsThePagingWithThePagesBeforeIt)
         SCOPED_TRACE (c.path);
         server.clearRules();
         server.clearRequests();
+        events.clear();
         catalogEvents.clear();
 
-        // Hold page 1 at the server long enough to arm the cut body for the page after it.
-        server.forceDelay ("GET", c.path, 1500, 1);
-        c.request();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return requestsTo (c.path).size() == 1; }));
+        // Page 1 passes through a rule of its own, page 2 gets the cut body: the newest rule that
+        // matches applies, and each is used once.
         server.forceStatus ("GET", c.path, 200, 1, R"({"data": [{"id": 1)");
+        server.forceDelay ("GET", c.path, 1, 1);
+        c.request();
 
-        ASSERT_TRUE (catalogEvents.waitFor (c.event, 15000)) << catalogEvents.getMessages().joinIntoString (", ");
-        EXPECT_TRUE (c.complete());
-        EventRecorder::pump (300);
+        ASSERT_TRUE (events.waitFor (c.failEvent, 15000)) << events.getMessages().joinIntoString (", ");
+        ASSERT_TRUE (EventRecorder::deliverQueued());
+        EXPECT_EQ (events.count (c.successEvent), 1) << "page 1 only";
+        EXPECT_FALSE (c.complete());
         EXPECT_EQ ((int) requestsTo (c.path).size(), 2);
+
+        // The catalog ended no batch for it: the pages that never came are not counted as whole.
+        for (auto* whole : { "full_catalog_received", "full_user_catalog_received", "full_user_view_received" })
+            EXPECT_EQ (catalogEvents.count (whole), 0) << whole;
     }
 
-    // Page 1 of each was merged, and what the void pages would have listed was not dropped.
+    // Page 1 of each was merged, and what the unread pages would have listed was not dropped.
     ProductRecord record;
     EXPECT_GE (client->GetCatalog().FindProduct ("1001", record), 0);
     client->GetCatalog().FindProduct ("5001", record);
     EXPECT_TRUE (record.bOwnedByUser);
+    EXPECT_TRUE (client->HasUserProductsFailed());
     EXPECT_FALSE (client->GetCatalog().IsCatalogComplete());
     EXPECT_FALSE (client->GetCatalog().IsLibraryComplete());
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
+}
+
+TEST_F (PagedStoreTest, APageCutOffOrSilentHalfwayFailsAsALostConnectionDoes)
+{
+    // Short enough that the test waits for the failure rather than for the program's own bound.
+    ZTInternetTestAccess::setBodyStallTimeout (*client, 2000);
+
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
+    // A body that falls silent halfway, however long it would stay silent.
+    server.pauseBody ("GET", "/api/v3/library", 600000, 1);
+    client->RequestUserProducts (&parent);
+    ASSERT_TRUE (events.waitFor ("user_getProducts_fail"));
+    EXPECT_TRUE (log.containsSubstring ("Get User Products: the reply was cut off or fell silent"));
+    EXPECT_TRUE (client->HasUserProductsFailed());
+
+    // A server slow to begin its reply is thinking, not gone: the body's bound does not apply.
+    events.clear();
+    server.forceDelay ("GET", "/api/v3/library", 4000, 1);
+    client->RequestUserProducts (&parent);
+    EXPECT_FALSE (client->HasUserProductsFailed()) << "asked again";
+    ASSERT_TRUE (catalogEvents.waitFor ("full_user_catalog_received"));
+    EXPECT_EQ (events.count ("user_getProducts_fail"), 0);
+    EXPECT_FALSE (client->HasUserProductsFailed());
+
+    // A connection that ends before the announced length: what came reads as a whole page, and
+    // is still not taken.
+    events.clear();
+    catalogEvents.clear();
+    const juce::String page (R"({"data": [{"id": 9001, "name": "Half Delivered"}]})");
+    RawHttpServer raw;
+    raw.reply ("/api/v3/library",
+               "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (page.length() + 500)
+                   + "\r\nConnection: close\r\n\r\n",
+               juce::MemoryBlock (page.toRawUTF8(), (size_t) page.length()));
+    ASSERT_TRUE (client->SetServerUrls (raw.baseUrl(), raw.baseUrl()));
+    client->RequestUserProducts (&parent);
+    ASSERT_TRUE (events.waitFor ("user_getProducts_fail"));
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_EQ (events.count ("user_getProducts_success"), 0);
+    ProductRecord record;
+    EXPECT_LT (client->GetCatalog().FindProduct ("9001", record), 0);
 
     client->GetCatalog().removeActionListener (&catalogEvents);
 }

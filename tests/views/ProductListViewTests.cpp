@@ -111,6 +111,19 @@ TEST_F (ListView, TheEmptyListSaysWhyOnlyBeforeTheFirstProducts)
     EXPECT_EQ (view.GetEmptyListText(), "");
 }
 
+TEST_F (ListView, AnEmptyListSaysWhenTheLibraryDidNotComeUntilItIsAskedAgain)
+{
+    auto& view = makeList();
+    view.UpdateItems();
+    server.forceStatus ("GET", "/api/v3/library", 500, 1);
+    logIn();
+    ASSERT_TRUE (events.waitFor ("user_getProducts_fail"));
+    EXPECT_EQ (view.GetEmptyListText(), ProductListView::updateFailedText);
+
+    client->RequestUserProducts (&parent);
+    EXPECT_EQ (view.GetEmptyListText(), "Updating...");
+}
+
 TEST_F (ListView, SwitchingViewsParksTheTilesOfProductsThatLeft)
 {
     auto* synth = make ({ "1", "Synth", true, "2.0.0", "2.0.0", "29.00", "29.00", false, {}, false, {}, {}, "Instruments" });

@@ -126,6 +126,43 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
     EXPECT_TRUE (dotsRunning());
 }
 
+TEST_F (StatusStrip, AFailedFetchStaysInSightAgainstTheStepsThatFollowIt)
+{
+    const juce::String failed = WebStatusNoticeWindow::exchangeFailedText;
+
+    for (auto* failure : { "user_getProducts_fail", "catalog_getInfo_fail" })
+    {
+        SCOPED_TRACE (failure);
+        strip.actionListenerCallback (failure);
+        EXPECT_TRUE (strip.isVisible());
+        EXPECT_TRUE (strip.IsHoldingFailure());
+
+        // What the start-up does next, at once: each would have replaced the line.
+        for (auto* next : { "catalog_getInfo", "userStoreView_getInfo", "catalog_getInfo_success", "full_catalog_received",
+                            "full_user_view_received", "downloading_image", "done" })
+            strip.actionListenerCallback (next);
+
+        EXPECT_EQ (strip.GetNoticeText(), failed);
+        EXPECT_FALSE (dotsRunning());
+
+        // The fetch starting again (Refresh) shows itself.
+        strip.actionListenerCallback ("refreshing_from_server");
+        EXPECT_EQ (strip.GetNoticeText(), WebStatusNoticeWindow::refreshingText);
+        EXPECT_FALSE (strip.IsHoldingFailure());
+    }
+
+    // Another failure replaces it; once its time is over, the lines come again.
+    strip.actionListenerCallback ("user_getProducts_fail");
+    strip.actionListenerCallback ("no_internet");
+    EXPECT_EQ (strip.GetNoticeText(), "Failed To Log In Due To Internet/Firewall Reasons.");
+
+    strip.actionListenerCallback ("catalog_getInfo_fail");
+    strip.timerCallback (WebStatusNoticeWindow::endTimer);
+    EXPECT_FALSE (strip.IsHoldingFailure());
+    strip.actionListenerCallback ("catalog_getInfo");
+    EXPECT_EQ (strip.GetNoticeText(), "Updating Catalog");
+}
+
 TEST_F (StatusStrip, APagedRequestShowsThePagesReadSoFar)
 {
     // A library of three pages, each held back a little, so that the line is seen on its way.
