@@ -152,15 +152,27 @@ TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNex
     ASSERT_TRUE (SessionHostRun::PollUntil ([] { return ! installer::InstallerLog::find ("installer", "exit").isEmpty(); }, 120000));
     ASSERT_FALSE (installer::InstallerLog::find ("installer", "installed").isEmpty());
 
-    // As the saved files give it, before the store answers.
+    // As the saved files give it, before the store answers, and after the store's library: the
+    // tile reads "Installed Version: 2.1.0 Build 5", with no Update.
     start();
-    auto* glasswing = manager().FindProduct ("5001");
-    ASSERT_NE (glasswing, nullptr);
-    EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
-    EXPECT_NE (glasswing->GetLocalBuildText(), "0");
-    EXPECT_EQ (glasswing->GetLocalBuildText(), glasswing->GetServerBuildText());
-    EXPECT_FALSE (glasswing->HasUpdate()) << "plug-in files " << glasswing->GetPluginFiles().joinIntoString (", ");
-    EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+    auto installed = [&] (const juce::String& when)
+    {
+        SCOPED_TRACE (when);
+        auto* glasswing = manager().FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
+        EXPECT_NE (glasswing->GetLocalBuildText(), "0");
+        EXPECT_EQ (glasswing->GetLocalBuildText(), glasswing->GetServerBuildText());
+        EXPECT_FALSE (glasswing->HasUpdate()) << "plug-in files " << glasswing->GetPluginFiles().joinIntoString (", ");
+        EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+    };
+
+    installed ("loaded");
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 300000));
+    manager().removeActionListener (&managerEvents);
+    installed ("scanned");
 
     // Nothing of the install is left in the cache: no download, no resume record, no installer.
     auto left = makerFolder().getChildFile ("Cache/Downloads").findChildFiles (juce::File::findFiles, true, "*");
