@@ -295,6 +295,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     const auto firstProducts = GetNumProducts() == 0;
     std::vector<const LoadedEntry*> added;
     added.reserve (loaded.size());
+    bool finishedInstalls = false;
 
     for (auto& entry : loaded)
     {
@@ -308,7 +309,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
         if (! entry.keep)
             continue;
 
-        entry.product->FinishLoading (downloadsFolderExists);
+        finishedInstalls = entry.product->FinishLoading (downloadsFolderExists) || finishedInstalls;
         AddToProducts (entry.product.get(), false);
         added.push_back (&entry);
 
@@ -321,7 +322,12 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     if (mProducts.isEmpty())
         return false;
 
-    if (! firstProducts || ! ShowLoadedView (added))
+    // An install finished just now changed what its product reads since the loading threads
+    // looked, and what the database says of it.
+    if (finishedInstalls)
+        SaveProductsSoon();
+
+    if (! firstProducts || finishedInstalls || ! ShowLoadedView (added))
     {
         BuildCurrentView();
         SortCurrentView();

@@ -227,9 +227,11 @@ public:
     [[nodiscard]] juce::StringArray TakeEventIDsForOwner();
 
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
-        product, and deletes the partial downloads of its plug-ins unless the caller knows there
-        are none (downloadsFolderExists false). */
-    void FinishLoading (bool downloadsFolderExists);
+        product, finishes an install that the program did not live to finish (see
+        FinishInterruptedInstall), and deletes the partial downloads of its plug-ins unless the
+        caller knows there are none (downloadsFolderExists false). True when it finished an
+        install: what the product reads changed since DetectLoaded, and the database is behind. */
+    bool FinishLoading (bool downloadsFolderExists);
 
     //==============================================================================
     // Downloads of the product's files (message thread, except HasAllFiles from a scan)
@@ -260,6 +262,15 @@ public:
     void UninstallThreadRun (bool reinstall, bool removeDownloads);
     bool RunInstaller();
     bool InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile);
+
+    /** For a product whose database entry says that an install was under way when the program
+        ended (a kill, a crash): when the installer went on to its end by itself (the installed
+        version is the server's), the rest of the install follows now, from the whole plug-in
+        downloads it left in the cache: their data files are put in place and their builds
+        recorded, so that the product reads as installed instead of offering the same update
+        again. False when nothing was finished (the installer did not finish, or no whole download
+        is left: the product then offers its update as before). Owner's thread, at load. */
+    bool FinishInterruptedInstall();
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
     /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
     void CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder = {});
@@ -302,6 +313,18 @@ private:
     juce::StringArray CollectEventIDs() const;
     void RouteEventIDs (const juce::StringArray& ids);
     void DeletePartialPluginDownloads();
+
+    /** Records a plug-in data file an install put in place: the item's build is now the server's. */
+    void TakeInstalledPluginFile (int index, ProductRecord item);
+
+    /** Deletes a downloaded file of the cache together with the resume record the store client
+        keeps beside it (an orphaned record would outlive its file, and its folder with it). */
+    void DeleteCachedDownload (const ProductRecord& item) const;
+
+    /** The cached download of a plug-in item when it is whole (the size the catalog gives for its
+        build, which names the file) and the store client is not writing it: such a file is not
+        fetched again. None otherwise. */
+    juce::File WholePluginDownload (const ProductRecord& item) const;
     void CheckModularInstallation (olvane::products::InstallSearch& search);
     void DetectInstalledPluginFiles();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
@@ -335,6 +358,10 @@ private:
     std::atomic<bool> downloadAttemptRunning { false };     // from DownloadFiles to the attempt's end
     std::atomic<int> installerStopGraceMs { 3000 };
 
+    // Set by the install thread from its start to its outcome, and written into the database entry,
+    // so that the next start knows of an install the program did not live to finish.
+    std::atomic<bool> installUnderWay { false };
+
     // Guarded by dataLock.
     mutable juce::CriticalSection dataLock;
     ProductRecord productRecord, purchaseRecord, installerRecord;
@@ -362,6 +389,9 @@ private:
     // thread or by FinishLoading on the owner's thread, after that thread was joined; no other
     // thread touches it.
     juce::StringArray eventIDsAtLoad;
+
+    // Read from the database entry by Load and taken by FinishLoading, under the same rule.
+    bool interruptedInstall = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
 };

@@ -10,7 +10,7 @@ namespace
 {
 const juce::Identifier databaseProductIdKey ("ProductID"), purchaseIdKey ("PurchaseProductID"),
     fileNameKey ("PluginFilenameWithoutExtension"), pluginFilesKey ("PluginFiles"),
-    foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID");
+    foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID"), installUnderWayKey ("InstallUnderWay");
 }
 
 bool VaskelProduct::Save (juce::ValueTree& entry) const
@@ -26,6 +26,9 @@ bool VaskelProduct::Save (juce::ValueTree& entry) const
         entry.setProperty (pluginFilesKey, olvane::products::JoinPluginFiles (PluginFiles), nullptr);
         entry.setProperty (foundPluginKey, FoundPlugin, nullptr);
         entry.setProperty (installerIdKey, installerRecord.productID, nullptr);
+
+        if (installUnderWay.load())
+            entry.setProperty (installUnderWayKey, true, nullptr);
     }
 
     return true;
@@ -68,21 +71,26 @@ void VaskelProduct::DetectLoaded (olvane::products::InstallSearch& search)
     eventIDsAtLoad = CollectEventIDs();
 }
 
-void VaskelProduct::FinishLoading (bool downloadsFolderExists)
+bool VaskelProduct::FinishLoading (bool downloadsFolderExists)
 {
     {
         const juce::ScopedLock sl (dataLock);
 
         if (! bound)
-            return;     // a product without its items has neither events nor plug-in downloads
+            return false;     // a product without its items has neither events nor plug-in downloads
     }
 
     // Unless the owner took them to route with other products'.
     if (! eventIDsAtLoad.isEmpty())
         RouteEventIDs (std::exchange (eventIDsAtLoad, {}));
 
+    // Before the partial downloads go: it installs from the whole ones.
+    const auto finished = std::exchange (interruptedInstall, false) && FinishInterruptedInstall();
+
     if (downloadsFolderExists)
         DeletePartialPluginDownloads();
+
+    return finished;
 }
 
 juce::StringArray VaskelProduct::TakeEventIDsForOwner()
@@ -108,8 +116,11 @@ void VaskelProduct::DeletePartialPluginDownloads()
         plugins.assign (pluginRecords.begin(), pluginRecords.end());
     }
 
+    // Plug-in files are never resumed: a part is of no use. A whole one, which a program ended
+    // before its install (a kill, a crash) leaves, is kept for the next install.
     for (auto& plugin : plugins)
-        catalog->DeleteProductUnfinishedDownloadFile (plugin);
+        if (WholePluginDownload (plugin) == juce::File())
+            DeleteCachedDownload (plugin);
 }
 
 bool VaskelProduct::Load (const juce::ValueTree& entry, const RecordFinder& records)
@@ -164,6 +175,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, const RecordFinder& reco
         if (! juce::File::isAbsolutePath (file))
             file = {};
 
+    interruptedInstall = (bool) entry[installUnderWayKey];
     auto installerID = entry[installerIdKey].toString();
 
     if (installerID.isEmpty())

@@ -1,5 +1,6 @@
 #include "products/VaskelProduct.h"
 
+#include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
 namespace
@@ -46,6 +47,28 @@ bool VaskelProduct::InstallerIsReady (const juce::File& file) const
     }
 
     return file != juce::File() && file.existsAsFile() && file.getSize() == expected;
+}
+
+void VaskelProduct::DeleteCachedDownload (const ProductRecord& item) const
+{
+    if (catalog == nullptr)
+        return;
+
+    olvane::store::PartialDownloadInfo::Delete (catalog->GetUnfinishedDownloadFile (item, false));
+    catalog->DeleteProductUnfinishedDownloadFile (item);
+}
+
+juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item) const
+{
+    if (catalog == nullptr || item.download_size <= 0 || item.productID.isEmpty())
+        return {};
+
+    // A file the store client is fetching (or about to fetch anew) may be cut at any moment.
+    if (storeClient != nullptr && storeClient->IsDownloadingProduct (item.productID))
+        return {};
+
+    auto file = catalog->GetUnfinishedDownloadFile (item, false);
+    return file.existsAsFile() && file.getSize() == item.download_size ? file : juce::File();
 }
 
 void VaskelProduct::DownloadFiles()
@@ -112,15 +135,26 @@ void VaskelProduct::DownloadFiles()
 
             bool needed = item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i) || ! flagAt (downloaded, i);
 
+            while (downloaded.size() <= i)
+                downloaded.add (false);
+
+            // A whole file of this build from an earlier attempt (one a kill cut short before its
+            // install) is taken as it is: fetched again, it would only be replaced by the same bytes.
+            if (needed)
+            {
+                if (auto whole = WholePluginDownload (item); whole != juce::File())
+                {
+                    log ("VaskelProduct::DownloadFiles() - " + item.name + " is already downloaded: " + whole.getFullPathName());
+                    downloaded.set (i, true);
+                    needed = false;
+                }
+            }
+
             if (needed)
             {
                 requested.add (item);
                 ids.add (item.productID);
                 pluginDownloads.add (item);
-
-                while (downloaded.size() <= i)
-                    downloaded.add (false);
-
                 downloaded.set (i, false);
             }
         }
@@ -375,6 +409,12 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
 
             if (! file.existsAsFile())
             {
+                // A file saved for someone else (the catalog's own download) whose item this
+                // attempt asked for anew meanwhile: the new download deleted it to start over,
+                // and its own event follows.
+                if (storeClient != nullptr && storeClient->IsDownloadingProduct (plugin.productID))
+                    return;
+
                 FailDownload ("Failed to download plugin file (" + plugin.productID + "). Cancelling all downloads for this product.");
                 return;
             }

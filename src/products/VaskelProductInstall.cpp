@@ -244,6 +244,7 @@ void VaskelProduct::InstallThreadRun()
         olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
         SetNewStage (CP_NORMAL);
+        installUnderWay = false;
         keepOutcome();
         send ("Install_Failed_");
     };
@@ -255,6 +256,7 @@ void VaskelProduct::InstallThreadRun()
         SetErrorMessage ("The installation of " + name + " was cancelled.");
         log ("VaskelProduct::InstallThreadRun - install of " + name + " cancelled");
         SetNewStage (CP_NORMAL);
+        installUnderWay = false;
     };
 
     if (threadShouldExit())
@@ -264,6 +266,13 @@ void VaskelProduct::InstallThreadRun()
     // plug-ins, and is written with them at the end: a product installed before a scan opened
     // them (a click right after the library arrived) would otherwise keep it in memory only.
     OpenPluginCatalogs();
+
+    // An installer goes on by itself when the program is ended meanwhile (a kill, a crash): the
+    // next start finishes what follows it, and needs to know that an install was under way and
+    // the records of what it installs (the builds, the sizes of the downloads it left).
+    installUnderWay = true;
+    WriteCatalogs();
+    keepOutcome();
 
     if (AppNeedsUpdate())
     {
@@ -293,26 +302,7 @@ void VaskelProduct::InstallThreadRun()
             if (! InstallPluginFile (item, juce::File (downloaded[i])))
                 return fail();
 
-            auto installed = GetPluginDataFile (item);
-            item.bOwnedByUser = true;
-            item.filePath = installed.getFullPathName();
-            item.revisionNumber = item.compatibleBuild;
-
-            {
-                const juce::ScopedLock sl (dataLock);
-
-                if (i < pluginRecords.size())
-                    pluginRecords.set (i, item);
-                else
-                    pluginRecords.add (item);
-
-                while (PluginFiles.size() <= i)
-                    PluginFiles.add ({});
-
-                PluginFiles.set (i, installed.getFullPathName());
-            }
-
-            StoreInPluginCatalogs (item, false);
+            TakeInstalledPluginFile (i, item);
         }
 
         if (! settings.CreateShortcut && settings.InstallApp)
@@ -320,9 +310,9 @@ void VaskelProduct::InstallThreadRun()
                 shortcut.deleteFile();
     }
 
-    if (id != modularProductID && catalog != nullptr)
+    if (id != modularProductID)
         for (auto& item : plugins)
-            catalog->DeleteProductUnfinishedDownloadFile (item);
+            DeleteCachedDownload (item);
 
     auto own = GetProductRecord();
     auto purchase = GetPurchaseRecord();
@@ -333,12 +323,99 @@ void VaskelProduct::InstallThreadRun()
 
     SetNewStage (CP_NORMAL);
     WriteCatalogs();
+    installUnderWay = false;
     keepOutcome();
 
     log ("Product update complete: " + name);
     LogProductInfo();
     log ("VaskelProduct::InstallThreadRun - exit for " + name);
     send ("Installed_");
+}
+
+void VaskelProduct::TakeInstalledPluginFile (int index, ProductRecord item)
+{
+    auto installed = GetPluginDataFile (item);
+    item.bOwnedByUser = true;
+    item.filePath = installed.getFullPathName();
+    item.revisionNumber = item.compatibleBuild;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        if (index < pluginRecords.size())
+            pluginRecords.set (index, item);
+        else
+            pluginRecords.add (item);
+
+        while (PluginFiles.size() <= index)
+            PluginFiles.add ({});
+
+        PluginFiles.set (index, installed.getFullPathName());
+    }
+
+    StoreInPluginCatalogs (item, false);
+}
+
+bool VaskelProduct::FinishInterruptedInstall()
+{
+    auto name = CurrentName();
+
+    // The installer did not get to its end: the product offers its update, as it should.
+    if (AppNeedsUpdate())
+    {
+        log ("VaskelProduct::FinishInterruptedInstall - the install of " + name + " ended before its installer finished");
+        return false;
+    }
+
+    OpenPluginCatalogs();
+
+    auto plugins = GetPluginRecords();
+    auto files = GetPluginFiles();
+    bool finished = false;
+
+    if (GetProductID() != modularProductID)
+    {
+        for (int i = 0; i < plugins.size(); ++i)
+        {
+            auto& item = plugins.getReference (i);
+
+            if (item.revisionNumber >= item.compatibleBuild && files[i].isNotEmpty() && juce::File (files[i]).existsAsFile())
+                continue;
+
+            auto whole = WholePluginDownload (item);
+
+            if (whole == juce::File())
+            {
+                log ("VaskelProduct::FinishInterruptedInstall - no whole download of " + item.name + " is left");
+                continue;
+            }
+
+            if (! InstallPluginFile (item, whole))
+                continue;
+
+            TakeInstalledPluginFile (i, item);
+            DeleteCachedDownload (item);
+            finished = true;
+        }
+    }
+
+    // The installer is of no more use once its version is installed; a run without administrator
+    // rights had renamed it to start it.
+    if (auto cached = InstallerCacheFile(); cached != juce::File())
+    {
+        if (auto renamed = cached.withFileExtension (".exe"); renamed.existsAsFile() && ! renamed.isSymbolicLink())
+            renamed.deleteFile();
+
+        DeleteCachedDownload (GetInstallerRecord());
+    }
+
+    if (finished)
+    {
+        WriteCatalogs();
+        log ("VaskelProduct::FinishInterruptedInstall - finished the install of " + name + " that its installer completed after the program ended");
+    }
+
+    return finished;
 }
 
 bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile)
@@ -597,8 +674,7 @@ bool VaskelProduct::RunInstaller()
     {
         log ("Deleting installer file: " + installer.getFullPathName());
 
-        if (catalog != nullptr)
-            catalog->DeleteProductUnfinishedDownloadFile (GetInstallerRecord());
+        DeleteCachedDownload (GetInstallerRecord());
     }
 
     return answer;

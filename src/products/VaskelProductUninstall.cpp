@@ -257,8 +257,8 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
                 pluginRecords.add (item);
         }
 
-        if (removeDownloads && catalog != nullptr)
-            catalog->DeleteProductUnfinishedDownloadFile (item);
+        if (removeDownloads)
+            DeleteCachedDownload (item);
 
         if (dataFile != juce::File())
         {

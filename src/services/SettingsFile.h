@@ -3,7 +3,9 @@
 #include "services/DMSettings.h"
 
 /*  The settings file: one "DMPrefs" element whose attributes are the fields of DMSettings.
-    The products manager reads it once when it is created and writes it once when it goes.
+    The products manager reads it once when it is created and writes it when it goes, and at once
+    where a choice must outlive a program that is killed (ProductsManager::SaveSettingsNow: the
+    licence accepted, the install options confirmed, the preferences closed).
 */
 
 /** "Olvane/Settings/OlvanePrefs.xml" below the maker's data folder (GetAppDataBaseFolder). The

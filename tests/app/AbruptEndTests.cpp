@@ -2,7 +2,10 @@
 // (app_session_host), against the store stand-in with its stand-in installers, and is killed with
 // SIGKILL at a chosen moment, as a crash or the out-of-memory killer ends it. The next start runs
 // here, in-process, on what the killed run left on disk.
+#include "InstallerLog.h"
+#include "InstallerManifest.h"
 #include "MainComponentFixture.h"
+#include "PackedProgram.h"
 #include "SessionHostRun.h"
 
 namespace olvane::test
@@ -112,6 +115,68 @@ TEST_F (AbruptEnd, APartialDownloadGoesOnAfterAKill)
     EXPECT_TRUE (requests[0].header ("If-Range").isNotEmpty());
     EXPECT_TRUE (log.contains ("ZTInternet -> Continuing a previous download of Glasswing Reverb Installer (Windows)"));
     EXPECT_FALSE (manager().FindProduct ("5001")->HasUpdate());
+}
+
+TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNextStart)
+{
+    // Glasswing Reverb's installer installs only once the program that started it is gone, as an
+    // installer does that runs on after its program was killed.
+    installer::InstallerManifest manifest;
+    manifest.productId = "3101";
+    manifest.productName = "Glasswing Reverb";
+    manifest.registryKey = manifest.installFolder = manifest.pluginName = manifest.shortcut = "Glasswing Reverb";
+    manifest.version = "2.1.0";
+    manifest.test.outlastParent = true;
+    manifest.test.hangSeconds = 300;
+
+    auto data = root.root().getChildFile ("store-data");
+    ASSERT_TRUE (StoreServerFixture::demoStoreFolder().copyDirectoryTo (data));
+    auto packed = data.getChildFile ("files/glasswing-installer.exe");
+    juce::String error;
+    ASSERT_TRUE (installer::PackedProgram::pack (juce::File (OLVANE_INSTALLER_PATH), manifest, packed, error)) << error;
+    auto manifestFile = data.getChildFile ("files/manifest.json");
+    auto files = juce::JSON::parse (manifestFile);
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("file", packed.getFileName());
+    entry->setProperty ("file_name", "GlasswingReverbSetup.exe");
+    entry->setProperty ("content_type", "application/octet-stream");
+    files.getDynamicObject()->setProperty ("3101", juce::var (entry));
+    ASSERT_TRUE (manifestFile.replaceWithText (juce::JSON::toString (files)));
+    server.loadData (data);
+    SessionHostRun::LeaveEarlierSession (makerFolder(), server.signIn());
+
+    startHost ({ "5001" });
+    ASSERT_TRUE (SessionHostRun::PollUntil ([] { return ! installer::InstallerLog::find ("installer", "outlasting").isEmpty(); }, 180000))
+        << host->Describe();
+    ASSERT_TRUE (host->Kill());
+    ASSERT_TRUE (SessionHostRun::PollUntil ([] { return ! installer::InstallerLog::find ("installer", "exit").isEmpty(); }, 120000));
+    ASSERT_FALSE (installer::InstallerLog::find ("installer", "installed").isEmpty());
+
+    // As the saved files give it, before the store answers, and after the store's library: the
+    // tile reads "Installed Version: 2.1.0 Build 5", with no Update.
+    start();
+    auto installed = [&] (const juce::String& when)
+    {
+        SCOPED_TRACE (when);
+        auto* glasswing = manager().FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
+        EXPECT_NE (glasswing->GetLocalBuildText(), "0");
+        EXPECT_EQ (glasswing->GetLocalBuildText(), glasswing->GetServerBuildText());
+        EXPECT_FALSE (glasswing->HasUpdate()) << "plug-in files " << glasswing->GetPluginFiles().joinIntoString (", ");
+        EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+    };
+
+    installed ("loaded");
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 300000));
+    manager().removeActionListener (&managerEvents);
+    installed ("scanned");
+
+    // Nothing of the install is left in the cache: no download, no resume record, no installer.
+    auto left = makerFolder().getChildFile ("Cache/Downloads").findChildFiles (juce::File::findFiles, true, "*");
+    EXPECT_TRUE (left.isEmpty()) << left.getFirst().getFullPathName();
 }
 
 } // namespace olvane::test

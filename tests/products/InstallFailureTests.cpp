@@ -120,7 +120,7 @@ TEST_F (InstallTest, AnAttemptThatCanRequestNothingEndsAndFreesTheDownloadSlot)
     manager->AddProductToInstall (second, -1);
     manager->ShowFirstInstallOptionsIfNeeded();
 
-    ASSERT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7002", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("CP_DownloadedFail_7002", patience));
     EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_7001"), 1);
     EXPECT_EQ (quarry->GetErrorMessage(), "Nothing could be requested for download for Quarry Chorus.");
     EXPECT_EQ (manager->GetCurrentDownload(), nullptr);
@@ -130,6 +130,7 @@ TEST_F (InstallTest, AnAttemptThatCanRequestNothingEndsAndFreesTheDownloadSlot)
 
 TEST_F (InstallTest, APrepareErrorEndsTheAttemptAsAFailedDownloadAndTheNextAttemptInstalls)
 {
+    leaveDownloadsToTheProducts();
     startStore();
     chooseOptions();
     server.forceStatus ("GET", "/api/products/*/prepare", 500, 1);
@@ -141,7 +142,7 @@ TEST_F (InstallTest, APrepareErrorEndsTheAttemptAsAFailedDownloadAndTheNextAttem
     EXPECT_TRUE (glasswing->GetErrorMessage().startsWith ("Failed to download ")) << glasswing->GetErrorMessage();
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_TRUE (manager->GetFailedProducts().contains (glasswing));
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, 10000));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
     EXPECT_EQ (manager->GetOverallProgress(), 100.0);
     EXPECT_EQ (installerStarts(), 0);
 
@@ -153,6 +154,7 @@ TEST_F (InstallTest, APrepareErrorEndsTheAttemptAsAFailedDownloadAndTheNextAttem
 
 TEST_F (InstallTest, InstallAllOnAStoreThatRefusesEveryPrepareEndsEveryAttempt)
 {
+    leaveDownloadsToTheProducts();
     startStore();
     chooseOptions();
     server.forceStatus ("GET", "/api/products/*/prepare", 404);
@@ -176,12 +178,12 @@ TEST_F (InstallTest, InstallAllOnAStoreThatRefusesEveryPrepareEndsEveryAttempt)
                 return false;
 
         return true;
-    }, 60000));
+    }, patience));
 
     for (auto& id : ids)
         EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_" + id), 1) << id;
 
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, 10000));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
     EXPECT_EQ (manager->GetOverallProgress(), 100.0);
     EXPECT_EQ (manager->GetInstallQueueSize(), 0);
     EXPECT_FALSE (client->IsDownloading());
@@ -265,7 +267,7 @@ TEST_F (InstallerRecheck, TheInstallerIsCheckedOnceMoreJustBeforeItStarts)
         });
 
         product->StartInstall();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, 20000));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, InstallTest::patience));
         EXPECT_EQ (events.count ("Installing_5001"), 1);
         EXPECT_EQ (launched.size(), c.starts ? 1 : 0);
         EXPECT_EQ (product->GetErrorMessage(), c.starts ? "Failed to start installer process for Glasswing"
@@ -303,7 +305,7 @@ TEST_F (InstallerRecheck, AFailedInstallThatRemovedTheOldVersionFirstLeavesThePr
     product->SetNewStage (CP_WAITING_TO_INSTALL);
 
     product->StartInstall();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, 20000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, InstallTest::patience));
     EXPECT_FALSE (exe.exists());
     EXPECT_EQ (product->GetInstalledVersionText(), "");
     EXPECT_FALSE (product->IsInstalled());

@@ -8,6 +8,21 @@
 
 namespace olvane::test
 {
+/** Waits for a condition that another thread makes true, without running the message loop:
+    what is posted to the message thread meanwhile stays queued. */
+struct SessionPoll
+{
+    static bool until (const std::function<bool()>& condition, int timeoutMs)
+    {
+        for (auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+             juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (5))
+            if (condition())
+                return true;
+
+        return condition();
+    }
+};
+
 /** Remembers how often the options dialog was asked for, as the dialogs will show it. */
 struct RecordingOptionsHost : FirstInstallOptionsHost
 {
@@ -20,6 +35,11 @@ struct RecordingOptionsHost : FirstInstallOptionsHost
     packed stand-in installer. Installers and uninstallers run as real child processes. */
 struct InstallTest : ManagerTest
 {
+    /** How long a wait for an event may last before the test calls it lost: a guard against a
+        hang, never a measure. Stand-in installers and the store stand-in run as processes of their
+        own, and on a machine loaded many times over one install takes tens of seconds. */
+    static constexpr int patience = 300000;
+
     InstallTest()
     {
         manager->SetInstallDriver ({});
@@ -79,7 +99,7 @@ struct InstallTest : ManagerTest
         EventRecorder catalogEvents;
         catalog().addActionListener (&catalogEvents);
         client->Start (&parent, true, true, false);
-        bool loaded = catalogEvents.waitFor ("full_user_catalog_received", 15000) && catalogEvents.waitFor ("full_catalog_received", 15000);
+        bool loaded = catalogEvents.waitFor ("full_user_catalog_received", patience) && catalogEvents.waitFor ("full_catalog_received", patience);
         catalog().removeActionListener (&catalogEvents);
 
         if (! loaded)
@@ -96,6 +116,45 @@ struct InstallTest : ManagerTest
         return create (record);
     }
 
+    /** As in the program: the catalog fetches no owned plug-in by itself after the sign-in, so
+        a product's attempt asks for every file it needs. Before startStore. */
+    void leaveDownloadsToTheProducts()
+    {
+        auto settings = catalog().GetSettings();
+        settings.updateMode = CatalogSettings::neverUpdate;
+        catalog().SetSettings (settings);
+    }
+
+    /** The next start of the program on what this one left on disk: the products come from the
+        database this manager writes as it goes. */
+    void restartManager()
+    {
+        manager->StopAllActions();
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+
+        manager = std::make_unique<ProductsManager> (*client);
+        manager->addActionListener (&managerEvents);
+        manager->SetInstallDriver ({});
+        manager->SetFirstInstallOptionsHost (&optionsHost);
+        manager->SetQuitRequest ([] {});
+
+        if (! manager->LoadProducts())
+            throw std::runtime_error ("the next start loaded no products");
+    }
+
+    /** The store requests for a product's file downloads. */
+    size_t downloadRequestsFor (const juce::String& productID) const
+    {
+        size_t n = 0;
+
+        for (auto& request : server.requests())
+            if (request.path.startsWith ("/api/products/" + productID + "/builds/") && request.path.endsWith ("/download"))
+                ++n;
+
+        return n;
+    }
+
     /** Options chosen, so the first request starts at once. */
     void chooseOptions (std::function<void (DMSettings&)> change = {})
     {
@@ -109,7 +168,7 @@ struct InstallTest : ManagerTest
     }
 
     /** Queues one product, starts the work and waits for its last event. */
-    bool installAndWait (VaskelProduct* p, int timeoutMs = 60000)
+    bool installAndWait (VaskelProduct* p, int timeoutMs = patience)
     {
         manager->AddProductToInstall (p, -1);
         manager->ShowFirstInstallOptionsIfNeeded();
@@ -117,7 +176,7 @@ struct InstallTest : ManagerTest
     }
 
     /** Pumps until the product's install attempt has ended one way or the other. */
-    bool waitForEnd (VaskelProduct* p, int timeoutMs = 60000)
+    bool waitForEnd (VaskelProduct* p, int timeoutMs = patience)
     {
         auto id = p->GetProductID();
         return EventRecorder::pumpUntil ([&]

@@ -1,4 +1,5 @@
 #include "InstallFixture.h"
+#include "store/PartialDownloadInfo.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -131,6 +132,10 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EXPECT_FALSE (glasswing->AppNeedsUpdate());
     EXPECT_FALSE (exe.exists());
     EXPECT_FALSE (catalog().GetUnfinishedDownloadFile (installer, false).exists());
+
+    // The record that let its download resume goes with it, and so does the emptied folder.
+    EXPECT_FALSE (olvane::store::PartialDownloadInfo::FileFor (catalog().GetUnfinishedDownloadFile (installer, false)).exists());
+    EXPECT_FALSE (folder.exists()) << folder.findChildFiles (juce::File::findFiles, true, "*").size() << " files left";
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_FALSE (manager->IsBusy());
@@ -138,7 +143,7 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
 
     manager->AddProductToUninstall (glasswing->GetProductRecord());
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", 30000)) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", patience)) << glasswing->GetErrorMessage();
     EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
     EXPECT_FALSE (glasswingFolder().exists());
     EXPECT_FALSE (juce::File (paths.vst3).exists());
@@ -236,7 +241,7 @@ TEST_F (InstallTest, TheNextDownloadStartsWithTheFirstInstall)
     EXPECT_EQ (manager->GetCurrentDownload(), glasswing);
     EXPECT_EQ (manager->GetCurrentInstall(), nullptr);
 
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager->GetCurrentInstall() == glasswing; }, 30000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager->GetCurrentInstall() == glasswing; }, patience));
     EXPECT_EQ (manager->GetCurrentDownload(), tidal);
     EXPECT_EQ (tidal->GetStage(), CP_WAITING_TO_DOWNLOAD);
     EXPECT_GT (manager->GetOverallProgress(), 0.0);
@@ -264,7 +269,7 @@ TEST_F (InstallTest, ClosingDuringAHeldInstallStopsTheInstallerAndLogsACancellat
 
     manager->AddProductToInstall (glasswing.get(), -1);
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, 30000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, patience));
     auto pid = installerPid();
 
     // What quitting does once the user said yes.
@@ -291,7 +296,7 @@ TEST_F (InstallTest, CancelKillsAnInstallerThatIgnoresItAndTheQueuedWorkRunsAfte
 
     manager->AddProductToInstall (glasswing, -1);
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, 30000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, patience));
     auto held = installerPid();
 
     manager->StopAllActions();
@@ -306,7 +311,7 @@ TEST_F (InstallTest, CancelKillsAnInstallerThatIgnoresItAndTheQueuedWorkRunsAfte
     // An uninstall of the same product queued after the Cancel runs and ends...
     manager->AddProductToUninstall (glasswing->GetProductRecord());
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", 30000)) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", patience)) << glasswing->GetErrorMessage();
     EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
 
     // ... and so does the next install, with the only installer running.
@@ -324,7 +329,7 @@ TEST_F (InstallTest, AnInstallerKilledFromOutsideIsAFailureNamingTheSignal)
 
     manager->AddProductToInstall (glasswing, -1);
     manager->ShowFirstInstallOptionsIfNeeded();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, 30000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return installerPid() > 0; }, patience));
     ASSERT_EQ (::kill (installerPid(), SIGKILL), 0);
 
     ASSERT_TRUE (waitForEnd (glasswing));
@@ -382,7 +387,7 @@ TEST_F (InstallTest, APlugInTheCatalogIsAlreadyFetchingCountsForTheProductsAttem
     auto* glasswing = product ("5001");
     ASSERT_TRUE (client->IsDownloadingProduct ("1001"));
 
-    ASSERT_TRUE (installAndWait (glasswing, 30000));
+    ASSERT_TRUE (installAndWait (glasswing, patience));
     EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
     EXPECT_EQ (server.requestsTo ("GET", "/api/products/1001/builds/latest/download").size()
                  + server.requestsTo ("GET", "/api/products/1001/builds/5/download").size(), 1u);
@@ -411,4 +416,66 @@ TEST_F (InstallTest, TheInstallPathIsWrittenUnderTheMakersProductKeyOnAFreshSyst
                    apps.getChildFile (c.folder).getFullPathName());
         EXPECT_TRUE (apps.getChildFile (c.folder).isDirectory());
     }
+}
+
+TEST_F (InstallTest, AWholePlugInDownloadLeftByAnEndedRunIsInstalledWithoutFetchingItAgain)
+{
+    leaveDownloadsToTheProducts();
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    // What a run ended between the download and the install leaves: the plug-in's whole file,
+    // and a part of another download, which is of no use.
+    auto plugin = glasswing->GetPluginRecord (0);
+    ASSERT_GT (plugin.download_size, 1);
+    juce::MemoryBlock whole ((size_t) plugin.download_size);
+
+    for (size_t i = 0; i < whole.getSize(); ++i)
+        whole[i] = (char) (i * 7);
+
+    ASSERT_TRUE (catalog().GetUnfinishedDownloadFile (plugin, true).replaceWithData (whole.getData(), whole.getSize()));
+    auto other = product ("5002")->GetPluginRecord (0);
+    auto part = catalog().GetUnfinishedDownloadFile (other, true);
+    ASSERT_TRUE (part.replaceWithData (whole.getData(), (size_t) juce::jmin (other.download_size - 1, plugin.download_size)));
+
+    restartManager();
+    EXPECT_FALSE (part.exists());
+    glasswing = manager->FindProduct ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    server.clearRequests();
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (downloadRequestsFor ("1001"), 0u);
+    EXPECT_EQ (downloadRequestsFor ("3101"), 1u);
+
+    juce::MemoryBlock installed;
+    ASSERT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).loadFileAsData (installed));
+    EXPECT_EQ (installed, whole);
+    EXPECT_FALSE (glasswing->HasUpdate());
+}
+
+TEST_F (InstallTest, APlugInSavedJustBeforeTheAttemptIsTakenAsItIsAndNotFetchedAgain)
+{
+    // The catalog's own download of an owned plug-in after the sign-in has just saved Glasswing
+    // Reverb's file, and its event is still on its way to the message thread when the attempt
+    // begins, as on a loaded machine: fetched again, the new download deletes the file the
+    // event then reports, and the attempt failed with "Failed to download plugin file (1001)".
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    auto plugin = glasswing->GetPluginRecord (0);
+
+    // The message thread stays away from its queue meanwhile.
+    ASSERT_TRUE (SessionPoll::until ([&] { return ! client->IsDownloadingProduct ("1001"); }, patience));
+    ASSERT_EQ (catalog().GetUnfinishedDownloadFile (plugin, false).getSize(), plugin.download_size);
+    const auto fetchedBefore = downloadRequestsFor ("1001");
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (downloadRequestsFor ("1001"), fetchedBefore);
+    EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
 }

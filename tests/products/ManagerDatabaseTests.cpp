@@ -490,10 +490,19 @@ TEST_F (ManagerDatabase, PartialDownloadsOfTheProductsArePutAwayAtLoad)
         EXPECT_FALSE (downloads.exists());
     }
 
-    ProductRecord plugin;
+    ProductRecord plugin, tidalPlugin;
     ASSERT_GE (catalog().FindProduct ("200021", plugin), 0);
+    plugin.download_size = 8;
+    add (plugin);
     auto partial = catalog().GetUnfinishedDownloadFile (plugin, true);
     ASSERT_TRUE (partial.replaceWithText ("half"));
+
+    // A whole one, as a run ended before its install leaves it, is kept for that install.
+    ASSERT_GE (catalog().FindProduct ("200022", tidalPlugin), 0);
+    tidalPlugin.download_size = 5;
+    add (tidalPlugin);
+    auto whole = catalog().GetUnfinishedDownloadFile (tidalPlugin, true);
+    ASSERT_TRUE (whole.replaceWithText ("whole"));
     auto kept = downloads.getChildFile ("200022").getChildFile ("keep.me");
     ASSERT_TRUE (kept.getParentDirectory().createDirectory());
     ASSERT_TRUE (kept.replaceWithText ("not a partial download"));
@@ -504,6 +513,7 @@ TEST_F (ManagerDatabase, PartialDownloadsOfTheProductsArePutAwayAtLoad)
     EXPECT_FALSE (partial.exists());
     EXPECT_FALSE (partial.getParentDirectory().exists()) << "the emptied folder goes too";
     EXPECT_TRUE (kept.existsAsFile()) << "other files stay";
+    EXPECT_TRUE (whole.existsAsFile());
 }
 
 TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)

@@ -11,6 +11,13 @@ using ManagerScan = ManagerTest;
 
 namespace
 {
+/** How long a wait for an event may last before the test calls it lost: a guard against a hang,
+    never a measure. */
+constexpr int patience = 300000;
+}
+
+namespace
+{
 juce::StringArray idsOf (const juce::ReferenceCountedArray<VaskelProduct>& products)
 {
     juce::StringArray ids;
@@ -44,7 +51,7 @@ TEST_F (ManagerScan, OnlyProductsAndIndividuallySoldPresetsBecomeProducts)
     add (owned (makeRecord ("6647", "software", "Olvane", { "6649" })));
 
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
 
     EXPECT_EQ (idsOf (manager->GetProducts()), juce::StringArray ({ "11", "14", "17" }));
     EXPECT_TRUE (log.contains ("Should not happen.  Could not find download manager installer in bundle!"));
@@ -55,7 +62,7 @@ TEST_F (ManagerScan, OnlyProductsAndIndividuallySoldPresetsBecomeProducts)
     // A second scan of the same library makes no second product and queues nothing new.
     managerEvents.clear();
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_EQ (manager->GetNumProducts(), 3);
     EXPECT_EQ (managerEvents.count ("CP_Scanning_11"), 0);
 
@@ -63,7 +70,7 @@ TEST_F (ManagerScan, OnlyProductsAndIndividuallySoldPresetsBecomeProducts)
     managerEvents.clear();
     manager->MarkAllProductsForRescan();
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_EQ (managerEvents.count ("CP_ScanDone_11"), 1);
 }
 
@@ -71,7 +78,7 @@ TEST_F (ManagerScan, ANewlyAcquiredItemAloneIsTouchedAndQueuedFirst)
 {
     addProduct ("21", "Old");
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     auto* old = manager->FindProduct ("21");
     manager->GetInstallQueue().add (old);
 
@@ -82,7 +89,7 @@ TEST_F (ManagerScan, ANewlyAcquiredItemAloneIsTouchedAndQueuedFirst)
     managerEvents.clear();
 
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
 
     EXPECT_EQ (idsOf (manager->GetProducts()), juce::StringArray ({ "21", "22" }));
     ASSERT_EQ (manager->GetInstallQueue().size(), 2);
@@ -115,7 +122,7 @@ TEST_F (ManagerScan, APassSkipsBusyProductsAndClosingWaitsForIt)
     busy->TakeScanned();
 
     manager->startThread();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_TRUE (log.contains ("Skipped scanning product Busy as it was not in CP_NORMAL"));
     EXPECT_EQ (busy->GetStage(), CP_WAITING_TO_INSTALL);
     EXPECT_TRUE (manager->FindProduct ("42")->IsScanned());
@@ -134,7 +141,7 @@ TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesT
     settings.deleteFile();
 
     manager->startThread();
-    ASSERT_TRUE (managerEvents.waitForPrefix ("CP_ScanDone_", 10000));
+    ASSERT_TRUE (managerEvents.waitForPrefix ("CP_ScanDone_", patience));
     manager->removeActionListener (&managerEvents);
     manager.reset();
 
@@ -204,7 +211,7 @@ TEST_F (ManagerScan, ALargeLibraryIsTakenInSlicesWithTheLoopFreeBetweenThemAndEn
     };
     SliceCountSampler sampler { noteCount };
     sampler.startTimer (1);
-    auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    auto deadline = juce::Time::getMillisecondCounter() + patience;
 
     while (managerEvents.count ("PM_LIBRARY_UPDATED") == 0 && juce::Time::getMillisecondCounter() < deadline)
     {
@@ -229,7 +236,7 @@ TEST_F (ManagerScan, ALargeLibraryIsTakenInSlicesWithTheLoopFreeBetweenThemAndEn
     EXPECT_EQ (updated, rebuilt);
 
     // The scanner pass follows the update and detects every product.
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     auto all = manager->GetProducts();
     EXPECT_TRUE (std::all_of (all.begin(), all.end(), [] (auto* p) { return p->IsScanned(); }));
     EXPECT_TRUE (log.contains ("ProductsManager::ScanProducts() - exit"));
@@ -238,18 +245,44 @@ TEST_F (ManagerScan, ALargeLibraryIsTakenInSlicesWithTheLoopFreeBetweenThemAndEn
 TEST_F (ManagerScan, AScanDuringAnUpdateInSlicesStartsItAgainAndClosingMidwayLetsTheProductsGo)
 {
     addLargeLibrary (*this, 100);
-    manager->ScanProductsInSlices();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager->GetNumProducts() > 5; }, 60000));
-    ASSERT_LT (manager->GetNumProducts(), 100);
+
+    // Each step between two slices, however slow the machine: a slice takes one step (six
+    // products at most), and a timer of the same period gets its turn after every slice. Asked
+    // after a number of messages instead, a loaded machine may have run every slice by then.
+    manager->LimitLibrarySlicesForTests (1);
+    std::function<bool()> step;
+    bool stepTaken = false;
+    SliceCountSampler between { [&] { if (! stepTaken && step()) stepTaken = true; } };
+    auto betweenSlices = [&] (std::function<bool()> f)
+    {
+        step = std::move (f);
+        stepTaken = false;
+        between.startTimer (1);
+        auto taken = EventRecorder::pumpUntil ([&] { return stepTaken; }, patience);
+        between.stopTimer();
+        return taken;
+    };
 
     // An item that arrives meanwhile is taken by the walk that starts again; the first one ends
     // without a word.
-    auto late = addProduct ("29999", "Arrived Late");
     manager->ScanProductsInSlices();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", 60000));
+    int seenAtRestart = 0;
+    ProductRecord late;
+    ASSERT_TRUE (betweenSlices ([&]
+    {
+        if (manager->GetNumProducts() <= 5)
+            return false;
+
+        seenAtRestart = manager->GetNumProducts();
+        late = addProduct ("29999", "Arrived Late");
+        manager->ScanProductsInSlices();
+        return true;
+    }));
+    ASSERT_LT (seenAtRestart, 100);
+    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", patience));
     EXPECT_NE (manager->FindProduct ("29999"), nullptr);
     EXPECT_EQ (manager->GetNumProducts(), 101);
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
 
     // Closing while the next update is halfway through new items.
@@ -257,12 +290,23 @@ TEST_F (ManagerScan, AScanDuringAnUpdateInSlicesStartsItAgainAndClosingMidwayLet
         addProduct (juce::String (30000 + i), "More " + juce::String (i));
 
     manager->ScanProductsInSlices();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager->GetNumProducts() > 105; }, 60000));
-    ASSERT_TRUE (manager->IsScanning());
-    ASSERT_LT (manager->GetNumProducts(), 201);
-    auto kept = manager->GetProducts();
-    manager->removeActionListener (&managerEvents);
-    manager.reset();
+    juce::ReferenceCountedArray<VaskelProduct> kept;
+    bool wasScanning = false;
+    int seenAtClose = 0;
+    ASSERT_TRUE (betweenSlices ([&]
+    {
+        if (manager->GetNumProducts() <= 105)
+            return false;
+
+        wasScanning = manager->IsScanning();
+        seenAtClose = manager->GetNumProducts();
+        kept = manager->GetProducts();
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        return true;
+    }));
+    ASSERT_TRUE (wasScanning);
+    ASSERT_LT (seenAtClose, 201);
     EventRecorder::pump (20);
 
     for (auto* product : kept)
@@ -274,7 +318,7 @@ TEST_F (ManagerScan, AViewBuiltOffTheMessageThreadGivesWayToOneBuiltOnItMeanwhil
     addProduct ("51", "Owned A");
     addProduct ("52", "Owned B");
     manager->ScanProductsInSlices();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     ASSERT_EQ (manager->GetCurrentView().size(), 2);
 
     // Asked for, then overtaken by the store view built at once: the late result is dropped.
@@ -285,7 +329,7 @@ TEST_F (ManagerScan, AViewBuiltOffTheMessageThreadGivesWayToOneBuiltOnItMeanwhil
     // The builder takes one job after the other, so when this one's result is in, the first
     // one's has been dropped.
     manager->RebuildCurrentViewSoon();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", 10000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", patience));
     EXPECT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
     EXPECT_EQ (viewIdsOf (manager->GetCurrentView()), storeView);
 }
@@ -298,7 +342,7 @@ TEST_F (ManagerScan, TheLibraryWithItsCatalogItemsIsTakenInSlicesAndAnUpdateThat
     add (makeRecord ("240500", "plugins", "Late Plugin"));
     add (makeRecord ("40500", "bundles", "Late Installer", { "140500", "240500" }));
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     auto* late = manager->FindProduct ("40500");
     ASSERT_NE (late, nullptr);
     ASSERT_FALSE (late->IsBound (false));
@@ -319,7 +363,7 @@ TEST_F (ManagerScan, TheLibraryWithItsCatalogItemsIsTakenInSlicesAndAnUpdateThat
     EXPECT_FALSE (late->IsBound (false)) << "nothing is taken before the first slice";
     manager->MarkAllProductsForRescan();
     manager->ScanProductsInSlices();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_LIBRARY_UPDATED", patience));
     EXPECT_EQ (managerEvents.count ("PM_LIBRARY_UPDATED"), 1);
 
     EXPECT_TRUE (late->IsBound (false));
@@ -327,7 +371,7 @@ TEST_F (ManagerScan, TheLibraryWithItsCatalogItemsIsTakenInSlicesAndAnUpdateThat
     EXPECT_EQ (sliced->GetServerVersionText(), "9.9.9");
 
     // Marked for a rescan, every bound product is detected again, the one bound just now too.
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_EQ (managerEvents.count ("CP_ScanDone_20007"), 1);
     EXPECT_EQ (managerEvents.count ("CP_ScanDone_40500"), 1);
 }
@@ -354,11 +398,13 @@ TEST_F (ManagerScan, ARescanAskedForDuringAPassConcernsEveryProductWhoseScanBega
     };
 
     // The pass hands over to this thread every few products, so it cannot get far past the
-    // point where the request comes while this thread makes it.
+    // point where the request comes while this thread makes it (however loaded the machine: it
+    // waits for this thread as long as it takes).
+    manager->SetHandOverWait (patience);
     manager->ScanProducts();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return scansDone() >= 5; }, 60000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return scansDone() >= 5; }, patience));
     manager->MarkAllProductsForRescan();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
 
     auto products = manager->GetProducts();
     const auto scanned = (int) std::count_if (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); });
@@ -368,7 +414,7 @@ TEST_F (ManagerScan, ARescanAskedForDuringAPassConcernsEveryProductWhoseScanBega
     // The next update queues exactly those.
     managerEvents.clear();
     manager->ScanProducts();
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_EQ (scansDone(), numProducts - scanned);
     EXPECT_TRUE (std::all_of (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); }));
 }
@@ -405,7 +451,7 @@ TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlow
     manager->startThread();
 
     int mostInOneStep = 0;
-    auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    auto deadline = juce::Time::getMillisecondCounter() + patience;
 
     while (window.handled < numProducts && juce::Time::getMillisecondCounter() < deadline)
     {
@@ -417,5 +463,5 @@ TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlow
     manager->removeActionListener (&window);
     EXPECT_EQ (window.handled, numProducts);
     EXPECT_LE (mostInOneStep, 2 * 16) << "the scanner hands over after every 16 products";
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
 }

@@ -115,6 +115,13 @@ int InstallRun::run()
         return finish (manifest.test.exitCode);
     }
 
+    if (manifest.test.outlastParent)
+    {
+        log ("outlasting");
+        auto parentQuit = parent.waitForParentToQuit (manifest.test.hangSeconds * 1000);
+        log ("outlasted", { { "parentQuit", parentQuit } });
+    }
+
     planTargets();
 
     if (manifest.test.keepOldVersion)

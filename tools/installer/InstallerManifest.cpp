@@ -215,6 +215,7 @@ std::optional<InstallerManifest> InstallerManifest::fromJson (const juce::var& j
             || ! switches.flag ("hang", manifest.test.hang)
             || ! switches.number ("hangSeconds", manifest.test.hangSeconds, 0, 3600)
             || ! switches.flag ("ignoreTerminate", manifest.test.ignoreTerminate)
+            || ! switches.flag ("outlastParent", manifest.test.outlastParent)
             || ! switches.flag ("partialWrite", manifest.test.partialWrite)
             || ! switches.flag ("keepOldVersion", manifest.test.keepOldVersion)
             || ! switches.flag ("uninstallKeepsVersionFile", manifest.test.uninstallKeepsVersionFile))
@@ -301,6 +302,7 @@ juce::var InstallerManifest::toJson() const
     switches->setProperty ("hang", test.hang);
     switches->setProperty ("hangSeconds", test.hangSeconds);
     switches->setProperty ("ignoreTerminate", test.ignoreTerminate);
+    switches->setProperty ("outlastParent", test.outlastParent);
     switches->setProperty ("partialWrite", test.partialWrite);
     switches->setProperty ("keepOldVersion", test.keepOldVersion);
     switches->setProperty ("uninstallKeepsVersionFile", test.uninstallKeepsVersionFile);

@@ -16,7 +16,7 @@ namespace olvane::installer
     JSON keys: "role" ("installer", "selfUpdate", "standalone"), "productId", "productName",
     "registryKey", "installFolder", "pluginName", "version", "formats" (any of "standalone",
     "vst2", "vst3", "aax"), "vst3Folder", "vst3Bundle", "shortcut", "parentWaitSeconds" and
-    "test", an object of test switches: "exitCode", "hang", "hangSeconds", "ignoreTerminate", "partialWrite",
+    "test", an object of test switches: "exitCode", "hang", "hangSeconds", "ignoreTerminate", "outlastParent", "partialWrite",
     "keepOldVersion", "uninstallKeepsVersionFile".
 */
 struct InstallerManifest
@@ -44,6 +44,7 @@ struct InstallerManifest
         bool hang = false;                      ///< never installs; waits until its parent quits
         int hangSeconds = 30;                   ///< ... or until this much time has passed
         bool ignoreTerminate = false;           ///< while hanging, a request to stop (SIGTERM) is ignored
+        bool outlastParent = false;             ///< installs only once its parent has quit (or after hangSeconds)
         bool partialWrite = false;              ///< writes half of its first file, then stops
         bool keepOldVersion = false;            ///< writes nothing: what was installed stays
         bool uninstallKeepsVersionFile = false; ///< its uninstaller leaves the version file

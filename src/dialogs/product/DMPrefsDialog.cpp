@@ -130,6 +130,11 @@ bool DMPrefsDialog::CanCloseDialog (const juce::String&)
 {
     InstallOptionsControls::ClearEmptyCustomFolders (settings);
     manager.SetSettings (settings);
+
+    // Stored at once, as the first-install options are: a kill must not undo the user's choice.
+    if (! manager.SaveSettingsNow())
+        juce::Logger::writeToLog ("The preferences could not be stored now; they are stored at exit");
+
     manager.sendActionMessage ("PM_PREFERENCES_UPDATED");
     return true;
 }

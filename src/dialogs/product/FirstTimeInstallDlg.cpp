@@ -101,6 +101,11 @@ void FirstTimeInstallDlg::buttonClicked (juce::Button* button)
         settings.ShowedFirstInstallOptionsDialog = true;
         InstallOptionsControls::ClearEmptyCustomFolders (settings);
         manager.SetSettings (settings);
+
+        // Stored at once: a program killed before its normal end would otherwise ask again at
+        // the next install and put back a format the user left out.
+        if (! manager.SaveSettingsNow())
+            juce::Logger::writeToLog ("The install options could not be stored now; they are stored at exit");
     }
     else if (button != cancelButton.get())
     {

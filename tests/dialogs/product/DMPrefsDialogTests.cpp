@@ -1,5 +1,7 @@
 #include "SettingsDialogFixture.h"
 #include "dialogs/product/DMPrefsDialog.h"
+#include "services/SettingsFile.h"
+#include "services/SystemHelpers.h"
 
 using namespace olvane::test;
 
@@ -70,6 +72,12 @@ TEST_F (PrefsTest, EditsReachTheManagerOnlyWhenTheDialogCloses)
 
     EXPECT_FALSE (manager->GetSettingsCopy().ShowHighlitedProducts);
     EXPECT_FALSE (manager->GetSettingsCopy().InstallVST2);
+
+    // On disk as the dialog closes, with the manager still alive: a program killed now keeps them.
+    DMSettings onDisk;
+    ASSERT_TRUE (LoadSettingsFile (onDisk, GetSettingsFile (GetAppDataBaseFolder())));
+    EXPECT_FALSE (onDisk.ShowHighlitedProducts);
+    EXPECT_FALSE (onDisk.InstallVST2);
 }
 
 TEST_F (PrefsTest, ClearCacheFilesRemovesTheCacheAndTheLogs)

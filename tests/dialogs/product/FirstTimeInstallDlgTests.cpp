@@ -1,5 +1,7 @@
 #include "SettingsDialogFixture.h"
 #include "dialogs/product/FirstTimeInstallDlg.h"
+#include "services/SettingsFile.h"
+#include "services/SystemHelpers.h"
 
 using namespace olvane::test;
 
@@ -120,6 +122,14 @@ TEST_F (FirstInstallTest, ContinueStoresTheOptionsAndStartsTheQueuedWork)
     EXPECT_FALSE (stored.InstallAU);
     EXPECT_FALSE (stored.UseCustomVST2Folder);
     EXPECT_EQ (driverRuns, 1);
+
+    // On disk as the dialog closes, with the manager still alive: a program killed now keeps them.
+    DMSettings onDisk;
+    ASSERT_TRUE (LoadSettingsFile (onDisk, GetSettingsFile (GetAppDataBaseFolder())));
+    EXPECT_TRUE (onDisk.ShowedFirstInstallOptionsDialog);
+    EXPECT_FALSE (onDisk.CreateShortcut);
+    EXPECT_FALSE (onDisk.InstallAAX);
+    EXPECT_TRUE (onDisk.InstallVST3);
     EXPECT_EQ (manager->GetInstallQueueSize(), 1);
     EXPECT_FALSE (isShown());
 
