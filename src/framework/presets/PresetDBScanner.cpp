@@ -293,8 +293,11 @@ void PresetDB::ScanPresets()
         if (mayReplace (path))
             deletable.add (path);
 
-    std::vector<bool> gone;
-    deleteOnDisk (deletable, gone);
+    if (! deletable.isEmpty())
+    {
+        std::vector<bool> gone;
+        deleteOnDisk (deletable, gone);
+    }
 
     sendActionMessage (Events::pdbUpdateEverything);
 }

@@ -352,13 +352,13 @@ TEST_F (PresetDiskBounds, AScannerSaveOnAStalledFolderHoldsNoOtherSaveNorTheClos
     const auto holdTheScannersSave = [&] (PresetDB& db, std::unique_ptr<StallingDisk>& stall)
     {
         touch (warmFile, 1000);
-        db.SetDiskTimeout (200);
         stall = std::make_unique<StallingDisk> (db, collectionFile, 1);
         db.LoadAndStartScanner();
         return stall->waitForArrival (5000);
     };
 
-    // A favourite click saves at once, and the destructor returns, while the scanner's save is held.
+    // A favourite click saves (its files answer), and the destructor returns, while the scanner's
+    // save is held.
     {
         std::unique_ptr<StallingDisk> stall;
         ASSERT_TRUE (holdTheScannersSave (database(), stall));
@@ -380,6 +380,9 @@ TEST_F (PresetDiskBounds, AScannerSaveOnAStalledFolderHoldsNoOtherSaveNorTheClos
         auto* shared = &PresetDB::GetOrCreateShared();
         shared->AddUser();
         ASSERT_TRUE (holdTheScannersSave (*shared, stall));
+
+        // Its own write of the collection file meets the stall too, and gives up at the bound.
+        shared->SetDiskTimeout (200);
 
         shared->RemoveUser();
         EXPECT_EQ (PresetDB::GetShared(), nullptr);
