@@ -3,7 +3,7 @@
 // interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
 //
 //   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]
-//   olvane-foreign-host vst3 BUNDLE [--list]
+//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload]
 //
 // Without an option: parameter list, the first parameter read after the start (the module's knob,
 // 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
@@ -18,8 +18,15 @@
 
 #include <cstring>
 
+namespace foreign_host { int runVst3PresetStallUnload (const std::string& bundle); }
+
 int main (int argc, char* argv[])
 {
+    // A preset disk call held while the last instance closes and the library is closed
+    // (PresetStallUnload.cpp).
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--preset-stall-unload") == 0)
+        return foreign_host::runVst3PresetStallUnload (argv[2]);
+
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
     options.exitDuringCall = argc > 1 && std::strcmp (argv[argc - 1], "--exit-during-call") == 0;

@@ -56,8 +56,10 @@ PresetDB::~PresetDB()
     if (instance.load() == this)
         Catalog::SetPresetImporter ({});
 
-    // From here on a queued save's disk calls give up after the grace period.
+    // From here on a queued save's disk calls, and the scanner's, give up after the grace period:
+    // neither waits for the other (no lock is held over a disk call).
     ending = true;
+    signalThreadShouldExit();
     WaitForPendingSaves();
     stopScannerAndWait();
 
@@ -210,12 +212,21 @@ juce::String PresetDB::GetUserPresetFolder() const
     return userPresetFolder.isNotEmpty() ? userPresetFolder : GetDefaultUserPresetFolder();
 }
 
+juce::File PresetDB::FactoryFolder()
+{
+    return juce::File (GetFactoryPresetFolder());
+}
+
 bool PresetDB::FactoryFileExists (const juce::String& relativePath)
+{
+    return FactoryFileExists (FactoryFolder(), relativePath);
+}
+
+bool PresetDB::FactoryFileExists (const juce::File& factory, const juce::String& relativePath)
 {
     if (relativePath.isEmpty() || juce::File::isAbsolutePath (relativePath))
         return false;
 
-    const juce::File factory (GetFactoryPresetFolder());
     const auto target = factory.getChildFile (relativePath);
     return target.isAChildOf (factory) && target.exists();
 }
@@ -223,12 +234,13 @@ bool PresetDB::FactoryFileExists (const juce::String& relativePath)
 bool PresetDB::HasFactoryFile (const juce::String& relativePath) const
 {
     auto exists = std::make_shared<bool> (false);
-    const auto folder = juce::File (GetFactoryPresetFolder()).getChildFile (relativePath);
+    const auto factory = FactoryFolder();
+    const auto folder = factory.getChildFile (relativePath);
 
-    return onDisk ([relativePath, folder, exists] (const DiskHook& reach)
+    return onDisk ([relativePath, factory, folder, exists] (const DiskHook& reach)
                    {
                        reach (folder);
-                       *exists = FactoryFileExists (relativePath);
+                       *exists = FactoryFileExists (factory, relativePath);
                    })
         && *exists;
 }
@@ -330,7 +342,8 @@ PresetInfo PresetDB::storedRecord (const NodeView& view)
     return info;
 }
 
-void PresetDB::checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info)
+void PresetDB::checkOnDisk (const DiskHook& reach, const juce::File& factory, const NodeView& view,
+                            const juce::String& extension, PresetInfo& info)
 {
     const auto stored = FileFromPath (info.location);
     reach (stored);
@@ -342,10 +355,10 @@ void PresetDB::checkOnDisk (const DiskHook& reach, const NodeView& view, const j
         const auto userCopy = SafeChild (FileFromPath (view.categoryUserFolder), juce::File::createLegalFileName (info.name + extension));
 
         info.location = userCopy.existsAsFile() ? userCopy.getFullPathName()
-                                                : GetFactoryCounterpartPath (userCopy.getFullPathName());
+                                                : GetFactoryCounterpartPath (factory, userCopy.getFullPathName());
     }
 
-    info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (info.location);
+    info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (factory, info.location);
 }
 
 std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views, bool* answered) const
@@ -359,10 +372,10 @@ std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views, bool*
     auto inputs = std::make_shared<const std::vector<NodeView>> (std::move (views));
     auto checked = std::make_shared<std::vector<PresetInfo>> (records);
 
-    const auto finished = onDisk ([inputs, checked, extension = presetFileExtension] (const DiskHook& reach)
+    const auto finished = onDisk ([inputs, checked, extension = presetFileExtension, factory = FactoryFolder()] (const DiskHook& reach)
     {
         for (size_t i = 0; i < inputs->size(); ++i)
-            checkOnDisk (reach, (*inputs)[i], extension, (*checked)[i]);
+            checkOnDisk (reach, factory, (*inputs)[i], extension, (*checked)[i]);
     });
 
     if (finished)
@@ -440,17 +453,17 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
     for (const auto& info : records)
         locations->add (info.location);
 
-    if (onDisk ([locations, edited, folderName] (const DiskHook& reach)
+    if (onDisk ([locations, edited, folderName, factory = FactoryFolder()] (const DiskHook& reach)
                 {
-                    reach (juce::File (GetFactoryPresetFolder()).getChildFile (folderName));
+                    reach (factory.getChildFile (folderName));
 
-                    if (! FactoryFileExists (folderName))
+                    if (! FactoryFileExists (factory, folderName))
                         return;
 
                     for (const auto& location : *locations)
                     {
                         reach (FileFromPath (location));
-                        edited->push_back (! IsFactoryPresetLocation (location) && HasFactoryCounterpart (location));
+                        edited->push_back (! IsFactoryPresetLocation (location) && HasFactoryCounterpart (factory, location));
                     }
                 }))
         for (int i = 0; i < (int) edited->size() && i < records.size(); ++i)

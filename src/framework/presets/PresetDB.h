@@ -38,9 +38,15 @@ class PresetDiskWorker;
       the lock. Events are sent after it is released.
     - `scanStateLock` guards `scannerBusy`, `rescanRequested` and `scannerStarted`, which decide
       whether a request starts the thread or asks the running one for another pass.
-    - `saveLock` keeps two Saves (scanner, saver and message thread) from writing in the
-      opposite order of their snapshots, and guards `writtenDigests`. It is taken before `lock`,
-      so Save must not be called with `lock` held.
+    - No lock is held over a disk call. Two Saves (scanner, saver and message thread) may write
+      at once: each snapshot takes its turn under `lock`, and a write whose file already took a
+      later turn is dropped (PresetWriteOrder), so an earlier snapshot never lands over a later
+      one. Save must not be called with `lock` held (its disk calls are waited for).
+    - A load given up on (the listing of the user preset folder, a collection file, the
+      favourites file) leaves files the database never read: `collectionFilesUnlisted`,
+      `unreadCollectionFiles` and `favouritesUnread` (under `lock`) keep every write and deletion
+      of the database off them, so a read given up on is never the basis of a write. A missing
+      file may still be written; a later read of the favourites that answers lifts the bar.
     - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
       disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
       the first such save (a database that never saves starts no thread). The destructor marks
@@ -165,6 +171,13 @@ public:
         on the calling thread: for a disk job; any other caller asks HasFactoryFile. */
     static bool FactoryFileExists (const juce::String& relativePath);
 
+    /** The same below the given factory folder: a disk job captures the folder as a value and
+        never reads the preferences, which the last instance may have released meanwhile. */
+    static bool FactoryFileExists (const juce::File& factoryFolder, const juce::String& relativePath);
+
+    /** GetFactoryPresetFolder as a folder, for a disk job to capture. */
+    static juce::File FactoryFolder();
+
     /** FactoryFileExists through the bounded disk call; false when the disk did not answer. */
     bool HasFactoryFile (const juce::String& relativePath) const;
 
@@ -276,6 +289,10 @@ public:
     static bool IsFactoryPresetLocation (const juce::String& path);
     static bool HasFactoryCounterpart (const juce::String& path);
     static juce::String GetFactoryCounterpartPath (const juce::String& path);
+
+    /** The same below the given factory folder, for disk jobs (see FactoryFileExists). */
+    static bool HasFactoryCounterpart (const juce::File& factoryFolder, const juce::String& path);
+    static juce::String GetFactoryCounterpartPath (const juce::File& factoryFolder, const juce::String& path);
     juce::String GetUserPathForPreset (const juce::String& path) const;
     bool IsUserPresetLocation (const juce::String& path) const;
 
@@ -377,9 +394,24 @@ private:
         gets the disk hook, never null, to call with each file before it touches it. A job must
         capture only values and shared pointers, never the database. */
     bool onDisk (std::function<void (const DiskHook& reach)> job) const;
-    juce::Array<juce::File> listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern);
-    bool readOnDisk (const juce::File& file, juce::MemoryBlock& data);
-    bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes);
+    /** answered, when given: whether the disk answered in time (an empty list may be no answer). */
+    juce::Array<juce::File> listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern,
+                                        bool* answered = nullptr);
+
+    /** answered, when given: whether the read gave the bytes or found no file, in time; a read
+        that failed or was given up is no answer, and nothing may be written over that file. */
+    bool readOnDisk (const juce::File& file, juce::MemoryBlock& data, bool* answered = nullptr);
+
+    /** Replaces the file in the ticket's turn (taken with the snapshot of the bytes). */
+    bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes,
+                      const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
+
+    /** Deletes a folder and what it holds, in turn with the writes, as deleteOnDisk does. */
+    bool deleteFolderOnDisk (const juce::File& folder);
+
+    /** Whether the database may write over or delete the collection file at path: false for
+        one its load did not read (or could not list). */
+    bool mayReplace (const juce::String& path) const;
 
     /** Deletes the files at those paths that exist (an empty path is passed over), each in turn
         with the writes of the same file (PresetWriteOrder); false when the call was abandoned.
@@ -418,7 +450,8 @@ private:
     PresetInfo resolve (const NodeView& view) const;
     std::vector<PresetInfo> resolveAll (std::vector<NodeView> views, bool* answered = nullptr) const;
     static PresetInfo storedRecord (const NodeView& view);
-    static void checkOnDisk (const DiskHook& reach, const NodeView& view, const juce::String& extension, PresetInfo& info);
+    static void checkOnDisk (const DiskHook& reach, const juce::File& factory, const NodeView& view,
+                             const juce::String& extension, PresetInfo& info);
 
     /** The records of the presets with those ids, in their order, found in one walk of the trees
         and checked in one disk call; found tells which ids are in the database. */
@@ -428,7 +461,7 @@ private:
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);
     bool resolveStoredEntry (const juce::String& collection, const juce::String& category,
                              const juce::String& name, PresetInfo& out);
-    juce::MemoryBlock snapshotFavoritesAndRecents (juce::uint32& version);
+    juce::MemoryBlock snapshotFavoritesAndRecents (juce::uint32& version, std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
     void saveSoon (bool saveCollections, bool saveRecentsAndFavs);
 
     //==============================================================================
@@ -445,16 +478,15 @@ private:
     bool rescanRequested = false;
     bool scannerStarted = false;
 
-    juce::CriticalSection saveLock;
-
     // Saves the message thread does not wait for, one at a time on the "Preset Saver" thread.
     std::unique_ptr<olvane::platform::SerialWorker> saver;   // made at the first save (pendingSaveLock)
     std::mutex pendingSaveLock;
     std::condition_variable pendingSaveDone;
     bool pendingCollections = false, pendingFavourites = false, saveJobQueued = false;   // pendingSaveLock
 
-    // The digest of each collection file's bytes as last read or written (saveLock).
-    std::map<juce::String, juce::uint64> writtenDigests;
+    // What a load given up on left unread (lock): see the class notes.
+    bool collectionFilesUnlisted = false, favouritesUnread = false;
+    juce::StringArray unreadCollectionFiles;
 
     // Every change of the favourites or recents in memory counts one up; the count the file
     // holds tells whether a reload may replace them (lock).

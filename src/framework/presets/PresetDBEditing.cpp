@@ -32,12 +32,12 @@ bool PresetDB::AddOrUpdatePreset (PresetInfo& record)
     const auto file = FileFromPath (record.location);
     auto details = std::make_shared<Details>();
 
-    if (! onDisk ([file, location = record.location, details] (const DiskHook& reach)
+    if (! onDisk ([factory = FactoryFolder(), file, location = record.location, details] (const DiskHook& reach)
                   {
                       reach (file);
                       details->date = fileDate (file);
                       details->isFactoryFile = IsFactoryPresetLocation (location);
-                      details->hasCounterpart = HasFactoryCounterpart (location);
+                      details->hasCounterpart = HasFactoryCounterpart (factory, location);
                   }))
     {
         juce::Logger::writeToLog ("PresetDB::AddOrUpdatePreset - the disk did not answer in time; " + record.location
@@ -122,11 +122,11 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
         checked->record = storedRecord (view);
 
         // Only the node's own file: a display-name fallback could name another preset's file.
-        if (! onDisk ([checked, view, extension = presetFileExtension] (const DiskHook& reach)
+        if (! onDisk ([factory = FactoryFolder(), checked, view, extension = presetFileExtension] (const DiskHook& reach)
                       {
-                          checkOnDisk (reach, view, extension, checked->record);
+                          checkOnDisk (reach, factory, view, extension, checked->record);
                           checked->isFactoryFile = IsFactoryPresetLocation (view.location);
-                          checked->counterpart = checked->isFactoryFile ? view.location : GetFactoryCounterpartPath (view.location);
+                          checked->counterpart = checked->isFactoryFile ? view.location : GetFactoryCounterpartPath (factory, view.location);
                       }))
             return false;
 
@@ -213,7 +213,7 @@ bool PresetDB::DeleteCategory (int collection, int category)
         for (const auto& e : entries)
             paths->add (e.path);
 
-        if (! onDisk ([paths, targets, deletable] (const DiskHook& reach)
+        if (! onDisk ([factory = FactoryFolder(), paths, targets, deletable] (const DiskHook& reach)
                       {
                           for (const auto& path : *paths)
                           {
@@ -223,7 +223,7 @@ bool PresetDB::DeleteCategory (int collection, int category)
                               {
                                   reach (FileFromPath (path));
                                   const auto isFactoryFile = IsFactoryPresetLocation (path);
-                                  target = isFactoryFile ? path : GetFactoryCounterpartPath (path);
+                                  target = isFactoryFile ? path : GetFactoryCounterpartPath (factory, path);
 
                                   if (! FileFromPath (target).existsAsFile())
                                       target.clear();
@@ -319,7 +319,7 @@ bool PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
         for (const auto& e : entries)
             places->push_back ({ e.location, e.userPath });
 
-        if (! onDisk ([places, isFactory] (const DiskHook& reach)
+        if (! onDisk ([factory = FactoryFolder(), places, isFactory] (const DiskHook& reach)
                       {
                           for (const auto& [stored, userPath] : *places)
                           {
@@ -330,7 +330,7 @@ bool PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
                                   reach (FileFromPath (userPath));
 
                                   if (! FileFromPath (userPath).existsAsFile())
-                                      location = GetFactoryCounterpartPath (userPath);
+                                      location = GetFactoryCounterpartPath (factory, userPath);
                               }
                               else
                               {
@@ -495,7 +495,7 @@ bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
 
         auto wanted = std::make_shared<std::vector<bool>> (found);
 
-        if (! onDisk ([places, wanted] (const DiskHook& reach)
+        if (! onDisk ([factory = FactoryFolder(), places, wanted] (const DiskHook& reach)
                       {
                           for (size_t i = 0; i < places->size(); ++i)
                           {
@@ -510,12 +510,12 @@ bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
                               if (isFactoryFile && ! p.deleted)
                                   continue;
 
-                              p.factoryPath = GetFactoryCounterpartPath (p.location);
+                              p.factoryPath = GetFactoryCounterpartPath (factory, p.location);
 
                               // A deleted copy whose preset name differs from its file name resolves to no
                               // file at all; the node's own path still names the factory file it stood for.
                               if (p.factoryPath.isEmpty() && ! FileFromPath (p.location).existsAsFile())
-                                  p.factoryPath = GetFactoryCounterpartPath (p.nodeLocation);
+                                  p.factoryPath = GetFactoryCounterpartPath (factory, p.nodeLocation);
 
                               if (p.factoryPath.isEmpty())
                                   continue;

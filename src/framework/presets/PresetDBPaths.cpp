@@ -223,12 +223,22 @@ bool PresetDB::IsFactoryPresetLocation (const juce::String& path)
 
 bool PresetDB::HasFactoryCounterpart (const juce::String& path)
 {
-    return GetFactoryCounterpartPath (path).isNotEmpty();
+    return HasFactoryCounterpart (FactoryFolder(), path);
+}
+
+bool PresetDB::HasFactoryCounterpart (const juce::File& factory, const juce::String& path)
+{
+    return GetFactoryCounterpartPath (factory, path).isNotEmpty();
 }
 
 juce::String PresetDB::GetFactoryCounterpartPath (const juce::String& path)
 {
-    const auto counterpart = PathNames (path).below (juce::File (GetFactoryPresetFolder()));
+    return GetFactoryCounterpartPath (FactoryFolder(), path);
+}
+
+juce::String PresetDB::GetFactoryCounterpartPath (const juce::File& factory, const juce::String& path)
+{
+    const auto counterpart = PathNames (path).below (factory);
     return counterpart.existsAsFile() ? counterpart.getFullPathName() : juce::String();
 }
 

@@ -114,21 +114,27 @@ void PresetDB::SetDiskHook (DiskHook hook)
     diskHook = std::move (hook);
 }
 
-juce::Array<juce::File> PresetDB::listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
+juce::Array<juce::File> PresetDB::listOnDisk (const juce::File& folder, int whatToLookFor, const juce::String& pattern,
+                                              bool* answered)
 {
     auto found = std::make_shared<juce::Array<juce::File>>();
 
-    if (! onDisk ([folder, whatToLookFor, pattern, found] (const DiskHook& reach)
-                  {
-                      reach (folder);
-                      *found = folder.findChildFiles (whatToLookFor, false, pattern);
-                  }))
+    const auto finished = onDisk ([folder, whatToLookFor, pattern, found] (const DiskHook& reach)
+    {
+        reach (folder);
+        *found = folder.findChildFiles (whatToLookFor, false, pattern);
+    });
+
+    if (answered != nullptr)
+        *answered = finished;
+
+    if (! finished)
         return {};
 
     return *found;
 }
 
-bool PresetDB::readOnDisk (const juce::File& file, juce::MemoryBlock& data)
+bool PresetDB::readOnDisk (const juce::File& file, juce::MemoryBlock& data, bool* answered)
 {
     FileReader reader;
 
@@ -137,15 +143,21 @@ bool PresetDB::readOnDisk (const juce::File& file, juce::MemoryBlock& data)
         reader = fileReader;
     }
 
-    struct Read { juce::MemoryBlock bytes; bool ok = false; };
+    struct Read { juce::MemoryBlock bytes; bool ok = false, missing = false; };
     auto read = std::make_shared<Read>();
 
-    if (! onDisk ([reader, file, read] (const DiskHook& reach)
-                  {
-                      reach (file);
-                      read->ok = reader != nullptr ? reader (file, read->bytes) : ReadWholeFile (file, read->bytes);
-                  })
-        || ! read->ok)
+    const auto finished = onDisk ([reader, file, read] (const DiskHook& reach)
+    {
+        reach (file);
+        read->ok = reader != nullptr ? reader (file, read->bytes) : ReadWholeFile (file, read->bytes);
+        read->missing = ! read->ok && ! file.exists();
+    });
+
+    // A missing file is an answer (nothing to keep); a failed read is none.
+    if (answered != nullptr)
+        *answered = finished && (read->ok || read->missing);
+
+    if (! finished || ! read->ok)
         return false;
 
     data.swapWith (read->bytes);
@@ -165,11 +177,7 @@ void PresetDB::removeStaleImportFolders()
     for (const auto& root : { juce::File (GetFactoryPresetFolder()), juce::File (GetUserPresetFolder()) })
         for (const auto& folder : listOnDisk (root, juce::File::findDirectories, "*"))
             if (IsImportStagingName (folder.getFileName()))
-                onDisk ([folder] (const DiskHook& reach)
-                        {
-                            reach (folder);
-                            folder.deleteRecursively();
-                        });
+                deleteFolderOnDisk (folder);
 }
 
 void PresetDB::run()
@@ -277,15 +285,19 @@ void PresetDB::ScanPresets()
         }
     }
 
-    onDisk ([vanishedFiles] (const DiskHook& reach)
-            {
-                for (const auto& path : vanishedFiles)
-                {
-                    const auto file = FileFromPath (path);
-                    reach (file);
-                    file.deleteFile();
-                }
-            });
+    // In turn with the writes, so a deletion given up on never begins afterwards; a file the load
+    // never read stays.
+    juce::StringArray deletable;
+
+    for (const auto& path : vanishedFiles)
+        if (mayReplace (path))
+            deletable.add (path);
+
+    if (! deletable.isEmpty())
+    {
+        std::vector<bool> gone;
+        deleteOnDisk (deletable, gone);
+    }
 
     sendActionMessage (Events::pdbUpdateEverything);
 }

@@ -58,10 +58,10 @@ bool isWritable (const PresetInfo& p)
 }
 
 /** Replaces a file with the bytes, on a disk thread, in the file's turn among the process's
-    writes of it; false, with the file as it was, when the write failed or its ticket was
-    abandoned before it could land. */
+    writes of it; false, with the file as it was, when the write failed, its ticket was abandoned
+    before it could land, or a later snapshot of the file landed first (overtaken). */
 bool replaceInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                    const PresetDB::DiskHook& reach)
+                    const PresetDB::DiskHook& reach, bool* overtaken = nullptr)
 {
     bool landing = false;
     const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
@@ -70,12 +70,12 @@ bool replaceInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, co
             return false;
 
         reach (file);
-        landing = PresetWriteOrder::BeginLanding (ticket, file);
+        landing = PresetWriteOrder::BeginLanding (ticket, file, overtaken);
         return landing;
     });
 
     if (landing)
-        PresetWriteOrder::EndLanding (ticket, file);
+        PresetWriteOrder::EndLanding (ticket, file, written ? std::optional<juce::uint64> (storageDigest (bytes)) : std::nullopt);
 
     return written;
 }
@@ -86,13 +86,33 @@ void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
 
-    const auto files = listOnDisk (juce::File (GetUserPresetFolder()), juce::File::findFiles, "*.presetdb");
+    // A listing or a read given up on leaves files this database never saw: it must not write
+    // over them (mayReplace), or the scanner's new trees would replace every stored collection.
+    bool listed = false;
+    const auto files = listOnDisk (juce::File (GetUserPresetFolder()), juce::File::findFiles, "*.presetdb", &listed);
+
+    if (! listed)
+    {
+        juce::Logger::writeToLog ("PresetDB::Load() - the user preset folder did not answer in time; no stored collection file is written this time");
+        const juce::ScopedLock sl (lock);
+        collectionFilesUnlisted = true;
+    }
 
     for (const auto& file : files)
     {
         juce::MemoryBlock bytes;
-        auto root = readOnDisk (file, bytes) ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth)
-                                                : juce::ValueTree();
+        bool answered = false;
+        const auto read = readOnDisk (file, bytes, &answered);
+
+        if (! answered)
+        {
+            juce::Logger::writeToLog ("PresetDB::Load() - " + file.getFullPathName() + " did not answer in time; it is not written this time");
+            const juce::ScopedLock sl (lock);
+            unreadCollectionFiles.addIfNotAlreadyThere (file.getFullPathName());
+            continue;
+        }
+
+        auto root = read ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth) : juce::ValueTree();
 
         if (! root.isValid())
         {
@@ -114,10 +134,7 @@ void PresetDB::Load()
         // The file's tree becomes the record's own, without the root it was read with.
         root.removeChild (record.tree, nullptr);
 
-        {
-            const juce::ScopedLock saving (saveLock);
-            writtenDigests[record.dbFilePath] = storageDigest (bytes);
-        }
+        PresetWriteOrder::Seen (file, storageDigest (bytes));
 
         const juce::ScopedLock sl (lock);
         collections.add (record);
@@ -135,41 +152,38 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     juce::Logger::writeToLog ("PresetDB::Save : saveCollections = " + storageBoolText (saveCollections)
                               + " saveRecentsAndFavs = " + storageBoolText (saveRecentsAndFavs));
 
-    // Snapshots are taken under the database lock and written after it; saveLock keeps a later
-    // snapshot from being overwritten by an earlier one that was slower to write.
-    const juce::ScopedLock saving (saveLock);
-
+    // Snapshots are taken under the database lock and written after it, with no lock held over
+    // the disk: each snapshot's ticket takes its turn with it, so a write slower than a later
+    // snapshot's is dropped rather than landing over it (PresetWriteOrder).
     if (saveCollections)
     {
-        juce::Array<std::pair<juce::File, juce::MemoryBlock>> files;
+        // Only what changed since it was last read or written: rewriting and syncing every
+        // collection for each recent preset costs the user a pause per load.
+        struct Write { juce::File file; juce::MemoryBlock bytes; juce::uint64 digest = 0; bool onlyIfAbsent = false, done = false, skipped = false; };
+        auto writes = std::make_shared<std::vector<Write>>();
+        std::shared_ptr<PresetWriteOrder::Ticket> ticket;
 
         {
             const juce::ScopedLock sl (lock);
+            ticket = std::make_shared<PresetWriteOrder::Ticket>();
 
             for (const auto& record : collections)
+            {
                 if (const auto file = FileFromPath (record.dbFilePath); file != juce::File())
-                    files.add ({ file, collectionFileBytes (record) });
-        }
-
-        // Only what changed since it was last read or written: rewriting and syncing every
-        // collection for each recent preset costs the user a pause per load.
-        struct Write { juce::File file; juce::MemoryBlock bytes; juce::uint64 digest = 0; bool unchanged = false, done = false; };
-        auto writes = std::make_shared<std::vector<Write>>();
-
-        for (auto& [file, bytes] : files)
-        {
-            const auto digest = storageDigest (bytes);
-            const auto known = writtenDigests.find (file.getFullPathName());
-            writes->push_back ({ file, std::move (bytes), digest, known != writtenDigests.end() && known->second == digest });
+                {
+                    auto bytes = collectionFileBytes (record);
+                    const auto digest = storageDigest (bytes);
+                    writes->push_back ({ file, std::move (bytes), digest, ! mayReplace (record.dbFilePath) });
+                }
+            }
         }
 
         // On a disk thread: a stalled folder holds neither the caller nor the database's end.
-        auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
         const auto finished = onDisk ([writes, ticket] (const DiskHook& reach)
         {
             for (auto& w : *writes)
             {
-                if (w.unchanged)
+                if (PresetWriteOrder::ClaimUnchanged (*ticket, w.file, w.digest))
                 {
                     reach (w.file);
 
@@ -180,7 +194,19 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     }
                 }
 
-                w.done = replaceInTurn (*ticket, w.file, w.bytes, reach);
+                // A file the load never read is kept whole; only a missing one is written.
+                if (w.onlyIfAbsent)
+                {
+                    reach (w.file);
+
+                    if (w.file.exists())
+                    {
+                        w.skipped = true;
+                        continue;
+                    }
+                }
+
+                w.done = replaceInTurn (*ticket, w.file, w.bytes, reach, &w.skipped);
             }
         });
 
@@ -194,25 +220,33 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         else
         {
             for (const auto& w : *writes)
-            {
-                if (w.done)
-                    writtenDigests[w.file.getFullPathName()] = w.digest;
-                else
+                if (! w.done && ! w.skipped)
                     juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
-            }
         }
     }
 
     if (saveRecentsAndFavs)
     {
         juce::uint32 version = 0;
-        const auto bytes = snapshotFavoritesAndRecents (version);
+        std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+        const auto bytes = snapshotFavoritesAndRecents (version, ticket);
         const auto file = juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName);
+        bool unread = false;
 
-        if (writeOnDisk (file, bytes))
         {
             const juce::ScopedLock sl (lock);
-            listsVersionOnDisk = version;
+            unread = favouritesUnread;
+        }
+
+        if (unread)
+        {
+            // Lists that do not come from the file would write it empty.
+            juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " was never read; it is kept as it is");
+        }
+        else if (writeOnDisk (file, bytes, ticket))
+        {
+            const juce::ScopedLock sl (lock);
+            listsVersionOnDisk = juce::jmax (listsVersionOnDisk, version);
         }
         else
         {
@@ -223,9 +257,9 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     juce::Logger::writeToLog ("PresetDB::Save() exit");
 }
 
-bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes)
+bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes,
+                            const std::shared_ptr<PresetWriteOrder::Ticket>& ticket)
 {
-    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<bool> (false);
     auto shared = std::make_shared<juce::MemoryBlock> (bytes);
 
@@ -234,6 +268,12 @@ bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& byt
 
     PresetWriteOrder::Abandon (*ticket);
     return false;
+}
+
+bool PresetDB::mayReplace (const juce::String& path) const
+{
+    const juce::ScopedLock sl (lock);
+    return ! collectionFilesUnlisted && ! unreadCollectionFiles.contains (path);
 }
 
 bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone)
@@ -276,6 +316,27 @@ bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& 
     return finished;
 }
 
+bool PresetDB::deleteFolderOnDisk (const juce::File& folder)
+{
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+
+    const auto finished = onDisk ([ticket, folder] (const DiskHook& reach)
+    {
+        reach (folder);
+
+        if (! PresetWriteOrder::BeginLanding (*ticket, folder))
+            return;
+
+        folder.deleteRecursively();
+        PresetWriteOrder::EndLanding (*ticket, folder);
+    });
+
+    if (! finished && ! PresetWriteOrder::Abandon (*ticket))
+        juce::Logger::writeToLog ("PresetDB - a folder was being deleted when its deletion was abandoned");
+
+    return finished;
+}
+
 bool PresetDB::resolveStoredEntry (const juce::String& collection,
                                    const juce::String& category, const juce::String& name, PresetInfo& out)
 {
@@ -289,13 +350,14 @@ bool PresetDB::resolveStoredEntry (const juce::String& collection,
     return p >= 0 && GetPresetInfo (c, k, p, out) && ! out.isDeletedFactoryPreset;
 }
 
-juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents (juce::uint32& version)
+juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents (juce::uint32& version, std::shared_ptr<PresetWriteOrder::Ticket>& ticket)
 {
     juce::Array<PresetInfo> favourites;
     juce::Array<RecentPreset> recents;
 
     {
         const juce::ScopedLock sl (lock);
+        ticket = std::make_shared<PresetWriteOrder::Ticket>();
         favourites = favoritePresets;
         recents = recentPresets;
         version = listsVersion;
@@ -413,8 +475,17 @@ void PresetDB::LoadFavoritesAndRecents()
     }
 
     juce::MemoryBlock data;
+    bool answered = false;
+    const auto read = readOnDisk (juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName), data, &answered);
 
-    if (! readOnDisk (juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName), data))
+    {
+        // Lists not read from the file are never written over it (a missing file is read as
+        // empty lists); a later read that answers lifts that.
+        const juce::ScopedLock sl (lock);
+        favouritesUnread = ! answered;
+    }
+
+    if (! read)
         return;
 
     juce::Array<RecentPreset> recents;

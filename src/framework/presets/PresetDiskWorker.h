@@ -12,7 +12,10 @@
     The caller waits for each call until it returns or, once the caller is asked to stop, until a
     grace period has passed; then the call is abandoned: its thread finishes it alone, and ends
     without touching anything but the job's own shared state. The next call starts a new thread.
-    A job must therefore capture only values and shared pointers, never the database.
+    A job must therefore capture only values and shared pointers, never the database nor a
+    singleton (the preferences) that the last instance may release. The first thread given up
+    keeps the library loaded for the rest of the process (its job returns into the library's
+    code, which a host could otherwise unload meanwhile).
 
     Threads: one caller thread at a time (the scanner, or a thread the database lent it to for
     one call). Everything the caller and the worker share lives in a `Channel`, guarded by its mutex and kept alive by whichever of them is last. */

@@ -1,16 +1,25 @@
 #include "framework/presets/PresetWriteOrder.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 
 namespace
 {
+struct WriteOrderFile
+{
+    juce::uint64 turn = 0;
+    std::optional<juce::uint64> digest;
+};
+
 struct WriteOrderState
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::set<juce::String> landing;   // full paths
+    std::set<juce::String> landing;                  // full paths
+    std::map<juce::String, WriteOrderFile> files;    // full path: its last turn and bytes
 };
 
 /** Made once and never destroyed: an abandoned disk thread may still land a file while the
@@ -20,9 +29,16 @@ WriteOrderState& writeOrderState()
     static auto* state = new WriteOrderState();
     return *state;
 }
+
+std::atomic<juce::uint64> writeOrderTurns { 0 };
 } // namespace
 
-bool PresetWriteOrder::BeginLanding (Ticket& ticket, const juce::File& file)
+PresetWriteOrder::Ticket::Ticket()
+    : turn (++writeOrderTurns)
+{
+}
+
+bool PresetWriteOrder::BeginLanding (Ticket& ticket, const juce::File& file, bool* overtaken)
 {
     auto& state = writeOrderState();
     const auto path = file.getFullPathName();
@@ -30,25 +46,74 @@ bool PresetWriteOrder::BeginLanding (Ticket& ticket, const juce::File& file)
 
     state.changed.wait (guard, [&] { return ticket.abandoned || state.landing.count (path) == 0; });
 
+    if (overtaken != nullptr)
+        *overtaken = false;
+
     if (ticket.abandoned)
         return false;
 
+    auto& known = state.files[path];
+
+    if (known.turn > ticket.turn)
+    {
+        if (overtaken != nullptr)
+            *overtaken = true;
+
+        return false;
+    }
+
+    known.turn = ticket.turn;
+    known.digest.reset();
     state.landing.insert (path);
     ++ticket.landing;
     return true;
 }
 
-void PresetWriteOrder::EndLanding (Ticket& ticket, const juce::File& file)
+void PresetWriteOrder::EndLanding (Ticket& ticket, const juce::File& file, std::optional<juce::uint64> digest)
 {
     auto& state = writeOrderState();
 
     {
         const std::lock_guard<std::mutex> guard (state.mutex);
-        state.landing.erase (file.getFullPathName());
+        const auto path = file.getFullPathName();
+        state.landing.erase (path);
         --ticket.landing;
+
+        if (auto& known = state.files[path]; known.turn == ticket.turn)
+            known.digest = digest;
     }
 
     state.changed.notify_all();
+}
+
+bool PresetWriteOrder::ClaimUnchanged (Ticket& ticket, const juce::File& file, juce::uint64 digest)
+{
+    auto& state = writeOrderState();
+    const auto path = file.getFullPathName();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    const auto known = state.files.find (path);
+
+    if (ticket.abandoned || state.landing.count (path) != 0 || known == state.files.end()
+        || known->second.digest != digest)
+        return false;
+
+    known->second.turn = std::max (known->second.turn, ticket.turn);
+    return true;
+}
+
+void PresetWriteOrder::Seen (const juce::File& file, juce::uint64 digest)
+{
+    auto& state = writeOrderState();
+    const auto path = file.getFullPathName();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    if (state.landing.count (path) != 0)
+        return;
+
+    auto& known = state.files[path];
+    known.turn = ++writeOrderTurns;
+    known.digest = digest;
 }
 
 bool PresetWriteOrder::Abandon (Ticket& ticket)

@@ -2,37 +2,61 @@
 
 #include <juce_core/juce_core.h>
 
-/** Keeps a preset file write that its caller gave up on from landing, and a write that was
-    already landing from being overtaken by a later one of the same file, across every database of
-    the process.
+#include <optional>
+
+/** Keeps a preset file write that its caller gave up on from landing, and an older snapshot of a
+    file from landing over a newer one, across every database of the process.
 
     A Save hands its writes to a disk thread and may abandon them (a stalled folder, a database
-    ending). Each of its write jobs holds a `Ticket`. Once a job's bytes are in the temporary and
-    before the temporary replaces the file, it calls BeginLanding: the call waits while an earlier
-    write of the same file is landing, then either refuses (the ticket was abandoned meanwhile:
-    the temporary is dropped and the file stays as it is) or marks the file landing until
+    ending). Each of its write jobs holds a `Ticket`, which takes the next turn when it is made:
+    a Save makes it under the database lock with its snapshot, so turns follow the snapshots.
+    Once a job's bytes are in the temporary and before the temporary replaces the file, it calls
+    BeginLanding: the call waits while another write of the same file is landing, then refuses
+    when the ticket was abandoned meanwhile or when the file already took a later turn (the
+    temporary is dropped and the file stays as it is), else marks the file landing until
     EndLanding. So an abandoned write never replaces a file after its caller was told it was
-    abandoned, and one that was past that point cannot land over a write that began after it.
+    abandoned, and a slow write never lands over one of a later snapshot, with no lock held
+    across the disk call. Deletions go the same way.
 
-    Threads: any. One process-wide mutex guards every ticket's state and the files landing; it is
-    never held while a file is touched: a landing file is a mark others wait on, not a lock. */
+    For each file it also keeps the digest of the bytes that stand there as far as the process
+    knows (last read or written in turn), so a save skips a file that would not change.
+
+    Threads: any. One process-wide mutex guards every ticket's state, the files landing and each
+    file's last turn and digest; it is never held while a file is touched: a landing file is a
+    mark others wait on, not a lock. */
 class PresetWriteOrder
 {
 public:
     /** One Save's writes, shared by the caller and the disk thread (std::shared_ptr). */
     class Ticket
     {
+    public:
+        /** Takes the next turn of the process. */
+        Ticket();
+
     private:
         friend class PresetWriteOrder;
+        const juce::uint64 turn;
         bool abandoned = false;   // the process-wide mutex
         int landing = 0;          // the process-wide mutex
     };
 
     /** Disk thread, after the bytes are written and before the file is replaced. False when the
-        ticket was abandoned (before or while waiting for the file's turn): drop the write. True:
+        ticket was abandoned (before or while waiting for the file's turn), or when the file
+        already took a later turn (overtaken, when given, tells which): drop the write. True:
         replace the file, then call EndLanding whatever came of it. */
-    static bool BeginLanding (Ticket& ticket, const juce::File& file);
-    static void EndLanding (Ticket& ticket, const juce::File& file);
+    static bool BeginLanding (Ticket& ticket, const juce::File& file, bool* overtaken = nullptr);
+
+    /** digest: the bytes that now stand at the file, none when unknown (a failed write). */
+    static void EndLanding (Ticket& ticket, const juce::File& file, std::optional<juce::uint64> digest = std::nullopt);
+
+    /** Disk thread, before writing: true when, as far as the process knows, the file already
+        holds bytes of that digest and no other write of it is landing; the file then takes the
+        ticket's turn, so no older snapshot lands over it afterwards. False: write it. */
+    static bool ClaimUnchanged (Ticket& ticket, const juce::File& file, juce::uint64 digest);
+
+    /** A read of the file gave bytes of that digest. */
+    static void Seen (const juce::File& file, juce::uint64 digest);
 
     /** Caller, when it stops waiting for the ticket's writes: none of them begins landing from
         now on. True when none was landing either, so nothing of the ticket replaces a file any

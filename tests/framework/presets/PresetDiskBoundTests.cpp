@@ -5,6 +5,8 @@
 
 #include "framework/presets/PresetFiles.h"
 
+#include <map>
+
 using olvane::test::EventRecorder;
 using olvane::test::PresetFixture;
 using olvane::test::StallingDisk;
@@ -233,5 +235,157 @@ TEST_F (PresetDiskBounds, EditsOnAStalledFileReportFailureAndChangeNothing)
     {
         check (c);
         destroyDatabase();
+    }
+}
+
+TEST_F (PresetDiskBounds, ALoadGivenUpOnWritesOverNoFileItDidNotRead)
+{
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    writePreset (factoryRoot(), "Strings/Pads/Cold");
+    scanOnce();
+
+    // A deleted factory preset and a favourite, stored.
+    const auto c = database().GetCollectionIndex ("Strings");
+    const auto k = database().GetCategoryIndex (c, "Pads", false);
+    PresetInfo warm, cold;
+    ASSERT_TRUE (database().GetPresetInfo (c, k, database().GetPresetIndexByName (c, k, "Warm"), warm));
+    ASSERT_TRUE (database().GetPresetInfo (c, k, database().GetPresetIndexByName (c, k, "Cold"), cold));
+    ASSERT_TRUE (database().DeletePreset (cold, false));
+    database().SetFavorite (warm.presetID, true);
+    database().Save (true, true);
+    destroyDatabase();
+
+    const auto storedFiles = []
+    {
+        std::map<std::string, std::string> files;
+
+        for (const auto& f : userRoot().findChildFiles (juce::File::findFiles, false, "*"))
+            if (f.hasFileExtension ("presetdb") || f.getFileName() == "Favorites-And-Recents.xml")
+            {
+                juce::MemoryBlock bytes;
+                f.loadFileAsData (bytes);
+                files[f.getFileName().toStdString()] = bytes.toBase64Encoding().toStdString();
+            }
+
+        return files;
+    };
+
+    const auto before = storedFiles();
+    ASSERT_EQ (before.size(), 3u);
+
+    // The first listing of the user preset folder outlasts the bound: the load gives up, and the
+    // scanner lists the folders once they answer and saves the trees it built anew.
+    {
+        database().SetDiskTimeout (200);
+        StallingDisk stall (database(), userRoot());
+        database().LoadAndStartScanner();
+        EXPECT_TRUE (stall.holding());
+    }
+
+    waitForScanner();
+    EXPECT_EQ (storedFiles(), before);
+    destroyDatabase();
+
+    // The same start without the scanner, and a recent preset recorded: the favourites the load
+    // did not read are not written over either.
+    {
+        database().SetDiskTimeout (200);
+        StallingDisk stall (database(), userRoot());
+        database().Load();
+        EXPECT_TRUE (stall.holding());
+    }
+
+    database().AddRecent (warm.presetID, false);
+    database().WaitForPendingSaves();
+    EXPECT_EQ (storedFiles(), before);
+    EXPECT_TRUE (log.containsSubstring ("Favorites-And-Recents.xml was never read; it is kept as it is"));
+}
+
+TEST_F (PresetDiskBounds, TheScannersDeletionsGivenUpOnNeverBeginAfterwards)
+{
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    writePreset (userRoot(), "Gone/Lead/Saw");
+    scanOnce();
+
+    const auto goneFile = userRoot().getChildFile ("Gone.presetdb");
+    ASSERT_TRUE (goneFile.existsAsFile());
+    ASSERT_TRUE (userRoot().getChildFile ("Gone").deleteRecursively());
+    destroyDatabase();
+
+    // An import's staging folder left behind (the scanner removes it once per database), and the
+    // file of a collection whose folder vanished (the load reads it once before the scanner
+    // deletes it). Each deletion is held, then given up as the database ends.
+    const auto staging = userRoot().getChildFile (olvane::presets::ImportStagingName ("Strings"));
+    struct Case { const char* what; juce::File stalled; int passing; };
+    const Case cases[] { { "the vanished collection's file", goneFile, 1 }, { "a stale import folder", staging, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (staging.getChildFile ("Pads/Warm.preset").create().wasOk());
+        StallingDisk stall (database(), c.stalled, c.passing);
+        database().LoadAndStartScanner();
+        ASSERT_TRUE (stall.waitForArrival (5000));
+        destroyDatabase();
+        ASSERT_TRUE (stall.holding());
+
+        // The next database reads what is there; then the held call goes on and ends.
+        database().Load();
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilLetGo());
+        EXPECT_TRUE (c.stalled.exists());
+        destroyDatabase();
+    }
+}
+
+TEST_F (PresetDiskBounds, AScannerSaveOnAStalledFolderHoldsNoOtherSaveNorTheClose)
+{
+    const auto warmFile = writePreset (factoryRoot(), "Strings/Pads/Warm");
+    scanOnce();
+    destroyDatabase();
+
+    const auto collectionFile = userRoot().getChildFile ("Strings.presetdb");
+    const auto favouritesFile = userRoot().getChildFile ("Favorites-And-Recents.xml");
+
+    // The scanner's save of the collection file is held before it replaces the file (the load's
+    // read of it passes): the preset changed since the file was written.
+    const auto holdTheScannersSave = [&] (PresetDB& db, std::unique_ptr<StallingDisk>& stall)
+    {
+        touch (warmFile, 1000);
+        stall = std::make_unique<StallingDisk> (db, collectionFile, 1);
+        db.LoadAndStartScanner();
+        return stall->waitForArrival (5000);
+    };
+
+    // A favourite click saves (its files answer), and the destructor returns, while the scanner's
+    // save is held.
+    {
+        std::unique_ptr<StallingDisk> stall;
+        ASSERT_TRUE (holdTheScannersSave (database(), stall));
+        const auto c = database().GetCollectionIndex ("Strings");
+        PresetInfo warm;
+        ASSERT_TRUE (database().GetPresetInfo (c, 0, 0, warm));
+
+        database().SetFavorite (warm.presetID, true);
+        EXPECT_TRUE (stall->holding());
+        EXPECT_TRUE (favouritesFile.loadFileAsString().contains (warm.presetID));
+
+        destroyDatabase();
+        EXPECT_TRUE (stall->holding());
+    }
+
+    // The last instance's close: its own save and the destructor.
+    {
+        std::unique_ptr<StallingDisk> stall;
+        auto* shared = &PresetDB::GetOrCreateShared();
+        shared->AddUser();
+        ASSERT_TRUE (holdTheScannersSave (*shared, stall));
+
+        // Its own write of the collection file meets the stall too, and gives up at the bound.
+        shared->SetDiskTimeout (200);
+
+        shared->RemoveUser();
+        EXPECT_EQ (PresetDB::GetShared(), nullptr);
+        EXPECT_TRUE (stall->holding());
     }
 }

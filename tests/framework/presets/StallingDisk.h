@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace olvane::test
 {
@@ -66,6 +67,23 @@ public:
         gate->released = true;
         gate->changed.notify_all();
         gate->changed.wait_for (guard, std::chrono::seconds (10), [this] { return gate->holding == 0; });
+    }
+
+    /** Waits until nothing but this object holds the hook: the database is gone and every disk
+        call that was given the hook has ended, whatever it did after the held step. */
+    bool waitUntilLetGo (int timeoutMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (gate.use_count() > 1)
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return true;
     }
 
 private:
