@@ -19,10 +19,15 @@ namespace olvane::services
     "svg", a link, a switch, a style sheet or definitions inside a "clipPath" (JUCE reads them again
     each time the clip path is applied, so a clip path could hold itself); and a horizontal or
     vertical line command without its coordinate at the end of path data (JUCE reads past the
-    text's end after it). A document whose references and class styles would make JUCE's lookups
-    cost more than maxWork steps (each walks the document, or the style sheet for every styled
-    ancestor) is refused whole. Dash patterns that would cut the drawing's paths into more than
-    maxDashes pieces are left out (logged), and those strokes drawn solid.
+    text's end after it). A document is refused whole when its references and class styles would
+    make JUCE's lookups cost more than maxWork steps (each walks the document, or the style sheet
+    for every styled ancestor), with what JUCE builds counted in: every shape again for each "use"
+    of it and for each element its clip path clips (JUCE reads the content anew each time), its
+    curves by the lines they flatten into, every gradient's stops squared for each shape painted
+    with it, letters and embedded pixels. So is one whose shapes or strokes reach beyond
+    maxCoordinate through their transforms (JUCE's flattening of a curve that large, in floats,
+    never comes within its tolerance). Dash patterns that would cut the drawing's paths into more
+    than maxDashes pieces are left out (logged), and those strokes drawn solid.
 
     Message thread (JUCE's drawables); no state of its own. */
 std::unique_ptr<juce::Drawable> DrawingFromOutsideSvg (const void* data, size_t size, juce::String& problem);
@@ -32,10 +37,15 @@ namespace svg
 /** Nesting JUCE's SVG parser meets: it recurses a few times per level. */
 constexpr int maxDepth = 64;
 
-/** The steps of JUCE's lookups a drawing may cost: about a second in a build with the address
-    sanitizer and no optimisation, a small part of that in the program's; a drawing of a thousand
-    elements styled by class, or of thousands of references, stays within it. */
+/** The steps of JUCE's lookups and building a drawing may cost: about a second in a build with the
+    address sanitizer and no optimisation, a small part of that in the program's; a drawing of a
+    thousand elements styled by class, of thousands of references, or of paths of a few hundred
+    thousand pieces in all stays within it. */
 constexpr juce::int64 maxWork = (juce::int64) 1 << 26;
+
+/** The largest coordinate a shape or a stroke's width may reach in the drawing: far beyond any
+    page, and where a float still holds steps finer than JUCE's flattening tolerance. */
+constexpr double maxCoordinate = 1 << 20;
 
 /** Pieces JUCE's dasher may make of a drawing's paths: the ticks of a dial's scale come to a few
     hundred. */
