@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -515,18 +516,22 @@ struct SvgShape
             ++pieces;
 
             const juce::Point<double> p1 (it.x1, it.y1), p2 (it.x2, it.y2), p3 (it.x3, it.y3);
-            juce::Rectangle<double> curve;
+            const auto start = at;
 
             switch (it.elementType)
             {
                 case juce::Path::Iterator::startNewSubPath:
                 case juce::Path::Iterator::lineTo:          at = p1; continue;
                 case juce::Path::Iterator::closePath:       continue;
-                case juce::Path::Iterator::quadraticTo:     curve = juce::Rectangle<double> (at, p1).getUnion ({ p1, p2 }); at = p2; break;
-                case juce::Path::Iterator::cubicTo:         curve = juce::Rectangle<double> (at, p1).getUnion ({ p2, p3 }); at = p3; break;
+                case juce::Path::Iterator::quadraticTo:     at = p2; break;
+                case juce::Path::Iterator::cubicTo:         at = p3; break;
             }
 
-            curveRoots += std::sqrt (juce::jmax (svgFlatness, curve.getWidth(), curve.getHeight()) / svgFlatness);
+            // The extent of the curve's points, the start and end among them.
+            const auto last = it.elementType == juce::Path::Iterator::cubicTo ? p3 : p2;
+            const auto extent = juce::jmax (juce::jmax (start.x, p1.x, p2.x, last.x) - juce::jmin (start.x, p1.x, p2.x, last.x),
+                                            juce::jmax (start.y, p1.y, p2.y, last.y) - juce::jmin (start.y, p1.y, p2.y, last.y));
+            curveRoots += std::sqrt (juce::jmax (svgFlatness, extent) / svgFlatness);
         }
     }
 };
@@ -621,12 +626,52 @@ private:
         return *mostStops;
     }
 
+    /** The clip path whose content costs most at scale 1: the one a class may name. */
+    const juce::XmlElement* heaviestClipPath()
+    {
+        if (! heaviestClip)
+        {
+            heaviestClip = nullptr;
+            double most = -1.0;
+
+            for (auto& [id, candidate] : byId)
+            {
+                if (! candidate->hasTagNameIgnoringNamespace ("clipPath"))
+                    continue;
+
+                double weight = 0.0;
+
+                for (auto* child : candidate->getChildIterator())
+                {
+                    const auto link = child->getStringAttribute ("xlink:href");
+                    const auto* shaped = svgTagIs (*child, "use") && link.startsWithChar ('#') ? find (link.substring (1)) : child;
+
+                    if (auto shape = shaped != nullptr ? shapeOf (*shaped, {}) : std::nullopt)
+                        weight += shape->pieces + shape->curveRoots + shape->fixedSteps;
+                }
+
+                if (weight > most)
+                {
+                    most = weight;
+                    heaviestClip = candidate;
+                }
+            }
+        }
+
+        return *heaviestClip;
+    }
+
     /** The shape JUCE builds from an element read in a state, when it builds one. */
     std::optional<SvgShape> shapeOf (const juce::XmlElement& e, const SvgState& state)
     {
         SvgShape shape;
         juce::Path path;
-        auto length = [&e] (const char* name, double whole) { return (float) svgLength (e.getStringAttribute (name), whole); };
+        // As floats, as JUCE keeps them; one beyond a float's range becomes its largest.
+        auto length = [&e] (const char* name, double whole)
+        {
+            const auto value = svgLength (e.getStringAttribute (name), whole);
+            return (float) juce::jlimit ((double) -std::numeric_limits<float>::max(), (double) std::numeric_limits<float>::max(), value);
+        };
         const double w = state.viewBoxW, h = state.viewBoxH;
 
         if (svgTagIs (e, "path"))
@@ -772,9 +817,8 @@ private:
 
         if (clip == "?")
         {
-            for (auto& [id, candidate] : byId)
-                if (candidate->hasTagNameIgnoringNamespace ("clipPath"))
-                    clips.push_back (candidate);
+            if (auto* heaviest = heaviestClipPath())
+                clips.push_back (heaviest);
         }
         else if (auto* named = find (svgUrlId (clip)); named != nullptr && named->hasTagNameIgnoringNamespace ("clipPath"))
         {
@@ -822,6 +866,7 @@ private:
     std::map<juce::String, const juce::XmlElement*> byId;
     std::map<const juce::XmlElement*, SvgShape> paths;
     std::optional<double> mostStops;
+    std::optional<const juce::XmlElement*> heaviestClip;
     double steps;
     Verdict verdict = Verdict::fits;
 };

@@ -62,6 +62,10 @@ TEST (OutsideSvg, ShapesThatWouldHoldTheMessageThreadAreRefusedWhatToolsWriteLoa
              + outsideSvgRepeated ("<rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/>", clipped) + "</svg>";
     };
 
+    // A class in the style sheet names the clip path: JUCE applies it to every element of the class.
+    const auto clipByClass = outsideSvgHead + "<style>.k{clip-path:url(#c)}</style><clipPath id=\"c\"><path d=\"" + outsideSvgZigzag (40000) + "\"/></clipPath>"
+                           + outsideSvgRepeated ("<rect class=\"k\" width=\"10\" height=\"10\"/>", 400) + "</svg>";
+
     const auto gradientPainting = [] (int stops, int shapes)
     {
         return outsideSvgHead + "<defs>" + outsideSvgGradient ("g", stops) + "</defs>"
@@ -90,6 +94,7 @@ TEST (OutsideSvg, ShapesThatWouldHoldTheMessageThreadAreRefusedWhatToolsWriteLoa
     const Case cases[] {
         { "a path of 40,000 lines used 400 times", pathUsed (40000, 400), "too long to build" },
         { "a path of 40,000 lines clipping 400 shapes", clipUsed (40000, 400), "too long to build" },
+        { "a path of 40,000 lines clipping 400 shapes of a class", clipByClass, "too long to build" },
         { "a gradient of 5,000 stops", gradientPainting (5000, 1), "too long to build" },
         { "a gradient of 1,000 stops painting 100 shapes", gradientPainting (1000, 100), "too long to build" },
         { "a linked gradient of 2,000 stops inherited by 20 shapes", linkedGradient, "too long to build" },
