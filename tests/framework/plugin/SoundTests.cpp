@@ -1026,7 +1026,7 @@ TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
         EventRecorder::pump (1);
     }
 
-    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+    EXPECT_GE (audio.blocks.load(), before + 20) << "the audio thread mixed while the rounds ran (" << round << " rounds)";
     EXPECT_TRUE (audio.stop()) << "every block finite";
 }
 
@@ -1047,8 +1047,17 @@ TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMi
     const auto values = ramp (64);
     std::vector<float> left (300), right (300);
 
-    for (int round = 0; round < 400; ++round)
+    // The rounds go on until the audio thread has mixed blocks of its own meanwhile, however the
+    // machine shares its cores out: a loaded machine can run all 400 rounds before it gets a turn.
+    // The time is only a bound for a thread that never comes.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) EventRecorder::defaultTimeoutMs;
+    int round = 0;
+
+    for (; round < 400 || audio.blocks.load() < before + 20; ++round)
     {
+        if (round >= 400 && juce::Time::getMillisecondCounter() > giveUpAt)
+            break;
+
         const int id = round % 3 == 0 ? fileId : round % 3 == 1 ? samplesId : bytesId;
         const int wanted = 1 + (round * 37) % 300;
         const int rendered = h.RenderSoundSamples (id, wanted, left.data(), round % 2 == 0 ? right.data() : nullptr);
@@ -1069,7 +1078,7 @@ TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMi
         EXPECT_LE (position, h.GetSoundLength (id)) << round;
     }
 
-    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+    EXPECT_GE (audio.blocks.load(), before + 20) << "the audio thread mixed while the rounds ran (" << round << " rounds)";
 
     // The audio thread is not held anywhere: it goes on mixing.
     const int after = audio.blocks.load();
