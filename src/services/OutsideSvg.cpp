@@ -504,6 +504,7 @@ struct SvgState
 struct SvgShape
 {
     double pieces = 0.0, curveRoots = 0.0, fixedSteps = 0.0;
+    double letterHeight = 0.0;      // a text's font size
     juce::Rectangle<double> box;
 
     void addPath (const juce::Path& path)
@@ -745,6 +746,7 @@ private:
 
             most += size * (letters + 1.0);
             shape.fixedSteps = svgStepsPerLetter * letters;
+            shape.letterHeight = size;
             shape.box = { -most, -most, 2.0 * most, 2.0 * most };
             return shape;
         }
@@ -771,7 +773,10 @@ private:
         const auto stops = stopsFor (style.fill) + stopsFor (style.stroke);
         const auto strokeWidth = style.strokeWidth == "?" ? 0.0 : std::abs (svgLength (style.strokeWidth, state.viewBoxW));
 
-        if (! (state.transform.reach (shape.box) <= svg::maxCoordinate && state.transform.strokeScale() * strokeWidth <= svg::maxCoordinate))
+        // JUCE draws each letter through a table of every line of its height, not only of the lines
+        // on screen: a letter taller than the whole drawing is refused with the coordinates.
+        if (! (state.transform.reach (shape.box) <= svg::maxCoordinate && state.transform.strokeScale() * strokeWidth <= svg::maxCoordinate
+               && shape.letterHeight * scale <= drawingSize))
         {
             verdict = Verdict::outOfRange;
             return;
@@ -849,6 +854,10 @@ private:
     {
         const auto state = stateOf (e, parentState);
 
+        // The drawing is drawn to fit its view box (or its size) into the place it is shown in.
+        if (isRoot)
+            drawingSize = juce::jmax (state.viewBoxW, state.viewBoxH);
+
         if (! isRoot)
             readOne (e, state, parentState, true);
 
@@ -867,7 +876,7 @@ private:
     std::map<const juce::XmlElement*, SvgShape> paths;
     std::optional<double> mostStops;
     std::optional<const juce::XmlElement*> heaviestClip;
-    double steps;
+    double steps, drawingSize = 0.0;
     Verdict verdict = Verdict::fits;
 };
 

@@ -26,7 +26,8 @@ namespace olvane::services
     curves by the lines they flatten into, every gradient's stops squared for each shape painted
     with it, letters and embedded pixels. So is one whose shapes or strokes reach beyond
     maxCoordinate through their transforms (JUCE's flattening of a curve that large, in floats,
-    never comes within its tolerance). Dash patterns that would cut the drawing's paths into more
+    never comes within its tolerance), or whose letters are taller than the drawing (JUCE builds
+    each letter's edges over its whole height, also off screen). Dash patterns that would cut the drawing's paths into more
     than maxDashes pieces are left out (logged), and those strokes drawn solid.
 
     Message thread (JUCE's drawables); no state of its own. */

@@ -88,6 +88,8 @@ TEST (OutsideSvg, ShapesThatWouldHoldTheMessageThreadAreRefusedWhatToolsWriteLoa
                             "<rect width=\"10\" height=\"10\" transform=\"scale(100)\"/></g></g></g></svg>";
     const auto tinyViewBox = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 1e-6 1e-6\" preserveAspectRatio=\"xMidYMid meet\">"
                              "<circle cx=\"1\" cy=\"1\" r=\"1\"/></svg>";
+    // Found by the fuzz target: the font size is taken at JUCE's largest, 10,000, in a drawing 10 wide.
+    const auto tallLetters = outsideSvgHead + "<text x=\"1\" y=\"9\" font-size=\"33333333333333*3333333333\">Ab</text></svg>";
     const auto wideStroke = outsideSvgHead + "<path d=\"M0 0L5 5\" stroke=\"#000\" style=\"stroke-width:1e30\"/></svg>";
 
     struct Case { const char* what; juce::String svg; const char* problemPart; };
@@ -103,11 +105,13 @@ TEST (OutsideSvg, ShapesThatWouldHoldTheMessageThreadAreRefusedWhatToolsWriteLoa
         { "transforms that multiply past the bound", scaledAway, "out of range" },
         { "a view box that magnifies a million times", tinyViewBox, "out of range" },
         { "a stroke wider than the bound", wideStroke, "out of range" },
+        { "letters taller than the drawing", tallLetters, "out of range" },
 
         { "a path of 40,000 lines drawn once", pathUsed (40000, 1), nullptr },
         { "a path of 2,000 lines used 20 times", pathUsed (2000, 20), nullptr },
         { "a path of 2,000 lines clipping 20 shapes", clipUsed (2000, 20), nullptr },
         { "a gradient of 256 stops painting 20 shapes", gradientPainting (256, 20), nullptr },
+        { "a line of letters", outsideSvgHead + "<text x=\"0\" y=\"9\" style=\"font-size:4px\">Drive and Tone</text></svg>", nullptr },
     };
 
     for (const auto& c : cases)
