@@ -880,6 +880,35 @@ private:
     Verdict verdict = Verdict::fits;
 };
 
+/** Whether a text holds a number whose exponent has more digits than JUCE's number reader keeps in
+    an int (it overflows past nine). */
+bool svgHasOverlongExponent (const char* text, size_t size)
+{
+    for (size_t i = 1; i < size; ++i)
+    {
+        if ((text[i] != 'e' && text[i] != 'E') || ! (juce::CharacterFunctions::isDigit (text[i - 1]) || text[i - 1] == '.'))
+            continue;
+
+        auto j = i + 1;
+
+        if (j < size && (text[j] == '+' || text[j] == '-'))
+            ++j;
+
+        while (j < size && text[j] == '0')
+            ++j;
+
+        size_t digits = 0;
+
+        for (; j < size && juce::CharacterFunctions::isDigit (text[j]); ++j)
+            ++digits;
+
+        if (digits > 8)
+            return true;
+    }
+
+    return false;
+}
+
 /** The document JUCE's SVG parser may read: the shared checks, then what it mishandles taken out. */
 std::unique_ptr<juce::XmlElement> safeSvgDocument (const void* data, size_t size, juce::String& problem)
 {
@@ -897,6 +926,12 @@ std::unique_ptr<juce::XmlElement> safeSvgDocument (const void* data, size_t size
     if (! text)
     {
         problem = "the drawing is not UTF-8 text";
+        return {};
+    }
+
+    if (svgHasOverlongExponent (bytes, size))
+    {
+        problem = "the drawing holds a number whose exponent is out of range";
         return {};
     }
 

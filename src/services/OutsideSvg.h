@@ -11,7 +11,9 @@ namespace olvane::services
     reason in problem, when refused.
 
     The bytes pass the shared text and XML checks (TextFromUTF8 after a UTF-8 byte-order mark,
-    IsParsableXml) before JUCE's XML parser sees them, and the root must be an "svg" element. In
+    IsParsableXml) before JUCE's XML parser sees them, and the root must be an "svg" element; a
+    number whose exponent has more than eight digits (JUCE's number reader overflows an int on it)
+    refuses the drawing. In
     the parsed document, what JUCE's SVG parser would mishandle is taken out: an "image" whose
     picture is not a PNG or JPEG within the artwork bound held in the text itself (JUCE decodes it
     unchecked, scales it to any size it names, and reads a named file from the disk); a "use" that

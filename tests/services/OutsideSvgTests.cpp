@@ -106,11 +106,14 @@ TEST (OutsideSvg, ShapesThatWouldHoldTheMessageThreadAreRefusedWhatToolsWriteLoa
         { "a view box that magnifies a million times", tinyViewBox, "out of range" },
         { "a stroke wider than the bound", wideStroke, "out of range" },
         { "letters taller than the drawing", tallLetters, "out of range" },
+        // Found by the fuzz target: JUCE's number reader overflows an int on an exponent this long.
+        { "a number of a ten-digit exponent", outsideSvgHead + "<path d=\"M0 0L1e1111111111 5\"/></svg>", "exponent is out of range" },
 
         { "a path of 40,000 lines drawn once", pathUsed (40000, 1), nullptr },
         { "a path of 2,000 lines used 20 times", pathUsed (2000, 20), nullptr },
         { "a path of 2,000 lines clipping 20 shapes", clipUsed (2000, 20), nullptr },
         { "a gradient of 256 stops painting 20 shapes", gradientPainting (256, 20), nullptr },
+        { "numbers as editors write them", outsideSvgHead + "<path d=\"M1.5e-05 0L2E+2 5e0l.5e1 1\"/></svg>", nullptr },
         { "a line of letters", outsideSvgHead + "<text x=\"0\" y=\"9\" style=\"font-size:4px\">Drive and Tone</text></svg>", nullptr },
     };
 
