@@ -8,7 +8,7 @@
 #
 # Options: -t seconds per target (60), -j build jobs (3), -p targets run side by side (1),
 # -b build only, -n run only (the targets as last built), -k keep going after a fault (each input
-# in a child process; every faulty input is kept, for a reader with a known fault not mended yet). Each input may take 2 s and 512 MB; a crash, a hang or running out of memory ends
+# in a child process; every faulty input is kept, for a reader with a known fault not mended yet). Each input may take 2 s and 512 MB and be 64 KB long (256 KB for drawings); a crash, a hang or running out of memory ends
 # that target's run with its input saved in build/fuzz/findings/<target>/. The corpus a run grows
 # stays in build/fuzz/corpus/<target>/ for the next run; fuzz/corpus/ holds the seeds only.
 # At the end each target's line says its executions per second, libFuzzer's coverage figure
@@ -73,10 +73,14 @@ run_one() {
     local dictionary=()
     [ -f "fuzz/dictionaries/$target.dict" ] && dictionary=(-dict="fuzz/dictionaries/$target.dict")
 
+    # Drawings that cost by their size (a long path used hundreds of times) need room to grow.
+    local max_len=65536
+    [ "$target" != drawable ] || max_len=262144
+
     local status=0
     nice "$build/fuzz/fuzz_$target" "$corpus" "${dictionary[@]}" "${keep_going[@]}" \
         -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
+        -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
 
     # The last status line libFuzzer printed holds the coverage; the final stats the speed.
     local cov execs fault

@@ -10,29 +10,36 @@ namespace olvane::services
 {
 namespace
 {
-/** One reader's view of an open file: its own position, the file's bytes through positional reads. */
+/** One reader's view of an open file: its own position, the file's bytes through positional reads,
+    and its own end, which comes nearer when the file is cut. */
 class OpenedFileStream final : public juce::InputStream
 {
 public:
-    explicit OpenedFileStream (std::shared_ptr<const OpenedFile> f) : file (std::move (f)) {}
+    explicit OpenedFileStream (std::shared_ptr<const OpenedFile> f) : file (std::move (f)), end (file->getCurrentSize()) {}
 
-    juce::int64 getTotalLength() override       { return file->getSize(); }
-    bool isExhausted() override                 { return position >= file->getSize(); }
+    juce::int64 getTotalLength() override
+    {
+        end = juce::jmin (end, file->getCurrentSize());
+        return end;
+    }
+
+    bool isExhausted() override                 { return position >= end; }
     juce::int64 getPosition() override          { return position; }
 
     bool setPosition (juce::int64 newPosition) override
     {
-        position = juce::jlimit ((juce::int64) 0, file->getSize(), newPosition);
+        position = juce::jlimit ((juce::int64) 0, end, newPosition);
         return true;
     }
 
     int read (void* destination, int n) override
     {
-        const auto wanted = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, n), file->getSize() - position);
-        const auto got = file->readAt (position, destination, wanted);
+        const auto wanted = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, n), end - position);
+        const auto got = juce::jmax (0, file->readAt (position, destination, wanted));
 
-        if (got <= 0)
-            return 0;
+        // Fewer bytes than the end promised: the file was cut (or cannot be read) here.
+        if (got < wanted)
+            end = position + got;
 
         position += got;
         return got;
@@ -40,7 +47,7 @@ public:
 
 private:
     std::shared_ptr<const OpenedFile> file;
-    juce::int64 position = 0;
+    juce::int64 position = 0, end;
 };
 } // namespace
 
@@ -83,6 +90,12 @@ std::shared_ptr<const OpenedFile> OpenedFile::open (const juce::File& path, juce
     }
 
     return std::shared_ptr<const OpenedFile> (new OpenedFile (fd, (juce::int64) info.st_size, path));
+}
+
+juce::int64 OpenedFile::getCurrentSize() const noexcept
+{
+    struct stat info {};
+    return ::fstat (fd, &info) == 0 ? juce::jlimit ((juce::int64) 0, size, (juce::int64) info.st_size) : 0;
 }
 
 std::unique_ptr<juce::InputStream> OpenedFile::createStream() const

@@ -12,7 +12,10 @@ namespace olvane::services
     the path could meet another file.
 
     The open never waits (a pipe or a device put in the file's place cannot hold it), and anything
-    but a regular file is refused. The length is the file's at the open; its streams end there.
+    but a regular file is refused. A stream never reads past the length the file had at the open,
+    and it ends where the file ends now: a file cut in place after the open (an editor saving over
+    it) ends its streams there, and a read that comes short is the end, so that a reader walking
+    the file meets its end instead of reading nothing at the same place for ever.
 
     Threads: the open file is immutable and may be shared by any threads; each stream is used by
     one thread at a time. The file closes when the last stream and the last reference have gone. */
@@ -31,7 +34,11 @@ public:
     /** Reads up to n bytes at a position; fewer at the end of the file, -1 on an error. */
     int readAt (juce::int64 position, void* destination, int n) const;
 
+    /** The length at the open. */
     juce::int64 getSize() const noexcept            { return size; }
+
+    /** The length now, never more than at the open; 0 when the file cannot be looked at. */
+    juce::int64 getCurrentSize() const noexcept;
 
     /** The path it was opened by, for its name; never to be opened again. */
     const juce::File& getFile() const noexcept      { return file; }

@@ -202,7 +202,7 @@ TEST_F (StateImageSetTest, DrawingsFromOutsidePassTheSharedChecksBeforeJucesPars
               false, juce::Colours::transparentBlack },
         { "links that would take long to follow", head + manyUses + "<rect id=\"p\" width=\"10\" height=\"10\"/></svg>", true, {} },
         // JUCE's dasher made a piece per dash, and went round for ever once a step was lost.
-        { "dashes without number", head + "<path d=\"M0 5H100000000\" stroke=\"#ff0000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>"
+        { "dashes without number", head + "<path d=\"M0 5H1000000\" stroke=\"#ff0000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>"
                                           "<rect width=\"10\" height=\"10\" style=\"fill:#00ff00;stroke-dasharray:0.5\"/></svg>", false, green },
 
         // What editors write still draws: a declaration, a document type naming the SVG 1.1

@@ -610,6 +610,87 @@ TEST_F (SoundTest, ASoundFileIsOpenedOnceForItsCheckAndEveryReader)
     ::close (watch);
 }
 
+TEST_F (SoundTest, ASoundFileCutAfterItsCheckEndsItsReadersWhereItNowEnds)
+{
+    // An editor saving over a sound in place cuts it after the check: JUCE's readers of the open
+    // file must meet the new end. JUCE's AIFF reader walks its chunks up to the length the header
+    // names, and a stream that kept the length of the open read nothing at the same place for ever.
+    const auto folder = root.root().getChildFile ("cut");
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::AudioBuffer<float> samples (2, 4800);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (samples.getWritePointer (channel), 0.5f, samples.getNumSamples());
+
+    // Where the file is cut. JUCE's AIFF writer puts the common chunk at 12 and the samples' chunk
+    // at 38: the walk then stood at a chunk the cut took away.
+    struct Case { const char* name; bool isAiff; juce::int64 keptBytes; bool keepsSamples; };
+    const Case cases[] = {
+        { "AIFF cut in its common chunk", true, 30, false },
+        { "AIFF cut before its samples' chunk", true, 40, false },
+        { "AIFF cut in its samples", true, 9000, true },
+        { "WAV cut in its samples", false, 9000, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '-') + (c.isAiff ? ".aiff" : ".wav"));
+        {
+            std::unique_ptr<juce::AudioFormat> format (c.isAiff ? (juce::AudioFormat*) new juce::AiffAudioFormat() : new juce::WavAudioFormat());
+            auto stream = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0));
+            ASSERT_NE (writer, nullptr) << c.name;
+            stream.release();
+            writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        }
+
+        const auto opened = olvane::services::SoundFileCheck::open (file);
+        ASSERT_TRUE (opened.isOk()) << c.name << ": " << opened.check.problem;
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.keptBytes), 0) << c.name;
+
+        // The reader is made and read on a thread of its own, so that a reader that never ends
+        // fails the test instead of holding it. What the thread uses is its own.
+        struct CutRead
+        {
+            juce::WaitableEvent done;
+            bool made = false;
+            float first = 0.0f, last = 1.0f;
+        };
+
+        auto read = std::make_shared<CutRead>();
+
+        std::thread ([read, file = opened.file, isAiff = c.isAiff]
+        {
+            std::unique_ptr<juce::AudioFormat> format (isAiff ? (juce::AudioFormat*) new juce::AiffAudioFormat() : new juce::WavAudioFormat());
+
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (file->createStream().release(), true) })
+            {
+                juce::AudioBuffer<float> back (2, 4800);
+                reader->read (&back, 0, back.getNumSamples(), 0, true, true);
+                read->made = true;
+                read->first = back.getSample (0, 0);
+                read->last = back.getSample (1, back.getNumSamples() - 1);
+            }
+
+            read->done.signal();
+        }).detach();
+
+        if (! read->done.wait (60000))
+        {
+            ADD_FAILURE() << c.name << ": the reader of the cut file never ended";
+            continue;
+        }
+
+        if (c.keepsSamples)
+        {
+            EXPECT_TRUE (read->made) << c.name;
+            EXPECT_NEAR (read->first, 0.5f, 0.001f) << c.name << ": what is left is read";
+            EXPECT_EQ (read->last, 0.0f) << c.name << ": what was cut off reads as silence";
+        }
+    }
+}
+
 TEST_F (SoundTest, HeadersJucesReadersWouldTrustAreRefusedBeforeThem)
 {
     makeSoundInstance();
@@ -945,7 +1026,7 @@ TEST_F (SoundTest, SoundsPlayStopAndGoWhileTheAudioThreadMixesThem)
         EventRecorder::pump (1);
     }
 
-    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+    EXPECT_GE (audio.blocks.load(), before + 20) << "the audio thread mixed while the rounds ran (" << round << " rounds)";
     EXPECT_TRUE (audio.stop()) << "every block finite";
 }
 
@@ -966,8 +1047,17 @@ TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMi
     const auto values = ramp (64);
     std::vector<float> left (300), right (300);
 
-    for (int round = 0; round < 400; ++round)
+    // The rounds go on until the audio thread has mixed blocks of its own meanwhile, however the
+    // machine shares its cores out: a loaded machine can run all 400 rounds before it gets a turn.
+    // The time is only a bound for a thread that never comes.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) EventRecorder::defaultTimeoutMs;
+    int round = 0;
+
+    for (; round < 400 || audio.blocks.load() < before + 20; ++round)
     {
+        if (round >= 400 && juce::Time::getMillisecondCounter() > giveUpAt)
+            break;
+
         const int id = round % 3 == 0 ? fileId : round % 3 == 1 ? samplesId : bytesId;
         const int wanted = 1 + (round * 37) % 300;
         const int rendered = h.RenderSoundSamples (id, wanted, left.data(), round % 2 == 0 ? right.data() : nullptr);
@@ -988,7 +1078,7 @@ TEST_F (SoundTest, PlayingSoundsAreRenderedSeekedAndRetunedWhileTheAudioThreadMi
         EXPECT_LE (position, h.GetSoundLength (id)) << round;
     }
 
-    EXPECT_GT (audio.blocks.load(), before) << "the two threads overlapped";
+    EXPECT_GE (audio.blocks.load(), before + 20) << "the audio thread mixed while the rounds ran (" << round << " rounds)";
 
     // The audio thread is not held anywhere: it goes on mixing.
     const int after = audio.blocks.load();
