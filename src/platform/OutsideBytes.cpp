@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace olvane::platform
 {
@@ -82,6 +83,9 @@ namespace
         // few names in each of its items, and JUCE's identifiers take a process-wide lock and a
         // search of every name in the process each time one is made from text.
         std::unordered_map<std::string_view, juce::Identifier> names;
+
+        // Set by a number beyond what a double holds, for the container it stands in.
+        bool beyondDouble = false;
 
         bool at (char c) const noexcept     { return p != end && *p == (Byte) c; }
         bool isDigit() const noexcept       { return p != end && *p >= '0' && *p <= '9'; }
@@ -174,11 +178,13 @@ namespace
 
                 if (error == std::errc::result_out_of_range)
                 {
-                    // Beyond what a double holds it reads as null, as if absent, never as an
-                    // infinity; below the smallest it is zero.
+                    // Beyond what a double holds it is never an infinity: it reads as absent, so
+                    // that every reader of it takes its own default (see members); below the
+                    // smallest it is zero.
                     if (overflows (magnitude, integerEnd, fraction, exponent, p))
                     {
                         *out = juce::var();
+                        beyondDouble = true;
                         return true;
                     }
 
@@ -498,10 +504,14 @@ namespace
                     if (! value (depth, &item))
                         return false;
 
-                    if (object != nullptr)
-                        object->getProperties().set (property, std::move (item));
-                    else
+                    // A member whose number a double cannot hold is left out; an item of an
+                    // array is null, which keeps the places of the items after it.
+                    const auto leftOut = std::exchange (beyondDouble, false);
+
+                    if (object == nullptr)
                         array->add (std::move (item));
+                    else if (! leftOut)
+                        object->getProperties().set (property, std::move (item));
                 }
 
                 skipSpace();

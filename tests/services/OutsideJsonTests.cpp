@@ -134,8 +134,8 @@ std::string outsideJsonForm (const juce::var& value)
 }
 
 /** Python's json reading each document, each result as outsideJsonForm writes ours: a half of a
-    UTF-16 pair without its partner as U+FFFD, an infinity as null. Nothing when there is no
-    python3. */
+    UTF-16 pair without its partner as U+FFFD, an infinity left out of an object and null in an
+    array. Nothing when there is no python3. */
 std::optional<std::vector<std::string>> outsideJsonReadByPython (const std::vector<std::string>& documents)
 {
     juce::File python;
@@ -170,7 +170,7 @@ def form(v):
         return 'd:%016x' % struct.unpack('<Q', struct.pack('<d', v))[0]
     if isinstance(v, str): return text(v)
     if isinstance(v, list): return '[' + ','.join(form(x) for x in v) + ']'
-    return '{' + ','.join(text(k) + '=' + form(x) for k, x in v.items()) + '}'
+    return '{' + ','.join(text(k) + '=' + form(x) for k, x in v.items() if x not in (float('inf'), float('-inf'))) + '}'
 folder = sys.argv[1]
 for name in sorted(n for n in os.listdir(folder) if n.isdigit()):
     with open(os.path.join(folder, name), 'rb') as f:
@@ -244,8 +244,10 @@ TEST (OutsideJson, ReadsWhatPythonsJsonReads)
             1.7976931348623158e308, 3.141592653589793238462643383279, 123456789012345678.25, 9007199254740993.0,
             8.98846567431157953864652595394512365e307, 0.1, 0.5, -0.0, 1e5, 1E+5, -1.5e-3, 1e23, 5e-324, 1.0,
             7.2057594037927933e16, 0.30000000000000004, 999999999999999999e-1])",
-        // Beyond what a double holds: null, never an infinity.
-        R"({"big": 1e400, "small": -1.7976931348623159e308, "far": 0.000001e999999999, "in": [1e309, 2]})",
+        // Beyond what a double holds: never an infinity, but left out, so that its reader takes its
+        // default; null in an array, which keeps the places of the items after it.
+        R"({"big": 1e400, "small": -1.7976931348623159e308, "far": 0.000001e999999999, "in": [1e309, 2],
+            "inner": {"big": 1e400}, "after": {"a": [{"b": 1e400}], "c": 1}, "kept": 1})",
         // Characters above U+FFFF as escaped pairs, and halves without their partner.
         R"({"pair": "\ud83d\ude00", "upper": "\uD834\uDD1E", "two": "\ud83d\ude00\ud83d\ude00x", "lone high": "\ud83dx",
             "lone low": "\ude00", "high at the end": "a\ud83d", "high, high, low": "\ud83d\ud83d\ude00", "low, high": "\ude00\ud83d",
