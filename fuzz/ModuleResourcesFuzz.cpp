@@ -12,7 +12,7 @@ namespace
 {
 struct FuzzedModuleContainer final : juce::Component, ZTComponent
 {
-    explicit FuzzedModuleContainer (ZTCore* core) : ZTComponent (core, this) {}
+    explicit FuzzedModuleContainer (ZTCore* moduleCore) : ZTComponent (moduleCore, this) {}
 };
 } // namespace
 

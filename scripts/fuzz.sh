@@ -9,8 +9,10 @@
 # Options: -t seconds per target (60), -j build jobs (3), -p targets run side by side (1),
 # -b build only, -n run only (the targets as last built), -k keep going after a fault (each input
 # in a child process; every faulty input is kept, for a reader with a known fault not mended yet). Each input may take 2 s and 512 MB and be 64 KB long (256 KB for drawings); a crash, a hang or running out of memory ends
-# that target's run with its input saved in build/fuzz/findings/<target>/. The corpus a run grows
-# stays in build/fuzz/corpus/<target>/ for the next run; fuzz/corpus/ holds the seeds only.
+# that target's run with its input saved in build/fuzz/findings/<target>/. Once the reader is mended,
+# keep that input in fuzz/findings/<target>/: each run starts from it as from the seeds, and the
+# suite replays both (ctest -L fuzz). The corpus a run grows stays in build/fuzz/corpus/<target>/
+# for the next run; fuzz/corpus/ holds the seeds only.
 # At the end each target's line says its executions per second, libFuzzer's coverage figure
 # ("cov:") and the input of any fault. The exit status is 1 when any target found a fault.
 set -euo pipefail
@@ -30,7 +32,7 @@ while getopts "t:j:p:bnk" option; do
         b) build_only=1 ;;
         n) run_only=1 ;;
         k) keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1) ;;
-        *) sed -n '2,15p' "$0"; exit 2 ;;
+        *) sed -n '2,17p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -68,7 +70,10 @@ run_one() {
     local target=$1
     local corpus="$build/corpus/$target" findings="$build/findings/$target" log="$build/logs/$target.log"
     mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-    [ -d "fuzz/corpus/$target" ] && cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+    local kept
+    for kept in corpus findings; do
+        [ -d "fuzz/$kept/$target" ] && cp -n fuzz/"$kept"/"$target"/* "$corpus"/ 2>/dev/null || true
+    done
 
     local dictionary=()
     [ -f "fuzz/dictionaries/$target.dict" ] && dictionary=(-dict="fuzz/dictionaries/$target.dict")

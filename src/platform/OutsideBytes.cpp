@@ -1,10 +1,12 @@
 #include "platform/OutsideBytes.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace olvane::platform
 {
@@ -47,9 +49,9 @@ namespace
 
     /** A walk of JSON's grammar with the bounds JUCE's parser needs, which also checks the UTF-8
         of strings (outside them the grammar takes ASCII alone). Containers recurse, at most
-        maxJsonDepth deep. Given a value to fill, the walk builds what JUCE's parser builds from
-        the same bytes, in the same pass: the bytes are read once, and not copied into a string
-        for the parser first. */
+        maxJsonDepth deep. Given a value to fill, the walk builds it in the same pass (see
+        ParseOutsideJson): the bytes are read once, never past their end, and not copied into a
+        string for a parser first. */
     class OutsideJsonWalk
     {
     public:
@@ -81,6 +83,9 @@ namespace
         // few names in each of its items, and JUCE's identifiers take a process-wide lock and a
         // search of every name in the process each time one is made from text.
         std::unordered_map<std::string_view, juce::Identifier> names;
+
+        // Set by a number beyond what a double holds, for the container it stands in.
+        bool beyondDouble = false;
 
         bool at (char c) const noexcept     { return p != end && *p == (Byte) c; }
         bool isDigit() const noexcept       { return p != end && *p >= '0' && *p <= '9'; }
@@ -120,7 +125,8 @@ namespace
                 ++p;
 
             const auto* magnitude = p;
-            bool integral = true;
+            const Byte* fraction = nullptr;
+            const Byte* exponent = nullptr;
 
             // JSON writes no leading zero; a lone zero may begin a fraction or exponent.
             if (at ('0'))
@@ -139,8 +145,7 @@ namespace
 
             if (at ('.'))
             {
-                ++p;
-                integral = false;
+                fraction = ++p;
 
                 if (! isDigit())
                     return false;
@@ -151,8 +156,7 @@ namespace
 
             if (at ('e') || at ('E'))
             {
-                ++p;
-                integral = false;
+                exponent = ++p;
 
                 if (at ('+') || at ('-'))
                     ++p;
@@ -164,17 +168,38 @@ namespace
             if (out == nullptr)
                 return true;
 
-            // As JUCE's parser reads them: a fraction or exponent makes a double read by JUCE's
-            // own reader, which stops where the walk did; an integer is an int while its
-            // magnitude fits in 31 bits.
-            if (! integral)
+            // A fraction or exponent makes a double, read correctly rounded from exactly the
+            // bytes the walk took: the body may end right after them.
+            if (fraction != nullptr || exponent != nullptr)
             {
-                auto text = juce::CharPointer_UTF8 (reinterpret_cast<const char*> (magnitude));
-                const auto read = juce::CharacterFunctions::readDoubleValue (text);
+                double read = 0.0;
+                const auto [stop, error] = std::from_chars (reinterpret_cast<const char*> (magnitude),
+                                                            reinterpret_cast<const char*> (p), read);
+
+                if (error == std::errc::result_out_of_range)
+                {
+                    // Beyond what a double holds it is never an infinity: it reads as absent, so
+                    // that every reader of it takes its own default (see members); below the
+                    // smallest it is zero.
+                    if (overflows (magnitude, integerEnd, fraction, exponent, p))
+                    {
+                        *out = juce::var();
+                        beyondDouble = true;
+                        return true;
+                    }
+
+                    read = 0.0;
+                }
+                else if (error != std::errc() || stop != reinterpret_cast<const char*> (p))
+                {
+                    return false;
+                }
+
                 *out = negative ? -read : read;
                 return true;
             }
 
+            // As JUCE's parser reads an integer: an int while its magnitude fits in 31 bits.
             juce::int64 whole = 0;
 
             for (const auto* d = magnitude; d != integerEnd; ++d)
@@ -185,9 +210,43 @@ namespace
             return true;
         }
 
+        /** For a number a double cannot hold, between magnitude and stop: whether it is too large
+            rather than too small, from the place of its first significant digit and its exponent
+            (at most 9 digits). */
+        static bool overflows (const Byte* magnitude, const Byte* integerEnd, const Byte* fraction,
+                               const Byte* exponent, const Byte* stop) noexcept
+        {
+            juce::int64 place = 0;
+
+            if (*magnitude != '0')
+            {
+                place = integerEnd - magnitude - 1;
+            }
+            else if (fraction != nullptr)
+            {
+                place = -1;
+
+                for (auto* d = fraction; d != stop && *d == '0'; ++d)
+                    --place;
+            }
+
+            if (exponent != nullptr)
+            {
+                const bool below = *exponent == '-';
+                auto* d = exponent + ((*exponent == '-' || *exponent == '+') ? 1 : 0);
+                juce::int64 power = 0;
+
+                for (; d != stop; ++d)
+                    power = power * 10 + (*d - '0');
+
+                place += below ? -power : power;
+            }
+
+            return place > 0;
+        }
+
         void appendUnescaped (juce::juce_wchar c)
         {
-            // As JUCE's parser writes a character, a lone surrogate half included.
             if (c < 0x80)
             {
                 unescaped.push_back ((char) c);
@@ -197,12 +256,40 @@ namespace
                 unescaped.push_back ((char) (0xc0 | (c >> 6)));
                 unescaped.push_back ((char) (0x80 | (c & 0x3f)));
             }
-            else
+            else if (c < 0x10000)
             {
                 unescaped.push_back ((char) (0xe0 | (c >> 12)));
                 unescaped.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
                 unescaped.push_back ((char) (0x80 | (c & 0x3f)));
             }
+            else
+            {
+                unescaped.push_back ((char) (0xf0 | (c >> 18)));
+                unescaped.push_back ((char) (0x80 | ((c >> 12) & 0x3f)));
+                unescaped.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
+                unescaped.push_back ((char) (0x80 | (c & 0x3f)));
+            }
+        }
+
+        /** The four hex digits at from, or -1 where there are not four. */
+        int hexQuad (const Byte* from) const noexcept
+        {
+            if (end - from < 4)
+                return -1;
+
+            int code = 0;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) from[i]);
+
+                if (digit < 0)
+                    return -1;
+
+                code = code * 16 + digit;
+            }
+
+            return code;
         }
 
         /** A string, from its opening quote. Given text, its content: a view of the document's
@@ -270,23 +357,32 @@ namespace
 
                 if (escaped == 'u')
                 {
-                    int code = 0;
-
-                    for (int i = 0; i < 4; ++i, ++p)
-                    {
-                        const auto digit = p == end ? -1 : juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *p);
-
-                        if (digit < 0)
-                            return false;
-
-                        code = code * 16 + digit;
-                    }
+                    const auto code = hexQuad (p);
 
                     // JUCE's parser takes a zero character for the end of the text.
-                    if (code == 0)
+                    if (code <= 0)
                         return false;
 
+                    p += 4;
                     decoded = (juce::juce_wchar) code;
+
+                    // A character above U+FFFF comes as two escaped halves; a half without its
+                    // partner is U+FFFD, as JSON readers take it.
+                    if (code >= 0xd800 && code <= 0xdfff)
+                    {
+                        decoded = 0xfffd;
+
+                        if (code <= 0xdbff && end - p >= 6 && p[0] == '\\' && p[1] == 'u')
+                        {
+                            const auto low = hexQuad (p + 2);
+
+                            if (low >= 0xdc00 && low <= 0xdfff)
+                            {
+                                decoded = (juce::juce_wchar) (0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00));
+                                p += 6;
+                            }
+                        }
+                    }
                 }
                 else
                 {
@@ -408,10 +504,14 @@ namespace
                     if (! value (depth, &item))
                         return false;
 
-                    if (object != nullptr)
-                        object->getProperties().set (property, std::move (item));
-                    else
+                    // A member whose number a double cannot hold is left out; an item of an
+                    // array is null, which keeps the places of the items after it.
+                    const auto leftOut = std::exchange (beyondDouble, false);
+
+                    if (object == nullptr)
                         array->add (std::move (item));
+                    else if (! leftOut)
+                        object->getProperties().set (property, std::move (item));
                 }
 
                 skipSpace();
@@ -502,8 +602,8 @@ juce::var ParseOutsideJson (const void* data, size_t size)
     if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    // One pass checks the bytes as IsParsableJson does and builds the value as JUCE's parser
-    // would; a fault anywhere leaves nothing, never a half-built value.
+    // One pass checks the bytes as IsParsableJson does and builds the value; a fault anywhere
+    // leaves nothing, never a half-built value.
     auto* bytes = static_cast<const Byte*> (data);
     juce::var result;
 

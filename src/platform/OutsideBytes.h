@@ -25,9 +25,14 @@ constexpr int maxJsonDepth = 64;
     JSON's escapes, "\a" is taken, since JUCE's writer uses it. Linear in the bytes. */
 bool IsParsableJson (const void* data, size_t size);
 
-/** The value the bytes hold, as JUCE's parser builds it, when IsParsableJson allows them and
-    JUCE's parser would take them; void otherwise. One pass over the bytes checks them and builds
-    the value, without a copy of them as text: a store page is read once, not checked, copied and
+/** The value the bytes hold, in the kinds JUCE's parser builds (an integer of up to 31 bits is an
+    int, a longer one an int64, one with a fraction or exponent a double), when IsParsableJson
+    allows them; void otherwise. Unlike JUCE's parser it reads what JSON means: a double is
+    correctly rounded (one beyond what a double holds is never an infinity: a member holding it
+    is left out, so that its reader takes its default, and an item of an array is void), an
+    escaped pair of UTF-16 halves is the one character they encode, and a half without its partner
+    is U+FFFD. One pass over the bytes checks them and builds the value, reading none past the
+    end and making no copy of them as text: a store page is read once, not checked, copied and
     parsed. Linear in the bytes. */
 juce::var ParseOutsideJson (const void* data, size_t size);
 

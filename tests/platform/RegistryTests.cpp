@@ -87,6 +87,8 @@ TEST_F (RegistryTest, ADamagedValuesFileReadsAsNoValues)
         { "deep brackets", juce::String::repeatedString ("[", 200000) },
         { "a long exponent", "[" + entry + R"(, {"name": "N", "type": "dword", "data": 1e999999999999}])" },
         { "larger than any key's values", "[" + juce::String::repeatedString (entry + ", ", 30000) + entry + "]" },
+        // Cut after a number: its reader once looked at the byte after the file's last.
+        { "cut after a number", "[" + entry + R"(, {"name": "N", "type": "dword", "data": 1.5)" },
     };
 
     for (const auto& c : cases)

@@ -141,6 +141,9 @@ TEST (PartialDownloadInfo, DamagedFilesReadAsNone)
         { "a long exponent", "{\"build\": \"7\", \"total_bytes\": 1e999999999999, \"validator\": \"\"}" },
         { "a length beyond 64 bits", "{\"build\": \"7\", \"total_bytes\": 1e300, \"validator\": \"\"}" },
         { "no length", "{\"build\": \"7\"}" },
+        // Cut after a number: its reader once looked at the byte after the file's last.
+        { "cut after a number", "{\"build\": \"7\", \"validator\": \"\", \"total_bytes\": 3.0e5" },
+        { "a length beyond a double", "{\"build\": \"7\", \"total_bytes\": 1e400, \"validator\": \"\"}" },
     };
 
     for (auto& c : cases)

@@ -1,0 +1,127 @@
+// The replay program: each fuzz target's entry point fed, once and without mutation, every file of
+// the folders and files named after the target, as libFuzzer feeds one input (a copy of exactly
+// its size, so that a read past its end is a fault). Built by the ordinary compiler in the test
+// build, so that the suite replays every target's seeds and kept findings:
+//
+//   olvane_fuzz_replay <target> <file or folder>...
+//
+// A missing folder is passed over (a target may have no findings yet); no input at all is an
+// error. The exit status is 0 when every input ran through; a fault the sanitizers see ends the
+// program at the input named last.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Each target's entry points, renamed after the target where its source is compiled into this
+// program (see fuzz/CMakeLists.txt). A target without LLVMFuzzerInitialize leaves its one null.
+#define OLVANE_FUZZ_REPLAY_TARGET(name)                                                             \
+    extern "C" int olvane_fuzz_replay_one_##name (const uint8_t*, size_t);                         \
+    extern "C" int olvane_fuzz_replay_init_##name (int*, char***) __attribute__ ((weak));
+#include "FuzzReplayTargets.h"
+#undef OLVANE_FUZZ_REPLAY_TARGET
+
+namespace
+{
+struct ReplayTarget
+{
+    const char* name;
+    int (*one) (const uint8_t*, size_t);
+    int (*init) (int*, char***);
+};
+
+const ReplayTarget replayTargets[] {
+#define OLVANE_FUZZ_REPLAY_TARGET(name) { #name, olvane_fuzz_replay_one_##name, olvane_fuzz_replay_init_##name },
+#include "FuzzReplayTargets.h"
+#undef OLVANE_FUZZ_REPLAY_TARGET
+};
+
+/** The files a path names: itself, or a folder's files in the order of their names (hidden ones
+    left out); nothing for a path that does not exist. */
+std::vector<std::filesystem::path> replayInputsOf (const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+
+    if (fs::is_directory (path))
+    {
+        for (const auto& entry : fs::directory_iterator (path))
+            if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
+                files.push_back (entry.path());
+
+        std::sort (files.begin(), files.end());
+    }
+    else if (fs::exists (path))
+    {
+        files.push_back (path);
+    }
+
+    return files;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const ReplayTarget* target = nullptr;
+
+    for (const auto& candidate : replayTargets)
+        if (argc > 1 && std::strcmp (candidate.name, argv[1]) == 0)
+            target = &candidate;
+
+    if (target == nullptr)
+    {
+        std::fprintf (stderr, "Usage: %s <target> <file or folder>...\nTargets:", argv[0]);
+
+        for (const auto& candidate : replayTargets)
+            std::fprintf (stderr, " %s", candidate.name);
+
+        std::fprintf (stderr, "\n");
+        return 2;
+    }
+
+    std::vector<std::filesystem::path> inputs;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const auto found = replayInputsOf (argv[i]);
+        inputs.insert (inputs.end(), found.begin(), found.end());
+    }
+
+    if (inputs.empty())
+    {
+        std::fprintf (stderr, "No input to replay for %s\n", target->name);
+        return 2;
+    }
+
+    if (target->init != nullptr)
+        target->init (&argc, &argv);
+
+    for (const auto& input : inputs)
+    {
+        std::ifstream in (input, std::ios::binary);
+        const std::vector<char> bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+
+        if (! in.good() && ! in.eof())
+        {
+            std::fprintf (stderr, "Could not read %s\n", input.c_str());
+            return 2;
+        }
+
+        // Named before it runs: a fault ends the program with its report after this line.
+        std::printf ("%s: %s (%zu bytes)\n", target->name, input.c_str(), bytes.size());
+        std::fflush (stdout);
+
+        const std::unique_ptr<uint8_t[]> copy (new uint8_t[bytes.size()]);
+        std::copy (bytes.begin(), bytes.end(), copy.get());
+        target->one (copy.get(), bytes.size());
+    }
+
+    std::printf ("%s: %zu inputs replayed\n", target->name, inputs.size());
+    return 0;
+}
