@@ -43,8 +43,13 @@ void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
 
 void ZtpluginAudioProcessor::applyState (const void* data, size_t size)
 {
+    // Counted while it runs: the audio thread holds back the parameters' first telling meanwhile.
+    ++statesBeingApplied;
+
     if (stateTree != nullptr)
         ApplyStateTree (ReadStateBlock (data, size));
+
+    --statesBeingApplied;
 }
 
 void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
@@ -88,8 +93,11 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     }
 
+    // Counted from before the hand-off settles, so the audio thread never sees a gap.
+    ++statesBeingApplied;
     stateHandOff->Cancel();
     applyState (data, size);
+    --statesBeingApplied;
 }
 
 //==============================================================================
