@@ -209,6 +209,12 @@ public:
     /** The tree a host's block holds; invalid for bytes that are not one well-formed tree. */
     static juce::ValueTree ReadStateBlock (const void* data, size_t size);
 
+    /** Writes a state tree as a host's block, never above the bound a load accepts
+        (olvane::plugin::maxHostStateBytes): a tree that would be larger loses the parts the
+        instance can do without, largest first (the module's own data block, the preset's
+        keywords, the sound's mappings, MPE settings and cables, the cable look), and only then
+        its largest remaining values; what was left out is logged. The tree is not changed. */
+    static void WriteStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
 
     //==============================================================================
     /** Takes controller-mapped messages out of the block's MIDI and turns program changes into
