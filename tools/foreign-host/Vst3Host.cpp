@@ -450,14 +450,14 @@ struct Vst3Instance
 
             for (int c = 0; c < 2; ++c)
             {
-                in[c].assign (blockLength, inputLevel);
+                in[c].assign (blockLength, c < inputChannels ? inputLevel : 0.0f);
                 out[c].assign (blockLength, 0.0f);
                 inPointers[c] = in[c].data();
                 outPointers[c] = out[c].data();
             }
 
             Vst::AudioBusBuffers inputs, outputs;
-            inputs.numChannels = inputChannels;
+            inputs.numChannels = 2;
             outputs.numChannels = 2;
             inputs.channelBuffers32 = inPointers;
             outputs.channelBuffers32 = outPointers;
@@ -553,7 +553,9 @@ struct Vst3Instance
     /** The last value the plug-in told for each parameter, as a host keeps it. */
     std::map<Vst::ParamID, double> heard;
 
-    /** The main input's channels: 2, or 1 as on a mono track. */
+    /** The main input's channels asked for: 2, or 1 as Ardour asks on a mono track. Like Ardour,
+        the host hands over the two channels the plug-in declared either way, the second one
+        silent. */
     int32 inputChannels = 2;
 };
 
@@ -630,8 +632,8 @@ bool keepsAValueWrittenBeforeTheFirstBlock (IPluginFactory& factory)
     return step ("vst3", "a value written before the first block is kept", kept == written, "gain " + std::to_string (kept));
 }
 
-/** On a mono track (one input channel, two output channels), as Ardour asks for it, the input
-    passes at the module's gain to both outputs. */
+/** On a mono track (one input channel, two output channels) as Ardour asks for it: a mono
+    input arrangement, then the declared two input channels in every block. The input plays. */
 bool playsOnAMonoTrack (IPluginFactory& factory)
 {
     Vst3Instance instance (factory);

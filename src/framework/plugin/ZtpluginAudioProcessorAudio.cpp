@@ -151,8 +151,14 @@ void ZtpluginAudioProcessor::UpdateBusLayout()
 
 bool ZtpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    // The main input stays the stereo pair it is declared as (or off): a host on a mono track
+    // (Ardour) asks for one input channel but still hands over the declared two, and JUCE's VST3
+    // wrapper answers buffers that differ from the agreed layout with silence. Refused, the
+    // layout stays what the host's buffers are; a mono source comes in on the left channel.
+    const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
-    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo() || output.size() == 0;
+    return (input == juce::AudioChannelSet::stereo() || input.size() == 0)
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo() || output.size() == 0);
 }
 
 void ZtpluginAudioProcessor::HandleMidiMessage (const juce::MidiMessage& message)
