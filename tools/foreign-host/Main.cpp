@@ -8,7 +8,9 @@
 // Without an option: parameter list, the first parameter read after the start (the module's knob,
 // 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
 // host reaching the module's control, the state saved and given to a second instance, damaged
-// states refused, both instances released. With --list: only the parameter list of one instance,
+// states refused, (VST3) a state restored and a value written between activation and the first
+// block kept while the host hands the plug-in's output changes back to its controller, a mono
+// input with stereo output playing, the instances released. With --list: only the parameter list of one instance,
 // to compare across starts. With --exit-during-call: the process exits on one thread, as Xlib's
 // I/O error handler makes it when the display goes away, while a host thread calls into a live
 // instance; the plug-in's own entry must still serve that call. The plug-in's module and home

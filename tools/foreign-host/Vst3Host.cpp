@@ -12,6 +12,7 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vsttypes.h"
 #undef INIT_CLASS_IID
 
@@ -398,8 +399,9 @@ struct Vst3Instance
     {
         if (on)
         {
+            Vst::SpeakerArrangement inputArrangement = inputChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
             Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
-            processor->setBusArrangements (&stereo, 1, &stereo, 1);
+            processor->setBusArrangements (&inputArrangement, 1, &stereo, 1);
 
             Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockLength, sampleRate };
             processor->setupProcessing (setup);
@@ -430,12 +432,15 @@ struct Vst3Instance
     }
 
     /** Runs `blocks` blocks of an active instance on the host's audio thread; `fill` gives each
-        block its notes and automation. The plug-in's own parameter changes land in `heard`. The
-        loudest output sample. */
+        block its notes and automation. The plug-in's own parameter changes land in `heard`, and,
+        once the blocks ran, this thread (the host's UI thread) hands them to the controller, as
+        VST3 hosts do; JUCE's controller passes them on to the processor while the transport is
+        stopped. The loudest sample of the output's first channel. */
     template <typename Fill>
     float run (int blocks, Fill&& fill)
     {
         float loudest = 0.0f;
+        std::map<Vst::ParamID, double> told;
 
         std::thread audio ([&]
         {
@@ -445,14 +450,15 @@ struct Vst3Instance
 
             for (int c = 0; c < 2; ++c)
             {
-                in[c].assign (blockLength, inputLevel);
+                in[c].assign (blockLength, c < inputChannels ? inputLevel : 0.0f);
                 out[c].assign (blockLength, 0.0f);
                 inPointers[c] = in[c].data();
                 outPointers[c] = out[c].data();
             }
 
             Vst::AudioBusBuffers inputs, outputs;
-            inputs.numChannels = outputs.numChannels = 2;
+            inputs.numChannels = 2;
+            outputs.numChannels = 2;
             inputs.channelBuffers32 = inPointers;
             outputs.channelBuffers32 = outPointers;
 
@@ -477,7 +483,7 @@ struct Vst3Instance
                 data.inputParameterChanges = automation;
                 data.outputParameterChanges = changes;
                 processor->process (data);
-                changes->readInto (heard);
+                changes->readInto (told);
                 automation->release();
                 changes->release();
 
@@ -490,7 +496,33 @@ struct Vst3Instance
         });
 
         audio.join();
+
+        for (const auto& [id, value] : told)
+        {
+            heard[id] = value;
+            controller->setParamNormalized (id, value);
+        }
+
         return loudest;
+    }
+
+    /** What the processor's parameter holds now: JUCE's controller takes the processor's values
+        when it is given the component's state. */
+    double processorValueOf (Vst::ParamID id)
+    {
+        syncController();
+        return controller->getParamNormalized (id);
+    }
+
+    /** Asks for the program list, as hosts do after a restore. The plug-in answers it with its
+        message thread held, so a state handed to that thread before has been applied by then. */
+    void askForPrograms()
+    {
+        if (auto units = queryOf<Vst::IUnitInfo> (controller.get()))
+        {
+            Vst::ProgramListInfo info {};
+            units->getProgramListInfo (0, info);
+        }
     }
 
     std::vector<char> saveState()
@@ -520,6 +552,11 @@ struct Vst3Instance
 
     /** The last value the plug-in told for each parameter, as a host keeps it. */
     std::map<Vst::ParamID, double> heard;
+
+    /** The main input's channels asked for: 2, or 1 as Ardour asks on a mono track. Like Ardour,
+        the host hands over the two channels the plug-in declared either way, the second one
+        silent. */
+    int32 inputChannels = 2;
 };
 
 /** The first parameter drives the test module's gain knob (0.5 at the start): what a host reads
@@ -552,6 +589,62 @@ bool silencedByWritingZero (Vst3Instance& instance)
                                   [&] { return instance.run (1, [] (int, NoteList&, ChangeList&) {}); }, silent);
     instance.activate (false);
     return step ("vst3", "a write of 0 silences the module", silent (level), "output " + std::to_string (level));
+}
+
+/** A state restored between activation and the first block is kept: the values the plug-in
+    tells with its first blocks, which this host hands back to the controller, are the state's.
+    `state` holds the gain at 0. */
+bool keepsAStateRestoredBeforeTheFirstBlock (IPluginFactory& factory, const std::vector<char>& state)
+{
+    Vst3Instance instance (factory);
+    const auto gain = instance.parameterId (0);
+    instance.syncController();
+    instance.activate (true);
+    const bool restored = instance.restoreState (state);
+    instance.askForPrograms();
+    instance.run (2, [] (int, NoteList&, ChangeList&) {});
+    const auto kept = instance.processorValueOf (gain);
+    instance.activate (false);
+    return step ("vst3", "a state restored before the first block is kept", restored && kept == 0.0,
+                 "gain " + std::to_string (kept));
+}
+
+/** A value written between activation and the first block, as hosts write it (to the controller
+    at once and to the processor with the block), is kept. */
+bool keepsAValueWrittenBeforeTheFirstBlock (IPluginFactory& factory)
+{
+    constexpr double written = 0.25;
+    Vst3Instance instance (factory);
+    const auto gain = instance.parameterId (0);
+    instance.syncController();
+    instance.activate (true);
+    instance.controller->setParamNormalized (gain, written);
+    instance.run (2, [&] (int block, NoteList&, ChangeList& automation)
+    {
+        if (block == 0)
+        {
+            int32 index = 0, point = 0;
+            automation.addParameterData (gain, index)->addPoint (0, written, point);
+        }
+    });
+    const auto kept = instance.processorValueOf (gain);
+    instance.activate (false);
+    return step ("vst3", "a value written before the first block is kept", kept == written, "gain " + std::to_string (kept));
+}
+
+/** On a mono track (one input channel, two output channels) as Ardour asks for it: a mono
+    input arrangement, then the declared two input channels in every block. The input plays. */
+bool playsOnAMonoTrack (IPluginFactory& factory)
+{
+    Vst3Instance instance (factory);
+    instance.inputChannels = 1;
+    instance.syncController();
+    instance.activate (true);
+    const auto level = playUntil (instance.run (1, [] (int, NoteList&, ChangeList&) {}),
+                                  [&] { return instance.run (1, [] (int, NoteList&, ChangeList&) {}); },
+                                  [] (float l) { return l > quietestNote; });
+    instance.activate (false);
+    return step ("vst3", "mono in, stereo out plays", level > quietestNote && std::isfinite (level), "output " + std::to_string (level));
 }
 } // namespace
 
@@ -614,7 +707,12 @@ int runVst3 (const Options& options)
 
         second.reset();
         passed &= silencedByWritingZero (*first);
+        const auto silentState = first->saveState();
         first.reset();
+
+        passed &= keepsAStateRestoredBeforeTheFirstBlock (*module.factory, silentState);
+        passed &= keepsAValueWrittenBeforeTheFirstBlock (*module.factory);
+        passed &= playsOnAMonoTrack (*module.factory);
         passed &= step ("vst3", "released", true);
     });
 

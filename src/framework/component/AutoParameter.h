@@ -18,9 +18,9 @@ class ZTComponent;
     the pending value on the message thread (ApplyPendingValue) and hands it to the widget there.
     The value is also written by the widget side (StoreValue) from a module's thread, hence
     atomic; is-button is read by setValue, hence atomic. The flag that the host has yet to hear a
-    bound widget's value is raised by AttachControl and taken by AnnounceToHost on the thread
-    that prepares the processor, hence atomic. Everything else (binding, names, the widget
-    reference) runs on the message thread.
+    bound widget's value is raised by AttachControl and taken by AnnounceToHost on the host's
+    audio thread, hence atomic. Everything else (binding, names, the widget reference) runs on
+    the message thread.
 
     Every parameter carries an id, "p000" for the first place of the processor's list and so on
     (IdForPlace): JUCE's LV2 wrapper names each parameter's URI after it and its VST3 wrapper
@@ -63,10 +63,14 @@ public:
         listeners (the host) when it changed. */
     void AttachControl (ZTComponent* control);
 
-    /** Tells the processor's listeners the value a binding gave this parameter, once per
+    /** Tells the processor's listeners this parameter's value as it stands now, once per
         binding; false when there was nothing to tell. A host's wrapper listens only after the
         processor is made, which is after the module's widgets were bound: the processor calls
-        this when the host prepares it. Any thread but the audio thread. */
+        this from its first block after the host prepared it, once no host state is on its way in.
+        JUCE's VST3 wrapper sends what it hears off the message thread with the block's output
+        changes, and hosts hand those back to the plug-in: told any earlier, the value could be
+        older than a host's write or restore made between preparing and that block. Audio thread
+        (it takes only JUCE's listener locks, as the wrappers' own automation does there). */
     bool AnnounceToHost();
 
     /** Hands a value the host set off the message thread to the bound widget, once; false when

@@ -16,6 +16,7 @@ void HostStateHandOff::Post (const void* data, size_t size)
         const juce::ScopedLock sl (lock);
         pending.replaceAll (data, size);
         hasPending = true;
+        ++posted;
     }
 
     triggerAsyncUpdate();
@@ -37,11 +38,13 @@ void HostStateHandOff::Cancel()
     const juce::ScopedLock sl (lock);
     pending.reset();
     hasPending = false;
+    settled.store (posted.load());
 }
 
 void HostStateHandOff::handleAsyncUpdate()
 {
     juce::MemoryBlock block;
+    juce::uint64 taken = 0;
 
     {
         const juce::ScopedLock sl (lock);
@@ -51,7 +54,14 @@ void HostStateHandOff::handleAsyncUpdate()
 
         block.swapWith (pending);
         hasPending = false;
+        taken = posted.load();
     }
 
     apply (block);
+
+    // A block handed in while this one was applied keeps the hand-off unsettled.
+    const juce::ScopedLock sl (lock);
+
+    if (settled.load() < taken)
+        settled.store (taken);
 }

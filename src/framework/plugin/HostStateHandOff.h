@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 
 /** Carries a host's saved-state block from the host's thread to the message thread. Hosts may
@@ -10,8 +11,10 @@
     the newest block winning. Until then the host gets that block back when it asks for the state,
     so a save that follows a restore never hands back the state the restore replaced.
 
-    Threads: Post, GetPending and Cancel on any thread; `apply` runs on the message thread. The
-    pending block is guarded by `lock`, which is never held while the block is applied. */
+    Threads: Post, GetPending, Cancel and IsSettled on any thread (IsSettled also on the audio
+    thread: it takes no lock); `apply` runs on the message thread. The pending block is guarded by
+    `lock`, which is never held while the block is applied. The two counters are atomic: `posted`
+    counts the blocks handed in, `settled` the last of them that was applied or forgotten. */
 class HostStateHandOff : private juce::AsyncUpdater
 {
 public:
@@ -29,6 +32,10 @@ public:
     /** Forgets a pending block, e.g. because a newer state was applied directly. */
     void Cancel();
 
+    /** False from the moment a block is handed in until it (or a newer one) has been applied or
+        forgotten: while false, what the instance holds is older than what the host last gave. */
+    bool IsSettled() const noexcept                { return settled.load() == posted.load(); }
+
 private:
     void handleAsyncUpdate() override;
 
@@ -36,6 +43,7 @@ private:
     juce::CriticalSection lock;
     juce::MemoryBlock pending;
     bool hasPending = false;
+    std::atomic<juce::uint64> posted { 0 }, settled { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostStateHandOff)
 };

@@ -41,8 +41,12 @@ class ZTModule;
       touches the module, so no block runs into a module being started or freed.
     - prepareToPlay and both oversampling setters take only the processor's lock; the module may
       call SetModuleOversampling from the audio thread inside a block (the lock is re-entrant).
-      After its lock, prepareToPlay tells the host's wrapper the values binding gave the
-      parameters (AutoParameter::AnnounceToHost), on the host's thread that prepares it.
+      prepareToPlay raises a flag (atomic) for the first block after it to tell the host's
+      wrapper the parameters' values (AutoParameter::AnnounceToHost): that block, on the audio
+      thread, tells them once no host state waits for or is being applied on the message thread
+      (HostStateHandOff::IsSettled and the atomic count of states being applied), so what the
+      host hears is never older than its last write or restore. Telling goes through JUCE's
+      listener locks, which the wrappers take on the audio thread for every automation point.
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
@@ -205,6 +209,13 @@ public:
     /** The tree a host's block holds; invalid for bytes that are not one well-formed tree. */
     static juce::ValueTree ReadStateBlock (const void* data, size_t size);
 
+    /** Writes a state tree as a host's block, never above the bound a load accepts
+        (olvane::plugin::maxHostStateBytes): a tree that would be larger loses the parts the
+        instance can do without, largest first (the module's own data block, the preset's
+        keywords, the sound's mappings, MPE settings and cables, the cable look), and only then
+        its largest remaining values; what was left out is logged. The tree is not changed. */
+    static void WriteStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+
     //==============================================================================
     /** Takes controller-mapped messages out of the block's MIDI and turns program changes into
         preset requests. Audio thread. */
@@ -235,6 +246,10 @@ private:
     void setBusy (bool busy);
     void writeState (juce::MemoryBlock& destination);
     void applyState (const void* data, size_t size);
+
+    /** Tells the host the parameters' values once after preparing, when no host state is in
+        flight (see the thread notes). Audio thread. */
+    void announceParametersOnce() noexcept;
     PresetService* getPresetService() const noexcept;
 
     /** Builds the preset lists from a finished scan, so the program count a host reads right
@@ -267,6 +282,8 @@ private:
     std::unique_ptr<InstanceModuleLoader> loader;
     std::unique_ptr<PluginStateTree> stateTree;
     std::unique_ptr<HostStateHandOff> stateHandOff;
+    std::atomic<int> statesBeingApplied { 0 };
+    std::atomic<bool> announceOnNextBlock { false };
 
     /** The core's host table, published once it exists; the audio thread reads it. */
     std::atomic<ModuleHost*> hostTable { nullptr };

@@ -8,6 +8,7 @@
 #include "framework/host/InstanceModuleLoader.h"
 #include "framework/host/ModuleHost.h"
 #include "framework/host/ZTModule.h"
+#include "framework/plugin/HostStateHandOff.h"
 #include "services/ZTPrefs.h"
 
 #include <cmath>
@@ -103,7 +104,22 @@ void ZtpluginAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
     UpdateBusLayout();
 
     // The module's widgets were bound while the processor was made, before the host's wrapper
-    // listened to it; preparing is the first moment every wrapper does.
+    // listened to it; every wrapper listens once it prepares. The values are told from the next
+    // block, after what the host wrote or restored in between.
+    announceOnNextBlock.store (true);
+}
+
+void ZtpluginAudioProcessor::announceParametersOnce() noexcept
+{
+    if (! announceOnNextBlock.load())
+        return;
+
+    // A restore still on its way to the widgets would be overwritten by the value it replaces.
+    if (statesBeingApplied.load() > 0 || (stateHandOff != nullptr && ! stateHandOff->IsSettled()))
+        return;
+
+    announceOnNextBlock.store (false);
+
     for (auto* parameter : getParameters())
         if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
             automatable->AnnounceToHost();
@@ -135,8 +151,14 @@ void ZtpluginAudioProcessor::UpdateBusLayout()
 
 bool ZtpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    // The main input stays the stereo pair it is declared as (or off): a host on a mono track
+    // (Ardour) asks for one input channel but still hands over the declared two, and JUCE's VST3
+    // wrapper answers buffers that differ from the agreed layout with silence. Refused, the
+    // layout stays what the host's buffers are; a mono source comes in on the left channel.
+    const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
-    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo() || output.size() == 0;
+    return (input == juce::AudioChannelSet::stereo() || input.size() == 0)
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo() || output.size() == 0);
 }
 
 void ZtpluginAudioProcessor::HandleMidiMessage (const juce::MidiMessage& message)
@@ -384,6 +406,7 @@ void ZtpluginAudioProcessor::addSounds (juce::AudioBuffer<Sample>& buffer)
 
 void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    announceParametersOnce();
     auto* host = hostTable.load();
 
     if (host == nullptr)
@@ -432,6 +455,7 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    announceParametersOnce();
     auto* host = hostTable.load();
 
     if (host == nullptr)

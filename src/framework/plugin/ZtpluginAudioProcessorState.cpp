@@ -4,6 +4,7 @@
 
 #include "catalog/CatalogCacheFormat.h"
 #include "framework/component/PresetService.h"
+#include "framework/host/ModuleState.h"
 #include "framework/plugin/HostStateBound.h"
 #include "framework/plugin/HostStateHandOff.h"
 #include "framework/plugin/MessageThreadHold.h"
@@ -27,6 +28,107 @@ juce::ValueTree ZtpluginAudioProcessor::ReadStateBlock (const void* data, size_t
     return juce::ValueTree::readFromData (data, size);
 }
 
+namespace ZtpluginAudioProcessorState
+{
+/** One part of a saved tree that can be left out: a property of a node, or a child of it. */
+struct Part
+{
+    juce::ValueTree node;
+    juce::Identifier property;
+    juce::ValueTree child;
+    size_t bytes = 0;
+
+    juce::String describe() const
+    {
+        return property.isValid() ? node.getType().toString() + "." + property.toString()
+                                  : node.getType().toString() + "/" + child.getType().toString();
+    }
+
+    void drop()
+    {
+        if (property.isValid())
+            node.removeProperty (property, nullptr);
+        else
+            node.removeChild (child, nullptr);
+    }
+};
+
+size_t bytesOfValue (const juce::var& value)
+{
+    juce::MemoryOutputStream out;
+    value.writeToStream (out);
+    return out.getDataSize();
+}
+
+size_t bytesOfTree (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getDataSize();
+}
+
+/** The parts the instance can do without, largest first: the module's own data block, the
+    preset's keywords, the sound's mappings, MPE settings and cables, and the cable look. The
+    widgets' values (the user's parameters) and the window's keys are not among them. */
+std::vector<Part> optionalParts (const juce::ValueTree& tree)
+{
+    std::vector<Part> parts;
+    const auto sound = tree.getChildWithName ("pt");
+    const auto addProperty = [&parts] (const juce::ValueTree& node, const juce::Identifier& name)
+    {
+        if (node.isValid() && node.hasProperty (name))
+            parts.push_back ({ node, name, {}, bytesOfValue (node[name]) });
+    };
+    const auto addChild = [&parts] (const juce::ValueTree& node, const juce::Identifier& type)
+    {
+        if (const auto child = node.getChildWithName (type); child.isValid())
+            parts.push_back ({ node, {}, child, bytesOfTree (child) });
+    };
+
+    addProperty (sound.getChildWithName ("pd"), ModuleState::moduleStateProperty);
+    addProperty (sound, "optionalKeywords");
+    addProperty (tree.getChildWithName ("curpreset"), "keywords");
+
+    for (const auto* type : { "mappings", "mpe", "cables" })
+        addChild (sound, type);
+
+    addChild (tree, "cableMgr");
+
+    std::stable_sort (parts.begin(), parts.end(), [] (const Part& a, const Part& b) { return a.bytes > b.bytes; });
+    return parts;
+}
+
+/** Every property of every node, largest first: what is left when the optional parts were not
+    enough, which only a widget holding megabytes of its own can make. */
+std::vector<Part> allProperties (const juce::ValueTree& tree)
+{
+    std::vector<Part> parts;
+
+    std::function<void (const juce::ValueTree&)> walk = [&] (const juce::ValueTree& node)
+    {
+        for (int i = 0; i < node.getNumProperties(); ++i)
+        {
+            const auto name = node.getPropertyName (i);
+            parts.push_back ({ node, name, {}, bytesOfValue (node[name]) });
+        }
+
+        for (const auto& child : node)
+            walk (child);
+    };
+
+    walk (tree);
+    std::stable_sort (parts.begin(), parts.end(), [] (const Part& a, const Part& b) { return a.bytes > b.bytes; });
+    return parts;
+}
+
+void writeTree (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    destination.reset();
+    juce::MemoryOutputStream out (destination, false);
+    tree.writeToStream (out);
+}
+} // namespace ZtpluginAudioProcessorState
+
 void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
 {
     juce::ValueTree tree ("savedState");
@@ -36,15 +138,54 @@ void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
     else
         tree = {};
 
-    destination.reset();
-    juce::MemoryOutputStream out (destination, false);
-    tree.writeToStream (out);
+    WriteStateBlock (tree, destination);
+}
+
+void ZtpluginAudioProcessor::WriteStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    using namespace ZtpluginAudioProcessorState;
+    using olvane::plugin::maxHostStateBytes;
+
+    writeTree (tree, destination);
+
+    if (destination.getSize() <= maxHostStateBytes)
+        return;
+
+    // A block above the bound would be refused by the next load, and everything in it lost. Parts
+    // the instance can do without go, largest first, until what is left can be read back; the
+    // tree may be the window root's kept state, so a copy loses them.
+    const auto written = destination.getSize();
+    auto bounded = tree.createCopy();
+    juce::StringArray dropped;
+
+    for (auto* list : { &optionalParts, &allProperties })
+    {
+        for (auto& part : (*list) (bounded))
+        {
+            if (destination.getSize() <= maxHostStateBytes)
+                break;
+
+            dropped.add (part.describe() + " (" + juce::String ((juce::uint64) part.bytes) + " bytes)");
+            part.drop();
+            writeTree (bounded, destination);
+        }
+    }
+
+    juce::Logger::writeToLog ("ZtpluginAudioProcessor::getStateInformation - state of " + juce::String ((juce::uint64) written)
+                              + " bytes is above the bound of " + juce::String ((juce::uint64) maxHostStateBytes)
+                              + ": left out " + dropped.joinIntoString (", ") + "; "
+                              + juce::String ((juce::uint64) destination.getSize()) + " bytes written");
 }
 
 void ZtpluginAudioProcessor::applyState (const void* data, size_t size)
 {
+    // Counted while it runs: the audio thread holds back the parameters' first telling meanwhile.
+    ++statesBeingApplied;
+
     if (stateTree != nullptr)
         ApplyStateTree (ReadStateBlock (data, size));
+
+    --statesBeingApplied;
 }
 
 void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
@@ -88,8 +229,11 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     }
 
+    // Counted from before the hand-off settles, so the audio thread never sees a gap.
+    ++statesBeingApplied;
     stateHandOff->Cancel();
     applyState (data, size);
+    --statesBeingApplied;
 }
 
 //==============================================================================

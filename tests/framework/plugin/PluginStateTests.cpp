@@ -463,6 +463,85 @@ TEST_F (PluginStateTest, AStateLargerThanTheBoundIsRefusedUnreadOnEveryThreadAnd
     EXPECT_TRUE (presets.takeCalls().contains ("host state on"));
 }
 
+TEST_F (PluginStateTest, AStateTheInstanceWritesIsOneItReadsBackAtTheBoundAndAbove)
+{
+    using olvane::plugin::maxHostStateBytes;
+
+    // The demo's gain knob is the first parameter; the module's own data block is scripted.
+    module.setScript ("demo", "on");
+    module.setScript ("state", "");
+    auto& writer = makePrepared();
+    auto* gain = writer.getParameters()[0];
+    gain->setValue (0.25f);
+    ASSERT_FLOAT_EQ (gain->getValue(), 0.25f);
+
+    // The module's block that makes the whole state exactly as large as the bound.
+    const auto withBlockOf = [&] (size_t bytes)
+    {
+        module.setScript ("state", std::string (bytes, 'm').c_str());
+        return stateOf (writer);
+    };
+
+    // What the state holds beside a 16 MiB block is what it holds beside one of 64 MiB: the
+    // block's length takes as many bytes for both.
+    constexpr size_t probe = 16 * 1024 * 1024;
+    const size_t atBound = maxHostStateBytes - (withBlockOf (probe).getSize() - probe);
+
+    const auto fits = withBlockOf (atBound);
+    ASSERT_EQ (fits.getSize(), maxHostStateBytes);
+    log.clear();
+    const auto over = withBlockOf (atBound + 1);
+    module.setScript ("state", "");
+
+    const auto blockOfModule = [] (const juce::MemoryBlock& block)
+    {
+        const auto value = treeOf (block).getChildWithName ("pt").getChildWithName ("pd")["ModuleStateData"];
+        const auto* data = value.getBinaryData();
+        return data != nullptr ? data->getSize() : size_t { 0 };
+    };
+
+    // At the bound the state is written whole; one byte more and the module's block is left out
+    // (the largest part the instance can do without), with a line in the log, and the knob stays.
+    EXPECT_EQ (blockOfModule (fits), atBound);
+    EXPECT_LE (over.getSize(), maxHostStateBytes);
+    EXPECT_EQ (blockOfModule (over), 0u);
+    const auto logged = [&] (const juce::String& part)
+    {
+        int n = 0;
+
+        for (const auto& line : log.getLines())
+            n += line.contains (part) ? 1 : 0;
+
+        return n;
+    };
+
+    EXPECT_EQ (logged ("left out pd.ModuleStateData"), 1) << log.getLines().joinIntoString ("\n");
+
+    const auto refusals = [&] { return logged ("bytes refused"); };
+
+    // Both come back into a fresh instance: the knob, and at the bound the module's block too.
+    for (const auto* block : { &fits, &over })
+    {
+        SCOPED_TRACE (block == &fits ? "at the bound" : "above it");
+        auto& reader = makePrepared();
+        const int moduleBlocksBefore = countCalls ("SetStateData");
+        setState (reader, *block);
+
+        EXPECT_EQ (refusals(), 0);
+        EXPECT_FLOAT_EQ (reader.getParameters()[0]->getValue(), 0.25f);
+        EXPECT_EQ (countCalls ("SetStateData") - moduleBlocksBefore, block == &fits ? 1 : 0);
+    }
+
+    // The bound holds for reading the other way too: one byte past it is refused unread.
+    auto grown = treeOf (fits);
+    auto sound = grown.getChildWithName ("pt").getChildWithName ("pd");
+    sound.setProperty ("ModuleStateData", juce::MemoryBlock (atBound + 1, true), nullptr);
+    const auto tooLarge = blockOf (grown);
+    ASSERT_EQ (tooLarge.getSize(), maxHostStateBytes + 1);
+    setState (makePrepared(), tooLarge);
+    EXPECT_EQ (refusals(), 1);
+}
+
 TEST_F (PluginStateTest, AStateGivenWithoutAModuleIsKeptAndAppliedWhenOneLoads)
 {
     RecordingPresetService presetsA, presetsB;

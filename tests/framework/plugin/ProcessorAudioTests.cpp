@@ -440,7 +440,7 @@ TEST_F (ProcessorAudioTest, ALargeBlockReachesTheModuleWithoutItsMappedNotesInOr
     EXPECT_EQ (seen, expected);
 }
 
-TEST_F (ProcessorAudioTest, BusLayoutsTakeAMonoOrStereoMainOutputAndFillTheBusTables)
+TEST_F (ProcessorAudioTest, BusLayoutsTakeAStereoMainInputAndAMonoOrStereoMainOutputAndFillTheBusTables)
 {
     auto& processor = makePrepared();
 
@@ -452,7 +452,10 @@ TEST_F (ProcessorAudioTest, BusLayoutsTakeAMonoOrStereoMainOutputAndFillTheBusTa
 
     const Case cases[] = {
         { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
+        { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::mono(), false },
         { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), true },
         { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point0(), false },
     };
