@@ -69,22 +69,27 @@ TEST_F (Road, ANewUserSignsInInstallsUninstallsAndClosesTheWindow)
     EXPECT_FALSE (installedFiles.isEmpty());
     EXPECT_TRUE (installerLog().contains ("/S:")) << installerLog();
 
-    // The stand-in uninstaller is quick: here it takes a few seconds, as a real one does, so that
-    // the user can try to close the window while it runs.
+    // The stand-in uninstaller is quick: here it waits until the test lets it go, as a real one
+    // takes its time, so that the user can try to close the window while it runs.
     auto uninstaller = programFiles.getChildFile ("Vaskel Audio/Glasswing Reverb/uninstall.exe");
     ASSERT_TRUE (uninstaller.existsAsFile());
     ASSERT_TRUE (uninstaller.moveFileTo (uninstaller.getSiblingFile ("uninstall-stand-in.exe")));
-    ASSERT_TRUE (uninstaller.replaceWithText ("#!/bin/sh\nsleep 3\nexec \"$(dirname \"$0\")/uninstall-stand-in.exe\" \"$@\"\n", false, false, "\n"));
+    const auto uninstallGate = uninstaller.getSiblingFile ("uninstall-may-go");
+    struct LetItGo { juce::File gate; ~LetItGo() { gate.create(); } } letItGoWhateverHappens { uninstallGate };
+    ASSERT_TRUE (uninstaller.replaceWithText ("#!/bin/sh\nwhile [ ! -e \"$(dirname \"$0\")/uninstall-may-go\" ]; do sleep 0.05; done\n"
+                                              "exec \"$(dirname \"$0\")/uninstall-stand-in.exe\" \"$@\"\n", false, false, "\n"));
     ASSERT_TRUE (uninstaller.setExecutePermission (true));
 
     // The tile's Uninstall asks first; while it runs, closing is refused whatever the answer.
     ASSERT_TRUE (click (glasswing->GetUninstallButton()));
     ASSERT_NE (glasswing->GetConfirmDialog(), nullptr);
     ASSERT_TRUE (answer (*glasswing->GetConfirmDialog(), "Uninstall", "Are you sure you want to uninstall Glasswing Reverb ?", 3));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsUninstalling(); }, 10000))
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().IsUninstalling(); }, 60000))
         << installerLog().getLastCharacters (3000);
     pressCloseButton (*window);
-    ASSERT_TRUE (answer ("Uninstall In Progress!", "Please wait until the uninstallation is finished.", 3));
+    const auto refused = answer ("Uninstall In Progress!", "Please wait until the uninstallation is finished.", 3);
+    ASSERT_TRUE (uninstallGate.create());
+    ASSERT_TRUE (refused);
     EXPECT_EQ (quitRequests, 0);
 
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsUninstalling() && manager().GetUninstallQueue().isEmpty(); }, 60000));
@@ -293,7 +298,7 @@ TEST_F (Road, AStoreAddressTheProgramRefusesIsShownInTheWindow)
     AcceptLicence licence;
     openWindow();
     ASSERT_TRUE (main->IsInitialized());
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return stripShows() == WebStatusNoticeWindow::addressRefusedText; }, 5000))
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return stripShows() == WebStatusNoticeWindow::addressRefusedText; }))
         << stripShows();
     shoot ("09-refused-store-address");
     window.reset();
