@@ -67,11 +67,7 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     }
 
     std::unique_ptr<PresetDiskWorker> worker;
-
-    // Marks the call ended when the job is gone: run, or dropped untaken by an abandoned thread
-    // (a mark set only inside the job would leave the disk "stalled" for good in that case).
-    auto ended = std::make_shared<std::atomic<bool>> (false);
-    std::shared_ptr<void> endMark (nullptr, [ended] (void*) { *ended = true; });
+    std::shared_ptr<std::atomic<bool>> ended;
 
     {
         const std::lock_guard<std::mutex> guard (diskWorkersLock);
@@ -91,11 +87,7 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     if (worker == nullptr)
         worker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
 
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, diskTimeoutMs.load());
-    const auto finished = worker->Run ([call = std::move (call), endMark = std::move (endMark)] { call(); }, [this, giveUpAt]
-    {
-        return ending.load() || juce::Time::getMillisecondCounter() >= giveUpAt;
-    });
+    const auto finished = worker->RunWithin (std::move (call), diskTimeoutMs.load(), [this] { return ending.load(); }, ended);
 
     // An abandoned worker has let its thread go: the next call starts a new one.
     {

@@ -132,3 +132,18 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
 
     return true;
 }
+
+bool PresetDiskWorker::RunWithin (std::function<void()> job, int timeoutMs, const std::function<bool()>& stopNow,
+                                  std::shared_ptr<std::atomic<bool>>& ended)
+{
+    auto flag = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<void> endMark (nullptr, [flag] (void*) { *flag = true; });
+    ended = flag;
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    return Run ([job = std::move (job), endMark = std::move (endMark)] { job(); }, [&stopNow, giveUpAt]
+    {
+        return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() >= giveUpAt;
+    });
+}

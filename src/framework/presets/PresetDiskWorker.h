@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,14 @@ public:
     /** Runs the job on the worker thread and waits for it. False when it was abandoned:
         shouldStop turned true and the job then went on for longer than the grace period. */
     bool Run (std::function<void()> job, const std::function<bool()>& shouldStop);
+
+    /** Runs the job as Run does, giving it up once timeoutMs have passed or stopNow turns true
+        (then after the grace period). `ended` is set to a flag that turns true once the job is
+        gone, run or dropped untaken by an abandoned thread: a caller that gave the call up keeps
+        it to know when the disk answers again (a flag set inside the job alone would never turn
+        for a job that was dropped). */
+    bool RunWithin (std::function<void()> job, int timeoutMs, const std::function<bool()>& stopNow,
+                    std::shared_ptr<std::atomic<bool>>& ended);
 
 private:
     struct Channel;

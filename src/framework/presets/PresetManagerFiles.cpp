@@ -288,16 +288,11 @@ bool PresetManager::writeOnDisk (const juce::File& file, const juce::MemoryBlock
     auto shared = std::make_shared<const juce::MemoryBlock> (bytes);
     auto hook = diskHook != nullptr ? diskHook : DiskHook ([] (const juce::File&) {});
 
-    // Marks the call ended when the job is gone: run, or dropped untaken by an abandoned thread.
-    auto ended = std::make_shared<std::atomic<bool>> (false);
-    std::shared_ptr<void> endMark (nullptr, [ended] (void*) { *ended = true; });
-
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, diskTimeoutMs);
-    const auto finished = saveDiskWorker->Run ([ticket, written, shared, file, hook, endMark = std::move (endMark)]
+    std::shared_ptr<std::atomic<bool>> ended;
+    const auto finished = saveDiskWorker->RunWithin ([ticket, written, shared, file, hook]
     {
         *written = presetManagerWriteInTurn (*ticket, file, *shared, hook);
-    },
-    [giveUpAt] { return juce::Time::getMillisecondCounter() >= giveUpAt; });
+    }, diskTimeoutMs, {}, ended);
 
     if (finished)
         return written->load();
