@@ -119,18 +119,70 @@ TEST_F (PluginOptionsTest, APresetSaveShowsSavedInTheStripAlongTheWindowsBottom)
     info.name = info.displayName = "Strip";
     auto& presets = *dynamic_cast<PresetManager*> (window.GetPresetService());
     info.location = presets.GetUserPresetFile (info.collection, info.category, info.name, false);
-    ASSERT_TRUE (presets.SavePreset (info, true, true));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([strip] { return strip->isVisible() && strip->GetDisplayLine().startsWith ("Saved"); }))
-        << strip->GetDisplayLine();
-    EXPECT_TRUE (strip->isAnimating()) << "it fades in";
 
-    // The window grows while the strip fades in: the strip takes the new bottom at full strength
-    // and stays there.
-    auto* container = processor.GetCore()->GetContainer();
-    window.SetContainerSize (container->getWidth() + 100, container->getHeight() + 60);
-    EXPECT_EQ (strip->getBounds(), bottom());
-    EXPECT_FALSE (strip->isAnimating());
-    EXPECT_EQ (strip->getAlpha(), 1.0f);
+    // It fades in: it turns visible while still transparent. The window grows while it fades (in
+    // the first message after the fade started, so that no frame of the fade has run yet, however
+    // busy the machine): the strip takes the new bottom at full strength.
+    struct FadeWatch : juce::ComponentListener
+    {
+        explicit FadeWatch (juce::Component& c) : watched (&c) { c.addComponentListener (this); }
+
+        ~FadeWatch() override
+        {
+            if (watched != nullptr)
+                watched->removeComponentListener (this);
+        }
+
+        void componentVisibilityChanged (juce::Component& component) override
+        {
+            if (component.isVisible() && onShown != nullptr)
+                std::exchange (onShown, nullptr)();
+        }
+
+        juce::Component::SafePointer<juce::Component> watched;
+        std::function<void()> onShown;
+    };
+
+    // What the strip was at each step; shared with the message, which outlives the test if the
+    // test fails before it is delivered.
+    struct Seen
+    {
+        float alphaWhenShown = -1.0f, alphaAfterGrowing = -1.0f;
+        bool fadingWhenGrown = false, fadingAfterGrowing = true, grown = false;
+        juce::Rectangle<int> boundsAfterGrowing, bottomAfterGrowing;
+    };
+    auto seen = std::make_shared<Seen>();
+    juce::Component::SafePointer<juce::Component> safeWindow (&window), container (processor.GetCore()->GetContainer());
+    juce::Component::SafePointer<WebStatusNoticeWindow> safeStrip (strip);
+    FadeWatch watch (*strip);
+    watch.onShown = [seen, safeWindow, safeStrip, container]
+    {
+        seen->alphaWhenShown = safeStrip->getAlpha();
+        juce::MessageManager::callAsync ([seen, safeWindow, safeStrip, container]
+        {
+            auto* grownWindow = dynamic_cast<GuiManager*> (safeWindow.getComponent());
+
+            if (grownWindow == nullptr || safeStrip == nullptr || container == nullptr)
+                return;
+
+            seen->fadingWhenGrown = safeStrip->isAnimating();
+            grownWindow->SetContainerSize (container->getWidth() + 100, container->getHeight() + 60);
+            seen->boundsAfterGrowing = safeStrip->getBounds();
+            seen->bottomAfterGrowing = { 0, grownWindow->getHeight() - 16, grownWindow->getWidth(), 16 };
+            seen->fadingAfterGrowing = safeStrip->isAnimating();
+            seen->alphaAfterGrowing = safeStrip->getAlpha();
+            seen->grown = true;
+        });
+    };
+    ASSERT_TRUE (presets.SavePreset (info, true, true));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return seen->grown && strip->isVisible() && strip->GetDisplayLine().startsWith ("Saved"); }))
+        << strip->GetDisplayLine();
+
+    EXPECT_EQ (seen->alphaWhenShown, 0.0f) << "it fades in";
+    EXPECT_TRUE (seen->fadingWhenGrown);
+    EXPECT_EQ (seen->boundsAfterGrowing, seen->bottomAfterGrowing);
+    EXPECT_FALSE (seen->fadingAfterGrowing);
+    EXPECT_EQ (seen->alphaAfterGrowing, 1.0f);
     EventRecorder::pump (WebStatusNoticeWindow::fadeInMs + 100);
     EXPECT_EQ (strip->getBounds(), bottom());
 
