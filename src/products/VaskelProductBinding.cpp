@@ -379,13 +379,12 @@ void VaskelProduct::WriteCatalogs()
     }
 
     for (auto* pluginCatalog : catalogs)
-    {
         if (pluginCatalog != nullptr)
             pluginCatalog->Write();
 
-        if (catalog != nullptr)
-            catalog->Write();
-    }
+    // The main catalog follows its plug-in catalogs once, not once for each of them.
+    if (catalog != nullptr && ! catalogs.isEmpty())
+        catalog->Write();
 }
 
 int VaskelProduct::GetNumPluginCatalogs() const

@@ -791,6 +791,15 @@ private:
 
     /** An element JUCE reads in a state: the shape it builds (a use builds its target's), and the
         content of its clip path. */
+    /** An embedded picture's pixels, checked once however often it is used. */
+    double pixelsOf (const juce::XmlElement& image)
+    {
+        if (auto known = pictures.find (&image); known != pictures.end())
+            return known->second;
+
+        return pictures[&image] = svgImagePixels (image).value_or (0.0);
+    }
+
     void readOne (const juce::XmlElement& e, const SvgState& state, const SvgState& parentState, bool clipped)
     {
         if (auto shape = shapeOf (e, state))
@@ -807,7 +816,7 @@ private:
                     // An embedded picture's own decoding is the picture check's to bound; each use
                     // of it decodes it again.
                     if (svgTagIs (*target, "image"))
-                        targetShape->fixedSteps = svgStepsPerPixel * svgImagePixels (*target).value_or (0.0);
+                        targetShape->fixedSteps = svgStepsPerPixel * pixelsOf (*target);
 
                     build (*targetShape, state, svgTagIs (*target, "text") || svgTagIs (*target, "image") ? *target : e);
                 }
@@ -874,14 +883,15 @@ private:
     std::map<const juce::XmlElement*, SvgProperties> properties;
     std::map<juce::String, const juce::XmlElement*> byId;
     std::map<const juce::XmlElement*, SvgShape> paths;
+    std::map<const juce::XmlElement*, double> pictures;   // pixels of each embedded picture used
     std::optional<double> mostStops;
     std::optional<const juce::XmlElement*> heaviestClip;
     double steps, drawingSize = 0.0;
     Verdict verdict = Verdict::fits;
 };
 
-/** Whether a text holds a number whose exponent has more digits than JUCE's number reader keeps in
-    an int (it overflows past nine). */
+/** Whether a text holds a number whose exponent has more than eight digits: JUCE's number reader
+    keeps the exponent in an int, which overflows past nine. */
 bool svgHasOverlongExponent (const char* text, size_t size)
 {
     for (size_t i = 1; i < size; ++i)

@@ -3,9 +3,7 @@
 
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
-#include "platform/AtomicFile.h"
 
-#include <string_view>
 #include <vector>
 
 using namespace olvane::presets;
@@ -44,12 +42,6 @@ juce::String fileTitle (const juce::String& location)
     return FileFromPath (location).getFileNameWithoutExtension();
 }
 
-juce::uint64 storageDigest (const juce::MemoryBlock& bytes)
-{
-    return (juce::uint64) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes.getData()),
-                                                                           bytes.getSize()));
-}
-
 bool isWritable (const PresetInfo& p)
 {
     // resolve found the file a moment ago (or fell back to the stored location): a record with
@@ -57,28 +49,6 @@ bool isWritable (const PresetInfo& p)
     return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset;
 }
 
-/** Replaces a file with the bytes, on a disk thread, in the file's turn among the process's
-    writes of it; false, with the file as it was, when the write failed, its ticket was abandoned
-    before it could land, or a later snapshot of the file landed first (overtaken). */
-bool replaceInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                    const PresetDB::DiskHook& reach, bool* overtaken = nullptr)
-{
-    bool landing = false;
-    const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
-    {
-        if (! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-
-        reach (file);
-        landing = PresetWriteOrder::BeginLanding (ticket, file, overtaken);
-        return landing;
-    });
-
-    if (landing)
-        PresetWriteOrder::EndLanding (ticket, file, written ? std::optional<juce::uint64> (storageDigest (bytes)) : std::nullopt);
-
-    return written;
-}
 } // namespace
 
 //==============================================================================
@@ -134,7 +104,7 @@ void PresetDB::Load()
         // The file's tree becomes the record's own, without the root it was read with.
         root.removeChild (record.tree, nullptr);
 
-        PresetWriteOrder::Seen (file, storageDigest (bytes));
+        PresetWriteOrder::Seen (file, PresetWriteOrder::Digest (bytes));
 
         const juce::ScopedLock sl (lock);
         collections.add (record);
@@ -172,7 +142,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                 if (const auto file = FileFromPath (record.dbFilePath); file != juce::File())
                 {
                     auto bytes = collectionFileBytes (record);
-                    const auto digest = storageDigest (bytes);
+                    const auto digest = PresetWriteOrder::Digest (bytes);
                     writes->push_back ({ file, std::move (bytes), digest, ! mayReplace (record.dbFilePath) });
                 }
             }
@@ -206,7 +176,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     }
                 }
 
-                w.done = replaceInTurn (*ticket, w.file, w.bytes, reach, &w.skipped);
+                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, w.bytes, reach, &w.skipped);
             }
         });
 
@@ -263,7 +233,7 @@ bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& byt
     auto written = std::make_shared<bool> (false);
     auto shared = std::make_shared<juce::MemoryBlock> (bytes);
 
-    if (onDisk ([ticket, written, shared, file] (const DiskHook& reach) { *written = replaceInTurn (*ticket, file, *shared, reach); }))
+    if (onDisk ([ticket, written, shared, file] (const DiskHook& reach) { *written = PresetWriteOrder::ReplaceInTurn (*ticket, file, *shared, reach); }))
         return *written;
 
     PresetWriteOrder::Abandon (*ticket);

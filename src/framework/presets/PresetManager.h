@@ -317,7 +317,7 @@ private:
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when
         that failed or did not end in time. */
-    bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes);
+    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

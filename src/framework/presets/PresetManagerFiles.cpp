@@ -12,7 +12,6 @@
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
-#include "platform/AtomicFile.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
 
@@ -52,21 +51,7 @@ bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
             return false;
     }
 
-    bool landing = false;
-    const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
-    {
-        if (! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-
-        reach (file);
-        landing = PresetWriteOrder::BeginLanding (ticket, file);
-        return landing;
-    });
-
-    if (landing)
-        PresetWriteOrder::EndLanding (ticket, file);
-
-    return written;
+    return PresetWriteOrder::ReplaceInTurn (ticket, file, bytes, reach);
 }
 } // namespace
 
@@ -270,7 +255,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
     return result;
 }
 
-bool PresetManager::writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes)
+bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
 {
     // While a write given up on has not ended, the disk is stalled: another one would only wait
     // out its own time-out.
@@ -285,7 +270,7 @@ bool PresetManager::writeOnDisk (const juce::File& file, const juce::MemoryBlock
 
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
-    auto shared = std::make_shared<const juce::MemoryBlock> (bytes);
+    auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     auto hook = diskHook != nullptr ? diskHook : DiskHook ([] (const juce::File&) {});
 
     std::shared_ptr<std::atomic<bool>> ended;

@@ -1,10 +1,13 @@
 #include "framework/presets/PresetWriteOrder.h"
 
+#include "platform/AtomicFile.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace
 {
@@ -114,6 +117,32 @@ void PresetWriteOrder::Seen (const juce::File& file, juce::uint64 digest)
     auto& known = state.files[path];
     known.turn = ++writeOrderTurns;
     known.digest = digest;
+}
+
+bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                                      const std::function<void (const juce::File&)>& reach, bool* overtaken)
+{
+    bool landing = false;
+    const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        if (! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        reach (file);
+        landing = BeginLanding (ticket, file, overtaken);
+        return landing;
+    });
+
+    if (landing)
+        EndLanding (ticket, file, written ? std::optional<juce::uint64> (Digest (bytes)) : std::nullopt);
+
+    return written;
+}
+
+juce::uint64 PresetWriteOrder::Digest (const juce::MemoryBlock& bytes)
+{
+    return (juce::uint64) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes.getData()),
+                                                                           bytes.getSize()));
 }
 
 bool PresetWriteOrder::Abandon (Ticket& ticket)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 
 /** Keeps a preset file write that its caller gave up on from landing, and an older snapshot of a
@@ -57,6 +58,17 @@ public:
 
     /** A read of the file gave bytes of that digest. */
     static void Seen (const juce::File& file, juce::uint64 digest);
+
+    /** Disk thread: replaces the file with the bytes all at once (through a temporary) in the
+        ticket's turn, calling reach with the file once the bytes are in the temporary, and keeps
+        their digest for the file. False, with the file as it was, when the write failed, the
+        ticket was abandoned before it could land, or the file already took a later turn
+        (overtaken, when given, tells which). */
+    static bool ReplaceInTurn (Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                               const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
+
+    /** The digest the order keeps of a file's bytes. */
+    static juce::uint64 Digest (const juce::MemoryBlock& bytes);
 
     /** Caller, when it stops waiting for the ticket's writes: none of them begins landing from
         now on. True when none was landing either, so nothing of the ticket replaces a file any
