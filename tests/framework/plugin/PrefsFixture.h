@@ -34,9 +34,10 @@ struct PrefsFixture : PluginFixture
 
     ~PrefsFixture() override
     {
+        // The instances go first: their preset scanners read the switches on a thread of their own.
         ZTPrefs::getInstance()->removeActionListener (&prefsEvents);
-        ZTPrefs::getInstance()->GetFrameworkSwitches() = savedSwitches;
         processors.clear();
+        ZTPrefs::getInstance()->GetFrameworkSwitches() = savedSwitches;
         ZTPrefs::Release();
     }
 
