@@ -95,6 +95,14 @@ BannerAd::BannerAd (bool takeFromStoreClient)
         {
             notificationImages.resize (notifications.size());
             LoadNotificationImages();
+
+            // The pictures kept from an earlier fetch are loaded at once, and no download comes
+            // to show the first notification: without this the banner held the picture alone,
+            // without its link, cart button and prices, after every Refresh.
+            ShowNotification (0);
+
+            if (notifications.size() > 1)
+                startTimer (carouselIntervalMs);
         }
     }
 }

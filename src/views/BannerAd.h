@@ -29,7 +29,7 @@ class BannerAd : public juce::Component,
 public:
     static constexpr int carouselIntervalMs = 30000;
 
-    /** Takes the store client's list, or reads the cache file. */
+    /** Takes the store client's list, or reads the cache file, and shows the first notification. */
     explicit BannerAd (bool takeFromStoreClient);
 
     /** Leaves the store client while it exists and writes the cache file. */

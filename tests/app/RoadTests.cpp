@@ -8,6 +8,8 @@
 #include "RoadFixture.h"
 #include "WindowHints.h"
 
+#include "views/BannerAd.h"
+
 namespace olvane::test
 {
 TEST_F (Road, ANewUserSignsInInstallsUninstallsAndClosesTheWindow)
@@ -150,6 +152,65 @@ TEST_F (Road, AfterSigningInAndQuittingTheNextStartListsTheProductsWithoutTheSto
     ASSERT_NE (glasswing, nullptr);
     EXPECT_EQ (seen (*glasswing), notInstalled);
     shoot ("08-second-start-without-the-store");
+    window.reset();
+}
+
+namespace
+{
+/** What the banner column shows besides its picture: its buttons and its price lines, in order. */
+juce::String bannerShows (MainComponent& main)
+{
+    auto* banner = dynamic_cast<BannerAd*> (main.GetBanner());
+
+    if (banner == nullptr || ! banner->isShowing())
+        return "(no banner)";
+
+    juce::StringArray shown;
+
+    for (auto* name : { "LearnMore", "AddToCart" })
+        if (auto& button = banner->GetButton (name); button.isShowing())
+            shown.add (button.getButtonText());
+
+    for (auto* label : { &banner->GetPriceLabel(), &banner->GetSalePriceLabel(), &banner->GetSaleEndsLabel() })
+        if (label->isShowing())
+            shown.add (label->getText());
+
+    return shown.joinIntoString (" | ");
+}
+} // namespace
+
+TEST_F (Road, RefreshKeepsTheBannersButtonsAndPrices)
+{
+    {
+        AcceptLicence licence;
+        openWindow();
+        ASSERT_TRUE (licence.shown);
+    }
+
+    EventRecorder events;
+    ZTInternet::getInstance()->addActionListener (&events);
+    signInThroughTheLoginWindow();
+
+    // The first notification is the sale of a catalog product: its link, its cart button, its prices.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return bannerShows (*main).contains ("Normal price: "); }, 30000)) << bannerShows (*main);
+    const auto signedIn = bannerShows (*main);
+    EXPECT_TRUE (signedIn.startsWith ("LearnMore | Add to Cart | Normal price: ")) << signedIn;
+    EXPECT_TRUE (signedIn.contains ("Spring Sale: On sale for ")) << signedIn;
+    shoot ("12-banner-after-signing-in");
+
+    // Each Refresh brings the notifications again, and with them a new banner: its pictures are
+    // kept by now, so no download comes to show them.
+    for (int refresh = 1; refresh <= 2; ++refresh)
+    {
+        events.clear();
+        ASSERT_TRUE (click (listToolbar().GetRefreshButton()));
+        ASSERT_TRUE (events.waitFor ("notifications_received", 45000)) << events.getMessages().joinIntoString (", ");
+        ASSERT_TRUE (EventRecorder::deliverQueued());
+        EXPECT_EQ (bannerShows (*main), signedIn) << "after Refresh " << refresh;
+    }
+
+    shoot ("12-banner-after-two-refreshes");
+    ZTInternet::getInstance()->removeActionListener (&events);
     window.reset();
 }
 
