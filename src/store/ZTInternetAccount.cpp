@@ -17,6 +17,10 @@ juce::String textOf (const juce::var& object, const char* key)
     auto value = object.getProperty (key, {});
     return value.isVoid() ? juce::String() : value.toString();
 }
+
+/** A notifications reply that could not be read: the list stays as it was, and the window says
+    the exchange failed. */
+const juce::String notificationsFailEvent ("notifications_fail");
 } // namespace
 
 //==============================================================================
@@ -289,7 +293,10 @@ void ZTInternet::Thread_Handle_Notifications()
     if (stateOf (getNotificationsRequest) == ServerRequest::asked)
     {
         if (openRequest (getNotificationsRequest, "Get Notifications API") == OpenResult::failed)
+        {
             juce::Logger::writeToLog ("Bad request for getNotificationsRequest Thread_Handle_Notifications -> Possibly bad access token or no internet");
+            queueEvent (notificationsFailEvent);
+        }
     }
     else if (auto reply = takeReply (getNotificationsRequest))
     {
@@ -310,12 +317,18 @@ void ZTInternet::Thread_Handle_Notifications()
         {
             handleAuthorisationFailure (reply->parent);
         }
-        else if (reply->status == 200)
+        else if (reply->status == 200 && reply->whole && reply->json.getProperty ("data", {}).isArray())
         {
             if (IsVerboseLogging())
                 juce::Logger::writeToLog (reply->text);
 
             ParseNotifications (reply->json);
+        }
+        else
+        {
+            // Cut off, fallen silent, not the list, or another status.
+            juce::Logger::writeToLog ("Get Notifications API: the reply could not be read as the notifications");
+            queueEvent (notificationsFailEvent);
         }
     }
 }

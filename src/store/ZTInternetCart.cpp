@@ -15,6 +15,10 @@ juce::String idsForPath (const juce::StringArray& productIDs)
 
     return escaped.joinIntoString (",");
 }
+
+/** A cart reply that could not be read (no connection, another status, a body that is not the
+    cart): the cart stays as it was read last, and the window says the exchange failed. */
+const juce::String cartFailEvent ("cart_fail");
 } // namespace
 
 //==============================================================================
@@ -88,7 +92,11 @@ void ZTInternet::Thread_Handle_CartRequest()
     if (stateOf (cartRequest) == ServerRequest::asked)
     {
         if (openRequest (cartRequest, "Cart API") == OpenResult::failed)
+        {
             juce::Logger::writeToLog ("Bad request for Thread_Handle_CartRequest -> Possibly bad access token or no internet");
+            queueEvent (cartFailEvent);
+            runNextAction();
+        }
 
         return;
     }
@@ -114,7 +122,12 @@ void ZTInternet::Thread_Handle_CartRequest()
 
     cartRequest.reply = reply->json;
 
-    if ((status == 200 || status == 201) && reply->isJsonObject())
+    // Only a whole reply in the cart's shape replaces the cart: anything else read as a cart
+    // would empty it.
+    const bool readable = (status == 200 || status == 201) && reply->whole && reply->isJsonObject()
+                       && (cartMode == 0 || reply->json.getProperty ("data", {}).isObject());
+
+    if (readable)
     {
         ParseCart (reply->json, cartMode);
         queueEvent (cartMode == 0 ? Events::cartPriceUpdated : Events::cartContents);
@@ -122,6 +135,11 @@ void ZTInternet::Thread_Handle_CartRequest()
     else if (status == 401)
     {
         handleAuthorisationFailure (reply->parent);
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Cart API: the reply could not be read as the cart");
+        queueEvent (cartFailEvent);
     }
 
     finishRequest (cartRequest);

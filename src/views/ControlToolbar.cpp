@@ -122,7 +122,7 @@ void ControlToolbar::UpdateAccountControls()
     preferencesButton->setEnabled (productsManager == nullptr
                                    || (productsManager->GetCurrentDownload() == nullptr && productsManager->GetCurrentInstall() == nullptr
                                        && productsManager->GetCurrentUninstall() == nullptr));
-    cartButton->setVisible (! client->GetCartProductIDs().isEmpty());
+    cartButton->setVisible (! cartRead || ! client->GetCartProductIDs().isEmpty());
     updateButton->setVisible (productsManager != nullptr && productsManager->IsSelfUpdateReady());
 
     const auto roles = client->GetUserInfo().roles;
@@ -227,7 +227,12 @@ void ControlToolbar::actionListenerCallback (const juce::String& message)
         userNameLabel->setText (ZTInternet::getInstance()->GetUserInfo().email, juce::dontSendNotification);
     else if (message == "login_failed")
         userNameLabel->setText ({}, juce::dontSendNotification);
-    else if (message == "cart_price_updated" || message == "cart_contents" || message == "PM_DM_READY_TO_INSTALL"
+    else if (message == "cart_contents")
+    {
+        cartRead = true;
+        UpdateAccountControls();
+    }
+    else if (message == "cart_price_updated" || message == "PM_DM_READY_TO_INSTALL"
              || message == "PM_STARTING_INSTALLATION_OR_UNINSTALLATION" || message == "PM_DONE_INSTALLING")
         UpdateAccountControls();
 }

@@ -33,7 +33,8 @@ public:
     /** Stops listening to the manager and forgets it, before the manager goes. */
     void DetachProductsManager();
 
-    /** Refreshes enabling, visibility and the developer mark from the manager and the store. */
+    /** Refreshes enabling, visibility and the developer mark from the manager and the store.
+        The cart button goes only with a cart read empty: one that could not be read is not. */
     void UpdateAccountControls();
 
     void paint (juce::Graphics&) override;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<DMPrefsDialog> preferencesDialog;
     ProductsManager* productsManager;
     bool isDeveloperAccount = false;
+    bool cartRead = false;      // a cart reply came: until then the cart is unknown, not empty
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlToolbar)
 };

@@ -69,7 +69,10 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "full_catalog_received")
         return managerMode ? Row { t ("Retrieved The Catalog"), Mode::final } : unchangedActivity;
 
-    if (m == "user_getProducts_fail" || m == "catalog_getInfo_fail")
+    // Every fetch of the start-up that failed says so, and its line stays against the steps after
+    // it: the prices, the cart and the notifications as much as the library and the catalog.
+    if (m == "user_getProducts_fail" || m == "catalog_getInfo_fail" || m == "user_getStoreView_fail"
+        || m == "cart_fail" || m == "notifications_fail")
         return { juce::translate (exchangeFailedText), Mode::final, false, true, {}, true };
     if (m == "plugin_downloaded")           return unchangedActivity;
 

@@ -10,6 +10,8 @@
 #include "dialogs/product/EULA.h"
 #include "dialogs/product/FirstTimeInstallDlg.h"
 #include "dialogs/product/LoginWindow.h"
+#include "views/BannerAd.h"
+#include "views/ControlToolbar.h"
 #include "views/MyTextDrawableButton.h"
 #include "views/ProductListToolbar.h"
 #include "views/ProductListView.h"
@@ -212,6 +214,38 @@ struct Road : ::testing::Test
     {
         auto* strip = dynamic_cast<WebStatusNoticeWindow*> (main->GetStatusStrip());
         return strip != nullptr && strip->isShowing() && strip->getHeight() > 0 ? strip->GetNoticeText() : juce::String();
+    }
+
+    /** What the banner column shows besides its picture: its buttons and its price lines, in order. */
+    juce::String bannerShows()
+    {
+        auto* banner = dynamic_cast<BannerAd*> (main->GetBanner());
+
+        if (banner == nullptr || ! banner->isShowing())
+            return "(no banner)";
+
+        juce::StringArray shown;
+
+        for (auto* name : { "LearnMore", "AddToCart" })
+            if (auto& button = banner->GetButton (name); button.isShowing())
+                shown.add (button.getButtonText());
+
+        for (auto* label : { &banner->GetPriceLabel(), &banner->GetSalePriceLabel(), &banner->GetSaleEndsLabel() })
+            if (label->isShowing())
+                shown.add (label->getText());
+
+        return shown.joinIntoString (" | ");
+    }
+
+    /** The top bar's cart button and the count its badge paints. */
+    juce::String cartShows()
+    {
+        auto* bar = dynamic_cast<ControlToolbar*> (main->GetControlToolbar());
+
+        if (bar == nullptr || ! bar->GetCartButton().isShowing())
+            return "(no cart button)";
+
+        return "cart button, " + juce::String (ZTInternet::getInstance()->GetCartProductIDs().size()) + " in the cart";
     }
 
     juce::String bulkText() { return listToolbar().GetBulkButton().isVisible() ? listToolbar().GetBulkButton().getButtonText() : "(no bulk button)"; }

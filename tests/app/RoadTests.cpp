@@ -7,9 +7,6 @@
 // <build>/tests/app/screenshots/.
 #include "RoadFixture.h"
 #include "WindowHints.h"
-
-#include "views/BannerAd.h"
-
 namespace olvane::test
 {
 TEST_F (Road, ANewUserSignsInInstallsUninstallsAndClosesTheWindow)
@@ -155,30 +152,6 @@ TEST_F (Road, AfterSigningInAndQuittingTheNextStartListsTheProductsWithoutTheSto
     window.reset();
 }
 
-namespace
-{
-/** What the banner column shows besides its picture: its buttons and its price lines, in order. */
-juce::String bannerShows (MainComponent& main)
-{
-    auto* banner = dynamic_cast<BannerAd*> (main.GetBanner());
-
-    if (banner == nullptr || ! banner->isShowing())
-        return "(no banner)";
-
-    juce::StringArray shown;
-
-    for (auto* name : { "LearnMore", "AddToCart" })
-        if (auto& button = banner->GetButton (name); button.isShowing())
-            shown.add (button.getButtonText());
-
-    for (auto* label : { &banner->GetPriceLabel(), &banner->GetSalePriceLabel(), &banner->GetSaleEndsLabel() })
-        if (label->isShowing())
-            shown.add (label->getText());
-
-    return shown.joinIntoString (" | ");
-}
-} // namespace
-
 TEST_F (Road, RefreshKeepsTheBannersButtonsAndPrices)
 {
     {
@@ -192,8 +165,8 @@ TEST_F (Road, RefreshKeepsTheBannersButtonsAndPrices)
     signInThroughTheLoginWindow();
 
     // The first notification is the sale of a catalog product: its link, its cart button, its prices.
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return bannerShows (*main).contains ("Normal price: "); }, 30000)) << bannerShows (*main);
-    const auto signedIn = bannerShows (*main);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return bannerShows().contains ("Normal price: "); }, 30000)) << bannerShows();
+    const auto signedIn = bannerShows();
     EXPECT_TRUE (signedIn.startsWith ("LearnMore | Add to Cart | Normal price: ")) << signedIn;
     EXPECT_TRUE (signedIn.contains ("Spring Sale: On sale for ")) << signedIn;
     shoot ("12-banner-after-signing-in");
@@ -206,7 +179,7 @@ TEST_F (Road, RefreshKeepsTheBannersButtonsAndPrices)
         ASSERT_TRUE (click (listToolbar().GetRefreshButton()));
         ASSERT_TRUE (events.waitFor ("notifications_received", 45000)) << events.getMessages().joinIntoString (", ");
         ASSERT_TRUE (EventRecorder::deliverQueued());
-        EXPECT_EQ (bannerShows (*main), signedIn) << "after Refresh " << refresh;
+        EXPECT_EQ (bannerShows(), signedIn) << "after Refresh " << refresh;
     }
 
     shoot ("12-banner-after-two-refreshes");

@@ -1,6 +1,7 @@
 // The start-up's fetch failing in each way a store reply can fail, through the program's own window
 // after a sign-in typed into its login window: the user sees the failure, the start-up scene goes,
-// what the user already had stays listed, and Refresh fetches again.
+// what the user already had stays listed (the cart and the banner as they were), and Refresh
+// fetches again.
 #include "RoadFixture.h"
 
 #include "store/ZTInternetTestAccess.h"
@@ -13,6 +14,7 @@ struct FailedReply
     const char* failEvent;
     const char* nextStepEvent;      // what the start-up does at once after the failure
     std::function<void (StoreServerFixture&)> failNext;   // the next such reply fails
+    const char* kept = "";          // what the failure leaves as the user saw it: "cart" or "banner"
 };
 
 inline void PrintTo (const FailedReply& c, std::ostream* os) { *os << c.name; }
@@ -33,6 +35,12 @@ const FailedReply failedReplies[] = {
       [] (auto& s) { s.pauseBody ("GET", "/api/v3/library", 600000, 1); } },
     { "CatalogNotJson", "catalog_getInfo_fail", "cart_contents",
       [] (auto& s) { s.forceStatus ("GET", "/api/products", 200, 1, htmlPage); } },
+    { "Prices500", "user_getStoreView_fail", "cart_contents",
+      [] (auto& s) { s.forceStatus ("GET", "/api/me/product-prices", 500, 1); } },
+    { "CartNotJson", "cart_fail", "notifications_received",
+      [] (auto& s) { s.forceStatus ("GET", "/api/cart", 200, 1, htmlPage); }, "cart" },
+    { "NotificationsCut", "notifications_fail", "notifications_fail",
+      [] (auto& s) { s.forceStatus ("GET", "/api/notifications", 200, 1, cutPage); }, "banner" },
 };
 
 std::string failedReplyName (const ::testing::TestParamInfo<FailedReply>& param)
@@ -66,6 +74,13 @@ struct StartupFailure : Road, ::testing::WithParamInterface<FailedReply>
     bool startUpEnded()
     {
         return EventRecorder::pumpUntil ([this] { return log.containsSubstring ("Get Notifications API Result Code = "); }, 45000);
+    }
+
+    /** What the case's failure must leave as it was. */
+    juce::String keptPart()
+    {
+        const juce::String kept (GetParam().kept);
+        return kept == "cart" ? cartShows() : kept == "banner" ? bannerShows() : juce::String();
     }
 
     void pressRefresh()
@@ -124,6 +139,10 @@ TEST_P (StartupFailure, IsShownEndsTheStartUpSceneKeepsTheListAndRefreshFetchesA
         EXPECT_EQ (list().GetEmptyListText(), ProductListView::updateFailedText);
     }
 
+    // A cart not read is not an empty cart: its button stays.
+    if (juce::String (c.kept) == "cart")
+        EXPECT_EQ (cartShows(), "cart button, 0 in the cart");
+
     shoot ("failure-" + juce::String (c.name) + "-new-account");
 
     // Refresh fetches the whole start-up again, and the list arrives.
@@ -133,13 +152,21 @@ TEST_P (StartupFailure, IsShownEndsTheStartUpSceneKeepsTheListAndRefreshFetchesA
         << tileNames().joinIntoString (", ") << "\n" << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
     ASSERT_TRUE (startUpEnded());
     const auto listed = tileNames();
+    const auto keptBefore = keptPart();
 
-    // The same failure with a list: the list stays as it was, and the failure shows.
+    if (juce::String (c.kept) == "cart")
+        EXPECT_EQ (keptBefore, "cart button, 1 in the cart");
+    else if (juce::String (c.kept) == "banner")
+        EXPECT_TRUE (keptBefore.startsWith ("LearnMore | Add to Cart | ")) << keptBefore;
+
+    // The same failure with a list: the list, the cart and the banner stay as they were, and the
+    // failure shows.
     failWhile ([this] { pressRefresh(); });
     EXPECT_EQ (stripShows(), WebStatusNoticeWindow::exchangeFailedText);
     ASSERT_TRUE (startUpEnded());
     ASSERT_TRUE (EventRecorder::deliverQueued());
     EXPECT_EQ (tileNames(), listed);
+    EXPECT_EQ (keptPart(), keptBefore);
     shoot ("failure-" + juce::String (c.name) + "-with-a-list");
 }
 

@@ -130,7 +130,7 @@ TEST_F (StatusStrip, AFailedFetchStaysInSightAgainstTheStepsThatFollowIt)
 {
     const juce::String failed = WebStatusNoticeWindow::exchangeFailedText;
 
-    for (auto* failure : { "user_getProducts_fail", "catalog_getInfo_fail" })
+    for (auto* failure : { "user_getProducts_fail", "catalog_getInfo_fail", "user_getStoreView_fail", "cart_fail", "notifications_fail" })
     {
         SCOPED_TRACE (failure);
         strip.actionListenerCallback (failure);
