@@ -95,12 +95,14 @@ void MainWindow::resized()
 {
     DocumentWindow::resized();
     SizeLimitsChanged();
+    sizeLimits.WindowMovedOrResized();
 }
 
 void MainWindow::moved()
 {
     DocumentWindow::moved();
     SizeLimitsChanged();
+    sizeLimits.WindowMovedOrResized();
 }
 
 void MainWindow::closeButtonPressed()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "framework/plugin/XSizeLimitsWatch.h"
+#include "app/MainWindowSizeLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +9,8 @@
     system as the window is made. The close button goes through the main component's quit guard,
     and becoming the active window asks the store for the cart while the user is signed in.
     Its size limits reach the window manager and hold, whoever rewrites the window's size hints
-    (JUCE does at its own moments); a size from outside them (a window manager that ignores the
+    (JUCE does at its own moments), short of a fight with a client that takes them out after every
+    write (see MainWindowSizeLimits); a size from outside them (a window manager that ignores the
     limits, another program's request) is taken back to the nearest size within.
     Message thread only. */
 class MainWindow : public juce::DocumentWindow,
@@ -31,11 +32,14 @@ public:
     void resized() override;
     void moved() override;
 
+    /** Whether the size hints were left to another client that kept taking the limits out. */
+    bool SizeLimitsGivenUp() const noexcept                 { return sizeLimits.HasGivenUp(); }
+
 private:
     void handleAsyncUpdate() override;
     juce::Rectangle<int> withinLimits (juce::Rectangle<int> bounds);
 
-    XSizeLimitsWatch sizeLimits;
+    MainWindowSizeLimits sizeLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

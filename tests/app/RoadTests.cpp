@@ -7,6 +7,7 @@
 // <build>/tests/app/screenshots/.
 #include "RoadFixture.h"
 #include "WindowHints.h"
+
 namespace olvane::test
 {
 TEST_F (Road, ANewUserSignsInInstallsUninstallsAndClosesTheWindow)
@@ -323,6 +324,46 @@ TEST_F (Road, TheSizeHintsCarryTheWindowsLimitsWhoeverWritesThem)
     EXPECT_TRUE (hintsCarry (wide)) << sizeHintLimits (windowId);
     EXPECT_EQ (afterJucesOwnWrite (wide), wide);
     shoot ("11-size-hints-with-the-banner");
+    window.reset();
+}
+
+TEST_F (Road, AClientThatTakesTheSizeLimitsOutAfterEveryWriteGetsOnlyAFewAnswers)
+{
+    AcceptLicence licence;
+    openWindowWithoutStore();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->isShowing() && window->getPeer() != nullptr; }, 5000));
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    const juce::String narrow ("min 1024x830 max 2000x2000");
+    auto hintsCarry = [&] (const juce::String& limits) { return EventRecorder::pumpUntil ([&] { return sizeHintLimits (windowId) == limits; }); };
+    ASSERT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+
+    // An ordinary rewrite without the limits is answered.
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+
+    // A client that takes them out after every write: each round lets the window's watch hear
+    // the last removal and answer it, and the client hear that answer. Without a bound every
+    // round is one more answer.
+    HintsStripper stripper (windowId);
+    ASSERT_TRUE (stripper.strip());
+    constexpr int rounds = 40;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        ASSERT_TRUE (EventRecorder::deliverQueued());
+        stripper.answerWrites();
+    }
+
+    EXPECT_LE (stripper.restorationsHeard(), MainWindowSizeLimits::maxAnswersInBurst);
+    EXPECT_TRUE (window->SizeLimitsGivenUp());
+    EXPECT_EQ (sizeHintLimits (windowId), "min none max none") << "left to the other client";
+
+    // The window's own next resize puts the limits back, and an ordinary rewrite is answered again.
+    window->setSize (1100, 900);
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    EXPECT_FALSE (window->SizeLimitsGivenUp());
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
     window.reset();
 }
 

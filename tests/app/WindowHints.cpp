@@ -107,4 +107,67 @@ int HintsWrites::count()
 
     return writes;
 }
+
+HintsStripper::HintsStripper (unsigned long windowId) : display (XOpenDisplay (nullptr)), window (windowId)
+{
+    if (display != nullptr)
+    {
+        XSelectInput (static_cast<Display*> (display), (Window) window, PropertyChangeMask);
+        XSync (static_cast<Display*> (display), False);
+    }
+}
+
+HintsStripper::~HintsStripper()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+bool HintsStripper::strip()
+{
+    auto* d = static_cast<Display*> (display);
+
+    if (d == nullptr)
+        return false;
+
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (d, (Window) window, &attributes);
+    XSizeHints hints {};
+    hints.flags = USSize | USPosition;
+    hints.x = attributes.x;
+    hints.y = attributes.y;
+    hints.width = attributes.width;
+    hints.height = attributes.height;
+    XSetWMNormalHints (d, (Window) window, &hints);
+    XSync (d, False);
+    return true;
+}
+
+void HintsStripper::answerWrites()
+{
+    auto* d = static_cast<Display*> (display);
+
+    if (d == nullptr)
+        return;
+
+    XSync (d, False);
+    bool written = false;
+
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+        written = written || (event.type == PropertyNotify && event.xproperty.window == (Window) window
+                              && event.xproperty.atom == XA_WM_NORMAL_HINTS);
+    }
+
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (written && XGetWMNormalHints (d, (Window) window, &hints, &supplied) != 0 && (hints.flags & (PMinSize | PMaxSize)) != 0)
+    {
+        ++restorations;
+        strip();
+    }
+}
 } // namespace olvane::test

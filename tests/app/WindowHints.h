@@ -34,4 +34,30 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (HintsWrites)
 };
+/** Another client that wants the window freely sized: it takes the size limits out of the
+    window's size hints, and again after every write it hears that put them back. Its own
+    connection; it acts only when asked to read what it heard, so a test decides its pace. */
+class HintsStripper
+{
+public:
+    explicit HintsStripper (unsigned long windowId);
+    ~HintsStripper();
+
+    /** Takes the limits out once; false without a display. */
+    bool strip();
+
+    /** Reads the writes of the hints heard so far: when the hints carry limits again, counts
+        that and takes them out once more. */
+    void answerWrites();
+
+    /** How often it found the limits put back. */
+    int restorationsHeard() const noexcept    { return restorations; }
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+    int restorations = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (HintsStripper)
+};
 } // namespace olvane::test
