@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "app/MainWindowSizeLimits.h"
+#include "framework/plugin/XSizeLimitsWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +10,7 @@
     and becoming the active window asks the store for the cart while the user is signed in.
     Its size limits reach the window manager and hold, whoever rewrites the window's size hints
     (JUCE does at its own moments), short of a fight with a client that takes them out after every
-    write (see MainWindowSizeLimits); a size from outside them (a window manager that ignores the
+    write (see XSizeLimitsWatch); a size from outside them (a window manager that ignores the
     limits, another program's request) is taken back to the nearest size within.
     Message thread only. */
 class MainWindow : public juce::DocumentWindow,
@@ -39,7 +39,7 @@ private:
     void handleAsyncUpdate() override;
     juce::Rectangle<int> withinLimits (juce::Rectangle<int> bounds);
 
-    MainWindowSizeLimits sizeLimits;
+    XSizeLimitsWatch sizeLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

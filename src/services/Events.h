@@ -36,6 +36,7 @@ inline constexpr const char* userGetStoreViewFail   = "user_getStoreView_fail";
 // Store client: cart, orders and reviews
 inline constexpr const char* cartContents           = "cart_contents";
 inline constexpr const char* cartPriceUpdated       = "cart_price_updated";
+inline constexpr const char* cartFail               = "cart_fail";
 inline constexpr const char* buyingProductPrefix    = "buying_Product_";
 inline constexpr const char* boughtProductPrefix    = "bought_Product_";
 inline constexpr const char* failedToBuyProductPrefix = "failed_To_Buy_Product_";
@@ -61,6 +62,7 @@ inline constexpr const char* publishSuccess         = "publish_success";
 inline constexpr const char* publishFailed          = "publish_failed";
 inline constexpr const char* notificationsReceived  = "notifications_received";
 inline constexpr const char* noNotificationsReceived = "no_notifications_received";
+inline constexpr const char* notificationsFail      = "notifications_fail";
 
 // Catalog
 inline constexpr const char* catalogReceived        = "catalog_received";

@@ -18,9 +18,6 @@ juce::String textOf (const juce::var& object, const char* key)
     return value.isVoid() ? juce::String() : value.toString();
 }
 
-/** A notifications reply that could not be read: the list stays as it was, and the window says
-    the exchange failed. */
-const juce::String notificationsFailEvent ("notifications_fail");
 } // namespace
 
 //==============================================================================
@@ -295,7 +292,7 @@ void ZTInternet::Thread_Handle_Notifications()
         if (openRequest (getNotificationsRequest, "Get Notifications API") == OpenResult::failed)
         {
             juce::Logger::writeToLog ("Bad request for getNotificationsRequest Thread_Handle_Notifications -> Possibly bad access token or no internet");
-            queueEvent (notificationsFailEvent);
+            queueEvent (Events::notificationsFail);
         }
     }
     else if (auto reply = takeReply (getNotificationsRequest))
@@ -328,7 +325,7 @@ void ZTInternet::Thread_Handle_Notifications()
         {
             // Cut off, fallen silent, not the list, or another status.
             juce::Logger::writeToLog ("Get Notifications API: the reply could not be read as the notifications");
-            queueEvent (notificationsFailEvent);
+            queueEvent (Events::notificationsFail);
         }
     }
 }

@@ -16,9 +16,6 @@ juce::String idsForPath (const juce::StringArray& productIDs)
     return escaped.joinIntoString (",");
 }
 
-/** A cart reply that could not be read (no connection, another status, a body that is not the
-    cart): the cart stays as it was read last, and the window says the exchange failed. */
-const juce::String cartFailEvent ("cart_fail");
 } // namespace
 
 //==============================================================================
@@ -94,7 +91,7 @@ void ZTInternet::Thread_Handle_CartRequest()
         if (openRequest (cartRequest, "Cart API") == OpenResult::failed)
         {
             juce::Logger::writeToLog ("Bad request for Thread_Handle_CartRequest -> Possibly bad access token or no internet");
-            queueEvent (cartFailEvent);
+            queueEvent (Events::cartFail);
             runNextAction();
         }
 
@@ -139,7 +136,7 @@ void ZTInternet::Thread_Handle_CartRequest()
     else
     {
         juce::Logger::writeToLog ("Cart API: the reply could not be read as the cart");
-        queueEvent (cartFailEvent);
+        queueEvent (Events::cartFail);
     }
 
     finishRequest (cartRequest);

@@ -354,7 +354,7 @@ TEST_F (Road, AClientThatTakesTheSizeLimitsOutAfterEveryWriteGetsOnlyAFewAnswers
         stripper.answerWrites();
     }
 
-    EXPECT_LE (stripper.restorationsHeard(), MainWindowSizeLimits::maxAnswersInBurst);
+    EXPECT_LE (stripper.restorationsHeard(), XSizeLimitsWatch::maxAnswersInBurst);
     EXPECT_TRUE (window->SizeLimitsGivenUp());
     EXPECT_EQ (sizeHintLimits (windowId), "min none max none") << "left to the other client";
 

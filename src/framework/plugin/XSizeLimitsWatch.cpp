@@ -12,7 +12,7 @@ namespace
 // A WM_SIZE_HINTS property: flags, x, y, width, height, minimum width and height, maximum width and
 // height, then the increments, aspects, base size and gravity the watch leaves as written.
 constexpr unsigned long xSizeLimitsHintCount = 18;
-enum XSizeLimitsHintIndex { flagsIndex = 0, minWidthIndex = 5, minHeightIndex, maxWidthIndex, maxHeightIndex };
+enum XSizeLimitsHintIndex { flagsIndex = 0, minWidthIndex = 5 };
 constexpr long xSizeLimitsFlags = PMinSize | PMaxSize;
 
 juce::Rectangle<int> xSizeLimitsPhysical (juce::ComponentPeer& peer, juce::Rectangle<int> size)
@@ -70,15 +70,38 @@ struct XSizeLimitsWatch::Connection
 
     /** Each check reads the hints, and its round trip may take in further events: those are read
         here too, since the socket no longer wakes the loop for them. A write of the watch's own
-        finds the limits in place at its next check, so this ends once nobody else writes. */
+        finds the limits in place at its next check, so this ends once nobody else writes; a
+        watch that gave up only takes the events in. */
     void serve()
     {
         while (hintsWritten())
-            putLimitsBack();
+            if (! gaveUp)
+                putLimitsBack (true);
+    }
+
+    /** Another write's answer is counted: the last of a burst leaves the hints alone instead. */
+    bool mayAnswer()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (answersInBurst > 0 && now - lastAnswerMs >= burstGapMs)
+            answersInBurst = 0;
+
+        if (answersInBurst >= maxAnswersInBurst)
+        {
+            gaveUp = true;
+            juce::Logger::writeToLog ("Size limits: another client takes the size limits out of the window's size hints "
+                                      "as often as they are put back; they are left to it until the window moves or is resized");
+            return false;
+        }
+
+        ++answersInBurst;
+        lastAnswerMs = now;
+        return true;
     }
 
     /** Puts the limits into the hints as they are now, when they lack them. */
-    void putLimitsBack()
+    void putLimitsBack (bool answeringAnotherWrite)
     {
         std::array<long, xSizeLimitsHintCount> hints {};
 
@@ -97,6 +120,9 @@ struct XSizeLimitsWatch::Connection
             && std::equal (limits.begin(), limits.end(), hints.begin() + minWidthIndex))
             return;
 
+        if (answeringAnotherWrite && ! mayAnswer())
+            return;
+
         hints[flagsIndex] |= xSizeLimitsFlags;
         std::copy (limits.begin(), limits.end(), hints.begin() + minWidthIndex);
 
@@ -106,9 +132,19 @@ struct XSizeLimitsWatch::Connection
         x11->xFlush (display);
     }
 
+    /** A change of the window's own: a new burst, and limits given up on are put back. */
+    void rearm()
+    {
+        answersInBurst = 0;
+        gaveUp = false;
+    }
+
     ::Display* display = nullptr;
     ::Window window = 0;
     juce::Rectangle<int> minimum, maximum;      // physical pixels
+    int answersInBurst = 0;
+    juce::uint32 lastAnswerMs = 0;
+    bool gaveUp = false;
 };
 
 XSizeLimitsWatch::XSizeLimitsWatch() = default;
@@ -148,7 +184,25 @@ bool XSizeLimitsWatch::Hold (juce::ComponentPeer& peer, juce::Rectangle<int> min
 
     connection->minimum = smallest;
     connection->maximum = wanted;
-    connection->putLimitsBack();
+    connection->rearm();
+    connection->putLimitsBack (false);
     connection->serve();
     return true;
+}
+
+void XSizeLimitsWatch::WindowMovedOrResized()
+{
+    if (connection == nullptr || connection->window == 0)
+        return;
+
+    const bool hadGivenUp = connection->gaveUp;
+    connection->rearm();
+
+    if (hadGivenUp)
+        connection->putLimitsBack (false);
+}
+
+bool XSizeLimitsWatch::HasGivenUp() const noexcept
+{
+    return connection != nullptr && connection->gaveUp;
 }
