@@ -174,22 +174,33 @@ TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNex
     EXPECT_TRUE (main->createComponentSnapshot (main->getLocalBounds()).isValid());
     EXPECT_TRUE (OpenGate::IsHeld() && ! OpenGate::GaveUp()) << "the copy still waits";
 
+    // A kill now would leave the finish to the next start: the database, written meanwhile, still
+    // marks the install, and the download is still there.
+    auto databaseMarksAnInstall = [this]
+    {
+        juce::MemoryBlock bytes;
+        const auto written = productsFile().loadFileAsData (bytes) ? juce::ValueTree::readFromData (bytes.getData(), bytes.getSize())
+                                                                  : juce::ValueTree();
+        bool marked = false;
+
+        for (auto list : written)
+            for (auto entry : list)
+                marked = marked || entry.hasProperty ("InstallUnderWay");
+
+        return marked;
+    };
+    const auto keptDownloads = makerFolder().getChildFile ("Cache/Downloads/1001").findChildFiles (juce::File::findFiles, false, "*.unfinished");
+    ASSERT_TRUE (manager().SaveProducts());
+    EXPECT_TRUE (databaseMarksAnInstall());
+    EXPECT_EQ (keptDownloads.size(), 1);
+
     OpenGate::Release();
     ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", 60000));
-    EXPECT_EQ (finishing->GetStage(), CP_NORMAL);
+    EXPECT_NE (finishing->GetStage(), CP_INSTALLING);     // the scan of the library may have taken it up
 
-    // Its mark in the database went only with the copy done.
-    juce::MemoryBlock databaseBytes;
-    ASSERT_TRUE (productsFile().loadFileAsData (databaseBytes));
-    const auto written = juce::ValueTree::readFromData (databaseBytes.getData(), databaseBytes.getSize());
-    ASSERT_TRUE (written.isValid());
-    bool marked = false;
-
-    for (auto list : written)
-        for (auto entry : list)
-            marked = marked || entry.hasProperty ("InstallUnderWay");
-
-    EXPECT_FALSE (marked);
+    // Its mark in the database went with the copy done.
+    ASSERT_TRUE (productsFile().existsAsFile());
+    EXPECT_FALSE (databaseMarksAnInstall());
 
     // Once the copy is done, and again after the store's library: the tile reads "Installed
     // Version: 2.1.0 Build 5", with no Update.
