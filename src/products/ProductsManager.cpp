@@ -428,7 +428,11 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
     }
     else if (message.contains ("Installed_"))
     {
-        mCurrentInstall = nullptr;
+        // A product that finished an install the last run left (at the start, outside the queue)
+        // does not end the install running meanwhile.
+        if (mCurrentInstall != nullptr && mCurrentInstall->GetProductID() == id)
+            mCurrentInstall = nullptr;
+
         finishFrom (mInstallQueue, false, "Finished install");
     }
     else if (message.contains ("Install_Failed_"))

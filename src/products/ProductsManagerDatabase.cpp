@@ -295,7 +295,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     const auto firstProducts = GetNumProducts() == 0;
     std::vector<const LoadedEntry*> added;
     added.reserve (loaded.size());
-    bool finishedInstalls = false;
+    bool finishingInstalls = false;
 
     for (auto& entry : loaded)
     {
@@ -309,7 +309,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
         if (! entry.keep)
             continue;
 
-        finishedInstalls = entry.product->FinishLoading (downloadsFolderExists) || finishedInstalls;
+        finishingInstalls = entry.product->FinishLoading (downloadsFolderExists) || finishingInstalls;
         AddToProducts (entry.product.get(), false);
         added.push_back (&entry);
 
@@ -319,15 +319,17 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
 
     RouteLoadedProducts (std::move (routes));
 
+    // An install the last run did not live to end is finished on its product's own thread: its
+    // copies may take seconds, which the window's start does not wait for. The product reads as
+    // installing meanwhile.
+    for (auto* entry : added)
+        entry->product->StartInterruptedInstallFinish();
+
     if (mProducts.isEmpty())
         return false;
 
-    // An install finished just now changed what its product reads since the loading threads
-    // looked, and what the database says of it.
-    if (finishedInstalls)
-        SaveProductsSoon();
-
-    if (! firstProducts || finishedInstalls || ! ShowLoadedView (added))
+    // A product with an install to finish reads otherwise than the loading threads saw it.
+    if (! firstProducts || finishingInstalls || ! ShowLoadedView (added))
     {
         BuildCurrentView();
         SortCurrentView();

@@ -227,11 +227,20 @@ public:
     [[nodiscard]] juce::StringArray TakeEventIDsForOwner();
 
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
-        product, finishes an install that the program did not live to finish (see
-        FinishInterruptedInstall), and deletes the partial downloads of its plug-ins unless the
-        caller knows there are none (downloadsFolderExists false). True when it finished an
-        install: what the product reads changed since DetectLoaded, and the database is behind. */
+        product, readies the finish of an install that the program did not live to finish (the
+        product then reads as installing until StartInterruptedInstallFinish has done it on the
+        install thread), and deletes the partial downloads of its plug-ins unless the caller knows
+        there are none (downloadsFolderExists false). True when an install is to be finished: what
+        the product reads changed since DetectLoaded. */
     bool FinishLoading (bool downloadsFolderExists);
+
+    /** Starts the finish FinishLoading readied, once the owner listens to the product: the whole
+        plug-in downloads are copied into place on the install thread (a 2 GB file takes seconds,
+        which the window's start must not wait for), "Installed_" follows when it put them in place,
+        "CP_StageChanged" in every case. The database entry keeps its mark of an install under way
+        until the copies are done, so that a program ended meanwhile leaves the finish to the next
+        start. Nothing when none was readied. Owner's thread. */
+    void StartInterruptedInstallFinish();
 
     //==============================================================================
     // Downloads of the product's files (message thread, except HasAllFiles from a scan)
@@ -269,8 +278,11 @@ public:
         downloads it left in the cache: their data files are put in place and their builds
         recorded, so that the product reads as installed instead of offering the same update
         again. False when nothing was finished (the installer did not finish, or no whole download
-        is left: the product then offers its update as before). Owner's thread, at load. */
-    bool FinishInterruptedInstall();
+        is left: the product then offers its update as before, or the thread was asked to end
+        between two files). installedFrom gets the records whose whole downloads were put in
+        place; they are deleted once the database says so. The install thread, started by
+        StartInterruptedInstallFinish. */
+    bool FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom);
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
     /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
     void CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder = {});
@@ -392,6 +404,11 @@ private:
 
     // Read from the database entry by Load and taken by FinishLoading, under the same rule.
     bool interruptedInstall = false;
+
+    // Set by FinishLoading on the owner's thread and taken by the install thread that
+    // StartInterruptedInstallFinish starts; the install thread's start orders the two.
+    std::atomic<bool> finishPending { false };
+    void FinishInterruptedInstallThreadRun();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
 };

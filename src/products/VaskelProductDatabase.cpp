@@ -47,6 +47,7 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
 
     DetectLoaded (search);
     FinishLoading (downloadsFolderExists);
+    StartInterruptedInstallFinish();
     return true;
 }
 
@@ -84,13 +85,30 @@ bool VaskelProduct::FinishLoading (bool downloadsFolderExists)
     if (! eventIDsAtLoad.isEmpty())
         RouteEventIDs (std::exchange (eventIDsAtLoad, {}));
 
-    // Before the partial downloads go: it installs from the whole ones.
-    const auto finished = std::exchange (interruptedInstall, false) && FinishInterruptedInstall();
+    bool finishing = false;
 
+    if (std::exchange (interruptedInstall, false))
+    {
+        // The installer did not get to its end: the product offers its update, as it should.
+        if (AppNeedsUpdate())
+        {
+            log ("VaskelProduct::FinishInterruptedInstall - the install of " + CurrentName() + " ended before its installer finished");
+        }
+        else
+        {
+            // The database keeps saying that an install is under way until its copies are done.
+            installUnderWay = true;
+            finishPending = true;
+            SetNewStage (CP_INSTALLING);
+            finishing = true;
+        }
+    }
+
+    // The whole downloads the finish installs from stay: only parts go.
     if (downloadsFolderExists)
         DeletePartialPluginDownloads();
 
-    return finished;
+    return finishing;
 }
 
 juce::StringArray VaskelProduct::TakeEventIDsForOwner()

@@ -23,6 +23,29 @@ bool startsWithEvent (const juce::String& message, const char* prefix)
 {
     return message.contains (prefix);
 }
+
+/** What a failed download says of the disk its file was written to: when the disk cannot take
+    the whole file (a write that failed for lack of space, whose part the store client has deleted
+    again by now), that it is full and where; nothing otherwise. */
+juce::String downloadDiskFullNote (const juce::File& download, juce::int64 fileSize)
+{
+    if (download == juce::File())
+        return {};
+
+    auto folder = download.getParentDirectory();
+
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    const auto free = folder.getBytesFreeOnVolume();
+    const auto needed = juce::jmax ((juce::int64) 1, fileSize);
+
+    if (free >= needed)
+        return {};
+
+    return " The disk is full: " + folder.getFullPathName() + " has " + juce::File::descriptionOfSizeInBytes (free)
+         + " free and the file needs " + juce::File::descriptionOfSizeInBytes (needed) + ".";
+}
 } // namespace
 
 //==============================================================================
@@ -444,9 +467,16 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
             return;
 
         if (isInstaller)
-            FailDownload ("Failed to download installer file. Cancelling all downloads for this product.");
+        {
+            FailDownload ("Failed to download installer file." + downloadDiskFullNote (InstallerCacheFile(), GetInstallerRecord().download_size)
+                          + " Cancelling all downloads for this product.");
+        }
         else if (pluginIndex >= 0)
-            FailDownload ("Failed to download plugin file (" + plugin.productID + "). Cancelling all downloads for this product.");
+        {
+            const auto file = catalog != nullptr ? catalog->GetUnfinishedDownloadFile (plugin, false) : juce::File();
+            FailDownload ("Failed to download plugin file (" + plugin.productID + ")." + downloadDiskFullNote (file, plugin.download_size)
+                          + " Cancelling all downloads for this product.");
+        }
     }
     else if (startsWithEvent (message, "download_started_file_"))
     {

@@ -187,8 +187,53 @@ void VaskelProduct::StartInstall()
     SetNewStage (CP_NORMAL);
 }
 
+void VaskelProduct::StartInterruptedInstallFinish()
+{
+    if (finishPending.load())
+        startThread();
+}
+
+void VaskelProduct::FinishInterruptedInstallThreadRun()
+{
+    auto name = CurrentName();
+    log ("VaskelProduct::FinishInterruptedInstallThreadRun - " + name);
+    send ("Installing_");
+
+    juce::Array<ProductRecord> installedFrom;
+    const auto finished = FinishInterruptedInstall (installedFrom);
+
+    // Ended before its copies were done (the program closes): the mark stays in the database, and
+    // the next start finishes the install from the downloads, which stay for it.
+    if (threadShouldExit())
+    {
+        log ("VaskelProduct::FinishInterruptedInstallThreadRun - " + name + " is left to the next start");
+        SetNewStage (CP_NORMAL);
+        return;
+    }
+
+    installUnderWay = false;
+    SetNewStage (CP_NORMAL);
+
+    // The downloads go only once the database no longer sends the next start to them.
+    auto* productOwner = owner.load();
+    const bool saved = productOwner == nullptr || productOwner->SaveProducts();
+
+    if (! saved)
+        log ("VaskelProduct::FinishInterruptedInstallThreadRun - the product database could not be written");
+
+    if (saved)
+        for (auto& item : installedFrom)
+            DeleteCachedDownload (item);
+
+    if (finished)
+        send ("Installed_");
+}
+
 void VaskelProduct::run()
 {
+    if (finishPending.exchange (false))
+        return FinishInterruptedInstallThreadRun();
+
     auto current = GetStage();
 
     if (current == CP_WAITING_TO_INSTALL)
@@ -356,17 +401,9 @@ void VaskelProduct::TakeInstalledPluginFile (int index, ProductRecord item)
     StoreInPluginCatalogs (item, false);
 }
 
-bool VaskelProduct::FinishInterruptedInstall()
+bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom)
 {
     auto name = CurrentName();
-
-    // The installer did not get to its end: the product offers its update, as it should.
-    if (AppNeedsUpdate())
-    {
-        log ("VaskelProduct::FinishInterruptedInstall - the install of " + name + " ended before its installer finished");
-        return false;
-    }
-
     OpenPluginCatalogs();
 
     auto plugins = GetPluginRecords();
@@ -377,6 +414,11 @@ bool VaskelProduct::FinishInterruptedInstall()
     {
         for (int i = 0; i < plugins.size(); ++i)
         {
+            // Asked to end between two files: what was put in place is recorded below, the rest
+            // is left to the next start.
+            if (threadShouldExit())
+                break;
+
             auto& item = plugins.getReference (i);
 
             if (item.revisionNumber >= item.compatibleBuild && files[i].isNotEmpty() && juce::File (files[i]).existsAsFile())
@@ -394,7 +436,7 @@ bool VaskelProduct::FinishInterruptedInstall()
                 continue;
 
             TakeInstalledPluginFile (i, item);
-            DeleteCachedDownload (item);
+            installedFrom.add (item);
             finished = true;
         }
     }

@@ -5,6 +5,7 @@
 #include "InstallerLog.h"
 #include "InstallerManifest.h"
 #include "MainComponentFixture.h"
+#include "OpenGate.h"
 #include "PackedProgram.h"
 #include "SessionHostRun.h"
 
@@ -152,9 +153,57 @@ TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNex
     ASSERT_TRUE (SessionHostRun::PollUntil ([] { return ! installer::InstallerLog::find ("installer", "exit").isEmpty(); }, 120000));
     ASSERT_FALSE (installer::InstallerLog::find ("installer", "installed").isEmpty());
 
-    // As the saved files give it, before the store answers, and after the store's library: the
-    // tile reads "Installed Version: 2.1.0 Build 5", with no Update.
+    // The next start finds the whole download of the plug-in file (1001) that the kill left, and
+    // copies it into place. The copy is held at its open, as a slow disk holds the copy of a large
+    // file: the window shows and answers meanwhile, the product reading as installing.
+    OpenGate::Arm ("/Cache/Downloads/1001/");
+    struct GateOpenedAtTheEnd { ~GateOpenedAtTheEnd() { OpenGate::Reset(); } } gateOpenedAtTheEnd;
     start();
+    EventRecorder managerEvents;
+    manager().addActionListener (&managerEvents);
+    struct StopListening { ProductsManager& m; EventRecorder& r; ~StopListening() { m.removeActionListener (&r); } } stopListening { manager(), managerEvents };
+    ASSERT_TRUE (OpenGate::WaitUntilHeld (OpenGate::hangGuardMs)) << "the plug-in file was not copied";
+    ASSERT_FALSE (OpenGate::GaveUp()) << "the window's start waited for the copy";
+    auto* finishing = manager().FindProduct ("5001");
+    ASSERT_NE (finishing, nullptr);
+    EXPECT_EQ (finishing->GetStage(), CP_INSTALLING);
+    EXPECT_TRUE (window->isShowing());
+    bool answered = false;
+    juce::MessageManager::callAsync ([&answered] { answered = true; });
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&answered] { return answered; }));
+    EXPECT_TRUE (main->createComponentSnapshot (main->getLocalBounds()).isValid());
+    EXPECT_TRUE (OpenGate::IsHeld() && ! OpenGate::GaveUp()) << "the copy still waits";
+
+    // A kill now would leave the finish to the next start: the database, written meanwhile, still
+    // marks the install, and the download is still there.
+    auto databaseMarksAnInstall = [this]
+    {
+        juce::MemoryBlock bytes;
+        const auto written = productsFile().loadFileAsData (bytes) ? juce::ValueTree::readFromData (bytes.getData(), bytes.getSize())
+                                                                  : juce::ValueTree();
+        bool marked = false;
+
+        for (auto list : written)
+            for (auto entry : list)
+                marked = marked || entry.hasProperty ("InstallUnderWay");
+
+        return marked;
+    };
+    const auto keptDownloads = makerFolder().getChildFile ("Cache/Downloads/1001").findChildFiles (juce::File::findFiles, false, "*.unfinished");
+    ASSERT_TRUE (manager().SaveProducts());
+    EXPECT_TRUE (databaseMarksAnInstall());
+    EXPECT_EQ (keptDownloads.size(), 1);
+
+    OpenGate::Release();
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", 60000));
+    EXPECT_NE (finishing->GetStage(), CP_INSTALLING);     // the scan of the library may have taken it up
+
+    // Its mark in the database went with the copy done.
+    ASSERT_TRUE (productsFile().existsAsFile());
+    EXPECT_FALSE (databaseMarksAnInstall());
+
+    // Once the copy is done, and again after the store's library: the tile reads "Installed
+    // Version: 2.1.0 Build 5", with no Update.
     auto installed = [&] (const juce::String& when)
     {
         SCOPED_TRACE (when);
@@ -167,11 +216,8 @@ TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNex
         EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
     };
 
-    installed ("loaded");
-    EventRecorder managerEvents;
-    manager().addActionListener (&managerEvents);
+    installed ("finished");
     ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 300000));
-    manager().removeActionListener (&managerEvents);
     installed ("scanned");
 
     // Nothing of the install is left in the cache: no download, no resume record, no installer.

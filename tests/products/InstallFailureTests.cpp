@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace olvane::test;
@@ -15,6 +16,25 @@ int installerStarts()
 {
     return olvane::installer::InstallerLog::find ("installer", "started").size();
 }
+
+/** A real small disk over a folder for as long as it lives: a tmpfs, which needs the right to
+    mount (root). */
+struct SmallDisk
+{
+    SmallDisk (const juce::File& over, const char* size) : folder (over)
+    {
+        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String ("size=") + size).toRawUTF8()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    juce::File folder;
+    bool mounted = false;
+};
 } // namespace
 
 struct VerdictCase
@@ -85,6 +105,38 @@ TEST_F (InstallTest, AnInstallerOfTheWrongSizeFailsTheDownloadNamingBothSizes)
     EXPECT_EQ (installerStarts(), 0);
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_TRUE (manager->GetFailedProducts().contains (glasswing));
+}
+
+TEST_F (InstallTest, ADownloadThatFoundTheDiskFullSaysSoAndWhere)
+{
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    // The downloads folder on a disk of 1 MB: the installer (10 MB) fills it and its next write
+    // fails for lack of space.
+    ASSERT_TRUE (downloads().createDirectory());
+    SmallDisk disk (downloads(), "1m");
+
+    if (! disk.mounted)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_5001"), 1);
+    const auto message = glasswing->GetErrorMessage();
+    EXPECT_TRUE (message.startsWith ("Failed to download ")) << message;
+    EXPECT_TRUE (message.contains (". The disk is full: " + downloads().getFullPathName())) << message;
+    EXPECT_TRUE (message.endsWith (". Cancelling all downloads for this product.")) << message;
+    EXPECT_EQ (installerStarts(), 0);
+
+    // On a disk with room, a download the store refuses is not blamed on the disk.
+    server.forceStatus ("GET", "/api/products/3101/*/download", 500);
+    ASSERT_TRUE (disk.mounted && ::umount2 (downloads().getFullPathName().toRawUTF8(), MNT_DETACH) == 0);
+    disk.mounted = false;
+    managerEvents.clear();
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (glasswing->GetErrorMessage(), "Failed to download installer file. Cancelling all downloads for this product.");
 }
 
 TEST_F (InstallTest, AnInstalledFileInUseStartsNoInstaller)

@@ -55,6 +55,12 @@ struct StatusStripDownloads : StatusStrip
         })");
         server.loadData (data);
 
+        // The catalog fetches none of the account's other products after the sign-in: their
+        // files are not in this store, and each failure would hold the strip.
+        auto settings = client->GetCatalog().GetSettings();
+        settings.updateMode = CatalogSettings::neverUpdate;
+        client->GetCatalog().SetSettings (settings);
+
         logIn();
         EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return events.count ("notifications_received") > 0; }, 10000));
     }

@@ -11,6 +11,7 @@
 #include "store/ZTInternet.h"
 #include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
+#include "support/StoreServer.h"
 #include "views/WebStatusNoticeWindow.h"
 #include "ztplugin/EightiesPlaceholder.h"
 #include "ztplugin/PluginOptions.h"
@@ -237,5 +238,45 @@ TEST_F (PluginOptionsTest, APresetSaveThatFailedSaysSoInTheStripAndNeverSaved)
         << strip->GetDisplayLine();
     EXPECT_FALSE (strip->isTimerRunning (WebStatusNoticeWindow::dotsTimer)) << "no work goes on";
     EXPECT_FALSE (juce::File (info.location).exists());
+}
+TEST_F (PluginOptionsTest, ProductDownloadsTheStoreRefusesSayInTheStripThatTheyFailed)
+{
+    if (! windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    // The plug-in signs in as its own store client and fetches the products the account owns;
+    // the store answers every download with 500.
+    StoreServerFixture server;
+    server.forceStatus ("GET", "/api/products/*/download*", 500);
+    ZTInternet::addReference();
+    ZTInternet::releaseReference();
+    ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+
+    useTestModule();
+    auto& processor = start();
+    ASSERT_TRUE (openEditor (processor));
+    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (gui (processor).GetNoticeWindow());
+    ASSERT_NE (strip, nullptr);
+
+    auto* store = ZTInternet::getInstance();
+    EventRecorder storeEvents;
+    store->addActionListener (&storeEvents);
+    store->Login ({}, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    const bool failed = storeEvents.waitForPrefix ("download_failed_file_", 60000);
+    store->removeActionListener (&storeEvents);
+    ASSERT_TRUE (failed) << log.getLines().joinIntoString ("\n");
+    const auto requests = server.requests();
+    EXPECT_TRUE (std::any_of (requests.begin(), requests.end(), [] (auto& r) { return r.path.endsWith ("/download"); }));
+
+    // The strip names the product at once and keeps it in sight while the other downloads go on.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return strip->isVisible() && strip->GetDisplayLine().startsWith ("Failed To Download "); }, 10000))
+        << strip->GetDisplayLine();
+    const auto failedName = strip->GetDisplayLine().fromFirstOccurrenceOf ("Failed To Download ", false, false);
+    EXPECT_TRUE (failedName.isNotEmpty() && ! failedName.containsOnly ("0123456789")) << "the product's name, not its ID";
+    EXPECT_FALSE (strip->isTimerRunning (WebStatusNoticeWindow::dotsTimer)) << "no work is shown as going on";
+
+    store->sendActionMessage ("downloading_item");
+    EventRecorder::pump (100);
+    EXPECT_TRUE (strip->GetDisplayLine().startsWith ("Failed To Download ")) << strip->GetDisplayLine();
 }
 } // namespace olvane::test
