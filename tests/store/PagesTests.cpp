@@ -91,6 +91,48 @@ TEST_F (PagedStoreTest, AFailedSecondPageEndsTheRequestAndKeepsTheFirst)
     EXPECT_TRUE (log.containsSubstring ("Get Catalog page (2/"));
 }
 
+TEST_F (PagedStoreTest, AStoreViewReplySlowerThanTheServersIdleTimeoutLosesNoCatalogPage)
+{
+    // The catalog and the store view page on side by side, as the start-up asks them. Two store
+    // view pages take longer than the stand-in keeps an idle connection (5 s): meanwhile the
+    // thread is away from the catalog's next page, which it sent ahead, and the server closes
+    // every connection that has no request on it. Page 1 of the store view passes through a rule
+    // of its own (the newest rule that matches applies, each as often as it says).
+    constexpr int longerThanTheIdleTimeoutMs = 7000;
+    server.forceDelay ("GET", "/api/me/product-prices", longerThanTheIdleTimeoutMs, 2);
+    server.forceDelay ("GET", "/api/me/product-prices", 1, 1);
+
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
+    client->RequestCatalog (&parent, {});
+    client->RequestUserStoreView (&parent);
+
+    // Each request ends one way or the other; the bound only guards against a hang.
+    auto ended = [&] (const char* whole, const char* failed)
+    {
+        return EventRecorder::pumpUntil ([&] { return catalogEvents.count (whole) + events.count (failed) > 0; }, 120000);
+    };
+
+    ASSERT_TRUE (ended ("full_catalog_received", "catalog_getInfo_fail"));
+    ASSERT_TRUE (ended ("full_user_view_received", "user_getStoreView_fail"));
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+
+    EXPECT_EQ (events.count ("catalog_getInfo_fail"), 0) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (events.count ("user_getStoreView_fail"), 0);
+    EXPECT_EQ (catalogEvents.count ("full_catalog_received"), 1);
+    EXPECT_TRUE (client->IsCatalogComplete());
+    EXPECT_EQ (client->GetCatalog().GetNumProducts(), 38 + 25);
+
+    // Every page was asked for, and once: a request that went out was answered.
+    auto catalogPages = requestsTo ("/api/products");
+    ASSERT_EQ (catalogPages.size(), 7u);
+    for (size_t i = 1; i < catalogPages.size(); ++i)
+        EXPECT_TRUE (catalogPages[i].query.endsWith ("&page=" + juce::String ((int) i + 1))) << catalogPages[i].query;
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
+}
+
 TEST_F (PagedStoreTest, OneProductIsOneRequestWithoutPaging)
 {
     client->RequestCatalog (&parent, "1001");
