@@ -133,6 +133,57 @@ TEST_F (PagedStoreTest, AStoreViewReplySlowerThanTheServersIdleTimeoutLosesNoCat
     client->GetCatalog().removeActionListener (&catalogEvents);
 }
 
+TEST_F (PagedStoreTest, AWaitForTheStartUpEndsOnTheFirstFailedStepAndNamesIt)
+{
+    struct Case
+    {
+        const char* path;
+        bool laterPage;         // the first page passes, the second fails
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "/api/products", true, "the catalog failed (catalog_getInfo_fail): Get Catalog page (2/7) Status Code = 500" },
+        { "/api/v3/library", false, "the library failed (user_getProducts_fail): Got User products for page (1/0) Status Code = 500" },
+        { nullptr, false, {} },
+    };
+
+    auto settings = CatalogSettings::FromPreferences();
+    settings.updateMode = CatalogSettings::neverUpdate;
+    client->GetCatalog().SetSettings (settings);
+
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.path != nullptr ? c.path : "nothing fails");
+        server.clearRules();
+        log.clear();
+
+        if (c.path != nullptr)
+        {
+            server.forceStatus ("GET", c.path, 500, 1);
+
+            if (c.laterPage)
+                server.forceDelay ("GET", c.path, 1, 1);
+        }
+
+        client->Start (&parent, true, true, false);
+
+        // As long a bound as the install tests give it: only a wait the failure ends passes.
+        EXPECT_EQ (waitForPagedSteps (catalogEvents, { &libraryStep, &catalogStep }, 300000), c.expected);
+
+        // The next case starts once this start-up ended (a catalog that failed halfway is idle
+        // without being complete).
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("Get Notifications API Result Code = ")
+                                                            && (client->IsCatalogComplete() || c.laterPage)
+                                                            && client->IsStoreViewComplete() && client->IsUserProductsComplete(); }, 30000));
+    }
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
+}
+
 TEST_F (PagedStoreTest, OneProductIsOneRequestWithoutPaging)
 {
     client->RequestCatalog (&parent, "1001");
