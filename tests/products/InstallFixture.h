@@ -92,8 +92,11 @@ struct InstallTest : ManagerTest
         files.getDynamicObject()->setProperty ("3101", juce::var (entry));
         manifestFile.replaceWithText (juce::JSON::toString (files));
 
+        // The sign-in's end, whichever it is, ends its wait, within the same bound as below.
         server.loadData (data);
-        logIn();
+        client->Login (&parent, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+        EventRecorder::pumpUntil ([this] { return events.count (Events::loggedIn) + events.count (Events::loginFailed)
+                                                  + events.count (Events::noInternet) > 0; }, patience);
 
         if (events.count (Events::loggedIn) == 0)
             throw std::runtime_error (events.count (Events::loginFailed) > 0 ? "the sign-in failed: the store refused it"

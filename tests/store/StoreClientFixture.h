@@ -53,8 +53,7 @@ struct StoreClientTest : ::testing::Test
     void logIn (const juce::String& password = StoreServerFixture::demoPassword)
     {
         client->Login (&parent, StoreServerFixture::demoEmail, password);
-        EventRecorder::pumpUntil ([this] { return events.count ("logged_in") + events.count ("login_failed")
-                                                  + events.count ("no_internet") > 0; });
+        EventRecorder::pumpUntil ([this] { return events.count ("logged_in") + events.count ("login_failed") > 0; });
     }
 
     /** One paged step of the start-up: the catalog's event once all its pages came, the client's
