@@ -19,6 +19,20 @@ struct PagedStoreTest : StoreClientTest
 
     std::vector<StoreRequest> requestsTo (const char* path) const { return server.requestsTo ("GET", path); }
 
+    /** Pumps until every step of a start-up has ended by its own last event (counted since the
+        recorders were last cleared), then delivers what is queued: the paged steps by their whole
+        batch or their failure, the notifications (the last step) by what they found unless they
+        were made to fail. */
+    bool waitForTheStartUpsEnd (const EventRecorder& catalogEvents, bool notificationsFail)
+    {
+        auto ended = [&] (const PagedStep& step) { return catalogEvents.count (step.wholeEvent) + events.count (step.failEvent) > 0; };
+
+        return EventRecorder::pumpUntil ([&] { return ended (catalogStep) && ended (libraryStep) && ended (storeViewStep)
+                                                      && (notificationsFail || events.count ("notifications_received")
+                                                                               + events.count ("no_notifications_received") > 0); }, 30000)
+            && EventRecorder::deliverQueued();
+    }
+
     juce::String token;
 };
 } // namespace
@@ -159,6 +173,8 @@ TEST_F (PagedStoreTest, AWaitForTheStartUpEndsOnTheFirstFailedStepAndNamesIt)
     {
         SCOPED_TRACE (c.path != nullptr ? c.path : "nothing fails");
         server.clearRules();
+        events.clear();
+        catalogEvents.clear();
         log.clear();
 
         if (c.path != nullptr)
@@ -174,11 +190,7 @@ TEST_F (PagedStoreTest, AWaitForTheStartUpEndsOnTheFirstFailedStepAndNamesIt)
         // As long a bound as the install tests give it: only a wait the failure ends passes.
         EXPECT_EQ (waitForPagedSteps (catalogEvents, { &libraryStep, &catalogStep }, 300000), c.expected);
 
-        // The next case starts once this start-up ended (a catalog that failed halfway is idle
-        // without being complete).
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("Get Notifications API Result Code = ")
-                                                            && (client->IsCatalogComplete() || c.laterPage)
-                                                            && client->IsStoreViewComplete() && client->IsUserProductsComplete(); }, 30000));
+        ASSERT_TRUE (waitForTheStartUpsEnd (catalogEvents, false));
     }
 
     client->GetCatalog().removeActionListener (&catalogEvents);
@@ -272,10 +284,12 @@ TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUp
 
         EXPECT_EQ ((int) requestsTo (c.path).size(), 1);   // a failed or void page is not asked again, nor one after it
 
-        // The catalog and the store view page on side by side: the next case starts once they are done.
-        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsCatalogComplete() && client->IsStoreViewComplete()
-                                                               && client->IsUserProductsComplete(); }, 15000));
-        ASSERT_TRUE (EventRecorder::deliverQueued());
+        // The catalog and the store view page on side by side: the next case starts once every
+        // step has ended, each by its own last event, so that nothing of this case arrives during
+        // the next. A request that reads as complete may still hold its last event back until
+        // the end of the client's pass; the notifications, the last step, say what they found
+        // unless they are the step made to fail.
+        ASSERT_TRUE (waitForTheStartUpsEnd (catalogEvents, juce::String (c.path) == "/api/notifications"));
         EXPECT_EQ (events.count (c.noEvent) + catalogEvents.count (c.noEvent), 0);
     }
 
