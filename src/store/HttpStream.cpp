@@ -116,34 +116,96 @@ bool HttpStream::Send()
     if (curl_multi_add_handle (group, handle) != CURLM_OK)
         return false;
 
-    // On a kept connection the request leaves here; a new connection is at least begun.
     sentAlready = true;
+    SendOut();
+    return true;
+}
+
+void HttpStream::SendOut()
+{
+    // On a kept connection the request leaves at once. A new one is first made (and, over HTTPS,
+    // its handshake done): that is waited for here, so that the request is with the server when
+    // this returns. A request sent ahead may wait there longer than a server keeps a connection
+    // that carries no request (a few seconds idle, for many), and one it closed meanwhile would
+    // take the request unanswered.
     Step (0);
+
+    while (! finished && ! RequestLeft() && ! ShouldStop())
+        Step (pollStepMs);
+}
+
+bool HttpStream::RequestLeft() const
+{
+    long bytes = 0;
+    return curl_easy_getinfo (static_cast<CURL*> (easy), CURLINFO_REQUEST_SIZE, &bytes) == CURLE_OK && bytes > 0;
+}
+
+bool HttpStream::SendAgainOnFreshConnection()
+{
+    // Only a GET sent ahead, and once: its connection was open for a while before its owner came
+    // back for the reply, and a server that closed it then (its idle timeout meeting the request)
+    // never acted on the request. Sending a GET again is safe; a POST is never repeated. A
+    // connection closed before any byte of the reply is the only case: what had begun is the
+    // server's answer, however cut.
+    const auto code = (CURLcode) result;
+
+    if (! sentAhead || sentAgain || options.post || ! finished || replyBegun || ShouldStop()
+        || (code != CURLE_GOT_NOTHING && code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR))
+        return false;
+
+    auto* handle = static_cast<CURL*> (easy);
+    auto* group = static_cast<CURLM*> (multi);
+    sentAgain = true;
+
+    curl_multi_remove_handle (group, handle);
+    curl_easy_setopt (handle, CURLOPT_FRESH_CONNECT, 1L);
+    finished = false;
+    result = 0;
+    bodyBegun = false;
+    responseHeaders.clear();
+
+    if (curl_multi_add_handle (group, handle) != CURLM_OK)
+    {
+        finished = true;
+        result = (int) CURLE_FAILED_INIT;
+        return false;
+    }
+
+    SendOut();
     return true;
 }
 
 bool HttpStream::Connect()
 {
+    // Sent by its owner before: the request went ahead while the owner did other work.
+    sentAhead = sentAlready;
+
     if (! sentAlready && ! Send())
         return false;
 
     auto* handle = static_cast<CURL*> (easy);
     auto reported = std::numeric_limits<size_t>::max();
 
-    while (! finished && Buffered() == 0 && ! ShouldStop())
+    for (;;)
     {
-        Step (pollStepMs);
-
-        if (options.post && options.sendProgress != nullptr && sent != reported)
+        while (! finished && Buffered() == 0 && ! ShouldStop())
         {
-            reported = sent;
+            Step (pollStepMs);
 
-            if (! options.sendProgress ((int) sent, (int) options.body.getSize()))
+            if (options.post && options.sendProgress != nullptr && sent != reported)
             {
-                Cancel();
-                break;
+                reported = sent;
+
+                if (! options.sendProgress ((int) sent, (int) options.body.getSize()))
+                {
+                    Cancel();
+                    break;
+                }
             }
         }
+
+        if (! SendAgainOnFreshConnection())
+            break;
     }
 
     long code = 0;
@@ -338,6 +400,7 @@ size_t HttpStream::ReceiveHeader (char* data, size_t size, size_t count, void* s
     auto& stream = *static_cast<HttpStream*> (self);
     auto length = size * count;
     auto line = juce::String::fromUTF8 (data, (int) length).trimEnd();
+    stream.replyBegun = true;
 
     // Each reply of a redirect chain (and an interim 100 Continue) starts with its status line;
     // only the last one's headers count.

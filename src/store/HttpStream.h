@@ -63,9 +63,13 @@ public:
         callback): the status is then 0. */
     bool Connect();
 
-    /** Sends the request (as far as the connection lets it go at once) without waiting for the
-        reply, so that its owner can do other work while the server answers; Connect then waits
-        for the reply. False when the request could not be set up. */
+    /** Sends the request without waiting for the reply, so that its owner can do other work
+        while the server answers; Connect then waits for the reply. A new connection is made
+        first, so the request has reached the server when this returns (unless the connection
+        failed: Connect then says so). False when the request could not be set up.
+
+        A GET sent this way whose connection closes before any byte of the reply came is sent
+        once more, on a new connection, when Connect waits for its reply. */
     bool Send();
 
     /** Closes the connection from any thread; a wait in Connect or read ends at once. */
@@ -115,6 +119,14 @@ private:
 
     /** Drives the transfer once, waiting up to waitMs for the socket when nothing moved. */
     void Step (int waitMs);
+
+    /** Drives the transfer until the request has left (or the transfer ended, or is stopped). */
+    void SendOut();
+    bool RequestLeft() const;
+
+    /** Starts a GET sent ahead once more on a new connection, when its own was closed before any
+        byte of the reply came; false (and nothing done) otherwise. */
+    bool SendAgainOnFreshConnection();
     bool ShouldStop() const;
     size_t Buffered() const noexcept                                { return end - start; }
     size_t Take (void* destination, size_t maxBytes);
@@ -128,6 +140,8 @@ private:
     size_t start = 0, end = 0, sent = 0;
     bool paused = false, finished = false, started = false, sentAlready = false, reusedConnection = false;
     bool bodyBegun = false;
+    bool replyBegun = false;                // a byte of the reply (its status line) came
+    bool sentAhead = false, sentAgain = false;
     std::uint32_t lastBodyActivityMs = 0;   // when the body last moved, or listening resumed
     int result = 0;
     std::atomic<bool> cancelled { false };

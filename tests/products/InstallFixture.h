@@ -92,18 +92,29 @@ struct InstallTest : ManagerTest
         files.getDynamicObject()->setProperty ("3101", juce::var (entry));
         manifestFile.replaceWithText (juce::JSON::toString (files));
 
+        // The sign-in's end, whichever it is, ends its wait, within the same bound as below.
         server.loadData (data);
-        logIn();
+        client->Login (&parent, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+        EventRecorder::pumpUntil ([this] { return events.count (Events::loggedIn) + events.count (Events::loginFailed)
+                                                  + events.count (Events::noInternet) > 0; }, patience);
+
+        if (events.count (Events::loggedIn) == 0)
+            throw std::runtime_error (events.count (Events::loginFailed) > 0 ? "the sign-in failed: the store refused it"
+                                      : events.count (Events::noInternet) > 0 ? "the sign-in failed: no connection to the store"
+                                                                              : "the sign-in failed: no reply came");
+
         client->SetResumeDownloads (true);
 
+        // A failed step ends the wait at once and is named: the wait's bound is only a guard
+        // against a hang, long enough for a machine loaded many times over.
         EventRecorder catalogEvents;
         catalog().addActionListener (&catalogEvents);
         client->Start (&parent, true, true, false);
-        bool loaded = catalogEvents.waitFor ("full_user_catalog_received", patience) && catalogEvents.waitFor ("full_catalog_received", patience);
+        auto failure = waitForPagedSteps (catalogEvents, { &libraryStep, &catalogStep }, patience);
         catalog().removeActionListener (&catalogEvents);
 
-        if (! loaded)
-            throw std::runtime_error ("the catalog did not arrive");
+        if (failure.isNotEmpty())
+            throw std::runtime_error (("the catalog did not arrive: " + failure).toStdString());
     }
 
     VaskelProduct* product (const juce::String& id)

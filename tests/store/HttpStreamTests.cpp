@@ -1,10 +1,13 @@
 // The store client's own HTTP stream against the stand-in: what goes on the wire matches what
 // JUCE's web stream sent for the same request, connections are kept, and a stalled server never
-// holds a cancel.
+// holds a cancel; a request sent ahead reaches the server, or goes out again when its connection
+// was closed unanswered.
+#include "RawHttpServer.h"
 #include "store/HttpConnectionPool.h"
 #include "store/HttpStream.h"
 #include "store/RequestEncoding.h"
 #include "store/StreamRegistry.h"
+#include "support/EventRecorder.h"
 #include "support/StoreServer.h"
 
 #include <gtest/gtest.h>
@@ -286,4 +289,63 @@ TEST (HttpStream, TheRegistryAndTheProgressCallbackAbandonARequest)
     HttpStream abandoned (post);
     EXPECT_FALSE (abandoned.Connect());
     EXPECT_EQ (total, (int) big.getSize());
+}
+
+TEST (HttpStream, ARequestSentAheadIsWithTheServerWhenSendReturns)
+{
+    // No pool: the request gets a new connection, the case in which it does not leave at once.
+    StoreServerFixture server;
+    HttpStream stream (encoded (server.url ("/api/me"), false, {}));
+    ASSERT_TRUE (stream.Send());
+
+    // Nothing drives the stream now until Connect, as when its owner reads other replies: the
+    // server has the request all the same.
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return server.requestsTo ("GET", "/api/me").size() == 1; }));
+    ASSERT_TRUE (stream.Connect());
+    EXPECT_EQ (stream.GetStatusCode(), 401);
+    EXPECT_EQ (server.requestsTo ("GET", "/api/me").size(), 1u);
+}
+
+TEST (HttpStream, AGetSentAheadWhoseConnectionClosedUnansweredGoesOutOnceMoreOnANewConnection)
+{
+    RawHttpServer raw;
+    const juce::String page ("{}");
+    raw.reply ("/api/me", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n",
+               juce::MemoryBlock (page.toRawUTF8(), 2));
+
+    struct Case
+    {
+        const char* what;
+        int unanswered;     // connections the server closes unanswered
+        bool sentAhead, post;
+        int status, connections;
+    };
+
+    const Case cases[] = {
+        { "sent ahead: answered on the second connection", 1, true, false, 200, 2 },
+        { "sent ahead, closed twice: sent again once only", 2, true, false, 0, 2 },
+        { "waited for from the start: the close is the server's answer", 1, false, false, 0, 1 },
+        { "a POST is never sent twice", 1, true, true, 0, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        raw.closeUnanswered (c.unanswered);
+        const auto before = raw.connectionsTaken();
+
+        auto url = juce::URL (raw.baseUrl() + "/api/me");
+        HttpStream stream (encoded (c.post ? url.withPOSTData (page) : url, c.post, {}));
+
+        if (c.sentAhead)
+            ASSERT_TRUE (stream.Send());
+
+        const auto connected = stream.Connect();
+        EXPECT_EQ (connected, c.status != 0);
+        EXPECT_EQ (stream.GetStatusCode(), c.status);
+        EXPECT_EQ (raw.connectionsTaken() - before, c.connections);
+
+        if (connected)
+            EXPECT_EQ (stream.readEntireStreamAsString(), page);
+    }
 }

@@ -19,6 +19,20 @@ struct PagedStoreTest : StoreClientTest
 
     std::vector<StoreRequest> requestsTo (const char* path) const { return server.requestsTo ("GET", path); }
 
+    /** Pumps until every step of a start-up has ended by its own last event (counted since the
+        recorders were last cleared), then delivers what is queued: the paged steps by their whole
+        batch or their failure, the notifications (the last step) by what they found unless they
+        were made to fail. */
+    bool waitForTheStartUpsEnd (const EventRecorder& catalogEvents, bool notificationsFail)
+    {
+        auto ended = [&] (const PagedStep& step) { return catalogEvents.count (step.wholeEvent) + events.count (step.failEvent) > 0; };
+
+        return EventRecorder::pumpUntil ([&] { return ended (catalogStep) && ended (libraryStep) && ended (storeViewStep)
+                                                      && (notificationsFail || events.count ("notifications_received")
+                                                                               + events.count ("no_notifications_received") > 0); }, 30000)
+            && EventRecorder::deliverQueued();
+    }
+
     juce::String token;
 };
 } // namespace
@@ -89,6 +103,97 @@ TEST_F (PagedStoreTest, AFailedSecondPageEndsTheRequestAndKeepsTheFirst)
     EXPECT_GT (client->GetCatalog().GetNumProducts(), 0);     // page 1 was merged
     EXPECT_EQ (client->GetAccount().lastCatalogCheck, juce::Time());
     EXPECT_TRUE (log.containsSubstring ("Get Catalog page (2/"));
+}
+
+TEST_F (PagedStoreTest, AStoreViewReplySlowerThanTheServersIdleTimeoutLosesNoCatalogPage)
+{
+    // The catalog and the store view page on side by side, as the start-up asks them. Two store
+    // view pages take longer than the stand-in keeps an idle connection (5 s): meanwhile the
+    // thread is away from the catalog's next page, which it sent ahead, and the server closes
+    // every connection that has no request on it. Page 1 of the store view passes through a rule
+    // of its own (the newest rule that matches applies, each as often as it says).
+    constexpr int longerThanTheIdleTimeoutMs = 7000;
+    server.forceDelay ("GET", "/api/me/product-prices", longerThanTheIdleTimeoutMs, 2);
+    server.forceDelay ("GET", "/api/me/product-prices", 1, 1);
+
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
+    client->RequestCatalog (&parent, {});
+    client->RequestUserStoreView (&parent);
+
+    // Each request ends one way or the other; the bound only guards against a hang.
+    auto ended = [&] (const char* whole, const char* failed)
+    {
+        return EventRecorder::pumpUntil ([&] { return catalogEvents.count (whole) + events.count (failed) > 0; }, 120000);
+    };
+
+    ASSERT_TRUE (ended ("full_catalog_received", "catalog_getInfo_fail"));
+    ASSERT_TRUE (ended ("full_user_view_received", "user_getStoreView_fail"));
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+
+    EXPECT_EQ (events.count ("catalog_getInfo_fail"), 0) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (events.count ("user_getStoreView_fail"), 0);
+    EXPECT_EQ (catalogEvents.count ("full_catalog_received"), 1);
+    EXPECT_TRUE (client->IsCatalogComplete());
+    EXPECT_EQ (client->GetCatalog().GetNumProducts(), 38 + 25);
+
+    // Every page was asked for, and once: a request that went out was answered.
+    auto catalogPages = requestsTo ("/api/products");
+    ASSERT_EQ (catalogPages.size(), 7u);
+    for (size_t i = 1; i < catalogPages.size(); ++i)
+        EXPECT_TRUE (catalogPages[i].query.endsWith ("&page=" + juce::String ((int) i + 1))) << catalogPages[i].query;
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
+}
+
+TEST_F (PagedStoreTest, AWaitForTheStartUpEndsOnTheFirstFailedStepAndNamesIt)
+{
+    struct Case
+    {
+        const char* path;
+        bool laterPage;         // the first page passes, the second fails
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "/api/products", true, "the catalog failed (catalog_getInfo_fail): Get Catalog page (2/7) Status Code = 500" },
+        { "/api/v3/library", false, "the library failed (user_getProducts_fail): Got User products for page (1/0) Status Code = 500" },
+        { nullptr, false, {} },
+    };
+
+    auto settings = CatalogSettings::FromPreferences();
+    settings.updateMode = CatalogSettings::neverUpdate;
+    client->GetCatalog().SetSettings (settings);
+
+    EventRecorder catalogEvents;
+    client->GetCatalog().addActionListener (&catalogEvents);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.path != nullptr ? c.path : "nothing fails");
+        server.clearRules();
+        events.clear();
+        catalogEvents.clear();
+        log.clear();
+
+        if (c.path != nullptr)
+        {
+            server.forceStatus ("GET", c.path, 500, 1);
+
+            if (c.laterPage)
+                server.forceDelay ("GET", c.path, 1, 1);
+        }
+
+        client->Start (&parent, true, true, false);
+
+        // As long a bound as the install tests give it: only a wait the failure ends passes.
+        EXPECT_EQ (waitForPagedSteps (catalogEvents, { &libraryStep, &catalogStep }, 300000), c.expected);
+
+        ASSERT_TRUE (waitForTheStartUpsEnd (catalogEvents, false));
+    }
+
+    client->GetCatalog().removeActionListener (&catalogEvents);
 }
 
 TEST_F (PagedStoreTest, OneProductIsOneRequestWithoutPaging)
@@ -179,10 +284,12 @@ TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUp
 
         EXPECT_EQ ((int) requestsTo (c.path).size(), 1);   // a failed or void page is not asked again, nor one after it
 
-        // The catalog and the store view page on side by side: the next case starts once they are done.
-        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return client->IsCatalogComplete() && client->IsStoreViewComplete()
-                                                               && client->IsUserProductsComplete(); }, 15000));
-        ASSERT_TRUE (EventRecorder::deliverQueued());
+        // The catalog and the store view page on side by side: the next case starts once every
+        // step has ended, each by its own last event, so that nothing of this case arrives during
+        // the next. A request that reads as complete may still hold its last event back until
+        // the end of the client's pass; the notifications, the last step, say what they found
+        // unless they are the step made to fail.
+        ASSERT_TRUE (waitForTheStartUpsEnd (catalogEvents, juce::String (c.path) == "/api/notifications"));
         EXPECT_EQ (events.count (c.noEvent) + catalogEvents.count (c.noEvent), 0);
     }
 

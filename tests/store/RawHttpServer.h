@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -12,7 +13,8 @@ namespace olvane::test
 {
 /** A loopback server that answers each path with fixed raw bytes and then closes the connection:
     for the broken replies the store stand-in never sends (a body shorter than its announced length,
-    a reply without any length). Unknown paths get a 404. */
+    a reply without any length), and connections closed with the request unanswered. Unknown paths
+    get a 404. */
 class RawHttpServer : private juce::Thread
 {
 public:
@@ -40,6 +42,12 @@ public:
         replies[path] = bytes;
     }
 
+    /** The next connections read their request and close without a byte of reply. */
+    void closeUnanswered (int connections)      { unansweredLeft = connections; }
+
+    /** How many connections were taken so far. */
+    int connectionsTaken() const                { return taken; }
+
 private:
     void run() override
     {
@@ -64,6 +72,15 @@ private:
                     break;
 
                 request.append (buffer, (size_t) numRead);
+            }
+
+            ++taken;
+
+            if (unansweredLeft > 0)
+            {
+                --unansweredLeft;
+                connection->close();
+                continue;
             }
 
             auto path = request.toString().upToFirstOccurrenceOf ("\r\n", false, false)
@@ -112,6 +129,7 @@ private:
     juce::StreamingSocket listener;
     std::mutex lock;
     std::map<juce::String, juce::MemoryBlock> replies;
+    std::atomic<int> unansweredLeft { 0 }, taken { 0 };
 };
 
 } // namespace olvane::test
