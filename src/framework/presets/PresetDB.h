@@ -529,7 +529,8 @@ private:
 
     // Each collection file's tree as last read or written, by path (lock): a save that finds the
     // file changed by another copy merges its own changes since into what it finds.
-    std::map<juce::String, juce::ValueTree> collectionsOnDisk;
+    struct CollectionOnDisk { juce::ValueTree tree; juce::uint64 digest = 0; };
+    std::map<juce::String, CollectionOnDisk> collectionsOnDisk;
 
     // The scanner thread's own.
     mutable std::unique_ptr<PresetDiskWorker> diskWorker;

@@ -63,6 +63,66 @@ void mergeStoredMarks (juce::ValueTree live, const juce::ValueTree& stored, std:
         }
     }
 }
+
+bool isStoredDeletion (const juce::ValueTree& node)
+{
+    return (bool) node.getProperty ("bFakeDeleted", false);
+}
+
+/** Brings into target (our tree) what another copy changed in its file since base, the tree both
+    started from (empty when unknown): its new presets come in, a preset it changed takes its
+    values unless we changed it too, one it dropped goes unless we changed it; a deletion of a
+    factory preset made on either side stays. Call under the database lock for a shared tree. */
+void applyTheirCollectionChanges (juce::ValueTree target, const juce::ValueTree& base, const juce::ValueTree& theirs)
+{
+    for (const auto& theirCategory : theirs)
+    {
+        const auto baseCategory = base.getChildWithName (theirCategory.getType());
+        auto category = target.getChildWithName (theirCategory.getType());
+
+        for (const auto& theirNode : theirCategory)
+        {
+            const auto baseNode = baseCategory.getChildWithName (theirNode.getType());
+            auto node = category.getChildWithName (theirNode.getType());
+
+            if (! node.isValid())
+            {
+                // Ours dropped a preset they did not change: it stays dropped.
+                if (baseNode.isValid())
+                    continue;
+
+                if (! category.isValid())
+                {
+                    category = juce::ValueTree (theirCategory.getType());
+                    target.appendChild (category, nullptr);
+                }
+
+                category.appendChild (theirNode.createCopy(), nullptr);
+                continue;
+            }
+
+            if (baseNode.isValid() && node.isEquivalentTo (baseNode))
+                node.copyPropertiesFrom (theirNode, nullptr);
+            else if (isStoredDeletion (theirNode) && ! (baseNode.isValid() && isStoredDeletion (baseNode))
+                     && (bool) node.getProperty ("isfactorypreset", false))
+                node.setProperty ("bFakeDeleted", true, nullptr);
+        }
+    }
+
+    for (const auto& baseCategory : base)
+    {
+        auto category = target.getChildWithName (baseCategory.getType());
+        const auto theirCategory = theirs.getChildWithName (baseCategory.getType());
+
+        for (const auto& baseNode : baseCategory)
+        {
+            const auto node = category.getChildWithName (baseNode.getType());
+
+            if (node.isValid() && ! theirCategory.getChildWithName (baseNode.getType()).isValid() && node.isEquivalentTo (baseNode))
+                category.removeChild (node, nullptr);
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -183,7 +243,7 @@ bool PresetDB::readCollectionFiles (bool onlyUnread)
         if (! usable)
             continue;
 
-        collectionsOnDisk[path] = record.tree.createCopy();
+        collectionsOnDisk[path] = { record.tree.createCopy(), PresetWriteOrder::Digest (bytes) };
         merged = true;
 
         if (const auto index = GetCollectionIndex (record.name); index >= 0)
@@ -237,21 +297,47 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     {
         // Only what changed since it was last read or written: rewriting and syncing every
         // collection for each recent preset costs the user a pause per load.
-        struct Write { juce::File file; juce::MemoryBlock bytes; juce::uint64 digest = 0; bool onlyIfAbsent = false, done = false, skipped = false; };
+        // ours and base are copies the disk thread owns: the snapshot and the tree as this
+        // database last read or wrote the file.
+        struct Write
+        {
+            juce::File file;
+            juce::MemoryBlock bytes;
+            juce::uint64 digest = 0, baseDigest = 0;
+            bool onlyIfAbsent = false, done = false, skipped = false, merged = false;
+            PresetCollection ours;
+            juce::ValueTree base;
+            juce::MemoryBlock mergedBytes;
+        };
+
         auto writes = std::make_shared<std::vector<Write>>();
         std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+        juce::uint32 generation = 0;
 
         {
             const juce::ScopedLock sl (lock);
             ticket = std::make_shared<PresetWriteOrder::Ticket>();
+            generation = folderGeneration;
 
             for (const auto& record : collections)
             {
                 if (const auto file = FileFromPath (record.dbFilePath); file != juce::File())
                 {
-                    auto bytes = collectionFileBytes (record);
-                    const auto digest = PresetWriteOrder::Digest (bytes);
-                    writes->push_back ({ file, std::move (bytes), digest, ! mayReplace (record.dbFilePath) });
+                    Write w;
+                    w.file = file;
+                    w.bytes = collectionFileBytes (record);
+                    w.digest = PresetWriteOrder::Digest (w.bytes);
+                    w.onlyIfAbsent = ! mayReplace (record.dbFilePath);
+                    w.ours = record;
+                    w.ours.tree = record.tree.createCopy();
+
+                    if (const auto known = collectionsOnDisk.find (record.dbFilePath); known != collectionsOnDisk.end())
+                    {
+                        w.base = known->second.tree.createCopy();
+                        w.baseDigest = known->second.digest;
+                    }
+
+                    writes->push_back (std::move (w));
                 }
             }
         }
@@ -284,7 +370,32 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     }
                 }
 
-                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, w.bytes, reach, &w.skipped);
+                // The folder's lock is taken in the write's turn and held until the file is
+                // replaced; a file another copy wrote since this database read or wrote it gets
+                // our changes merged into it, never our whole tree over it.
+                std::unique_ptr<FolderWriteLock> held;
+
+                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, [&w, &held]() -> const juce::MemoryBlock*
+                {
+                    held = std::make_unique<FolderWriteLock> (w.file.getParentDirectory());
+                    juce::MemoryBlock disk;
+
+                    if (! ReadWholeFile (w.file, disk) || PresetWriteOrder::Digest (disk) == w.baseDigest)
+                        return &w.bytes;
+
+                    const auto root = ReadValueTreeData (disk.getData(), disk.getSize(), collectionFileDepth);
+                    const auto theirs = root.getChildWithName ("Collection_PresetTree");
+
+                    if (! theirs.isValid())
+                        return &w.bytes;
+
+                    auto merged = w.ours;
+                    merged.tree = w.ours.tree.createCopy();
+                    applyTheirCollectionChanges (merged.tree, w.base, theirs);
+                    w.mergedBytes = collectionFileBytes (merged);
+                    w.merged = true;
+                    return &w.mergedBytes;
+                }, reach, &w.skipped);
             }
         });
 
@@ -297,9 +408,35 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
         else
         {
-            for (const auto& w : *writes)
+            const juce::ScopedLock sl (lock);
+
+            for (auto& w : *writes)
+            {
                 if (! w.done && ! w.skipped)
                     juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
+
+                if (! w.done || generation != folderGeneration)
+                    continue;
+
+                const auto path = w.file.getFullPathName();
+                auto& known = collectionsOnDisk[path];
+
+                if (! w.merged)
+                {
+                    known = { w.ours.tree, w.digest };
+                    continue;
+                }
+
+                // What the other copy changed comes into the trees too, around the changes made
+                // since the snapshot.
+                const auto written = ReadValueTreeData (w.mergedBytes.getData(), w.mergedBytes.getSize(), collectionFileDepth)
+                                         .getChildWithName ("Collection_PresetTree");
+                known = { written, PresetWriteOrder::Digest (w.mergedBytes) };
+
+                for (auto& record : collections)
+                    if (record.dbFilePath == path)
+                        applyTheirCollectionChanges (record.tree, w.ours.tree, written);
+            }
         }
     }
 
