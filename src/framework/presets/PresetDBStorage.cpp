@@ -297,8 +297,8 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     {
         // Only what changed since it was last read or written: rewriting and syncing every
         // collection for each recent preset costs the user a pause per load.
-        // ours and base are copies the disk thread owns: the snapshot and the tree as this
-        // database last read or wrote the file.
+        // base is the tree as this database last read or wrote the file, which nobody changes
+        // (a newer one replaces it); ours holds the record's names, its tree is in the bytes.
         struct Write
         {
             juce::File file;
@@ -308,6 +308,11 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
             PresetCollection ours;
             juce::ValueTree base;
             juce::MemoryBlock mergedBytes;
+        };
+
+        const auto treeOf = [] (const juce::MemoryBlock& bytes)
+        {
+            return ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth).getChildWithName ("Collection_PresetTree");
         };
 
         auto writes = std::make_shared<std::vector<Write>>();
@@ -329,11 +334,11 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     w.digest = PresetWriteOrder::Digest (w.bytes);
                     w.onlyIfAbsent = ! mayReplace (record.dbFilePath);
                     w.ours = record;
-                    w.ours.tree = record.tree.createCopy();
+                    w.ours.tree = {};
 
                     if (const auto known = collectionsOnDisk.find (record.dbFilePath); known != collectionsOnDisk.end())
                     {
-                        w.base = known->second.tree.createCopy();
+                        w.base = known->second.tree;
                         w.baseDigest = known->second.digest;
                     }
 
@@ -343,7 +348,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
 
         // On a disk thread: a stalled folder holds neither the caller nor the database's end.
-        const auto finished = onDisk ([writes, ticket] (const DiskHook& reach)
+        const auto finished = onDisk ([writes, ticket, treeOf] (const DiskHook& reach)
         {
             for (auto& w : *writes)
             {
@@ -375,7 +380,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                 // our changes merged into it, never our whole tree over it.
                 std::unique_ptr<FolderWriteLock> held;
 
-                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, [&w, &held]() -> const juce::MemoryBlock*
+                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, [&w, &held, &treeOf]() -> const juce::MemoryBlock*
                 {
                     held = std::make_unique<FolderWriteLock> (w.file.getParentDirectory());
                     juce::MemoryBlock disk;
@@ -383,14 +388,13 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     if (! ReadWholeFile (w.file, disk) || PresetWriteOrder::Digest (disk) == w.baseDigest)
                         return &w.bytes;
 
-                    const auto root = ReadValueTreeData (disk.getData(), disk.getSize(), collectionFileDepth);
-                    const auto theirs = root.getChildWithName ("Collection_PresetTree");
+                    const auto theirs = treeOf (disk);
 
                     if (! theirs.isValid())
                         return &w.bytes;
 
                     auto merged = w.ours;
-                    merged.tree = w.ours.tree.createCopy();
+                    merged.tree = treeOf (w.bytes);
                     applyTheirCollectionChanges (merged.tree, w.base, theirs);
                     w.mergedBytes = collectionFileBytes (merged);
                     w.merged = true;
@@ -408,34 +412,37 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
         else
         {
-            const juce::ScopedLock sl (lock);
+            // The trees now on disk, parsed off the lock: ours where it was written as it was, and
+            // where it was merged, the merged one and ours (what the trees held at the snapshot).
+            struct Landed { juce::String path; juce::ValueTree tree, ours; juce::uint64 digest = 0; };
+            std::vector<Landed> landed;
 
-            for (auto& w : *writes)
+            for (const auto& w : *writes)
             {
                 if (! w.done && ! w.skipped)
                     juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
 
-                if (! w.done || generation != folderGeneration)
-                    continue;
+                if (w.merged)
+                    landed.push_back ({ w.file.getFullPathName(), treeOf (w.mergedBytes), treeOf (w.bytes), PresetWriteOrder::Digest (w.mergedBytes) });
+                else if (w.done && w.digest != w.baseDigest)
+                    landed.push_back ({ w.file.getFullPathName(), treeOf (w.bytes), {}, w.digest });
+            }
 
-                const auto path = w.file.getFullPathName();
-                auto& known = collectionsOnDisk[path];
+            const juce::ScopedLock sl (lock);
 
-                if (! w.merged)
+            if (generation == folderGeneration)
+            {
+                for (const auto& l : landed)
                 {
-                    known = { w.ours.tree, w.digest };
-                    continue;
+                    collectionsOnDisk[l.path] = { l.tree, l.digest };
+
+                    // What the other copy changed comes into the trees too, around the changes
+                    // made since the snapshot.
+                    if (l.ours.isValid())
+                        for (auto& record : collections)
+                            if (record.dbFilePath == l.path)
+                                applyTheirCollectionChanges (record.tree, l.ours, l.tree);
                 }
-
-                // What the other copy changed comes into the trees too, around the changes made
-                // since the snapshot.
-                const auto written = ReadValueTreeData (w.mergedBytes.getData(), w.mergedBytes.getSize(), collectionFileDepth)
-                                         .getChildWithName ("Collection_PresetTree");
-                known = { written, PresetWriteOrder::Digest (w.mergedBytes) };
-
-                for (auto& record : collections)
-                    if (record.dbFilePath == path)
-                        applyTheirCollectionChanges (record.tree, w.ours.tree, written);
             }
         }
     }
