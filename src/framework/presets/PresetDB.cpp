@@ -287,9 +287,10 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     // Another folder is a new start, in one locked step: the trees and lists of the old one go,
     // and every file of the new one is barred until it was read, so no save (this thread's, the
     // saver's, the scanner's) writes memory over a file of the new folder it never read.
+    // Before the first load there is nothing in memory to keep apart: the load reads the folder.
     {
         const juce::ScopedLock sl (lock);
-        switched = folder != GetUserPresetFolder();
+        switched = loadedOnce && folder != GetUserPresetFolder();
         userPresetFolder = folder;
 
         if (switched)

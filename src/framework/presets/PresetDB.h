@@ -166,8 +166,9 @@ public:
 
     //==============================================================================
     /** Sets and stores the user preset folder (see the .cpp for the rules); false when refused.
-        Another folder than the one in use is a new start: the trees and lists are those of the
-        new folder's files, read before anything is written there, and the scanner looks again. */
+        Once the database was loaded, another folder than the one in use is a new start: the
+        trees and lists are those of the new folder's files, read before anything is written
+        there, and the scanner looks again. */
     bool SetUserPresetFolder (const juce::String& path);
 
     /** The user preset folder, ending in a separator. */
@@ -526,6 +527,7 @@ private:
     // See the class notes (lock).
     ListsOnDisk favouritesOnDisk;
     juce::uint32 folderGeneration = 0;
+    bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
 
     // Each collection file's tree as last read or written, by path (lock): a save that finds the
     // file changed by another copy merges its own changes since into what it finds.

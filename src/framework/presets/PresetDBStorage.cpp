@@ -138,6 +138,7 @@ void PresetDB::readUserFolder()
     // Nothing is written over the favourites file before it was read once.
     {
         const juce::ScopedLock sl (lock);
+        loadedOnce = true;
 
         if (! favouritesOnDisk.known)
             favouritesUnread = true;

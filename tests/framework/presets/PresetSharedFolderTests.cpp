@@ -73,6 +73,7 @@ TEST_F (PresetSharedFolder, AFolderChosenWhileRunningIsReadBeforeAnythingIsWritt
     destroyDatabase();
 
     ASSERT_TRUE (database().SetUserPresetFolder (other.getFullPathName()));
+    database().Load();
     EXPECT_TRUE (isFavourite ("Cold"));
     EXPECT_FALSE (isFavourite ("Warm"));
     EXPECT_TRUE (preset ("Gone").isDeletedFactoryPreset);
