@@ -31,6 +31,26 @@ struct PresetSharedFolder : PresetFixture
 
     bool isFavourite (const juce::String& name)   { return database().IsFavorite (preset (name).presetID); }
 
+    /** Starts this test binary again as the other process, running PresetOtherProcess.<test>. */
+    static bool startOtherProcess (juce::ChildProcess& other, const char* test)
+    {
+        ::setenv (otherProcessVariable, "1", 1);
+        const auto started = other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                              "--gtest_also_run_disabled_tests",
+                                                              juce::String ("--gtest_filter=PresetOtherProcess.") + test });
+        ::unsetenv (otherProcessVariable);
+        return started;
+    }
+
+    /** Waits for the other process and tells whether its test passed. */
+    static void expectOtherProcessPassed (juce::ChildProcess& other)
+    {
+        const auto output = other.readAllProcessOutput();
+        ASSERT_TRUE (other.waitForProcessToFinish (60000));
+        EXPECT_EQ (other.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
     static void writeFactoryPresets (const juce::StringArray& names)
     {
         for (const auto& name : names)
@@ -163,15 +183,12 @@ TEST_F (PresetSharedFolder, AnotherProcesssFavouriteAndDeletionSurviveThisOnesSa
     database().Save (true, true);
 
     // Both processes have read the folder; the other one marks Cold, deletes Gone and saves.
-    ::setenv (otherProcessVariable, "1", 1);
-    juce::ChildProcess other;
-    ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                  "--gtest_also_run_disabled_tests", "--gtest_filter=PresetOtherProcess.*" }));
-    const auto output = other.readAllProcessOutput();
-    ::unsetenv (otherProcessVariable);
-    ASSERT_TRUE (other.waitForProcessToFinish (60000));
-    ASSERT_EQ (other.getExitCode(), 0u) << output;
-    ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    {
+        juce::ChildProcess other;
+        ASSERT_TRUE (startOtherProcess (other, "DISABLED_MarksAFavouriteAndDeletesAPreset"));
+        expectOtherProcessPassed (other);
+        ASSERT_FALSE (HasFailure());
+    }
 
     // This one, from its own memory, marks Warm, deletes Old and saves.
     database().SetFavorite (preset ("Warm").presetID, true);
@@ -192,6 +209,32 @@ TEST_F (PresetSharedFolder, AnotherProcesssFavouriteAndDeletionSurviveThisOnesSa
     destroyDatabase();
     database().Load();
     check();
+}
+
+TEST_F (PresetSharedFolder, TwoProcessesMarkingFavouritesAtOnceLoseNone)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < 16; ++i)
+        names.add ("Pad " + juce::String (i));
+
+    writeFactoryPresets (names);
+    scanOnce();
+    database().Save (true, true);
+
+    // Each process marks its half one by one, each mark a save, while the other does the same.
+    juce::ChildProcess other;
+    ASSERT_TRUE (startOtherProcess (other, "DISABLED_MarksTheSecondHalf"));
+
+    for (int i = 0; i < 8; ++i)
+        database().SetFavorite (preset (names[i]).presetID, true);
+
+    expectOtherProcessPassed (other);
+    destroyDatabase();
+    database().Load();
+
+    for (const auto& name : names)
+        EXPECT_TRUE (isFavourite (name)) << name;
 }
 
 /** Set up as PresetFixture does, in the machine the first process made (its environment). */
@@ -224,5 +267,19 @@ TEST_F (PresetOtherProcess, DISABLED_MarksAFavouriteAndDeletesAPreset)
     auto gone = PresetSharedFolder::presetIn (*database, "Gone");
     ASSERT_TRUE (database->DeletePreset (gone, false));
     database->Save (true, true);
+    database.reset();
+}
+
+TEST_F (PresetOtherProcess, DISABLED_MarksTheSecondHalf)
+{
+    if (std::getenv (otherProcessVariable) == nullptr)
+        GTEST_SKIP();
+
+    auto database = std::make_unique<PresetDB>();
+    database->Load();
+
+    for (int i = 8; i < 16; ++i)
+        database->SetFavorite (PresetSharedFolder::presetIn (*database, "Pad " + juce::String (i)).presetID, true);
+
     database.reset();
 }
