@@ -141,9 +141,11 @@ public:
         makes sure the collection "User Presets" exists. */
     void Load();
 
-    /** Writes every collection file and/or the favourites-and-recents file, each replaced as a
-        whole; a failed write keeps the old file and is logged. A write that does not end within
-        its bound (see the class notes) is abandoned: it never replaces its file afterwards. */
+    /** Writes every changed collection file and/or the favourites-and-recents file, each replaced
+        as a whole; one that another copy of the database wrote since this one read or wrote it
+        gets this one's changes merged into it instead, and the trees and lists take the other
+        copy's changes. A failed write keeps the old file and is logged. A write that does not end
+        within its bound (see the class notes) is abandoned: it never replaces its file afterwards. */
     void Save (bool saveCollections, bool saveRecentsAndFavs);
 
     /** Refills the favourites and recents from "Favorites-And-Recents.xml", keeping the entries
@@ -343,8 +345,9 @@ public:
     void SetScannerStopTimeout (int milliseconds) noexcept   { scannerStopTimeoutMs = milliseconds; }
 
     //==============================================================================
-    /** The scanner thread's body: passes while asked for, then the collection files are saved
-        and the favourites and recents reloaded. */
+    /** The scanner thread's body: passes while asked for, then what a load could not read is read
+        again, the collection files are saved and the favourites and recents reloaded (each read
+        merged with what changed in memory meanwhile). */
     void run() override;
 
     void ScanPresets();
