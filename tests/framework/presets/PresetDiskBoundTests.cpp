@@ -410,13 +410,13 @@ TEST_F (PresetDiskBounds, ACallGivenUpOnLeavesTheDiskAsItWas)
     database().SetDiskTimeout (200);
     const auto brass = userRoot().getChildFile ("Brass");
 
-    {
-        StallingDisk stall (database(), brass);
-        EXPECT_GE (database().AddCollection ("Brass"), 0);
-        EXPECT_TRUE (stall.holding());
-    }
+    StallingDisk stall (database(), brass);
+    EXPECT_GE (database().AddCollection ("Brass"), 0);
+    EXPECT_TRUE (stall.holding());
 
-    // The disk answers again once the held call went on and ended.
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return database().HasFactoryFile ("Strings"); }, 5000));
+    // The held call goes on and ends (its job lets the hook go).
+    database().SetDiskHook ({});
+    stall.release();
+    ASSERT_TRUE (stall.waitUntilLetGo());
     EXPECT_FALSE (brass.exists());
 }

@@ -112,28 +112,42 @@ TEST_F (PresetSharedFolder, AFavouriteMarkedWhileTheReloadReadsIsKeptWithTheFile
     writeFactoryPresets ({ "Warm", "Cold" });
     scanOnce();
     database().SetFavorite (preset ("Warm").presetID, true);
+    database().AddRecent (preset ("Warm").presetID, false);
+    database().WaitForPendingSaves();
     destroyDatabase();
 
     // The load gives up on the favourites file; the scanner's reload of it is held too, and the
-    // user marks a favourite meanwhile.
+    // user marks a favourite and plays a preset meanwhile.
     {
         database().SetDiskTimeout (200);
         StallingDisk stall (database(), favouritesFile());
         database().LoadAndStartScanner();
         ASSERT_TRUE (stall.waitForHolding (2));
         database().SetFavorite (preset ("Cold").presetID, true);
+        database().AddRecent (preset ("Cold").presetID, false);
+        database().WaitForPendingSaves();
         EXPECT_TRUE (isFavourite ("Cold"));
     }
 
+    const auto check = [this]
+    {
+        EXPECT_TRUE (isFavourite ("Warm"));
+        EXPECT_TRUE (isFavourite ("Cold"));
+        ASSERT_EQ (database().GetNumRecents(), 2);
+        PresetInfo first, second;
+        ASSERT_TRUE (database().GetRecent (0, first));
+        ASSERT_TRUE (database().GetRecent (1, second));
+        EXPECT_EQ (first.name, "Cold");
+        EXPECT_EQ (second.name, "Warm");
+    };
+
     waitForScanner();
-    EXPECT_TRUE (isFavourite ("Warm"));
-    EXPECT_TRUE (isFavourite ("Cold"));
+    check();
 
     database().Save (false, true);
     destroyDatabase();
     database().Load();
-    EXPECT_TRUE (isFavourite ("Warm"));
-    EXPECT_TRUE (isFavourite ("Cold"));
+    check();
 }
 
 TEST_F (PresetSharedFolder, AfterAGivenUpLoadTheScannersNextLookReadsAndMergesTheFiles)
