@@ -256,6 +256,10 @@ struct PresetOtherProcess : ::testing::Test
 {
     PresetOtherProcess()
     {
+        // Started by hand, outside the first process's machine: nothing here is touched.
+        if (! runs)
+            return;
+
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
         ZTPrefs::Retain();
         ZTPrefs::getInstance()->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "secret", "46", "basic", "0", "6648", "6649");
@@ -265,14 +269,16 @@ struct PresetOtherProcess : ::testing::Test
 
     ~PresetOtherProcess() override
     {
-        while (ZTPrefs::GetUserCount() > 0)
+        while (runs && ZTPrefs::GetUserCount() > 0)
             ZTPrefs::Release();
     }
+
+    const bool runs = std::getenv (otherProcessVariable) != nullptr;
 };
 
 TEST_F (PresetOtherProcess, DISABLED_MarksAFavouriteAndDeletesAPreset)
 {
-    if (std::getenv (otherProcessVariable) == nullptr)
+    if (! runs)
         GTEST_SKIP();
 
     auto database = std::make_unique<PresetDB>();
@@ -286,7 +292,7 @@ TEST_F (PresetOtherProcess, DISABLED_MarksAFavouriteAndDeletesAPreset)
 
 TEST_F (PresetOtherProcess, DISABLED_MarksTheSecondHalf)
 {
-    if (std::getenv (otherProcessVariable) == nullptr)
+    if (! runs)
         GTEST_SKIP();
 
     auto database = std::make_unique<PresetDB>();
