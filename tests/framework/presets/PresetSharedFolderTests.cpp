@@ -77,7 +77,7 @@ TEST_F (PresetSharedFolder, AFolderChosenWhileRunningIsReadBeforeAnythingIsWritt
     destroyDatabase();
 
     // This run starts in the default folder with a favourite of its own; then the user chooses
-    // the other folder while the scanner runs.
+    // the other folder, and the scanner looks at it while a preset is played.
     scanOnce();
     database().SetFavorite (preset ("Warm").presetID, true);
     ASSERT_TRUE (database().SetUserPresetFolder (other.getFullPathName()));
