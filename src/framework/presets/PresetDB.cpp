@@ -282,13 +282,39 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     }
 
     const auto folder = *isFolder ? WithSeparator (path) : GetDefaultUserPresetFolder();
+    bool switched = false;
 
+    // Another folder is a new start, in one locked step: the trees and lists of the old one go,
+    // and every file of the new one is barred until it was read, so no save (this thread's, the
+    // saver's, the scanner's) writes memory over a file of the new folder it never read.
+    // Before the first load there is nothing in memory to keep apart: the load reads the folder.
     {
         const juce::ScopedLock sl (lock);
+        switched = loadedOnce && folder != GetUserPresetFolder();
         userPresetFolder = folder;
+
+        if (switched)
+        {
+            ++folderGeneration;
+            collections.clear();
+            favoritePresets.clear();
+            recentPresets.clear();
+            collectionFilesUnlisted = true;
+            unreadCollectionFiles.clear();
+            collectionsOnDisk.clear();
+            favouritesUnread = true;
+            favouritesOnDisk = {};
+        }
     }
 
     ZTPrefs::getInstance()->SetUserPresetFolder (folder);
+
+    if (switched)
+    {
+        readUserFolder();
+        sendActionMessage (Events::pdbUpdateEverything);
+    }
+
     startScannerIfStarted();
     return true;
 }

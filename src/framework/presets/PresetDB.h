@@ -46,14 +46,24 @@ class PresetDiskWorker;
       favourites file) leaves files the database never read: `collectionFilesUnlisted`,
       `unreadCollectionFiles` and `favouritesUnread` (under `lock`) keep every write and deletion
       of the database off them, so a read given up on is never the basis of a write. A missing
-      file may still be written; a later read of the favourites that answers lifts the bar.
+      file may still be written. The scanner reads them again at the end of each run; a read that
+      answers merges what it read with what the user changed meanwhile and lifts the bar in the
+      same locked step. A switch of the user preset folder is a start: in one locked step the
+      folder changes, the trees and lists are emptied and every file of the new folder is barred
+      (`folderGeneration` counts the switches, so a read or a save begun before one is dropped).
+    - Other copies of this code (another process, another library copy in this process) write
+      the same folder from their own memory: every write of a collection or the favourites file
+      takes the folder's file lock (FolderWriteLock) on its disk thread, reads the file, and
+      merges when another copy wrote it since this database last read or wrote it
+      (`favouritesOnDisk`, `collectionsOnDisk`), so no copy's changes replace another's.
     - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
       disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
       the first such save (a database that never saves starts no thread). The destructor marks
       the database ending (`ending`), which bounds the disk calls of a save still queued, waits
       for the saves, then ends the worker, never killing its thread.
-    - `listsVersion` and `listsVersionOnDisk` (under `lock`) keep a scan pass's reload of the
-      favourites file from replacing lists the message thread changed.
+    - `favouritesOnDisk` (under `lock`) is what the favourites file held when it was last read
+      or written: a reload keeps the file's lists plus the user's changes since (the lists in
+      memory against it), so a favourite set during a scan pass is never lost.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
@@ -131,14 +141,17 @@ public:
         makes sure the collection "User Presets" exists. */
     void Load();
 
-    /** Writes every collection file and/or the favourites-and-recents file, each replaced as a
-        whole; a failed write keeps the old file and is logged. A write that does not end within
-        its bound (see the class notes) is abandoned: it never replaces its file afterwards. */
+    /** Writes every changed collection file and/or the favourites-and-recents file, each replaced
+        as a whole; one that another copy of the database wrote since this one read or wrote it
+        gets this one's changes merged into it instead, and the trees and lists take the other
+        copy's changes. A failed write keeps the old file and is logged. A write that does not end
+        within its bound (see the class notes) is abandoned: it never replaces its file afterwards. */
     void Save (bool saveCollections, bool saveRecentsAndFavs);
 
     /** Refills the favourites and recents from "Favorites-And-Recents.xml", keeping the entries
-        still found in the database. Lists holding a change the file does not have yet (or one
-        made while the file was read) are left as they are. */
+        still found in the database, merged with the changes made in memory since the file was
+        last read or written (every change when it never was). A read that does not answer
+        changes nothing. */
     void LoadFavoritesAndRecents();
 
     /** Waits until the saves handed to the saving thread (a recent preset's) are written. */
@@ -154,7 +167,10 @@ public:
     bool IsScanning() const;
 
     //==============================================================================
-    /** Sets and stores the user preset folder (see the .cpp for the rules); false when refused. */
+    /** Sets and stores the user preset folder (see the .cpp for the rules); false when refused.
+        Once the database was loaded, another folder than the one in use is a new start: the
+        trees and lists are those of the new folder's files, read before anything is written
+        there, and the scanner looks again. */
     bool SetUserPresetFolder (const juce::String& path);
 
     /** The user preset folder, ending in a separator. */
@@ -329,8 +345,9 @@ public:
     void SetScannerStopTimeout (int milliseconds) noexcept   { scannerStopTimeoutMs = milliseconds; }
 
     //==============================================================================
-    /** The scanner thread's body: passes while asked for, then the collection files are saved
-        and the favourites and recents reloaded. */
+    /** The scanner thread's body: passes while asked for, then what a load could not read is read
+        again, the collection files are saved and the favourites and recents reloaded (each read
+        merged with what changed in memory meanwhile). */
     void run() override;
 
     void ScanPresets();
@@ -359,7 +376,7 @@ public:
     void SetDiskTimeout (int milliseconds) noexcept   { diskTimeoutMs = milliseconds; }
 
     /** What a disk call does first, on the disk thread, with each file or folder it is about to
-        touch; for a write, once the bytes are in the temporary and before the file is replaced.
+        touch; for a write, before it changes anything on disk.
         Nothing unless set. Tests put in one that stalls on a chosen file, as a stalled network
         mount does. It may outlive the database: it must own what it uses. */
     using DiskHook = std::function<void (const juce::File&)>;
@@ -401,10 +418,6 @@ private:
     /** answered, when given: whether the read gave the bytes or found no file, in time; a read
         that failed or was given up is no answer, and nothing may be written over that file. */
     bool readOnDisk (const juce::File& file, juce::MemoryBlock& data, bool* answered = nullptr);
-
-    /** Replaces the file in the ticket's turn (taken with the snapshot of the bytes). */
-    bool writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes,
-                      const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
 
     /** Deletes a folder and what it holds, in turn with the writes, as deleteOnDisk does. */
     bool deleteFolderOnDisk (const juce::File& folder);
@@ -461,7 +474,33 @@ private:
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);
     bool resolveStoredEntry (const juce::String& collection, const juce::String& category,
                              const juce::String& name, PresetInfo& out);
-    juce::MemoryBlock snapshotFavoritesAndRecents (juce::uint32& version, std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
+    /** What the favourites file held when last read or written: the ids its entries have in this
+        database and the ids they are stored under, per list, and the digest of its bytes. */
+    struct ListsOnDisk
+    {
+        juce::StringArray favourites, recents, storedFavourites, storedRecents;
+        juce::uint64 digest = 0;
+        bool known = false;
+    };
+
+    /** The favourites file's bytes for the lists, and the ids written. */
+    juce::MemoryBlock favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
+                                           juce::StringArray& storedFavourites, juce::StringArray& storedRecents);
+    void saveFavouritesFile();
+
+    /** Reads the file's lists (missing: no bytes) and merges them in, in one locked step, with the
+        changes made in memory since base (favouritesOnDisk unless given); dropped when the folder
+        was switched since generation. True when the lists changed. */
+    bool mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base);
+
+    /** LoadFavoritesAndRecents; true when the lists changed. */
+    bool readFavouritesFile();
+
+    /** Reads the collection files of the user preset folder: every one when none was read, else
+        only those a load could not read; each is merged into the trees in the same locked step
+        that lifts its bar. True when a file was read into the trees. */
+    bool readCollectionFiles (bool onlyUnread);
+    void readUserFolder();
     void saveSoon (bool saveCollections, bool saveRecentsAndFavs);
 
     //==============================================================================
@@ -488,9 +527,15 @@ private:
     bool collectionFilesUnlisted = false, favouritesUnread = false;
     juce::StringArray unreadCollectionFiles;
 
-    // Every change of the favourites or recents in memory counts one up; the count the file
-    // holds tells whether a reload may replace them (lock).
-    juce::uint32 listsVersion = 0, listsVersionOnDisk = 0;
+    // See the class notes (lock).
+    ListsOnDisk favouritesOnDisk;
+    juce::uint32 folderGeneration = 0;
+    bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
+
+    // Each collection file's tree as last read or written, by path (lock): a save that finds the
+    // file changed by another copy merges its own changes since into what it finds.
+    struct CollectionOnDisk { juce::ValueTree tree; juce::uint64 digest = 0; };
+    std::map<juce::String, CollectionOnDisk> collectionsOnDisk;
 
     // The scanner thread's own.
     mutable std::unique_ptr<PresetDiskWorker> diskWorker;

@@ -46,7 +46,6 @@ void PresetDB::SetFavorite (const juce::String& presetID, bool favorite)
 
         std::sort (favoritePresets.begin(), favoritePresets.end(), [] (const PresetInfo& a, const PresetInfo& b)
                    { return a.name.compareNatural (b.name) < 0; });
-        ++listsVersion;
     }
 
     Save (false, true);
@@ -67,8 +66,7 @@ void PresetDB::AddRecent (const juce::String& presetID, bool notify)
                 auto entry = recentPresets.removeAndReturn (i);
                 entry.timeUsed = now;
                 recentPresets.insert (0, entry);
-                ++listsVersion;
-                return;
+                        return;
             }
         }
 
@@ -77,7 +75,6 @@ void PresetDB::AddRecent (const juce::String& presetID, bool notify)
         if (recentPresets.size() > maxRecents)
             recentPresets.removeRange (maxRecents, recentPresets.size() - maxRecents);
 
-        ++listsVersion;
     }
 
     // Written off the message thread: the load that called this is not kept waiting.

@@ -107,12 +107,22 @@ int PresetDB::addCollection (const juce::String& name, bool keyedByFolder)
         folder = juce::File (userFolder).getChildFile (folderName);
     }
 
+    // In turn with the other writes, so a creation given up on never begins afterwards.
     auto created = std::make_shared<bool> (false);
-    const auto finished = onDisk ([folder, created] (const DiskHook& reach)
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+    const auto finished = onDisk ([folder, created, ticket] (const DiskHook& reach)
                                   {
                                       reach (folder);
+
+                                      if (! PresetWriteOrder::BeginLanding (*ticket, folder))
+                                          return;
+
                                       *created = folder.createDirectory().wasOk();
+                                      PresetWriteOrder::EndLanding (*ticket, folder);
                                   });
+
+    if (! finished && ! PresetWriteOrder::Abandon (*ticket))
+        juce::Logger::writeToLog ("PresetDB - a collection folder was being made when its call was abandoned");
 
     if (keyedByFolder && ! (finished && *created))
         juce::Logger::writeToLog ("Failed to create folder  = " + folder.getFullPathName());

@@ -196,9 +196,15 @@ void PresetDB::run()
         while (takeRescanRequest())
             ScanPresets();
 
+        // What a load could not read is read now that the folder may answer, merged with what
+        // the trees and lists gained meanwhile, before the trees are saved.
+        const auto collectionsRead = ! threadShouldExit() && readCollectionFiles (true);
+
         // Also after a stop request: the trees are saved as far as they got.
         Save (true, false);
-        LoadFavoritesAndRecents();
+
+        if (readFavouritesFile() || collectionsRead)
+            sendActionMessage (Events::pdbUpdateEverything);
 
         // A request that came while saving is served now, not left for a start that may not come.
         const std::lock_guard<std::mutex> guard (scanStateLock);
@@ -217,10 +223,12 @@ void PresetDB::run()
 void PresetDB::ScanPresets()
 {
     juce::StringArray queued;
+    juce::uint32 generation = 0;
 
     {
         const juce::ScopedLock sl (lock);
         queued = foldersToScan;
+        generation = folderGeneration;
     }
 
     if (! queued.isEmpty())
@@ -270,6 +278,11 @@ void PresetDB::ScanPresets()
 
     {
         const juce::ScopedLock sl (lock);
+
+        // A pass that began before a switch of the user preset folder saw the old one: what it
+        // did not see may well be in the new one (the next pass looks).
+        if (generation != folderGeneration)
+            return;
 
         for (int i = collections.size(); --i >= 0;)
         {

@@ -4,19 +4,15 @@
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
 
+#include <map>
 #include <vector>
 
 using namespace olvane::presets;
 
 namespace
 {
-const char* const favouritesFileName = "Favorites-And-Recents.xml";
-
 // "Collection" > "Collection_PresetTree" > category > preset, with room to spare.
 constexpr int collectionFileDepth = 8;
-
-// "Stuff" > "Favorites" / "RecentPresets" > entry.
-constexpr int favouritesFileDepth = 4;
 
 juce::String storageBoolText (bool b)   { return b ? "true" : "false"; }
 
@@ -36,84 +32,257 @@ juce::MemoryBlock collectionFileBytes (const PresetCollection& record)
     return out.getMemoryBlock();
 }
 
-/** The file name of a location without its extension. */
-juce::String fileTitle (const juce::String& location)
+/** Brings into a tree the scanner built what only the collection file knows: a preset keeps the
+    id it was stored with (a host's state or the favourites name it by that id), and a factory
+    preset the user deleted stays deleted. renamed gets each id that changed. Call under the
+    database lock. */
+void mergeStoredMarks (juce::ValueTree live, const juce::ValueTree& stored, std::map<juce::String, juce::String>& renamed)
 {
-    return FileFromPath (location).getFileNameWithoutExtension();
+    for (const auto& storedCategory : stored)
+    {
+        const auto liveCategory = live.getChildWithName (storedCategory.getType());
+
+        for (const auto& storedNode : storedCategory)
+        {
+            auto node = liveCategory.getChildWithName (storedNode.getType());
+
+            if (! node.isValid())
+                continue;
+
+            const auto storedId = storedNode.getProperty ("id").toString();
+            const auto liveId = node.getProperty ("id").toString();
+
+            if (storedId.isNotEmpty() && storedId != liveId)
+            {
+                renamed[liveId] = storedId;
+                node.setProperty ("id", storedId, nullptr);
+            }
+
+            if ((bool) storedNode.getProperty ("bFakeDeleted", false) && (bool) node.getProperty ("isfactorypreset", false))
+                node.setProperty ("bFakeDeleted", true, nullptr);
+        }
+    }
 }
 
-bool isWritable (const PresetInfo& p)
+bool isStoredDeletion (const juce::ValueTree& node)
 {
-    // resolve found the file a moment ago (or fell back to the stored location): a record with
-    // a location that is no file has none left by the fallback.
-    return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset;
+    return (bool) node.getProperty ("bFakeDeleted", false);
 }
 
+/** Brings into target (our tree) what another copy changed in its file since base, the tree both
+    started from (empty when unknown): its new presets come in, a preset it changed takes its
+    values unless we changed it too, one it dropped goes unless we changed it; a deletion of a
+    factory preset made on either side stays. Call under the database lock for a shared tree. */
+void applyTheirCollectionChanges (juce::ValueTree target, const juce::ValueTree& base, const juce::ValueTree& theirs)
+{
+    for (const auto& theirCategory : theirs)
+    {
+        const auto baseCategory = base.getChildWithName (theirCategory.getType());
+        auto category = target.getChildWithName (theirCategory.getType());
+
+        for (const auto& theirNode : theirCategory)
+        {
+            const auto baseNode = baseCategory.getChildWithName (theirNode.getType());
+            auto node = category.getChildWithName (theirNode.getType());
+
+            if (! node.isValid())
+            {
+                // Ours dropped a preset they did not change: it stays dropped.
+                if (baseNode.isValid())
+                    continue;
+
+                if (! category.isValid())
+                {
+                    category = juce::ValueTree (theirCategory.getType());
+                    target.appendChild (category, nullptr);
+                }
+
+                category.appendChild (theirNode.createCopy(), nullptr);
+                continue;
+            }
+
+            if (baseNode.isValid() && node.isEquivalentTo (baseNode))
+                node.copyPropertiesFrom (theirNode, nullptr);
+            else if (isStoredDeletion (theirNode) && ! (baseNode.isValid() && isStoredDeletion (baseNode))
+                     && (bool) node.getProperty ("isfactorypreset", false))
+                node.setProperty ("bFakeDeleted", true, nullptr);
+        }
+    }
+
+    for (const auto& baseCategory : base)
+    {
+        auto category = target.getChildWithName (baseCategory.getType());
+        const auto theirCategory = theirs.getChildWithName (baseCategory.getType());
+
+        for (const auto& baseNode : baseCategory)
+        {
+            const auto node = category.getChildWithName (baseNode.getType());
+
+            if (node.isValid() && ! theirCategory.getChildWithName (baseNode.getType()).isValid() && node.isEquivalentTo (baseNode))
+                category.removeChild (node, nullptr);
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
 void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
+    readUserFolder();
+    juce::Logger::writeToLog ("PresetDB::Load() exit");
+}
 
-    // A listing or a read given up on leaves files this database never saw: it must not write
-    // over them (mayReplace), or the scanner's new trees would replace every stored collection.
-    bool listed = false;
-    const auto files = listOnDisk (juce::File (GetUserPresetFolder()), juce::File::findFiles, "*.presetdb", &listed);
-
-    if (! listed)
+void PresetDB::readUserFolder()
+{
+    // Nothing is written over the favourites file before it was read once.
     {
-        juce::Logger::writeToLog ("PresetDB::Load() - the user preset folder did not answer in time; no stored collection file is written this time");
         const juce::ScopedLock sl (lock);
-        collectionFilesUnlisted = true;
+        loadedOnce = true;
+
+        if (! favouritesOnDisk.known)
+            favouritesUnread = true;
     }
+
+    readCollectionFiles (false);
+    LoadFavoritesAndRecents();
+    AddCollection ("User Presets");
+}
+
+bool PresetDB::readCollectionFiles (bool onlyUnread)
+{
+    juce::uint32 generation = 0;
+    juce::File folder;
+    bool unlisted = false;
+    juce::StringArray unread;
+
+    {
+        const juce::ScopedLock sl (lock);
+        generation = folderGeneration;
+        folder = juce::File (GetUserPresetFolder());
+        unlisted = collectionFilesUnlisted;
+        unread = unreadCollectionFiles;
+    }
+
+    if (onlyUnread && ! unlisted && unread.isEmpty())
+        return false;
+
+    juce::Array<juce::File> files;
+
+    if (onlyUnread && ! unlisted)
+    {
+        for (const auto& path : unread)
+            files.add (FileFromPath (path));
+    }
+    else
+    {
+        // A listing given up on leaves files this database never saw: it must not write over
+        // them (mayReplace), or the scanner's new trees would replace every stored collection.
+        bool listed = false;
+        files = listOnDisk (folder, juce::File::findFiles, "*.presetdb", &listed);
+
+        if (! listed)
+        {
+            juce::Logger::writeToLog ("PresetDB::Load() - the user preset folder did not answer in time; no stored collection file is written this time");
+            const juce::ScopedLock sl (lock);
+
+            if (generation == folderGeneration)
+                collectionFilesUnlisted = true;
+
+            return false;
+        }
+    }
+
+    juce::StringArray stillUnread;
+    bool merged = false;
 
     for (const auto& file : files)
     {
         juce::MemoryBlock bytes;
         bool answered = false;
         const auto read = readOnDisk (file, bytes, &answered);
+        const auto path = file.getFullPathName();
 
         if (! answered)
         {
-            juce::Logger::writeToLog ("PresetDB::Load() - " + file.getFullPathName() + " did not answer in time; it is not written this time");
-            const juce::ScopedLock sl (lock);
-            unreadCollectionFiles.addIfNotAlreadyThere (file.getFullPathName());
+            juce::Logger::writeToLog ("PresetDB::Load() - " + path + " did not answer in time; it is not written this time");
+            stillUnread.add (path);
             continue;
         }
 
         auto root = read ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth) : juce::ValueTree();
 
-        if (! root.isValid())
-        {
-            juce::Logger::writeToLog ("PresetDB::Load() - skipped unreadable collection file " + file.getFullPathName());
-            continue;
-        }
-
         PresetCollection record;
-        record.dbFilePath = file.getFullPathName();
+        record.dbFilePath = path;
         record.id = root.getProperty ("Collection_ID").toString();
         record.name = root.getProperty ("Collection_Name").toString();
         record.folderName = juce::File::createLegalFileName (record.name);
         record.tree = root.getChildWithName ("Collection_PresetTree");
         record.isNew = false;
 
-        if (! record.tree.isValid() || record.name.isEmpty() || ! IsSafeComponentName (record.folderName))
-            continue;
+        const auto usable = root.isValid() && record.tree.isValid() && record.name.isNotEmpty() && IsSafeComponentName (record.folderName);
 
-        // The file's tree becomes the record's own, without the root it was read with.
-        root.removeChild (record.tree, nullptr);
+        if (! root.isValid())
+            juce::Logger::writeToLog ("PresetDB::Load() - skipped unreadable collection file " + path);
 
-        PresetWriteOrder::Seen (file, PresetWriteOrder::Digest (bytes));
+        if (usable)
+        {
+            // The file's tree becomes the record's own, without the root it was read with.
+            root.removeChild (record.tree, nullptr);
+            PresetWriteOrder::Seen (file, PresetWriteOrder::Digest (bytes));
+        }
 
         const juce::ScopedLock sl (lock);
-        collections.add (record);
+
+        if (generation != folderGeneration)
+            return merged;
+
+        // Kept and unbarred in one step: nothing is written over the file before what it holds is
+        // in the trees. A damaged file has nothing to keep.
+        unreadCollectionFiles.removeString (path);
+
+        if (! usable)
+            continue;
+
+        collectionsOnDisk[path] = { record.tree.createCopy(), PresetWriteOrder::Digest (bytes) };
+        merged = true;
+
+        if (const auto index = GetCollectionIndex (record.name); index >= 0)
+        {
+            // Built meanwhile by the scanner from the folders: the file adds what only it knows.
+            auto& live = collections.getReference (index);
+            std::map<juce::String, juce::String> renamed;
+            mergeStoredMarks (live.tree, record.tree, renamed);
+            live.id = record.id;
+            live.dbFilePath = path;
+            live.isNew = false;
+
+            // The lists follow their presets to the stored ids.
+            for (auto& f : favoritePresets)
+                if (const auto to = renamed.find (f.presetID); to != renamed.end())
+                    f.presetID = to->second;
+
+            for (auto& r : recentPresets)
+                if (const auto to = renamed.find (r.presetID); to != renamed.end())
+                    r.presetID = to->second;
+        }
+        else
+        {
+            collections.add (record);
+        }
     }
 
-    LoadFavoritesAndRecents();
-    AddCollection ("User Presets");
+    const juce::ScopedLock sl (lock);
 
-    juce::Logger::writeToLog ("PresetDB::Load() exit");
+    if (generation == folderGeneration)
+    {
+        for (const auto& path : stillUnread)
+            unreadCollectionFiles.addIfNotAlreadyThere (path);
+
+        collectionFilesUnlisted = false;
+    }
+
+    return merged;
 }
 
 //==============================================================================
@@ -129,27 +298,58 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     {
         // Only what changed since it was last read or written: rewriting and syncing every
         // collection for each recent preset costs the user a pause per load.
-        struct Write { juce::File file; juce::MemoryBlock bytes; juce::uint64 digest = 0; bool onlyIfAbsent = false, done = false, skipped = false; };
+        // base is the tree as this database last read or wrote the file, which nobody changes
+        // (a newer one replaces it); ours holds the record's names, its tree is in the bytes.
+        struct Write
+        {
+            juce::File file;
+            juce::MemoryBlock bytes;
+            juce::uint64 digest = 0, baseDigest = 0;
+            bool onlyIfAbsent = false, done = false, skipped = false, merged = false;
+            PresetCollection ours;
+            juce::ValueTree base;
+            juce::MemoryBlock mergedBytes;
+        };
+
+        const auto treeOf = [] (const juce::MemoryBlock& bytes)
+        {
+            return ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth).getChildWithName ("Collection_PresetTree");
+        };
+
         auto writes = std::make_shared<std::vector<Write>>();
         std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+        juce::uint32 generation = 0;
 
         {
             const juce::ScopedLock sl (lock);
             ticket = std::make_shared<PresetWriteOrder::Ticket>();
+            generation = folderGeneration;
 
             for (const auto& record : collections)
             {
                 if (const auto file = FileFromPath (record.dbFilePath); file != juce::File())
                 {
-                    auto bytes = collectionFileBytes (record);
-                    const auto digest = PresetWriteOrder::Digest (bytes);
-                    writes->push_back ({ file, std::move (bytes), digest, ! mayReplace (record.dbFilePath) });
+                    Write w;
+                    w.file = file;
+                    w.bytes = collectionFileBytes (record);
+                    w.digest = PresetWriteOrder::Digest (w.bytes);
+                    w.onlyIfAbsent = ! mayReplace (record.dbFilePath);
+                    w.ours = record;
+                    w.ours.tree = {};
+
+                    if (const auto known = collectionsOnDisk.find (record.dbFilePath); known != collectionsOnDisk.end())
+                    {
+                        w.base = known->second.tree;
+                        w.baseDigest = known->second.digest;
+                    }
+
+                    writes->push_back (std::move (w));
                 }
             }
         }
 
         // On a disk thread: a stalled folder holds neither the caller nor the database's end.
-        const auto finished = onDisk ([writes, ticket] (const DiskHook& reach)
+        const auto finished = onDisk ([writes, ticket, treeOf] (const DiskHook& reach)
         {
             for (auto& w : *writes)
             {
@@ -176,7 +376,31 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     }
                 }
 
-                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, w.bytes, reach, &w.skipped);
+                // The folder's lock is taken in the write's turn and held until the file is
+                // replaced; a file another copy wrote since this database read or wrote it gets
+                // our changes merged into it, never our whole tree over it.
+                std::unique_ptr<FolderWriteLock> held;
+
+                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, [&w, &held, &treeOf]() -> const juce::MemoryBlock*
+                {
+                    held = std::make_unique<FolderWriteLock> (w.file.getParentDirectory());
+                    juce::MemoryBlock disk;
+
+                    if (! ReadWholeFile (w.file, disk) || PresetWriteOrder::Digest (disk) == w.baseDigest)
+                        return &w.bytes;
+
+                    const auto theirs = treeOf (disk);
+
+                    if (! theirs.isValid())
+                        return &w.bytes;
+
+                    auto merged = w.ours;
+                    merged.tree = treeOf (w.bytes);
+                    applyTheirCollectionChanges (merged.tree, w.base, theirs);
+                    w.mergedBytes = collectionFileBytes (merged);
+                    w.merged = true;
+                    return &w.mergedBytes;
+                }, reach, &w.skipped);
             }
         });
 
@@ -189,55 +413,45 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
         else
         {
+            // The trees now on disk, parsed off the lock: ours where it was written as it was, and
+            // where it was merged, the merged one and ours (what the trees held at the snapshot).
+            struct Landed { juce::String path; juce::ValueTree tree, ours; juce::uint64 digest = 0; };
+            std::vector<Landed> landed;
+
             for (const auto& w : *writes)
+            {
                 if (! w.done && ! w.skipped)
                     juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
+
+                if (w.merged)
+                    landed.push_back ({ w.file.getFullPathName(), treeOf (w.mergedBytes), treeOf (w.bytes), PresetWriteOrder::Digest (w.mergedBytes) });
+                else if (w.done && w.digest != w.baseDigest)
+                    landed.push_back ({ w.file.getFullPathName(), treeOf (w.bytes), {}, w.digest });
+            }
+
+            const juce::ScopedLock sl (lock);
+
+            if (generation == folderGeneration)
+            {
+                for (const auto& l : landed)
+                {
+                    collectionsOnDisk[l.path] = { l.tree, l.digest };
+
+                    // What the other copy changed comes into the trees too, around the changes
+                    // made since the snapshot.
+                    if (l.ours.isValid())
+                        for (auto& record : collections)
+                            if (record.dbFilePath == l.path)
+                                applyTheirCollectionChanges (record.tree, l.ours, l.tree);
+                }
+            }
         }
     }
 
     if (saveRecentsAndFavs)
-    {
-        juce::uint32 version = 0;
-        std::shared_ptr<PresetWriteOrder::Ticket> ticket;
-        const auto bytes = snapshotFavoritesAndRecents (version, ticket);
-        const auto file = juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName);
-        bool unread = false;
-
-        {
-            const juce::ScopedLock sl (lock);
-            unread = favouritesUnread;
-        }
-
-        if (unread)
-        {
-            // Lists that do not come from the file would write it empty.
-            juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " was never read; it is kept as it is");
-        }
-        else if (writeOnDisk (file, bytes, ticket))
-        {
-            const juce::ScopedLock sl (lock);
-            listsVersionOnDisk = juce::jmax (listsVersionOnDisk, version);
-        }
-        else
-        {
-            juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
-        }
-    }
+        saveFavouritesFile();
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
-}
-
-bool PresetDB::writeOnDisk (const juce::File& file, const juce::MemoryBlock& bytes,
-                            const std::shared_ptr<PresetWriteOrder::Ticket>& ticket)
-{
-    auto written = std::make_shared<bool> (false);
-    auto shared = std::make_shared<juce::MemoryBlock> (bytes);
-
-    if (onDisk ([ticket, written, shared, file] (const DiskHook& reach) { *written = PresetWriteOrder::ReplaceInTurn (*ticket, file, *shared, reach); }))
-        return *written;
-
-    PresetWriteOrder::Abandon (*ticket);
-    return false;
 }
 
 bool PresetDB::mayReplace (const juce::String& path) const
@@ -318,226 +532,6 @@ bool PresetDB::resolveStoredEntry (const juce::String& collection,
     const auto p = k >= 0 ? GetPresetIndexByName (c, k, name) : -1;
 
     return p >= 0 && GetPresetInfo (c, k, p, out) && ! out.isDeletedFactoryPreset;
-}
-
-juce::MemoryBlock PresetDB::snapshotFavoritesAndRecents (juce::uint32& version, std::shared_ptr<PresetWriteOrder::Ticket>& ticket)
-{
-    juce::Array<PresetInfo> favourites;
-    juce::Array<RecentPreset> recents;
-
-    {
-        const juce::ScopedLock sl (lock);
-        ticket = std::make_shared<PresetWriteOrder::Ticket>();
-        favourites = favoritePresets;
-        recents = recentPresets;
-        version = listsVersion;
-    }
-
-    // Every id looked up at once: one walk of the trees, one disk call.
-    juce::StringArray ids;
-
-    for (const auto& f : favourites)
-        ids.add (f.presetID);
-
-    for (const auto& r : recents)
-        ids.add (r.presetID);
-
-    std::vector<bool> found;
-    const auto records = findPresetsByID (ids, found);
-    size_t next = 0;
-
-    // A stored entry is written under the id its preset has now; one that no longer resolves, or
-    // whose preset cannot be written, is left out. Entries come in the order of ids.
-    auto resolve = [&] (const auto& stored, PresetInfo& p) -> juce::String
-    {
-        const auto at = next++;
-
-        if (found[at])
-        {
-            p = records[at];
-            return isWritable (p) ? stored.presetID : juce::String();
-        }
-
-        if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p))
-            return p.presetID;
-
-        return {};
-    };
-
-    auto describe = [] (juce::ValueTree& entry, const PresetInfo& p)
-    {
-        entry.setProperty ("name", fileTitle (p.location), nullptr);
-        entry.setProperty ("category", p.category, nullptr);
-        entry.setProperty ("collection", p.collection, nullptr);
-        entry.setProperty ("location", p.location, nullptr);
-    };
-
-    juce::ValueTree root ("Stuff");
-
-    if (! favourites.isEmpty())
-    {
-        juce::ValueTree list ("Favorites");
-
-        for (int i = 0; i < favourites.size(); ++i)
-        {
-            const auto& f = favourites.getReference (i);
-            PresetInfo p;
-            const auto id = resolve (f, p);
-
-            if (id.isEmpty())
-                continue;
-
-            juce::ValueTree entry ("f" + juce::String (i));
-            entry.setProperty ("id", id, nullptr);
-            describe (entry, p);
-            list.appendChild (entry, nullptr);
-        }
-
-        root.appendChild (list, nullptr);
-    }
-
-    if (! recents.isEmpty())
-    {
-        juce::ValueTree list ("RecentPresets");
-
-        for (int i = 0; i < recents.size(); ++i)
-        {
-            const auto& r = recents.getReference (i);
-            PresetInfo p;
-            const auto id = resolve (r, p);
-
-            if (id.isEmpty())
-                continue;
-
-            juce::ValueTree entry ("r" + juce::String (i));
-            entry.setProperty ("presetID", id, nullptr);
-            entry.setProperty ("timeUsed", juce::Time (r.timeUsed).toISO8601 (false), nullptr);
-            describe (entry, p);
-            list.appendChild (entry, nullptr);
-        }
-
-        root.appendChild (list, nullptr);
-    }
-
-    juce::MemoryOutputStream out;
-
-    if (auto xml = root.createXml())
-        out << xml->toString();
-
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-//==============================================================================
-void PresetDB::LoadFavoritesAndRecents()
-{
-    // The lists in memory win over the file when they hold a change the file does not have yet,
-    // or one made while it was read: a favourite set during a scan pass is never lost.
-    juce::uint32 versionAtRead = 0;
-
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (listsVersion != listsVersionOnDisk)
-            return;
-
-        versionAtRead = listsVersion;
-    }
-
-    juce::MemoryBlock data;
-    bool answered = false;
-    const auto read = readOnDisk (juce::File (GetUserPresetFolder()).getChildFile (favouritesFileName), data, &answered);
-
-    {
-        // Lists not read from the file are never written over it (a missing file is read as
-        // empty lists); a later read that answers lifts that.
-        const juce::ScopedLock sl (lock);
-        favouritesUnread = ! answered;
-    }
-
-    if (! read)
-        return;
-
-    juce::Array<RecentPreset> recents;
-    juce::Array<PresetInfo> favourites;
-
-    const auto text = TextFromUTF8 (data);
-
-    // A damaged or hostile file gives empty lists, as an unparsable one does.
-    const auto root = IsShallowXml (text, favouritesFileDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
-
-    // Every id looked up at once: one walk of the trees, one disk call.
-    juce::StringArray ids;
-
-    for (const auto& child : root.getChildWithName ("RecentPresets"))
-        ids.add (child.getProperty ("presetID").toString());
-
-    for (const auto& child : root.getChildWithName ("Favorites"))
-        ids.add (child.getProperty ("id").toString());
-
-    std::vector<bool> found;
-    const auto records = findPresetsByID (ids, found);
-    size_t next = 0;
-
-    for (const auto& child : root.getChildWithName ("RecentPresets"))
-    {
-        const auto at = next++;
-        const auto id = child.getProperty ("presetID").toString();
-        const auto timeText = child.getProperty ("timeUsed").toString();
-
-        if (id.isEmpty() || timeText.isEmpty())
-            continue;
-
-        const auto timeUsed = juce::Time::fromISO8601 (timeText).toMilliseconds();
-        PresetInfo p;
-
-        if (found[at])
-        {
-            p = records[at];
-
-            if (! p.isDeletedFactoryPreset)
-                recents.add ({ id, timeUsed, p.collection, p.category, fileTitle (p.location) });
-        }
-        else
-        {
-            const auto name = child.getProperty ("name").toString();
-            const auto category = child.getProperty ("category").toString();
-            const auto collection = child.getProperty ("collection").toString();
-
-            if (resolveStoredEntry (collection, category, name, p))
-                recents.add ({ p.presetID, timeUsed, collection, category, name });
-        }
-    }
-
-    for (const auto& child : root.getChildWithName ("Favorites"))
-    {
-        const auto at = next++;
-        PresetInfo p;
-
-        if (found[at])
-        {
-            p = records[at];
-
-            if (! p.isDeletedFactoryPreset)
-                favourites.add (p);
-        }
-        else if (resolveStoredEntry (child.getProperty ("collection").toString(), child.getProperty ("category").toString(),
-                                     child.getProperty ("name").toString(), p))
-        {
-            favourites.add (p);
-        }
-    }
-
-    std::sort (favourites.begin(), favourites.end(), [] (const PresetInfo& a, const PresetInfo& b)
-               { return a.name.compareNatural (b.name) < 0; });
-
-    const juce::ScopedLock sl (lock);
-
-    if (listsVersion != versionAtRead)
-        return;
-
-    recentPresets.swapWith (recents);
-    favoritePresets.swapWith (favourites);
 }
 
 //==============================================================================

@@ -4,7 +4,11 @@
 #include "platform/UserFiles.h"
 #include "services/OutsideText.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace olvane::presets
 {
@@ -99,6 +103,36 @@ juce::ValueTree ReadValueTreeFile (const juce::File& file, int maxDepth)
 bool IsShallowXml (const juce::String& text, int maxDepth)
 {
     return olvane::services::IsParsableXml (text, maxDepth);
+}
+
+FolderWriteLock::FolderWriteLock (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    fd = ::open (folder.getChildFile (".presetdb.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return;
+
+    int result = 0;
+
+    do
+        result = ::flock (fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+
+    if (result != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+}
+
+FolderWriteLock::~FolderWriteLock()
+{
+    // Closing the file lets the lock go.
+    if (fd >= 0)
+        ::close (fd);
 }
 
 } // namespace olvane::presets

@@ -57,4 +57,24 @@ juce::ValueTree ReadValueTreeData (const void* data, size_t size, int maxDepth);
     document type, no processing instruction inside the document, nesting at most maxDepth). */
 bool IsShallowXml (const juce::String& text, int maxDepth);
 
+/** An exclusive lock (flock) on the hidden lock file ".presetdb.lock" of a user preset folder,
+    held while the object lives, so every copy of the database that writes the folder's files
+    (other processes, another copy of this code in the process) reads, merges and writes them one
+    at a time. Waits for another holder: only on a disk thread, never on the message thread. A
+    folder that is missing or refuses the file gives no lock (held() is false); the write then
+    goes on alone, as it would on a file system without locks. */
+class FolderWriteLock
+{
+public:
+    explicit FolderWriteLock (const juce::File& folder);
+    ~FolderWriteLock();
+
+    bool held() const noexcept   { return fd >= 0; }
+
+private:
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderWriteLock)
+};
+
 } // namespace olvane::presets

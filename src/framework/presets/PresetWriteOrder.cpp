@@ -122,20 +122,25 @@ void PresetWriteOrder::Seen (const juce::File& file, juce::uint64 digest)
 bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
                                       const std::function<void (const juce::File&)>& reach, bool* overtaken)
 {
-    bool landing = false;
-    const auto written = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
-    {
-        if (! out.write (bytes.getData(), bytes.getSize()))
-            return false;
+    return ReplaceInTurn (ticket, file, [&bytes] { return &bytes; }, reach, overtaken);
+}
 
-        reach (file);
-        landing = BeginLanding (ticket, file, overtaken);
-        return landing;
-    });
+bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, const std::function<const juce::MemoryBlock*()>& bytesInTurn,
+                                      const std::function<void (const juce::File&)>& reach, bool* overtaken)
+{
+    // The turn comes before anything changes on disk (a missing folder made, a temporary
+    // written): a write given up on until then leaves the disk as it was.
+    reach (file);
 
-    if (landing)
-        EndLanding (ticket, file, written ? std::optional<juce::uint64> (Digest (bytes)) : std::nullopt);
+    if (! BeginLanding (ticket, file, overtaken))
+        return false;
 
+    const auto* bytes = bytesInTurn();
+    const auto written = bytes != nullptr
+                      && olvane::platform::writeFileAtomically (file, [bytes] (juce::OutputStream& out)
+                                                                { return out.write (bytes->getData(), bytes->getSize()); });
+
+    EndLanding (ticket, file, written ? std::optional<juce::uint64> (Digest (*bytes)) : std::nullopt);
     return written;
 }
 

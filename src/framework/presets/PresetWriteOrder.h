@@ -11,10 +11,10 @@
     A Save hands its writes to a disk thread and may abandon them (a stalled folder, a database
     ending). Each of its write jobs holds a `Ticket`, which takes the next turn when it is made:
     a Save makes it under the database lock with its snapshot, so turns follow the snapshots.
-    Once a job's bytes are in the temporary and before the temporary replaces the file, it calls
+    Before a job changes anything on disk (a folder, a temporary, the file), it calls
     BeginLanding: the call waits while another write of the same file is landing, then refuses
-    when the ticket was abandoned meanwhile or when the file already took a later turn (the
-    temporary is dropped and the file stays as it is), else marks the file landing until
+    when the ticket was abandoned meanwhile or when the file already took a later turn (nothing
+    is written and the file stays as it is), else marks the file landing until
     EndLanding. So an abandoned write never replaces a file after its caller was told it was
     abandoned, and a slow write never lands over one of a later snapshot, with no lock held
     across the disk call. Deletions go the same way.
@@ -59,12 +59,18 @@ public:
     /** A read of the file gave bytes of that digest. */
     static void Seen (const juce::File& file, juce::uint64 digest);
 
-    /** Disk thread: replaces the file with the bytes all at once (through a temporary) in the
-        ticket's turn, calling reach with the file once the bytes are in the temporary, and keeps
-        their digest for the file. False, with the file as it was, when the write failed, the
-        ticket was abandoned before it could land, or the file already took a later turn
-        (overtaken, when given, tells which). */
+    /** Disk thread: calls reach with the file, takes the ticket's turn (BeginLanding) before
+        anything changes on disk, then replaces the file with the bytes all at once (through a
+        temporary, making missing folders) and keeps their digest for the file. False, with the
+        disk as it was, when the ticket was abandoned before its turn, or the file already took a
+        later turn (overtaken, when given, tells which); false too when the write failed. */
     static bool ReplaceInTurn (Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                               const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
+
+    /** The same with bytes made once the turn is taken (a merge with what the file holds then):
+        bytesInTurn runs on the disk thread while the file is marked landing and returns the bytes
+        to write, or null to leave the file as it is. */
+    static bool ReplaceInTurn (Ticket& ticket, const juce::File& file, const std::function<const juce::MemoryBlock*()>& bytesInTurn,
                                const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
 
     /** The digest the order keeps of a file's bytes. */

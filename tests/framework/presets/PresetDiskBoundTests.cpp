@@ -4,6 +4,7 @@
 #include "StallingDisk.h"
 
 #include "framework/presets/PresetFiles.h"
+#include "framework/presets/PresetWriteOrder.h"
 
 #include <map>
 
@@ -388,4 +389,34 @@ TEST_F (PresetDiskBounds, AScannerSaveOnAStalledFolderHoldsNoOtherSaveNorTheClos
         EXPECT_EQ (PresetDB::GetShared(), nullptr);
         EXPECT_TRUE (stall->holding());
     }
+}
+
+TEST_F (PresetDiskBounds, ACallGivenUpOnLeavesTheDiskAsItWas)
+{
+    // A write whose ticket is given up while it waits at the disk (its hook) makes no folder and
+    // no temporary once it goes on.
+    {
+        const auto file = userRoot().getChildFile ("Missing/Deeper/Strings.presetdb");
+        PresetWriteOrder::Ticket ticket;
+        const juce::MemoryBlock bytes ("bytes", 5);
+
+        EXPECT_FALSE (PresetWriteOrder::ReplaceInTurn (ticket, file, bytes, [&] (const juce::File&) { PresetWriteOrder::Abandon (ticket); }));
+        EXPECT_FALSE (userRoot().getChildFile ("Missing").exists());
+    }
+
+    // A collection's folder whose creation was given up on is not made when the disk answers.
+    writePreset (factoryRoot(), "Strings/Pads/Warm");
+    database().Load();
+    database().SetDiskTimeout (200);
+    const auto brass = userRoot().getChildFile ("Brass");
+
+    StallingDisk stall (database(), brass);
+    EXPECT_GE (database().AddCollection ("Brass"), 0);
+    EXPECT_TRUE (stall.holding());
+
+    // The held call goes on and ends (its job lets the hook go).
+    database().SetDiskHook ({});
+    stall.release();
+    ASSERT_TRUE (stall.waitUntilLetGo());
+    EXPECT_FALSE (brass.exists());
 }

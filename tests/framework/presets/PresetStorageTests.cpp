@@ -320,8 +320,10 @@ TEST_F (PresetStorage, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_TRUE (log.contains ("PresetDB::Save() - could not write " + file.getFullPathName()));
     EXPECT_TRUE (log.contains ("PresetDB::Save() exit"));
 
-    // No temporary is left beside it.
-    EXPECT_EQ (userRoot().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    // No temporary is left beside it (the folder's lock file stays, as it always does).
+    const auto left = userRoot().findChildFiles (juce::File::findFiles, false, "*");
+    EXPECT_EQ (left.size(), 2);
+    EXPECT_TRUE (left.contains (userRoot().getChildFile (".presetdb.lock")));
 }
 
 TEST_F (PresetStorage, ACollectionFileMatchesTheStoredFormToTheByte)

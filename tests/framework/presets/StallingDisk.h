@@ -13,7 +13,7 @@ namespace olvane::test
 /** Holds every disk call of a database (or a preset manager's saves) that reaches one file or
     folder, as a stalled network mount holds it, until the test lets it go (or 10 s pass, so a
     call that was never bounded fails its test rather than hanging it). It is put in the disk hook;
-    a write is held once its bytes are in the temporary, before the file is replaced. */
+    a write is held before it changes anything on disk. */
 class StallingDisk
 {
 public:
@@ -51,6 +51,13 @@ public:
     {
         std::unique_lock<std::mutex> guard (gate->mutex);
         return gate->changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return gate->arrived; });
+    }
+
+    /** Waits until that many disk calls are held at the file at once. */
+    bool waitForHolding (int count, int timeoutMs = 20000)
+    {
+        std::unique_lock<std::mutex> guard (gate->mutex);
+        return gate->changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return gate->holding >= count; });
     }
 
     /** Whether a disk call is held at the file now. */

@@ -1,0 +1,517 @@
+// "Favorites-And-Recents.xml": read into the lists merged with the user's changes since, and
+// written merged with what another copy of the database wrote there since.
+#include "framework/presets/PresetDB.h"
+
+#include "framework/presets/PresetFiles.h"
+#include "framework/presets/PresetWriteOrder.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace olvane::presets;
+
+namespace
+{
+const char* const listsFileName = "Favorites-And-Recents.xml";
+
+// "Stuff" > "Favorites" / "RecentPresets" > entry.
+constexpr int listsFileDepth = 4;
+constexpr int listsFileMaxRecents = 20;
+
+/** One list of the file: its node, the property holding an entry's id, its entries' tag. */
+struct ListsFileList { const char* node; const char* key; const char* tag; };
+const ListsFileList listsFileLists[] { { "Favorites", "id", "f" }, { "RecentPresets", "presetID", "r" } };
+
+/** The file name of a location without its extension. */
+juce::String listsEntryTitle (const juce::String& location)
+{
+    return FileFromPath (location).getFileNameWithoutExtension();
+}
+
+bool isListedWritable (const PresetInfo& p)
+{
+    // resolve found the file a moment ago (or fell back to the stored location): a record with
+    // a location that is no file has none left by the fallback.
+    return p.location.isNotEmpty() && ! p.isDeletedFactoryPreset;
+}
+
+/** The file's tree: a damaged or hostile file gives an empty one, as an unparsable one does. */
+juce::ValueTree parseListsFile (const juce::MemoryBlock& bytes)
+{
+    const auto text = TextFromUTF8 (bytes);
+    return IsShallowXml (text, listsFileDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
+}
+
+juce::MemoryBlock listsFileBytes (const juce::ValueTree& root)
+{
+    juce::MemoryOutputStream out;
+
+    if (auto xml = root.createXml())
+        out << xml->toString();
+
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::int64 listsEntryTime (const juce::ValueTree& entry)
+{
+    return juce::Time::fromISO8601 (entry.getProperty ("timeUsed").toString()).toMilliseconds();
+}
+
+/** Ours with what another copy wrote since base (the stored ids of each list as this database
+    last read or wrote them): the entries it added come in, the ones it removed go, and ours stay
+    for the rest. Entries are rebuilt from their known text properties only. */
+juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueTree& disk,
+                                 const juce::StringArray& baseFavourites, const juce::StringArray& baseRecents)
+{
+    juce::ValueTree merged ("Stuff");
+
+    for (const auto& list : listsFileLists)
+    {
+        const auto& base = juce::String (list.node) == "Favorites" ? baseFavourites : baseRecents;
+        const auto oursList = ours.getChildWithName (list.node);
+        const auto diskList = disk.getChildWithName (list.node);
+        juce::StringArray onDisk, listed;
+        std::vector<juce::ValueTree> entries;
+
+        for (const auto& d : diskList)
+            onDisk.add (d.getProperty (list.key).toString());
+
+        for (const auto& o : oursList)
+        {
+            const auto id = o.getProperty (list.key).toString();
+            listed.add (id);
+
+            if (! (base.contains (id) && ! onDisk.contains (id)))
+                entries.push_back (o);
+        }
+
+        for (const auto& d : diskList)
+        {
+            const auto id = d.getProperty (list.key).toString();
+
+            if (id.isEmpty() || base.contains (id) || listed.contains (id))
+                continue;
+
+            listed.add (id);
+            juce::ValueTree entry ("entry");
+
+            for (const auto* property : { list.key, "timeUsed", "name", "category", "collection", "location" })
+                if (d.hasProperty (property))
+                    entry.setProperty (property, d.getProperty (property).toString(), nullptr);
+
+            entries.push_back (entry);
+        }
+
+        if (juce::String (list.node) == "RecentPresets")
+        {
+            std::stable_sort (entries.begin(), entries.end(), [] (const juce::ValueTree& a, const juce::ValueTree& b)
+                              { return listsEntryTime (a) > listsEntryTime (b); });
+
+            if (entries.size() > (size_t) listsFileMaxRecents)
+                entries.resize ((size_t) listsFileMaxRecents);
+        }
+
+        if (entries.empty())
+            continue;
+
+        juce::ValueTree node (list.node);
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            juce::ValueTree entry (list.tag + juce::String ((int) i));
+            entry.copyPropertiesFrom (entries[i], nullptr);
+            node.appendChild (entry, nullptr);
+        }
+
+        merged.appendChild (node, nullptr);
+    }
+
+    return merged;
+}
+
+template <typename Entry>
+juce::StringArray idsOf (const juce::Array<Entry>& entries)
+{
+    juce::StringArray ids;
+
+    for (const auto& e : entries)
+        ids.add (e.presetID);
+
+    return ids;
+}
+} // namespace
+
+//==============================================================================
+juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
+                                                 juce::StringArray& storedFavourites, juce::StringArray& storedRecents)
+{
+    // Every id looked up at once: one walk of the trees, one disk call.
+    juce::StringArray ids;
+
+    for (const auto& f : favourites)
+        ids.add (f.presetID);
+
+    for (const auto& r : recents)
+        ids.add (r.presetID);
+
+    std::vector<bool> found;
+    const auto records = findPresetsByID (ids, found);
+    size_t next = 0;
+
+    // A stored entry is written under the id its preset has now; one that no longer resolves, or
+    // whose preset cannot be written, is left out. Entries come in the order of ids.
+    auto resolve = [&] (const auto& stored, PresetInfo& p) -> juce::String
+    {
+        const auto at = next++;
+
+        if (found[at])
+        {
+            p = records[at];
+            return isListedWritable (p) ? stored.presetID : juce::String();
+        }
+
+        if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p))
+            return p.presetID;
+
+        return {};
+    };
+
+    auto describe = [] (juce::ValueTree& entry, const PresetInfo& p)
+    {
+        entry.setProperty ("name", listsEntryTitle (p.location), nullptr);
+        entry.setProperty ("category", p.category, nullptr);
+        entry.setProperty ("collection", p.collection, nullptr);
+        entry.setProperty ("location", p.location, nullptr);
+    };
+
+    juce::ValueTree root ("Stuff");
+
+    if (! favourites.isEmpty())
+    {
+        juce::ValueTree list ("Favorites");
+
+        for (int i = 0; i < favourites.size(); ++i)
+        {
+            PresetInfo p;
+            const auto id = resolve (favourites.getReference (i), p);
+
+            if (id.isEmpty())
+                continue;
+
+            juce::ValueTree entry ("f" + juce::String (i));
+            entry.setProperty ("id", id, nullptr);
+            describe (entry, p);
+            list.appendChild (entry, nullptr);
+            storedFavourites.add (id);
+        }
+
+        root.appendChild (list, nullptr);
+    }
+
+    if (! recents.isEmpty())
+    {
+        juce::ValueTree list ("RecentPresets");
+
+        for (int i = 0; i < recents.size(); ++i)
+        {
+            const auto& r = recents.getReference (i);
+            PresetInfo p;
+            const auto id = resolve (r, p);
+
+            if (id.isEmpty())
+                continue;
+
+            juce::ValueTree entry ("r" + juce::String (i));
+            entry.setProperty ("presetID", id, nullptr);
+            entry.setProperty ("timeUsed", juce::Time (r.timeUsed).toISO8601 (false), nullptr);
+            describe (entry, p);
+            list.appendChild (entry, nullptr);
+            storedRecents.add (id);
+        }
+
+        root.appendChild (list, nullptr);
+    }
+
+    return listsFileBytes (root);
+}
+
+void PresetDB::saveFavouritesFile()
+{
+    std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+    juce::Array<PresetInfo> favourites;
+    juce::Array<RecentPreset> recents;
+    juce::uint32 generation = 0;
+    juce::File folder;
+    bool unread = false;
+    auto base = std::make_shared<ListsOnDisk>();
+
+    // The lists, the folder they belong to and its bar in one locked step: a switch of folders
+    // comes wholly before or after.
+    {
+        const juce::ScopedLock sl (lock);
+        ticket = std::make_shared<PresetWriteOrder::Ticket>();
+        favourites = favoritePresets;
+        recents = recentPresets;
+        generation = folderGeneration;
+        folder = juce::File (GetUserPresetFolder());
+        unread = favouritesUnread;
+        *base = favouritesOnDisk;
+    }
+
+    const auto file = folder.getChildFile (listsFileName);
+
+    if (unread)
+    {
+        // Lists that do not come from the file would write it empty.
+        juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " was never read; it is kept as it is");
+        return;
+    }
+
+    ListsOnDisk written;
+    const auto ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, written.storedFavourites,
+                                                                                      written.storedRecents));
+
+    struct Outcome { juce::MemoryBlock merged; bool done = false, wasMerged = false; };
+    auto outcome = std::make_shared<Outcome>();
+
+    const auto finished = onDisk ([ticket, file, folder, ours, base, outcome] (const DiskHook& reach)
+    {
+        // The folder's lock is taken in the write's turn and held until the file is replaced:
+        // another copy's write lands wholly before the read or after the write.
+        std::unique_ptr<FolderWriteLock> held;
+
+        outcome->done = PresetWriteOrder::ReplaceInTurn (*ticket, file, [&]() -> const juce::MemoryBlock*
+        {
+            held = std::make_unique<FolderWriteLock> (folder);
+            juce::MemoryBlock disk;
+
+            // Written by another copy since this database read or wrote it: merged, never replaced.
+            if (base->known && ReadWholeFile (file, disk) && PresetWriteOrder::Digest (disk) != base->digest)
+            {
+                outcome->merged = listsFileBytes (mergeListsFiles (parseListsFile (*ours), parseListsFile (disk),
+                                                                   base->storedFavourites, base->storedRecents));
+                outcome->wasMerged = true;
+                return &outcome->merged;
+            }
+
+            return ours.get();
+        }, reach);
+    });
+
+    if (! finished)
+    {
+        PresetWriteOrder::Abandon (*ticket);
+        juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+        return;
+    }
+
+    if (! outcome->done)
+    {
+        juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
+        return;
+    }
+
+    written.favourites = idsOf (favourites);
+    written.recents = idsOf (recents);
+    written.known = true;
+
+    // What another copy added comes into the lists too, with the changes made since the snapshot.
+    if (outcome->wasMerged)
+    {
+        mergeFavouritesFile (&outcome->merged, generation, &written);
+        return;
+    }
+
+    written.digest = PresetWriteOrder::Digest (*ours);
+    const juce::ScopedLock sl (lock);
+
+    if (generation == folderGeneration)
+        favouritesOnDisk = written;
+}
+
+//==============================================================================
+void PresetDB::LoadFavoritesAndRecents()
+{
+    readFavouritesFile();
+}
+
+bool PresetDB::readFavouritesFile()
+{
+    juce::uint32 generation = 0;
+    juce::File file;
+
+    {
+        const juce::ScopedLock sl (lock);
+        generation = folderGeneration;
+        file = juce::File (GetUserPresetFolder()).getChildFile (listsFileName);
+    }
+
+    juce::MemoryBlock data;
+    bool answered = false;
+    const auto read = readOnDisk (file, data, &answered);
+
+    // A read that did not answer changes nothing: a file never read stays barred (a missing file
+    // is an answer: empty lists).
+    if (! answered)
+    {
+        juce::Logger::writeToLog ("PresetDB - " + file.getFullPathName() + " did not answer in time; it is read again later");
+        return false;
+    }
+
+    return mergeFavouritesFile (read ? &data : nullptr, generation, nullptr);
+}
+
+bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base)
+{
+    const auto root = bytes != nullptr ? parseListsFile (*bytes) : juce::ValueTree();
+    juce::Array<RecentPreset> recents;
+    juce::Array<PresetInfo> favourites;
+    ListsOnDisk file;
+
+    // Every id looked up at once: one walk of the trees, one disk call.
+    juce::StringArray ids;
+
+    for (const auto& child : root.getChildWithName ("RecentPresets"))
+        ids.add (child.getProperty ("presetID").toString());
+
+    for (const auto& child : root.getChildWithName ("Favorites"))
+        ids.add (child.getProperty ("id").toString());
+
+    std::vector<bool> found;
+    const auto records = findPresetsByID (ids, found);
+    size_t next = 0;
+
+    for (const auto& child : root.getChildWithName ("RecentPresets"))
+    {
+        const auto at = next++;
+        const auto id = child.getProperty ("presetID").toString();
+        const auto timeText = child.getProperty ("timeUsed").toString();
+
+        if (id.isEmpty() || timeText.isEmpty())
+            continue;
+
+        const auto timeUsed = juce::Time::fromISO8601 (timeText).toMilliseconds();
+        PresetInfo p;
+
+        if (found[at])
+        {
+            p = records[at];
+
+            if (! p.isDeletedFactoryPreset)
+            {
+                recents.add ({ id, timeUsed, p.collection, p.category, listsEntryTitle (p.location) });
+                file.storedRecents.add (id);
+            }
+        }
+        else
+        {
+            const auto name = child.getProperty ("name").toString();
+            const auto category = child.getProperty ("category").toString();
+            const auto collection = child.getProperty ("collection").toString();
+
+            if (resolveStoredEntry (collection, category, name, p))
+            {
+                recents.add ({ p.presetID, timeUsed, collection, category, name });
+                file.storedRecents.add (id);
+            }
+        }
+    }
+
+    for (const auto& child : root.getChildWithName ("Favorites"))
+    {
+        const auto at = next++;
+        PresetInfo p;
+
+        if (found[at] ? ! records[at].isDeletedFactoryPreset
+                      : resolveStoredEntry (child.getProperty ("collection").toString(), child.getProperty ("category").toString(),
+                                            child.getProperty ("name").toString(), p))
+        {
+            if (found[at])
+                p = records[at];
+
+            favourites.add (p);
+            file.storedFavourites.add (child.getProperty ("id").toString());
+        }
+    }
+
+    file.favourites = idsOf (favourites);
+    file.recents = idsOf (recents);
+    file.digest = PresetWriteOrder::Digest (bytes != nullptr ? *bytes : juce::MemoryBlock());
+    file.known = true;
+
+    const juce::ScopedLock sl (lock);
+
+    // Read for a folder no longer in use: its lists are not these.
+    if (generation != folderGeneration)
+        return false;
+
+    // What the lists held when they were last in step with the file: an entry since added in
+    // memory stays, one since removed stays away, and the file gives the rest.
+    const auto before = base != nullptr ? *base : favouritesOnDisk;
+    const auto inMemory = idsOf (favoritePresets);
+    juce::Array<PresetInfo> keptFavourites;
+    juce::StringArray kept;
+
+    for (const auto& f : favourites)
+        if (! (before.favourites.contains (f.presetID) && ! inMemory.contains (f.presetID)) && ! kept.contains (f.presetID))
+        {
+            keptFavourites.add (f);
+            kept.add (f.presetID);
+        }
+
+    for (const auto& f : favoritePresets)
+        if (! before.favourites.contains (f.presetID) && ! kept.contains (f.presetID))
+        {
+            keptFavourites.add (f);
+            kept.add (f.presetID);
+        }
+
+    std::sort (keptFavourites.begin(), keptFavourites.end(), [] (const PresetInfo& a, const PresetInfo& b)
+               { return a.name.compareNatural (b.name) < 0; });
+
+    const auto usedInMemory = idsOf (recentPresets);
+    std::vector<RecentPreset> keptRecents;
+
+    const auto keepRecent = [&keptRecents] (const RecentPreset& r)
+    {
+        for (auto& k : keptRecents)
+        {
+            if (k.presetID == r.presetID)
+            {
+                k.timeUsed = std::max (k.timeUsed, r.timeUsed);
+                return;
+            }
+        }
+
+        keptRecents.push_back (r);
+    };
+
+    // A memory entry the file no longer has was dropped by another copy, unless it is new here.
+    const auto inFile = idsOf (recents);
+
+    for (const auto& r : recentPresets)
+        if (! before.recents.contains (r.presetID) || inFile.contains (r.presetID))
+            keepRecent (r);
+
+    for (const auto& r : recents)
+        if (! (before.recents.contains (r.presetID) && ! usedInMemory.contains (r.presetID)))
+            keepRecent (r);
+
+    std::stable_sort (keptRecents.begin(), keptRecents.end(), [] (const RecentPreset& a, const RecentPreset& b)
+                      { return a.timeUsed > b.timeUsed; });
+
+    if (keptRecents.size() > (size_t) listsFileMaxRecents)
+        keptRecents.resize ((size_t) listsFileMaxRecents);
+
+    recentPresets.clearQuick();
+
+    for (const auto& r : keptRecents)
+        recentPresets.add (r);
+
+    const auto changed = idsOf (keptFavourites) != inMemory || idsOf (recentPresets) != usedInMemory;
+    favoritePresets.swapWith (keptFavourites);
+    favouritesOnDisk = file;
+    favouritesUnread = false;
+    return changed;
+}
