@@ -245,7 +245,10 @@ bool aWriteWhileTheFirstTellingIsOnItsWayWins (IPluginFactory& factory, bool pla
 /** The host restores a state (gain 0) from its UI thread while the first block runs: the
     process call is held where the plug-in reads the host's changes until the plug-in has read
     the whole state and goes on to set it; the block then runs beside the setting. The plug-in
-    tells the restored value, every time, and the controller and the processor hold it. */
+    tells the restored value, every time, and the controller and the processor hold it. The host
+    hands the controller the component's state only once the blocks told it (as the checks do):
+    JUCE's controller is also written by the plug-in's own message thread as the state is
+    applied there, and this host's UI thread is not that thread. */
 bool aRestoreDuringTheFirstBlockIsTold (IPluginFactory& factory, const std::vector<char>& silentState)
 {
     Vst3Instance instance (factory);
@@ -269,8 +272,6 @@ bool aRestoreDuringTheFirstBlockIsTold (IPluginFactory& factory, const std::vect
                 stream->bytes = silentState;
                 stream->atEnd = release;
                 restored = instance.component->setState (stream) == kResultOk;
-                stream->rewind();
-                instance.controller->setComponentState (stream);
                 stream->release();
             });
         };
