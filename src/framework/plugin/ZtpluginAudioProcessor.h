@@ -37,9 +37,10 @@ class ZTModule;
     Threads and locks:
     - The message thread constructs it, runs InitialisePluginInstance, LoadPluginModule, the
       command line, SetOversamplingQuality and the destructor.
-    - The host's audio thread runs processBlock. For a whole block it holds the host table's lock,
-      and around the module run the processor's own lock (the juce::CriticalSection base); always
-      in that order. The loader raises the host table's busy flag under the host lock before it
+    - The host's audio thread runs processBlock: the block itself (renderBlock), then the telling
+      of the parameters' values (tellHostParameters). For the whole of renderBlock it holds the
+      host table's lock, and around the module run the processor's own lock (the
+      juce::CriticalSection base); always in that order. The telling holds neither. The loader raises the host table's busy flag under the host lock before it
       touches the module, so no block runs into a module being started or freed.
     - prepareToPlay and both oversampling setters take only the processor's lock; the module may
       call SetModuleOversampling from the audio thread inside a block (the lock is re-entrant).
