@@ -602,8 +602,8 @@ TEST_F (PluginStateTest, AStateAboveTheBoundLosesTheOptionalPartsThenTheFewestLa
     EXPECT_EQ (40 - bigKept, expectedDropped);
 
     // The caller's tree is not changed; one line says what was left out.
-    EXPECT_TRUE (tree.getChildWithName ("pt").getChildWithName ("pd").hasProperty ("ModuleStateData"));
-    EXPECT_EQ (blockOf (tree).getSize(), whole.getSize());
+    EXPECT_TRUE (module.hasProperty ("ModuleStateData"));
+    EXPECT_EQ (widgets.getNumProperties(), 80);
     ASSERT_EQ (log.getLines().size(), 1) << log.getLines().joinIntoString ("\n");
     EXPECT_TRUE (log.getLines()[0].contains ("left out pd.ModuleStateData"));
 }
