@@ -3,17 +3,21 @@
 // the same bytes, and the bounded check plus the read against the plain read. The sound comes
 // from a stand-in for the preset manager that writes and reads the 500 control values as a
 // preset's "pd" child, the way the module's controls save themselves, each name made into an
-// Identifier once, as a control keeps its name.
+// Identifier once, as a control keeps its name. And a state above the bound, which loses its
+// largest values: written with as many values left out (4, 64, 513) against one plain write of
+// the same tree; the ratio stays the same whatever the number left out.
 #include "BenchMachine.h"
 #include "RatioReporter.h"
 #include "TestModuleProcessor.h"
 
 #include "framework/component/GuiManager.h"
 #include "framework/component/PresetService.h"
+#include "framework/plugin/HostStateBound.h"
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 #include "services/ZTPrefs.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -167,11 +171,67 @@ void State_CheckAndRead (benchmark::State& state)
     }
 }
 
+/** A saved state whose widgets' values of 64 KiB fill the bound, and `dropped` more: writing it
+    leaves out that many values (each 64 KiB value takes a few bytes more than 64 KiB). */
+const juce::ValueTree& treeAboveTheBound (int dropped)
+{
+    static std::map<int, juce::ValueTree> trees;
+    auto& tree = trees[dropped];
+
+    if (! tree.isValid())
+    {
+        constexpr size_t valueBytes = 64 * 1024;
+        const int values = (int) (olvane::plugin::maxHostStateBytes / valueBytes) + dropped;
+        juce::ValueTree widgets ("w");
+
+        for (int i = 0; i < values; ++i)
+            widgets.setProperty ("v" + juce::String (i), juce::MemoryBlock (valueBytes, true), nullptr);
+
+        juce::ValueTree sound ("pt");
+        sound.appendChild (widgets, nullptr);
+        tree = juce::ValueTree ("savedState");
+        tree.appendChild (sound, nullptr);
+    }
+
+    return tree;
+}
+
+void State_WriteAboveBound (benchmark::State& state)
+{
+    const auto& tree = treeAboveTheBound ((int) state.range (0));
+    juce::MemoryBlock block;
+
+    for (auto _ : state)
+    {
+        ZtpluginAudioProcessor::WriteStateBlock (tree, block);
+        benchmark::DoNotOptimize (block.getData());
+    }
+
+    state.counters["bytes"] = (double) block.getSize();
+}
+
+void Baseline_WriteAboveBound (benchmark::State& state)
+{
+    const auto& tree = treeAboveTheBound ((int) state.range (0));
+    juce::MemoryBlock block;
+
+    for (auto _ : state)
+    {
+        block.reset();
+        juce::MemoryOutputStream out (block, false);
+        tree.writeToStream (out);
+        out.flush();
+        benchmark::DoNotOptimize (block.getData());
+    }
+}
+
 BENCHMARK (State_Get);
 BENCHMARK (Baseline_WriteToStream);
 BENCHMARK (State_Set);
 BENCHMARK (State_CheckAndRead);
 BENCHMARK (Baseline_ReadFromData);
+BENCHMARK (State_WriteAboveBound)->Arg (4)->Arg (64)->Arg (513)->Unit (benchmark::kMillisecond);
+BENCHMARK (Baseline_WriteAboveBound)->Arg (4)->Arg (64)->Arg (513)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)
@@ -183,6 +243,7 @@ int main (int argc, char** argv)
         { "State_Get", "Baseline_WriteToStream" },
         { "State_Set", "Baseline_ReadFromData" },
         { "State_CheckAndRead", "Baseline_ReadFromData" },
+        { "State_WriteAboveBound", "Baseline_WriteAboveBound" },
     });
 
     theMachine = nullptr;

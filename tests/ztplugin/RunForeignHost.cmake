@@ -24,6 +24,10 @@ endif()
 file(COPY ${PRESETS} DESTINATION ${HOME}/.config/VaskelAudio/ZTPlugin/Presets)
 
 set(ENV{HOME} ${HOME})
+
+# No display: without one named, JUCE opens ":0", which a window test running beside may have
+# started, and its closing would end this run.
+set(ENV{DISPLAY} ":none")
 unset(ENV{XDG_CONFIG_HOME})
 unset(ENV{XDG_DATA_HOME})
 

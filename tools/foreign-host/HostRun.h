@@ -28,6 +28,7 @@ struct Options
     std::string uri;                  ///< LV2 only
     bool listOnly = false;            ///< make one instance, print its parameter list, nothing else
     bool exitDuringCall = false;      ///< LV2 only: the process exits while a host thread calls in
+    bool firstBlock = false;          ///< VST3 only: the host's threads meeting the first blocks, nothing else
 };
 
 /** Prints a passed or failed step; the result is `passed`. */

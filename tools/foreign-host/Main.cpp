@@ -3,7 +3,7 @@
 // interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
 //
 //   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]
-//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload]
+//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block]
 //
 // Without an option: parameter list, the first parameter read after the start (the module's knob,
 // 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
@@ -14,7 +14,9 @@
 // to compare across starts. With --exit-during-call: the process exits on one thread, as Xlib's
 // I/O error handler makes it when the display goes away, while a host thread calls into a live
 // instance; the plug-in's own entry must still serve that call. The plug-in's module and home
-// come from the environment (HOME). Exit status 0 when every step passed, 1 otherwise, 2 on
+// come from the environment (HOME). With --first-block (Vst3FirstBlock.cpp): a parameter
+// written, and a state restored, from the host's UI thread while the first block that tells the
+// parameters runs, each a few times. Exit status 0 when every step passed, 1 otherwise, 2 on
 // misuse.
 #include "HostRun.h"
 
@@ -32,9 +34,10 @@ int main (int argc, char* argv[])
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
     options.exitDuringCall = argc > 1 && std::strcmp (argv[argc - 1], "--exit-during-call") == 0;
-    const int args = options.listOnly || options.exitDuringCall ? argc - 1 : argc;
+    options.firstBlock = argc > 1 && std::strcmp (argv[argc - 1], "--first-block") == 0;
+    const int args = options.listOnly || options.exitDuringCall || options.firstBlock ? argc - 1 : argc;
 
-    if (args == 4 && std::strcmp (argv[1], "lv2") == 0)
+    if (args == 4 && std::strcmp (argv[1], "lv2") == 0 && ! options.firstBlock)
     {
         options.bundle = argv[2];
         options.uri = argv[3];
@@ -48,6 +51,6 @@ int main (int argc, char* argv[])
     }
 
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
-                          "       olvane-foreign-host vst3 BUNDLE [--list]\n");
+                          "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block]\n");
     return 2;
 }

@@ -16,7 +16,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class HostStateHandOff;
 class InstanceModuleLoader;
@@ -35,18 +37,24 @@ class ZTModule;
     Threads and locks:
     - The message thread constructs it, runs InitialisePluginInstance, LoadPluginModule, the
       command line, SetOversamplingQuality and the destructor.
-    - The host's audio thread runs processBlock. For a whole block it holds the host table's lock,
-      and around the module run the processor's own lock (the juce::CriticalSection base); always
-      in that order. The loader raises the host table's busy flag under the host lock before it
+    - The host's audio thread runs processBlock: the block itself (renderBlock), then the telling
+      of the parameters' values (tellHostParameters). For the whole of renderBlock it holds the
+      host table's lock, and around the module run the processor's own lock (the
+      juce::CriticalSection base); always in that order. The telling holds neither. The loader raises the host table's busy flag under the host lock before it
       touches the module, so no block runs into a module being started or freed.
     - prepareToPlay and both oversampling setters take only the processor's lock; the module may
       call SetModuleOversampling from the audio thread inside a block (the lock is re-entrant).
-      prepareToPlay raises a flag (atomic) for the first block after it to tell the host's
-      wrapper the parameters' values (AutoParameter::AnnounceToHost): that block, on the audio
-      thread, tells them once no host state waits for or is being applied on the message thread
-      (HostStateHandOff::IsSettled and the atomic count of states being applied), so what the
-      host hears is never older than its last write or restore. Telling goes through JUCE's
-      listener locks, which the wrappers take on the audio thread for every automation point.
+      prepareToPlay raises a flag (atomic) for the host's wrapper to hear the parameters' values
+      (AutoParameter::AnnounceToHost), and so does every state set or applied: the end of a
+      block, on the audio thread, tells them once no host state is being set on any thread
+      (`stateSetLock`, which the audio thread only tries, never waits for) and none waits for
+      the message thread (HostStateHandOff::IsSettled). The values are read at the block's end,
+      after the host's writes of that block; for a few blocks after, what a parameter holds is
+      compared with what was told, and told again when a host's write overtook the telling on
+      its way (its output change reaching the host's controller after the write). The told
+      values and the count of blocks left are the audio thread's (prepareToPlay sizes them while
+      no block runs). Telling goes through JUCE's listener locks, which the wrappers take on the
+      audio thread for every automation point; `stateSetLock` is always taken before them.
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
@@ -245,11 +253,24 @@ private:
                                       bool mustBeFile, const juce::String& what, const juce::String& patterns);
     void setBusy (bool busy);
     void writeState (juce::MemoryBlock& destination);
-    void applyState (const void* data, size_t size);
 
-    /** Tells the host the parameters' values once after preparing, when no host state is in
-        flight (see the thread notes). Audio thread. */
-    void announceParametersOnce() noexcept;
+    /** Applies a host's block on the message thread, under `stateSetLock` (Locked: the caller
+        holds it). */
+    void applyState (const void* data, size_t size);
+    void applyStateLocked (const void* data, size_t size);
+
+    /** The block itself; processBlock runs it, then tellHostParameters. Audio thread. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
+
+    /** At a block's end: tells the host the parameters' values when they are due and no host
+        state is on its way in, and afterwards tells again a value a host's write changed while
+        the telling was on its way (see the thread notes). Audio thread. */
+    void tellHostParameters() noexcept;
+
+    /** Blocks after a telling in which a changed value is told again: a host's write reaches the
+        processor with the next block's changes, or at once through the host's controller. */
+    static constexpr int watchBlocksAfterTelling = 8;
     PresetService* getPresetService() const noexcept;
 
     /** Builds the preset lists from a finished scan, so the program count a host reads right
@@ -282,8 +303,15 @@ private:
     std::unique_ptr<InstanceModuleLoader> loader;
     std::unique_ptr<PluginStateTree> stateTree;
     std::unique_ptr<HostStateHandOff> stateHandOff;
-    std::atomic<int> statesBeingApplied { 0 };
-    std::atomic<bool> announceOnNextBlock { false };
+
+    /** Held while a host's state is being set (any thread) or applied (message thread). */
+    std::mutex stateSetLock;
+    std::atomic<bool> hostMustHearValues { false };
+
+    /** The audio thread's: the value last told for each parameter (NaN: never told), and the
+        blocks left in which a changed one is told again. */
+    std::vector<float> toldValues;
+    int watchBlocksLeft = 0;
 
     /** The core's host table, published once it exists; the audio thread reads it. */
     std::atomic<ModuleHost*> hostTable { nullptr };

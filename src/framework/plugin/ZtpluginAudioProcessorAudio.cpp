@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ZtpluginAudioProcessorAudio
 {
@@ -104,25 +105,68 @@ void ZtpluginAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
     UpdateBusLayout();
 
     // The module's widgets were bound while the processor was made, before the host's wrapper
-    // listened to it; every wrapper listens once it prepares. The values are told from the next
-    // block, after what the host wrote or restored in between.
-    announceOnNextBlock.store (true);
+    // listened to it; every wrapper listens once it prepares. The values are told at the end of
+    // the next block, after what the host wrote or restored in between. The told values are
+    // kept across preparations: a parameter told once is told again.
+    if (toldValues.size() != (size_t) getParameters().size())
+        toldValues.assign ((size_t) getParameters().size(), std::numeric_limits<float>::quiet_NaN());
+
+    watchBlocksLeft = 0;
+    hostMustHearValues.store (true);
 }
 
-void ZtpluginAudioProcessor::announceParametersOnce() noexcept
+void ZtpluginAudioProcessor::tellHostParameters() noexcept
 {
-    if (! announceOnNextBlock.load())
+    const bool due = hostMustHearValues.load();
+
+    if (! due && watchBlocksLeft == 0)
         return;
 
-    // A restore still on its way to the widgets would be overwritten by the value it replaces.
-    if (statesBeingApplied.load() > 0 || (stateHandOff != nullptr && ! stateHandOff->IsSettled()))
+    // A state being set on any thread, or handed to the message thread and not applied yet:
+    // nothing is told, and what is due stays due.
+    std::unique_lock<std::mutex> noStateBeingSet (stateSetLock, std::try_to_lock);
+
+    if (! noStateBeingSet.owns_lock() || (stateHandOff != nullptr && ! stateHandOff->IsSettled()))
         return;
 
-    announceOnNextBlock.store (false);
+    const auto& parameters = getParameters();
+    const auto count = juce::jmin ((size_t) parameters.size(), toldValues.size());
 
-    for (auto* parameter : getParameters())
-        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
-            automatable->AnnounceToHost();
+    if (due)
+    {
+        hostMustHearValues.store (false);
+        watchBlocksLeft = watchBlocksAfterTelling;
+    }
+    else
+    {
+        --watchBlocksLeft;
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto* parameter = dynamic_cast<AutoParameter*> (parameters.getUnchecked ((int) i));
+
+        if (parameter == nullptr)
+            continue;
+
+        // Read before it is told: a value that changes meanwhile differs from the one kept and
+        // is told again in the next block.
+        const auto value = parameter->getValue();
+        auto& told = toldValues[i];
+
+        // A bound widget's first telling; then, when due, every parameter told before (JUCE's
+        // VST3 wrapper drops what it hears while its own "setting a state" flag is up); while
+        // watching, only one whose value moved since it was told: a host's write that reached
+        // the processor after the telling was read, which the host's controller would otherwise
+        // lose to that telling's output change.
+        if (due && parameter->AnnounceToHost())
+            told = value;
+        else if (! std::isnan (told) && (due || value != told))
+        {
+            parameter->sendValueChangedMessageToListeners (value);
+            told = value;
+        }
+    }
 }
 
 void ZtpluginAudioProcessor::UpdateBusLayout()
@@ -406,7 +450,18 @@ void ZtpluginAudioProcessor::addSounds (juce::AudioBuffer<Sample>& buffer)
 
 void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    announceParametersOnce();
+    renderBlock (buffer, midi);
+    tellHostParameters();
+}
+
+void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    renderBlock (buffer, midi);
+    tellHostParameters();
+}
+
+void ZtpluginAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     auto* host = hostTable.load();
 
     if (host == nullptr)
@@ -453,9 +508,8 @@ void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     core->GetAudio().floatBuffer = nullptr;
 }
 
-void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+void ZtpluginAudioProcessor::renderBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    announceParametersOnce();
     auto* host = hostTable.load();
 
     if (host == nullptr)

@@ -30,7 +30,9 @@ juce::ValueTree ZtpluginAudioProcessor::ReadStateBlock (const void* data, size_t
 
 namespace ZtpluginAudioProcessorState
 {
-/** One part of a saved tree that can be left out: a property of a node, or a child of it. */
+/** One part of a saved tree that can be left out: a property of a node, or a child of it.
+    `bytes` is what the part takes in the written tree (a property's name and value, a child's
+    whole subtree), measured once when the part is listed. */
 struct Part
 {
     juce::ValueTree node;
@@ -53,11 +55,13 @@ struct Part
     }
 };
 
-size_t bytesOfValue (const juce::var& value)
+/** The bytes a property takes in JUCE's stream of its node: the name with its terminating zero,
+    then the value. */
+size_t bytesOfProperty (const juce::Identifier& name, const juce::var& value)
 {
     juce::MemoryOutputStream out;
     value.writeToStream (out);
-    return out.getDataSize();
+    return name.toString().getNumBytesAsUTF8() + 1 + out.getDataSize();
 }
 
 size_t bytesOfTree (const juce::ValueTree& tree)
@@ -77,7 +81,7 @@ std::vector<Part> optionalParts (const juce::ValueTree& tree)
     const auto addProperty = [&parts] (const juce::ValueTree& node, const juce::Identifier& name)
     {
         if (node.isValid() && node.hasProperty (name))
-            parts.push_back ({ node, name, {}, bytesOfValue (node[name]) });
+            parts.push_back ({ node, name, {}, bytesOfProperty (name, node[name]) });
     };
     const auto addChild = [&parts] (const juce::ValueTree& node, const juce::Identifier& type)
     {
@@ -109,7 +113,7 @@ std::vector<Part> allProperties (const juce::ValueTree& tree)
         for (int i = 0; i < node.getNumProperties(); ++i)
         {
             const auto name = node.getPropertyName (i);
-            parts.push_back ({ node, name, {}, bytesOfValue (node[name]) });
+            parts.push_back ({ node, name, {}, bytesOfProperty (name, node[name]) });
         }
 
         for (const auto& child : node)
@@ -153,23 +157,31 @@ void ZtpluginAudioProcessor::WriteStateBlock (const juce::ValueTree& tree, juce:
 
     // A block above the bound would be refused by the next load, and everything in it lost. Parts
     // the instance can do without go, largest first, until what is left can be read back; the
-    // tree may be the window root's kept state, so a copy loses them.
+    // tree may be the window root's kept state, so a copy loses them. Each part is measured once
+    // and the copy written once: a part's bytes leave the stream with it, and the counts before
+    // the properties and children only shrink, so `left` is never below what the copy writes.
     const auto written = destination.getSize();
     auto bounded = tree.createCopy();
     juce::StringArray dropped;
+    size_t left = written;
 
     for (auto* list : { &optionalParts, &allProperties })
     {
+        if (left <= maxHostStateBytes)
+            break;
+
         for (auto& part : (*list) (bounded))
         {
-            if (destination.getSize() <= maxHostStateBytes)
+            if (left <= maxHostStateBytes)
                 break;
 
             dropped.add (part.describe() + " (" + juce::String ((juce::uint64) part.bytes) + " bytes)");
+            left -= juce::jmin (left, part.bytes);
             part.drop();
-            writeTree (bounded, destination);
         }
     }
+
+    writeTree (bounded, destination);
 
     juce::Logger::writeToLog ("ZtpluginAudioProcessor::getStateInformation - state of " + juce::String ((juce::uint64) written)
                               + " bytes is above the bound of " + juce::String ((juce::uint64) maxHostStateBytes)
@@ -179,13 +191,17 @@ void ZtpluginAudioProcessor::WriteStateBlock (const juce::ValueTree& tree, juce:
 
 void ZtpluginAudioProcessor::applyState (const void* data, size_t size)
 {
-    // Counted while it runs: the audio thread holds back the parameters' first telling meanwhile.
-    ++statesBeingApplied;
+    const std::lock_guard<std::mutex> settingState (stateSetLock);
+    applyStateLocked (data, size);
+}
 
+void ZtpluginAudioProcessor::applyStateLocked (const void* data, size_t size)
+{
     if (stateTree != nullptr)
         ApplyStateTree (ReadStateBlock (data, size));
 
-    --statesBeingApplied;
+    // The first block that finds the lock free tells the host what the state left.
+    hostMustHearValues.store (true);
 }
 
 void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
@@ -219,21 +235,28 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const auto size = data != nullptr && sizeInBytes > 0 ? (size_t) sizeInBytes : size_t { 0 };
 
+    // Host wrappers mark their own "setting a state" around this call, and JUCE's VST3 wrapper
+    // reads that flag unguarded whenever a parameter tells its listeners: while a state is being
+    // set here, on any thread, no block tells the host anything (the audio thread only tries the
+    // lock), and once it is done the values are told again, whatever became of the block.
+    const std::lock_guard<std::mutex> settingState (stateSetLock);
+    hostMustHearValues.store (true);
+
     // Neither copied for the message thread nor decoded: the instance keeps the state it has.
     if (stateHandOff == nullptr || ! olvane::plugin::AcceptHostStateSize (size, "ZtpluginAudioProcessor::setStateInformation"))
         return;
 
+    // Applied on the message thread's next turn; the hand-off stays unsettled until then, which
+    // holds the telling back too.
     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         stateHandOff->Post (data, size);
         return;
     }
 
-    // Counted from before the hand-off settles, so the audio thread never sees a gap.
-    ++statesBeingApplied;
+    // An older block handed in on another thread is forgotten: this one is newer.
     stateHandOff->Cancel();
-    applyState (data, size);
-    --statesBeingApplied;
+    applyStateLocked (data, size);
 }
 
 //==============================================================================

@@ -542,6 +542,72 @@ TEST_F (PluginStateTest, AStateTheInstanceWritesIsOneItReadsBackAtTheBoundAndAbo
     EXPECT_EQ (refusals(), 1);
 }
 
+TEST_F (PluginStateTest, AStateAboveTheBoundLosesTheOptionalPartsThenTheFewestLargestValues)
+{
+    using olvane::plugin::maxHostStateBytes;
+
+    // A sound whose widgets hold megabytes: 40 values of 2 MiB and 40 of 256 KiB beside the
+    // user's small values, on two nodes, with the module's block and the preset's keywords that
+    // go first. The 2 MiB values alone are 80 MiB, above the 64 MiB bound.
+    constexpr size_t mib = 1024 * 1024;
+    juce::ValueTree tree ("savedState");
+    tree.setProperty ("zoom", 1.25, nullptr);
+    juce::ValueTree sound ("pt");
+    sound.setProperty ("optionalKeywords", juce::String::repeatedString ("k", 1000), nullptr);
+    juce::ValueTree module ("pd");
+    module.setProperty ("ModuleStateData", juce::MemoryBlock (3 * mib, true), nullptr);
+    juce::ValueTree widgets ("w"), more ("w2");
+
+    for (int i = 0; i < 40; ++i)
+    {
+        widgets.setProperty ("big" + juce::String (i), juce::MemoryBlock (2 * mib, true), nullptr);
+        more.setProperty ("mid" + juce::String (i), juce::MemoryBlock (mib / 4, true), nullptr);
+        widgets.setProperty ("knob" + juce::String (i), i / 40.0, nullptr);
+    }
+
+    module.appendChild (widgets, nullptr);
+    module.appendChild (more, nullptr);
+    sound.appendChild (module, nullptr);
+    tree.appendChild (sound, nullptr);
+    const auto whole = blockOf (tree);
+    ASSERT_GT (whole.getSize(), maxHostStateBytes);
+
+    // The fewest 2 MiB values that bring the rest below the bound, once the optional parts left.
+    const size_t optional = 3 * mib + 1000;
+    const size_t bigValue = 2 * mib + 16;
+    const size_t expectedDropped = (whole.getSize() - optional - maxHostStateBytes + bigValue - 1) / bigValue;
+
+    log.clear();
+    juce::MemoryBlock written;
+    ZtpluginAudioProcessor::WriteStateBlock (tree, written);
+    EXPECT_LE (written.getSize(), maxHostStateBytes);
+    EXPECT_GT (written.getSize(), maxHostStateBytes - bigValue) << "more was left out than the bound needed";
+
+    const auto back = treeOf (written);
+    const auto backModule = back.getChildWithName ("pt").getChildWithName ("pd");
+    EXPECT_FALSE (backModule.hasProperty ("ModuleStateData"));
+    EXPECT_FALSE (back.getChildWithName ("pt").hasProperty ("optionalKeywords"));
+    EXPECT_EQ (back["zoom"], juce::var (1.25));
+
+    size_t bigKept = 0;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (backModule.getChildWithName ("w")["knob" + juce::String (i)], juce::var (i / 40.0));
+        EXPECT_TRUE (backModule.getChildWithName ("w2").hasProperty ("mid" + juce::String (i)));
+        bigKept += backModule.getChildWithName ("w").hasProperty ("big" + juce::String (i)) ? 1 : 0;
+    }
+
+    EXPECT_EQ (40 - bigKept, expectedDropped);
+
+    // The caller's tree is not changed; one line says what was left out.
+    EXPECT_TRUE (module.hasProperty ("ModuleStateData"));
+    EXPECT_EQ (widgets.getNumProperties(), 80);
+    ASSERT_EQ (log.getLines().size(), 1) << log.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (log.getLines()[0].contains ("left out pd.ModuleStateData"));
+}
+
 TEST_F (PluginStateTest, AStateGivenWithoutAModuleIsKeptAndAppliedWhenOneLoads)
 {
     RecordingPresetService presetsA, presetsB;
