@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -146,4 +147,124 @@ bool PresetDiskWorker::RunWithin (std::function<void()> job, int timeoutMs, cons
     {
         return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() >= giveUpAt;
     });
+}
+
+//==============================================================================
+namespace
+{
+/** What reach throws at a refused path; caught around the job only. */
+struct PresetStalledFolderRefusal {};
+
+struct PresetStalledFolderList
+{
+    std::mutex mutex;
+    std::vector<std::pair<juce::File, std::shared_ptr<std::atomic<bool>>>> folders;   // mutex
+
+    /** Call under mutex. Forgets the folders whose calls have ended. */
+    bool covers (const juce::File& path)
+    {
+        folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const auto& f) { return f.second->load(); }),
+                       folders.end());
+
+        for (const auto& f : folders)
+            if (path == f.first || path.isAChildOf (f.first) || f.first.isAChildOf (path))
+                return true;
+
+        return false;
+    }
+};
+
+/** Never destroyed with the statics: an abandoned job may reach after the program's end began. */
+const std::shared_ptr<PresetStalledFolderList>& presetStalledFolderList()
+{
+    static const auto* list = new std::shared_ptr<PresetStalledFolderList> (std::make_shared<PresetStalledFolderList>());
+    return *list;
+}
+
+/** The folder that stands for a path a hung call reached: its root, or the path itself. */
+juce::File presetStalledFolderOf (const juce::File& path, const juce::Array<juce::File>& roots)
+{
+    for (const auto& root : roots)
+        if (root != juce::File() && (path == root || path.isAChildOf (root)))
+            return root;
+
+    return path;
+}
+} // namespace
+
+bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
+                                      juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
+                                      bool* refused)
+{
+    // What the job reached last, and whether it was refused: shared with the job, which may go on
+    // alone after the call was given up.
+    struct Progress
+    {
+        std::mutex mutex;
+        juce::File last;   // mutex
+        std::atomic<bool> refused { false };
+    };
+
+    auto progress = std::make_shared<Progress>();
+    auto list = presetStalledFolderList();
+
+    Reach reach = [progress, list, hook = std::move (hook)] (const juce::File& path)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (list->mutex);
+
+            if (list->covers (path))
+                throw PresetStalledFolderRefusal {};
+        }
+
+        {
+            const std::lock_guard<std::mutex> guard (progress->mutex);
+            progress->last = path;
+        }
+
+        if (hook != nullptr)
+            hook (path);
+    };
+
+    std::shared_ptr<std::atomic<bool>> ended;
+    const auto finished = worker.RunWithin ([job = std::move (job), reach, progress]
+    {
+        try
+        {
+            job (reach);
+        }
+        catch (const PresetStalledFolderRefusal&)
+        {
+            progress->refused = true;
+        }
+    }, timeoutMs, stopNow, ended);
+
+    if (refused != nullptr)
+        *refused = finished && progress->refused.load();
+
+    if (finished)
+        return ! progress->refused.load();
+
+    // A call that hung before it reached anything names no folder: the next calls find out alone.
+    juce::File last;
+
+    {
+        const std::lock_guard<std::mutex> guard (progress->mutex);
+        last = progress->last;
+    }
+
+    if (last != juce::File())
+    {
+        const std::lock_guard<std::mutex> guard (list->mutex);
+        list->folders.emplace_back (presetStalledFolderOf (last, roots), ended);
+    }
+
+    return false;
+}
+
+bool PresetStalledFolders::IsStalled (const juce::File& path)
+{
+    const auto& list = presetStalledFolderList();
+    const std::lock_guard<std::mutex> guard (list->mutex);
+    return list->covers (path);
 }

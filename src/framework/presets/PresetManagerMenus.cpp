@@ -276,19 +276,27 @@ bool PresetManager::ReplaceWithPresetFile (const juce::String& path)
 {
     // The sound is replaced only once the file is known to hold a preset: a damaged file must not
     // cost the user an unsaved sound.
-    const auto file = olvane::presets::FileFromPath (path);
-    juce::MemoryBlock data;
-
-    if (bLoading || ! file.existsAsFile() || ! olvane::presets::ReadWholeFile (file, data))
+    if (bLoading)
         return false;
 
-    const auto tree = olvane::presets::ReadValueTreeData (data.getData(), data.getSize(), presetmanagermenus::treeDepth);
+    const auto read = readOnDisk (path, false);
+
+    if (! read.answered)
+    {
+        showLoadGivenUp (path);
+        return false;
+    }
+
+    if (! read.read)
+        return false;
+
+    const auto tree = olvane::presets::ReadValueTreeData (read.data.getData(), read.data.getSize(), presetmanagermenus::treeDepth);
 
     if (! tree.isValid() || ! tree.getChildWithName ("pd").isValid())
         return false;
 
     ResetToNewPreset();
-    return LoadPresetFile (path, true);
+    return loadReadPreset (read, true);
 }
 
 juce::String PresetManager::GetPresetExtensionWithDot()
