@@ -154,7 +154,7 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
             EXPECT_LT (since (start), lateMs);
             expectAnsweredBeside (stall);
 
-            EXPECT_EQ (shownId (manager().GetMessageDialog()), "loadGivenUp");
+            ASSERT_EQ (shownId (manager().GetMessageDialog()), "loadGivenUp");
             manager().GetMessageDialog().GetFrame()->CloseDialog();
             EXPECT_FALSE (manager().IsLoading());
             EXPECT_EQ (manager().GetCurrentPreset().location, current.location);
