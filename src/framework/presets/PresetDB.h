@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetCollection.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetWriteOrder.h"
 #include "framework/presets/RecentPreset.h"
 #include "platform/SerialWorker.h"
@@ -74,7 +75,7 @@ class PresetDiskWorker;
       thread's after the disk timeout, or after the grace period once the database is ending;
       while such a call has not ended, the other threads' calls that reach its folder (the user
       or the factory preset folder, or the path it named outside them) give up at once, and
-      calls elsewhere go on (PresetStalledFolders).
+      calls elsewhere go on (stalledFolders).
       So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
       no file, the stored location, a refused edit) and its job goes on alone, touching only what
@@ -508,6 +509,7 @@ private:
     // The disk threads lent to the other threads' calls, each back once its call ended in time.
     mutable std::mutex diskWorkersLock;
     mutable std::vector<std::unique_ptr<PresetDiskWorker>> idleDiskWorkers;   // diskWorkersLock
+    mutable PresetStalledFolders stalledFolders;   // the folders where such a call was given up on
 
     std::atomic<bool> ending { false };   // set first by the destructor
     std::atomic<int> diskTimeoutMs { 5000 };

@@ -83,9 +83,9 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     // only wait out its own time-out (a save looks up every favourite), so it gives up at once.
     // Calls elsewhere (a folder the user moves the presets to) go on.
     bool refused = false;
-    const auto finished = PresetStalledFolders::RunWithin (*worker, std::move (job), hook,
-                                                           { juce::File (GetUserPresetFolder()), FactoryFolder() },
-                                                           diskTimeoutMs.load(), [this] { return ending.load(); }, &refused);
+    const auto finished = stalledFolders.RunWithin (*worker, std::move (job), hook,
+                                                  { juce::File (GetUserPresetFolder()), FactoryFolder() },
+                                                  diskTimeoutMs.load(), [this] { return ending.load(); }, &refused);
 
     // An abandoned worker has let its thread go: the next call starts a new one.
     {

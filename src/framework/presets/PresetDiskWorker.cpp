@@ -155,32 +155,6 @@ namespace
 /** What reach throws at a refused path; caught around the job only. */
 struct PresetStalledFolderRefusal {};
 
-struct PresetStalledFolderList
-{
-    std::mutex mutex;
-    std::vector<std::pair<juce::File, std::shared_ptr<std::atomic<bool>>>> folders;   // mutex
-
-    /** Call under mutex. Forgets the folders whose calls have ended. */
-    bool covers (const juce::File& path)
-    {
-        folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const auto& f) { return f.second->load(); }),
-                       folders.end());
-
-        for (const auto& f : folders)
-            if (path == f.first || path.isAChildOf (f.first) || f.first.isAChildOf (path))
-                return true;
-
-        return false;
-    }
-};
-
-/** Never destroyed with the statics: an abandoned job may reach after the program's end began. */
-const std::shared_ptr<PresetStalledFolderList>& presetStalledFolderList()
-{
-    static const auto* list = new std::shared_ptr<PresetStalledFolderList> (std::make_shared<PresetStalledFolderList>());
-    return *list;
-}
-
 /** The folder that stands for a path a hung call reached: its root, or the path itself. */
 juce::File presetStalledFolderOf (const juce::File& path, const juce::Array<juce::File>& roots)
 {
@@ -192,24 +166,60 @@ juce::File presetStalledFolderOf (const juce::File& path, const juce::Array<juce
 }
 } // namespace
 
+struct PresetStalledFolders::List
+{
+    std::mutex mutex;
+    std::vector<std::pair<juce::File, std::shared_ptr<std::atomic<bool>>>> folders;   // mutex
+
+    /** Call under mutex. Forgets the folders whose calls have ended. */
+    bool covers (const juce::File& path)
+    {
+        folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const auto& f) { return f.second->load(); }),
+                       folders.end());
+
+        for (const auto& f : folders)
+            if (path == f.first || path.isAChildOf (f.first))
+                return true;
+
+        return false;
+    }
+};
+
+PresetStalledFolders::PresetStalledFolders()
+    : list (std::make_shared<List>())
+{
+}
+
 bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
                                       juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
                                       bool* refused)
 {
-    // What the job reached last, and whether it was refused: shared with the job, which may go on
+    // What the job reached, and whether it was refused: shared with the job, which may go on
     // alone after the call was given up.
     struct Progress
     {
         std::mutex mutex;
-        juce::File last;   // mutex
+        juce::File last;                     // mutex
+        juce::Array<juce::File> entered;     // mutex: the folders (see presetStalledFolderOf) reached
         std::atomic<bool> refused { false };
     };
 
     auto progress = std::make_shared<Progress>();
-    auto list = presetStalledFolderList();
 
-    Reach reach = [progress, list, hook = std::move (hook)] (const juce::File& path)
+    Reach reach = [progress, list = list, roots, hook = std::move (hook)] (const juce::File& path)
     {
+        const auto folder = presetStalledFolderOf (path, roots);
+        bool entered = false;
+
+        {
+            const std::lock_guard<std::mutex> guard (progress->mutex);
+            entered = progress->entered.contains (folder);
+        }
+
+        // Only a folder the job has not touched yet is refused: one it already works in (a file
+        // reached again inside its write) is left to the job's own bound, so that a write is
+        // never cut off halfway.
+        if (! entered)
         {
             const std::lock_guard<std::mutex> guard (list->mutex);
 
@@ -220,6 +230,7 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
         {
             const std::lock_guard<std::mutex> guard (progress->mutex);
             progress->last = path;
+            progress->entered.addIfNotAlreadyThere (folder);
         }
 
         if (hook != nullptr)
@@ -262,9 +273,3 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
     return false;
 }
 
-bool PresetStalledFolders::IsStalled (const juce::File& path)
-{
-    const auto& list = presetStalledFolderList();
-    const std::lock_guard<std::mutex> guard (list->mutex);
-    return list->covers (path);
-}

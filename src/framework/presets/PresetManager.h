@@ -4,6 +4,7 @@
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/PresetService.h"
 #include "framework/presets/PresetCategory.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetDropList.h"
 #include "framework/presets/SavePresetWindow.h"
 
@@ -20,7 +21,6 @@ class ControlMappingManager;
 class GuiManager;
 class MPEMappingManager;
 class PresetDB;
-class PresetDiskWorker;
 class ZTCore;
 
 /** The preset service of one plugin instance: the lists the preset browser shows (built from the
@@ -324,6 +324,7 @@ private:
 
     // The saves' and loads' disk thread (made at the first call) and what bounds it; message thread.
     std::unique_ptr<PresetDiskWorker> saveDiskWorker;
+    PresetStalledFolders stalledFolders;   // where such a call was given up on
     int diskTimeoutMs = 5000;
     DiskHook diskHook;
 

@@ -239,8 +239,8 @@ bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, 
     bool refused = false;
 
     // An abandoned worker has let its thread go: the next call starts a new one.
-    const auto finished = PresetStalledFolders::RunWithin (*saveDiskWorker, std::move (job), diskHook,
-                                                           { user, PresetDB::FactoryFolder() }, diskTimeoutMs, {}, &refused);
+    const auto finished = stalledFolders.RunWithin (*saveDiskWorker, std::move (job), diskHook,
+                                                    { user, PresetDB::FactoryFolder() }, diskTimeoutMs, {}, &refused);
 
     if (refusedAtOnce != nullptr)
         *refusedAtOnce = refused;

@@ -3,7 +3,6 @@
 // stalled at the system calls themselves (support/StalledPaths), not at the program's own hook.
 #include "PresetManagerFixture.h"
 
-#include "framework/presets/PresetDiskWorker.h"
 #include "support/StalledPaths.h"
 
 using namespace olvane::test;
@@ -39,12 +38,16 @@ struct PresetFolderStall : PresetManagerFixture
         EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the stalled folder";
     }
 
-    /** Lets the held calls go on and waits until the folder counts as stalled no more. */
-    static void letGo (StalledPaths& stall, const juce::File& folder)
+    /** Lets the held calls go on and waits until the manager's calls reach the folder again (the
+        call given up on there has ended). */
+    void letGo (StalledPaths& stall, const juce::File& folder)
     {
         stall.release();
         ASSERT_TRUE (stall.waitUntilNoneHeld());
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! PresetStalledFolders::IsStalled (folder); }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return manager().RunOnDisk ([folder] (const PresetManager::DiskHook& reach) { reach (folder); });
+        }));
     }
 
     static juce::uint32 since (juce::uint32 start)   { return juce::Time::getMillisecondCounter() - start; }
