@@ -133,9 +133,18 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
 
         case 5:
         {
+            // Asked of the disk thread; a folder that does not answer leaves the plainer wording.
+            auto hasOriginal = std::make_shared<bool> (false);
             const bool factory = database != nullptr
-                                 && (database->IsFactoryPresetLocation (preset.location)
-                                     || database->HasFactoryCounterpart (preset.location));
+                                 && RunOnDisk ([hasOriginal, location = preset.location, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+                                               {
+                                                   const auto file = olvane::presets::FileFromPath (location);
+                                                   reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
+                                                   reach (factory);
+                                                   *hasOriginal = PresetDB::IsFactoryPresetLocation (location)
+                                                                  || PresetDB::HasFactoryCounterpart (factory, location);
+                                               })
+                                 && *hasOriginal;
             const auto message = factory
                 ? "The \"" + preset.displayName + "\" preset will be deleted.  Since this is a factory preset, you "
                   "can restore it in the future by right clicking and choosing 'Restore All Factory Presets From "
