@@ -1,9 +1,9 @@
 #include "framework/presets/PresetDiskWorker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <algorithm>
 #include <optional>
 #include <thread>
 

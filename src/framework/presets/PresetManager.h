@@ -39,7 +39,7 @@ class ZTCore;
     Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
     flags any thread may read, and that a save's folder creation and file write run on a disk
     thread of its own (PresetDiskWorker), which the message thread waits for at most the disk
-    timeout; so do every other look at the disk of a save or a load (whether the file exists,
+    timeout; so does every other look at the disk of a save or a load (whether the file exists,
     has a factory original, may be written in place; the preset's bytes). A folder in which such
     a call was given up on refuses the next calls that reach it at once until that call ended
     (PresetStalledFolders); other folders answer. A load given up on says "Preset Not Loaded"
