@@ -74,73 +74,9 @@ void stalledPathsHold (const char* path)
     gate.changed.notify_all();
 }
 
-template <typename Function>
-Function stalledPathsReal (const char* name)
-{
-    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-}
-
-bool stalledPathsTakesMode (int flags)
-{
-    return (flags & O_CREAT) != 0 || (flags & __O_TMPFILE) == __O_TMPFILE;
-}
 } // namespace
 
-// The C library's calls, each held first when it names a path below the armed folder.
-#define OLVANE_STALLED_PATH_CALL(Result, name, Params, Args, path)                       \
-    extern "C" Result name Params                                                         \
-    {                                                                                     \
-        using Real = Result (*) Params;                                                   \
-        static const auto real = stalledPathsReal<Real> (#name);                          \
-        stalledPathsHold (path);                                                          \
-        return real Args;                                                                 \
-    }
-
-OLVANE_STALLED_PATH_CALL (int, stat, (const char* p, struct stat* s), (p, s), p)
-OLVANE_STALLED_PATH_CALL (int, stat64, (const char* p, struct stat64* s), (p, s), p)
-OLVANE_STALLED_PATH_CALL (int, lstat, (const char* p, struct stat* s), (p, s), p)
-OLVANE_STALLED_PATH_CALL (int, lstat64, (const char* p, struct stat64* s), (p, s), p)
-OLVANE_STALLED_PATH_CALL (int, statx, (int d, const char* p, int f, unsigned m, struct statx* s), (d, p, f, m, s), p)
-OLVANE_STALLED_PATH_CALL (int, access, (const char* p, int m), (p, m), p)
-OLVANE_STALLED_PATH_CALL (int, faccessat, (int d, const char* p, int m, int f), (d, p, m, f), p)
-OLVANE_STALLED_PATH_CALL (DIR*, opendir, (const char* p), (p), p)
-OLVANE_STALLED_PATH_CALL (int, mkdir, (const char* p, mode_t m), (p, m), p)
-OLVANE_STALLED_PATH_CALL (int, rename, (const char* a, const char* b), (a, b), a)
-OLVANE_STALLED_PATH_CALL (int, unlink, (const char* p), (p), p)
-OLVANE_STALLED_PATH_CALL (int, rmdir, (const char* p), (p), p)
-OLVANE_STALLED_PATH_CALL (FILE*, fopen, (const char* p, const char* m), (p, m), p)
-OLVANE_STALLED_PATH_CALL (FILE*, fopen64, (const char* p, const char* m), (p, m), p)
-OLVANE_STALLED_PATH_CALL (int, __open_2, (const char* p, int f), (p, f), p)
-OLVANE_STALLED_PATH_CALL (int, __open64_2, (const char* p, int f), (p, f), p)
-
-#undef OLVANE_STALLED_PATH_CALL
-
-// open and openat take their mode only with O_CREAT or O_TMPFILE.
-#define OLVANE_STALLED_OPEN_CALL(name, Params, Args, ArgsWithMode, path, flags)            \
-    extern "C" int name Params                                                             \
-    {                                                                                      \
-        mode_t mode = 0;                                                                   \
-                                                                                           \
-        if (stalledPathsTakesMode (flags))                                                 \
-        {                                                                                  \
-            va_list args;                                                                  \
-            va_start (args, flags);                                                        \
-            mode = (mode_t) va_arg (args, int);                                            \
-            va_end (args);                                                                 \
-        }                                                                                  \
-                                                                                           \
-        using Real = int (*) Params;                                                       \
-        static const auto real = stalledPathsReal<Real> (#name);                           \
-        stalledPathsHold (path);                                                           \
-        return stalledPathsTakesMode (flags) ? real ArgsWithMode : real Args;              \
-    }
-
-OLVANE_STALLED_OPEN_CALL (open, (const char* p, int f, ...), (p, f), (p, f, mode), p, f)
-OLVANE_STALLED_OPEN_CALL (open64, (const char* p, int f, ...), (p, f), (p, f, mode), p, f)
-OLVANE_STALLED_OPEN_CALL (openat, (int d, const char* p, int f, ...), (d, p, f), (d, p, f, mode), p, f)
-OLVANE_STALLED_OPEN_CALL (openat64, (int d, const char* p, int f, ...), (d, p, f), (d, p, f, mode), p, f)
-
-#undef OLVANE_STALLED_OPEN_CALL
+#include "support/StalledPathsCalls.inc"
 
 namespace olvane::test
 {
