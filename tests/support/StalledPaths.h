@@ -5,9 +5,11 @@
 namespace olvane::test
 {
 /** Holds the real system calls that name a path at or below one folder, as a hung network mount
-    holds them: stat, lstat, statx, access, open, openat, opendir, mkdir, rename, unlink, rmdir and
-    fopen (with their 64-bit names) are defined by the test program that links this helper, and
-    pass on to the C library's (RTLD_NEXT) once the gate is open. Whatever thread makes the call
+    holds them: stat, lstat, statx, access, faccessat, open, openat, opendir, mkdir, rename,
+    unlink, rmdir and fopen (with their 64-bit and fortified names; StalledPathsCalls.inc) are
+    defined by the test program that links this helper, and pass on to the C library's
+    (RTLD_NEXT) once the gate is open. These are the calls glibc 2.36 exports and JUCE's and the
+    program's own file code make (juce::File's stat64 and access, the readers' stat and open). Whatever thread makes the call
     waits in it, so a test sees which thread the program lets touch that folder.
 
     One folder at a time for the process; unarmed, a call only reads an atomic flag. A call held
