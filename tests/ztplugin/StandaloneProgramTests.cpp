@@ -924,5 +924,58 @@ TEST_F (StandaloneProgram, APresetFileFromOutsideTheLibraryOnTheCommandLineIsOff
     EXPECT_TRUE (foreign.existsAsFile());
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
+
+TEST_F (StandaloneProgram, APresetInAStalledFolderIsGivenUpOnAndTheWindowSaysSo)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // The program runs with the interposer preloaded: every system call below the demo
+    // collection's folder is held while the stall file exists, as a hung network mount holds it.
+    // The sanitizers' runtime then no longer comes first among the libraries, which it allows.
+    const auto stall = home.getSiblingFile (home.getFileName() + "-stall");
+    const auto held = home.getSiblingFile (home.getFileName() + "-held");
+    stall.deleteFile();
+    held.deleteFile();
+
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    environment.set ("LD_PRELOAD", OLVANE_STALLED_PATHS_PRELOAD);
+    environment.set ("ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}) + ":verify_asan_link_order=0");
+    environment.set ("OLVANE_STALLED_FOLDER", home.getChildFile (".config/VaskelAudio/ZTPlugin/Presets/Demo").getFullPathName());
+    environment.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
+    environment.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (run.Prepare());
+    ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
+    ASSERT_TRUE (startAndWaitForWindow (run));
+    ASSERT_TRUE (run.WaitForLog ("Loud 2 preset(s) found")) << run.ReadLog();
+    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
+        << "the editor did not paint";
+
+    // Next loads a preset of the stalled collection: the load gives up at its bound, while the
+    // read is still held, says so in the window and loads nothing.
+    const juce::Rectangle<int> message { 74, 150, 550, 155 };
+    const auto before = run.Screenshot();
+    ASSERT_TRUE (stall.create().wasOk());
+    ASSERT_TRUE (run.Click (standaloneNextItem));
+    ASSERT_TRUE (run.WaitForLog ("LoadPreset() - the preset's folder did not answer in time; the current preset stays")) << run.ReadLog();
+    EXPECT_TRUE (held.existsAsFile()) << "the stall was met";
+    EXPECT_TRUE (linesStartingWith (run.ReadLog(), "Loading preset with name ").isEmpty()) << run.ReadLog();
+    const auto shown = waitForPicture (run, [&] (const juce::Image& now) { return changedShare (before, now, message) > 0.3; });
+    EXPECT_GT (changedShare (before, shown, message), 0.3) << "no message";
+    run.Screenshot (screenshot ("standalone-preset-not-loaded.png"));
+
+    // The window answers while the read is still held: OK closes the message.
+    ASSERT_TRUE (run.Click (message.getCentre().withY (message.getBottom() - 20)));
+    const auto closed = waitForPicture (run, [&] (const juce::Image& now) { return changedShare (shown, now, message) > 0.3; });
+    EXPECT_GT (changedShare (shown, closed, message), 0.3) << "the message did not close";
+    EXPECT_TRUE (stall.existsAsFile());
+
+    // The folder answers again; the window quits as usual.
+    ASSERT_TRUE (stall.deleteFile());
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+    held.deleteFile();
+}
 } // namespace
 } // namespace olvane::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetCollection.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetWriteOrder.h"
 #include "framework/presets/RecentPreset.h"
 #include "platform/SerialWorker.h"
@@ -82,16 +83,18 @@ class PresetDiskWorker;
       scanner's on its own, any other thread's on one lent from `idleDiskWorkers`. The scanner's
       call is abandoned when it goes on past the grace period after a stop request; any other
       thread's after the disk timeout, or after the grace period once the database is ending;
-      while such a call has not ended, the other threads' calls give up at once.
+      while such a call has not ended, the other threads' calls that reach its folder (the user
+      or the factory preset folder, or the path it named outside them) give up at once, and
+      calls elsewhere go on (stalledFolders).
       So a stalled folder (a network mount) holds neither the scanner, nor the message thread's
       save at close, nor the destructor. A call that is abandoned gives the fallback (no list,
       no file, the stored location, a refused edit) and its job goes on alone, touching only what
       it owns; a job that writes or deletes after it was abandoned is refused (PresetWriteOrder).
-      A new disk call goes through onDisk. Outside it stay the archive an import reads (the
-      caller's stream or dropped file), and the path checks that the preset manager and the save
-      window ask of IsFactoryPresetLocation, HasFactoryCounterpart, GetFactoryCounterpartPath
-      and IsSavablePresetPath: they touch the disk on the calling thread (the disk jobs use the
-      same helpers on theirs).
+      A new disk call goes through onDisk. Outside it stays the archive an import reads (the
+      caller's stream or dropped file). IsFactoryPresetLocation, HasFactoryCounterpart,
+      GetFactoryCounterpartPath and IsSavablePresetPath touch the disk on the calling thread:
+      only disk jobs call them (the preset manager's and the save window's run on the manager's
+      disk thread, within its bound).
     - A write that its Save abandoned never replaces its file afterwards, and one that was
       already replacing it cannot be overtaken by a later write of that file, from this database
       or another one of the process (PresetWriteOrder).
@@ -317,6 +320,11 @@ public:
         nothing but a regular file there now. A location from a host's state, a preset record or
         a drop is no more than a claim; saving anywhere else goes through the save window. */
     bool IsSavablePresetPath (const juce::String& path) const;
+
+    /** The same for the given folders and extension (as juce::File::hasFileExtension takes it), for
+        disk jobs. */
+    static bool IsSavablePresetPath (const juce::String& path, const juce::File& userFolder, const juce::File& factoryFolder,
+                                     const juce::String& extension);
 
     /** Whether the zip's first preset entry sits in a collection folder (three components). */
     bool ZipHasCollectionFolder (const olvane::catalog::ZipUnpacker& zip) const;
@@ -546,7 +554,7 @@ private:
     // The disk threads lent to the other threads' calls, each back once its call ended in time.
     mutable std::mutex diskWorkersLock;
     mutable std::vector<std::unique_ptr<PresetDiskWorker>> idleDiskWorkers;   // diskWorkersLock
-    mutable std::shared_ptr<std::atomic<bool>> stalledCall;   // diskWorkersLock: whether the last call given up on ended
+    mutable PresetStalledFolders stalledFolders;   // the folders where such a call was given up on
 
     std::atomic<bool> ending { false };   // set first by the destructor
     std::atomic<int> diskTimeoutMs { 5000 };

@@ -264,9 +264,15 @@ bool PresetDB::IsUserPresetLocation (const juce::String& path) const
 
 bool PresetDB::IsSavablePresetPath (const juce::String& path) const
 {
+    return IsSavablePresetPath (path, juce::File (GetUserPresetFolder()), FactoryFolder(), presetFileExtension);
+}
+
+bool PresetDB::IsSavablePresetPath (const juce::String& path, const juce::File& userFolder, const juce::File& factoryFolder,
+                                    const juce::String& extension)
+{
     const auto file = FileFromPath (path);
 
-    if (file == juce::File() || ! file.hasFileExtension (presetFileExtension)
+    if (file == juce::File() || ! file.hasFileExtension (extension)
         || file.getFileNameWithoutExtension().isEmpty())
         return false;
 
@@ -277,7 +283,7 @@ bool PresetDB::IsSavablePresetPath (const juce::String& path) const
     const auto root = collection.getParentDirectory();
 
     if (! IsSafeComponentName (category.getFileName()) || ! IsSafeComponentName (collection.getFileName())
-        || (root != juce::File (GetUserPresetFolder()) && root != juce::File (GetFactoryPresetFolder())))
+        || (root != userFolder && root != factoryFolder))
         return false;
 
     return ! file.exists() || olvane::platform::isRegularFile (file);

@@ -52,14 +52,12 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     if (hook == nullptr)
         hook = [] (const juce::File&) {};
 
-    auto call = [job = std::move (job), hook] { job (hook); };
-
     if (getCurrentThreadId() == getThreadId())
     {
         if (diskWorker == nullptr)
             diskWorker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
 
-        if (diskWorker->Run (std::move (call), [this] { return threadShouldExit(); }))
+        if (diskWorker->Run ([job = std::move (job), hook] { job (hook); }, [this] { return threadShouldExit(); }))
             return true;
 
         juce::Logger::writeToLog ("PresetDB - a disk call did not end within the grace period; the pass is abandoned");
@@ -67,15 +65,9 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     }
 
     std::unique_ptr<PresetDiskWorker> worker;
-    std::shared_ptr<std::atomic<bool>> ended;
 
     {
         const std::lock_guard<std::mutex> guard (diskWorkersLock);
-
-        // While a call given up on has not ended, the disk is stalled: another call would only
-        // wait out its own time-out (a save looks up every favourite), so it gives up at once.
-        if (stalledCall != nullptr && ! stalledCall->load())
-            return false;
 
         if (! idleDiskWorkers.empty())
         {
@@ -87,18 +79,23 @@ bool PresetDB::onDisk (std::function<void (const DiskHook&)> job) const
     if (worker == nullptr)
         worker = std::make_unique<PresetDiskWorker> (scannerGraceMs.load());
 
-    const auto finished = worker->RunWithin (std::move (call), diskTimeoutMs.load(), [this] { return ending.load(); }, ended);
+    // While a call given up on has not ended, its folder is stalled: a call that reaches it would
+    // only wait out its own time-out (a save looks up every favourite), so it gives up at once.
+    // Calls elsewhere (a folder the user moves the presets to) go on.
+    bool refused = false;
+    const auto finished = stalledFolders.RunWithin (*worker, std::move (job), hook,
+                                                  { juce::File (GetUserPresetFolder()), FactoryFolder() },
+                                                  diskTimeoutMs.load(), [this] { return ending.load(); }, &refused);
 
     // An abandoned worker has let its thread go: the next call starts a new one.
     {
         const std::lock_guard<std::mutex> guard (diskWorkersLock);
         idleDiskWorkers.push_back (std::move (worker));
-
-        if (! finished)
-            stalledCall = ended;
     }
 
-    if (! finished)
+    if (refused)
+        juce::Logger::writeToLog ("PresetDB - a disk call reached a folder where an earlier one has not ended; it gives up");
+    else if (! finished)
         juce::Logger::writeToLog ("PresetDB - a disk call did not end in time and is abandoned");
 
     return finished;

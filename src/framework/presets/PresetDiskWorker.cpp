@@ -1,5 +1,6 @@
 #include "framework/presets/PresetDiskWorker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -147,3 +148,128 @@ bool PresetDiskWorker::RunWithin (std::function<void()> job, int timeoutMs, cons
         return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() >= giveUpAt;
     });
 }
+
+//==============================================================================
+namespace
+{
+/** What reach throws at a refused path; caught around the job only. */
+struct PresetStalledFolderRefusal {};
+
+/** The folder that stands for a path a hung call reached: its root, or the path itself. */
+juce::File presetStalledFolderOf (const juce::File& path, const juce::Array<juce::File>& roots)
+{
+    for (const auto& root : roots)
+        if (root != juce::File() && (path == root || path.isAChildOf (root)))
+            return root;
+
+    return path;
+}
+} // namespace
+
+struct PresetStalledFolders::List
+{
+    std::mutex mutex;
+    std::vector<std::pair<juce::File, std::shared_ptr<std::atomic<bool>>>> folders;   // mutex
+
+    /** Call under mutex. Forgets the folders whose calls have ended. */
+    bool covers (const juce::File& path)
+    {
+        folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const auto& f) { return f.second->load(); }),
+                       folders.end());
+
+        for (const auto& f : folders)
+            if (path == f.first || path.isAChildOf (f.first))
+                return true;
+
+        return false;
+    }
+};
+
+PresetStalledFolders::PresetStalledFolders()
+    : list (std::make_shared<List>())
+{
+}
+
+bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
+                                      juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
+                                      bool* refused)
+{
+    // What the job reached, and whether it was refused: shared with the job, which may go on
+    // alone after the call was given up.
+    struct Progress
+    {
+        std::mutex mutex;
+        juce::File last;                     // mutex
+        juce::Array<juce::File> entered;     // mutex: the folders (see presetStalledFolderOf) reached
+        std::atomic<bool> refused { false };
+    };
+
+    auto progress = std::make_shared<Progress>();
+
+    Reach reach = [progress, list = list, roots, hook = std::move (hook)] (const juce::File& path)
+    {
+        const auto folder = presetStalledFolderOf (path, roots);
+        bool entered = false;
+
+        {
+            const std::lock_guard<std::mutex> guard (progress->mutex);
+            entered = progress->entered.contains (folder);
+        }
+
+        // Only a folder the job has not touched yet is refused: one it already works in (a file
+        // reached again inside its write) is left to the job's own bound, so that a write is
+        // never cut off halfway.
+        if (! entered)
+        {
+            const std::lock_guard<std::mutex> guard (list->mutex);
+
+            if (list->covers (path))
+                throw PresetStalledFolderRefusal {};
+        }
+
+        {
+            const std::lock_guard<std::mutex> guard (progress->mutex);
+            progress->last = path;
+            progress->entered.addIfNotAlreadyThere (folder);
+        }
+
+        if (hook != nullptr)
+            hook (path);
+    };
+
+    std::shared_ptr<std::atomic<bool>> ended;
+    const auto finished = worker.RunWithin ([job = std::move (job), reach, progress]
+    {
+        try
+        {
+            job (reach);
+        }
+        catch (const PresetStalledFolderRefusal&)
+        {
+            progress->refused = true;
+        }
+    }, timeoutMs, stopNow, ended);
+
+    if (refused != nullptr)
+        *refused = finished && progress->refused.load();
+
+    if (finished)
+        return ! progress->refused.load();
+
+    // A call that hung before it reached anything names no folder: the next calls find out alone.
+    juce::File last;
+
+    {
+        const std::lock_guard<std::mutex> guard (progress->mutex);
+        last = progress->last;
+    }
+
+    if (last != juce::File())
+    {
+        const std::lock_guard<std::mutex> guard (list->mutex);
+        list->folders.emplace_back (presetStalledFolderOf (last, roots), ended);
+    }
+
+    return false;
+}
+

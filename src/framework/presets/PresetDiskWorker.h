@@ -49,3 +49,39 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetDiskWorker)
 };
+
+/** The folders in which a bounded disk call of one owner (a database, a preset manager) was
+    given up and has not ended. A hung network mount holds every call that reaches it, while the
+    folders elsewhere (a local disk the user moves the presets to) still answer.
+
+    A folder stands for the part of the disk a hung call touched: the root among the given ones
+    (the user and the factory preset folders) that holds the path the call reached last, or that
+    path itself outside them. A later call that reaches a path at or below such a folder, one it
+    has not reached before, is refused there: its job ends before it touches the path (reach
+    throws, and nothing but this class may catch it) and the call answers false at once, instead
+    of waiting out its own time-out on a thread that would hang beside the first. Calls that
+    reach other paths go on.
+
+    Threads: any; calls may overlap. The list is guarded by its own mutex, which no disk call is
+    made under, and shared with the jobs, as is each call's progress, so an abandoned job may
+    reach on alone after its owner is gone. */
+class PresetStalledFolders
+{
+public:
+    PresetStalledFolders();
+
+    using Reach = std::function<void (const juce::File&)>;
+
+    /** Runs the job on the worker as PresetDiskWorker::RunWithin does; the job calls reach with
+        each file or folder before it touches it, and reach passes it on to hook (none when
+        null). False when the call was given up on, or refused (then `refused` is set). */
+    bool RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
+                    juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
+                    bool* refused = nullptr);
+
+private:
+    struct List;
+    std::shared_ptr<List> list;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetStalledFolders)
+};

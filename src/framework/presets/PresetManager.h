@@ -4,6 +4,7 @@
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/PresetService.h"
 #include "framework/presets/PresetCategory.h"
+#include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetDropList.h"
 #include "framework/presets/SavePresetWindow.h"
 
@@ -20,7 +21,6 @@ class ControlMappingManager;
 class GuiManager;
 class MPEMappingManager;
 class PresetDB;
-class PresetDiskWorker;
 class ZTCore;
 
 /** The preset service of one plugin instance: the lists the preset browser shows (built from the
@@ -39,9 +39,14 @@ class ZTCore;
     Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
     flags any thread may read, and that a save's folder creation and file write run on a disk
     thread of its own (PresetDiskWorker), which the message thread waits for at most the disk
-    timeout. The disk job gets only copies and shared pointers (the bytes, the paths, the hook,
-    its PresetWriteOrder ticket and its outcome), never the manager, so an abandoned one runs on
-    alone; its ticket keeps it from creating the folder or replacing the file once abandoned.
+    timeout; so does every other look at the disk of a save or a load (whether the file exists,
+    has a factory original, may be written in place; the preset's bytes). A folder in which such
+    a call was given up on refuses the next calls that reach it at once until that call ended
+    (PresetStalledFolders); other folders answer. A load given up on says "Preset Not Loaded"
+    and leaves the current preset as it was. The disk job gets only copies and shared pointers
+    (the bytes, the paths, the hook, its PresetWriteOrder ticket and its outcome), never the
+    manager, so an abandoned one runs on alone; its ticket keeps it from creating the folder or
+    replacing the file once abandoned.
     The database's messages are delivered on the message thread. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionListener,
@@ -93,17 +98,25 @@ public:
         "saved_preset" when the file was written, "preset_not_saved" when not.
         The folder creation and the write run on a disk thread: one that does not end within the
         disk timeout is abandoned (false), and never lands afterwards. While an abandoned write
-        has not ended, the disk is taken as stalled: a later save fails at once. */
+        has not ended, its folder is taken as stalled: a later save there fails at once. */
     bool SavePreset (PresetInfo& info, bool updateDatabase, bool selectSaved);
 
-    /** How long a save's disk call may take before it is abandoned (5 s unless set). */
+    using DiskHook = std::function<void (const juce::File&)>;
+
+    /** Runs a disk job of a save or a load on the disk thread, within the disk timeout. The job
+        calls reach with each file or folder before it touches it, and owns what it uses (values
+        and shared pointers). False when it did not end in time, or was refused at once because
+        it reached a folder where a call given up on has not ended (then refused is set, when
+        given). Message thread. */
+    bool RunOnDisk (std::function<void (const DiskHook& reach)> job, bool* refused = nullptr);
+
+    /** How long a save's or a load's disk call may take before it is abandoned (5 s unless set). */
     void SetDiskTimeout (int milliseconds) noexcept               { diskTimeoutMs = milliseconds; }
 
-    /** What a save's disk call does first with the folder it creates and the file it writes (the
-        file once the bytes are in the temporary, before it replaces the file). Nothing unless
+    /** What a save's or a load's disk call does first with each file or folder it touches (a
+        written file once the bytes are in the temporary, before it replaces the file). Nothing unless
         set; tests put in one that stalls, as a stalled network mount does. It runs on the disk
         thread and may outlive the manager: it must own what it uses. */
-    using DiskHook = std::function<void (const juce::File&)>;
     void SetDiskHook (DiskHook hook)                              { diskHook = std::move (hook); }
 
     /** The user path of a preset; with preferFactory, the factory file when only that exists. */
@@ -309,15 +322,35 @@ private:
     juce::HashMap<juce::String, int> categoryCounts;
     bool bLoadFinishPending = false;
 
-    // The saves' disk thread (made at the first save) and what bounds it; message thread.
+    // The saves' and loads' disk thread (made at the first call) and what bounds it; message thread.
     std::unique_ptr<PresetDiskWorker> saveDiskWorker;
-    std::shared_ptr<std::atomic<bool>> stalledSave;   // whether the last save given up on ended
+    PresetStalledFolders stalledFolders;   // where such a call was given up on
     int diskTimeoutMs = 5000;
     DiskHook diskHook;
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when
         that failed or did not end in time. */
     bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes);
+
+    /** Reads a preset file on the disk thread (with fallBackToFactory, its factory original when
+        it is gone), and whether it is a user copy of a factory preset. answered: whether the disk
+        answered in time. */
+    struct ReadPreset
+    {
+        juce::String path;
+        juce::MemoryBlock data;
+        bool read = false, answered = false, editedFactory = false;
+    };
+    ReadPreset readOnDisk (const juce::String& path, bool fallBackToFactory);
+
+    /** Applies a preset file's bytes read by readOnDisk and makes it the current preset. */
+    bool loadReadPreset (const ReadPreset& preset, bool deferFinish);
+
+    /** Says that a load was given up on: its folder did not answer. */
+    void showLoadGivenUp (const juce::String& path);
+
+    /** Tells the window's status strip whether a save wrote its file. */
+    static void reportSave (bool saved);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -132,11 +132,22 @@ juce::String PresetManager::GetUserPresetFile (const juce::String& collectionNam
     const auto userFile = below (database != nullptr ? database->GetUserPresetFolder()
                                                      : PresetDB::GetDefaultUserPresetFolder());
 
-    if (preferFactory && ! userFile.existsAsFile())
+    if (preferFactory && userFile != juce::File())
     {
         const auto factoryFile = below (PresetDB::GetFactoryPresetFolder());
+        auto factoryOnly = std::make_shared<bool> (false);
 
-        if (factoryFile.existsAsFile())
+        if (RunOnDisk ([userFile, factoryFile, factoryOnly] (const DiskHook& reach)
+                       {
+                           reach (userFile);
+
+                           if (! userFile.existsAsFile() && factoryFile != juce::File())
+                           {
+                               reach (factoryFile);
+                               *factoryOnly = factoryFile.existsAsFile();
+                           }
+                       })
+            && *factoryOnly)
             return factoryFile.getFullPathName();
     }
 
@@ -160,19 +171,86 @@ bool PresetManager::CurrentPresetHasFactoryOriginal()
     const auto path = currentPreset.location.isNotEmpty()
                           ? GetUserPresetFile (currentPreset.collection, currentPreset.category, currentPreset.name, false)
                           : juce::String();
-    return database->HasFactoryCounterpart (path);
+
+    if (path.isEmpty())
+        return false;
+
+    // A factory folder that does not answer has no original to offer.
+    auto has = std::make_shared<bool> (false);
+    return RunOnDisk ([path, has, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+                      {
+                          reach (factory);
+                          *has = PresetDB::HasFactoryCounterpart (factory, path);
+                      })
+        && *has;
 }
 
 void PresetManager::SaveCurrentPreset()
 {
     auto* database = PresetDB::GetShared();
 
-    // The location may come from a host's state or a dropped file: only a preset file of the
-    // library is written over.
-    if (database != nullptr && database->IsSavablePresetPath (currentPreset.location))
-        SavePreset (currentPreset, true, true);
-    else
+    if (database == nullptr)
+    {
         ShowSaveDialog();
+        return;
+    }
+
+    // The location may come from a host's state or a dropped file: only a preset file of the
+    // library is written over. Whether one is there now is asked of the disk thread: a folder
+    // that does not answer fails the save, as the write there would.
+    auto savable = std::make_shared<bool> (false);
+    const auto answered = RunOnDisk ([savable, path = currentPreset.location, user = juce::File (database->GetUserPresetFolder()),
+                                      factory = PresetDB::FactoryFolder(),
+                                      extension = ZTPrefs::getInstance()->presetFileExtension] (const DiskHook& reach)
+    {
+        reach (olvane::presets::FileFromPath (path));
+        *savable = PresetDB::IsSavablePresetPath (path, user, factory, extension);
+    });
+
+    if (! answered)
+    {
+        juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + currentPreset.location);
+        reportSave (false);
+    }
+    else if (*savable)
+    {
+        SavePreset (currentPreset, true, true);
+    }
+    else
+    {
+        ShowSaveDialog();
+    }
+}
+
+void PresetManager::reportSave (bool saved)
+{
+    // The window's status strip says "Saved" for the first only.
+    if (ZTInternet::getReferenceCount() > 0)
+        ZTInternet::getInstance()->sendActionMessage (saved ? "saved_preset" : "preset_not_saved");
+}
+
+bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, bool* refusedAtOnce)
+{
+    if (saveDiskWorker == nullptr)
+        saveDiskWorker = std::make_unique<PresetDiskWorker> (0);
+
+    auto* database = PresetDB::GetShared();
+    const juce::File user (database != nullptr ? database->GetUserPresetFolder() : PresetDB::GetDefaultUserPresetFolder());
+    bool refused = false;
+
+    // An abandoned worker has let its thread go: the next call starts a new one.
+    const auto finished = stalledFolders.RunWithin (*saveDiskWorker, std::move (job), diskHook,
+                                                    { user, PresetDB::FactoryFolder() }, diskTimeoutMs, {}, &refused);
+
+    if (refusedAtOnce != nullptr)
+        *refusedAtOnce = refused;
+
+    if (refused)
+        juce::Logger::writeToLog ("PresetManager - a disk call reached a folder where an earlier one has not ended; it gives up");
+    else if (! finished)
+        juce::Logger::writeToLog ("PresetManager - a disk call did not end in time and is abandoned");
+
+    return finished;
 }
 
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
@@ -189,16 +267,37 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
     const auto rememberedCategory = GetCurrentCategoryName (false);
     auto* database = PresetDB::GetShared();
 
-    // A factory file is never written: its edit goes to the user copy.
-    if (database != nullptr && database->IsFactoryPresetLocation (info.location))
-        info.location = database->GetUserPathForPreset (info.location);
+    // A factory file is never written: its edit goes to the user copy. Both looks at the folders
+    // are the disk thread's; one that does not answer fails the save.
+    bool located = true;
+
+    if (database != nullptr && olvane::presets::FileFromPath (info.location) != juce::File())
+    {
+        struct Place { bool isFactoryFile = false, hasOriginal = false; };
+        auto place = std::make_shared<Place>();
+        const auto location = info.location;
+        const auto userCopy = database->GetUserPathForPreset (location);
+
+        located = RunOnDisk ([place, location, userCopy, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+        {
+            const auto file = olvane::presets::FileFromPath (location);
+            reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
+            place->isFactoryFile = PresetDB::IsFactoryPresetLocation (location);
+            reach (factory);
+            place->hasOriginal = PresetDB::HasFactoryCounterpart (factory, place->isFactoryFile ? userCopy : location);
+        });
+
+        if (located && place->isFactoryFile)
+            info.location = userCopy;
+
+        info.isEditedFactoryPreset = place->hasOriginal;
+    }
 
     bool result = false;
-    const auto file = olvane::presets::FileFromPath (info.location);
+    const auto file = located ? olvane::presets::FileFromPath (info.location) : juce::File();
 
     if (file != juce::File())
     {
-        info.isEditedFactoryPreset = database != nullptr && database->HasFactoryCounterpart (info.location);
 
         // The instance's state is read here; only the bytes go to the disk thread. All at once:
         // a write that fails (a full disk) keeps the old file, and with it the database entry,
@@ -247,45 +346,32 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
         }
     }
 
-    // The window's status strip says "Saved" for the first only.
-    if (ZTInternet::getReferenceCount() > 0)
-        ZTInternet::getInstance()->sendActionMessage (result ? "saved_preset" : "preset_not_saved");
-
+    reportSave (result);
     juce::Logger::writeToLog ("SavePreset() EXIT");
     return result;
 }
 
 bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
 {
-    // While a write given up on has not ended, the disk is stalled: another one would only wait
-    // out its own time-out.
-    if (stalledSave != nullptr && ! stalledSave->load())
-    {
-        juce::Logger::writeToLog ("SavePreset() - an earlier write has not ended; not saved");
-        return false;
-    }
-
-    if (saveDiskWorker == nullptr)
-        saveDiskWorker = std::make_unique<PresetDiskWorker> (0);
-
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
-    auto hook = diskHook != nullptr ? diskHook : DiskHook ([] (const juce::File&) {});
+    bool refused = false;
 
-    std::shared_ptr<std::atomic<bool>> ended;
-    const auto finished = saveDiskWorker->RunWithin ([ticket, written, shared, file, hook]
-    {
-        *written = presetManagerWriteInTurn (*ticket, file, *shared, hook);
-    }, diskTimeoutMs, {}, ended);
-
-    if (finished)
+    if (RunOnDisk ([ticket, written, shared, file] (const DiskHook& reach)
+                   {
+                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach);
+                   }, &refused))
         return written->load();
+
+    if (refused)
+    {
+        juce::Logger::writeToLog ("SavePreset() - an earlier call in the preset's folder has not ended; not saved: " + file.getFullPathName());
+        return false;
+    }
 
     // From now on the job neither makes the folder nor replaces the file; one already replacing
     // it goes on alone, and the save is not counted as done.
-    stalledSave = ended;
-
     if (PresetWriteOrder::Abandon (*ticket))
         juce::Logger::writeToLog ("SavePreset() - the write did not end in time and is abandoned: " + file.getFullPathName());
     else
@@ -430,30 +516,95 @@ bool PresetManager::LoadPresetFromStream (juce::InputStream& stream, bool deferF
     return tree.isValid() && LoadPreset (tree, deferFinish);
 }
 
+PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, bool fallBackToFactory)
+{
+    using olvane::presets::FileFromPath;
+
+    auto read = std::make_shared<ReadPreset>();
+    read->path = path;
+    const bool withDatabase = PresetDB::GetShared() != nullptr;
+
+    // Only a regular file of a preset's size is read: a pipe or a device named like a preset
+    // (dropped, or given on the command line) would hold the disk thread.
+    const auto answered = RunOnDisk ([read, fallBackToFactory, withDatabase, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+    {
+        auto file = FileFromPath (read->path);
+
+        if (file == juce::File())
+            return;
+
+        reach (file);
+
+        if (fallBackToFactory && ! file.existsAsFile())
+        {
+            reach (factory);
+            read->path = PresetDB::GetFactoryCounterpartPath (factory, read->path);
+            file = FileFromPath (read->path);
+
+            if (file == juce::File())
+                return;
+        }
+
+        read->read = olvane::presets::ReadWholeFile (file, read->data);
+
+        if (read->read && withDatabase)
+        {
+            reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
+            reach (factory);
+            read->editedFactory = ! PresetDB::IsFactoryPresetLocation (read->path) && PresetDB::HasFactoryCounterpart (factory, read->path);
+        }
+    });
+
+    // A job given up on may still be filling its record: only an ended one is read.
+    if (! answered)
+    {
+        ReadPreset none;
+        none.path = path;
+        return none;
+    }
+
+    read->answered = true;
+    return *read;
+}
+
+void PresetManager::showLoadGivenUp (const juce::String& path)
+{
+    juce::Logger::writeToLog ("LoadPreset() - the preset's folder did not answer in time; the current preset stays: " + path);
+    messageDialog.ShowMessageBox ("loadGivenUp", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Loaded"),
+                                  juce::translate ("The preset's folder did not answer in time. The current preset stays "
+                                                   "as it was; try again once the disk is back."));
+}
+
 bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish)
 {
     if (bLoading)
         return false;
 
-    juce::Logger::writeToLog ("Loading preset file " + path);
+    const auto read = readOnDisk (path, false);
 
-    // Only a regular file of a preset's size is read: a pipe or a device named like a preset
-    // (dropped, or given on the command line) would hold the message thread.
-    juce::MemoryBlock data;
+    if (! read.answered)
+    {
+        showLoadGivenUp (path);
+        return false;
+    }
 
-    if (! olvane::presets::ReadWholeFile (olvane::presets::FileFromPath (path), data))
+    return loadReadPreset (read, deferFinish);
+}
+
+bool PresetManager::loadReadPreset (const ReadPreset& read, bool deferFinish)
+{
+    if (! read.read)
         return false;
 
-    juce::MemoryInputStream stream (data, false);
+    const auto& path = read.path;
+    juce::Logger::writeToLog ("Loading preset file " + path);
+    juce::MemoryInputStream stream (read.data, false);
 
     if (! LoadPresetFromStream (stream, deferFinish))
         return false;
 
-    auto* database = PresetDB::GetShared();
     currentPreset.location = path;
-    currentPreset.isEditedFactoryPreset = database != nullptr && ! database->IsFactoryPresetLocation (path)
-                                          && database->HasFactoryCounterpart (path);
-
+    currentPreset.isEditedFactoryPreset = read.editedFactory;
     currentPresetIndex = FindPresetIndexByLocation (path);
 
     if (currentPresetIndex >= 0)
@@ -497,13 +648,16 @@ bool PresetManager::LoadPresetAtIndex (int index)
         return false;
     }
 
-    auto location = info.location;
+    // A user copy that is gone falls back to its factory original.
+    const auto read = readOnDisk (info.location, PresetDB::GetShared() != nullptr);
 
-    if (! olvane::presets::FileFromPath (location).existsAsFile())
-        if (auto* database = PresetDB::GetShared())
-            location = database->GetFactoryCounterpartPath (location);
+    if (! read.answered)
+    {
+        showLoadGivenUp (info.location);
+        return false;
+    }
 
-    if (location.isEmpty() || ! LoadPresetFile (location, true))
+    if (read.path.isEmpty() || ! loadReadPreset (read, true))
         return false;
 
     // Loaded from the factory file in place of a missing user copy, the file is not listed under

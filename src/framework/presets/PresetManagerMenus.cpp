@@ -133,9 +133,18 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
 
         case 5:
         {
+            // Asked of the disk thread; a folder that does not answer leaves the plainer wording.
+            auto hasOriginal = std::make_shared<bool> (false);
             const bool factory = database != nullptr
-                                 && (database->IsFactoryPresetLocation (preset.location)
-                                     || database->HasFactoryCounterpart (preset.location));
+                                 && RunOnDisk ([hasOriginal, location = preset.location, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+                                               {
+                                                   const auto file = olvane::presets::FileFromPath (location);
+                                                   reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
+                                                   reach (factory);
+                                                   *hasOriginal = PresetDB::IsFactoryPresetLocation (location)
+                                                                  || PresetDB::HasFactoryCounterpart (factory, location);
+                                               })
+                                 && *hasOriginal;
             const auto message = factory
                 ? "The \"" + preset.displayName + "\" preset will be deleted.  Since this is a factory preset, you "
                   "can restore it in the future by right clicking and choosing 'Restore All Factory Presets From "
@@ -276,19 +285,27 @@ bool PresetManager::ReplaceWithPresetFile (const juce::String& path)
 {
     // The sound is replaced only once the file is known to hold a preset: a damaged file must not
     // cost the user an unsaved sound.
-    const auto file = olvane::presets::FileFromPath (path);
-    juce::MemoryBlock data;
-
-    if (bLoading || ! file.existsAsFile() || ! olvane::presets::ReadWholeFile (file, data))
+    if (bLoading)
         return false;
 
-    const auto tree = olvane::presets::ReadValueTreeData (data.getData(), data.getSize(), presetmanagermenus::treeDepth);
+    const auto read = readOnDisk (path, false);
+
+    if (! read.answered)
+    {
+        showLoadGivenUp (path);
+        return false;
+    }
+
+    if (! read.read)
+        return false;
+
+    const auto tree = olvane::presets::ReadValueTreeData (read.data.getData(), read.data.getSize(), presetmanagermenus::treeDepth);
 
     if (! tree.isValid() || ! tree.getChildWithName ("pd").isValid())
         return false;
 
     ResetToNewPreset();
-    return LoadPresetFile (path, true);
+    return loadReadPreset (read, true);
 }
 
 juce::String PresetManager::GetPresetExtensionWithDot()

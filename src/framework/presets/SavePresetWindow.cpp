@@ -3,6 +3,7 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTCore.h"
 #include "framework/presets/PresetDB.h"
+#include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetManager.h"
 
 namespace savepresetwindow
@@ -40,6 +41,69 @@ bool isPseudoCategory (const juce::String& name)
 {
     return name == PresetManager::allPresetsName || name == PresetManager::recentName
         || name == PresetManager::favoritesName;
+}
+/** Where a save from the dialog goes and what is there: asked of the disk. */
+struct SaveTarget
+{
+    juce::String location;                   // in: the user file of the typed names; out: the file to write
+    juce::String loaded, loadedUserCopy;     // the loaded preset of the same names, and its user path
+    bool loadedIsUserPreset = false;
+    bool exists = false;                     // out: a file is at location
+    juce::String factoryOriginal;            // out: the factory file of location, when there is one
+};
+
+/** Runs on the manager's disk thread: the user file, or the factory file when only that exists;
+    the loaded preset's own file when it is a user preset of the same names without a factory
+    original (its user copy when it is a factory one); then what is there. */
+void findSaveTarget (SaveTarget& t, const juce::File& factory, const PresetManager::DiskHook& reach)
+{
+    using olvane::presets::FileFromPath;
+
+    const auto userFile = FileFromPath (t.location);
+
+    if (userFile != juce::File())
+    {
+        reach (userFile);
+
+        if (! userFile.existsAsFile())
+        {
+            reach (factory);
+
+            if (const auto original = PresetDB::GetFactoryCounterpartPath (factory, t.location); original.isNotEmpty())
+                t.location = original;
+        }
+    }
+
+    if (t.loaded.isNotEmpty())
+    {
+        reach (FileFromPath (t.loaded).getParentDirectory().getParentDirectory().getParentDirectory());
+
+        if (PresetDB::IsFactoryPresetLocation (t.loaded))
+        {
+            t.location = t.loadedUserCopy;
+        }
+        else
+        {
+            reach (factory);
+
+            if (! PresetDB::HasFactoryCounterpart (factory, t.location) && t.loadedIsUserPreset)
+                t.location = t.loaded;
+        }
+    }
+
+    const auto target = FileFromPath (t.location);
+
+    if (target == juce::File())
+        return;
+
+    reach (target);
+    t.exists = target.existsAsFile();
+
+    if (! t.exists)
+    {
+        reach (factory);
+        t.factoryOriginal = PresetDB::GetFactoryCounterpartPath (factory, t.location);
+    }
 }
 } // namespace savepresetwindow
 
@@ -296,23 +360,39 @@ void SavePresetWindow::SaveClicked()
     editInfo.name = name;
     editInfo.displayName = name;
     editInfo.presetID = juce::Uuid().toString();
-    editInfo.location = manager.GetUserPresetFile (collection, category, fileName, true);
+    editInfo.location = manager.GetUserPresetFile (collection, category, fileName, false);
     editInfo.isEditedFactoryPreset = false;
     editInfo.isDeletedFactoryPreset = false;
 
     auto* database = PresetDB::GetShared();
     const auto loaded = manager.GetCurrentPreset();
+    const bool sameAsLoaded = database != nullptr && loaded.location.isNotEmpty() && loaded.name == name
+                              && loaded.category == category && loaded.collection == collection;
 
-    if (database != nullptr && loaded.location.isNotEmpty() && loaded.name == name && loaded.category == category
-        && loaded.collection == collection)
+    // Where the preset goes and what is there is the disk's to say, asked on the manager's disk
+    // thread within its bound: a stalled folder answers "Preset Not Saved" and the dialog stays.
+    savepresetwindow::SaveTarget target;
+    target.location = editInfo.location;
+
+    if (sameAsLoaded)
     {
-        if (database->IsFactoryPresetLocation (loaded.location))
-            editInfo.location = database->GetUserPathForPreset (loaded.location);
-        else if (! database->HasFactoryCounterpart (editInfo.location) && database->IsUserPresetLocation (loaded.location))
-            editInfo.location = loaded.location;
+        target.loaded = loaded.location;
+        target.loadedUserCopy = database->GetUserPathForPreset (loaded.location);
+        target.loadedIsUserPreset = database->IsUserPresetLocation (loaded.location);
     }
 
-    if (juce::File::isAbsolutePath (editInfo.location) && juce::File (editInfo.location).existsAsFile())
+    auto answer = std::make_shared<savepresetwindow::SaveTarget> (target);
+
+    if (! manager.RunOnDisk ([answer, factory = PresetDB::FactoryFolder()] (const PresetManager::DiskHook& reach)
+                             { savepresetwindow::findSaveTarget (*answer, factory, reach); }))
+    {
+        showSaveFailed();
+        return;
+    }
+
+    editInfo.location = answer->location;
+
+    if (answer->exists)
     {
         const int index = manager.FindPresetIndexByLocation (editInfo.location);
 
@@ -328,20 +408,15 @@ void SavePresetWindow::SaveClicked()
         return;
     }
 
-    if (database != nullptr)
+    if (answer->factoryOriginal.isNotEmpty())
     {
-        const auto factory = database->GetFactoryCounterpartPath (editInfo.location);
+        const int index = manager.FindPresetIndexByLocation (answer->factoryOriginal);
 
-        if (factory.isNotEmpty() && juce::File::isAbsolutePath (factory) && juce::File (factory).existsAsFile())
+        if (index >= 0)
         {
-            const int index = manager.FindPresetIndexByLocation (factory);
-
-            if (index >= 0)
-            {
-                PresetInfo original;
-                manager.GetPresetInfoAt (index, original);
-                editInfo.presetID = original.presetID;
-            }
+            PresetInfo original;
+            manager.GetPresetInfoAt (index, original);
+            editInfo.presetID = original.presetID;
         }
     }
 
@@ -358,10 +433,7 @@ bool SavePresetWindow::CommitSave (PresetInfo info)
 
     if (! ok)
     {
-        // The dialog stays open with what was typed, so the user can pick another name or folder.
-        messageDialog.ShowMessageBox ("saveFailed", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Saved"),
-                                      juce::translate ("The preset could not be saved. Check that the preset folder "
-                                                       "can be written to and that the disk is not full."));
+        showSaveFailed();
         return false;
     }
 
@@ -374,6 +446,14 @@ bool SavePresetWindow::CommitSave (PresetInfo info)
         manager.SetCurrentPresetAfterSave (info);
 
     return true;
+}
+
+void SavePresetWindow::showSaveFailed()
+{
+    // The dialog stays open with what was typed, so the user can pick another name or folder.
+    messageDialog.ShowMessageBox ("saveFailed", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Saved"),
+                                  juce::translate ("The preset could not be saved. Check that the preset folder "
+                                                   "can be written to and that the disk is not full."));
 }
 
 bool SavePresetWindow::DialogResult (const juce::String& dialogId, int result, juce::var)

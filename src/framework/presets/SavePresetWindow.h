@@ -21,7 +21,8 @@ class ZTCore;
     manager, which owns the window.
 
     A save that fails keeps the dialog open and says so; the load that waited for the save does
-    not start.
+    not start. Every look at the disk (which file, whether it exists) runs on the manager's disk
+    thread within its bound: a stalled folder fails the save in time and Cancel still answers.
 
     Message thread only. */
 class SavePresetWindow : public juce::Component,
@@ -86,6 +87,7 @@ public:
 private:
     GuiManager* windowRoot() const;
     void closeDialog();
+    void showSaveFailed();
 
     ZTCore* core = nullptr;
     PresetManager& manager;

@@ -189,7 +189,7 @@ TEST_F (PresetDiskBounds, EditsOnAStalledFileReportFailureAndChangeNothing)
         return all;
     };
 
-    // Each in a database of its own, with the files as they were: a database whose call was
+    // Each in a database of its own, with the files as they were: a folder where a call was
     // given up on answers no other call until that call ends.
     const auto check = [&] (const Case& c)
     {

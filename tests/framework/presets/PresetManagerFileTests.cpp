@@ -249,7 +249,7 @@ TEST_F (PresetManagerSaving, ASaveOnAStalledFolderGivesUpInTimeAndNeverLandsLate
             auto other = presetManagerUserPreset ("Leads", "Other");
             other.location = manager().GetUserPresetFile (other.collection, other.category, other.name, false);
             EXPECT_FALSE (manager().SavePreset (other, true, true));
-            EXPECT_TRUE (log.contains ("SavePreset() - an earlier write has not ended; not saved"));
+            EXPECT_TRUE (log.contains ("PresetManager - a disk call reached a folder where an earlier one has not ended; it gives up"));
             EXPECT_FALSE (juce::File (other.location).exists());
         }
 

@@ -1,0 +1,223 @@
+// A preset folder whose system calls hang (a network mount gone quiet) holds no save nor load on
+// the message thread past the disk bound, and traps no call that goes elsewhere. The folder is
+// stalled at the system calls themselves (support/StalledPaths), not at the program's own hook.
+#include "PresetManagerFixture.h"
+
+#include "support/StalledPaths.h"
+
+using namespace olvane::test;
+
+namespace
+{
+struct PresetFolderStall : PresetManagerFixture
+{
+    static constexpr int boundMs = 300;
+
+    // Far above the bound, far below the 20 s a held call waits: only a thread that waited for
+    // the stalled call itself comes back this late.
+    static constexpr juce::uint32 lateMs = 10000;
+
+    SavePresetWindow& window() { return manager().GetSaveWindow(); }
+
+    void boundEveryDiskCall()
+    {
+        shared().SetDiskTimeout (boundMs);
+        manager().SetDiskTimeout (boundMs);
+    }
+
+    static juce::String shownId (SafeMsgDialog& dialog)
+    {
+        return dialog.IsShowing() ? dialog.GetFrame()->GetDialogId() : juce::String();
+    }
+
+    /** The message thread is back while the stalled call is still held, and was never held itself. */
+    static void expectAnsweredBeside (const StalledPaths& stall)
+    {
+        deliverQueued();
+        EXPECT_GT (stall.heldNow(), 0) << "the stalled call is still held";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the stalled folder";
+    }
+
+    /** Lets the held calls go on and waits until the manager's calls reach the folder again (the
+        call given up on there has ended). */
+    void letGo (StalledPaths& stall, const juce::File& folder)
+    {
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return manager().RunOnDisk ([folder] (const PresetManager::DiskHook& reach) { reach (folder); });
+        }));
+    }
+
+    static juce::uint32 since (juce::uint32 start)   { return juce::Time::getMillisecondCounter() - start; }
+};
+} // namespace
+
+TEST_F (PresetFolderStall, TheSaveDialogSaysNotSavedInTimeAndCancelStillCloses)
+{
+    const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    // The loaded preset saved under its own names: every look at its folder stalls.
+    window().ShowSaveDialog ({});
+    ASSERT_TRUE (window().IsDialogShowing());
+
+    {
+        StalledPaths stall (userRoot());
+        const auto start = juce::Time::getMillisecondCounter();
+        window().saveButton.triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (window().GetMessageDialog()) == "saveFailed"; }, 30000));
+        EXPECT_LT (since (start), lateMs);
+        EXPECT_TRUE (stall.waitForHeldCall (0));
+        expectAnsweredBeside (stall);
+
+        // Cancel is heard while the call is still held.
+        window().GetMessageDialog().GetFrame()->CloseDialog();
+        window().cancelButton.triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window().IsDialogShowing(); }));
+        expectAnsweredBeside (stall);
+        letGo (stall, userRoot());
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+}
+
+TEST_F (PresetFolderStall, SavingTheCurrentPresetInPlaceGivesUpInTimeAndKeepsTheFile)
+{
+    const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall();
+    gui().MarkDirty();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    {
+        StalledPaths stall (userRoot());
+        const auto start = juce::Time::getMillisecondCounter();
+        manager().SaveCurrentPreset();
+        EXPECT_LT (since (start), lateMs);
+        expectAnsweredBeside (stall);
+
+        // Not saved: the sound stays unsaved, and no dialog offers another place meanwhile.
+        EXPECT_TRUE (gui().IsDirty());
+        EXPECT_FALSE (window().IsDialogShowing());
+        EXPECT_TRUE (log.containsSubstring ("the preset's folder did not answer; not saved"));
+        letGo (stall, userRoot());
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    // The folder answers again: the save lands.
+    ASSERT_TRUE (file.deleteFile());
+    manager().SaveCurrentPreset();
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset)
+{
+    writePreset (userRoot(), "User Presets/Leads/Bright");
+    const auto saw = writePreset (factoryRoot(), "Synths/Leads/Saw");
+    const auto square = writePreset (factoryRoot(), "Synths/Leads/Square");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    const auto current = manager().GetCurrentPreset();
+    boundEveryDiskCall();
+
+    // A listed preset, then a file chosen by path; the first gives up at the bound, the second
+    // at once (its folder is known to hang).
+    manager().SetCurrentCollection ("Synths");
+    manager().SelectCategory ("Leads");
+    const auto sawIndex = manager().FindPresetIndexByDisplayName ("Saw");
+    ASSERT_GE (sawIndex, 0);
+
+    struct Case { const char* what; std::function<bool()> load; };
+    const Case cases[] {
+        { "a listed preset", [&] { return manager().LoadPresetAtIndex (sawIndex); } },
+        { "a chosen file", [&] { return manager().LoadPresetFile (square.getFullPathName(), true); } },
+    };
+
+    {
+        StalledPaths stall (factoryRoot());
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto start = juce::Time::getMillisecondCounter();
+            EXPECT_FALSE (c.load());
+            EXPECT_LT (since (start), lateMs);
+            expectAnsweredBeside (stall);
+
+            ASSERT_EQ (shownId (manager().GetMessageDialog()), "loadGivenUp");
+            manager().GetMessageDialog().GetFrame()->CloseDialog();
+            EXPECT_FALSE (manager().IsLoading());
+            EXPECT_EQ (manager().GetCurrentPreset().location, current.location);
+            EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright");
+        }
+
+        EXPECT_TRUE (log.containsSubstring ("PresetManager - a disk call reached a folder where an earlier one has not ended"));
+        letGo (stall, factoryRoot());
+    }
+
+    // Once it answers, the same load goes through.
+    EXPECT_TRUE (manager().LoadPresetAtIndex (sawIndex));
+    settle();
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Saw");
+}
+
+TEST_F (PresetFolderStall, AHungUserFolderTrapsNoCallElsewhere)
+{
+    writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    boundEveryDiskCall();
+    const auto local = userRoot().getSiblingFile ("Local Presets");
+    ASSERT_TRUE (local.createDirectory().wasOk());
+    manager().SelectCategory ("Leads");
+    PresetInfo bright;
+    manager().GetPresetInfoAt (manager().FindPresetIndexByDisplayName ("Bright"), bright);
+    ASSERT_TRUE (bright.presetID.isNotEmpty());
+
+    const auto savedIn = [this] (const juce::File& folder, const juce::String& name)
+    {
+        PresetInfo info;
+        info.collection = "User Presets";
+        info.category = "Leads";
+        info.name = info.displayName = name;
+        info.location = folder.getChildFile ("User Presets/Leads/" + name + ".preset").getFullPathName();
+        return manager().SavePreset (info, false, false);
+    };
+
+    {
+        StalledPaths stall (userRoot());
+
+        // The database's favourites write hangs there and is given up on; so is a save there.
+        shared().SetFavorite (bright.presetID, true);
+        ASSERT_TRUE (stall.waitForHeldCall (0));
+        EXPECT_FALSE (savedIn (userRoot(), "Held"));
+
+        // Elsewhere the disk answers: the user folder moves to a local disk, and saves land there.
+        EXPECT_TRUE (shared().SetUserPresetFolder (local.getFullPathName()));
+        EXPECT_EQ (juce::File (shared().GetUserPresetFolder()), local);
+        EXPECT_TRUE (savedIn (local, "Moved"));
+        EXPECT_TRUE (local.getChildFile ("User Presets/Leads/Moved.preset").existsAsFile());
+
+        // The hung folder still gives up at once.
+        log.clear();
+        EXPECT_FALSE (savedIn (userRoot(), "Again"));
+        EXPECT_TRUE (log.containsSubstring ("a disk call reached a folder where an earlier one has not ended"));
+        expectAnsweredBeside (stall);
+        letGo (stall, userRoot());
+    }
+
+    EXPECT_FALSE (userRoot().getChildFile ("User Presets/Leads/Held.preset").exists());
+    EXPECT_FALSE (userRoot().getChildFile ("User Presets/Leads/Again.preset").exists());
+}

@@ -1,0 +1,144 @@
+// The system calls a test program defines in front of the C library's, to hold those that name a
+// path below one folder (see StalledPaths.h).
+#include "support/StalledPaths.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+struct StalledPathsGate
+{
+    std::atomic<bool> armed { false };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string folder;                 // mutex: without a trailing separator
+    bool released = false;              // mutex
+    int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
+    pthread_t armingThread {};          // mutex
+};
+
+/** Never destroyed: a held thread may still ask it while the program ends. */
+StalledPathsGate& stalledPathsGate()
+{
+    static auto* gate = new StalledPathsGate();
+    return *gate;
+}
+
+bool stalledPathsMatch (const std::string& folder, const char* path)
+{
+    if (path == nullptr || path[0] != '/' || std::strncmp (path, folder.c_str(), folder.size()) != 0)
+        return false;
+
+    const char next = path[folder.size()];
+    return next == 0 || next == '/';
+}
+
+/** Holds the calling thread while the gate is armed and closed and the path is below its folder. */
+void stalledPathsHold (const char* path)
+{
+    auto& gate = stalledPathsGate();
+
+    if (! gate.armed.load (std::memory_order_acquire))
+        return;
+
+    std::unique_lock<std::mutex> lock (gate.mutex);
+
+    if (gate.released || ! stalledPathsMatch (gate.folder, path))
+        return;
+
+    ++gate.heldNow;
+    ++gate.heldInAll;
+
+    if (pthread_equal (pthread_self(), gate.armingThread))
+        ++gate.heldOnArmingThread;
+
+    gate.changed.notify_all();
+    // A call held this long shows the fault already: the gate opens for every call, so code that
+    // makes many of them on one thread is not held for each.
+    if (! gate.changed.wait_for (lock, std::chrono::seconds (20), [&] { return gate.released; }))
+        gate.released = true;
+
+    --gate.heldNow;
+    gate.changed.notify_all();
+}
+
+} // namespace
+
+#include "support/StalledPathsCalls.inc"
+
+namespace olvane::test
+{
+StalledPaths::StalledPaths (const juce::File& folder)
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    gate.folder = folder.getFullPathName().trimCharactersAtEnd ("/").toStdString();
+    gate.released = false;
+    gate.heldInAll = gate.heldOnArmingThread = 0;
+    gate.armingThread = pthread_self();
+    gate.armed = true;
+}
+
+StalledPaths::~StalledPaths()
+{
+    release();
+    waitUntilNoneHeld();
+    stalledPathsGate().armed = false;
+}
+
+bool StalledPaths::waitForHeldCall (int timeoutMs) const
+{
+    auto& gate = stalledPathsGate();
+    std::unique_lock<std::mutex> lock (gate.mutex);
+    return gate.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return gate.heldNow > 0; });
+}
+
+int StalledPaths::heldNow() const
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    return gate.heldNow;
+}
+
+int StalledPaths::heldInAll() const
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    return gate.heldInAll;
+}
+
+int StalledPaths::heldOnArmingThread() const
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    return gate.heldOnArmingThread;
+}
+
+void StalledPaths::release()
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    gate.released = true;
+    gate.changed.notify_all();
+}
+
+bool StalledPaths::waitUntilNoneHeld (int timeoutMs) const
+{
+    auto& gate = stalledPathsGate();
+    std::unique_lock<std::mutex> lock (gate.mutex);
+    return gate.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return gate.heldNow == 0; });
+}
+
+} // namespace olvane::test

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace olvane::test
+{
+/** Holds the real system calls that name a path at or below one folder, as a hung network mount
+    holds them: stat, lstat, statx, access, faccessat, open, openat, opendir, mkdir, rename,
+    unlink, rmdir and fopen (with their 64-bit and fortified names; StalledPathsCalls.inc) are
+    defined by the test program that links this helper, and pass on to the C library's
+    (RTLD_NEXT) once the gate is open. These are the calls glibc 2.36 exports and JUCE's and the
+    program's own file code make (juce::File's stat64 and access, the readers' stat and open). Whatever thread makes the call
+    waits in it, so a test sees which thread the program lets touch that folder.
+
+    One folder at a time for the process; unarmed, a call only reads an atomic flag. A call held
+    for 20 s opens the gate for all, so code that waits for it fails its test instead of hanging it.
+    Relative paths and calls relative to a folder descriptor are passed on untouched. */
+class StalledPaths
+{
+public:
+    /** Holds the calls below folder from now on (the gate closed). */
+    explicit StalledPaths (const juce::File& folder);
+
+    /** Opens the gate, waits until the held calls went on, and disarms. */
+    ~StalledPaths();
+
+    /** Waits until a call is held. */
+    bool waitForHeldCall (int timeoutMs = 20000) const;
+
+    /** How many calls are held now, and how many were held at all (since arming). */
+    int heldNow() const;
+    int heldInAll() const;
+
+    /** How many calls were held on the thread that armed the stall (the message thread of a
+        test): a call the program should have made on a disk thread of its own. */
+    int heldOnArmingThread() const;
+
+    /** Opens the gate: the held calls go on, and no later one is held. */
+    void release();
+
+    /** Waits until no call is held any more (after release). */
+    bool waitUntilNoneHeld (int timeoutMs = 20000) const;
+
+    JUCE_DECLARE_NON_COPYABLE (StalledPaths)
+};
+
+} // namespace olvane::test
