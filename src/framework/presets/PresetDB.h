@@ -498,8 +498,12 @@ private:
 
     /** Reads the file's lists (missing: no bytes) and merges them in, in one locked step, with the
         changes made in memory since base (favouritesOnDisk unless given); dropped when the folder
-        was switched since generation. True when the lists changed. */
-    bool mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base);
+        was switched since generation, and a read (no base) is dropped when this database wrote
+        the file after the read began (writesBeforeRead against favouritesWrites): its bytes may
+        be older than favouritesOnDisk, which would bring back what the user removed meanwhile.
+        True when the lists changed. */
+    bool mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base,
+                              juce::uint32 writesBeforeRead = 0);
 
     /** LoadFavoritesAndRecents; true when the lists changed. */
     bool readFavouritesFile();
@@ -537,6 +541,7 @@ private:
 
     // See the class notes (lock).
     ListsOnDisk favouritesOnDisk;
+    juce::uint32 favouritesWrites = 0;   // this database's writes of the favourites file
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
 

@@ -327,7 +327,10 @@ void PresetDB::saveFavouritesFile()
     const juce::ScopedLock sl (lock);
 
     if (generation == folderGeneration)
+    {
         favouritesOnDisk = written;
+        ++favouritesWrites;
+    }
 }
 
 //==============================================================================
@@ -338,12 +341,13 @@ void PresetDB::LoadFavoritesAndRecents()
 
 bool PresetDB::readFavouritesFile()
 {
-    juce::uint32 generation = 0;
+    juce::uint32 generation = 0, writes = 0;
     juce::File file;
 
     {
         const juce::ScopedLock sl (lock);
         generation = folderGeneration;
+        writes = favouritesWrites;
         file = juce::File (GetUserPresetFolder()).getChildFile (listsFileName);
     }
 
@@ -359,10 +363,11 @@ bool PresetDB::readFavouritesFile()
         return false;
     }
 
-    return mergeFavouritesFile (read ? &data : nullptr, generation, nullptr);
+    return mergeFavouritesFile (read ? &data : nullptr, generation, nullptr, writes);
 }
 
-bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base)
+bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base,
+                                    juce::uint32 writesBeforeRead)
 {
     const auto root = bytes != nullptr ? parseListsFile (*bytes) : juce::ValueTree();
     juce::Array<RecentPreset> recents;
@@ -446,6 +451,11 @@ bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32
     if (generation != folderGeneration)
         return false;
 
+    // Written by this database since the read began: what was read may predate that write, and
+    // the write already merged whatever another copy had put there.
+    if (base == nullptr && writesBeforeRead != favouritesWrites)
+        return false;
+
     // What the lists held when they were last in step with the file: an entry since added in
     // memory stays, one since removed stays away, and the file gives the rest.
     const auto before = base != nullptr ? *base : favouritesOnDisk;
@@ -513,5 +523,9 @@ bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32
     favoritePresets.swapWith (keptFavourites);
     favouritesOnDisk = file;
     favouritesUnread = false;
+
+    if (base != nullptr)
+        ++favouritesWrites;
+
     return changed;
 }
