@@ -220,12 +220,12 @@ juce::String Plain (double n)
 
 juce::String PlainList (const std::vector<double>& numbers)
 {
-    juce::String written;
+    juce::MemoryOutputStream written;
 
     for (size_t i = 0; i < numbers.size(); ++i)
         written << (i > 0 ? " " : "") << Plain (numbers[i]);
 
-    return written;
+    return written.toString();
 }
 
 juce::String PlainTransform (const Transform& t)

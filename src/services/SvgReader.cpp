@@ -127,7 +127,7 @@ juce::String svgPaint (const juce::String& value, const std::function<juce::Stri
         const auto function = v.upToFirstOccurrenceOf ("(", false, false).trim().toLowerCase();
 
         if (! (function == "rgb" || function == "rgba" || function == "hsl" || function == "hsla"))
-            return "none";
+            return "unknown";
 
         juce::StringArray parts;
 
@@ -137,8 +137,9 @@ juce::String svgPaint (const juce::String& value, const std::function<juce::Stri
         return function + "(" + parts.joinIntoString (",") + ")";
     }
 
+    // A name JUCE does not know gives the paint's default colour, as the text it replaces would.
     const auto name = v.initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    return name.isNotEmpty() && name.length() <= 32 ? name : juce::String ("none");
+    return name == v && name.length() <= 32 ? name : juce::String ("unknown");
 }
 
 juce::String svgKeyword (const juce::String& value, std::initializer_list<const char*> allowed, const char* otherwise)
@@ -262,7 +263,7 @@ private:
                     if (written.isNotEmpty())
                         (n == "stroke" ? item.strokeId : item.fillId) = written;
 
-                    return written.isNotEmpty() ? "url(#" + written + ")" : juce::String ("none");
+                    return written.isNotEmpty() ? "url(#" + written + ")" : juce::String ("unknown");
                 });
                 item.set (n, paint);
             }
