@@ -139,9 +139,11 @@ TEST (OutsideSvgBounds, EveryHostileDrawingLoadsWithinItsBoundsOrIsRefused)
     {
         const auto [status, extraKiB] = svgReadInChild (c.svg);
 
-        ASSERT_TRUE (WIFEXITED (status)) << c.what << ": ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0)
+        EXPECT_TRUE (WIFEXITED (status)) << c.what << ": ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0)
                                          << " (" << SIGXCPU << " is the time limit)";
-        EXPECT_EQ (WEXITSTATUS (status), c.problemPart != nullptr ? svgChildRefused : svgChildLoaded) << c.what;
+
+        if (WIFEXITED (status))
+            EXPECT_EQ (WEXITSTATUS (status), c.problemPart != nullptr ? svgChildRefused : svgChildLoaded) << c.what;
         EXPECT_LT (extraKiB, svgBoundsExtraKiB) << c.what;
     }
 }
