@@ -63,7 +63,8 @@ done
 [ "$run_only" -eq 1 ] || nice cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
 [ "$build_only" -eq 0 ] || exit 0
 
-export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+# One known fault of JUCE's own, with its inputs in fuzz/known-juce/, is not reported (see there).
+export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:suppressions=$PWD/fuzz/known-juce/asan.supp:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 run_one() {

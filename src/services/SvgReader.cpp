@@ -470,6 +470,9 @@ private:
         group.transform = toUse;
         setTransform (group);
         properties (e, group, view);
+        if (group.clipId.isNotEmpty() && copy.find ("clip-path") == nullptr)
+            copy.set ("clip-path", "none");
+
         group.children.push_back (std::move (copy));
         ++items;
         return group;
@@ -746,6 +749,15 @@ private:
             if (isSwitch)
                 break;
         }
+
+        // A clip path clips the element that names it, not each element within it again (JUCE
+        // looks it up as it looks up a colour): each one has none of its own unless it names one.
+        // Clipping a shape twice, the second time in its own turned space, is also what reaches
+        // the overlapping copy in JUCE's edge tables (EdgeTable::intersectWithEdgeTableLine).
+        if (item.clipId.isNotEmpty())
+            for (auto& child : item.children)
+                if (child.find ("clip-path") == nullptr)
+                    child.set ("clip-path", "none");
 
         return item;
     }
