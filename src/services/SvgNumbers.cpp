@@ -70,10 +70,9 @@ std::optional<double> svgReadNumber (const char*& at, const char* end)
 
     at = p;
 
-    // The digits without the sign, then the exponent, which the program keeps within a double's range.
-    std::string digits (digitsStart, p);
+    // The digits without the sign, with their exponent.
     double value = 0.0;
-    const auto [last, error] = std::from_chars (digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+    const auto [last, error] = std::from_chars (digitsStart, p, value, std::chars_format::general);
     juce::ignoreUnused (last);
 
     if (error == std::errc::result_out_of_range)
@@ -188,20 +187,28 @@ Transform TransformOf (const juce::String& text)
     return result;
 }
 
-juce::String Plain (double n)
+namespace
+{
+/** Writes a number plainly into `text` (64 characters): where it ends. */
+char* svgWritePlain (char* text, double n)
 {
     n = std::isfinite (n) ? juce::jlimit (-maxNumber, maxNumber, n) : 0.0;
 
     if (std::abs (n) < 1.0e-12)
-        return "0";
+    {
+        *text = '0';
+        return text + 1;
+    }
 
     const auto magnitude = (int) std::floor (std::log10 (std::abs (n)));
     const auto decimals = juce::jlimit (0, 12, 9 - magnitude);
-    char text[64];
-    const auto [end, error] = std::to_chars (text, text + sizeof (text) - 1, n, std::chars_format::fixed, decimals);
+    const auto [end, error] = std::to_chars (text, text + 63, n, std::chars_format::fixed, decimals);
 
     if (error != std::errc())
-        return "0";
+    {
+        *text = '0';
+        return text + 1;
+    }
 
     auto* last = end;
 
@@ -214,18 +221,43 @@ juce::String Plain (double n)
             --last;
     }
 
-    const juce::String written (text, (size_t) (last - text));
-    return written == "-0" ? juce::String ("0") : written;
+    // What rounds to nothing is written without its sign.
+    if (last - text == 2 && text[0] == '-' && text[1] == '0')
+    {
+        *text = '0';
+        return text + 1;
+    }
+
+    return last;
+}
+
+void svgAppendPlain (std::string& out, double n)
+{
+    char text[64];
+    out.append (text, svgWritePlain (text, n));
+}
+} // namespace
+
+juce::String Plain (double n)
+{
+    char text[64];
+    return juce::String (text, (size_t) (svgWritePlain (text, n) - text));
 }
 
 juce::String PlainList (const std::vector<double>& numbers)
 {
-    juce::MemoryOutputStream written;
+    std::string written;
+    written.reserve (numbers.size() * 8);
 
     for (size_t i = 0; i < numbers.size(); ++i)
-        written << (i > 0 ? " " : "") << Plain (numbers[i]);
+    {
+        if (i > 0)
+            written += ' ';
 
-    return written.toString();
+        svgAppendPlain (written, numbers[i]);
+    }
+
+    return juce::String (written.data(), written.size());
 }
 
 juce::String PlainTransform (const Transform& t)
@@ -236,7 +268,8 @@ juce::String PlainTransform (const Transform& t)
 juce::String PlainPathData (const juce::String& data)
 {
     const SvgUtf8 s (data);
-    juce::MemoryOutputStream out;
+    std::string out;
+    out.reserve ((size_t) (s.end - s.begin) + 16);
     char command = 0;
 
     auto numbersOf = [] (char c) -> int
@@ -266,7 +299,7 @@ juce::String PlainPathData (const juce::String& data)
             command = *p++;
 
             if (numbersOf (command) == 0)
-                out << command << ' ';
+                (out += command) += ' ';
 
             continue;
         }
@@ -275,7 +308,8 @@ juce::String PlainPathData (const juce::String& data)
             break;
 
         // One whole group of the command's numbers; an arc's flags are single digits.
-        juce::String group;
+        const auto groupStart = out.size();
+        out += command;
         bool whole = true;
 
         for (int i = 0; i < numbersOf (command) && whole; ++i)
@@ -288,7 +322,7 @@ juce::String PlainPathData (const juce::String& data)
                 whole = p < s.end && (*p == '0' || *p == '1');
 
                 if (whole)
-                    group << ' ' << *p++;
+                    (out += ' ') += *p++;
 
                 continue;
             }
@@ -297,13 +331,19 @@ juce::String PlainPathData (const juce::String& data)
             whole = n.has_value();
 
             if (whole)
-                group << ' ' << Plain (*n);
+            {
+                out += ' ';
+                svgAppendPlain (out, *n);
+            }
         }
 
         if (! whole)
+        {
+            out.resize (groupStart);
             break;
+        }
 
-        out << command << group << ' ';
+        out += ' ';
 
         // Pairs after a move are lines.
         if (command == 'M')
@@ -312,6 +352,9 @@ juce::String PlainPathData (const juce::String& data)
             command = 'l';
     }
 
-    return out.toString().trimEnd();
+    while (! out.empty() && out.back() == ' ')
+        out.pop_back();
+
+    return juce::String (out.data(), out.size());
 }
 } // namespace olvane::services::svg

@@ -245,14 +245,34 @@ private:
     /** The properties an element sets itself, written again. */
     void properties (const juce::XmlElement& e, Item& item, const SvgViewState& view)
     {
+        // The element's attributes and style list read once, then looked up per property.
+        std::map<juce::String, juce::String> attributes, styleList;
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            attributes.emplace (e.getAttributeName (i), e.getAttributeValue (i));
+
+        const auto style = attributes.find ("style");
+        const bool hasStyle = style != attributes.end() && style->second.isNotEmpty();
+        const auto classes = attributes.find ("class");
+
+        if (hasStyle)
+            styleList = SvgSheet::StyleList (style->second);
+
         for (auto* name : svgProperties)
         {
-            const auto value = own (e, name);
+            const juce::String n (name);
+            juce::String value;
+
+            if (auto a = attributes.find (n); a != attributes.end())
+                value = a->second.trim();
+            else if (hasStyle)
+                value = styleList.count (n) > 0 ? styleList[n] : juce::String();
+            else if (classes != attributes.end() && ! sheet.isEmpty())
+                value = sheet.valueFor (classes->second, n);
 
             if (value.isEmpty())
                 continue;
 
-            const juce::String n (name);
 
             if (n == "fill" || n == "stroke" || n == "stop-color")
             {
@@ -337,11 +357,11 @@ private:
         if (g == nullptr || ! (svgReaderTagIs (*g, "linearGradient") || svgReaderTagIs (*g, "radialGradient")))
             return {};
 
-        if (auto known = written.find (g); known != written.end())
+        if (auto known = writtenIds.find (g); known != writtenIds.end())
             return known->second;
 
-        const auto name = "o" + juce::String ((int) written.size() + 1);
-        written[g] = name;
+        const auto name = "o" + juce::String ((int) writtenIds.size() + 1);
+        writtenIds[g] = name;
 
         Item item;
         item.tag = g->getTagNameWithoutNamespace();
@@ -399,11 +419,11 @@ private:
         if (c == nullptr || ! svgReaderTagIs (*c, "clipPath"))
             return {};
 
-        if (auto known = written.find (c); known != written.end())
+        if (auto known = writtenIds.find (c); known != writtenIds.end())
             return known->second;
 
-        const auto name = "o" + juce::String ((int) written.size() + 1);
-        written[c] = name;
+        const auto name = "o" + juce::String ((int) writtenIds.size() + 1);
+        writtenIds[c] = name;
 
         Item item;
         item.tag = "clipPath";
@@ -766,7 +786,7 @@ private:
     Model& model;
     SvgSheet sheet;
     std::map<juce::String, const juce::XmlElement*> byId;
-    std::map<const juce::XmlElement*, juce::String> written;     // the ids of gradients and clip paths
+    std::map<const juce::XmlElement*, juce::String> writtenIds;    // the ids of gradients and clip paths
     std::map<const juce::XmlElement*, Item> used;               // each element a use names, as read
     std::vector<Item> defs;
     size_t items = 0;
