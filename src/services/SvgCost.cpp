@@ -99,6 +99,7 @@ public:
 
     Verdict measure()
     {
+        add (model.linkSteps);
         walk (model.root, {}, {}, true);
 
         if (verdict != Verdict::fits)

@@ -121,6 +121,7 @@ struct Model
 {
     Item root;
     double drawingSize = 0.0;               // the larger side of the root's view box
+    double linkSteps = 0.0;                 // the links of the text read, in steps of maxWork
     juce::StringArray leftOut;              // what was left out, for the log
 };
 

@@ -182,6 +182,13 @@ public:
 
     bool read()
     {
+        // Links are bounded as they were when JUCE followed them, walking the document for each: a
+        // drawing of thousands of links to its end is refused, as before.
+        model.linkSteps = 4.0 * elements * links;
+
+        if (! (model.linkSteps <= (double) maxWork))
+            return false;
+
         model.root = svgItem (top, {}, true);
 
         if (! defs.empty())
@@ -206,6 +213,11 @@ private:
 
             if (child->hasAttribute ("id") && ! child->hasTagName ("defs"))
                 byId.emplace (child->getStringAttribute ("id"), child);
+
+            ++elements;
+
+            if (child->getStringAttribute ("xlink:href").startsWithChar ('#'))
+                links += svgReaderTagIs (*child, "use") ? 3.0 : 1.0;
 
             index (*child);
         }
@@ -790,6 +802,7 @@ private:
     std::map<const juce::XmlElement*, Item> used;               // each element a use names, as read
     std::vector<Item> defs;
     size_t items = 0;
+    double elements = 0.0, links = 0.0;                         // of the text read
 };
 } // namespace
 
@@ -799,7 +812,8 @@ std::optional<Model> ReadDrawing (const juce::XmlElement& document, juce::String
 
     if (! SvgReader (document, model).read())
     {
-        problem = "the drawing's shapes, their copies and gradients would take too long to build";
+        problem = model.linkSteps > (double) maxWork ? "the drawing's references and styles would take too long to read"
+                                                     : "the drawing's shapes, their copies and gradients would take too long to build";
         return std::nullopt;
     }
 
