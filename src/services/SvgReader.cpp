@@ -3,6 +3,7 @@
 // them into attributes the program writes, every number re-written, every "use" replaced by a copy
 // of the shape, text or picture it names.
 #include "services/SvgModel.h"
+#include "services/SvgStyle.h"
 
 #include <map>
 #include <memory>
@@ -30,145 +31,11 @@ bool svgIsShapeTag (const juce::String& tag)
     return tag == "path" || tag == "rect" || tag == "circle" || tag == "ellipse" || tag == "line" || tag == "polygon" || tag == "polyline";
 }
 
-/** The style sheet: each class's property lists, in the order of the sheet. */
-class SvgSheet
-{
-public:
-    void addSheetsIn (const juce::XmlElement& e)
-    {
-        for (auto* child : e.getChildIterator())
-        {
-            if (child->isTextElement())
-                continue;
-
-            if (svgReaderTagIs (*child, "style"))
-                add (child->getAllSubText());
-            else
-                addSheetsIn (*child);
-        }
-    }
-
-    /** The value a class gives a property, as JUCE finds it: the first of its lists that names it. */
-    juce::String valueFor (const juce::String& classes, const juce::String& name) const
-    {
-        for (auto& c : juce::StringArray::fromTokens (classes, " \t\r\n", ""))
-            if (auto found = lists.find (c.toLowerCase()); found != lists.end())
-                for (auto& list : found->second)
-                    if (auto value = list.find (name); value != list.end() && value->second.isNotEmpty())
-                        return value->second;
-
-        return {};
-    }
-
-    bool isEmpty() const noexcept { return lists.empty(); }
-
-private:
-    void add (const juce::String& text)
-    {
-        for (auto rest = text; rest.containsChar ('{');)
-        {
-            const auto selectors = rest.upToFirstOccurrenceOf ("{", false, false);
-            const auto body = rest.fromFirstOccurrenceOf ("{", false, false).upToFirstOccurrenceOf ("}", false, false);
-            const auto properties = StyleList (body);
-
-            for (auto& selector : juce::StringArray::fromTokens (selectors, ",", ""))
-            {
-                const auto last = juce::StringArray::fromTokens (selector.trim(), " \t\r\n", "");
-
-                if (! last.isEmpty() && last[last.size() - 1].startsWithChar ('.'))
-                    lists[last[last.size() - 1].substring (1).toLowerCase()].push_back (properties);
-            }
-
-            rest = rest.fromFirstOccurrenceOf ("}", false, false);
-        }
-    }
-
-public:
-    /** A style list ("name: value; ...") as its properties. */
-    static std::map<juce::String, juce::String> StyleList (const juce::String& text)
-    {
-        std::map<juce::String, juce::String> properties;
-
-        for (auto& item : juce::StringArray::fromTokens (text, ";", ""))
-        {
-            const auto name = item.upToFirstOccurrenceOf (":", false, false).trim();
-
-            if (item.containsChar (':') && name.isNotEmpty())
-                properties.emplace (name, item.fromFirstOccurrenceOf (":", false, false).trim());
-        }
-
-        return properties;
-    }
-
-private:
-    std::map<juce::String, std::vector<std::map<juce::String, juce::String>>> lists;
-};
-
 /** The sizes lengths in percent are taken of, and the map of an "svg" element, as JUCE keeps them. */
 struct SvgViewState
 {
     double width = 512.0, height = 512.0, viewBoxW = 0.0, viewBoxH = 0.0;
 };
-
-/** A colour or paint JUCE reads without reading outside text: a hexadecimal colour, a colour
-    function's numbers, a colour's name, "none"; a reference through `reference`. */
-juce::String svgPaint (const juce::String& value, const std::function<juce::String (const juce::String&)>& reference)
-{
-    const auto v = value.trim();
-
-    if (v.startsWithIgnoreCase ("url"))
-        return reference (v.fromFirstOccurrenceOf ("#", false, false).upToLastOccurrenceOf (")", false, false).trim());
-
-    if (v.startsWithChar ('#'))
-        return "#" + v.substring (1).initialSectionContainingOnly ("0123456789abcdefABCDEF").substring (0, 8);
-
-    if (v.containsChar ('('))
-    {
-        const auto function = v.upToFirstOccurrenceOf ("(", false, false).trim().toLowerCase();
-
-        if (! (function == "rgb" || function == "rgba" || function == "hsl" || function == "hsla"))
-            return "unknown";
-
-        juce::StringArray parts;
-
-        for (auto& part : juce::StringArray::fromTokens (v.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false), ",", ""))
-            parts.add (Plain (FirstNumber (part)) + (part.containsChar ('%') ? "%" : ""));
-
-        return function + "(" + parts.joinIntoString (",") + ")";
-    }
-
-    // A name JUCE does not know gives the paint's default colour, as the text it replaces would.
-    const auto name = v.initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    return name == v && name.length() <= 32 ? name : juce::String ("unknown");
-}
-
-juce::String svgKeyword (const juce::String& value, std::initializer_list<const char*> allowed, const char* otherwise)
-{
-    for (auto* word : allowed)
-        if (value.trim().equalsIgnoreCase (word))
-            return word;
-
-    return otherwise;
-}
-
-/** Lengths in a list, each with its own unit ("1mm 2", "1-7-5"). */
-std::vector<double> svgLengthList (const juce::String& text, double whole)
-{
-    std::vector<double> lengths;
-
-    for (auto& token : juce::StringArray::fromTokens (text, ", \t\r\n", ""))
-    {
-        const auto last = token.getLastCharacter();
-
-        if (juce::CharacterFunctions::isLetter (last) || last == '%')
-            lengths.push_back (Length (token, whole));
-        else
-            for (auto n : NumbersIn (token))
-                lengths.push_back (n);
-    }
-
-    return lengths;
-}
 
 //==============================================================================
 class SvgReader
@@ -240,7 +107,7 @@ private:
 
         if (style.isNotEmpty())
         {
-            const auto list = SvgSheet::StyleList (style);
+            const auto list = StyleSheet::StyleList (style);
             const auto found = list.find (name);
             return found != list.end() ? found->second : juce::String();
         }
@@ -268,7 +135,7 @@ private:
         const auto classes = attributes.find ("class");
 
         if (hasStyle)
-            styleList = SvgSheet::StyleList (style->second);
+            styleList = StyleSheet::StyleList (style->second);
 
         for (auto* name : svgProperties)
         {
@@ -288,7 +155,7 @@ private:
 
             if (n == "fill" || n == "stroke" || n == "stop-color")
             {
-                auto paint = svgPaint (value, [this, &item, &n] (const juce::String& id) -> juce::String
+                auto paint = Paint (value, [this, &item, &n] (const juce::String& id) -> juce::String
                 {
                     const auto written = gradient (id);
 
@@ -305,7 +172,7 @@ private:
             }
             else if (n == "fill-rule")
             {
-                item.set (n, svgKeyword (value, { "evenodd", "nonzero" }, "nonzero"));
+                item.set (n, Keyword (value, { "evenodd", "nonzero" }, "nonzero"));
             }
             else if (n == "stroke-width")
             {
@@ -314,17 +181,17 @@ private:
             }
             else if (n == "stroke-linejoin")
             {
-                item.set (n, svgKeyword (value, { "round", "bevel", "miter" }, "miter"));
+                item.set (n, Keyword (value, { "round", "bevel", "miter" }, "miter"));
             }
             else if (n == "stroke-linecap")
             {
-                item.set (n, svgKeyword (value, { "round", "square", "butt" }, "butt"));
+                item.set (n, Keyword (value, { "round", "square", "butt" }, "butt"));
             }
             else if (n == "stroke-dasharray")
             {
                 // Written by the cost pass, which knows the shapes the dashes cut.
                 const auto none = value.equalsIgnoreCase ("none") || value.equalsIgnoreCase ("null");
-                item.dashes = none ? std::vector<double>() : svgLengthList (value, view.viewBoxW);
+                item.dashes = none ? std::vector<double>() : LengthList (value, view.viewBoxW);
                 item.set (n, "none");
             }
             else if (n == "clip-path")
@@ -356,7 +223,7 @@ private:
             }
             else if (n == "text-anchor")
             {
-                item.set (n, svgKeyword (value, { "start", "middle", "end" }, "start"));
+                item.set (n, Keyword (value, { "start", "middle", "end" }, "start"));
             }
         }
     }
@@ -614,7 +481,7 @@ private:
     {
         for (auto* name : { "x", "y", "dx", "dy" })
             if (e.hasAttribute (name))
-                item.set (name, PlainList (svgLengthList (e.getStringAttribute (name), view.viewBoxW)));
+                item.set (name, PlainList (LengthList (e.getStringAttribute (name), view.viewBoxW)));
 
         for (auto* child : e.getChildIterator())
         {
@@ -733,7 +600,7 @@ private:
                     if (e.hasAttribute (name))
                         item.set (name, Plain (FirstNumber (e.getStringAttribute (name))));
 
-                item.set ("preserveAspectRatio", svgKeyword (e.getStringAttribute ("preserveAspectRatio").upToFirstOccurrenceOf (" ", false, false),
+                item.set ("preserveAspectRatio", Keyword (e.getStringAttribute ("preserveAspectRatio").upToFirstOccurrenceOf (" ", false, false),
                                                              { "none", "xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid", "xMidYMid",
                                                                "xMaxYMid", "xMinYMax", "xMidYMax", "xMaxYMax" }, "xMidYMid"));
                 item.set ("xlink:href", picture->second);
@@ -796,7 +663,7 @@ private:
 
     const juce::XmlElement& top;
     Model& model;
-    SvgSheet sheet;
+    StyleSheet sheet;
     std::map<juce::String, const juce::XmlElement*> byId;
     std::map<const juce::XmlElement*, juce::String> writtenIds;    // the ids of gradients and clip paths
     std::map<const juce::XmlElement*, Item> used;               // each element a use names, as read
