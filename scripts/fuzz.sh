@@ -83,8 +83,15 @@ run_one() {
     local max_len=65536
     [ "$target" != drawable ] || max_len=262144
 
+    # A drawing is read, written again and drawn: each input allocates and frees megabytes, which
+    # the address sanitizer holds back (256 MB by default) to catch a use after the free. Held
+    # back in full, that alone brought the process past the 512 MB an input may take after some
+    # minutes, with 50 MB in use; a quarter of it keeps the limit about the drawings.
+    local sanitizer_options=$ASAN_OPTIONS
+    [ "$target" != drawable ] || sanitizer_options="quarantine_size_mb=64:$ASAN_OPTIONS"
+
     local status=0
-    nice "$build/fuzz/fuzz_$target" "$corpus" "${dictionary[@]}" "${keep_going[@]}" \
+    ASAN_OPTIONS=$sanitizer_options nice "$build/fuzz/fuzz_$target" "$corpus" "${dictionary[@]}" "${keep_going[@]}" \
         -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
         -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
 
