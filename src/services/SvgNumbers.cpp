@@ -5,6 +5,7 @@
 #include "services/SvgModel.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -123,8 +124,18 @@ std::vector<double> NumbersIn (const juce::String& text, size_t most)
 
 double FirstNumber (const juce::String& text, double otherwise)
 {
-    const auto numbers = NumbersIn (text, 1);
-    return numbers.empty() ? otherwise : numbers.front();
+    auto* p = text.toRawUTF8();
+    auto* end = p + std::strlen (p);
+
+    while (p < end)
+    {
+        if (! svgNumStarts (*p))
+            ++p;
+        else if (auto n = svgReadNumber (p, end))
+            return *n;
+    }
+
+    return otherwise;
 }
 
 double Length (const juce::String& text, double whole)
