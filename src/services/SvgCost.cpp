@@ -211,6 +211,17 @@ private:
         add (svgCostPerLetter * letterCount + svgCostPerStopPair * stopsOf (state.fill) * stopsOf (state.fill));
     }
 
+    /** An embedded picture: decoded again each time it is read, and placed in its box. */
+    void picture (const Item& item, const SvgCostState& state)
+    {
+        auto number = [&item] (const char* name) { auto* v = item.find (name); return v != nullptr ? FirstNumber (*v) : 0.0; };
+
+        if (! (state.transform.reach ({ number ("x"), number ("y"), number ("width"), number ("height") }) <= maxCoordinate))
+            return fail (Verdict::outOfRange);
+
+        add (svgCostPerPixel * item.pixels);
+    }
+
     /** An element and its content; with `clipped`, the clip path it names or inherits is read again
         in its parent's state, as JUCE does for each element it clips. */
     void walk (Item& item, const SvgCostState& parent, const SvgCostState& parentOfParent, bool isRoot)
@@ -253,7 +264,7 @@ private:
         else if (item.tag == "text" || item.tag == "tspan")
             letters (item, state);
         else if (item.tag == "image")
-            add (svgCostPerPixel * item.pixels);
+            picture (item, state);
 
         if (! isRoot && item.tag != "tspan" && state.clip != nullptr && ! inClip)
             if (auto found = defs.find (*state.clip); found != defs.end())
