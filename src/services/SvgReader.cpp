@@ -600,9 +600,14 @@ private:
                     if (e.hasAttribute (name))
                         item.set (name, Plain (FirstNumber (e.getStringAttribute (name))));
 
-                item.set ("preserveAspectRatio", Keyword (e.getStringAttribute ("preserveAspectRatio").upToFirstOccurrenceOf (" ", false, false),
-                                                             { "none", "xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid", "xMidYMid",
-                                                               "xMaxYMid", "xMinYMax", "xMidYMax", "xMaxYMax" }, "xMidYMid"));
+                // JUCE places a picture without one differently from any it names.
+                const auto align = e.getStringAttribute ("preserveAspectRatio").trim();
+
+                if (align.isNotEmpty())
+                    item.set ("preserveAspectRatio", align.equalsIgnoreCase ("none") ? juce::String ("none")
+                                                     : (align.containsIgnoreCase ("xMin") ? "xMin" : align.containsIgnoreCase ("xMax") ? "xMax" : "xMid")
+                                                         + juce::String (align.containsIgnoreCase ("yMin") ? "YMin" : align.containsIgnoreCase ("yMax") ? "YMax" : "YMid")
+                                                         + (align.containsIgnoreCase ("slice") ? " slice" : " meet"));
                 item.set ("xlink:href", picture->second);
                 item.pixels = picture->first;
             }
