@@ -10,8 +10,9 @@
 
 /* The small model of an outside drawing that DrawingFromOutsideSvg reads the text into and writes
    the text JUCE's SVG parser reads from: every element, attribute and number in it is one the
-   program wrote. Reading (SvgReader.cpp), numbers (SvgNumbers.cpp), the cost of what JUCE builds
-   from it (SvgCost.cpp) and writing (SvgWriter.cpp). Message thread; no state of its own. */
+   program wrote. Reading (SvgReader.cpp, its styles in SvgStyle.h), numbers (SvgNumbers.cpp), the
+   cost of what JUCE builds from it (SvgCost.cpp) and writing (SvgWriter.cpp). Message thread; no
+   state of its own. */
 namespace olvane::services::svg
 {
 //==============================================================================
@@ -96,8 +97,7 @@ struct Item
     Transform transform;                                        // its own (identity when none)
     std::shared_ptr<const juce::Path> shape;                    // a shape's outline, as JUCE builds it (shared by copies)
     bool isShape = false;
-    double viewBoxW = 0.0;                                      // lengths in percent were taken of
-    std::vector<double> dashes;                                 // positive lengths, in the shape's units
+    std::vector<double> dashes;                                 // its dash list as read, in the drawing's units
     double fontSize = -1.0;                                     // own, when set
     double strokeWidth = -1.0;                                  // own, when set
     juce::String fillId, strokeId, clipId;                      // written ids the item names (own)

@@ -558,8 +558,6 @@ private:
         if (item.tag == "a" || item.tag == "switch")
             item.tag = "g";
 
-        item.viewBoxW = view.viewBoxW;
-
         // The root's transform JUCE applies too; its clip path it does not.
         if (e.hasAttribute ("transform"))
         {
