@@ -1,6 +1,7 @@
 // SVG bytes from outside (a skin's picture, a module's image resource) as an image set takes them:
-// through the drawable cache and the checks it puts before JUCE's XML and SVG parsers, then drawn
-// as a widget draws its picture, turned and into a rectangle of another shape.
+// through the drawable cache, the checks it puts before JUCE's XML parser and the program's reading
+// and writing again of the drawing, which JUCE's SVG parser then reads; then drawn as a widget
+// draws its picture, turned and into a rectangle of another shape.
 #include "FuzzSupport.h"
 
 #include "ui/DrawableCache.h"

@@ -7,8 +7,12 @@
 //
 // A missing folder is passed over (a target may have no findings yet); no input at all is an
 // error. The exit status is 0 when every input ran through; a fault the sanitizers see ends the
-// program at the input named last.
+// program at the input named last. So does an input that takes more than its bound of processor
+// time or memory, as a time-out or out-of-memory ends a libFuzzer run (its bounds, raised for a
+// build with the sanitizers and no optimisation): a watching thread ends the program with status 3.
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +21,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
 
 // Each target's entry points, renamed after the target where its source is compiled into this
 // program (see fuzz/CMakeLists.txt). A target without LLVMFuzzerInitialize leaves its one null.
@@ -64,6 +73,92 @@ std::vector<std::filesystem::path> replayInputsOf (const std::filesystem::path& 
 
     return files;
 }
+
+/** The processor time one input may take, and the memory it may add to what the program held
+    before it: libFuzzer's bounds in scripts/fuzz.sh (2 s, 512 MB) with room for a build that is
+    not optimised. */
+constexpr double replaySecondsPerInput = 30.0;
+constexpr long replayExtraBytesPerInput = 1024L * 1024 * 1024;
+
+/** The memory the program holds now (resident). */
+long replayResidentBytes()
+{
+    long pages = 0, resident = 0;
+
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+
+        std::fclose (statm);
+    }
+
+    return resident * ::sysconf (_SC_PAGESIZE);
+}
+
+double replayCpuSeconds (clockid_t clock)
+{
+    timespec now {};
+    ::clock_gettime (clock, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Watches the replaying thread: the processor time and memory of the input it runs. Its state is
+    atomics the replaying thread sets before each input; the watcher only reads them. */
+class ReplayWatch
+{
+public:
+    ReplayWatch()
+    {
+        ::pthread_getcpuclockid (::pthread_self(), &clock);
+        watcher = std::thread ([this] { watch(); });
+    }
+
+    ~ReplayWatch()
+    {
+        done = true;
+        watcher.join();
+    }
+
+    void starting()
+    {
+        startSeconds = replayCpuSeconds (clock);
+        startBytes = replayResidentBytes();
+        running = true;
+    }
+
+    void finished() { running = false; }
+
+private:
+    void watch()
+    {
+        // A look every 50 ms: the bounds are seconds and hundreds of megabytes, far beyond a look's step.
+        while (! done)
+        {
+            ::usleep (50 * 1000);
+
+            if (! running)
+                continue;
+
+            const auto seconds = replayCpuSeconds (clock) - startSeconds.load();
+            const auto extra = replayResidentBytes() - startBytes.load();
+
+            if (seconds > replaySecondsPerInput || extra > replayExtraBytesPerInput)
+            {
+                std::fprintf (stderr, "The input named last went past its bound: %.1f s of processor time, %ld MB more memory\n",
+                              seconds, extra / (1024 * 1024));
+                std::fflush (stderr);
+                ::_exit (3);
+            }
+        }
+    }
+
+    clockid_t clock {};
+    std::atomic<double> startSeconds { 0.0 };
+    std::atomic<long> startBytes { 0 };
+    std::atomic<bool> running { false }, done { false };
+    std::thread watcher;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -102,6 +197,8 @@ int main (int argc, char** argv)
     if (target->init != nullptr)
         target->init (&argc, &argv);
 
+    ReplayWatch watch;
+
     for (const auto& input : inputs)
     {
         std::ifstream in (input, std::ios::binary);
@@ -119,7 +216,9 @@ int main (int argc, char** argv)
 
         const std::unique_ptr<uint8_t[]> copy (new uint8_t[bytes.size()]);
         std::copy (bytes.begin(), bytes.end(), copy.get());
+        watch.starting();
         target->one (copy.get(), bytes.size());
+        watch.finished();
     }
 
     std::printf ("%s: %zu inputs replayed\n", target->name, inputs.size());

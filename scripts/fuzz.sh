@@ -63,7 +63,8 @@ done
 [ "$run_only" -eq 1 ] || nice cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
 [ "$build_only" -eq 0 ] || exit 0
 
-export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+# One known fault of JUCE's own, with its inputs in fuzz/known-juce/, is not reported (see there).
+export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:suppressions=$PWD/fuzz/known-juce/asan.supp:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 run_one() {
@@ -82,8 +83,15 @@ run_one() {
     local max_len=65536
     [ "$target" != drawable ] || max_len=262144
 
+    # A drawing is read, written again and drawn: each input allocates and frees megabytes, which
+    # the address sanitizer holds back (256 MB by default) to catch a use after the free. Held
+    # back in full, that alone brought the process past the 512 MB an input may take after some
+    # minutes, with 50 MB in use; a quarter of it keeps the limit about the drawings.
+    local sanitizer_options=$ASAN_OPTIONS
+    [ "$target" != drawable ] || sanitizer_options="quarantine_size_mb=64:$ASAN_OPTIONS"
+
     local status=0
-    nice "$build/fuzz/fuzz_$target" "$corpus" "${dictionary[@]}" "${keep_going[@]}" \
+    ASAN_OPTIONS=$sanitizer_options nice "$build/fuzz/fuzz_$target" "$corpus" "${dictionary[@]}" "${keep_going[@]}" \
         -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
         -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
 

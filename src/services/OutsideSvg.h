@@ -7,30 +7,32 @@
 namespace olvane::services
 {
 /** SVG text from outside (a skin's picture, a module's image resource) as a drawing of JUCE's SVG
-    parser (juce::Drawable::createFromSVG), once the text is safe for it to read; null, with the
-    reason in problem, when refused.
+    parser (juce::Drawable::createFromSVG); null, with the reason in problem, when refused. JUCE's
+    SVG parser never reads the outside text: it reads a document the program wrote.
 
     The bytes pass the shared text and XML checks (TextFromUTF8 after a UTF-8 byte-order mark,
     IsParsableXml) before JUCE's XML parser sees them, and the root must be an "svg" element; a
-    number whose exponent has more than eight digits (JUCE's number reader overflows an int on it)
-    refuses the drawing. In
-    the parsed document, what JUCE's SVG parser would mishandle is taken out: an "image" whose
-    picture is not a PNG or JPEG within the artwork bound held in the text itself (JUCE decodes it
-    unchecked, scales it to any size it names, and reads a named file from the disk); a "use" that
-    leads to another "use" (JUCE follows a loop of them until the stack runs out); a group, an
-    "svg", a link, a switch, a style sheet or definitions inside a "clipPath" (JUCE reads them again
-    each time the clip path is applied, so a clip path could hold itself); and a horizontal or
-    vertical line command without its coordinate at the end of path data (JUCE reads past the
-    text's end after it). A document is refused whole when its references and class styles would
-    make JUCE's lookups cost more than maxWork steps (each walks the document, or the style sheet
-    for every styled ancestor), with what JUCE builds counted in: every shape again for each "use"
-    of it and for each element its clip path clips (JUCE reads the content anew each time), its
-    curves by the lines they flatten into, every gradient's stops squared for each shape painted
-    with it, letters and embedded pixels. So is one whose shapes or strokes reach beyond
+    number whose exponent has more than eight digits refuses the drawing. The program then reads
+    the document into its own model of what it draws (services/SvgModel.h), with an allow-list of
+    elements (groups, nested drawings, links and switches as groups, paths and basic shapes,
+    gradients and their stops, clip paths of shapes and letters, texts and tspans, embedded PNG or
+    JPEG pictures within the artwork bound, and "use" of a shape, text or picture, which becomes a
+    copy of it) and of style properties, resolved from attributes, style lists and the style sheet
+    as JUCE finds them. What is outside the list is left out, with a log line. Every number is
+    written again in a plain form (no exponent, separated), every colour, keyword and reference by
+    the program; a clip path clips the element that names it, not each one inside it again.
+
+    The cost of what JUCE builds is measured in one walk over the written drawing: every shape
+    again for each copy of it and for each element its clip path clips, its curves by the lines
+    they flatten into, every gradient's stops squared for each shape painted with it, letters and
+    embedded pixels, the lookups and references JUCE makes, and the links of the text it came as;
+    past maxWork the drawing is refused. So is one whose shapes or strokes reach beyond
     maxCoordinate through their transforms (JUCE's flattening of a curve that large, in floats,
-    never comes within its tolerance), or whose letters are taller than the drawing (JUCE builds
-    each letter's edges over its whole height, also off screen). Dash patterns that would cut the drawing's paths into more
-    than maxDashes pieces are left out (logged), and those strokes drawn solid.
+    never comes within its tolerance), or whose letters (on a text, a tspan, or a used text with
+    its own transform) are taller than the drawing (JUCE builds each letter's edges over its whole
+    height, also off screen). No dash is written shorter than a 1024th of the drawing's size;
+    dash patterns that would cut the drawing's paths into more than maxDashes pieces are left out
+    (logged), and those strokes drawn solid.
 
     Message thread (JUCE's drawables); no state of its own. */
 std::unique_ptr<juce::Drawable> DrawingFromOutsideSvg (const void* data, size_t size, juce::String& problem);
