@@ -55,19 +55,49 @@ bool IsParsableXml (const juce::String& text, int maxDepth)
         return true;
     };
 
-    // After a hexadecimal character reference that does not end in ";" within eight digits,
-    // JUCE's parser steps over the next character, which may be the end of the text.
+    // Every "&" begins a reference JUCE's parser reads the way this walk does. After a character
+    // reference that does not end in ";" within its digits, the parser steps over the next
+    // character, which may be the end of the text. A name it does not know it takes, up to the
+    // next ";" wherever that is, as text, and text that begins with "<" it parses again as XML,
+    // where the walk never looked: a name is therefore a plain one, ended by ";".
     auto referenceIsSound = [] (juce::CharPointer_UTF8 at)
     {
-        if (at[1] != '#' || (at[2] != 'x' && at[2] != 'X'))
-            return true;
+        ++at;
 
-        at += 3;
-
-        for (int digits = 0; digits < 8 && juce::CharacterFunctions::getHexDigitValue (*at) >= 0; ++digits)
+        if (*at == '#')
+        {
             ++at;
+            const bool hex = *at == 'x' || *at == 'X';
 
-        return *at == ';';
+            if (hex)
+                ++at;
+
+            int digits = 0;
+
+            for (; digits < (hex ? 8 : 12); ++digits, ++at)
+                if (hex ? juce::CharacterFunctions::getHexDigitValue (*at) < 0 : ! juce::CharacterFunctions::isDigit (*at))
+                    break;
+
+            return digits > 0 && *at == ';';
+        }
+
+        constexpr int longestName = 64;
+
+        if (! (juce::CharacterFunctions::isLetter (*at) || *at == '_' || *at == ':'))
+            return false;
+
+        for (int length = 0; length <= longestName; ++length, ++at)
+        {
+            const auto c = *at;
+
+            if (c == ';')
+                return true;
+
+            if (! (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.'))
+                return false;
+        }
+
+        return false;
     };
 
     while (! p.isEmpty())

@@ -19,7 +19,10 @@ std::optional<juce::String> TextFromUTF8 (const void* data, size_t size);
     parser loops for ever on one followed by text), elements nested at most maxDepth deep (the
     parser recurses once per level), and a plain form in which this walk and the parser agree on
     where each tag ends: every "<" outside comments and CDATA sections begins a tag, and none stands
-    inside a tag or its quoted values; and hexadecimal character references that end in ";".
+    inside a tag or its quoted values; and every "&" begins a reference of a plain form: a
+    character reference of decimal or hexadecimal digits, or a name of name characters, ended by
+    ";" (the parser takes an unknown name, up to any ";", as text, and parses such text that
+    begins with "<" again as XML).
     Linear in the text. */
 bool IsParsableXml (const juce::String& text, int maxDepth);
 

@@ -37,3 +37,26 @@ TEST (OutsideText, OnlyWellFormedUTF8BecomesText)
             EXPECT_EQ (text->toStdString(), std::string (c.bytes.c_str())) << c.what;
     }
 }
+
+TEST (OutsideText, EveryAmpersandBeginsAReferenceOfAPlainForm)
+{
+    struct Case { const char* what; const char* text; bool taken; };
+    const Case cases[] {
+        { "the five named ones", "<a t=\"&amp;&lt;&gt;&quot;&apos;\">&amp;</a>", true },
+        { "decimal and hexadecimal", "<a>&#160;&#xA0;&#X1F600;</a>", true },
+        { "a name the parser does not know", "<a>&nbsp;&ns_svg;&a.b-c:d;</a>", true },
+        { "a name that runs into a tag", "<a>&<b>x\">&#x;</b></a>", false },
+        { "the fuzz target's: a name over an element, then a bare hexadecimal reference",
+          "<svg><text>&<switch>lic\">&#x;8a</text></svg>", false },
+        { "no name", "<a>& b;</a>", false },
+        { "a name never ended", "<a>&amp</a>", false },
+        { "at the very end", "<a/>&", false },
+        { "no digits", "<a>&#;&#x;</a>", false },
+        { "hexadecimal too long", "<a>&#x123456789;</a>", false },
+        { "decimal too long", "<a>&#1234567890123;</a>", false },
+        { "hexadecimal not ended", "<a t=\"&#x41\"/>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (olvane::services::IsParsableXml (juce::String::fromUTF8 (c.text), 8), c.taken) << c.what;
+}
