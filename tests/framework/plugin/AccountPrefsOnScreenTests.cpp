@@ -54,10 +54,25 @@ TEST_F (AccountPrefsOnScreen, TheShowingPageEnablesTheAccountButtonWhenTheLoginA
     auto& viewAccount = child<juce::TextButton> (*page, "viewAccount");
     EXPECT_FALSE (viewAccount.isEnabled());
 
+    // The store's unread notification opens over the window soon after the login and disables
+    // what lies behind it, this page among them: the button is seen as the login enables it.
+    struct Enablement : juce::ComponentListener
+    {
+        bool enabledOnce = false;
+
+        void componentEnablementChanged (juce::Component& button) override
+        {
+            enabledOnce = enabledOnce || button.isEnabled();
+        }
+    } enablement;
+
+    viewAccount.addComponentListener (&enablement);
+
     juce::Component parent;
     store->Login (&parent, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
     ASSERT_TRUE (storeEvents.waitFor ("logged_in", 10000));
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&viewAccount] { return viewAccount.isEnabled(); }));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&enablement] { return enablement.enabledOnce; }));
+    viewAccount.removeComponentListener (&enablement);
     EXPECT_EQ (child<juce::TextEditor> (*page, "Email").getText(), StoreServerFixture::demoEmail);
 
     store->removeActionListener (&storeEvents);
