@@ -3,7 +3,7 @@
 // reading, measuring and writing cost on top. Drawings: the largest of the program's own, and the
 // largest the bounds accept of those the tests hold (a stroked path of 40,000 lines).
 #include "RatioReporter.h"
-#include "services/OutsideSvg.h"
+#include "services/svg/OutsideSvg.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

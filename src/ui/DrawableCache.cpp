@@ -1,6 +1,6 @@
 #include "ui/DrawableCache.h"
 
-#include "services/OutsideSvg.h"
+#include "services/svg/OutsideSvg.h"
 
 DrawableCache* DrawableCache::instance = nullptr;
 std::unique_ptr<DrawableCache> DrawableCache::ownedInstance;

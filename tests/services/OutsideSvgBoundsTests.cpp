@@ -2,7 +2,7 @@
 // and drawn in a child process with limits on its time and memory, so that a hang or a runaway is a
 // failure and not a stuck suite; and the program's own drawings and what real tools write, drawn
 // the same through the program's rewriting as JUCE draws their text itself.
-#include "services/OutsideSvg.h"
+#include "services/svg/OutsideSvg.h"
 
 #include "OutsideSvgSamples.h"
 

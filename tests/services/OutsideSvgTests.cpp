@@ -1,7 +1,7 @@
 // SVG text from outside through the check JUCE's SVG parser gets it after: drawings whose shapes,
 // copies of them, gradients or coordinates would hold the message thread are refused, while what
 // real tools write, and the program's own drawings, still load.
-#include "services/OutsideSvg.h"
+#include "services/svg/OutsideSvg.h"
 
 #include "OutsideSvgSamples.h"
 

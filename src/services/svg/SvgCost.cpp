@@ -1,6 +1,6 @@
 // What JUCE's SVG parser builds from the drawing the program writes, measured in one walk over it:
 // the program knows every element, number and reference JUCE will meet.
-#include "services/SvgModel.h"
+#include "services/svg/SvgModel.h"
 
 #include <cmath>
 #include <map>

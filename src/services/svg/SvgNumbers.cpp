@@ -2,7 +2,7 @@
 // SVG parser: plain digits, separated, within maxNumber, so that JUCE's own number reader (which
 // starts a number at a sign or a second point, and keeps an exponent in an int) reads exactly what
 // the program measured.
-#include "services/SvgModel.h"
+#include "services/svg/SvgModel.h"
 
 #include <charconv>
 #include <cstring>

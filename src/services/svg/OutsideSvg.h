@@ -13,7 +13,7 @@ namespace olvane::services
     The bytes pass the shared text and XML checks (TextFromUTF8 after a UTF-8 byte-order mark,
     IsParsableXml) before JUCE's XML parser sees them, and the root must be an "svg" element; a
     number whose exponent has more than eight digits refuses the drawing. The program then reads
-    the document into its own model of what it draws (services/SvgModel.h), with an allow-list of
+    the document into its own model of what it draws (services/svg/SvgModel.h), with an allow-list of
     elements (groups, nested drawings, links and switches as groups, paths and basic shapes,
     gradients and their stops, clip paths of shapes and letters, texts and tspans, embedded PNG or
     JPEG pictures within the artwork bound, and "use" of a shape, text or picture, which becomes a

@@ -1,7 +1,7 @@
 // Paints, keywords and length lists of an outside drawing, written again by the program.
-#include "services/SvgStyle.h"
+#include "services/svg/SvgStyle.h"
 
-#include "services/SvgModel.h"
+#include "services/svg/SvgModel.h"
 
 namespace olvane::services::svg
 {

@@ -1,6 +1,6 @@
 // The document JUCE's SVG parser reads, written by the program from its model of an outside
 // drawing; and the embedded pictures JUCE may decode, re-encoded.
-#include "services/SvgModel.h"
+#include "services/svg/SvgModel.h"
 
 #include "services/PictureCheck.h"
 

@@ -1,10 +1,10 @@
 // An outside drawing as JUCE draws it: the text is read by the program's own reader into its model
 // (SvgModel.h), measured there, and JUCE's SVG parser reads only the document the program writes
 // from it.
-#include "services/OutsideSvg.h"
+#include "services/svg/OutsideSvg.h"
 
 #include "services/OutsideText.h"
-#include "services/SvgModel.h"
+#include "services/svg/SvgModel.h"
 
 #include <cstring>
 

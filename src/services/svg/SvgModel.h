@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "services/OutsideSvg.h"
+#include "services/svg/OutsideSvg.h"
 
 #include <memory>
 #include <optional>

@@ -2,8 +2,8 @@
 // styles (attributes, style lists, a style sheet's classes) resolved as JUCE's SVG parser finds
 // them into attributes the program writes, every number re-written, every "use" replaced by a copy
 // of the shape, text or picture it names.
-#include "services/SvgModel.h"
-#include "services/SvgStyle.h"
+#include "services/svg/SvgModel.h"
+#include "services/svg/SvgStyle.h"
 
 #include <map>
 #include <memory>
