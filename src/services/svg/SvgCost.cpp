@@ -37,6 +37,10 @@ constexpr double svgCostFlatness = 0.6 / 4.0;
     a float, and a step lost against it never ends the dashing. */
 constexpr double svgShortestDash = 1.0 / 1024.0;
 
+/** How many times the drawing's size letters may be: a font's letters reach past its size, and
+    real drawings set a label near the size of the whole (4.4 units in a drawing 4.23 wide). */
+constexpr double svgLetterMargin = 4.0;
+
 /** What a shape costs to build: its pieces and the lines its curves flatten into at scale 1. */
 struct SvgCostPieces
 {
@@ -74,6 +78,7 @@ struct SvgCostPieces
 struct SvgCostState
 {
     Transform transform;
+    Transform inDrawing;                // within the root's view box: its own map and placement left out
     double strokeWidth = 1.0, fontSize = 15.0;
     Item* dashes = nullptr;
     const juce::String* fill = nullptr;
@@ -104,6 +109,15 @@ public:
 
         if (verdict != Verdict::fits)
             return verdict;
+
+        // What one element breaks leaves out that element; a drawing of nothing else is refused.
+        if (outOfRange > 0)
+        {
+            if (drawn == 0)
+                return Verdict::outOfRange;
+
+            model.leftOut.add (juce::String (outOfRange) + (outOfRange == 1 ? " element" : " elements") + " out of range");
+        }
 
         // Every reference walks the whole written document.
         steps += svgCostWalkStep * elements * references;
@@ -143,6 +157,18 @@ private:
 
     void fail (Verdict v) { if (verdict == Verdict::fits) verdict = v; }
 
+    /** An element beyond the bounds: left out, or in a clip path the element it clips. */
+    void leaveOut (Item& item)
+    {
+        auto& out = clipOwner != nullptr ? *clipOwner : item;
+
+        if (! out.outOfRange)
+        {
+            out.outOfRange = true;
+            ++outOfRange;
+        }
+    }
+
     void add (double moreSteps)
     {
         steps += moreSteps;
@@ -160,7 +186,8 @@ private:
         return found != defs.end() ? (double) found->second->stops : 0.0;
     }
 
-    void shape (const Item& item, const SvgCostState& state)
+    /** A shape: false when it is left out. */
+    bool shape (Item& item, const SvgCostState& state)
     {
         const auto& t = state.transform;
         const auto scale = t.scale();
@@ -173,9 +200,18 @@ private:
         const auto stops = stopsOf (state.fill) + stopsOf (state.stroke);
 
         if (! (t.reach (item.shape->getBounds().toDouble()) <= maxCoordinate && t.strokeScale() * state.strokeWidth <= maxCoordinate))
-            return fail (Verdict::outOfRange);
+        {
+            leaveOut (item);
+            return false;
+        }
 
         add (svgCostPerPiece * (built.pieces + std::sqrt (scale) * built.curveRoots) + svgCostPerStopPair * stops * stops);
+
+        // A user-space gradient placed for the shape looks up the stops it links to.
+        for (auto* paint : { state.fill, state.stroke })
+            if (paint != nullptr)
+                if (const auto found = defs.find (*paint); found != defs.end() && found->second->find ("xlink:href") != nullptr)
+                    ++references;
 
         if (state.dashes != nullptr)
         {
@@ -184,12 +220,15 @@ private:
             if (! list.empty())
                 dashPieces += built.length * scale / *std::min_element (list.begin(), list.end());
         }
+
+        return true;
     }
 
     /** A text or tspan: its letters laid out from its place at its font's size. JUCE builds each
-        letter's edges over its whole height, also off screen: letters taller than the drawing are
-        refused with the coordinates. */
-    void letters (const Item& item, const SvgCostState& state)
+        letter's edges over its whole height, also off screen: letters taller than a few times the
+        drawing, both measured within its view box, are left out as coordinates beyond the bound
+        are. The count of its letters; -1 when it is left out. */
+    double letters (Item& item, const SvgCostState& state)
     {
         double letterCount = 0.0, most = 0.0;
 
@@ -205,21 +244,30 @@ private:
         most += state.fontSize * (letterCount + 1.0);
 
         if (! (state.transform.reach ({ -most, -most, 2.0 * most, 2.0 * most }) <= maxCoordinate
-               && state.fontSize * state.transform.scale() <= model.drawingSize))
-            return fail (Verdict::outOfRange);
+               && state.fontSize * state.inDrawing.scale() <= svgLetterMargin * model.drawingSize))
+        {
+            leaveOut (item);
+            return -1.0;
+        }
 
         add (svgCostPerLetter * letterCount + svgCostPerStopPair * stopsOf (state.fill) * stopsOf (state.fill));
+        return letterCount;
     }
 
-    /** An embedded picture: decoded again each time it is read, and placed in its box. */
-    void picture (const Item& item, const SvgCostState& state)
+    /** An embedded picture: decoded again each time it is read, and placed in its box. False when
+        it is left out. */
+    bool picture (Item& item, const SvgCostState& state)
     {
         auto number = [&item] (const char* name) { auto* v = item.find (name); return v != nullptr ? FirstNumber (*v) : 0.0; };
 
         if (! (state.transform.reach ({ number ("x"), number ("y"), number ("width"), number ("height") }) <= maxCoordinate))
-            return fail (Verdict::outOfRange);
+        {
+            leaveOut (item);
+            return false;
+        }
 
         add (svgCostPerPixel * item.pixels);
+        return true;
     }
 
     /** An element and its content; with `clipped`, the clip path it names or inherits is read again
@@ -231,6 +279,7 @@ private:
 
         auto state = parent;
         state.transform = item.transform.followedBy (parent.transform);
+        state.inDrawing = isRoot ? Transform() : item.transform.followedBy (parent.inDrawing);
 
         if (item.strokeWidth >= 0.0) state.strokeWidth = item.strokeWidth;
         if (item.fontSize >= 0.0)    state.fontSize = item.fontSize;
@@ -259,23 +308,33 @@ private:
         add (svgCostLookupsPerElement * state.ancestorsAttributes);
         references += state.references;
 
-        if (item.isShape)
-            shape (item, state);
-        else if (item.tag == "text" || item.tag == "tspan")
-            letters (item, state);
-        else if (item.tag == "image")
-            picture (item, state);
+        // What it draws itself, outside clip paths, counts towards what is left of the drawing.
+        bool draws = false;
 
-        if (! isRoot && item.tag != "tspan" && state.clip != nullptr && ! inClip)
+        if (item.isShape)
+            draws = shape (item, state);
+        else if (item.tag == "text" || item.tag == "tspan")
+            draws = letters (item, state) > 0.0;
+        else if (item.tag == "image")
+            draws = picture (item, state);
+
+        if (! isRoot && item.tag != "tspan" && state.clip != nullptr && clipOwner == nullptr)
             if (auto found = defs.find (*state.clip); found != defs.end())
             {
-                inClip = true;
+                clipOwner = &item;
 
                 for (auto& content : found->second->children)
                     walk (content, parent, parentOfParent, false);
 
-                inClip = false;
+                clipOwner = nullptr;
             }
+
+        // Nothing within an element left out is written.
+        if (item.outOfRange)
+            return;
+
+        if (draws && clipOwner == nullptr)
+            ++drawn;
 
         if (item.tag == "svg" || item.tag == "g" || item.tag == "text" || item.tag == "tspan")
             for (auto& child : item.children)
@@ -287,13 +346,15 @@ private:
     std::vector<Item*> dashed;
     std::map<const juce::Path*, SvgCostPieces> pieces;          // a copy's outline is measured once
     double steps = 0.0, elements = 0.0, references = 0.0, dashPieces = 0.0, shortest = 1.0e-3;
-    bool inClip = false;
+    Item* clipOwner = nullptr;                                  // the element whose clip path is walked
+    int outOfRange = 0, drawn = 0;
     Verdict verdict = Verdict::fits;
 };
 } // namespace
 
 Verdict MeasureDrawing (Model& model)
 {
+    PlaceUserSpaceGradients (model);
     return SvgCostWalk (model).measure();
 }
 } // namespace olvane::services::svg

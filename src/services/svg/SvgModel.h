@@ -103,6 +103,7 @@ struct Item
     juce::String fillId, strokeId, clipId;                      // written ids the item names (own)
     double pixels = 0.0;                                        // an embedded picture's
     int stops = 0;                                              // a gradient's
+    bool outOfRange = false;                                    // left out by the cost pass: not written
 
     void set (const juce::String& name, const juce::String& value) { attributes.emplace_back (name, value); }
 
@@ -131,14 +132,24 @@ struct Model
     the copies would pass maxWork before they are measured. */
 std::optional<Model> ReadDrawing (const juce::XmlElement& document, juce::String& problem);
 
+/** Gradients in user space as the standard places them: in the space of the shape they paint,
+    moved with its transform and its ancestors'. JUCE's parser takes a user-space gradient's
+    coordinates in the drawing's own space whatever the shape's transform, so each shape painted
+    with one under a transform is painted with a copy of it, its gradientTransform followed by
+    that transform: one copy for each gradient and transform, linked to the gradient's stops. */
+void PlaceUserSpaceGradients (Model& model);
+
 /** What the cost pass finds. */
 enum class Verdict { fits, tooLong, outOfRange };
 
-/** The cost of what JUCE builds from the written drawing in one walk of it: its lookups and
-    references, its shapes again for each clip path that clips them, their curves, gradients' stops,
-    letters and pixels; and whether its shapes, strokes and letters stay within maxCoordinate and
-    the drawing's size. Dash patterns that would make more than maxDashes pieces are taken out of
-    the model (noted in leftOut). */
+/** The cost of what JUCE builds from the written drawing in one walk of it (user-space gradients
+    placed first): its lookups and references, its shapes again for each clip path that clips
+    them, their curves, gradients' stops, letters and pixels; and whether its shapes, strokes and
+    letters stay within maxCoordinate and (letters) a few times the drawing's size. A shape,
+    text or picture beyond them is taken out of the model, and so is an element whose clip path
+    reaches beyond them (counted in leftOut); outOfRange when nothing that draws is left. Dash
+    patterns that would make more than maxDashes pieces are taken out of the model (noted in
+    leftOut). */
 Verdict MeasureDrawing (Model& model);
 
 /** The document JUCE's SVG parser reads, written from the model. */

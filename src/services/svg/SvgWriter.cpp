@@ -4,6 +4,8 @@
 
 #include "services/PictureCheck.h"
 
+#include <map>
+
 namespace olvane::services::svg
 {
 namespace
@@ -19,11 +21,130 @@ std::unique_ptr<juce::XmlElement> svgWrite (const Item& item)
         e->setAttribute (name, value);
 
     for (auto& child : item.children)
-        e->addChildElement (svgWrite (child).release());
+        if (! child.outOfRange)
+            e->addChildElement (svgWrite (child).release());
 
     return e;
 }
+
+/** Walks the drawing with the transform JUCE builds each shape in and the paints it inherits,
+    giving each shape painted with a user-space gradient under a transform a copy placed there. */
+class SvgGradientPlacer
+{
+public:
+    explicit SvgGradientPlacer (Model& m) : model (m) {}
+
+    void place()
+    {
+        auto& children = model.root.children;
+
+        if (children.empty() || children.front().tag != "defs")
+            return;
+
+        for (auto& d : children.front().children)
+            if (auto* units = d.find ("gradientUnits"); units != nullptr && *units == "userSpaceOnUse")
+                if (auto* id = d.find ("id"))
+                    gradients[*id] = &d;
+
+        if (gradients.empty())
+            return;
+
+        walk (model.root, {}, nullptr, nullptr);
+
+        // Only now: the gradients found point into the same list.
+        for (auto& copy : copies)
+            children.front().children.push_back (std::move (copy));
+    }
+
+private:
+    void walk (Item& item, const Transform& parent, const juce::String* fill, const juce::String* stroke)
+    {
+        if (item.tag.isEmpty() || item.tag == "defs")
+            return;
+
+        const auto transform = item.transform.followedBy (parent);
+
+        for (auto& [name, value] : item.attributes)
+        {
+            if (name == "fill")        fill = value.startsWith ("url(") ? &item.fillId : nullptr;
+            else if (name == "stroke") stroke = value.startsWith ("url(") ? &item.strokeId : nullptr;
+        }
+
+        if (item.isShape && ! transform.isIdentity())
+        {
+            // Both looked up before either is set: the shape's own ids are what they point to.
+            const auto placedFill = placed (fill, transform), placedStroke = placed (stroke, transform);
+
+            if (placedFill.isNotEmpty())
+                paintWith (item, "fill", item.fillId, placedFill);
+
+            if (placedStroke.isNotEmpty())
+                paintWith (item, "stroke", item.strokeId, placedStroke);
+        }
+
+        if (item.tag == "svg" || item.tag == "g")
+            for (auto& child : item.children)
+                walk (child, transform, fill, stroke);
+    }
+
+    /** The id of the copy of the user-space gradient `id` names placed by `transform`; empty
+        when it names none. */
+    juce::String placed (const juce::String* id, const Transform& transform)
+    {
+        if (id == nullptr)
+            return {};
+
+        const auto gradient = gradients.find (*id);
+
+        if (gradient == gradients.end())
+            return {};
+
+        const auto key = *id + " " + PlainTransform (transform);
+
+        if (auto known = placedIds.find (key); known != placedIds.end())
+            return known->second;
+
+        const auto& original = *gradient->second;
+        const auto* own = original.find ("gradientTransform");
+        Item copy;
+        copy.tag = original.tag;
+        copy.stops = original.stops;
+        const auto name = "p" + juce::String ((int) copies.size() + 1);
+        copy.set ("id", name);
+
+        for (auto& [n, v] : original.attributes)
+            if (n != "id" && n != "gradientTransform")
+                copy.set (n, v);
+
+        copy.set ("gradientTransform", PlainTransform ((own != nullptr ? TransformOf (*own) : Transform()).followedBy (transform)));
+        copy.set ("xlink:href", "#" + *id);
+        copies.push_back (std::move (copy));
+        placedIds[key] = name;
+        return name;
+    }
+
+    static void paintWith (Item& shape, const juce::String& property, juce::String& ownId, const juce::String& id)
+    {
+        ownId = id;
+
+        for (auto& [n, v] : shape.attributes)
+            if (n == property)
+                return void (v = "url(#" + id + ")");
+
+        shape.set (property, "url(#" + id + ")");
+    }
+
+    Model& model;
+    std::map<juce::String, const Item*> gradients;      // the user-space gradients read, by written id
+    std::map<juce::String, juce::String> placedIds;     // a gradient's id and a transform: its copy's id
+    std::vector<Item> copies;
+};
 } // namespace
+
+void PlaceUserSpaceGradients (Model& model)
+{
+    SvgGradientPlacer (model).place();
+}
 
 std::unique_ptr<juce::XmlElement> WriteDrawing (const Model& model)
 {
