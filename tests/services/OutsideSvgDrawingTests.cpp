@@ -75,9 +75,10 @@ std::vector<SvgFixture> svgFixtures()
         // Gradients linked for their stops and clip paths whose shapes are clipped again.
         { "reference-chain.svg", SvgExpect::same, {} },
 
-        // JUCE and the standard draw the use of a use (three tiles); the rewriting leaves it out
-        // and draws two. When a use of a use is copied as the use it names, this draws the same.
-        { "use-of-use.svg", SvgExpect::mendPending, {} },
+        // The standard draws three tiles. JUCE draws each copy over the tile, in black (it reads
+        // neither a use's place nor its target's fill); the rewriting leaves the use of a use out
+        // and draws two. Once a use of a use is copied as the use it names: rewriteCloser.
+        { "use-of-use.svg", SvgExpect::mendPending, { { 0.25f, 0.25f, 0xff3465a4 }, { 0.75f, 0.25f, 0xff3465a4 }, { 0.75f, 0.75f, 0xff3465a4 } } },
 
         // Gradients in user space under a group's translation, one of them written packed as
         // editors write it, and under a shape's own rotation. JUCE takes their coordinates in the
@@ -88,11 +89,11 @@ std::vector<SvgFixture> svgFixtures()
 
         // A group is no content of a clip path: the standard clips everything away. JUCE clips
         // to the group's square; the rewriting leaves the group out and the empty clip path is
-        // ignored. When an emptied clip path clips everything, the rewriting draws as the standard.
+        // ignored. Once an emptied clip path clips everything: rewriteCloser.
         { "group-in-clip-path.svg", SvgExpect::mendPending, { { 0.5f, 0.5f, white }, { 0.1f, 0.1f, white } } },
 
         // The later definition of a class is the one that holds (blue) in CSS, JUCE and the
-        // standard; the rewriting keeps the first until a later sheet's definition replaces it.
+        // standard; the rewriting keeps the first. Once a later definition replaces it: same.
         { "class-given-again.svg", SvgExpect::mendPending, { { 0.5f, 0.5f, blue } } },
 
         // Letters of 12 units in a drawing 16 units wide shown at 512, and a letter's size a
