@@ -136,6 +136,13 @@ public:
                 if (name == "stroke-dasharray")
                     value = dashesFit ? PlainList (dashesOf (*item)) : juce::String ("none");
 
+        // Placed last, in a drawing known to fit: a copy's stops cost what its gradient's did, and
+        // each shape painted with one looks up the stops it links to.
+        steps += svgCostWalkStep * elements * (double) PlaceUserSpaceGradients (model);
+
+        if (! (steps <= (double) maxWork))
+            return Verdict::tooLong;
+
         return verdict;
     }
 
@@ -206,12 +213,6 @@ private:
         }
 
         add (svgCostPerPiece * (built.pieces + std::sqrt (scale) * built.curveRoots) + svgCostPerStopPair * stops * stops);
-
-        // A user-space gradient placed for the shape looks up the stops it links to.
-        for (auto* paint : { state.fill, state.stroke })
-            if (paint != nullptr)
-                if (const auto found = defs.find (*paint); found != defs.end() && found->second->find ("xlink:href") != nullptr)
-                    ++references;
 
         if (state.dashes != nullptr)
         {
@@ -354,7 +355,6 @@ private:
 
 Verdict MeasureDrawing (Model& model)
 {
-    PlaceUserSpaceGradients (model);
     return SvgCostWalk (model).measure();
 }
 } // namespace olvane::services::svg

@@ -136,20 +136,21 @@ std::optional<Model> ReadDrawing (const juce::XmlElement& document, juce::String
     moved with its transform and its ancestors'. JUCE's parser takes a user-space gradient's
     coordinates in the drawing's own space whatever the shape's transform, so each shape painted
     with one under a transform is painted with a copy of it, its gradientTransform followed by
-    that transform: one copy for each gradient and transform, linked to the gradient's stops. */
-void PlaceUserSpaceGradients (Model& model);
+    that transform: one copy for each gradient and transform, linked to the gradient's stops.
+    Elements left out are passed over. The count of paints that now name a copy. */
+size_t PlaceUserSpaceGradients (Model& model);
 
 /** What the cost pass finds. */
 enum class Verdict { fits, tooLong, outOfRange };
 
-/** The cost of what JUCE builds from the written drawing in one walk of it (user-space gradients
-    placed first): its lookups and references, its shapes again for each clip path that clips
+/** The cost of what JUCE builds from the written drawing in one walk of it: its lookups and references, its shapes again for each clip path that clips
     them, their curves, gradients' stops, letters and pixels; and whether its shapes, strokes and
     letters stay within maxCoordinate and (letters) a few times the drawing's size. A shape,
     text or picture beyond them is taken out of the model, and so is an element whose clip path
     reaches beyond them (counted in leftOut); outOfRange when nothing that draws is left. Dash
     patterns that would make more than maxDashes pieces are taken out of the model (noted in
-    leftOut). */
+    leftOut). In a drawing that fits, user-space gradients are then placed (with the lookups
+    that adds). */
 Verdict MeasureDrawing (Model& model);
 
 /** The document JUCE's SVG parser reads, written from the model. */

@@ -34,12 +34,12 @@ class SvgGradientPlacer
 public:
     explicit SvgGradientPlacer (Model& m) : model (m) {}
 
-    void place()
+    size_t place()
     {
         auto& children = model.root.children;
 
         if (children.empty() || children.front().tag != "defs")
-            return;
+            return 0;
 
         for (auto& d : children.front().children)
             if (auto* units = d.find ("gradientUnits"); units != nullptr && *units == "userSpaceOnUse")
@@ -47,19 +47,21 @@ public:
                     gradients[*id] = &d;
 
         if (gradients.empty())
-            return;
+            return 0;
 
         walk (model.root, {}, nullptr, nullptr);
 
         // Only now: the gradients found point into the same list.
         for (auto& copy : copies)
             children.front().children.push_back (std::move (copy));
+
+        return paints;
     }
 
 private:
     void walk (Item& item, const Transform& parent, const juce::String* fill, const juce::String* stroke)
     {
-        if (item.tag.isEmpty() || item.tag == "defs")
+        if (item.tag.isEmpty() || item.tag == "defs" || item.outOfRange)
             return;
 
         const auto transform = item.transform.followedBy (parent);
@@ -123,9 +125,10 @@ private:
         return name;
     }
 
-    static void paintWith (Item& shape, const juce::String& property, juce::String& ownId, const juce::String& id)
+    void paintWith (Item& shape, const juce::String& property, juce::String& ownId, const juce::String& id)
     {
         ownId = id;
+        ++paints;
 
         for (auto& [n, v] : shape.attributes)
             if (n == property)
@@ -138,12 +141,13 @@ private:
     std::map<juce::String, const Item*> gradients;      // the user-space gradients read, by written id
     std::map<juce::String, juce::String> placedIds;     // a gradient's id and a transform: its copy's id
     std::vector<Item> copies;
+    size_t paints = 0;
 };
 } // namespace
 
-void PlaceUserSpaceGradients (Model& model)
+size_t PlaceUserSpaceGradients (Model& model)
 {
-    SvgGradientPlacer (model).place();
+    return SvgGradientPlacer (model).place();
 }
 
 std::unique_ptr<juce::XmlElement> WriteDrawing (const Model& model)
