@@ -72,7 +72,8 @@ std::vector<SvgFixture> svgFixtures()
     const juce::uint32 white = 0xffffffff, red = 0xffcc0000, blue = 0xff204a87, mid = 0xff76255e;
 
     return {
-        // Gradients linked for their stops and clip paths whose shapes are clipped again.
+        // Gradients linked for their stops and clip paths whose shapes are clipped again, a few
+        // deep: chains thousands long overflow JUCE's own parser and are never handed to it.
         { "reference-chain.svg", SvgExpect::same, {} },
 
         // The standard draws three tiles. JUCE draws each copy over the tile, in black (it reads
@@ -97,7 +98,9 @@ std::vector<SvgFixture> svgFixtures()
         { "class-given-again.svg", SvgExpect::mendPending, { { 0.5f, 0.5f, blue } } },
 
         // Letters of 12 units in a drawing 16 units wide shown at 512, and a letter's size a
-        // little larger than the whole drawing, as a label on a small icon: both draw.
+        // little larger than the whole drawing, as a label on a small icon: both draw. (JUCE
+        // scales the shapes of a view box placed by preserveAspectRatio into the drawing's size
+        // but frames it by the view box: it and the rewriting are as far from the standard.)
         { "letters-at-scale.svg", SvgExpect::same, {} },
         { "letters-larger-than-the-drawing.svg", SvgExpect::same, {} },
 
