@@ -150,7 +150,10 @@ TEST (OutsideSvgBounds, EveryHostileDrawingLoadsWithinItsBoundsOrIsRefused)
 
 TEST (OutsideSvgBounds, TheProgramsOwnDrawingsAndWhatToolsWriteDrawAsJuceDrawsTheirText)
 {
-    std::vector<std::pair<juce::String, juce::String>> drawings { { "Inkscape-like", olvane::test::InkscapeLikeSvg() } };
+    // The Inkscape-like sample is not among them: its gradient lies in user space under a
+    // transform, which JUCE leaves where it was and the program moves with its shape, as the
+    // standard does (the comparison with the standard's drawing in OutsideSvgDrawingTests holds it).
+    std::vector<std::pair<juce::String, juce::String>> drawings;
 
     for (const auto& folder : { juce::File (OLVANE_TEST_DRAWINGS), juce::File (OLVANE_RESOURCES) })
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.svg"))

@@ -26,11 +26,12 @@ namespace olvane::services
     again for each copy of it and for each element its clip path clips, its curves by the lines
     they flatten into, every gradient's stops squared for each shape painted with it, letters and
     embedded pixels, the lookups and references JUCE makes, and the links of the text it came as;
-    past maxWork the drawing is refused. So is one whose shapes or strokes reach beyond
+    past maxWork the drawing is refused. An element whose shapes or strokes reach beyond
     maxCoordinate through their transforms (JUCE's flattening of a curve that large, in floats,
     never comes within its tolerance), or whose letters (on a text, a tspan, or a used text with
-    its own transform) are taller than the drawing (JUCE builds each letter's edges over its whole
-    height, also off screen). No dash is written shorter than a 1024th of the drawing's size;
+    its own transform) are more than four times the drawing's size, both within its view box (JUCE
+    builds each letter's edges over its whole height, also off screen), is left out, logged; the
+    drawing is refused only when nothing else is left. No dash is written shorter than a 1024th of the drawing's size;
     dash patterns that would cut the drawing's paths into more than maxDashes pieces are left out
     (logged), and those strokes drawn solid.
 
