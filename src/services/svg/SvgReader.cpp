@@ -1,9 +1,9 @@
 // An outside drawing read into the program's model: the allow-list of elements and attributes,
 // styles (attributes, style lists, a style sheet's classes) resolved as JUCE's SVG parser finds
 // them into attributes the program writes, every number re-written, every "use" replaced by a copy
-// of the shape, text, picture or use it names. References are followed without recursion: a
-// gradient or clip path named is given its written id at once and read from a queue afterwards, and
-// a chain of uses is walked before it is copied, so no chain in the text deepens the reader's stack.
+// of the shape, text, picture or use it names. No chain of references in the text deepens the
+// reader's stack: a gradient or clip path named is given its written id at once and read from a
+// queue afterwards, and a chain of uses is followed no deeper than svgMaxUseChain.
 #include "services/svg/SvgModel.h"
 #include "services/svg/SvgStyle.h"
 
