@@ -126,7 +126,69 @@ std::vector<olvane::test::OutsideSvgCase> svgRunawayCases()
         { "thin bars in a turned group clipped by a clip path", clippedBars, nullptr },
     };
 }
+/** A drawing of `count` links, each `link` with {i} its number and {n} the next's, ending in `last`
+    (its {i} the count), and `drawn` after them. */
+juce::String svgChain (const char* link, const char* last, const char* drawn, int count)
+{
+    juce::MemoryOutputStream text;
+    text << outsideSvgHead << "<defs>";
+
+    for (int i = 0; i < count; ++i)
+        text << juce::String (link).replace ("{i}", juce::String (i)).replace ("{n}", juce::String (i + 1));
+
+    text << juce::String (last).replace ("{i}", juce::String (count)) << "</defs>" << drawn << "</svg>";
+    return text.toUTF8();
+}
+
+/** Chains of every kind of reference the reader follows, each of a length that ran the stack out
+    when it was followed one call deeper per link, also in an optimised build. */
+std::vector<olvane::test::OutsideSvgCase> svgChainCases (int count)
+{
+    const auto rect = "<rect id=\"r{i}\" width=\"10\" height=\"10\"/>";
+
+    return {
+        { "gradients whose stop names the next", svgChain ("<linearGradient id=\"g{i}\"><stop offset=\"0\" stop-color=\"url(#g{n})\"/></linearGradient>",
+              "<linearGradient id=\"g{i}\"><stop offset=\"0\" stop-color=\"#0f0\"/></linearGradient>", "<rect width=\"10\" height=\"10\" fill=\"url(#g0)\"/>", count), nullptr },
+        { "gradients linked to the next", svgChain ("<linearGradient id=\"g{i}\" xlink:href=\"#g{n}\"/>",
+              "<linearGradient id=\"g{i}\"><stop offset=\"0\" stop-color=\"#0f0\"/></linearGradient>", "<rect width=\"10\" height=\"10\" fill=\"url(#g0)\"/>", count),
+              "too long to read" },
+        { "clip paths whose shape names the next", svgChain ("<clipPath id=\"c{i}\"><rect width=\"10\" height=\"10\" clip-path=\"url(#c{n})\"/></clipPath>",
+              "<clipPath id=\"c{i}\"><rect width=\"10\" height=\"10\"/></clipPath>", "<rect width=\"10\" height=\"10\" clip-path=\"url(#c0)\"/>", count), nullptr },
+        { "clip paths whose group names the next", svgChain ("<clipPath id=\"c{i}\"><g clip-path=\"url(#c{n})\"><rect width=\"10\" height=\"10\"/></g></clipPath>",
+              "<clipPath id=\"c{i}\"><rect width=\"10\" height=\"10\"/></clipPath>", "<rect width=\"10\" height=\"10\" clip-path=\"url(#c0)\"/>", count), nullptr },
+        { "clip paths whose shape is painted with a gradient whose stop names the next",
+              svgChain ("<clipPath id=\"c{i}\"><rect width=\"10\" height=\"10\" fill=\"url(#g{i})\"/></clipPath>"
+                        "<linearGradient id=\"g{i}\"><stop offset=\"0\" clip-path=\"url(#c{n})\"/></linearGradient>",
+                        "<clipPath id=\"c{i}\"><rect width=\"10\" height=\"10\"/></clipPath>", "<rect width=\"10\" height=\"10\" clip-path=\"url(#c0)\"/>", count), nullptr },
+        { "clip paths whose use names a shape clipped by the next",
+              svgChain ("<clipPath id=\"c{i}\"><use href=\"#r{i}\"/></clipPath><rect id=\"r{i}\" width=\"10\" height=\"10\" clip-path=\"url(#c{n})\"/>",
+                        "<clipPath id=\"c{i}\"><rect width=\"10\" height=\"10\"/></clipPath>", "<rect width=\"10\" height=\"10\" clip-path=\"url(#c0)\"/>", count), nullptr },
+        { "shapes used, each clipped by a clip path using the next",
+              svgChain ("<rect id=\"r{i}\" width=\"10\" height=\"10\" clip-path=\"url(#c{i})\"/><clipPath id=\"c{i}\"><use href=\"#r{n}\"/></clipPath>",
+                        rect, "<use href=\"#r0\"/>", count), nullptr },
+        { "uses of uses", svgChain ("<use id=\"r{i}\" href=\"#r{n}\"/>", rect, "<use href=\"#r0\"/><use href=\"#r20\"/>", count), nullptr },
+        { "uses of uses, linked as JUCE reads them", svgChain ("<use id=\"r{i}\" xlink:href=\"#r{n}\"/>", rect, "<use xlink:href=\"#r0\"/>", count), "too long to read" },
+        { "uses of uses in a clip path", svgChain ("<use id=\"r{i}\" href=\"#r{n}\"/>", rect,
+                                                   "<clipPath id=\"c\"><use href=\"#r0\"/></clipPath><rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/>", count), nullptr },
+        { "uses in a circle", svgChain ("<use id=\"r{i}\" href=\"#r{n}\"/>", "<use id=\"r{i}\" href=\"#r0\"/>", "<use href=\"#r0\"/>", count), nullptr },
+    };
+}
 } // namespace
+
+TEST (OutsideSvgBounds, ChainsOfReferencesOfEveryKindLoadWithinTheBoundsOrAreRefused)
+{
+    for (const auto& c : svgChainCases (40000))
+    {
+        const auto [status, extraKiB] = svgReadInChild (c.svg);
+
+        EXPECT_TRUE (WIFEXITED (status)) << c.what << ": ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0)
+                                         << " (" << SIGXCPU << " is the time limit)";
+
+        if (WIFEXITED (status))
+            EXPECT_EQ (WEXITSTATUS (status), c.problemPart != nullptr ? svgChildRefused : svgChildLoaded) << c.what;
+        EXPECT_LT (extraKiB, svgBoundsExtraKiB) << c.what;
+    }
+}
 
 TEST (OutsideSvgBounds, EveryHostileDrawingLoadsWithinItsBoundsOrIsRefused)
 {

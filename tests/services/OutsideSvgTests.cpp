@@ -4,6 +4,7 @@
 #include "services/svg/OutsideSvg.h"
 
 #include "OutsideSvgSamples.h"
+#include "support/CapturingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,26 @@ using olvane::services::DrawingFromOutsideSvg;
 std::unique_ptr<juce::Drawable> outsideSvgDrawing (const juce::String& svg, juce::String& problem)
 {
     return DrawingFromOutsideSvg (svg.toRawUTF8(), svg.getNumBytesAsUTF8(), problem);
+}
+
+/** A drawing ten units square, drawn at one pixel a unit. */
+juce::Image drawnTenSquare (const juce::String& content)
+{
+    const auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+                   + content + "</svg>";
+    juce::String problem;
+    const auto drawing = outsideSvgDrawing (svg, problem);
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
+
+    if (drawing == nullptr)
+    {
+        ADD_FAILURE() << "refused: " << problem;
+        return image;
+    }
+
+    juce::Graphics g (image);
+    drawing->draw (g, 1.0f);
+    return image;
 }
 } // namespace
 
@@ -58,4 +79,66 @@ TEST (OutsideSvg, DrawingsRealToolsWriteAndTheProgramsOwnLoad)
 
     EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
     EXPECT_GT (loaded, 80);
+}
+
+// What the standard draws: each drawing's quarters (top left, top right, bottom left, bottom right)
+// probed at their middles, 0 where nothing is drawn.
+TEST (OutsideSvg, UsesOfUsesClipPathsOfGroupsAndLaterStylesDrawAsTheStandardDoes)
+{
+    const juce::uint32 none = 0, red = 0xffff0000, green = 0xff00ff00;
+    const juce::String square ("<rect width=\"10\" height=\"10\" fill=\"#f00\"");
+
+    struct Case { const char* what; juce::String content; juce::uint32 quarters[4]; };
+    const Case cases[] {
+        // Each use places what it names; the nearer one's paint wins.
+        { "a use of a use", "<defs><rect id=\"r\" width=\"4\" height=\"4\"/><use id=\"u\" xlink:href=\"#r\" x=\"5\" fill=\"#0f0\"/></defs>"
+                            "<use xlink:href=\"#u\" y=\"5\" fill=\"#f00\"/>", { none, none, none, green } },
+        { "a use of a use of a use, written with plain links", "<defs><rect id=\"r\" width=\"4\" height=\"4\" fill=\"#0f0\"/><use id=\"u\" href=\"#r\" x=\"5\"/>"
+                            "<use id=\"v\" href=\"#u\" y=\"5\"/></defs><use href=\"#v\" transform=\"translate(-5 0)\"/>", { none, none, green, none } },
+        { "a clip path of a use of a use", "<defs><rect id=\"r\" width=\"5\" height=\"5\"/><use id=\"u\" xlink:href=\"#r\" x=\"5\"/></defs>"
+                            "<clipPath id=\"c\"><use xlink:href=\"#u\" y=\"5\"/></clipPath>" + square + " clip-path=\"url(#c)\"/>", { none, none, none, red } },
+        { "uses in a circle, beside what draws", "<use id=\"a\" xlink:href=\"#b\"/><use id=\"b\" xlink:href=\"#a\"/>" + square + "/>", { red, red, red, red } },
+
+        // A group's shapes clip, moved by its transform; a clip path of nothing clips everything.
+        { "a clip path of a turned group", "<clipPath id=\"c\"><g transform=\"translate(5 0)\"><g transform=\"translate(0 5)\"><rect width=\"5\" height=\"5\"/></g></g></clipPath>"
+                            + square + " clip-path=\"url(#c)\"/>", { none, none, none, red } },
+        { "a clip path of a group and a shape", "<clipPath id=\"c\"><rect width=\"5\" height=\"5\"/><g transform=\"translate(5 5)\"><rect width=\"5\" height=\"5\"/></g></clipPath>"
+                            + square + " clip-path=\"url(#c)\"/>", { red, none, none, red } },
+        { "a clip path of an empty group", "<clipPath id=\"c\"><g/></clipPath>" + square + " clip-path=\"url(#c)\"/>", { none, none, none, none } },
+        { "a clip path of nothing, on a group", "<clipPath id=\"c\"/><g clip-path=\"url(#c)\">" + square + "/></g>", { none, none, none, none } },
+        { "a clip path of nothing, on a use", "<defs>" + square + " id=\"r\"/></defs><clipPath id=\"c\"/><use xlink:href=\"#r\" clip-path=\"url(#c)\"/>",
+              { none, none, none, none } },
+        { "a clip path of what is left out", "<clipPath id=\"c\"><mask/><use xlink:href=\"#nowhere\"/></clipPath>" + square + " clip-path=\"url(#c)\"/>",
+              { none, none, none, none } },
+
+        // The later definition of a class wins, in a later sheet or the same one, of either class.
+        { "a class given again in a later sheet", "<style>.k{fill:#f00}</style><style>.k{fill:#0f0}</style><rect class=\"k\" width=\"10\" height=\"10\"/>",
+              { green, green, green, green } },
+        { "a class given again in one sheet", "<style>.k{fill:#f00} .j{stroke:none} .k{fill:#0f0}</style><rect class=\"k\" width=\"10\" height=\"10\"/>",
+              { green, green, green, green } },
+        { "the later of two classes", "<style>.b{fill:#f00}.a{fill:#0f0}</style><rect class=\"a b\" width=\"10\" height=\"10\"/>"
+                                      "<rect class=\"b a\" y=\"5\" width=\"10\" height=\"5\"/>", { green, green, green, green } },
+        { "a later sheet that names another property", "<style>.k{fill:#0f0}</style><style>.k{stroke:none}</style><rect class=\"k\" width=\"10\" height=\"10\"/>",
+              { green, green, green, green } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto image = drawnTenSquare (c.content);
+        int quarter = 0;
+
+        for (const auto& [x, y] : { std::pair { 2, 2 }, { 7, 2 }, { 2, 7 }, { 7, 7 } })
+            EXPECT_EQ (image.getPixelAt (x, y).getARGB(), c.quarters[quarter++]) << c.what << " at " << x << ", " << y;
+    }
+}
+
+TEST (OutsideSvg, WhatAClipPathOrAChainOfUsesCannotHoldIsLogged)
+{
+    olvane::test::CapturingLogger log;
+    drawnTenSquare ("<clipPath id=\"c\"><mask/><g><rect width=\"5\" height=\"5\"/></g></clipPath><rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/>"
+                    "<use id=\"a\" xlink:href=\"#b\"/><use id=\"b\" xlink:href=\"#a\"/>");
+
+    EXPECT_TRUE (log.containsSubstring ("in a clip path: mask")) << log.getLines().joinIntoString (" / ");
+    EXPECT_TRUE (log.containsSubstring ("in a circle")) << log.getLines().joinIntoString (" / ");
+    EXPECT_FALSE (log.containsSubstring ("in a clip path: g")) << log.getLines().joinIntoString (" / ");
 }

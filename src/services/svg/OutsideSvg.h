@@ -15,12 +15,15 @@ namespace olvane::services
     number whose exponent has more than eight digits refuses the drawing. The program then reads
     the document into its own model of what it draws (services/svg/SvgModel.h), with an allow-list of
     elements (groups, nested drawings, links and switches as groups, paths and basic shapes,
-    gradients and their stops, clip paths of shapes and letters, texts and tspans, embedded PNG or
-    JPEG pictures within the artwork bound, and "use" of a shape, text or picture, which becomes a
-    copy of it) and of style properties, resolved from attributes, style lists and the style sheet
-    as JUCE finds them. What is outside the list is left out, with a log line. Every number is
-    written again in a plain form (no exponent, separated), every colour, keyword and reference by
-    the program; a clip path clips the element that names it, not each one inside it again.
+    gradients and their stops, clip paths of shapes, letters and the shapes of groups, texts and
+    tspans, embedded PNG or JPEG pictures within the artwork bound, and "use" of a shape, text,
+    picture or use, which becomes a copy of it, up to a chain of sixteen uses) and of style
+    properties, resolved from attributes, style lists and the style sheets (a class given again
+    later takes its later definition). What is outside the list is left out, with a log line.
+    Every number is written again in a plain form (no exponent, separated), every colour, keyword
+    and reference by the program; a clip path clips the element that names it, not each one inside
+    it again, and one that comes to no outline hides it. No chain of references in the text is
+    followed one call deeper per link.
 
     The cost of what JUCE builds is measured in one walk over the written drawing: every shape
     again for each copy of it and for each element its clip path clips, its curves by the lines

@@ -1,10 +1,13 @@
 // An outside drawing read into the program's model: the allow-list of elements and attributes,
 // styles (attributes, style lists, a style sheet's classes) resolved as JUCE's SVG parser finds
 // them into attributes the program writes, every number re-written, every "use" replaced by a copy
-// of the shape, text or picture it names.
+// of the shape, text, picture or use it names. No chain of references in the text deepens the
+// reader's stack: a gradient or clip path named is given its written id at once and read from a
+// queue afterwards, and a chain of uses is followed no deeper than svgMaxUseChain.
 #include "services/svg/SvgModel.h"
 #include "services/svg/SvgStyle.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +20,16 @@ namespace
     maxWork steps can hold (each item costs JUCE a few hundred), so that copying stops well before
     memory runs short. */
 constexpr size_t svgMaxItems = 1 << 18;
+
+/** The uses a use may reach through uses before a shape, text or picture: far more than drawing
+    tools nest, and each one a group in the written drawing. A longer chain, or a circle of uses,
+    leaves the use out. */
+constexpr int svgMaxUseChain = 16;
+
+/** The references of an element's properties the reader follows. JUCE follows neither a stop's
+    references (its colour is a colour or black) nor those of what a clip path holds (it clips
+    with their outlines alone), so those are written as JUCE reads them and never read. */
+enum class SvgReferences { all, paintsOnly, none };
 
 /** The style properties JUCE's parser reads, the ones the program writes again. */
 const char* const svgProperties[] = { "fill", "fill-opacity", "fill-rule", "stroke", "stroke-opacity", "stroke-width",
@@ -57,6 +70,16 @@ public:
             return false;
 
         model.root = svgItem (top, {}, true);
+
+        // The gradients and clip paths named, each read once; reading one may name more, which
+        // join the end of the queue.
+        for (size_t next = 0; next < pending.size() && items <= svgMaxItems; ++next)
+        {
+            const auto* e = pending[next];
+            defs.push_back (svgReaderTagIs (*e, "clipPath") ? clipPathItem (*e) : gradientItem (*e));
+        }
+
+        hideWhatClipsAway();
 
         if (! defs.empty())
         {
@@ -121,8 +144,8 @@ private:
             model.leftOut.add (what);
     }
 
-    /** The properties an element sets itself, written again. */
-    void properties (const juce::XmlElement& e, Item& item, const SvgViewState& view)
+    /** The properties an element sets itself, written again, following the references `follow` allows. */
+    void properties (const juce::XmlElement& e, Item& item, const SvgViewState& view, SvgReferences follow)
     {
         // The element's attributes and style list read once, then looked up per property.
         std::map<juce::String, juce::String> attributes, styleList;
@@ -155,9 +178,10 @@ private:
 
             if (n == "fill" || n == "stroke" || n == "stop-color")
             {
-                auto paint = Paint (value, [this, &item, &n] (const juce::String& id) -> juce::String
+                auto paint = Paint (value, [this, &item, &n, follow] (const juce::String& id) -> juce::String
                 {
-                    const auto written = gradient (id);
+                    // A stop's colour is no paint: JUCE, as the standard, takes a reference there for black.
+                    const auto written = follow == SvgReferences::none || n == "stop-color" ? juce::String() : gradient (id);
 
                     if (written.isNotEmpty())
                         (n == "stroke" ? item.strokeId : item.fillId) = written;
@@ -197,7 +221,7 @@ private:
             else if (n == "clip-path")
             {
                 const auto id = value.fromFirstOccurrenceOf ("#", false, false).upToLastOccurrenceOf (")", false, false).trim();
-                item.clipId = value.startsWithIgnoreCase ("url") ? clipPath (id) : juce::String();
+                item.clipId = value.startsWithIgnoreCase ("url") && follow == SvgReferences::all ? clipPath (id) : juce::String();
                 item.set (n, item.clipId.isNotEmpty() ? "url(#" + item.clipId + ")" : juce::String ("none"));
             }
             else if (n == "display")
@@ -228,7 +252,20 @@ private:
         }
     }
 
-    /** The written id of a gradient an id names, read once; empty when it names none. */
+    /** The written id of a gradient or clip path, given when it is first named; the element joins
+        the queue of those read after the drawing. */
+    juce::String writtenId (const juce::XmlElement& e)
+    {
+        if (auto known = writtenIds.find (&e); known != writtenIds.end())
+            return known->second;
+
+        const auto name = "o" + juce::String ((int) writtenIds.size() + 1);
+        writtenIds[&e] = name;
+        pending.push_back (&e);
+        return name;
+    }
+
+    /** The written id of a gradient an id names; empty when it names none. */
     juce::String gradient (const juce::String& id)
     {
         auto* g = find (id);
@@ -236,15 +273,16 @@ private:
         if (g == nullptr || ! (svgReaderTagIs (*g, "linearGradient") || svgReaderTagIs (*g, "radialGradient")))
             return {};
 
-        if (auto known = writtenIds.find (g); known != writtenIds.end())
-            return known->second;
+        return writtenId (*g);
+    }
 
-        const auto name = "o" + juce::String ((int) writtenIds.size() + 1);
-        writtenIds[g] = name;
-
+    /** A gradient as written, with its stops. */
+    Item gradientItem (const juce::XmlElement& gradientElement)
+    {
+        auto* g = &gradientElement;
         Item item;
         item.tag = g->getTagNameWithoutNamespace();
-        item.set ("id", name);
+        item.set ("id", writtenIds[g]);
 
         if (g->getStringAttribute ("gradientUnits").trim().equalsIgnoreCase ("userSpaceOnUse"))
             item.set ("gradientUnits", "userSpaceOnUse");
@@ -278,19 +316,17 @@ private:
                 stop.tag = "stop";
                 const auto offset = s->getStringAttribute ("offset");
                 stop.set ("offset", Plain (juce::jlimit (0.0, 1.0, FirstNumber (offset) * (offset.containsChar ('%') ? 0.01 : 1.0))));
-                properties (*s, stop, {});
+                properties (*s, stop, {}, SvgReferences::none);
                 item.children.push_back (std::move (stop));
                 ++item.stops;
                 ++items;
             }
         }
 
-        defs.push_back (std::move (item));
-        return name;
+        return item;
     }
 
-    /** The written id of a clip path an id names, read once; empty when it names none. Its
-        content is shapes and letters only: JUCE reads it again for every element it clips. */
+    /** The written id of a clip path an id names; empty when it names none. */
     juce::String clipPath (const juce::String& id)
     {
         auto* c = find (id);
@@ -298,38 +334,102 @@ private:
         if (c == nullptr || ! svgReaderTagIs (*c, "clipPath"))
             return {};
 
-        if (auto known = writtenIds.find (c); known != writtenIds.end())
-            return known->second;
+        return writtenId (*c);
+    }
 
-        const auto name = "o" + juce::String ((int) writtenIds.size() + 1);
-        writtenIds[c] = name;
-
+    /** A clip path as written: shapes and letters only, as JUCE reads it again for every element
+        it clips; the shapes of groups within it moved by the groups' transforms. */
+    Item clipPathItem (const juce::XmlElement& c)
+    {
         Item item;
         item.tag = "clipPath";
-        item.set ("id", name);
+        item.set ("id", writtenIds[&c]);
+        readingClipPath = true;
+        clipContent (c, {}, item);
+        readingClipPath = false;
+        return item;
+    }
+
+    /** What a clip path that comes to no outline clips draws nothing: JUCE would ignore the clip
+        path and draw it whole. Each such element is hidden. */
+    void hideWhatClipsAway()
+    {
+        std::set<juce::String> clipsAway;
+
+        for (auto& d : defs)
+            if (d.tag == "clipPath" && std::none_of (d.children.begin(), d.children.end(), [] (const Item& i)
+                                                     { return i.tag == "text" || (i.isShape && ! i.shape->isEmpty()); }))
+                clipsAway.insert (*d.find ("id"));
+
+        if (clipsAway.empty())
+            return;
+
+        for (std::vector<Item*> toVisit { &model.root }; ! toVisit.empty();)
+        {
+            auto* item = toVisit.back();
+            toVisit.pop_back();
+
+            if (item->clipId.isNotEmpty() && clipsAway.count (item->clipId) > 0)
+            {
+                for (auto& [name, value] : item->attributes)
+                    if (name == "display")
+                        value = "none";
+
+                if (item->find ("display") == nullptr)
+                    item->set ("display", "none");
+
+                continue;
+            }
+
+            for (auto& child : item->children)
+                toVisit.push_back (&child);
+        }
+    }
+
+    /** What an element of a clip path holds, into the clip path, each moved by `place` (the
+        transforms of the groups it lies in). Nested no deeper than the document. */
+    void clipContent (const juce::XmlElement& parent, const Transform& place, Item& clip)
+    {
         SvgViewState view { 512.0, 512.0, model.drawingSize, model.drawingSize };
 
-        for (auto* child : c->getChildIterator())
+        for (auto* child : parent.getChildIterator())
         {
-            if (child->isTextElement())
+            if (child->isTextElement() || items > svgMaxItems)
                 continue;
 
             const auto tag = child->getTagNameWithoutNamespace();
+            std::optional<Item> content;
 
             if (svgIsShapeTag (tag) || tag == "text")
-                item.children.push_back (svgItem (*child, view, false));
+                content = svgItem (*child, view, false);
             else if (tag == "use")
-                if (auto copy = use (*child, view, true))
-                    item.children.push_back (std::move (*copy));
-        }
+                content = use (*child, view, true);
+            else if (tag == "g" || tag == "a")
+            {
+                if (! own (*child, "display").equalsIgnoreCase ("none"))
+                    clipContent (*child, TransformOf (child->getStringAttribute ("transform")).followedBy (place), clip);
+            }
+            else if (! (tag == "title" || tag == "desc" || tag == "metadata" || child->getTagName().containsChar (':')))
+                leaveOut ("in a clip path: " + tag);
 
-        defs.push_back (std::move (item));
-        return name;
+            if (! content)
+                continue;
+
+            if (! place.isIdentity())
+            {
+                content->transform = content->transform.followedBy (place);
+                setTransform (*content);
+            }
+
+            clip.children.push_back (std::move (*content));
+        }
     }
 
-    /** A "use" as a copy of the shape, text or picture it names: within a group of its place and
-        properties, or (in a clip path, which holds no groups) the element itself moved there. */
-    std::optional<Item> use (const juce::XmlElement& e, const SvgViewState& view, bool inClipPath)
+    /** A "use" as a copy of the shape, text, picture or use it names: within a group of its place
+        and properties, or (in a clip path, which holds no groups) the element itself moved there.
+        `depth` counts the uses that led here; a chain longer than svgMaxUseChain, as a circle is,
+        leaves the first use out. */
+    std::optional<Item> use (const juce::XmlElement& e, const SvgViewState& view, bool inClipPath, int depth = 1)
     {
         auto link = e.getStringAttribute ("xlink:href", e.getStringAttribute ("href"));
         auto* target = link.startsWithChar ('#') ? find (link.substring (1)) : nullptr;
@@ -339,28 +439,47 @@ private:
 
         const auto tag = target->getTagNameWithoutNamespace();
 
-        if (! (svgIsShapeTag (tag) || tag == "text" || tag == "image"))
+        if (! (svgIsShapeTag (tag) || tag == "text" || tag == "image" || tag == "use"))
         {
             leaveOut ("use of " + tag);
             return std::nullopt;
         }
 
+        std::optional<Item> copy;
+
+        if (tag == "use")
+        {
+            if (depth >= svgMaxUseChain)
+            {
+                leaveOut ("uses of uses more than " + juce::String (svgMaxUseChain) + " deep, or in a circle");
+                return std::nullopt;
+            }
+
+            copy = use (*target, view, inClipPath, depth + 1);
+
+            if (! copy)
+                return std::nullopt;
+        }
+        else
+        {
+            // Read once however often it is used: a copy shares its outline and texts.
+            auto known = used.find ({ target, readingClipPath });
+
+            if (known == used.end())
+                known = used.emplace (std::pair { target, readingClipPath }, svgItem (*target, view, false)).first;
+            else
+                ++items;
+
+            copy = known->second;
+        }
+
         const Transform place { 1, 0, Length (e.getStringAttribute ("x"), view.viewBoxW), 0, 1, Length (e.getStringAttribute ("y"), view.viewBoxH) };
         const auto toUse = place.followedBy (TransformOf (e.getStringAttribute ("transform")));
-        // Read once however often it is used: a copy shares its outline and texts.
-        auto known = used.find (target);
-
-        if (known == used.end())
-            known = used.emplace (target, svgItem (*target, view, false)).first;
-        else
-            ++items;
-
-        auto copy = known->second;
 
         if (inClipPath)
         {
-            copy.transform = copy.transform.followedBy (toUse);
-            setTransform (copy);
+            copy->transform = copy->transform.followedBy (toUse);
+            setTransform (*copy);
             return copy;
         }
 
@@ -368,11 +487,11 @@ private:
         group.tag = "g";
         group.transform = toUse;
         setTransform (group);
-        properties (e, group, view);
-        if (group.clipId.isNotEmpty() && copy.find ("clip-path") == nullptr)
-            copy.set ("clip-path", "none");
+        properties (e, group, view, SvgReferences::all);
+        if (group.clipId.isNotEmpty() && copy->find ("clip-path") == nullptr)
+            copy->set ("clip-path", "none");
 
-        group.children.push_back (std::move (copy));
+        group.children.push_back (std::move (*copy));
         ++items;
         return group;
     }
@@ -576,7 +695,7 @@ private:
                 model.drawingSize = juce::jmax (inner.viewBoxW, inner.viewBoxH);
         }
 
-        properties (e, item, inner);
+        properties (e, item, inner, readingClipPath ? SvgReferences::paintsOnly : SvgReferences::all);
 
         if (isRoot)
             for (auto i = item.attributes.begin(); i != item.attributes.end(); ++i)
@@ -669,7 +788,9 @@ private:
     StyleSheet sheet;
     std::map<juce::String, const juce::XmlElement*> byId;
     std::map<const juce::XmlElement*, juce::String> writtenIds;    // the ids of gradients and clip paths
-    std::map<const juce::XmlElement*, Item> used;               // each element a use names, as read
+    std::map<std::pair<const juce::XmlElement*, bool>, Item> used;  // each element a use names, as read (in a clip path or not)
+    std::vector<const juce::XmlElement*> pending;               // gradients and clip paths named, in the order named
+    bool readingClipPath = false;
     std::vector<Item> defs;
     size_t items = 0;
     double elements = 0.0, links = 0.0;                         // of the text read

@@ -11,7 +11,7 @@
    Message thread; no state beyond a sheet's. */
 namespace olvane::services::svg
 {
-/** The style sheet: each class's property lists, in the order of the sheet. */
+/** The style sheet: each class's property lists, in the order of the sheets. */
 class StyleSheet
 {
 public:
@@ -29,16 +29,20 @@ public:
         }
     }
 
-    /** The value a class gives a property, as JUCE finds it: the first of its lists that names it. */
+    /** The value an element's classes give a property, as CSS cascades it: of the lists of any of
+        its classes that name it, the last in the sheets (a later sheet comes after an earlier one). */
     juce::String valueFor (const juce::String& classes, const juce::String& name) const
     {
+        const juce::String* latest = nullptr;
+        size_t latestAt = 0;
+
         for (auto& c : juce::StringArray::fromTokens (classes, " \t\r\n", ""))
             if (auto found = lists.find (c.toLowerCase()); found != lists.end())
-                for (auto& list : found->second)
-                    if (auto value = list.find (name); value != list.end() && value->second.isNotEmpty())
-                        return value->second;
+                for (auto& [at, list] : found->second)
+                    if (auto value = list.find (name); value != list.end() && value->second.isNotEmpty() && (latest == nullptr || at > latestAt))
+                        latest = &value->second, latestAt = at;
 
-        return {};
+        return latest != nullptr ? *latest : juce::String();
     }
 
     bool isEmpty() const noexcept { return lists.empty(); }
@@ -58,13 +62,14 @@ private:
             const auto selectors = text.substring (at, open);
             const auto body = text.substring (open + 1, close < 0 ? text.length() : close);
             const auto properties = StyleList (body);
+            const auto place = blocks++;
 
             for (auto& selector : juce::StringArray::fromTokens (selectors, ",", ""))
             {
                 const auto last = juce::StringArray::fromTokens (selector.trim(), " \t\r\n", "");
 
                 if (! last.isEmpty() && last[last.size() - 1].startsWithChar ('.'))
-                    lists[last[last.size() - 1].substring (1).toLowerCase()].push_back (properties);
+                    lists[last[last.size() - 1].substring (1).toLowerCase()].emplace_back (place, properties);
             }
 
             if (close < 0)
@@ -92,7 +97,8 @@ public:
     }
 
 private:
-    std::map<juce::String, std::vector<std::map<juce::String, juce::String>>> lists;
+    std::map<juce::String, std::vector<std::pair<size_t, std::map<juce::String, juce::String>>>> lists;   // each with its block's place in the sheets
+    size_t blocks = 0;
 };
 
 /** A colour or paint JUCE reads without reading outside text: a hexadecimal colour, a colour
