@@ -55,8 +55,7 @@ struct SvgProbe
 enum class SvgExpect
 {
     same,               // within a two-hundredth of the pixels, along edges and letters
-    rewriteCloser,      // the probes hold in the rewriting's picture, and at least one fails in JUCE's
-    mendPending         // a fault of the rewriting mended on its own: only that it loads (see the fixture)
+    rewriteCloser       // the probes hold in the rewriting's picture, and at least one fails in JUCE's
 };
 
 struct SvgFixture
@@ -69,7 +68,7 @@ struct SvgFixture
 
 std::vector<SvgFixture> svgFixtures()
 {
-    const juce::uint32 white = 0xffffffff, red = 0xffcc0000, blue = 0xff204a87, mid = 0xff76255e;
+    const juce::uint32 red = 0xffcc0000, blue = 0xff204a87, mid = 0xff76255e;
 
     return {
         // Gradients linked for their stops and clip paths whose shapes are clipped again, a few
@@ -77,9 +76,9 @@ std::vector<SvgFixture> svgFixtures()
         { "reference-chain.svg", SvgExpect::same, {} },
 
         // The standard draws three tiles. JUCE draws each copy over the tile, in black (it reads
-        // neither a use's place nor its target's fill); the rewriting leaves the use of a use out
-        // and draws two. Once a use of a use is copied as the use it names: rewriteCloser.
-        { "use-of-use.svg", SvgExpect::mendPending, { { 0.25f, 0.25f, 0xff3465a4 }, { 0.75f, 0.25f, 0xff3465a4 }, { 0.75f, 0.75f, 0xff3465a4 } } },
+        // neither a use's place nor its target's fill); the rewriting copies a use of a use as the
+        // use it names and draws all three.
+        { "use-of-use.svg", SvgExpect::rewriteCloser, { { 0.25f, 0.25f, 0xff3465a4 }, { 0.75f, 0.25f, 0xff3465a4 }, { 0.75f, 0.75f, 0xff3465a4 } } },
 
         // Gradients in user space under a group's translation, one of them written packed as
         // editors write it, and under a shape's own rotation. JUCE takes their coordinates in the
@@ -89,13 +88,13 @@ std::vector<SvgFixture> svgFixtures()
           { { 0.02f, 0.2f, red }, { 0.5f, 0.2f, mid }, { 0.98f, 0.2f, blue }, { 0.25f, 0.75f, red }, { 0.25f, 0.56f, blue } } },
 
         // A group is no content of a clip path: the standard clips everything away. JUCE clips
-        // to the group's square; the rewriting leaves the group out and the empty clip path is
-        // ignored. Once an emptied clip path clips everything: rewriteCloser.
-        { "group-in-clip-path.svg", SvgExpect::mendPending, { { 0.5f, 0.5f, white }, { 0.1f, 0.1f, white } } },
+        // to the group's square, and so does the rewriting, which takes the group's shapes into
+        // the clip: what JUCE drew from such a file still draws.
+        { "group-in-clip-path.svg", SvgExpect::same, {} },
 
         // The later definition of a class is the one that holds (blue) in CSS, JUCE and the
-        // standard; the rewriting keeps the first. Once a later definition replaces it: same.
-        { "class-given-again.svg", SvgExpect::mendPending, { { 0.5f, 0.5f, blue } } },
+        // standard, and in the rewriting.
+        { "class-given-again.svg", SvgExpect::same, { { 0.5f, 0.5f, blue } } },
 
         // Letters of 12 units in a drawing 16 units wide shown at 512, and a letter's size a
         // little larger than the whole drawing, as a label on a small icon: both draw. (JUCE
@@ -145,9 +144,6 @@ TEST (OutsideSvgDrawing, EachFixtureDrawsAsJuceDoesOrWhereItDiffersAsTheStandard
             faults.add (juce::String (fixture.name) + ": refused: " + problem);
             continue;
         }
-
-        if (fixture.expect == SvgExpect::mendPending)
-            continue;
 
         const auto document = juce::parseXML (text);
         ASSERT_NE (document, nullptr) << fixture.name;
