@@ -25,6 +25,17 @@ public:
 
     virtual void LoadPresetFile (const juce::File& file) = 0;
 
+    /** Loads the file as LoadPresetFile does; done runs on the message thread once the load
+        ended: whether the file was applied, and whether its disk answered in time. A service
+        that reads off the message thread returns before that. */
+    virtual void LoadPresetFileThen (const juce::File& file, std::function<void (bool loaded, bool answered)> done)
+    {
+        LoadPresetFile (file);
+
+        if (done != nullptr)
+            done (GetCurrentPreset().location == file.getFullPathName(), true);
+    }
+
     /** -1 loads the previous preset, +1 the next one. */
     virtual void LoadAdjacentPreset (int step) = 0;
 
