@@ -47,7 +47,7 @@ TEST_F (PresetLoadOutcome, APresetDeletedElsewhereSaysSoWhenClickedAndLeavesTheL
     settle();
     deliverQueued();
 
-    EXPECT_EQ (shownId (manager().GetMessageDialog()), "presetGone");
+    ASSERT_EQ (shownId (manager().GetMessageDialog()), "presetGone");
     EXPECT_EQ (manager().GetMessageDialog().GetFrame()->GetTitle(), "Preset Not Loaded");
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright") << "the current preset stays";
     EXPECT_EQ (listed ("Leads"), juce::StringArray ({ "Bright" }));

@@ -136,6 +136,43 @@ TEST_F (PresetWindowOnScreen, TheSaveDialogAnswersWhileItsSaveIsHeldAndCancelWin
     EXPECT_EQ (after, before);
 }
 
+TEST_F (PresetWindowOnScreen, ACancelWhileTheWriteIsHeldKeepsTheFileAndSaysNothing)
+{
+    const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall (longBoundMs);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    // Saved under its own names: the dialog asks first, and only the write that follows the Yes
+    // reaches the category's folder.
+    window().ShowSaveDialog ({});
+    window().saveButton.triggerClick();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (window().GetMessageDialog()) == "saveOverExisting"; }));
+
+    {
+        StalledPaths stall (file.getParentDirectory());
+        window().GetMessageDialog().GetButtonForResult (SafeMsgDialog::yesResult)->triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
+        EXPECT_FALSE (window().saveButton.isEnabled());
+        expectWindowAnswersWhileHeld (stall);
+
+        window().cancelButton.triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window().IsDialogShowing(); }));
+        EXPECT_GT (stall.heldNow(), 0);
+        letGo (stall, file.getParentDirectory());
+    }
+
+    // The write had not begun: it never does, and nothing is said.
+    deliverQueued();
+    EXPECT_EQ (shownId (window().GetMessageDialog()), "");
+    EXPECT_TRUE (log.containsSubstring ("cancelled before its write began"));
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+}
+
 TEST_F (PresetWindowOnScreen, TheBrowserAnswersWhileALoadIsHeldAndTheLoadArrivesLater)
 {
     writePreset (userRoot(), "User Presets/Leads/Bright");
