@@ -37,8 +37,9 @@ class ZTCore;
     the store client's broadcaster "saved_preset" after a save whose file was written, or
     "preset_not_saved" after one that failed.
 
-    Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
-    flags any thread may read, and that every look at the disk of a save or a load (whether the
+    Threads: message thread only, except that IsLoading (set from the start of a load's read
+    until the preset was applied) and IsRestoringLastSession read atomic flags any thread may
+    read, and that every look at the disk of a save or a load (whether the
     file exists, has a factory original, may be written in place; the preset's bytes; the folder
     creation and the write) runs on a disk thread. The loads and saves the user starts (the
     browser, the save dialog, Save, a chosen file, the last session's preset) do not wait for it:
