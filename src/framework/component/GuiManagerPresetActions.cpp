@@ -196,45 +196,78 @@ void GuiManager::restoreLastSession()
         return;
 
     const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    bool loaded = false;
 
-    if (presets != nullptr && file.existsAsFile())
+    // Gone or damaged: forgotten, and the window starts clean.
+    const auto forget = [this, options]
     {
-        // The module hears that the state it is given is the last session's.
-        presets->SetLoadingHostState (true);
-        presets->LoadPresetFile (file);
-        presets->SetLoadingHostState (false);
-
-        // Only a load that took the file names it as the current preset.
-        loaded = presets->GetCurrentPreset().location == file.getFullPathName();
-    }
-
-    if (! loaded)
-    {
-        // Gone or damaged: forgotten, and the window starts clean.
         options->lastPresetLoadedForStandalone.clear();
         presetClean = false;
         ignoreNextUndoChange = false;
         clearDirtyFlag();
+    };
+
+    if (presets == nullptr || file == juce::File())
+    {
+        forget();
         return;
     }
 
-    // The last session's own modified sound comes back modified.
-    if (file == ZTInternet::getInstance()->GetCatalog().GetCacheFolder().getChildFile ("LastSession.preset"))
+    // Whether the file is there, and what it holds, is the disk's to say on the preset service's
+    // disk thread: the window paints and answers meanwhile, and the preset comes once read. The
+    // module hears that the state it is given is the last session's.
+    presets->SetLoadingHostState (true);
+    juce::Component::SafePointer<GuiManager> self (this);
+
+    presets->LoadPresetFileThen (file, [self, file, forget] (bool loaded, bool answered)
     {
-        // The load finishes later and would take the sound for clean.
-        ignoreNextUndoChange = false;
-        keepDirtyOnPresetChange = presets->IsLoading();
-        presetClean = false;
-        dirty = true;
-    }
+        if (self == nullptr)
+            return;
 
-    // The session shows the preset it came from rather than the cache's file; a record that was
-    // never saved leaves the loaded file's own.
-    if (options->lastPreset.location.isNotEmpty() || options->lastPreset.name.isNotEmpty())
-        presets->SetCurrentPreset (options->lastPreset);
+        auto& gui = *self;
 
-    RefreshToolbar();
+        if (gui.presets != nullptr)
+            gui.presets->SetLoadingHostState (false);
+
+        // A folder that did not answer keeps the last session remembered for the next start:
+        // nothing was learnt about the file.
+        if (! answered)
+        {
+            juce::Logger::writeToLog ("GuiManager - the last session's preset was given up: its folder did not answer in time");
+            return;
+        }
+
+        // The user chose another preset before the disk answered: that one wins.
+        if (! loaded && gui.presets != nullptr && gui.presets->IsLoading())
+            return;
+
+        // Only a load that took the file names it as the current preset.
+        if (! loaded || gui.presets == nullptr || gui.presets->GetCurrentPreset().location != file.getFullPathName())
+        {
+            juce::Logger::writeToLog ("GuiManager - the last session's preset is gone or damaged; it is forgotten");
+            forget();
+            return;
+        }
+
+        juce::Logger::writeToLog ("GuiManager - the last session's preset was restored: " + file.getFullPathName());
+        auto* options = ZTPrefs::GetInterfaceOptions();
+
+        // The last session's own modified sound comes back modified.
+        if (file == ZTInternet::getInstance()->GetCatalog().GetCacheFolder().getChildFile ("LastSession.preset"))
+        {
+            // The load finishes later and would take the sound for clean.
+            gui.ignoreNextUndoChange = false;
+            gui.keepDirtyOnPresetChange = gui.presets->IsLoading();
+            gui.presetClean = false;
+            gui.dirty = true;
+        }
+
+        // The session shows the preset it came from rather than the cache's file; a record that
+        // was never saved leaves the loaded file's own.
+        if (options->lastPreset.location.isNotEmpty() || options->lastPreset.name.isNotEmpty())
+            gui.presets->SetCurrentPreset (options->lastPreset);
+
+        gui.RefreshToolbar();
+    });
 }
 
 void GuiManager::HandleProgramChange (int program, bool deferred)

@@ -25,6 +25,21 @@ public:
 
     virtual void LoadPresetFile (const juce::File& file) = 0;
 
+    /** Loads the file as LoadPresetFile does, when it is there; done runs on the message thread
+        once the load ended: whether the file was applied, and whether its disk answered in time.
+        A service that reads off the message thread returns before that; this one, without a
+        disk thread of its own, looks at the file and loads it at once. */
+    virtual void LoadPresetFileThen (const juce::File& file, std::function<void (bool loaded, bool answered)> done)
+    {
+        const bool there = file.existsAsFile();
+
+        if (there)
+            LoadPresetFile (file);
+
+        if (done != nullptr)
+            done (there && GetCurrentPreset().location == file.getFullPathName(), true);
+    }
+
     /** -1 loads the previous preset, +1 the next one. */
     virtual void LoadAdjacentPreset (int step) = 0;
 

@@ -5,6 +5,7 @@
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
 #include "services/ZTPrefs.h"
+#include "services/ZTPrefsOptions.h"
 
 #include <unordered_map>
 
@@ -21,6 +22,25 @@ const juce::Identifier& presetIdProperty()
 {
     static const juce::Identifier name ("id");
     return name;
+}
+
+/** Forgets the preset the standalone would open next time when it lies in that folder, in the
+    options and in the settings file at once. No look at the disk: the path is compared only. */
+void forgetLastPresetBelow (const juce::File& folder)
+{
+    if (ZTPrefs::GetUserCount() <= 0)
+        return;
+
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto last = options->lastPresetLoadedForStandalone;
+
+    if (last.isEmpty() || ! juce::File::isAbsolutePath (last) || ! juce::File (last).isAChildOf (folder))
+        return;
+
+    options->lastPresetLoadedForStandalone.clear();
+
+    if (auto* settings = ZTPrefs::getInstance()->GetApplicationProperties().getUserSettings())
+        settings->setValue ("LastPresetLoadedForStandalone", juce::String());
 }
 } // namespace
 
@@ -283,6 +303,7 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
 
     const auto folder = *isFolder ? WithSeparator (path) : GetDefaultUserPresetFolder();
     bool switched = false;
+    juce::String previous;
 
     // Another folder is a new start, in one locked step: the trees and lists of the old one go,
     // and every file of the new one is barred until it was read, so no save (this thread's, the
@@ -290,7 +311,8 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     // Before the first load there is nothing in memory to keep apart: the load reads the folder.
     {
         const juce::ScopedLock sl (lock);
-        switched = loadedOnce && folder != GetUserPresetFolder();
+        previous = GetUserPresetFolder();
+        switched = loadedOnce && folder != previous;
         userPresetFolder = folder;
 
         if (switched)
@@ -308,6 +330,11 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     }
 
     ZTPrefs::getInstance()->SetUserPresetFolder (folder);
+
+    // The preset the standalone opens next time belongs to the folder: one of the folder left
+    // is forgotten in the same breath, so that after a crash the two still agree.
+    if (folder != previous && previous.isNotEmpty())
+        forgetLastPresetBelow (juce::File (previous));
 
     if (switched)
     {

@@ -78,9 +78,15 @@ void PresetListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width
         (highlighted ? favoriteStarHighlighted : favoriteStar).Draw (g, StateImageSet::normalState, false, 0.0f, &area);
     }
 
+    // The row clicked last says so while its file is being read.
+    auto name = info.isEditedFactoryPreset ? info.displayName + "*" : info.displayName;
+
+    if (row == currentRow && manager->IsReadingPreset())
+        name += juce::translate ("  (loading...)");
+
     const int indent = juce::jmin (width, 10);
     g.setColour (highlighted ? juce::Colours::black : text);
-    g.drawText (info.isEditedFactoryPreset ? info.displayName + "*" : info.displayName,
+    g.drawText (name,
                 juce::Rectangle<int> (indent + 4, 0, juce::jmax (width - indent - 8, 0), juce::jmax (height, 0)),
                 juce::Justification::centredLeft, true);
 }

@@ -243,7 +243,8 @@ void PresetManager::storePseudoCategory (bool favourites)
 
 bool PresetManager::storedMatches (const StoredPreset& stored) const
 {
-    return (presetTypeFilter == 0 || presetTypeFilter == stored.info.presetType) && storedMatchesWords (stored);
+    return (presetTypeFilter == 0 || presetTypeFilter == stored.info.presetType) && storedMatchesWords (stored)
+           && ! goneLocations.contains (stored.info.location);
 }
 
 bool PresetManager::storedMatchesWords (const StoredPreset& stored) const
@@ -346,7 +347,7 @@ void PresetManager::fillPseudoCategory (const juce::String& name, bool favourite
 
     // Neither the collection choice nor the type filter applies here, only the search.
     for (const auto& stored : favourites ? storedFavourites : storedRecents)
-        if (loweredSearchWords.empty() || storedMatchesWords (stored))
+        if ((loweredSearchWords.empty() || storedMatchesWords (stored)) && ! goneLocations.contains (stored.info.location))
             presets.add (stored.info);
 
     categoryCounts.set (name, presets.size());

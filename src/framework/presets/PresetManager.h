@@ -4,6 +4,7 @@
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/PresetService.h"
 #include "framework/presets/PresetCategory.h"
+#include "framework/presets/PresetDiskCalls.h"
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetDropList.h"
 #include "framework/presets/SavePresetWindow.h"
@@ -36,11 +37,16 @@ class ZTCore;
     the store client's broadcaster "saved_preset" after a save whose file was written, or
     "preset_not_saved" after one that failed.
 
-    Threads: message thread only, except that IsLoading and IsRestoringLastSession read atomic
-    flags any thread may read, and that a save's folder creation and file write run on a disk
-    thread of its own (PresetDiskWorker), which the message thread waits for at most the disk
-    timeout; so does every other look at the disk of a save or a load (whether the file exists,
-    has a factory original, may be written in place; the preset's bytes). A folder in which such
+    Threads: message thread only, except that IsLoading (set from the start of a load's read
+    until the preset was applied) and IsRestoringLastSession read atomic flags any thread may
+    read, and that every look at the disk of a save or a load (whether the
+    file exists, has a factory original, may be written in place; the preset's bytes; the folder
+    creation and the write) runs on a disk thread. The loads and saves the user starts (the
+    browser, the save dialog, Save, a chosen file, the last session's preset) do not wait for it:
+    they start the call (PresetDiskCalls) and finish on the message thread when it answered or was
+    given up. The calls that still answer at once (SavePreset, RunOnDisk, ReplaceWithPresetFile,
+    the two-argument LoadPresetFile: a module's save, the save at quit, a dropped file) wait for
+    it at most the disk timeout. A folder in which such
     a call was given up on refuses the next calls that reach it at once until that call ended
     (PresetStalledFolders); other folders answer. A load given up on says "Preset Not Loaded"
     and leaves the current preset as it was. The disk job gets only copies and shared pointers
@@ -110,6 +116,33 @@ public:
         given). Message thread. */
     bool RunOnDisk (std::function<void (const DiskHook& reach)> job, bool* refused = nullptr);
 
+    /** Starts a disk job as RunOnDisk runs it, without waiting for it: then runs on the message
+        thread once it ended (finished), was given up, or was refused at once (refused). Nothing
+        runs once the manager is gone. Message thread. */
+    void StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then);
+
+    /** Whether a call started by StartOnDisk has not answered yet. */
+    bool IsWaitingForDisk() const noexcept                        { return diskCalls != nullptr && diskCalls->IsBusy(); }
+
+    /** Whether a load's read is under way (the browser marks the row it loads). */
+    bool IsReadingPreset() const noexcept                         { return bReading.load(); }
+
+    /** What a save started by StartSave learnt: whether its file was written, and the record as
+        saved (its file, id and category as the database lists it). Message thread. */
+    using SaveDone = std::function<void (bool saved, const PresetInfo& info)>;
+
+    /** Saves as SavePreset does, without waiting for the disk: the database, the lists and the
+        current preset follow once the write answered, then done runs. */
+    void StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
+
+    /** Drops the outcome of the saves under way: done never runs and nothing is said; a write
+        that has not begun never does. One that already replaces its file ends, and the database
+        lists what it wrote. */
+    void CancelSaves();
+
+    /** Whether a save started by StartSave has not answered yet. */
+    bool IsSaving() const noexcept                                { return ! savesUnderWay.empty(); }
+
     /** How long a save's or a load's disk call may take before it is abandoned (5 s unless set). */
     void SetDiskTimeout (int milliseconds) noexcept               { diskTimeoutMs = milliseconds; }
 
@@ -134,11 +167,25 @@ public:
     /** Refused while loading. The stream's bytes are checked before a tree is read from them. */
     bool LoadPresetFromStream (juce::InputStream& stream, bool deferFinish);
 
+    /** How a load started by LoadPresetFile ended: whether it was applied, and whether the disk
+        answered in time at all. Message thread. */
+    using LoadDone = std::function<void (bool loaded, bool answered)>;
+
     /** Loads a file and makes it the current preset; false, changing nothing, for a file that
-        does not open or holds no well-formed preset. */
+        does not open or holds no well-formed preset. Waits for the disk at most its timeout: for
+        a caller that needs the answer at once; the window's own loads use the one below. */
     bool LoadPresetFile (const juce::String& path, bool deferFinish);
 
-    /** Asks "Save Changes?" first when the sound changed and the user wants to be asked. */
+    /** Starts reading a file; once read it is applied and made the current preset. Nothing
+        changes for a file that does not open or holds no well-formed preset, nor for one whose
+        folder did not answer in time (that is said). False when no load could start (one is
+        being applied); done runs only for a started one. A later load supersedes it: done then
+        hears (false, true) while the later one is still loading. */
+    bool LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done);
+
+    /** Asks "Save Changes?" first when the sound changed and the user wants to be asked; starts
+        reading the listed preset otherwise (true), and applies it once read. A listed preset whose
+        file is gone says so and leaves the lists. */
     bool LoadPresetAtIndex (int index);
 
     /** A blank preset: the module's own state, no MPE, no preset mappings, no cables, 120 BPM. */
@@ -214,10 +261,14 @@ public:
     //==============================================================================
     // PresetService
     PresetInfo GetCurrentPreset() override                       { return currentPreset; }
-    bool IsLoading() override                                    { return bLoading.load(); }
+    bool IsLoading() override                                    { return bLoading.load() || bReading.load(); }
     bool IsRestoringLastSession() override                       { return bLoadingHostState.load(); }
     void SetFavorite (const juce::String& presetID, bool favourite) override;
-    void LoadPresetFile (const juce::File& file) override        { LoadPresetFile (file.getFullPathName(), true); }
+    void LoadPresetFile (const juce::File& file) override        { LoadPresetFile (file.getFullPathName(), true, {}); }
+    void LoadPresetFileThen (const juce::File& file, std::function<void (bool loaded, bool answered)> done) override
+    {
+        LoadPresetFile (file.getFullPathName(), true, std::move (done));
+    }
     void LoadAdjacentPreset (int step) override;
     bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) override;
     juce::File GetUserPresetFile (const juce::String& collection, const juce::String& category,
@@ -297,6 +348,8 @@ private:
 
     ZTCore* core = nullptr;
     std::atomic<bool> bLoading { false };
+    std::atomic<bool> bReading { false };   // written on the message thread: the latest load's read is under way
+    int loadGeneration = 0;                 // the latest load started; an older one's answer is dropped
     juce::Array<PresetCategory> categories;
     int presetTypeFilter = 0;
     int currentCategoryIndex = 0;
@@ -322,11 +375,26 @@ private:
     juce::HashMap<juce::String, int> categoryCounts;
     bool bLoadFinishPending = false;
 
+    // Listed presets whose files a load found gone: kept off the lists until the database's next
+    // look at the folders drops them, or a save writes the file again.
+    juce::StringArray goneLocations;
+
     // The saves' and loads' disk thread (made at the first call) and what bounds it; message thread.
     std::unique_ptr<PresetDiskWorker> saveDiskWorker;
     PresetStalledFolders stalledFolders;   // where such a call was given up on
     int diskTimeoutMs = 5000;
     DiskHook diskHook;
+
+    // The calls that do not wait (made at the first), and the saves among them under way.
+    std::unique_ptr<PresetDiskCalls> diskCalls;
+    struct SaveUnderWay;
+    std::vector<std::shared_ptr<SaveUnderWay>> savesUnderWay;
+
+    void startWrite (std::shared_ptr<SaveUnderWay> save);
+    void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
+                     const juce::String& rememberedCollection, const juce::String& rememberedCategory);
+    void recordSaved (PresetInfo& info);
+    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved);
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when
         that failed or did not end in time. */
@@ -340,8 +408,23 @@ private:
         juce::String path;
         juce::MemoryBlock data;
         bool read = false, answered = false, editedFactory = false;
+        bool missing = false;   // the disk answered that no file is there
+        bool superseded = false;   // a later load started before this one answered: dropped
     };
     ReadPreset readOnDisk (const juce::String& path, bool fallBackToFactory);
+
+    /** The disk job of readOnDisk, filling read. */
+    std::function<void (const DiskHook&)> readJob (std::shared_ptr<ReadPreset> read, bool fallBackToFactory) const;
+
+    /** Starts a read as readOnDisk does, without waiting; then gets what it read, unless a later
+        load started meanwhile. */
+    void startRead (const juce::String& path, bool fallBackToFactory, std::function<void (const ReadPreset&)> then);
+
+    /** Says that a listed preset's file is gone, and takes it off the lists. */
+    void showPresetGone (const PresetInfo& info);
+
+    /** Writes the current preset as the one the standalone opens next time. */
+    void rememberForNextStart();
 
     /** Applies a preset file's bytes read by readOnDisk and makes it the current preset. */
     bool loadReadPreset (const ReadPreset& preset, bool deferFinish);

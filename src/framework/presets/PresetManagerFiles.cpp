@@ -13,6 +13,7 @@
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
 #include "services/ZTPrefs.h"
+#include "services/ZTPrefsOptions.h"
 #include "store/ZTInternet.h"
 
 namespace
@@ -199,27 +200,35 @@ void PresetManager::SaveCurrentPreset()
     // library is written over. Whether one is there now is asked of the disk thread: a folder
     // that does not answer fails the save, as the write there would.
     auto savable = std::make_shared<bool> (false);
-    const auto answered = RunOnDisk ([savable, path = currentPreset.location, user = juce::File (database->GetUserPresetFolder()),
-                                      factory = PresetDB::FactoryFolder(),
-                                      extension = ZTPrefs::getInstance()->presetFileExtension] (const DiskHook& reach)
+    const auto location = currentPreset.location;
+
+    StartOnDisk ([savable, path = location, user = juce::File (database->GetUserPresetFolder()),
+                  factory = PresetDB::FactoryFolder(),
+                  extension = ZTPrefs::getInstance()->presetFileExtension] (const DiskHook& reach)
     {
         reach (olvane::presets::FileFromPath (path));
         *savable = PresetDB::IsSavablePresetPath (path, user, factory, extension);
-    });
+    },
+    [this, savable, location] (bool answered, bool)
+    {
+        // Another preset was loaded meanwhile: the save was of the one before.
+        if (currentPreset.location != location)
+            return;
 
-    if (! answered)
-    {
-        juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + currentPreset.location);
-        reportSave (false);
-    }
-    else if (*savable)
-    {
-        SavePreset (currentPreset, true, true);
-    }
-    else
-    {
-        ShowSaveDialog();
-    }
+        if (! answered)
+        {
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + location);
+            reportSave (false);
+        }
+        else if (*savable)
+        {
+            StartSave (currentPreset, true, true, {});
+        }
+        else
+        {
+            ShowSaveDialog();
+        }
+    });
 }
 
 void PresetManager::reportSave (bool saved)
@@ -251,6 +260,26 @@ bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, 
         juce::Logger::writeToLog ("PresetManager - a disk call did not end in time and is abandoned");
 
     return finished;
+}
+
+void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then)
+{
+    if (diskCalls == nullptr)
+        diskCalls = std::make_unique<PresetDiskCalls> (stalledFolders);
+
+    auto* database = PresetDB::GetShared();
+    const juce::File user (database != nullptr ? database->GetUserPresetFolder() : PresetDB::GetDefaultUserPresetFolder());
+
+    diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs,
+                      [then = std::move (then)] (bool finished, bool refused)
+    {
+        if (refused)
+            juce::Logger::writeToLog ("PresetManager - a disk call reached a folder where an earlier one has not ended; it gives up");
+        else if (! finished)
+            juce::Logger::writeToLog ("PresetManager - a disk call did not end in time and is abandoned");
+
+        then (finished, refused);
+    });
 }
 
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
@@ -308,20 +337,41 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
             result = writeOnDisk (file, bytes.getMemoryBlock());
     }
 
-    if (result && updateDatabase && database != nullptr)
+    if (result)
+        finishSave (info, updateDatabase, selectSaved, rememberedCollection, rememberedCategory);
+
+    reportSave (result);
+    juce::Logger::writeToLog ("SavePreset() EXIT");
+    return result;
+}
+
+void PresetManager::recordSaved (PresetInfo& info)
+{
+    auto* database = PresetDB::GetShared();
+
+    if (database == nullptr)
+        return;
+
+    if (info.presetID.isEmpty())
+        info.presetID = juce::Uuid().toString();
+
+    if (info.displayName.isEmpty())
+        info.displayName = info.name;
+
+    // The database lists a preset under the folder it lies in, which a scan finds again: a
+    // category whose name is no legal folder name ("Bass/Sub") is listed as its folder is
+    // called ("BassSub").
+    info.category = juce::File::createLegalFileName (info.category);
+    goneLocations.removeString (info.location);
+    database->AddOrUpdatePreset (info);
+}
+
+void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
+                                const juce::String& rememberedCollection, const juce::String& rememberedCategory)
+{
+    if (updateDatabase && PresetDB::GetShared() != nullptr)
     {
-        if (info.presetID.isEmpty())
-            info.presetID = juce::Uuid().toString();
-
-        if (info.displayName.isEmpty())
-            info.displayName = info.name;
-
-        // The database lists a preset under the folder it lies in, which a scan finds again: a
-        // category whose name is no legal folder name ("Bass/Sub") is listed as its folder is
-        // called ("BassSub").
-        info.category = juce::File::createLegalFileName (info.category);
-
-        database->AddOrUpdatePreset (info);
+        recordSaved (info);
 
         if (selectSaved)
         {
@@ -344,11 +394,151 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
             if (rememberedCategory != currentPreset.category)
                 SelectCategory (rememberedCategory);
         }
+
+        if (selectSaved)
+            rememberForNextStart();
+    }
+}
+
+//==============================================================================
+struct PresetManager::SaveUnderWay
+{
+    PresetInfo info;
+    bool updateDatabase = false, selectSaved = false;
+    juce::String rememberedCollection, rememberedCategory;
+    SaveDone done;
+    std::shared_ptr<PresetWriteOrder::Ticket> ticket;   // once the write started
+    bool cancelled = false;
+};
+
+void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done)
+{
+    juce::Logger::writeToLog ("SavePreset() started");
+
+    auto save = std::make_shared<SaveUnderWay>();
+    save->info = std::move (info);
+    save->updateDatabase = updateDatabase;
+    save->selectSaved = selectSaved;
+    save->rememberedCollection = GetCurrentCollectionName();
+    save->rememberedCategory = GetCurrentCategoryName (false);
+    save->done = std::move (done);
+    savesUnderWay.push_back (save);
+
+    auto* database = PresetDB::GetShared();
+    const auto location = save->info.location;
+
+    if (database == nullptr || olvane::presets::FileFromPath (location) == juce::File())
+    {
+        startWrite (save);
+        return;
     }
 
-    reportSave (result);
-    juce::Logger::writeToLog ("SavePreset() EXIT");
-    return result;
+    // A factory file is never written: its edit goes to the user copy. Both looks at the folders
+    // are the disk thread's; one that does not answer fails the save.
+    struct Place { bool isFactoryFile = false, hasOriginal = false; };
+    auto place = std::make_shared<Place>();
+    const auto userCopy = database->GetUserPathForPreset (location);
+
+    StartOnDisk ([place, location, userCopy, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+    {
+        const auto file = olvane::presets::FileFromPath (location);
+        reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
+        place->isFactoryFile = PresetDB::IsFactoryPresetLocation (location);
+        reach (factory);
+        place->hasOriginal = PresetDB::HasFactoryCounterpart (factory, place->isFactoryFile ? userCopy : location);
+    },
+    [this, save, place, userCopy] (bool located, bool)
+    {
+        if (save->cancelled)
+            return;
+
+        if (! located)
+        {
+            endSave (save, false);
+            return;
+        }
+
+        if (place->isFactoryFile)
+            save->info.location = userCopy;
+
+        save->info.isEditedFactoryPreset = place->hasOriginal;
+        startWrite (save);
+    });
+}
+
+void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
+{
+    const auto file = olvane::presets::FileFromPath (save->info.location);
+
+    // The instance's state is read here, now; only the bytes go to the disk thread.
+    juce::MemoryOutputStream bytes;
+
+    if (file == juce::File() || ! WritePresetToStream (bytes, save->info))
+    {
+        endSave (save, false);
+        return;
+    }
+
+    save->ticket = std::make_shared<PresetWriteOrder::Ticket>();
+    auto written = std::make_shared<std::atomic<bool>> (false);
+    auto shared = std::make_shared<const juce::MemoryBlock> (bytes.getMemoryBlock());
+
+    StartOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
+    {
+        *written = presetManagerWriteInTurn (*ticket, file, *shared, reach);
+    },
+    [this, save, written, file] (bool finished, bool refused)
+    {
+        if (refused)
+            juce::Logger::writeToLog ("SavePreset() - an earlier call in the preset's folder has not ended; not saved: " + file.getFullPathName());
+        else if (! finished && PresetWriteOrder::Abandon (*save->ticket))
+            juce::Logger::writeToLog ("SavePreset() - the write did not end in time and is abandoned: " + file.getFullPathName());
+        else if (! finished)
+            juce::Logger::writeToLog ("SavePreset() - the write did not end in time while it replaced " + file.getFullPathName());
+
+        const bool saved = finished && written->load();
+
+        // A save the user cancelled says nothing; a file it still wrote is listed as it is.
+        if (save->cancelled)
+        {
+            if (saved && save->updateDatabase)
+            {
+                recordSaved (save->info);
+                RebuildLists (GetCurrentCollectionName());
+            }
+
+            return;
+        }
+
+        endSave (save, saved);
+    });
+}
+
+void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved)
+{
+    savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
+
+    if (saved)
+        finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection, save->rememberedCategory);
+
+    reportSave (saved);
+    juce::Logger::writeToLog (saved ? "SavePreset() saved" : "SavePreset() not saved");
+
+    if (save->done != nullptr)
+        save->done (saved, save->info);
+}
+
+void PresetManager::CancelSaves()
+{
+    for (const auto& save : savesUnderWay)
+    {
+        save->cancelled = true;
+
+        if (save->ticket != nullptr && PresetWriteOrder::Abandon (*save->ticket))
+            juce::Logger::writeToLog ("SavePreset() - cancelled before its write began: " + save->info.location);
+    }
+
+    savesUnderWay.clear();
 }
 
 bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
@@ -516,17 +706,15 @@ bool PresetManager::LoadPresetFromStream (juce::InputStream& stream, bool deferF
     return tree.isValid() && LoadPreset (tree, deferFinish);
 }
 
-PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, bool fallBackToFactory)
+std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std::shared_ptr<ReadPreset> read, bool fallBackToFactory) const
 {
     using olvane::presets::FileFromPath;
 
-    auto read = std::make_shared<ReadPreset>();
-    read->path = path;
     const bool withDatabase = PresetDB::GetShared() != nullptr;
 
     // Only a regular file of a preset's size is read: a pipe or a device named like a preset
     // (dropped, or given on the command line) would hold the disk thread.
-    const auto answered = RunOnDisk ([read, fallBackToFactory, withDatabase, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+    return [read, fallBackToFactory, withDatabase, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
     {
         auto file = FileFromPath (read->path);
 
@@ -537,15 +725,22 @@ PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, b
 
         if (fallBackToFactory && ! file.existsAsFile())
         {
+            const auto asked = file;
             reach (factory);
             read->path = PresetDB::GetFactoryCounterpartPath (factory, read->path);
             file = FileFromPath (read->path);
 
             if (file == juce::File())
+            {
+                read->missing = ! asked.exists();
                 return;
+            }
         }
 
         read->read = olvane::presets::ReadWholeFile (file, read->data);
+
+        if (! read->read)
+            read->missing = ! file.exists();
 
         if (read->read && withDatabase)
         {
@@ -553,7 +748,53 @@ PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, b
             reach (factory);
             read->editedFactory = ! PresetDB::IsFactoryPresetLocation (read->path) && PresetDB::HasFactoryCounterpart (factory, read->path);
         }
+    };
+}
+
+void PresetManager::startRead (const juce::String& path, bool fallBackToFactory, std::function<void (const ReadPreset&)> then)
+{
+    const auto generation = ++loadGeneration;
+    bReading = true;
+
+    auto read = std::make_shared<ReadPreset>();
+    read->path = path;
+
+    StartOnDisk (readJob (read, fallBackToFactory), [this, generation, read, path, then = std::move (then)] (bool finished, bool)
+    {
+        // A later load took over: this one's outcome is no longer wanted.
+        if (generation != loadGeneration)
+        {
+            ReadPreset dropped;
+            dropped.path = path;
+            dropped.answered = dropped.superseded = true;
+            then (dropped);
+            return;
+        }
+
+        bReading = false;
+        dropList.presetList.repaint();
+
+        // A job given up on may still be filling its record: only an ended one is read.
+        if (! finished)
+        {
+            ReadPreset none;
+            none.path = path;
+            then (none);
+            return;
+        }
+
+        read->answered = true;
+        then (*read);
     });
+
+    dropList.presetList.repaint();
+}
+
+PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, bool fallBackToFactory)
+{
+    auto read = std::make_shared<ReadPreset>();
+    read->path = path;
+    const auto answered = RunOnDisk (readJob (read, fallBackToFactory));
 
     // A job given up on may still be filling its record: only an ended one is read.
     if (! answered)
@@ -575,6 +816,23 @@ void PresetManager::showLoadGivenUp (const juce::String& path)
                                                    "as it was; try again once the disk is back."));
 }
 
+void PresetManager::showPresetGone (const PresetInfo& info)
+{
+    juce::Logger::writeToLog ("LoadPreset() - the preset's file is gone; it leaves the lists: " + info.location);
+
+    // Off the lists at once; the database drops it with its next look at the folders.
+    goneLocations.addIfNotAlreadyThere (info.location);
+    rebuildFromStore();
+    dropList.RefreshLists();
+    sendChangeMessage();
+    RequestRescan();
+
+    messageDialog.ShowMessageBox ("presetGone", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Loaded"),
+                                  juce::translate ("The preset \"") + info.displayName
+                                      + juce::translate ("\" is no longer in its folder: it was deleted or moved. "
+                                                         "It is taken off the list; the current preset stays as it was."));
+}
+
 bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish)
 {
     if (bLoading)
@@ -589,6 +847,53 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish)
     }
 
     return loadReadPreset (read, deferFinish);
+}
+
+bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done)
+{
+    if (bLoading)
+        return false;
+
+    startRead (path, false, [this, path, deferFinish, done = std::move (done)] (const ReadPreset& read)
+    {
+        if (! read.answered)
+        {
+            showLoadGivenUp (path);
+
+            if (done != nullptr)
+                done (false, false);
+
+            return;
+        }
+
+        const bool loaded = ! read.superseded && ! bLoading && loadReadPreset (read, deferFinish);
+
+        if (loaded)
+            rememberForNextStart();
+
+        if (done != nullptr)
+            done (loaded, true);
+    });
+
+    return true;
+}
+
+void PresetManager::rememberForNextStart()
+{
+    // The folder setting is written the moment it changes; the preset the standalone opens next
+    // time is written as it changes too, so that after a crash the two still belong together.
+    if (! ZTComponent::IsStandalone() || ZTPrefs::GetUserCount() <= 0 || currentPreset.location.isEmpty())
+        return;
+
+    auto* options = ZTPrefs::GetInterfaceOptions();
+
+    if (! options->loadLastPresetStandalone || options->lastPresetLoadedForStandalone == currentPreset.location)
+        return;
+
+    options->lastPresetLoadedForStandalone = currentPreset.location;
+
+    if (auto* settings = ZTPrefs::getInstance()->GetApplicationProperties().getUserSettings())
+        settings->setValue ("LastPresetLoadedForStandalone", currentPreset.location);
 }
 
 bool PresetManager::loadReadPreset (const ReadPreset& read, bool deferFinish)
@@ -648,32 +953,45 @@ bool PresetManager::LoadPresetAtIndex (int index)
         return false;
     }
 
-    // A user copy that is gone falls back to its factory original.
-    const auto read = readOnDisk (info.location, PresetDB::GetShared() != nullptr);
-
-    if (! read.answered)
+    // A user copy that is gone falls back to its factory original. The window goes on while
+    // the file is read; the preset is applied once it is.
+    startRead (info.location, PresetDB::GetShared() != nullptr, [this, info] (const ReadPreset& read)
     {
-        showLoadGivenUp (info.location);
-        return false;
-    }
+        if (read.superseded)
+            return;
 
-    if (read.path.isEmpty() || ! loadReadPreset (read, true))
-        return false;
+        if (! read.answered)
+        {
+            showLoadGivenUp (info.location);
+            return;
+        }
 
-    // Loaded from the factory file in place of a missing user copy, the file is not listed under
-    // its own path: the chosen row still names the preset.
-    if (currentPreset.presetID.isEmpty())
-    {
-        currentPreset.presetID = info.presetID;
-        currentPreset.collection = info.collection;
-        currentPreset.category = info.category;
-    }
+        if (read.missing)
+        {
+            showPresetGone (info);
+            return;
+        }
 
-    AddRecentPreset (currentPreset.presetID, true);
-    currentPresetIndex = FindPresetIndexByID (currentPreset.presetID);
-    sendChangeMessage();
-    sendActionMessage ("preset_loaded");
-    dropList.RefreshLists();
+        if (read.path.isEmpty() || bLoading || ! loadReadPreset (read, true))
+            return;
+
+        // Loaded from the factory file in place of a missing user copy, the file is not listed
+        // under its own path: the chosen row still names the preset.
+        if (currentPreset.presetID.isEmpty())
+        {
+            currentPreset.presetID = info.presetID;
+            currentPreset.collection = info.collection;
+            currentPreset.category = info.category;
+        }
+
+        AddRecentPreset (currentPreset.presetID, true);
+        currentPresetIndex = FindPresetIndexByID (currentPreset.presetID);
+        rememberForNextStart();
+        sendChangeMessage();
+        sendActionMessage ("preset_loaded");
+        dropList.RefreshLists();
+    });
+
     return true;
 }
 

@@ -337,12 +337,40 @@ void SavePresetWindow::buttonClicked (juce::Button* button)
     }
     else if (button == &cancelButton)
     {
+        cancelSave();
         closeDialog();
     }
 }
 
+bool SavePresetWindow::CanCloseDialog (const juce::String&)
+{
+    cancelSave();
+    return true;
+}
+
+void SavePresetWindow::setSaving (bool underWay)
+{
+    saving = underWay;
+    saveButton.setButtonText (juce::translate (underWay ? "Saving..." : "Save"));
+    saveButton.setEnabled (! underWay);
+}
+
+void SavePresetWindow::cancelSave()
+{
+    if (! saving)
+        return;
+
+    ++attempt;
+    manager.CancelSaves();
+    setSaving (false);
+    juce::Logger::writeToLog ("SavePresetWindow - the save under way was cancelled");
+}
+
 void SavePresetWindow::SaveClicked()
 {
+    if (saving)
+        return;
+
     const auto category = categoryDrop.getText();
     const auto name = nameEditor.getText();
     const auto keywords = keywordsEditor.getText();
@@ -382,14 +410,31 @@ void SavePresetWindow::SaveClicked()
     }
 
     auto answer = std::make_shared<savepresetwindow::SaveTarget> (target);
+    const auto started = ++attempt;
+    setSaving (true);
 
-    if (! manager.RunOnDisk ([answer, factory = PresetDB::FactoryFolder()] (const PresetManager::DiskHook& reach)
-                             { savepresetwindow::findSaveTarget (*answer, factory, reach); }))
+    manager.StartOnDisk ([answer, factory = PresetDB::FactoryFolder()] (const PresetManager::DiskHook& reach)
+                         { savepresetwindow::findSaveTarget (*answer, factory, reach); },
+                         [this, answer, started] (bool answered, bool)
     {
-        showSaveFailed();
-        return;
-    }
+        if (started != attempt)
+            return;
 
+        setSaving (false);
+
+        if (! answered)
+        {
+            showSaveFailed();
+            return;
+        }
+
+        targetFound (*answer);
+    });
+}
+
+void SavePresetWindow::targetFound (const savepresetwindow::SaveTarget& found)
+{
+    const auto* answer = &found;
     editInfo.location = answer->location;
 
     if (answer->exists)
@@ -420,32 +465,40 @@ void SavePresetWindow::SaveClicked()
         }
     }
 
-    if (CommitSave (editInfo))
-        closeDialog();
+    CommitSave (editInfo);
 }
 
-bool SavePresetWindow::CommitSave (PresetInfo info)
+void SavePresetWindow::CommitSave (PresetInfo info)
 {
     const int pending = manager.pendingLoadIndex;
     manager.pendingLoadIndex = -1;
 
-    const bool ok = manager.SavePreset (info, true, pending < 0);
+    const auto started = ++attempt;
+    setSaving (true);
 
-    if (! ok)
+    manager.StartSave (info, true, pending < 0, [this, pending, started] (bool ok, const PresetInfo& saved)
     {
-        showSaveFailed();
-        return false;
-    }
+        if (started != attempt)
+            return;
 
-    if (auto* gui = windowRoot())
-        gui->ForgetChanges();
+        setSaving (false);
 
-    if (pending >= 0)
-        manager.LoadPresetAtIndex (pending);
-    else
-        manager.SetCurrentPresetAfterSave (info);
+        if (! ok)
+        {
+            showSaveFailed();
+            return;
+        }
 
-    return true;
+        if (auto* gui = windowRoot())
+            gui->ForgetChanges();
+
+        if (pending >= 0)
+            manager.LoadPresetAtIndex (pending);
+        else
+            manager.SetCurrentPresetAfterSave (saved);
+
+        closeDialog();
+    });
 }
 
 void SavePresetWindow::showSaveFailed()
@@ -459,8 +512,7 @@ void SavePresetWindow::showSaveFailed()
 bool SavePresetWindow::DialogResult (const juce::String& dialogId, int result, juce::var)
 {
     if (dialogId == "saveOverExisting" && result == SafeMsgDialog::yesResult)
-        if (CommitSave (editInfo))
-            closeDialog();
+        CommitSave (editInfo);
 
     return true;
 }

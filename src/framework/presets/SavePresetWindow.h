@@ -12,6 +12,8 @@
 
 class GuiManager;
 class PresetManager;
+
+namespace savepresetwindow { struct SaveTarget; }
 class ZTCore;
 
 /** The content of the plugin window's "Save Preset" dialog: collection, category, name, keywords
@@ -21,8 +23,11 @@ class ZTCore;
     manager, which owns the window.
 
     A save that fails keeps the dialog open and says so; the load that waited for the save does
-    not start. Every look at the disk (which file, whether it exists) runs on the manager's disk
-    thread within its bound: a stalled folder fails the save in time and Cancel still answers.
+    not start. Every look at the disk (which file, whether it exists) and the write run on the
+    manager's disk thread within its bound, and the window does not wait for them: while they
+    run, Save reads "Saving..." and is disabled, the other fields and buttons answer, and Cancel
+    (or the close box) closes the dialog and drops the save's outcome (a write that has not begun
+    never does). A stalled folder answers "Preset Not Saved" once the bound passed.
 
     Message thread only. */
 class SavePresetWindow : public juce::Component,
@@ -44,12 +49,16 @@ public:
     /** The categories of the manager's lists, without the pseudo-categories. */
     void FillCategories (const juce::String& unused);
 
-    /** Builds the record from the fields, resolves its file and saves, or asks first when the
-        file exists. */
+    /** Builds the record from the fields and starts resolving its file; then saves, or asks
+        first when the file exists. */
     void SaveClicked();
 
-    /** Saves the record; on success the window root is clean and a waiting load starts. */
-    bool CommitSave (PresetInfo info);
+    /** Starts saving the record; on success the window root is clean, the dialog closes and a
+        waiting load starts; on failure the dialog stays and says so. */
+    void CommitSave (PresetInfo info);
+
+    /** Whether a save started here has not answered yet. */
+    bool IsSaving() const noexcept                               { return saving; }
 
     void HideTypeChoice();
     void HidePresetTypeControls()                                { HideTypeChoice(); }
@@ -71,6 +80,9 @@ public:
     void buttonClicked (juce::Button*) override;
     bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;
 
+    /** The close box cancels as Cancel does. */
+    bool CanCloseDialog (const juce::String& dialogId) override;
+
     //==============================================================================
     juce::Label stripes[4];
     juce::ComboBox categoryDrop { "categoryDrop" };
@@ -89,11 +101,22 @@ private:
     void closeDialog();
     void showSaveFailed();
 
+    /** Save shows whether a save is under way. */
+    void setSaving (bool underWay);
+
+    /** Drops whatever the save under way would still do. */
+    void cancelSave();
+
+    /** Goes on with a save once the disk said where it goes and what is there. */
+    void targetFound (const savepresetwindow::SaveTarget& found);
+
     ZTCore* core = nullptr;
     PresetManager& manager;
     std::unique_ptr<SafeDialog> dialog;
     SafeMsgDialog messageDialog;
     PresetInfo editInfo, sourceInfo;
+    bool saving = false;
+    int attempt = 0;   // the save started last; the answers of an earlier or cancelled one are dropped
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };

@@ -103,13 +103,13 @@ TEST_F (PresetFolderStall, SavingTheCurrentPresetInPlaceGivesUpInTimeAndKeepsThe
         StalledPaths stall (userRoot());
         const auto start = juce::Time::getMillisecondCounter();
         manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("the preset's folder did not answer; not saved"); }, 30000));
         EXPECT_LT (since (start), lateMs);
         expectAnsweredBeside (stall);
 
         // Not saved: the sound stays unsaved, and no dialog offers another place meanwhile.
         EXPECT_TRUE (gui().IsDirty());
         EXPECT_FALSE (window().IsDialogShowing());
-        EXPECT_TRUE (log.containsSubstring ("the preset's folder did not answer; not saved"));
         letGo (stall, userRoot());
     }
 
@@ -120,7 +120,7 @@ TEST_F (PresetFolderStall, SavingTheCurrentPresetInPlaceGivesUpInTimeAndKeepsThe
     // The folder answers again: the save lands.
     ASSERT_TRUE (file.deleteFile());
     manager().SaveCurrentPreset();
-    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return file.existsAsFile(); }));
 }
 
 TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset)
@@ -140,10 +140,11 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
     const auto sawIndex = manager().FindPresetIndexByDisplayName ("Saw");
     ASSERT_GE (sawIndex, 0);
 
-    struct Case { const char* what; std::function<bool()> load; };
+    // Both start at once and answer later.
+    struct Case { const char* what; std::function<void()> load; };
     const Case cases[] {
-        { "a listed preset", [&] { return manager().LoadPresetAtIndex (sawIndex); } },
-        { "a chosen file", [&] { return manager().LoadPresetFile (square.getFullPathName(), true); } },
+        { "a listed preset", [&] { EXPECT_TRUE (manager().LoadPresetAtIndex (sawIndex)); } },
+        { "a chosen file", [&] { manager().LoadPresetFile (square); } },
     };
 
     {
@@ -153,11 +154,11 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
         {
             SCOPED_TRACE (c.what);
             const auto start = juce::Time::getMillisecondCounter();
-            EXPECT_FALSE (c.load());
+            c.load();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
             EXPECT_LT (since (start), lateMs);
             expectAnsweredBeside (stall);
 
-            ASSERT_EQ (shownId (manager().GetMessageDialog()), "loadGivenUp");
             manager().GetMessageDialog().GetFrame()->CloseDialog();
             EXPECT_FALSE (manager().IsLoading());
             EXPECT_EQ (manager().GetCurrentPreset().location, current.location);

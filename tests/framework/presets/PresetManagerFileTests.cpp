@@ -316,7 +316,7 @@ TEST_F (PresetManagerLoading, ALoadInProgressRefusesAnother)
 
     scan();
     manager().SelectCategory ("Bass");
-    ASSERT_TRUE (manager().LoadPresetAtIndex (0));
+    ASSERT_TRUE (manager().LoadPresetFile (userRoot().getChildFile ("User Presets/Bass/One.preset").getFullPathName(), true));
     ASSERT_TRUE (manager().IsLoading()) << "the finish waits for the message loop";
 
     EXPECT_FALSE (manager().LoadPresetAtIndex (1));

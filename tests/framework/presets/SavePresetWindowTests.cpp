@@ -18,6 +18,13 @@ struct SavePresetWindowFixture : PresetManagerFixture
         window().categoryDrop.setText (category, juce::dontSendNotification);
         window().nameEditor.setText (name, false);
         window().buttonClicked (&window().saveButton);
+        answered();
+    }
+
+    /** Waits until the save the dialog started has answered. */
+    void answered()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! window().IsSaving(); }));
     }
 
     juce::String askedId()
@@ -89,6 +96,7 @@ TEST_F (SavePresetWindowFixture, SavingTheLoadedUserPresetUnderItsOwnNameAsksAnd
     EXPECT_TRUE (gui().IsDirty());
 
     window().DialogResult ("saveOverExisting", 3, {});
+    answered();
     EXPECT_FALSE (window().IsDialogShowing());
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_EQ (window().GetEditInfo().location, loaded.location);
@@ -136,6 +144,7 @@ TEST_F (SavePresetWindowFixture, AFailedSaveKeepsTheWindowOpenSaysSoAndStartsNoP
     window().GetMessageDialog().GetFrame()->CloseDialog();
     window().categoryDrop.setText ("Leads", juce::dontSendNotification);
     window().buttonClicked (&window().saveButton);
+    answered();
     EXPECT_FALSE (window().IsDialogShowing());
     EXPECT_TRUE (userRoot().getChildFile ("User Presets/Leads/New.preset").existsAsFile());
 }

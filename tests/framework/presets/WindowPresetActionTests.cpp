@@ -395,7 +395,8 @@ TEST_F (WindowPresetActions, SaveWritesInPlaceOnlyAPresetFileOfTheLibrary)
 
         gui().perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::savePreset));
 
-        EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing()) << claim.location;
+        // Whether the file is one of the library's is the disk's to say; the answer comes later.
+        EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return manager().GetSaveWindow().IsDialogShowing(); })) << claim.location;
         manager().GetSaveWindow().buttonClicked (&manager().GetSaveWindow().cancelButton);
 
         juce::MemoryBlock after;
@@ -411,6 +412,7 @@ TEST_F (WindowPresetActions, SaveWritesInPlaceOnlyAPresetFileOfTheLibrary)
     soft.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
     manager().SetCurrentPreset (loaded);
     gui().perform (juce::ApplicationCommandTarget::InvocationInfo (GuiManager::savePreset));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsWaitingForDisk(); }));
     EXPECT_FALSE (manager().GetSaveWindow().IsDialogShowing());
     EXPECT_GT (soft.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
 }

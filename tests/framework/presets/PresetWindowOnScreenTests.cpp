@@ -1,0 +1,263 @@
+// The plug-in window on a real display goes on while a save's or a load's disk call is held in a
+// preset folder whose system calls hang (support/StalledPaths holds every call below it): a click
+// and a paint are handled meanwhile, Cancel wins over a save under way, and the standalone's
+// start paints before the last session's preset arrived or was given up.
+#include "PresetManagerFixture.h"
+
+#include "framework/component/ModuleLink.h"
+#include "support/StalledPaths.h"
+
+using namespace olvane::test;
+
+namespace
+{
+/** A button in the window that counts the clicks and the paints the message loop hands it. */
+struct WindowProbe : juce::Button
+{
+    WindowProbe() : juce::Button ("probe")   { onClick = [this] { ++clicks; }; }
+
+    void paintButton (juce::Graphics& g, bool, bool) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::orange);
+    }
+
+    int clicks = 0, paints = 0;   // message thread
+};
+
+/** Stands for a loaded module: the window root serves the last session only with one. */
+struct IdleModule : ModuleLink
+{
+    void TimerFired (int) override {}
+    void SendEvent (int, double, void*) override {}
+};
+
+struct PresetWindowOnScreen : PresetManagerFixture
+{
+    // Far above what the window needs to answer and below the 20 s a held call is kept: a
+    // message thread that waited for the call would only be back after it.
+    static constexpr int longBoundMs = 15000;
+
+    PresetWindowOnScreen()
+    {
+        gui().setBounds (0, 0, 900, 700);
+        gui().addAndMakeVisible (probe);
+        probe.setBounds (850, 650, 40, 40);
+        gui().addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        gui().setVisible (true);
+    }
+
+    ~PresetWindowOnScreen() override
+    {
+        core->SetModule (nullptr);
+        gui().removeChildComponent (&probe);
+        gui().removeFromDesktop();
+    }
+
+    SavePresetWindow& window() { return manager().GetSaveWindow(); }
+
+    void boundEveryDiskCall (int ms)
+    {
+        shared().SetDiskTimeout (ms);
+        manager().SetDiskTimeout (ms);
+    }
+
+    static juce::String shownId (SafeMsgDialog& dialog)
+    {
+        return dialog.IsShowing() ? dialog.GetFrame()->GetDialogId() : juce::String();
+    }
+
+    /** A click and a paint of the window are handled while the call is still held, and the
+        message thread made no call in the stalled folder. */
+    void expectWindowAnswersWhileHeld (const StalledPaths& stall)
+    {
+        const int clicks = probe.clicks, paints = probe.paints;
+        probe.triggerClick();
+        probe.repaint();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return probe.clicks > clicks && probe.paints > paints; }))
+            << "clicks " << probe.clicks - clicks << ", paints " << probe.paints - paints;
+        EXPECT_GT (stall.heldNow(), 0) << "the stalled call is still held";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the stalled folder";
+    }
+
+    /** Lets the held calls go on and waits until the manager's calls reach the folder again. */
+    void letGo (StalledPaths& stall, const juce::File& folder)
+    {
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return manager().RunOnDisk ([folder] (const PresetManager::DiskHook& reach) { reach (folder); });
+        }));
+    }
+
+    WindowProbe probe;
+    IdleModule module;
+};
+} // namespace
+
+TEST_F (PresetWindowOnScreen, TheSaveDialogAnswersWhileItsSaveIsHeldAndCancelWins)
+{
+    const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall (longBoundMs);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    window().ShowSaveDialog ({});
+    ASSERT_TRUE (window().IsDialogShowing());
+
+    {
+        StalledPaths stall (userRoot());
+        window().saveButton.triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
+
+        // The save has not answered: the dialog says it is under way, and the window answers.
+        EXPECT_FALSE (window().saveButton.isEnabled());
+        expectWindowAnswersWhileHeld (stall);
+        EXPECT_EQ (shownId (window().GetMessageDialog()), "") << "the save answered while its call was held";
+        EXPECT_TRUE (window().IsDialogShowing());
+
+        // Cancel is heard at once, the call still held.
+        window().cancelButton.triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window().IsDialogShowing(); }));
+        EXPECT_GT (stall.heldNow(), 0);
+        letGo (stall, userRoot());
+    }
+
+    // The save's outcome was dropped: nothing is said, nothing written, Save is itself again.
+    deliverQueued();
+    EXPECT_EQ (shownId (window().GetMessageDialog()), "");
+    EXPECT_FALSE (manager().IsWaitingForDisk());
+    EXPECT_TRUE (window().saveButton.isEnabled());
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+}
+
+TEST_F (PresetWindowOnScreen, ACancelWhileTheWriteIsHeldKeepsTheFileAndSaysNothing)
+{
+    const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall (longBoundMs);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    // Saved under its own names: the dialog asks first, and only the write that follows the Yes
+    // reaches the category's folder.
+    window().ShowSaveDialog ({});
+    window().saveButton.triggerClick();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (window().GetMessageDialog()) == "saveOverExisting"; }));
+
+    {
+        StalledPaths stall (file.getParentDirectory());
+        window().GetMessageDialog().GetButtonForResult (SafeMsgDialog::yesResult)->triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
+        EXPECT_FALSE (window().saveButton.isEnabled());
+        expectWindowAnswersWhileHeld (stall);
+
+        window().cancelButton.triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window().IsDialogShowing(); }));
+        EXPECT_GT (stall.heldNow(), 0);
+        letGo (stall, file.getParentDirectory());
+    }
+
+    // The write had not begun: it never does, and nothing is said.
+    deliverQueued();
+    EXPECT_EQ (shownId (window().GetMessageDialog()), "");
+    EXPECT_TRUE (log.containsSubstring ("cancelled before its write began"));
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+}
+
+TEST_F (PresetWindowOnScreen, TheBrowserAnswersWhileALoadIsHeldAndTheLoadArrivesLater)
+{
+    writePreset (userRoot(), "User Presets/Leads/Bright");
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall (longBoundMs);
+
+    manager().SetCurrentCollection ("Synths");
+    manager().SelectCategory ("Leads");
+    const auto saw = manager().FindPresetIndexByDisplayName ("Saw");
+    ASSERT_GE (saw, 0);
+    manager().ShowDropList ({ 0, 0 });
+    auto& browser = manager().GetDropList();
+    ASSERT_TRUE (browser.IsShowing());
+
+    {
+        StalledPaths stall (factoryRoot());
+        browser.presetModel.returnKeyPressed (saw);
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // Under way: the browser marks the row, the window answers, the sound is the old one.
+        EXPECT_TRUE (manager().IsLoading());
+        EXPECT_TRUE (manager().IsReadingPreset());
+        expectWindowAnswersWhileHeld (stall);
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright");
+        EXPECT_EQ (shownId (manager().GetMessageDialog()), "");
+
+        // The folder answers: the load goes on from where it was.
+        stall.release();
+        settle();
+    }
+
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Saw");
+    EXPECT_EQ (shownId (manager().GetMessageDialog()), "");
+}
+
+TEST_F (PresetWindowOnScreen, TheStartPaintsAtOnceAndTheLastSessionsPresetArrivesLaterOrIsGivenUp)
+{
+    const auto bright = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    core->SetModule (&module);
+    options().loadLastPresetStandalone = true;
+
+    // The folder answers while the window still goes on: the preset arrives; or it does not
+    // answer within the bound: the restore is given up, says so, and the preset stays
+    // remembered for the next start.
+    struct Case { const char* what; int boundMs; bool answers; };
+    const Case cases[] { { "arrives later", longBoundMs, true }, { "given up", 300, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager().ResetToNewPreset();
+        boundEveryDiskCall (c.boundMs);
+        options().lastPresetLoadedForStandalone = bright.getFullPathName();
+        log.clear();
+
+        {
+            StalledPaths stall (userRoot());
+            gui().RaisePending (gui().loadLastSessionPending);
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
+
+            if (c.answers)
+            {
+                expectWindowAnswersWhileHeld (stall);
+                EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "");
+                stall.release();
+                settle();
+                EXPECT_TRUE (log.containsSubstring ("the last session's preset was restored"));
+                EXPECT_EQ (manager().GetCurrentPreset().location, bright.getFullPathName());
+            }
+            else
+            {
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
+                EXPECT_GT (stall.heldNow(), 0);
+                EXPECT_EQ (stall.heldOnArmingThread(), 0);
+                EXPECT_TRUE (log.containsSubstring ("the last session's preset was given up"));
+                EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "");
+                EXPECT_FALSE (manager().IsRestoringLastSession());
+                manager().GetMessageDialog().GetFrame()->CloseDialog();
+                letGo (stall, userRoot());
+            }
+        }
+
+        EXPECT_EQ (options().lastPresetLoadedForStandalone, bright.getFullPathName());
+    }
+}
