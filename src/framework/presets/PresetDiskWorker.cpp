@@ -113,6 +113,9 @@ void PresetDiskWorker::close (bool join)
     channel->wake.notify_all();
     channel.reset();
 
+    if (! thread.joinable())
+        return;
+
     if (join)
         thread.join();
     else
