@@ -6,6 +6,7 @@
 #include "catalog/ProductIdComparator.h"
 #include "platform/AtomicFile.h"
 #include "services/Events.h"
+#include "services/ImageStore.h"
 
 #include <sys/stat.h>
 
@@ -329,6 +330,7 @@ bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bo
                                const olvane::services::PictureBound& bound)
 {
     using olvane::services::PictureCheck;
+    namespace ImageStore = olvane::services::ImageStore;
 
     if (imageID.isEmpty())
         return false;
@@ -352,9 +354,9 @@ bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bo
         if (onlyTest)
             return true;
 
-        // Keyed like juce::ImageCache::getFromFile, so a file replaced by a new download is read again.
+        // Keyed as juce::ImageCache::getFromFile keys a file, so a file replaced by a new download is read again.
         auto key = (file.getFullPathName() + "_" + juce::String (file.getLastModificationTime().toMilliseconds())).hashCode64();
-        out = juce::ImageCache::getFromHashCode (key);
+        out = ImageStore::Find (key);
 
         if (out.isValid() && out.getWidth() <= bound.maxWidth && out.getHeight() <= bound.maxHeight)
             return true;
@@ -369,7 +371,7 @@ bool Catalog::GetProductImage (const juce::String& imageID, juce::Image& out, bo
 
         if (check.isOk())
         {
-            juce::ImageCache::addImageToCache (out, key);
+            ImageStore::Add (out, key);
             return true;
         }
 

@@ -1,4 +1,5 @@
 #include "ui/StateImageSet.h"
+#include "services/ImageStore.h"
 #include "services/PictureCheck.h"
 
 #include "services/SharedHelpers.h"
@@ -17,7 +18,7 @@ namespace
         return state >= 0 && state < StateImageSet::numStates;
     }
 
-    /** The key of decoded raster data in juce::ImageCache. The address alone would hand a stale
+    /** The key of decoded raster data in the image store. The address alone would hand a stale
         picture to new bytes that a later allocation puts at the address of freed ones (resource
         data comes and goes), so the bytes themselves are part of the key. */
     juce::int64 imageCacheKey (const void* data, int size) noexcept
@@ -304,7 +305,7 @@ void StateImageSet::SetSlotImageFromMemory (StateImageSlot& slot, const void* da
         return;
 
     const auto key = imageCacheKey (data, size);
-    auto decoded = juce::ImageCache::getFromHashCode (key);
+    auto decoded = olvane::services::ImageStore::Find (key);
 
     if (! decoded.isValid())
     {
@@ -316,7 +317,7 @@ void StateImageSet::SetSlotImageFromMemory (StateImageSlot& slot, const void* da
             juce::Logger::writeToLog ("StateImageSet: skipping a picture: " + check.problem);
 
         if (decoded.isValid())
-            juce::ImageCache::addImageToCache (decoded, key);
+            olvane::services::ImageStore::Add (decoded, key);
     }
 
     if (! decoded.isValid())

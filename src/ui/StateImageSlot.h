@@ -22,7 +22,7 @@ struct StateImageSlot
     bool isRaster = false;
 
     /** The raster picture. Its own image object (the GL manager keeps its address), sharing the
-        pixels with juce::ImageCache and with copies. */
+        pixels with the image store (services/ImageStore.h) and with copies. */
     std::unique_ptr<juce::Image> image;
 
     /** The picture pre-rendered at the physical pixel size of the owner, or null. */

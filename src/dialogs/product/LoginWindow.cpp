@@ -5,6 +5,7 @@
 #include "dialogs/SafeDialogManager.h"
 #include "platform/DesktopOpener.h"
 #include "services/Events.h"
+#include "services/ImageStore.h"
 #include "services/ZTPrefs.h"
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
@@ -48,8 +49,8 @@ LoginWindow::LoginWindow (ZTInternet& storeClient)
       isWindows7 ([] { return juce::SystemStats::getOperatingSystemType() == juce::SystemStats::Windows7; })
 {
     picture = std::make_unique<juce::ImageComponent> ("Image");
-    picture->setImage (juce::ImageCache::getFromMemory (ProductDialogsArtwork::loginpicture_jpg,
-                                                        ProductDialogsArtwork::loginpicture_jpgSize));
+    picture->setImage (olvane::services::ImageStore::FromMemory (ProductDialogsArtwork::loginpicture_jpg,
+                                                                 ProductDialogsArtwork::loginpicture_jpgSize));
     picture->setBounds (16, 8, 368, 184);
     addAndMakeVisible (*picture);
 

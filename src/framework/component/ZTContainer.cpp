@@ -9,6 +9,7 @@
 #include "framework/component/LoadingPlaceholder.h"
 #include "framework/component/ProcessorLink.h"
 #include "framework/component/ZTCore.h"
+#include "services/ImageStore.h"
 #include "services/ZTPrefs.h"
 #include "store/ZTInternet.h"
 #include "ui/ResourceManager.h"
@@ -40,7 +41,7 @@ ZTContainer::ZTContainer (ZTCore* instanceCore)
       background (this, "background"),
       userArea (mainDisplayUserArea)
 {
-    tile = juce::ImageCache::getFromMemory (FrameworkArtwork::containertile_png, FrameworkArtwork::containertile_pngSize);
+    tile = olvane::services::ImageStore::FromMemory (FrameworkArtwork::containertile_png, FrameworkArtwork::containertile_pngSize);
 
     // The store client and the product flags belong to a plugin instance, whose processor holds
     // the preferences; a headless container (tools, tests) starts neither.

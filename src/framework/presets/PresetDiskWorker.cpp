@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -55,7 +56,11 @@ struct PresetDiskWorker::Channel
             self->wake.wait (guard, [&] { return self->closed || self->job != nullptr; });
 
             if (self->closed)
+            {
+                guard.unlock();
+                delayBeforeLeaving();
                 return;
+            }
 
             auto job = std::move (self->job);
             self->job = nullptr;
@@ -68,6 +73,21 @@ struct PresetDiskWorker::Channel
             self->wake.notify_all();
         }
     }
+
+    /** A test's stand-in for a busy machine that runs a woken thread late:
+        OLVANE_TEST_DISK_WORKER_END_DELAY_MS (read once per load of the code, 0 to 10000) holds the
+        thread that long once its owner's end has woken it, before it leaves. */
+    static void delayBeforeLeaving()
+    {
+        static const int delayMs = []
+        {
+            const auto* value = std::getenv ("OLVANE_TEST_DISK_WORKER_END_DELAY_MS");
+            return value != nullptr ? juce::jlimit (0, 10000, juce::String (value).getIntValue()) : 0;
+        }();
+
+        if (delayMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+    }
 };
 
 PresetDiskWorker::PresetDiskWorker (int graceMilliseconds)
@@ -77,10 +97,10 @@ PresetDiskWorker::PresetDiskWorker (int graceMilliseconds)
 
 PresetDiskWorker::~PresetDiskWorker()
 {
-    abandon();
+    close (true);
 }
 
-void PresetDiskWorker::abandon()
+void PresetDiskWorker::close (bool join)
 {
     if (channel == nullptr)
         return;
@@ -92,6 +112,14 @@ void PresetDiskWorker::abandon()
 
     channel->wake.notify_all();
     channel.reset();
+
+    if (! thread.joinable())
+        return;
+
+    if (join)
+        thread.join();
+    else
+        thread.detach();
 }
 
 bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool()>& shouldStop)
@@ -101,7 +129,7 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
     if (channel == nullptr)
     {
         channel = std::make_shared<Channel>();
-        std::thread (&Channel::serve, channel).detach();
+        thread = std::thread (&Channel::serve, channel);
     }
 
     std::unique_lock<std::mutex> guard (channel->mutex);
@@ -126,7 +154,7 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
         {
             guard.unlock();
             presetDiskWorkerPinLibrary();
-            abandon();
+            close (false);
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 /** Runs the preset database's disk calls (listings, look-ups, reads, writes) on a thread of its
     own, so that a call that never returns (a stalled network mount) holds neither the calling
@@ -16,16 +17,22 @@
     A job must therefore capture only values and shared pointers, never the database nor a
     singleton (the preferences) that the last instance may release. The first thread given up
     keeps the library loaded for the rest of the process (its job returns into the library's
-    code, which a host could otherwise unload meanwhile).
+    code, which a host could otherwise unload meanwhile). Every other thread is joined by the
+    worker's end: no thread of this class runs in the library after its owner is gone, unless
+    the library stays loaded for it.
 
     Threads: one caller thread at a time (the scanner, or a thread the database lent it to for
-    one call). Everything the caller and the worker share lives in a `Channel`, guarded by its mutex and kept alive by whichever of them is last. */
+    one call), which also makes and destroys the worker. Everything the caller and the worker
+    share lives in a `Channel`, guarded by its mutex and kept alive by whichever of them is last;
+    the thread handle is the caller's. */
 class PresetDiskWorker
 {
 public:
     explicit PresetDiskWorker (int graceMilliseconds);
 
-    /** Lets an idle thread end; a busy one is abandoned, never waited for. */
+    /** Ends the thread and joins it. It is idle here (a call either returned or was abandoned,
+        and an abandoned thread is no longer this worker's), so the join waits for no disk call,
+        only for the thread to wake up and leave. */
     ~PresetDiskWorker();
 
     /** Runs the job on the worker thread and waits for it. False when it was abandoned:
@@ -43,9 +50,12 @@ public:
 private:
     struct Channel;
     std::shared_ptr<Channel> channel;
+    std::thread thread;   // runs Channel::serve while channel is set
     const int graceMs;
 
-    void abandon();
+    /** Tells the thread to end once it is done. Joined, or (a call given up) let go with the
+        library kept loaded. */
+    void close (bool join);
 
     JUCE_DECLARE_NON_COPYABLE (PresetDiskWorker)
 };

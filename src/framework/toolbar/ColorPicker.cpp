@@ -2,6 +2,7 @@
 
 #include "PickerArtwork.h"
 #include "framework/toolbar/PopupPlacement.h"
+#include "services/ImageStore.h"
 #include "ui/DrawableCache.h"
 
 namespace
@@ -23,7 +24,7 @@ std::unique_ptr<juce::Drawable> drawingOf (const char* data, int size)
 ColorPicker::ColorPicker()
 {
     using namespace PickerArtwork;
-    const auto palette = juce::ImageCache::getFromMemory (colourpalette_png, colourpalette_pngSize);
+    const auto palette = olvane::services::ImageStore::FromMemory (colourpalette_png, colourpalette_pngSize);
     setImage (palette, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
                        | juce::RectanglePlacement::doNotResize);
     setSize (palette.getWidth(), palette.getHeight());

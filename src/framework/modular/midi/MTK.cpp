@@ -8,6 +8,7 @@
 #include "framework/component/ZTCore.h"
 #include "framework/component/ZTMidiMessageListener.h"
 #include "services/Events.h"
+#include "services/ImageStore.h"
 #include "services/SharedHelpers.h"
 
 namespace mtkwindow
@@ -32,7 +33,7 @@ juce::Image picture (const juce::String& fileName)
         {
             int size = 0;
             const auto* data = MTKArtwork::getNamedResource (MTKArtwork::namedResourceList[i], size);
-            return juce::ImageCache::getFromMemory (data, size);
+            return olvane::services::ImageStore::FromMemory (data, size);
         }
     }
 

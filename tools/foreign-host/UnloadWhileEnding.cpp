@@ -1,0 +1,128 @@
+// The unload step of olvane-foreign-host (--unload-while-ending): rounds of a host that loads the
+// VST3 library, makes an instance (which starts the preset scan and its disk threads), releases
+// it, exits the module and closes the library, as hosts that unload their plug-ins do. The
+// plug-in's disk threads are held for a while once their owner's end has woken them
+// (OLVANE_TEST_DISK_WORKER_END_DELAY_MS, a busy machine that runs them late): a thread that the
+// plug-in only woke and did not wait for would run on in a library that is gone, and the process
+// ends with SIGSEGV. Every round checks that the library was really unloaded (a library kept
+// loaded would hide the fault) and waits until every thread the library started has ended.
+#include "HostRun.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+
+using namespace Steinberg;
+
+namespace
+{
+/** The threads of this process now. */
+int unloadThreadCount()
+{
+    int count = 0;
+
+    if (auto* tasks = ::opendir ("/proc/self/task"))
+    {
+        while (const auto* entry = ::readdir (tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+
+        ::closedir (tasks);
+    }
+
+    return count;
+}
+
+/** One round: load, one instance made and released, module exit, close. Empty when it passed,
+    else what failed. */
+std::string unloadRound (const std::string& path)
+{
+    const auto threadsBefore = unloadThreadCount();
+    void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (library == nullptr)
+        return std::string ("load: ") + dlerror();
+
+    using Entry = bool (*) (void*);
+    using Exit = bool (*)();
+    using GetFactory = IPluginFactory* (PLUGIN_API*)();
+    const auto entry = reinterpret_cast<Entry> (dlsym (library, "ModuleEntry"));
+    const auto exitModule = reinterpret_cast<Exit> (dlsym (library, "ModuleExit"));
+    const auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+    IPluginFactory* factory = entry != nullptr && exitModule != nullptr && getFactory != nullptr && entry (library) ? getFactory() : nullptr;
+
+    if (factory == nullptr)
+        return "no factory";
+
+    Vst::IComponent* component = nullptr;
+
+    for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+    {
+        PClassInfo info {};
+        void* made = nullptr;
+
+        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0
+            && factory->createInstance (info.cid, Vst::IComponent::iid, &made) == kResultOk)
+            component = static_cast<Vst::IComponent*> (made);
+    }
+
+    if (component == nullptr || component->initialize (nullptr) != kResultOk)
+        return "no instance";
+
+    // The last instance goes while its preset scan may still run, and the library with it.
+    component->terminate();
+    component->release();
+    factory->release();
+    exitModule();
+    dlclose (library);
+
+    if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose (stillLoaded);
+        return "the library stayed loaded after it was closed: nothing was checked";
+    }
+
+    // Every thread the library started ends: on its own, or it runs into unmapped code and the
+    // process ends here. The threads end by themselves; this only waits for the last one.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (unloadThreadCount() > threadsBefore && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    if (unloadThreadCount() > threadsBefore)
+        return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded";
+
+    return {};
+}
+} // namespace
+
+namespace foreign_host
+{
+int runVst3UnloadWhileEnding (const std::string& bundle, int rounds)
+{
+    // Read by the library once per load.
+    ::setenv ("OLVANE_TEST_DISK_WORKER_END_DELAY_MS", "200", 1);
+
+    // The system libraries the plug-in draws text and windows with stay loaded, as in a host with
+    // a user interface: their caches, kept for the process, are then known to the leak check.
+    for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
+        dlopen (system, RTLD_NOW | RTLD_GLOBAL);
+
+    const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
+    const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto failure = unloadRound (path);
+
+        if (! failure.empty())
+            return step ("vst3", "unload while ending: round " + std::to_string (round), false, failure) ? 0 : 1;
+    }
+
+    return step ("vst3", "unload while ending: " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
+}
+} // namespace foreign_host
