@@ -16,8 +16,8 @@
     A thread that handed a block in may wait until it was applied (WaitUntilSettled), as a host's
     restore does: the host goes on to read the restored values as soon as its call returns.
 
-    Threads: Post, GetPending, Cancel, IsSettled and WaitUntilSettled on any thread but the
-    message thread (IsSettled also on the audio thread: it takes no lock); `apply` runs on the
+    Threads: Post, GetPending, Cancel and IsSettled on any thread (IsSettled also on the audio
+    thread: it takes no lock), WaitUntilSettled on any but the message thread; `apply` runs on the
     message thread, which never waits here. The pending block is guarded by `lock`, which is never
     held while the block is applied. The two counters are atomic: `posted` counts the blocks
     handed in, `settled` the last of them that was applied or forgotten; `settledLock` and

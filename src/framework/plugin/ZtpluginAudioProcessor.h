@@ -45,20 +45,21 @@ class ZTModule;
       block runs into a module being started or freed.
     - prepareToPlay and both oversampling setters take only the processor's lock; the module may
       call SetModuleOversampling from the audio thread inside a block (the lock is re-entrant).
-    - The host hears a value only from the side that changed it, when it changed: the plug-in
-      tells what a widget, a preset or a module's load set (on the message thread, through
-      JUCE's listeners); what the host wrote or restored is never told back. A VST3 host reads
-      the values from its controller, which JUCE fills from the processor whenever the host
-      syncs it with the component (after making an instance and after every restore), so no
-      block tells it anything: an output change can reach a host's controller after the host's
-      own later word, and JUCE's wrapper reads its unguarded "setting a state" flag when told
-      off the message thread. Hosts of other formats (LV2) cannot read the values: prepareToPlay
-      raises a flag (atomic) and the end of the next block tells each bound widget's value the
-      host has not spoken about since (AutoParameter::AnnounceToHost), once no host state is
-      being set on any thread (`stateSetLock`, which the audio thread only tries, never waits
-      for) and none waits for the message thread (HostStateHandOff::IsSettled). Telling goes
-      through JUCE's listener locks, which the wrappers take on the audio thread for every
-      automation point; `stateSetLock` is always taken before them.
+    - The host hears a value from the side that changed it, when it changed: the plug-in tells
+      what a widget, a preset or a module's load set (through JUCE's listeners), and a host's
+      write is never told back. A VST3 host reads the values from its controller, which JUCE
+      fills from the processor whenever the host syncs it with the component (after making an
+      instance and after every restore; JUCE's wrapper drops what it hears while a state is
+      being set), so no block tells it anything: an output change can reach a host's controller
+      after the host's own later word, and JUCE's wrapper reads its unguarded "setting a state"
+      flag when told off the message thread. A host of another format (LV2) keeps a restored
+      state as bytes and hears its values as the widgets take them, and cannot read the module's
+      first values: prepareToPlay raises a flag (atomic) and the end of the next block tells
+      each bound widget's value the host has not spoken about since (AnnounceToHost), once no
+      host state is being set on any thread (`stateSetLock`, which the audio thread only tries,
+      never waits for) and none waits for the message thread (HostStateHandOff::IsSettled).
+      Telling goes through JUCE's listener locks, which the wrappers take on the audio thread for
+      every automation point; `stateSetLock` is always taken before them.
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
