@@ -15,11 +15,12 @@
 // I/O error handler makes it when the display goes away, while a host thread calls into a live
 // instance; the plug-in's own entry must still serve that call. The plug-in's module and home
 // come from the environment (HOME). With --first-block (Vst3FirstBlock.cpp): a parameter
-// written, and a state restored, from the host's UI thread while the first block that tells the
-// parameters runs, each a few times. With --unload-while-ending (UnloadWhileEnding.cpp): rounds of
-// load, instance, release and unload while the plug-in's disk threads are held late in their
-// ending; every thread of the library must be gone and the library unloaded. Exit status 0 when
-// every step passed, 1 otherwise, 2 on misuse.
+// written, and states restored, from the host's UI thread inside and just after the first blocks,
+// with the transport stopped and playing and the output changes reaching the controller at once or
+// late, each a few times; the host's last word holds. With --unload-while-ending
+// (UnloadWhileEnding.cpp): rounds of load, instance, release and unload while the plug-in's disk
+// threads are held late in their ending; every thread of the library must be gone and the library
+// unloaded. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
 #include <cstring>

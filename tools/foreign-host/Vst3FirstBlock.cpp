@@ -1,11 +1,14 @@
-// The first blocks of a VST3 instance, where the host's own threads meet the plug-in's first
-// telling of its parameters: a write from the host's UI thread, and a restore, made while the
-// block that tells runs. The host hands the plug-in's output changes to its controller after
-// every process call, as VST3 hosts do.
+// The first blocks of a VST3 instance, where the host's own threads meet the plug-in's: writes
+// and restores from the host's UI thread inside and just after a block, the first one and those
+// that follow it, while the host hands the plug-in's output changes to its controller at once,
+// 2 ms or 20 ms after the block, as hosts that move them to a UI timer do. Whatever the order,
+// the controller (what the host shows) and the processor (what plays) end on the host's last
+// word.
 #include "Vst3Instance.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,23 +17,27 @@ namespace foreign_host
 {
 namespace
 {
-/** The host's UI thread and audio thread around an active instance. The audio thread runs the
-    blocks and, after each, hands its output changes to the UI thread and waits until they were
-    applied to the controller. The UI thread (the one that calls run) applies them, writes
-    parameters as hosts write them (to the controller at once, queued for the processor's next
-    block) and restores states. A gate in one of the audio thread's calls out of a running process
-    call (handToUi) gives the UI thread work and holds the process call until the work lets it go.
+using Clock = std::chrono::steady_clock;
 
-    Threads: everything below `lock` is guarded by it; the instance's controller is called on the
-    UI thread only, its processor on the audio thread only. */
-class FirstBlocks
+/** The host's UI thread and audio thread around an active instance. The audio thread runs the
+    blocks and, after each, hands its output changes to the UI thread and waits until the UI
+    thread took them (and, when they are applied at once, applied them). The UI thread (the one
+    that calls run) applies each block's changes to the controller `outputDelay` after the block,
+    in order; it writes parameters as hosts write them (to the controller at once, queued for the
+    processor's next block) and restores states. A gate in one of the audio thread's calls out of
+    a running process call (handToUi) gives the UI thread work and holds the process call until
+    the work lets it go.
+
+    Threads: everything below `lock` is guarded by it; the instance's controller and component
+    are called on the UI thread only, its processor on the audio thread only. */
+class HostThreads
 {
 public:
     using Release = std::function<void()>;
-    using Gates = std::function<void (int block, ChangeList& automation, ChangeList& changes)>;
+    using Gates = std::function<void (int block, ChangeList& automation)>;
 
-    FirstBlocks (Vst3Instance& instanceToRun, bool playingTransport)
-        : instance (instanceToRun), playing (playingTransport) {}
+    HostThreads (Vst3Instance& instanceToRun, bool playingTransport, std::chrono::milliseconds delay)
+        : instance (instanceToRun), playing (playingTransport), outputDelay (delay) {}
 
     /** On the audio thread, from a gate: runs `work` on the UI thread and returns once it called
         its Release (or ended). */
@@ -63,17 +70,21 @@ public:
         queued.emplace_back (id, value);
     }
 
-    /** Runs up to `blocks` blocks; `gates` sets a block's gates on the audio thread before it
-        runs, `enough` (on the UI thread, after a block's changes were applied) may end the run
-        sooner. The run also ends after 30 s, a guard against a hang. */
-    void run (int blocks, const Gates& gates, const std::function<bool()>& enough = {})
+    /** Runs `blocks` blocks; `gates` sets a block's gates on the audio thread before it runs,
+        `afterBlock` runs on the UI thread once a block's changes were handed over (after they
+        were applied when that is at once, before otherwise). Returns once every change was
+        applied; a guard against a hang ends the blocks after 30 s. */
+    void run (int blocks, const Gates& gates, const std::function<void (int)>& afterBlock)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-        std::thread audio ([&] { playBlocks (blocks, gates); });
+        const auto end = Clock::now() + std::chrono::seconds (30);
+        std::thread audio ([&] { playBlocks (blocks, gates, end); });
+        std::unique_lock<std::mutex> held (lock);
 
-        for (std::unique_lock<std::mutex> held (lock);;)
+        for (;;)
         {
-            changed.wait (held, [&] { return uiWork != nullptr || outputs.has_value() || audioDone; });
+            const auto due = late.empty() ? Clock::time_point::max() : late.front().first;
+            changed.wait_until (held, due, [&]
+                                { return uiWork != nullptr || handed.has_value() || (audioDone && late.empty()) || Clock::now() >= due; });
 
             if (uiWork != nullptr)
             {
@@ -82,34 +93,53 @@ public:
                 work();
                 held.lock();
             }
-            else if (outputs.has_value())
+            else if (handed.has_value())
             {
-                const auto told = *outputs;
+                auto [block, told] = std::move (*handed);
+                handed.reset();
                 held.unlock();
 
-                for (const auto& [id, value] : told)
-                {
-                    instance.heard[id] = value;
-                    instance.controller->setParamNormalized (id, value);
-                }
+                if (outputDelay.count() == 0)
+                    apply (told);
+                else
+                    late.emplace_back (Clock::now() + outputDelay, std::move (told));
 
-                const bool stop = (enough != nullptr && enough()) || std::chrono::steady_clock::now() > end;
+                if (afterBlock != nullptr)
+                    afterBlock (block);
+
                 held.lock();
-                outputs.reset();
-                stopping = stop;
+                taken = true;
                 changed.notify_all();
             }
-            else
+            else if (! late.empty() && Clock::now() >= late.front().first)
+            {
+                auto told = std::move (late.front().second);
+                late.pop_front();
+                held.unlock();
+                apply (told);
+                held.lock();
+            }
+            else if (audioDone && late.empty())
             {
                 break;
             }
         }
 
+        held.unlock();
         audio.join();
     }
 
 private:
-    void playBlocks (int blocks, const Gates& gates)
+    void apply (const std::map<Vst::ParamID, double>& told)
+    {
+        for (const auto& [id, value] : told)
+        {
+            instance.heard[id] = value;
+            instance.controller->setParamNormalized (id, value);
+        }
+    }
+
+    void playBlocks (int blocks, const Gates& gates, Clock::time_point end)
     {
         std::vector<float> in[2], out[2];
         float* inPointers[2];
@@ -135,7 +165,7 @@ private:
         auto* notes = new NoteList();
         instance.processor->setProcessing (true);
 
-        for (int block = 0; block < blocks; ++block)
+        for (int block = 0; block < blocks && Clock::now() < end; ++block)
         {
             auto* automation = new ChangeList();
             auto* changes = new ChangeList();
@@ -152,7 +182,7 @@ private:
                 queued.clear();
             }
 
-            gates (block, *automation, *changes);
+            gates (block, *automation);
 
             Vst::ProcessData data;
             data.processMode = Vst::kRealtime;
@@ -174,12 +204,10 @@ private:
             changes->release();
 
             std::unique_lock<std::mutex> held (lock);
-            outputs = std::move (told);
+            handed.emplace (block, std::move (told));
+            taken = false;
             changed.notify_all();
-            changed.wait (held, [&] { return ! outputs.has_value(); });
-
-            if (stopping)
-                break;
+            changed.wait (held, [&] { return taken; });
 
             // The next block comes at the pace of a sound card, roughly.
             held.unlock();
@@ -196,117 +224,151 @@ private:
 
     Vst3Instance& instance;
     const bool playing;
+    const std::chrono::milliseconds outputDelay;
 
     std::mutex lock;
     std::condition_variable changed;
     std::function<void()> uiWork;
-    std::optional<std::map<Vst::ParamID, double>> outputs;
+    std::optional<std::pair<int, std::map<Vst::ParamID, double>>> handed;
+    std::deque<std::pair<Clock::time_point, std::map<Vst::ParamID, double>>> late;
     std::vector<std::pair<Vst::ParamID, double>> queued;
-    bool stopping = false, audioDone = false;
+    bool taken = false, audioDone = false;
 };
 
-/** The host writes the first parameter from its UI thread while the plug-in's first telling of
-    it is on its way: the process call is held where the plug-in adds that parameter's output
-    change, the UI thread writes, and only then does the block end and its changes reach the
-    controller. The host's write wins, in the controller (what the host shows) and in the
-    processor (what plays), with the transport stopped (JUCE's controller passes every value it
-    is given on to the processor) and playing (the processor hears the write with the next
-    block only). */
-bool aWriteWhileTheFirstTellingIsOnItsWayWins (IPluginFactory& factory, bool playing)
+/** The states the host restores: the module's knob as it starts (0.5), and turned down (0). */
+struct States
 {
-    constexpr double written = 0.25;
-    Vst3Instance instance (factory);
+    std::vector<char> start, silent;
+};
+
+/** What the host does, and where: inside a block (its process call held where the plug-in reads
+    the host's changes, the process call going on beside a restore once the plug-in has read the
+    whole state) or just after it (before that block's changes reach the controller when they
+    come late). */
+struct HostWord
+{
+    enum Kind { write, restore, restoreTwice } kind;
+    int block;
+    bool inside;
+
+    std::string describe() const
+    {
+        const char* what = kind == write ? "a write" : kind == restore ? "a restore" : "a restore after activation and one";
+        return std::string (what) + (inside ? " inside block " : " after block ") + std::to_string (block);
+    }
+};
+
+constexpr double written = 0.25;
+
+/** The host's restore as hosts make it: the component's state, then the controller synced. The
+    component's part alone when `release` is given, which lets the held process call go once the
+    plug-in has read the whole state. */
+void restoreOnUi (Vst3Instance& instance, const std::vector<char>& bytes, const HostThreads::Release* release = nullptr)
+{
+    auto* stream = new MemoryStream();
+    stream->bytes = bytes;
+
+    if (release != nullptr)
+        stream->atEnd = *release;
+
+    instance.component->setState (stream);
+    stream->rewind();
+    instance.controller->setComponentState (stream);
+    stream->release();
+}
+
+/** One round of one word on an instance that is not active: the module's starting state
+    restored and the controller synced, activated (the plug-in prepares anew, as after the
+    instance was made), 16 blocks with the host's word among them. The controller and the
+    processor both hold the word's value at the end, once every output change reached the
+    controller. */
+bool theHostsLastWordHolds (Vst3Instance& instance, const States& states, const HostWord& word, bool playing,
+                            std::chrono::milliseconds outputDelay)
+{
     const auto gain = instance.parameterId (0);
-    instance.syncController();
+    restoreOnUi (instance, states.start);
+    instance.heard.clear();
     instance.activate (true);
 
-    FirstBlocks blocks (instance, playing);
-    bool wrote = false;
-    blocks.run (24, [&] (int, ChangeList&, ChangeList& changes)
-    {
-        changes.onAdd = [&] (Vst::ParamID id)
-        {
-            if (id != gain || std::exchange (wrote, true))
-                return;
+    const double expected = word.kind == HostWord::write ? written : 0.0;
 
-            blocks.handToUi ([&] (const FirstBlocks::Release&) { blocks.write (gain, written); });
+    if (word.kind == HostWord::restoreTwice)
+        restoreOnUi (instance, states.start);
+
+    HostThreads threads (instance, playing, outputDelay);
+    bool spoke = false;
+    const auto speak = [&] (const HostThreads::Release* release)
+    {
+        spoke = true;
+
+        if (word.kind == HostWord::write)
+            threads.write (gain, written);
+        else
+            restoreOnUi (instance, states.silent, release);
+    };
+
+    threads.run (16, [&] (int block, ChangeList& automation)
+    {
+        if (block != word.block || ! word.inside)
+            return;
+
+        automation.onRead = [&]
+        {
+            threads.handToUi ([&] (const HostThreads::Release& release) { speak (&release); });
         };
+    },
+    [&] (int block)
+    {
+        if (block == word.block && ! word.inside)
+            speak (nullptr);
     });
 
     const auto shown = instance.controller->getParamNormalized (gain);
     const auto played = instance.processorValueOf (gain);
     instance.activate (false);
-    return step ("vst3", std::string ("a write while the first telling is on its way wins, transport ") + (playing ? "playing" : "stopped"),
-                 wrote && shown == written && played == written,
-                 std::string (wrote ? "" : "no telling of the parameter; ") + "controller " + std::to_string (shown)
-                     + ", processor " + std::to_string (played));
-}
 
-/** The host restores a state (gain 0) from its UI thread while the first block runs: the
-    process call is held where the plug-in reads the host's changes until the plug-in has read
-    the whole state and goes on to set it; the block then runs beside the setting. The plug-in
-    tells the restored value, every time, and the controller and the processor hold it. The host
-    hands the controller the component's state only once the blocks told it (as the checks do):
-    JUCE's controller is also written by the plug-in's own message thread as the state is
-    applied there, and this host's UI thread is not that thread. */
-bool aRestoreDuringTheFirstBlockIsTold (IPluginFactory& factory, const std::vector<char>& silentState)
-{
-    Vst3Instance instance (factory);
-    const auto gain = instance.parameterId (0);
-    instance.syncController();
-    instance.activate (true);
-
-    FirstBlocks blocks (instance, false);
-    bool restored = false;
-    const auto toldTheRestoredValue = [&] { return instance.heard.count (gain) != 0 && instance.heard[gain] == 0.0; };
-    blocks.run (100000, [&] (int block, ChangeList& automation, ChangeList&)
-    {
-        if (block != 0)
-            return;
-
-        automation.onRead = [&]
-        {
-            blocks.handToUi ([&] (const FirstBlocks::Release& release)
-            {
-                auto* stream = new MemoryStream();
-                stream->bytes = silentState;
-                stream->atEnd = release;
-                restored = instance.component->setState (stream) == kResultOk;
-                stream->release();
-            });
-        };
-    }, toldTheRestoredValue);
-
-    const bool told = toldTheRestoredValue();
-    const auto shown = instance.controller->getParamNormalized (gain);
-    const auto played = instance.processorValueOf (gain);
-    instance.activate (false);
-    return step ("vst3", "a restore during the first block is told", restored && told && shown == 0.0 && played == 0.0,
-                 std::string (told ? "told 0" : instance.heard.count (gain) != 0 ? "told " + std::to_string (instance.heard[gain]) : "never told")
-                     + ", controller " + std::to_string (shown) + ", processor " + std::to_string (played));
+    const bool passed = spoke && shown == expected && played == expected;
+    return step ("vst3", word.describe() + " holds, transport " + (playing ? "playing" : "stopped") + ", output changes "
+                     + (outputDelay.count() == 0 ? "at once" : std::to_string (outputDelay.count()) + " ms late"),
+                 passed,
+                 passed ? std::string() : std::string (spoke ? "" : "the host never spoke; ") + "expected " + std::to_string (expected)
+                                              + ", controller " + std::to_string (shown) + ", processor " + std::to_string (played));
 }
 } // namespace
 
 int runVst3FirstBlock (IPluginFactory& factory)
 {
-    // How often each step runs, each time with a fresh instance: the threads meet differently.
-    constexpr int rounds = 4;
+    // How often each case runs, each time with a fresh instance: the threads meet differently.
+    constexpr int rounds = 3;
     bool passed = true;
 
-    std::vector<char> silentState;
+    States states;
     {
         Vst3Instance instance (factory);
         instance.syncController();
+        states.start = instance.saveState();
         passed &= silencedByWritingZero (instance);
-        silentState = instance.saveState();
+        states.silent = instance.saveState();
     }
 
+    const HostWord words[] = {
+        { HostWord::restore, 0, true },       { HostWord::restore, 0, false },     { HostWord::restore, 7, false },
+        { HostWord::restoreTwice, 0, true },  { HostWord::restoreTwice, 0, false },
+        { HostWord::write, 0, true },         { HostWord::write, 0, false },       { HostWord::write, 7, false },
+        { HostWord::write, 8, true },
+    };
+
+    // A fresh instance for each round and transport: making one costs far more than a round.
     for (int round = 0; round < rounds; ++round)
-    {
-        passed &= aWriteWhileTheFirstTellingIsOnItsWayWins (factory, false);
-        passed &= aWriteWhileTheFirstTellingIsOnItsWayWins (factory, true);
-        passed &= aRestoreDuringTheFirstBlockIsTold (factory, silentState);
-    }
+        for (const bool playing : { false, true })
+        {
+            Vst3Instance instance (factory);
+            instance.syncController();
+
+            for (const auto& word : words)
+                for (const int delay : { 0, 2, 20 })
+                    passed &= theHostsLastWordHolds (instance, states, word, playing, std::chrono::milliseconds (delay));
+        }
 
     return passed ? 0 : 1;
 }

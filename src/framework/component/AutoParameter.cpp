@@ -45,6 +45,9 @@ ZTComponent* AutoParameter::GetControl() const noexcept
 
 void AutoParameter::setValue (float newValue)
 {
+    // Whatever the value, the host's word is the newer one.
+    hostMustHear.store (false);
+
     if (newValue == value.load())
         return;
 
@@ -172,8 +175,8 @@ void AutoParameter::takeValueOf (ZTComponent& c)
     const auto v = std::isfinite (normalised) ? (float) juce::jlimit (0.0, 1.0, normalised) : 0.0f;
     const bool changed = v != value.exchange (v);
 
-    // Hosts listening now hear it at once; those that attach to the processor later hear it when
-    // they prepare it (AnnounceToHost).
+    // Hosts listening now hear it at once; those that attach to the processor later and cannot
+    // read it themselves hear it when they prepare it (AnnounceToHost), unless they speak first.
     hostMustHear.store (true);
 
     if (changed)

@@ -18,9 +18,10 @@ class ZTComponent;
     the pending value on the message thread (ApplyPendingValue) and hands it to the widget there.
     The value is also written by the widget side (StoreValue) from a module's thread, hence
     atomic; is-button is read by setValue, hence atomic. The flag that the host has yet to hear a
-    bound widget's value is raised by AttachControl and taken by AnnounceToHost on the host's
-    audio thread, hence atomic. Everything else (binding, names, the widget reference) runs on
-    the message thread.
+    bound widget's value is raised by AttachControl (message thread), dropped by the host's word
+    (setValue, HostSpoke: any thread) and taken by AnnounceToHost on the host's audio thread,
+    hence atomic. Everything else (binding, names, the widget reference) runs on the message
+    thread.
 
     Every parameter carries an id, "p000" for the first place of the processor's list and so on
     (IdForPlace): JUCE's LV2 wrapper names each parameter's URI after it and its VST3 wrapper
@@ -37,7 +38,8 @@ public:
     float getValue() const override                         { return value.load(); }
 
     /** Stores the host's value (snapped to 0 or 1 for a button). On the message thread the widget
-        gets it at once; elsewhere it waits for ApplyPendingValue. */
+        gets it at once; elsewhere it waits for ApplyPendingValue. The host spoke last: the
+        binding's value is not told to it any more (AnnounceToHost). */
     void setValue (float newValue) override;
 
     float getDefaultValue() const override;
@@ -63,15 +65,18 @@ public:
         listeners (the host) when it changed. */
     void AttachControl (ZTComponent* control);
 
-    /** Tells the processor's listeners this parameter's value as it stands now, once per
-        binding; false when there was nothing to tell. A host's wrapper listens only after the
-        processor is made, which is after the module's widgets were bound: the processor calls
-        this from its first block after the host prepared it, once no host state is on its way in.
-        JUCE's VST3 wrapper sends what it hears off the message thread with the block's output
-        changes, and hosts hand those back to the plug-in: told any earlier, the value could be
-        older than a host's write or restore made between preparing and that block. Audio thread
-        (it takes only JUCE's listener locks, as the wrappers' own automation does there). */
+    /** Tells the processor's listeners the bound widget's value, once per binding, unless the
+        host has spoken about this parameter since (a write or a restore: the host knows that
+        value, and a telling could only reach it after its word); false when there was nothing to
+        tell. For a host's wrapper that began listening after the widgets were bound and cannot
+        read the values itself (LV2): the processor calls it from its first block after the host
+        prepared it. Audio thread (it takes only JUCE's listener locks, as the wrappers' own
+        automation does there). */
     bool AnnounceToHost();
+
+    /** The host has given this parameter's value (a restored state): what the binding had yet to
+        tell it is not told. Any thread. */
+    void HostSpoke() noexcept                               { hostMustHear.store (false); }
 
     /** Hands a value the host set off the message thread to the bound widget, once; false when
         nothing was pending. Message thread. */

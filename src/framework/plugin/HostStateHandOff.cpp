@@ -10,16 +10,38 @@ HostStateHandOff::~HostStateHandOff()
     cancelPendingUpdate();
 }
 
-void HostStateHandOff::Post (const void* data, size_t size)
+juce::uint64 HostStateHandOff::Post (const void* data, size_t size)
 {
+    juce::uint64 number = 0;
+
     {
         const juce::ScopedLock sl (lock);
         pending.replaceAll (data, size);
         hasPending = true;
-        ++posted;
+        number = ++posted;
     }
 
     triggerAsyncUpdate();
+    return number;
+}
+
+bool HostStateHandOff::WaitUntilSettled (juce::uint64 block, int milliseconds)
+{
+    jassert (! juce::MessageManager::existsAndIsCurrentThread());
+    std::unique_lock<std::mutex> held (settledLock);
+    return settledChanged.wait_for (held, std::chrono::milliseconds (milliseconds), [&] { return settled.load() >= block; });
+}
+
+void HostStateHandOff::markSettled (juce::uint64 block)
+{
+    {
+        const std::lock_guard<std::mutex> held (settledLock);
+
+        if (settled.load() < block)
+            settled.store (block);
+    }
+
+    settledChanged.notify_all();
 }
 
 bool HostStateHandOff::GetPending (juce::MemoryBlock& destination) const
@@ -38,7 +60,7 @@ void HostStateHandOff::Cancel()
     const juce::ScopedLock sl (lock);
     pending.reset();
     hasPending = false;
-    settled.store (posted.load());
+    markSettled (posted.load());
 }
 
 void HostStateHandOff::handleAsyncUpdate()
@@ -61,7 +83,5 @@ void HostStateHandOff::handleAsyncUpdate()
 
     // A block handed in while this one was applied keeps the hand-off unsettled.
     const juce::ScopedLock sl (lock);
-
-    if (settled.load() < taken)
-        settled.store (taken);
+    markSettled (taken);
 }

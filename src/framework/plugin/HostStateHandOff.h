@@ -3,7 +3,9 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 /** Carries a host's saved-state block from the host's thread to the message thread. Hosts may
     call the state functions on any thread, but the state lives in objects of the message thread:
@@ -11,10 +13,15 @@
     the newest block winning. Until then the host gets that block back when it asks for the state,
     so a save that follows a restore never hands back the state the restore replaced.
 
+    A thread that handed a block in may wait until it was applied (WaitUntilSettled), as a host's
+    restore does: the host goes on to read the restored values as soon as its call returns.
+
     Threads: Post, GetPending, Cancel and IsSettled on any thread (IsSettled also on the audio
-    thread: it takes no lock); `apply` runs on the message thread. The pending block is guarded by
-    `lock`, which is never held while the block is applied. The two counters are atomic: `posted`
-    counts the blocks handed in, `settled` the last of them that was applied or forgotten. */
+    thread: it takes no lock), WaitUntilSettled on any but the message thread; `apply` runs on the
+    message thread, which never waits here. The pending block is guarded by `lock`, which is never
+    held while the block is applied. The two counters are atomic: `posted` counts the blocks
+    handed in, `settled` the last of them that was applied or forgotten; `settledLock` and
+    `settledChanged` only wake the waiters when `settled` moves. */
 class HostStateHandOff : private juce::AsyncUpdater
 {
 public:
@@ -23,8 +30,14 @@ public:
     explicit HostStateHandOff (Apply applyOnMessageThread);
     ~HostStateHandOff() override;
 
-    /** Keeps a copy of the bytes for the message thread, replacing an older pending block. */
-    void Post (const void* data, size_t size);
+    /** Keeps a copy of the bytes for the message thread, replacing an older pending block; the
+        block's number, for WaitUntilSettled. */
+    juce::uint64 Post (const void* data, size_t size);
+
+    /** Waits until the block of that number (or a newer one) was applied or forgotten, at most
+        that long; false when it was not by then (it is still applied when the message thread
+        comes to it). Never on the message thread. */
+    bool WaitUntilSettled (juce::uint64 block, int milliseconds);
 
     /** Copies the pending block into `destination`; false, leaving it alone, when none waits. */
     bool GetPending (juce::MemoryBlock& destination) const;
@@ -38,12 +51,15 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void markSettled (juce::uint64 block);
 
     Apply apply;
     juce::CriticalSection lock;
     juce::MemoryBlock pending;
     bool hasPending = false;
     std::atomic<juce::uint64> posted { 0 }, settled { 0 };
+    std::mutex settledLock;
+    std::condition_variable settledChanged;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostStateHandOff)
 };

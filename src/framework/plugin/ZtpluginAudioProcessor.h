@@ -40,27 +40,35 @@ class ZTModule;
     - The host's audio thread runs processBlock: the block itself (renderBlock), then the telling
       of the parameters' values (tellHostParameters). For the whole of renderBlock it holds the
       host table's lock, and around the module run the processor's own lock (the
-      juce::CriticalSection base); always in that order. The telling holds neither. The loader raises the host table's busy flag under the host lock before it
-      touches the module, so no block runs into a module being started or freed.
+      juce::CriticalSection base); always in that order. The telling holds neither. The loader
+      raises the host table's busy flag under the host lock before it touches the module, so no
+      block runs into a module being started or freed.
     - prepareToPlay and both oversampling setters take only the processor's lock; the module may
       call SetModuleOversampling from the audio thread inside a block (the lock is re-entrant).
-      prepareToPlay raises a flag (atomic) for the host's wrapper to hear the parameters' values
-      (AutoParameter::AnnounceToHost), and so does every state set or applied: the end of a
-      block, on the audio thread, tells them once no host state is being set on any thread
-      (`stateSetLock`, which the audio thread only tries, never waits for) and none waits for
-      the message thread (HostStateHandOff::IsSettled). The values are read at the block's end,
-      after the host's writes of that block; for a few blocks after, what a parameter holds is
-      compared with what was told, and told again when a host's write overtook the telling on
-      its way (its output change reaching the host's controller after the write). The told
-      values and the count of blocks left are the audio thread's (prepareToPlay sizes them while
-      no block runs). Telling goes through JUCE's listener locks, which the wrappers take on the
-      audio thread for every automation point; `stateSetLock` is always taken before them.
+    - The host hears a value from the side that changed it, when it changed: the plug-in tells
+      what a widget, a preset or a module's load set (through JUCE's listeners), and a host's
+      write is never told back. A VST3 host reads the values from its controller, which JUCE
+      fills from the processor whenever the host syncs it with the component (after making an
+      instance and after every restore; JUCE's wrapper drops what it hears while a state is
+      being set), so no block tells it anything: an output change can reach a host's controller
+      after the host's own later word, and JUCE's wrapper reads its unguarded "setting a state"
+      flag when told off the message thread. A host of another format (LV2) keeps a restored
+      state as bytes and hears its values as the widgets take them, and cannot read the module's
+      first values: prepareToPlay raises a flag (atomic) and the end of the next block tells
+      each bound widget's value the host has not spoken about since (AnnounceToHost), once no
+      host state is being set on any thread (`stateSetLock`, which the audio thread only tries,
+      never waits for) and none waits for the message thread (HostStateHandOff::IsSettled).
+      Telling goes through JUCE's listener locks, which the wrappers take on the audio thread for
+      every automation point; `stateSetLock` is always taken before them.
     - The factors, the filter sections and the module's rate change only under the processor's
       lock; the block context in the core's audio state is written by the audio thread, and by
       prepareToPlay while no block runs.
     - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue).
     - The host's state calls may come from any thread; HostStateHandOff brings them to the
-      message thread, where the state tree lives.
+      message thread, where the state tree lives, and a restore returns once it was applied
+      there (within a bound), so a host that syncs its controller right after reads the
+      restored values, and the widgets' pushes meanwhile fall inside the wrapper's own "setting
+      a state" window.
     - Hosts create and delete the instance and ask for its programs on threads of their own:
       createPluginFilter, the destructor and the program queries hold the message thread
       (MessageThreadHold) while they touch its objects.
@@ -263,14 +271,10 @@ private:
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
 
-    /** At a block's end: tells the host the parameters' values when they are due and no host
-        state is on its way in, and afterwards tells again a value a host's write changed while
-        the telling was on its way (see the thread notes). Audio thread. */
+    /** At a block's end: tells the host the bound widgets' values it has yet to hear, when they
+        are due and no host state is on its way in (see the thread notes). Audio thread. */
     void tellHostParameters() noexcept;
 
-    /** Blocks after a telling in which a changed value is told again: a host's write reaches the
-        processor with the next block's changes, or at once through the host's controller. */
-    static constexpr int watchBlocksAfterTelling = 8;
     PresetService* getPresetService() const noexcept;
 
     /** Builds the preset lists from a finished scan, so the program count a host reads right
@@ -308,10 +312,8 @@ private:
     std::mutex stateSetLock;
     std::atomic<bool> hostMustHearValues { false };
 
-    /** The audio thread's: the value last told for each parameter (NaN: never told), and the
-        blocks left in which a changed one is told again. */
-    std::vector<float> toldValues;
-    int watchBlocksLeft = 0;
+    /** How long a host's thread waits for the message thread to apply its state. */
+    static constexpr int stateApplyWaitMilliseconds = 5000;
 
     /** The core's host table, published once it exists; the audio thread reads it. */
     std::atomic<ModuleHost*> hostTable { nullptr };

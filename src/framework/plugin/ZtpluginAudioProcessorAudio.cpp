@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace ZtpluginAudioProcessorAudio
 {
@@ -105,68 +104,28 @@ void ZtpluginAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
     UpdateBusLayout();
 
     // The module's widgets were bound while the processor was made, before the host's wrapper
-    // listened to it; every wrapper listens once it prepares. The values are told at the end of
-    // the next block, after what the host wrote or restored in between. The told values are
-    // kept across preparations: a parameter told once is told again.
-    if (toldValues.size() != (size_t) getParameters().size())
-        toldValues.assign ((size_t) getParameters().size(), std::numeric_limits<float>::quiet_NaN());
-
-    watchBlocksLeft = 0;
-    hostMustHearValues.store (true);
+    // listened to it. A wrapper whose host cannot read the values itself hears them at the end
+    // of the next block (tellHostParameters), each unless the host spoke about it first.
+    hostMustHearValues.store (wrapperType != wrapperType_VST3);
 }
 
 void ZtpluginAudioProcessor::tellHostParameters() noexcept
 {
-    const bool due = hostMustHearValues.load();
-
-    if (! due && watchBlocksLeft == 0)
+    if (! hostMustHearValues.load())
         return;
 
     // A state being set on any thread, or handed to the message thread and not applied yet:
-    // nothing is told, and what is due stays due.
+    // nothing is told, and what is due stays due (a restore drops it, see setStateInformation).
     std::unique_lock<std::mutex> noStateBeingSet (stateSetLock, std::try_to_lock);
 
     if (! noStateBeingSet.owns_lock() || (stateHandOff != nullptr && ! stateHandOff->IsSettled()))
         return;
 
-    const auto& parameters = getParameters();
-    const auto count = juce::jmin ((size_t) parameters.size(), toldValues.size());
+    hostMustHearValues.store (false);
 
-    if (due)
-    {
-        hostMustHearValues.store (false);
-        watchBlocksLeft = watchBlocksAfterTelling;
-    }
-    else
-    {
-        --watchBlocksLeft;
-    }
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        auto* parameter = dynamic_cast<AutoParameter*> (parameters.getUnchecked ((int) i));
-
-        if (parameter == nullptr)
-            continue;
-
-        // Read before it is told: a value that changes meanwhile differs from the one kept and
-        // is told again in the next block.
-        const auto value = parameter->getValue();
-        auto& told = toldValues[i];
-
-        // A bound widget's first telling; then, when due, every parameter told before (JUCE's
-        // VST3 wrapper drops what it hears while its own "setting a state" flag is up); while
-        // watching, only one whose value moved since it was told: a host's write that reached
-        // the processor after the telling was read, which the host's controller would otherwise
-        // lose to that telling's output change.
-        if (due && parameter->AnnounceToHost())
-            told = value;
-        else if (! std::isnan (told) && (due || value != told))
-        {
-            parameter->sendValueChangedMessageToListeners (value);
-            told = value;
-        }
-    }
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            automatable->AnnounceToHost();
 }
 
 void ZtpluginAudioProcessor::UpdateBusLayout()

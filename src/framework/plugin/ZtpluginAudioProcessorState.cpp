@@ -3,6 +3,7 @@
 #include "framework/plugin/ZtpluginAudioProcessor.h"
 
 #include "catalog/CatalogCacheFormat.h"
+#include "framework/component/AutoParameter.h"
 #include "framework/component/PresetService.h"
 #include "framework/host/ModuleState.h"
 #include "framework/plugin/HostStateBound.h"
@@ -199,9 +200,6 @@ void ZtpluginAudioProcessor::applyStateLocked (const void* data, size_t size)
 {
     if (stateTree != nullptr)
         ApplyStateTree (ReadStateBlock (data, size));
-
-    // The first block that finds the lock free tells the host what the state left.
-    hostMustHearValues.store (true);
 }
 
 void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
@@ -234,29 +232,46 @@ void ZtpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination
 void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto size = data != nullptr && sizeInBytes > 0 ? (size_t) sizeInBytes : size_t { 0 };
+    juce::uint64 handedOver = 0;
 
-    // Host wrappers mark their own "setting a state" around this call, and JUCE's VST3 wrapper
-    // reads that flag unguarded whenever a parameter tells its listeners: while a state is being
-    // set here, on any thread, no block tells the host anything (the audio thread only tries the
-    // lock), and once it is done the values are told again, whatever became of the block.
-    const std::lock_guard<std::mutex> settingState (stateSetLock);
-    hostMustHearValues.store (true);
-
-    // Neither copied for the message thread nor decoded: the instance keeps the state it has.
-    if (stateHandOff == nullptr || ! olvane::plugin::AcceptHostStateSize (size, "ZtpluginAudioProcessor::setStateInformation"))
-        return;
-
-    // Applied on the message thread's next turn; the hand-off stays unsettled until then, which
-    // holds the telling back too.
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
-        stateHandOff->Post (data, size);
-        return;
+        // While a state is being set here, on any thread, no block tells the host anything (the
+        // audio thread only tries the lock).
+        const std::lock_guard<std::mutex> settingState (stateSetLock);
+
+        // Neither copied for the message thread nor decoded: the instance keeps the state it has.
+        if (stateHandOff == nullptr || ! olvane::plugin::AcceptHostStateSize (size, "ZtpluginAudioProcessor::setStateInformation"))
+            return;
+
+        // The host has spoken about every value: what the module's load had yet to tell it is not
+        // told over the state.
+        for (auto* parameter : getParameters())
+            if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+                automatable->HostSpoke();
+
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // An older block handed in on another thread is forgotten: this one is newer.
+            stateHandOff->Cancel();
+            applyStateLocked (data, size);
+            return;
+        }
+
+        handedOver = stateHandOff->Post (data, size);
     }
 
-    // An older block handed in on another thread is forgotten: this one is newer.
-    stateHandOff->Cancel();
-    applyStateLocked (data, size);
+    // Applied on the message thread's next turn; the hand-off stays unsettled until then, which
+    // holds the telling back too. The host's call returns once it was applied: a VST3 host syncs
+    // its controller with the processor's values right after, and the host wrapper's own
+    // "setting a state" window (which JUCE's VST3 wrapper opens around this call) still covers
+    // the widgets telling their restored values. A thread that holds the message thread already
+    // cannot wait for it.
+    if (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+        return;
+
+    if (! stateHandOff->WaitUntilSettled (handedOver, stateApplyWaitMilliseconds))
+        juce::Logger::writeToLog ("ZtpluginAudioProcessor::setStateInformation - the message thread did not apply the state within "
+                                  + juce::String (stateApplyWaitMilliseconds) + " ms; it applies it when it comes to it");
 }
 
 //==============================================================================
