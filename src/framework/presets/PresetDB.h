@@ -56,7 +56,12 @@ class PresetDiskWorker;
       the same folder from their own memory: every write of a collection or the favourites file
       takes the folder's file lock (FolderWriteLock) on its disk thread, reads the file, and
       merges when another copy wrote it since this database last read or wrote it
-      (`favouritesOnDisk`, `collectionsOnDisk`), so no copy's changes replace another's.
+      (`favouritesOnDisk`, `collectionsOnDisk`), so no copy's changes replace another's. The
+      lock is taken before the write's turn (PresetWriteOrder::ReplaceInTurnLocked), in tries
+      bounded by lockWaitMs; a write whose lock stays elsewhere writes nothing, ends its disk
+      call in time (the folder is not stalled: other calls there go on) and is tried again on
+      the "Preset Saver" thread with the lists and trees as they are then, until the lock is
+      taken or the database ends.
     - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
       disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
       the first such save (a database that never saves starts no thread). The destructor marks
@@ -226,7 +231,8 @@ public:
     bool GetFavorite (int index, PresetInfo& out) const;
 
     /** Marks or unmarks a preset of the database; the list stays in natural name order, is saved
-        and "pdb_update_everything" sent. An id not in the database changes nothing. */
+        on the saving thread (the caller never waits for the file or its folder's lock) and
+        "pdb_update_everything" sent. An id not in the database changes nothing. */
     void SetFavorite (const juce::String& presetID, bool favorite);
 
     int GetNumRecents() const;
@@ -494,7 +500,13 @@ private:
     /** The favourites file's bytes for the lists, and the ids written. */
     juce::MemoryBlock favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
                                            juce::StringArray& storedFavourites, juce::StringArray& storedRecents);
-    void saveFavouritesFile();
+    /** True when another copy held the folder's lock until the write's deadline: the file was
+        not written, and is to be tried again. */
+    bool saveFavouritesFile();
+
+    /** How long a write waits for the folder's lock (FolderWriteLock): half the disk call's
+        bound, so a lock held elsewhere ends the call in time and marks no folder stalled. */
+    int lockWaitMs() const;
 
     /** Reads the file's lists (missing: no bytes) and merges them in, in one locked step, with the
         changes made in memory since base (favouritesOnDisk unless given); dropped when the folder

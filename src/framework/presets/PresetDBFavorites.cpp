@@ -48,7 +48,9 @@ void PresetDB::SetFavorite (const juce::String& presetID, bool favorite)
                    { return a.name.compareNatural (b.name) < 0; });
     }
 
-    Save (false, true);
+    // Written off the caller's thread: a folder another copy keeps locked holds the write, never
+    // the click.
+    saveSoon (false, true);
     sendActionMessage (Events::pdbUpdateEverything);
 }
 

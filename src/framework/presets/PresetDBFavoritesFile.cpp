@@ -6,6 +6,7 @@
 #include "framework/presets/PresetWriteOrder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace olvane::presets;
@@ -86,9 +87,17 @@ juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueT
                 entries.push_back (o);
         }
 
+        const auto isRecents = juce::String (list.node) == "RecentPresets";
+
         for (const auto& d : diskList)
         {
             const auto id = d.getProperty (list.key).toString();
+
+            // A preset both copies played keeps the later time, whichever copy played it then.
+            if (isRecents && listed.contains (id))
+                for (auto& e : entries)
+                    if (e.getProperty (list.key).toString() == id && listsEntryTime (d) > listsEntryTime (e))
+                        e.setProperty ("timeUsed", juce::Time (listsEntryTime (d)).toISO8601 (false), nullptr);
 
             if (id.isEmpty() || base.contains (id) || listed.contains (id))
                 continue;
@@ -103,7 +112,7 @@ juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueT
             entries.push_back (entry);
         }
 
-        if (juce::String (list.node) == "RecentPresets")
+        if (isRecents)
         {
             std::stable_sort (entries.begin(), entries.end(), [] (const juce::ValueTree& a, const juce::ValueTree& b)
                               { return listsEntryTime (a) > listsEntryTime (b); });
@@ -236,7 +245,7 @@ juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& 
     return listsFileBytes (root);
 }
 
-void PresetDB::saveFavouritesFile()
+bool PresetDB::saveFavouritesFile()
 {
     std::shared_ptr<PresetWriteOrder::Ticket> ticket;
     juce::Array<PresetInfo> favourites;
@@ -265,25 +274,23 @@ void PresetDB::saveFavouritesFile()
     {
         // Lists that do not come from the file would write it empty.
         juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " was never read; it is kept as it is");
-        return;
+        return false;
     }
 
     ListsOnDisk written;
     const auto ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, written.storedFavourites,
                                                                                       written.storedRecents));
 
-    struct Outcome { juce::MemoryBlock merged; bool done = false, wasMerged = false; };
+    struct Outcome { juce::MemoryBlock merged; PresetWriteOrder::Locked result = PresetWriteOrder::Locked::notWritten; bool wasMerged = false; };
     auto outcome = std::make_shared<Outcome>();
+    const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
 
-    const auto finished = onDisk ([ticket, file, folder, ours, base, outcome] (const DiskHook& reach)
+    const auto finished = onDisk ([ticket, file, folder, ours, base, outcome, lockDeadline] (const DiskHook& reach)
     {
-        // The folder's lock is taken in the write's turn and held until the file is replaced:
-        // another copy's write lands wholly before the read or after the write.
-        std::unique_ptr<FolderWriteLock> held;
-
-        outcome->done = PresetWriteOrder::ReplaceInTurn (*ticket, file, [&]() -> const juce::MemoryBlock*
+        // The folder's lock is taken before the write's turn and held until the file is
+        // replaced: another copy's write lands wholly before the read or after the write.
+        outcome->result = PresetWriteOrder::ReplaceInTurnLocked (*ticket, file, folder, lockDeadline, [&]() -> const juce::MemoryBlock*
         {
-            held = std::make_unique<FolderWriteLock> (folder);
             juce::MemoryBlock disk;
 
             // Written by another copy since this database read or wrote it: merged, never replaced.
@@ -303,13 +310,19 @@ void PresetDB::saveFavouritesFile()
     {
         PresetWriteOrder::Abandon (*ticket);
         juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
-        return;
+        return false;
     }
 
-    if (! outcome->done)
+    if (outcome->result == PresetWriteOrder::Locked::lockBusy)
+    {
+        juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " waits: another copy holds the folder's lock");
+        return true;
+    }
+
+    if (outcome->result != PresetWriteOrder::Locked::written)
     {
         juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
-        return;
+        return false;
     }
 
     written.favourites = idsOf (favourites);
@@ -320,7 +333,7 @@ void PresetDB::saveFavouritesFile()
     if (outcome->wasMerged)
     {
         mergeFavouritesFile (&outcome->merged, generation, &written);
-        return;
+        return false;
     }
 
     written.digest = PresetWriteOrder::Digest (*ours);
@@ -331,6 +344,8 @@ void PresetDB::saveFavouritesFile()
         favouritesOnDisk = written;
         ++favouritesWrites;
     }
+
+    return false;
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -291,6 +292,8 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     juce::Logger::writeToLog ("PresetDB::Save : saveCollections = " + storageBoolText (saveCollections)
                               + " saveRecentsAndFavs = " + storageBoolText (saveRecentsAndFavs));
 
+    bool collectionsWait = false;
+
     // Snapshots are taken under the database lock and written after it, with no lock held over
     // the disk: each snapshot's ticket takes its turn with it, so a write slower than a later
     // snapshot's is dropped rather than landing over it (PresetWriteOrder).
@@ -305,7 +308,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
             juce::File file;
             juce::MemoryBlock bytes;
             juce::uint64 digest = 0, baseDigest = 0;
-            bool onlyIfAbsent = false, done = false, skipped = false, merged = false;
+            bool onlyIfAbsent = false, done = false, skipped = false, merged = false, lockBusy = false;
             PresetCollection ours;
             juce::ValueTree base;
             juce::MemoryBlock mergedBytes;
@@ -349,7 +352,8 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
 
         // On a disk thread: a stalled folder holds neither the caller nor the database's end.
-        const auto finished = onDisk ([writes, ticket, treeOf] (const DiskHook& reach)
+        const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
+        const auto finished = onDisk ([writes, ticket, treeOf, lockDeadline] (const DiskHook& reach)
         {
             for (auto& w : *writes)
             {
@@ -376,14 +380,13 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     }
                 }
 
-                // The folder's lock is taken in the write's turn and held until the file is
+                // The folder's lock is taken before the write's turn and held until the file is
                 // replaced; a file another copy wrote since this database read or wrote it gets
-                // our changes merged into it, never our whole tree over it.
-                std::unique_ptr<FolderWriteLock> held;
-
-                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, [&w, &held, &treeOf]() -> const juce::MemoryBlock*
+                // our changes merged into it, never our whole tree over it. One deadline for the
+                // job's every lock: another copy's lock holds it no longer than that.
+                const auto result = PresetWriteOrder::ReplaceInTurnLocked (*ticket, w.file, w.file.getParentDirectory(), lockDeadline,
+                                                                           [&w, &treeOf]() -> const juce::MemoryBlock*
                 {
-                    held = std::make_unique<FolderWriteLock> (w.file.getParentDirectory());
                     juce::MemoryBlock disk;
 
                     if (! ReadWholeFile (w.file, disk) || PresetWriteOrder::Digest (disk) == w.baseDigest)
@@ -401,6 +404,9 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     w.merged = true;
                     return &w.mergedBytes;
                 }, reach, &w.skipped);
+
+                w.done = result == PresetWriteOrder::Locked::written;
+                w.lockBusy = result == PresetWriteOrder::Locked::lockBusy;
             }
         });
 
@@ -420,8 +426,15 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
 
             for (const auto& w : *writes)
             {
-                if (! w.done && ! w.skipped)
+                if (w.lockBusy)
+                {
+                    juce::Logger::writeToLog ("PresetDB::Save() - " + w.file.getFullPathName() + " waits: another copy holds the folder's lock");
+                    collectionsWait = true;
+                }
+                else if (! w.done && ! w.skipped)
+                {
                     juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
+                }
 
                 if (w.merged)
                     landed.push_back ({ w.file.getFullPathName(), treeOf (w.mergedBytes), treeOf (w.bytes), PresetWriteOrder::Digest (w.mergedBytes) });
@@ -448,10 +461,20 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
     }
 
-    if (saveRecentsAndFavs)
-        saveFavouritesFile();
+    const auto favouritesWait = saveRecentsAndFavs && saveFavouritesFile();
+
+    // A file another copy keeps locked is written once it lets go: the save is tried again on the
+    // saving thread, each time with the lists and trees as they are then, until the lock is taken
+    // or the database ends. Nothing else waits for it.
+    if ((collectionsWait || favouritesWait) && ! ending)
+        saveSoon (collectionsWait, favouritesWait);
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+int PresetDB::lockWaitMs() const
+{
+    return (ending ? scannerGraceMs.load() : diskTimeoutMs.load()) / 2;
 }
 
 bool PresetDB::mayReplace (const juce::String& path) const
