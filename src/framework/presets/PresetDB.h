@@ -500,9 +500,35 @@ private:
     /** The favourites file's bytes for the lists, and the ids written. */
     juce::MemoryBlock favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
                                            juce::StringArray& storedFavourites, juce::StringArray& storedRecents);
-    /** True when another copy held the folder's lock until the write's deadline: the file was
-        not written, and is to be tried again. */
+    /** One snapshot of the lists as the favourites file's bytes, with what its write needs: the
+        write's ticket, the folder (and its generation) the lists belong to, the file as this
+        database last knew it (base) and what the write stores (written). The saving thread
+        alone changes one once it was handed over. */
+    struct FavouritesWrite
+    {
+        std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+        juce::uint32 generation = 0;
+        juce::File folder;
+        std::shared_ptr<const ListsOnDisk> base;
+        std::shared_ptr<const juce::MemoryBlock> ours;
+        ListsOnDisk written;
+    };
+
+    /** The lists' snapshot for the favourites file, made on the calling thread (its look-ups
+        are bounded disk calls); none when the file was never read. */
+    std::shared_ptr<FavouritesWrite> prepareFavouritesWrite();
+
+    /** Writes a snapshot, merged with what another copy wrote there since. True when another
+        copy held the folder's lock until the write's deadline: nothing was written, and the
+        write is to be tried again. */
+    bool writeFavourites (const FavouritesWrite& write);
+
+    /** prepareFavouritesWrite, then writeFavourites. */
     bool saveFavouritesFile();
+
+    /** Hands a snapshot to the saving thread: the caller waits for neither the file nor its
+        folder's lock, and a switch of folders meanwhile leaves it bound for its own folder. */
+    void saveFavouritesSoon (std::shared_ptr<FavouritesWrite> write);
 
     /** How long a write waits for the folder's lock (FolderWriteLock): half the disk call's
         bound, so a lock held elsewhere ends the call in time and marks no folder stalled. */
@@ -546,6 +572,7 @@ private:
     std::mutex pendingSaveLock;
     std::condition_variable pendingSaveDone;
     bool pendingCollections = false, pendingFavourites = false, saveJobQueued = false;   // pendingSaveLock
+    std::vector<std::shared_ptr<FavouritesWrite>> pendingFavouriteWrites;                 // pendingSaveLock
 
     // What a load given up on left unread (lock): see the class notes.
     bool collectionFilesUnlisted = false, favouritesUnread = false;

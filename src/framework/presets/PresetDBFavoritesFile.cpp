@@ -245,13 +245,11 @@ juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& 
     return listsFileBytes (root);
 }
 
-bool PresetDB::saveFavouritesFile()
+std::shared_ptr<PresetDB::FavouritesWrite> PresetDB::prepareFavouritesWrite()
 {
-    std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+    auto w = std::make_shared<FavouritesWrite>();
     juce::Array<PresetInfo> favourites;
     juce::Array<RecentPreset> recents;
-    juce::uint32 generation = 0;
-    juce::File folder;
     bool unread = false;
     auto base = std::make_shared<ListsOnDisk>();
 
@@ -259,33 +257,47 @@ bool PresetDB::saveFavouritesFile()
     // comes wholly before or after.
     {
         const juce::ScopedLock sl (lock);
-        ticket = std::make_shared<PresetWriteOrder::Ticket>();
+        w->ticket = std::make_shared<PresetWriteOrder::Ticket>();
         favourites = favoritePresets;
         recents = recentPresets;
-        generation = folderGeneration;
-        folder = juce::File (GetUserPresetFolder());
+        w->generation = folderGeneration;
+        w->folder = juce::File (GetUserPresetFolder());
         unread = favouritesUnread;
         *base = favouritesOnDisk;
     }
 
-    const auto file = folder.getChildFile (listsFileName);
-
     if (unread)
     {
         // Lists that do not come from the file would write it empty.
-        juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " was never read; it is kept as it is");
-        return false;
+        juce::Logger::writeToLog ("PresetDB::Save() - " + w->folder.getChildFile (listsFileName).getFullPathName()
+                                  + " was never read; it is kept as it is");
+        return {};
     }
 
-    ListsOnDisk written;
-    const auto ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, written.storedFavourites,
-                                                                                      written.storedRecents));
+    w->base = base;
+    w->ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, w->written.storedFavourites,
+                                                                              w->written.storedRecents));
+    w->written.favourites = idsOf (favourites);
+    w->written.recents = idsOf (recents);
+    w->written.known = true;
+    return w;
+}
 
+bool PresetDB::saveFavouritesFile()
+{
+    const auto w = prepareFavouritesWrite();
+    return w != nullptr && writeFavourites (*w);
+}
+
+bool PresetDB::writeFavourites (const FavouritesWrite& w)
+{
+    const auto file = w.folder.getChildFile (listsFileName);
     struct Outcome { juce::MemoryBlock merged; PresetWriteOrder::Locked result = PresetWriteOrder::Locked::notWritten; bool wasMerged = false; };
     auto outcome = std::make_shared<Outcome>();
     const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
 
-    const auto finished = onDisk ([ticket, file, folder, ours, base, outcome, lockDeadline] (const DiskHook& reach)
+    const auto finished = onDisk ([ticket = w.ticket, file, folder = w.folder, ours = w.ours, base = w.base, outcome, lockDeadline]
+                                  (const DiskHook& reach)
     {
         // The folder's lock is taken before the write's turn and held until the file is
         // replaced: another copy's write lands wholly before the read or after the write.
@@ -308,7 +320,7 @@ bool PresetDB::saveFavouritesFile()
 
     if (! finished)
     {
-        PresetWriteOrder::Abandon (*ticket);
+        PresetWriteOrder::Abandon (*w.ticket);
         juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
         return false;
     }
@@ -325,21 +337,19 @@ bool PresetDB::saveFavouritesFile()
         return false;
     }
 
-    written.favourites = idsOf (favourites);
-    written.recents = idsOf (recents);
-    written.known = true;
+    auto written = w.written;
 
     // What another copy added comes into the lists too, with the changes made since the snapshot.
     if (outcome->wasMerged)
     {
-        mergeFavouritesFile (&outcome->merged, generation, &written);
+        mergeFavouritesFile (&outcome->merged, w.generation, &written);
         return false;
     }
 
-    written.digest = PresetWriteOrder::Digest (*ours);
+    written.digest = PresetWriteOrder::Digest (*w.ours);
     const juce::ScopedLock sl (lock);
 
-    if (generation == folderGeneration)
+    if (w.generation == folderGeneration)
     {
         favouritesOnDisk = written;
         ++favouritesWrites;

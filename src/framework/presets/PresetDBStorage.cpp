@@ -4,6 +4,7 @@
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -583,13 +584,15 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
         for (;;)
         {
             bool collectionsNow = false, favouritesNow = false;
+            std::vector<std::shared_ptr<FavouritesWrite>> writesNow;
 
             {
                 const std::lock_guard<std::mutex> guard (pendingSaveLock);
                 collectionsNow = std::exchange (pendingCollections, false);
                 favouritesNow = std::exchange (pendingFavourites, false);
+                writesNow.swap (pendingFavouriteWrites);
 
-                if (! collectionsNow && ! favouritesNow)
+                if (! collectionsNow && ! favouritesNow && writesNow.empty())
                 {
                     saveJobQueued = false;
                     pendingSaveDone.notify_all();
@@ -597,9 +600,61 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
                 }
             }
 
-            Save (collectionsNow, favouritesNow);
+            if (collectionsNow || favouritesNow)
+                Save (collectionsNow, favouritesNow);
+
+            // A snapshot of the folder still in use is taken again here, in turn with this
+            // thread's other writes: one taken before them would take this database's own
+            // writes since for another copy's. One of a folder no longer in use is written as
+            // it is, to its own folder.
+            for (auto& write : writesNow)
+            {
+                bool sameFolder = false;
+
+                {
+                    const juce::ScopedLock sl (lock);
+                    sameFolder = write->generation == folderGeneration;
+                }
+
+                if (sameFolder && favouritesNow)
+                    continue;
+
+                if (! (sameFolder ? saveFavouritesFile() : writeFavourites (*write)) || ending)
+                    continue;
+
+                // The lock was held elsewhere: tried again.
+                if (sameFolder)
+                {
+                    saveSoon (false, true);
+                }
+                else
+                {
+                    write->ticket = std::make_shared<PresetWriteOrder::Ticket>();
+                    const std::lock_guard<std::mutex> guard (pendingSaveLock);
+                    pendingFavouriteWrites.push_back (write);
+                }
+            }
         }
     });
+}
+
+void PresetDB::saveFavouritesSoon (std::shared_ptr<FavouritesWrite> write)
+{
+    if (write == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (pendingSaveLock);
+
+        // A newer snapshot of the same folder's lists stands for an older one.
+        pendingFavouriteWrites.erase (std::remove_if (pendingFavouriteWrites.begin(), pendingFavouriteWrites.end(),
+                                                      [&write] (const auto& w) { return w->generation == write->generation; }),
+                                      pendingFavouriteWrites.end());
+        pendingFavouriteWrites.push_back (std::move (write));
+    }
+
+    // Starts the saving thread's job when none is queued; it takes the snapshot with it.
+    saveSoon (false, false);
 }
 
 void PresetDB::WaitForPendingSaves()

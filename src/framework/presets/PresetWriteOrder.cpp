@@ -154,14 +154,16 @@ PresetWriteOrder::Locked PresetWriteOrder::ReplaceInTurnLocked (Ticket& ticket, 
         *overtaken = false;
 
     // The lock before the turn: a file marked landing is one whose write holds the lock already,
-    // and a write still waiting for it can be given up.
+    // and a write still waiting for it can be given up. The file is reached first, as a write
+    // without the lock reaches it, so no lock is held by a write that never gets to its file.
+    reach (file);
     reach (olvane::presets::FolderWriteLock::lockFile (lockFolder));
     const olvane::presets::FolderWriteLock held (lockFolder, lockDeadline, [&ticket] { return IsAbandoned (ticket); });
 
     if (held.busy())
         return Locked::lockBusy;
 
-    return ReplaceInTurn (ticket, file, bytesInTurn, reach, overtaken) ? Locked::written : Locked::notWritten;
+    return ReplaceInTurn (ticket, file, bytesInTurn, [] (const juce::File&) {}, overtaken) ? Locked::written : Locked::notWritten;
 }
 
 bool PresetWriteOrder::IsAbandoned (const Ticket& ticket)
