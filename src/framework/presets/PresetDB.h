@@ -62,9 +62,11 @@ class PresetDiskWorker;
       call in time (the folder is not stalled: other calls there go on) and is tried again on
       the "Preset Saver" thread with the lists and trees as they are then, until the lock is
       taken or the database ends.
-    - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
-      disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
-      the first such save (a database that never saves starts no thread). The destructor marks
+    - A new recent preset and a favourite are saved on the "Preset Saver" thread, so neither a
+      load nor a click waits for the disk or another copy's lock; `pendingSaveLock` guards what
+      is queued for it (the kinds of file to save, and the favourites snapshots of a click,
+      `pendingFavouriteWrites`, each bound for the folder it was taken in) and the worker that
+      runs it, made at the first such save (a database that never saves starts no thread). The destructor marks
       the database ending (`ending`), which bounds the disk calls of a save still queued, waits
       for the saves, then ends the worker, never killing its thread.
     - `favouritesOnDisk` (under `lock`) is what the favourites file held when it was last read

@@ -82,9 +82,9 @@ public:
     enum class Locked { written, notWritten, lockBusy };
 
     /** ReplaceInTurn under the write lock of lockFolder (FolderWriteLock), which is taken
-        before the turn and held until the file is replaced: reach is called with the lock
-        file, then the lock is tried until it is taken, lockDeadline has passed or the ticket is
-        abandoned. So a write waits for another copy's lock before it lands, never while landing,
+        before the turn and held until the file is replaced: reach is called with the file and
+        then the lock file, then the lock is tried until it is taken, lockDeadline has passed or
+        the ticket is abandoned. So a write waits for another copy's lock before it lands, never while landing,
         and one its caller gave up on meanwhile never lands. lockBusy: the lock stayed with
         another holder until the deadline and nothing was written (the ticket keeps its turn for
         nothing: a later write of the caller takes a new one). */
