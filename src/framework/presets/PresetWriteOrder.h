@@ -84,10 +84,10 @@ public:
     /** ReplaceInTurn under the write lock of lockFolder (FolderWriteLock), which is taken
         before the turn and held until the file is replaced: reach is called with the file and
         then the lock file, then the lock is tried until it is taken, lockDeadline has passed or
-        the ticket is abandoned. So a write waits for another copy's lock before it lands, never while landing,
-        and one its caller gave up on meanwhile never lands. lockBusy: the lock stayed with
-        another holder until the deadline and nothing was written (the ticket keeps its turn for
-        nothing: a later write of the caller takes a new one). */
+        the ticket is abandoned. So a write waits for another copy's lock before it lands, never
+        while landing, and one its caller gave up on meanwhile never lands. lockBusy: the lock
+        stayed with another holder until the deadline and nothing was written (the ticket keeps
+        its turn for nothing: a later write of the caller takes a new one). */
     static Locked ReplaceInTurnLocked (Ticket& ticket, const juce::File& file, const juce::File& lockFolder,
                                        std::chrono::steady_clock::time_point lockDeadline,
                                        const std::function<const juce::MemoryBlock*()>& bytesInTurn,
