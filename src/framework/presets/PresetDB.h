@@ -525,6 +525,12 @@ private:
         write is to be tried again. */
     bool writeFavourites (const FavouritesWrite& write);
 
+    /** Whether a write that found the folder's lock held elsewhere is tried again: always
+        while the database runs; once it is ending, for up to half the disk timeout from the
+        first such question (each try bounded as every disk call at the end), so a close waits a
+        little for another copy's write, never for a copy that keeps the lock. */
+    bool mayRetryLockedWrite();
+
     /** prepareFavouritesWrite, then writeFavourites. */
     bool saveFavouritesFile();
 
@@ -538,10 +544,12 @@ private:
 
     /** Reads the file's lists (missing: no bytes) and merges them in, in one locked step, with the
         changes made in memory since base (favouritesOnDisk unless given); dropped when the folder
-        was switched since generation, and a read (no base) is dropped when this database wrote
-        the file after the read began (writesBeforeRead against favouritesWrites): its bytes may
-        be older than favouritesOnDisk, which would bring back what the user removed meanwhile.
-        True when the lists changed. */
+        was switched since generation, and a read (no base) is dropped when this database began
+        a write of the file after the read began (writesBeforeRead against favouritesWrites): its
+        bytes may be older than favouritesOnDisk, which would bring back what the user removed
+        meanwhile, or those of the write before the lists know them as written, which would take
+        a change made since for another copy's. (readFavouritesFile reads nothing while a write
+        is under way.) True when the lists changed. */
     bool mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base,
                               juce::uint32 writesBeforeRead = 0);
 
@@ -582,7 +590,9 @@ private:
 
     // See the class notes (lock).
     ListsOnDisk favouritesOnDisk;
-    juce::uint32 favouritesWrites = 0;   // this database's writes of the favourites file
+    juce::uint32 favouritesWrites = 0;          // this database's writes of the favourites file, counted as they begin
+    int favouritesWritesUnderWay = 0;           // of them, those that have not ended
+    juce::int64 endingRetriesUntilMs = 0;       // pendingSaveLock: see mayRetryLockedWrite
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
 

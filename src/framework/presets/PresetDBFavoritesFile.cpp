@@ -280,7 +280,11 @@ std::shared_ptr<PresetDB::FavouritesWrite> PresetDB::prepareFavouritesWrite()
     w->written.favourites = idsOf (favourites);
     w->written.recents = idsOf (recents);
     w->written.known = true;
-    return w;
+
+    // The entries were looked up in the trees of the lists' folder: after a switch they may have
+    // met the new folder's and been left out.
+    const juce::ScopedLock sl (lock);
+    return w->generation == folderGeneration ? w : nullptr;
 }
 
 bool PresetDB::saveFavouritesFile()
@@ -292,6 +296,33 @@ bool PresetDB::saveFavouritesFile()
 bool PresetDB::writeFavourites (const FavouritesWrite& w)
 {
     const auto file = w.folder.getChildFile (listsFileName);
+
+    // Counted before the file can change: a read of it that overlaps the write is dropped (its
+    // bytes may be those of this write, which the lists do not know as written yet).
+    bool counted = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (w.generation == folderGeneration)
+        {
+            ++favouritesWrites;
+            ++favouritesWritesUnderWay;
+            counted = true;
+        }
+    }
+
+    const auto writeEnded = [this, counted] (void*)
+    {
+        if (counted)
+        {
+            const juce::ScopedLock sl (lock);
+            --favouritesWritesUnderWay;
+        }
+    };
+
+    const std::unique_ptr<void, decltype (writeEnded)> endsWrite (this, writeEnded);
+
     struct Outcome { juce::MemoryBlock merged; PresetWriteOrder::Locked result = PresetWriteOrder::Locked::notWritten; bool wasMerged = false; };
     auto outcome = std::make_shared<Outcome>();
     const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
@@ -350,10 +381,7 @@ bool PresetDB::writeFavourites (const FavouritesWrite& w)
     const juce::ScopedLock sl (lock);
 
     if (w.generation == folderGeneration)
-    {
         favouritesOnDisk = written;
-        ++favouritesWrites;
-    }
 
     return false;
 }
@@ -367,14 +395,20 @@ void PresetDB::LoadFavoritesAndRecents()
 bool PresetDB::readFavouritesFile()
 {
     juce::uint32 generation = 0, writes = 0;
+    bool writing = false;
     juce::File file;
 
     {
         const juce::ScopedLock sl (lock);
         generation = folderGeneration;
         writes = favouritesWrites;
+        writing = favouritesWritesUnderWay > 0;
         file = juce::File (GetUserPresetFolder()).getChildFile (listsFileName);
     }
+
+    // The write under way merges the file with the lists itself.
+    if (writing)
+        return false;
 
     juce::MemoryBlock data;
     bool answered = false;
@@ -548,9 +582,5 @@ bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32
     favoritePresets.swapWith (keptFavourites);
     favouritesOnDisk = file;
     favouritesUnread = false;
-
-    if (base != nullptr)
-        ++favouritesWrites;
-
     return changed;
 }

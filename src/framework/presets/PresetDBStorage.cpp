@@ -467,10 +467,25 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     // A file another copy keeps locked is written once it lets go: the save is tried again on the
     // saving thread, each time with the lists and trees as they are then, until the lock is taken
     // or the database ends. Nothing else waits for it.
-    if ((collectionsWait || favouritesWait) && ! ending)
+    if ((collectionsWait || favouritesWait) && mayRetryLockedWrite())
         saveSoon (collectionsWait, favouritesWait);
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+bool PresetDB::mayRetryLockedWrite()
+{
+    if (! ending)
+        return true;
+
+    const auto now = (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (
+                         std::chrono::steady_clock::now().time_since_epoch()).count();
+    const std::lock_guard<std::mutex> guard (pendingSaveLock);
+
+    if (endingRetriesUntilMs == 0)
+        endingRetriesUntilMs = now + diskTimeoutMs.load() / 2;
+
+    return now < endingRetriesUntilMs;
 }
 
 int PresetDB::lockWaitMs() const
@@ -551,7 +566,10 @@ bool PresetDB::resolveStoredEntry (const juce::String& collection,
     if (name.isEmpty())
         return false;
 
-    const auto c = AddCollection (collection);
+    // A look-up only: a collection named in a file but not in the trees holds none of its
+    // presets, and is not made here (a folder switched meanwhile would get it as a collection
+    // of its own, which its collection file could then no longer fill).
+    const auto c = GetCollectionIndex (collection);
     const auto k = c >= 0 ? GetCategoryIndex (c, category, false) : -1;
     const auto p = k >= 0 ? GetPresetIndexByName (c, k, name) : -1;
 
@@ -609,6 +627,8 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
             // it is, to its own folder.
             for (auto& write : writesNow)
             {
+                // None when the folder was switched meanwhile (or while it was taken).
+                const auto fresh = prepareFavouritesWrite();
                 bool sameFolder = false;
 
                 {
@@ -616,10 +636,11 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
                     sameFolder = write->generation == folderGeneration;
                 }
 
-                if (sameFolder && favouritesNow)
+                if (sameFolder && fresh == nullptr)
                     continue;
 
-                if (! (sameFolder ? saveFavouritesFile() : writeFavourites (*write)) || ending)
+                if (! writeFavourites (fresh != nullptr && fresh->generation == write->generation ? *fresh : *write)
+                    || ! mayRetryLockedWrite())
                     continue;
 
                 // The lock was held elsewhere: tried again.
