@@ -591,7 +591,7 @@ private:
     // See the class notes (lock).
     ListsOnDisk favouritesOnDisk;
     juce::uint32 favouritesWrites = 0;          // this database's writes of the favourites file, counted as they begin
-    int favouritesWritesUnderWay = 0;           // of them, those that have not ended
+    std::map<juce::uint32, int> favouritesWritesUnderWay;   // of them, those that have not ended, by folder generation
     juce::int64 endingRetriesUntilMs = 0;       // pendingSaveLock: see mayRetryLockedWrite
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start

@@ -307,17 +307,19 @@ bool PresetDB::writeFavourites (const FavouritesWrite& w)
         if (w.generation == folderGeneration)
         {
             ++favouritesWrites;
-            ++favouritesWritesUnderWay;
+            ++favouritesWritesUnderWay[w.generation];
             counted = true;
         }
     }
 
-    const auto writeEnded = [this, counted] (void*)
+    const auto writeEnded = [this, counted, generation = w.generation] (void*)
     {
         if (counted)
         {
             const juce::ScopedLock sl (lock);
-            --favouritesWritesUnderWay;
+
+            if (--favouritesWritesUnderWay[generation] == 0)
+                favouritesWritesUnderWay.erase (generation);
         }
     };
 
@@ -402,7 +404,7 @@ bool PresetDB::readFavouritesFile()
         const juce::ScopedLock sl (lock);
         generation = folderGeneration;
         writes = favouritesWrites;
-        writing = favouritesWritesUnderWay > 0;
+        writing = favouritesWritesUnderWay.count (folderGeneration) != 0;
         file = juce::File (GetUserPresetFolder()).getChildFile (listsFileName);
     }
 
