@@ -56,10 +56,17 @@ class PresetDiskWorker;
       the same folder from their own memory: every write of a collection or the favourites file
       takes the folder's file lock (FolderWriteLock) on its disk thread, reads the file, and
       merges when another copy wrote it since this database last read or wrote it
-      (`favouritesOnDisk`, `collectionsOnDisk`), so no copy's changes replace another's.
-    - A new recent preset is saved on the "Preset Saver" thread, so a load never waits for the
-      disk; `pendingSaveLock` guards what is queued for it and the worker that runs it, made at
-      the first such save (a database that never saves starts no thread). The destructor marks
+      (`favouritesOnDisk`, `collectionsOnDisk`), so no copy's changes replace another's. The
+      lock is taken before the write's turn (PresetWriteOrder::ReplaceInTurnLocked), in tries
+      bounded by lockWaitMs; a write whose lock stays elsewhere writes nothing, ends its disk
+      call in time (the folder is not stalled: other calls there go on) and is tried again on
+      the "Preset Saver" thread with the lists and trees as they are then, until the lock is
+      taken or the database ends.
+    - A new recent preset and a favourite are saved on the "Preset Saver" thread, so neither a
+      load nor a click waits for the disk or another copy's lock; `pendingSaveLock` guards what
+      is queued for it (the kinds of file to save, and the favourites snapshots of a click,
+      `pendingFavouriteWrites`, each bound for the folder it was taken in) and the worker that
+      runs it, made at the first such save (a database that never saves starts no thread). The destructor marks
       the database ending (`ending`), which bounds the disk calls of a save still queued, waits
       for the saves, then ends the worker, never killing its thread.
     - `favouritesOnDisk` (under `lock`) is what the favourites file held when it was last read
@@ -226,7 +233,8 @@ public:
     bool GetFavorite (int index, PresetInfo& out) const;
 
     /** Marks or unmarks a preset of the database; the list stays in natural name order, is saved
-        and "pdb_update_everything" sent. An id not in the database changes nothing. */
+        on the saving thread (the caller never waits for the file or its folder's lock) and
+        "pdb_update_everything" sent. An id not in the database changes nothing. */
     void SetFavorite (const juce::String& presetID, bool favorite);
 
     int GetNumRecents() const;
@@ -494,14 +502,54 @@ private:
     /** The favourites file's bytes for the lists, and the ids written. */
     juce::MemoryBlock favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
                                            juce::StringArray& storedFavourites, juce::StringArray& storedRecents);
-    void saveFavouritesFile();
+    /** One snapshot of the lists as the favourites file's bytes, with what its write needs: the
+        write's ticket, the folder (and its generation) the lists belong to, the file as this
+        database last knew it (base) and what the write stores (written). The saving thread
+        alone changes one once it was handed over. */
+    struct FavouritesWrite
+    {
+        std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+        juce::uint32 generation = 0;
+        juce::File folder;
+        std::shared_ptr<const ListsOnDisk> base;
+        std::shared_ptr<const juce::MemoryBlock> ours;
+        ListsOnDisk written;
+    };
+
+    /** The lists' snapshot for the favourites file, made on the calling thread (its look-ups
+        are bounded disk calls); none when the file was never read. */
+    std::shared_ptr<FavouritesWrite> prepareFavouritesWrite();
+
+    /** Writes a snapshot, merged with what another copy wrote there since. True when another
+        copy held the folder's lock until the write's deadline: nothing was written, and the
+        write is to be tried again. */
+    bool writeFavourites (const FavouritesWrite& write);
+
+    /** Whether a write that found the folder's lock held elsewhere is tried again: always
+        while the database runs; once it is ending, for up to half the disk timeout from the
+        first such question (each try bounded as every disk call at the end), so a close waits a
+        little for another copy's write, never for a copy that keeps the lock. */
+    bool mayRetryLockedWrite();
+
+    /** prepareFavouritesWrite, then writeFavourites. */
+    bool saveFavouritesFile();
+
+    /** Hands a snapshot to the saving thread: the caller waits for neither the file nor its
+        folder's lock, and a switch of folders meanwhile leaves it bound for its own folder. */
+    void saveFavouritesSoon (std::shared_ptr<FavouritesWrite> write);
+
+    /** How long a write waits for the folder's lock (FolderWriteLock): half the disk call's
+        bound, so a lock held elsewhere ends the call in time and marks no folder stalled. */
+    int lockWaitMs() const;
 
     /** Reads the file's lists (missing: no bytes) and merges them in, in one locked step, with the
         changes made in memory since base (favouritesOnDisk unless given); dropped when the folder
-        was switched since generation, and a read (no base) is dropped when this database wrote
-        the file after the read began (writesBeforeRead against favouritesWrites): its bytes may
-        be older than favouritesOnDisk, which would bring back what the user removed meanwhile.
-        True when the lists changed. */
+        was switched since generation, and a read (no base) is dropped when this database began
+        a write of the file after the read began (writesBeforeRead against favouritesWrites): its
+        bytes may be older than favouritesOnDisk, which would bring back what the user removed
+        meanwhile, or those of the write before the lists know them as written, which would take
+        a change made since for another copy's. (readFavouritesFile reads nothing while a write
+        is under way.) True when the lists changed. */
     bool mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base,
                               juce::uint32 writesBeforeRead = 0);
 
@@ -534,6 +582,7 @@ private:
     std::mutex pendingSaveLock;
     std::condition_variable pendingSaveDone;
     bool pendingCollections = false, pendingFavourites = false, saveJobQueued = false;   // pendingSaveLock
+    std::vector<std::shared_ptr<FavouritesWrite>> pendingFavouriteWrites;                 // pendingSaveLock
 
     // What a load given up on left unread (lock): see the class notes.
     bool collectionFilesUnlisted = false, favouritesUnread = false;
@@ -541,7 +590,9 @@ private:
 
     // See the class notes (lock).
     ListsOnDisk favouritesOnDisk;
-    juce::uint32 favouritesWrites = 0;   // this database's writes of the favourites file
+    juce::uint32 favouritesWrites = 0;          // this database's writes of the favourites file, counted as they begin
+    std::map<juce::uint32, int> favouritesWritesUnderWay;   // of them, those that have not ended, by folder generation
+    juce::int64 endingRetriesUntilMs = 0;       // pendingSaveLock: see mayRetryLockedWrite
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
 

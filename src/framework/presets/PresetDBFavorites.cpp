@@ -48,7 +48,10 @@ void PresetDB::SetFavorite (const juce::String& presetID, bool favorite)
                    { return a.name.compareNatural (b.name) < 0; });
     }
 
-    Save (false, true);
+    // The lists as they are now, written off the caller's thread: a folder another copy keeps
+    // locked holds the write, never the click, and a folder chosen right after does not take
+    // this folder's favourite.
+    saveFavouritesSoon (prepareFavouritesWrite());
     sendActionMessage (Events::pdbUpdateEverything);
 }
 

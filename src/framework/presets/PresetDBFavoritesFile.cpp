@@ -6,6 +6,7 @@
 #include "framework/presets/PresetWriteOrder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace olvane::presets;
@@ -86,9 +87,17 @@ juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueT
                 entries.push_back (o);
         }
 
+        const auto isRecents = juce::String (list.node) == "RecentPresets";
+
         for (const auto& d : diskList)
         {
             const auto id = d.getProperty (list.key).toString();
+
+            // A preset both copies played keeps the later time, whichever copy played it then.
+            if (isRecents && listed.contains (id))
+                for (auto& e : entries)
+                    if (e.getProperty (list.key).toString() == id && listsEntryTime (d) > listsEntryTime (e))
+                        e.setProperty ("timeUsed", juce::Time (listsEntryTime (d)).toISO8601 (false), nullptr);
 
             if (id.isEmpty() || base.contains (id) || listed.contains (id))
                 continue;
@@ -103,7 +112,7 @@ juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueT
             entries.push_back (entry);
         }
 
-        if (juce::String (list.node) == "RecentPresets")
+        if (isRecents)
         {
             std::stable_sort (entries.begin(), entries.end(), [] (const juce::ValueTree& a, const juce::ValueTree& b)
                               { return listsEntryTime (a) > listsEntryTime (b); });
@@ -236,13 +245,11 @@ juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& 
     return listsFileBytes (root);
 }
 
-void PresetDB::saveFavouritesFile()
+std::shared_ptr<PresetDB::FavouritesWrite> PresetDB::prepareFavouritesWrite()
 {
-    std::shared_ptr<PresetWriteOrder::Ticket> ticket;
+    auto w = std::make_shared<FavouritesWrite>();
     juce::Array<PresetInfo> favourites;
     juce::Array<RecentPreset> recents;
-    juce::uint32 generation = 0;
-    juce::File folder;
     bool unread = false;
     auto base = std::make_shared<ListsOnDisk>();
 
@@ -250,40 +257,85 @@ void PresetDB::saveFavouritesFile()
     // comes wholly before or after.
     {
         const juce::ScopedLock sl (lock);
-        ticket = std::make_shared<PresetWriteOrder::Ticket>();
+        w->ticket = std::make_shared<PresetWriteOrder::Ticket>();
         favourites = favoritePresets;
         recents = recentPresets;
-        generation = folderGeneration;
-        folder = juce::File (GetUserPresetFolder());
+        w->generation = folderGeneration;
+        w->folder = juce::File (GetUserPresetFolder());
         unread = favouritesUnread;
         *base = favouritesOnDisk;
     }
 
-    const auto file = folder.getChildFile (listsFileName);
-
     if (unread)
     {
         // Lists that do not come from the file would write it empty.
-        juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " was never read; it is kept as it is");
-        return;
+        juce::Logger::writeToLog ("PresetDB::Save() - " + w->folder.getChildFile (listsFileName).getFullPathName()
+                                  + " was never read; it is kept as it is");
+        return {};
     }
 
-    ListsOnDisk written;
-    const auto ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, written.storedFavourites,
-                                                                                      written.storedRecents));
+    w->base = base;
+    w->ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, w->written.storedFavourites,
+                                                                              w->written.storedRecents));
+    w->written.favourites = idsOf (favourites);
+    w->written.recents = idsOf (recents);
+    w->written.known = true;
 
-    struct Outcome { juce::MemoryBlock merged; bool done = false, wasMerged = false; };
-    auto outcome = std::make_shared<Outcome>();
+    // The entries were looked up in the trees of the lists' folder: after a switch they may have
+    // met the new folder's and been left out.
+    const juce::ScopedLock sl (lock);
+    return w->generation == folderGeneration ? w : nullptr;
+}
 
-    const auto finished = onDisk ([ticket, file, folder, ours, base, outcome] (const DiskHook& reach)
+bool PresetDB::saveFavouritesFile()
+{
+    const auto w = prepareFavouritesWrite();
+    return w != nullptr && writeFavourites (*w);
+}
+
+bool PresetDB::writeFavourites (const FavouritesWrite& w)
+{
+    const auto file = w.folder.getChildFile (listsFileName);
+
+    // Counted before the file can change: a read of it that overlaps the write is dropped (its
+    // bytes may be those of this write, which the lists do not know as written yet).
+    bool counted = false;
+
     {
-        // The folder's lock is taken in the write's turn and held until the file is replaced:
-        // another copy's write lands wholly before the read or after the write.
-        std::unique_ptr<FolderWriteLock> held;
+        const juce::ScopedLock sl (lock);
 
-        outcome->done = PresetWriteOrder::ReplaceInTurn (*ticket, file, [&]() -> const juce::MemoryBlock*
+        if (w.generation == folderGeneration)
         {
-            held = std::make_unique<FolderWriteLock> (folder);
+            ++favouritesWrites;
+            ++favouritesWritesUnderWay[w.generation];
+            counted = true;
+        }
+    }
+
+    const auto writeEnded = [this, counted, generation = w.generation] (void*)
+    {
+        if (counted)
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (--favouritesWritesUnderWay[generation] == 0)
+                favouritesWritesUnderWay.erase (generation);
+        }
+    };
+
+    const std::unique_ptr<void, decltype (writeEnded)> endsWrite (this, writeEnded);
+
+    struct Outcome { juce::MemoryBlock merged; PresetWriteOrder::Locked result = PresetWriteOrder::Locked::notWritten; bool wasMerged = false; };
+    auto outcome = std::make_shared<Outcome>();
+    const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
+
+    const auto finished = onDisk ([ticket = w.ticket, file, folder = w.folder, ours = w.ours, base = w.base, outcome, lockDeadline]
+                                  (const DiskHook& reach)
+    {
+        // The folder's lock is taken before the write's turn and held until the file is
+        // replaced: another copy's write lands wholly before the read or after the write.
+        outcome->result = PresetWriteOrder::ReplaceInTurnLocked (*ticket, file, folder, lockDeadline, [&]() -> const juce::MemoryBlock*
+        {
             juce::MemoryBlock disk;
 
             // Written by another copy since this database read or wrote it: merged, never replaced.
@@ -301,36 +353,39 @@ void PresetDB::saveFavouritesFile()
 
     if (! finished)
     {
-        PresetWriteOrder::Abandon (*ticket);
+        PresetWriteOrder::Abandon (*w.ticket);
         juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
-        return;
+        return false;
     }
 
-    if (! outcome->done)
+    if (outcome->result == PresetWriteOrder::Locked::lockBusy)
+    {
+        juce::Logger::writeToLog ("PresetDB::Save() - " + file.getFullPathName() + " waits: another copy holds the folder's lock");
+        return true;
+    }
+
+    if (outcome->result != PresetWriteOrder::Locked::written)
     {
         juce::Logger::writeToLog ("PresetDB::Save() - could not write " + file.getFullPathName());
-        return;
+        return false;
     }
 
-    written.favourites = idsOf (favourites);
-    written.recents = idsOf (recents);
-    written.known = true;
+    auto written = w.written;
 
     // What another copy added comes into the lists too, with the changes made since the snapshot.
     if (outcome->wasMerged)
     {
-        mergeFavouritesFile (&outcome->merged, generation, &written);
-        return;
+        mergeFavouritesFile (&outcome->merged, w.generation, &written);
+        return false;
     }
 
-    written.digest = PresetWriteOrder::Digest (*ours);
+    written.digest = PresetWriteOrder::Digest (*w.ours);
     const juce::ScopedLock sl (lock);
 
-    if (generation == folderGeneration)
-    {
+    if (w.generation == folderGeneration)
         favouritesOnDisk = written;
-        ++favouritesWrites;
-    }
+
+    return false;
 }
 
 //==============================================================================
@@ -342,14 +397,20 @@ void PresetDB::LoadFavoritesAndRecents()
 bool PresetDB::readFavouritesFile()
 {
     juce::uint32 generation = 0, writes = 0;
+    bool writing = false;
     juce::File file;
 
     {
         const juce::ScopedLock sl (lock);
         generation = folderGeneration;
         writes = favouritesWrites;
+        writing = favouritesWritesUnderWay.count (folderGeneration) != 0;
         file = juce::File (GetUserPresetFolder()).getChildFile (listsFileName);
     }
+
+    // The write under way merges the file with the lists itself.
+    if (writing)
+        return false;
 
     juce::MemoryBlock data;
     bool answered = false;
@@ -523,9 +584,5 @@ bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32
     favoritePresets.swapWith (keptFavourites);
     favouritesOnDisk = file;
     favouritesUnread = false;
-
-    if (base != nullptr)
-        ++favouritesWrites;
-
     return changed;
 }

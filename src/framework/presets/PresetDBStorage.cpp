@@ -4,6 +4,8 @@
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -291,6 +293,8 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
     juce::Logger::writeToLog ("PresetDB::Save : saveCollections = " + storageBoolText (saveCollections)
                               + " saveRecentsAndFavs = " + storageBoolText (saveRecentsAndFavs));
 
+    bool collectionsWait = false;
+
     // Snapshots are taken under the database lock and written after it, with no lock held over
     // the disk: each snapshot's ticket takes its turn with it, so a write slower than a later
     // snapshot's is dropped rather than landing over it (PresetWriteOrder).
@@ -305,7 +309,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
             juce::File file;
             juce::MemoryBlock bytes;
             juce::uint64 digest = 0, baseDigest = 0;
-            bool onlyIfAbsent = false, done = false, skipped = false, merged = false;
+            bool onlyIfAbsent = false, done = false, skipped = false, merged = false, lockBusy = false;
             PresetCollection ours;
             juce::ValueTree base;
             juce::MemoryBlock mergedBytes;
@@ -349,7 +353,8 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
 
         // On a disk thread: a stalled folder holds neither the caller nor the database's end.
-        const auto finished = onDisk ([writes, ticket, treeOf] (const DiskHook& reach)
+        const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
+        const auto finished = onDisk ([writes, ticket, treeOf, lockDeadline] (const DiskHook& reach)
         {
             for (auto& w : *writes)
             {
@@ -376,14 +381,13 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     }
                 }
 
-                // The folder's lock is taken in the write's turn and held until the file is
+                // The folder's lock is taken before the write's turn and held until the file is
                 // replaced; a file another copy wrote since this database read or wrote it gets
-                // our changes merged into it, never our whole tree over it.
-                std::unique_ptr<FolderWriteLock> held;
-
-                w.done = PresetWriteOrder::ReplaceInTurn (*ticket, w.file, [&w, &held, &treeOf]() -> const juce::MemoryBlock*
+                // our changes merged into it, never our whole tree over it. One deadline for the
+                // job's every lock: another copy's lock holds it no longer than that.
+                const auto result = PresetWriteOrder::ReplaceInTurnLocked (*ticket, w.file, w.file.getParentDirectory(), lockDeadline,
+                                                                           [&w, &treeOf]() -> const juce::MemoryBlock*
                 {
-                    held = std::make_unique<FolderWriteLock> (w.file.getParentDirectory());
                     juce::MemoryBlock disk;
 
                     if (! ReadWholeFile (w.file, disk) || PresetWriteOrder::Digest (disk) == w.baseDigest)
@@ -401,6 +405,9 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     w.merged = true;
                     return &w.mergedBytes;
                 }, reach, &w.skipped);
+
+                w.done = result == PresetWriteOrder::Locked::written;
+                w.lockBusy = result == PresetWriteOrder::Locked::lockBusy;
             }
         });
 
@@ -420,8 +427,15 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
 
             for (const auto& w : *writes)
             {
-                if (! w.done && ! w.skipped)
+                if (w.lockBusy)
+                {
+                    juce::Logger::writeToLog ("PresetDB::Save() - " + w.file.getFullPathName() + " waits: another copy holds the folder's lock");
+                    collectionsWait = true;
+                }
+                else if (! w.done && ! w.skipped)
+                {
                     juce::Logger::writeToLog ("PresetDB::Save() - could not write " + w.file.getFullPathName());
+                }
 
                 if (w.merged)
                     landed.push_back ({ w.file.getFullPathName(), treeOf (w.mergedBytes), treeOf (w.bytes), PresetWriteOrder::Digest (w.mergedBytes) });
@@ -448,10 +462,35 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         }
     }
 
-    if (saveRecentsAndFavs)
-        saveFavouritesFile();
+    const auto favouritesWait = saveRecentsAndFavs && saveFavouritesFile();
+
+    // A file another copy keeps locked is written once it lets go: the save is tried again on the
+    // saving thread, each time with the lists and trees as they are then, until the lock is taken
+    // or the database ends. Nothing else waits for it.
+    if ((collectionsWait || favouritesWait) && mayRetryLockedWrite())
+        saveSoon (collectionsWait, favouritesWait);
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+bool PresetDB::mayRetryLockedWrite()
+{
+    if (! ending)
+        return true;
+
+    const auto now = (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (
+                         std::chrono::steady_clock::now().time_since_epoch()).count();
+    const std::lock_guard<std::mutex> guard (pendingSaveLock);
+
+    if (endingRetriesUntilMs == 0)
+        endingRetriesUntilMs = now + diskTimeoutMs.load() / 2;
+
+    return now < endingRetriesUntilMs;
+}
+
+int PresetDB::lockWaitMs() const
+{
+    return (ending ? scannerGraceMs.load() : diskTimeoutMs.load()) / 2;
 }
 
 bool PresetDB::mayReplace (const juce::String& path) const
@@ -527,7 +566,10 @@ bool PresetDB::resolveStoredEntry (const juce::String& collection,
     if (name.isEmpty())
         return false;
 
-    const auto c = AddCollection (collection);
+    // A look-up only: a collection named in a file but not in the trees holds none of its
+    // presets, and is not made here (a folder switched meanwhile would get it as a collection
+    // of its own, which its collection file could then no longer fill).
+    const auto c = GetCollectionIndex (collection);
     const auto k = c >= 0 ? GetCategoryIndex (c, category, false) : -1;
     const auto p = k >= 0 ? GetPresetIndexByName (c, k, name) : -1;
 
@@ -560,13 +602,15 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
         for (;;)
         {
             bool collectionsNow = false, favouritesNow = false;
+            std::vector<std::shared_ptr<FavouritesWrite>> writesNow;
 
             {
                 const std::lock_guard<std::mutex> guard (pendingSaveLock);
                 collectionsNow = std::exchange (pendingCollections, false);
                 favouritesNow = std::exchange (pendingFavourites, false);
+                writesNow.swap (pendingFavouriteWrites);
 
-                if (! collectionsNow && ! favouritesNow)
+                if (! collectionsNow && ! favouritesNow && writesNow.empty())
                 {
                     saveJobQueued = false;
                     pendingSaveDone.notify_all();
@@ -574,9 +618,64 @@ void PresetDB::saveSoon (bool saveCollections, bool saveRecentsAndFavs)
                 }
             }
 
-            Save (collectionsNow, favouritesNow);
+            if (collectionsNow || favouritesNow)
+                Save (collectionsNow, favouritesNow);
+
+            // A snapshot of the folder still in use is taken again here, in turn with this
+            // thread's other writes: one taken before them would take this database's own
+            // writes since for another copy's. One of a folder no longer in use is written as
+            // it is, to its own folder.
+            for (auto& write : writesNow)
+            {
+                // None when the folder was switched meanwhile (or while it was taken).
+                const auto fresh = prepareFavouritesWrite();
+                bool sameFolder = false;
+
+                {
+                    const juce::ScopedLock sl (lock);
+                    sameFolder = write->generation == folderGeneration;
+                }
+
+                if (sameFolder && fresh == nullptr)
+                    continue;
+
+                if (! writeFavourites (fresh != nullptr && fresh->generation == write->generation ? *fresh : *write)
+                    || ! mayRetryLockedWrite())
+                    continue;
+
+                // The lock was held elsewhere: tried again.
+                if (sameFolder)
+                {
+                    saveSoon (false, true);
+                }
+                else
+                {
+                    write->ticket = std::make_shared<PresetWriteOrder::Ticket>();
+                    const std::lock_guard<std::mutex> guard (pendingSaveLock);
+                    pendingFavouriteWrites.push_back (write);
+                }
+            }
         }
     });
+}
+
+void PresetDB::saveFavouritesSoon (std::shared_ptr<FavouritesWrite> write)
+{
+    if (write == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (pendingSaveLock);
+
+        // A newer snapshot of the same folder's lists stands for an older one.
+        pendingFavouriteWrites.erase (std::remove_if (pendingFavouriteWrites.begin(), pendingFavouriteWrites.end(),
+                                                      [&write] (const auto& w) { return w->generation == write->generation; }),
+                                      pendingFavouriteWrites.end());
+        pendingFavouriteWrites.push_back (std::move (write));
+    }
+
+    // Starts the saving thread's job when none is queued; it takes the snapshot with it.
+    saveSoon (false, false);
 }
 
 void PresetDB::WaitForPendingSaves()

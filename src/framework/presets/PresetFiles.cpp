@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace olvane::presets
@@ -105,27 +107,68 @@ bool IsShallowXml (const juce::String& text, int maxDepth)
     return olvane::services::IsParsableXml (text, maxDepth);
 }
 
-FolderWriteLock::FolderWriteLock (const juce::File& folder)
+juce::File FolderWriteLock::lockFile (const juce::File& folder)
+{
+    return folder.getChildFile (".presetdb.lock");
+}
+
+FolderWriteLock::FolderWriteLock (const juce::File& folder, Clock::time_point deadline, const std::function<bool()>& giveUp)
 {
     if (! folder.isDirectory())
         return;
 
-    fd = ::open (folder.getChildFile (".presetdb.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // No link is followed, so nothing is made or opened outside the folder; O_NONBLOCK keeps a
+    // pipe planted under the name from holding the open.
+    fd = ::open (lockFile (folder).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
 
     if (fd < 0)
+    {
+        if (errno == ELOOP)
+            juce::Logger::writeToLog ("PresetDB - " + lockFile (folder).getFullPathName() + " is a link; the folder is written without its lock");
+
         return;
+    }
 
-    int result = 0;
+    struct stat info {};
 
-    do
-        result = ::flock (fd, LOCK_EX);
-    while (result != 0 && errno == EINTR);
-
-    if (result != 0)
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (fd);
         fd = -1;
+        return;
     }
+
+    // Short pauses at first, so a lock let go a moment later is taken soon, then longer ones.
+    auto pause = std::chrono::milliseconds (1);
+
+    for (;;)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+
+        const auto error = errno;
+
+        if (error == EINTR)
+            continue;
+
+        // Any other failure: a file system without locks.
+        if (error != EWOULDBLOCK)
+            break;
+
+        const auto now = Clock::now();
+
+        if (now >= deadline || (giveUp != nullptr && giveUp()))
+        {
+            wasBusy = true;
+            break;
+        }
+
+        std::this_thread::sleep_for (std::min<Clock::duration> (pause, deadline - now));
+        pause = std::min (pause * 2, std::chrono::milliseconds (20));
+    }
+
+    ::close (fd);
+    fd = -1;
 }
 
 FolderWriteLock::~FolderWriteLock()

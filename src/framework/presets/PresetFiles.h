@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <chrono>
+#include <functional>
+
 /** File helpers of the preset database. Preset files, collection files and the favourites file
     are shared with other programs and users: their bytes are checked before JUCE parses them, and
     names read from them never reach outside the folder they are joined to. */
@@ -60,19 +63,34 @@ bool IsShallowXml (const juce::String& text, int maxDepth);
 /** An exclusive lock (flock) on the hidden lock file ".presetdb.lock" of a user preset folder,
     held while the object lives, so every copy of the database that writes the folder's files
     (other processes, another copy of this code in the process) reads, merges and writes them one
-    at a time. Waits for another holder: only on a disk thread, never on the message thread. A
-    folder that is missing or refuses the file gives no lock (held() is false); the write then
-    goes on alone, as it would on a file system without locks. */
+    at a time.
+
+    It never waits inside a system call: it tries the lock without waiting, again and again with
+    short pauses, until it has it, the deadline has passed or giveUp() turns true, and is then
+    busy() (another copy held it all that time). A folder that is missing or refuses the file
+    gives no lock, busy() false too: the write then goes on alone, as it would on a file system
+    without locks. So does a lock file that is no regular file of the folder's own: a link is
+    never followed (whatever it names is neither made nor opened) and a pipe or device is
+    closed again unused.
+
+    Threads: a disk thread (opening the file may stall on a hung folder); one thread per object. */
 class FolderWriteLock
 {
 public:
-    explicit FolderWriteLock (const juce::File& folder);
+    using Clock = std::chrono::steady_clock;
+
+    FolderWriteLock (const juce::File& folder, Clock::time_point deadline, const std::function<bool()>& giveUp = {});
     ~FolderWriteLock();
 
     bool held() const noexcept   { return fd >= 0; }
+    bool busy() const noexcept   { return wasBusy; }
+
+    /** The lock file of a folder. */
+    static juce::File lockFile (const juce::File& folder);
 
 private:
     int fd = -1;
+    bool wasBusy = false;
 
     JUCE_DECLARE_NON_COPYABLE (FolderWriteLock)
 };

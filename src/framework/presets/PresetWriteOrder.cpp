@@ -1,5 +1,6 @@
 #include "framework/presets/PresetWriteOrder.h"
 
+#include "framework/presets/PresetFiles.h"
 #include "platform/AtomicFile.h"
 
 #include <atomic>
@@ -142,6 +143,34 @@ bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, co
 
     EndLanding (ticket, file, written ? std::optional<juce::uint64> (Digest (*bytes)) : std::nullopt);
     return written;
+}
+
+PresetWriteOrder::Locked PresetWriteOrder::ReplaceInTurnLocked (Ticket& ticket, const juce::File& file, const juce::File& lockFolder,
+                                                                std::chrono::steady_clock::time_point lockDeadline,
+                                                                const std::function<const juce::MemoryBlock*()>& bytesInTurn,
+                                                                const std::function<void (const juce::File&)>& reach, bool* overtaken)
+{
+    if (overtaken != nullptr)
+        *overtaken = false;
+
+    // The lock before the turn: a file marked landing is one whose write holds the lock already,
+    // and a write still waiting for it can be given up. The file is reached first, as a write
+    // without the lock reaches it, so no lock is held by a write that never gets to its file.
+    reach (file);
+    reach (olvane::presets::FolderWriteLock::lockFile (lockFolder));
+    const olvane::presets::FolderWriteLock held (lockFolder, lockDeadline, [&ticket] { return IsAbandoned (ticket); });
+
+    if (held.busy())
+        return Locked::lockBusy;
+
+    return ReplaceInTurn (ticket, file, bytesInTurn, [] (const juce::File&) {}, overtaken) ? Locked::written : Locked::notWritten;
+}
+
+bool PresetWriteOrder::IsAbandoned (const Ticket& ticket)
+{
+    auto& state = writeOrderState();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+    return ticket.abandoned;
 }
 
 juce::uint64 PresetWriteOrder::Digest (const juce::MemoryBlock& bytes)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,10 @@
     EndLanding. So an abandoned write never replaces a file after its caller was told it was
     abandoned, and a slow write never lands over one of a later snapshot, with no lock held
     across the disk call. Deletions go the same way.
+
+    A write that takes a folder's lock shared with other processes (ReplaceInTurnLocked) takes it
+    before its turn: waiting for another process happens while the write can still be given up,
+    and a file is marked landing only by a write that holds the lock already.
 
     For each file it also keeps the digest of the bytes that stand there as far as the process
     knows (last read or written in turn), so a save skips a file that would not change.
@@ -72,6 +77,24 @@ public:
         to write, or null to leave the file as it is. */
     static bool ReplaceInTurn (Ticket& ticket, const juce::File& file, const std::function<const juce::MemoryBlock*()>& bytesInTurn,
                                const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
+
+    /** How a write under a folder's lock ended. */
+    enum class Locked { written, notWritten, lockBusy };
+
+    /** ReplaceInTurn under the write lock of lockFolder (FolderWriteLock), which is taken
+        before the turn and held until the file is replaced: reach is called with the file and
+        then the lock file, then the lock is tried until it is taken, lockDeadline has passed or
+        the ticket is abandoned. So a write waits for another copy's lock before it lands, never
+        while landing, and one its caller gave up on meanwhile never lands. lockBusy: the lock
+        stayed with another holder until the deadline and nothing was written (the ticket keeps
+        its turn for nothing: a later write of the caller takes a new one). */
+    static Locked ReplaceInTurnLocked (Ticket& ticket, const juce::File& file, const juce::File& lockFolder,
+                                       std::chrono::steady_clock::time_point lockDeadline,
+                                       const std::function<const juce::MemoryBlock*()>& bytesInTurn,
+                                       const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
+
+    /** Whether the ticket's caller gave it up. */
+    static bool IsAbandoned (const Ticket& ticket);
 
     /** The digest the order keeps of a file's bytes. */
     static juce::uint64 Digest (const juce::MemoryBlock& bytes);

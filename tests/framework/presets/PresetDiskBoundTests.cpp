@@ -119,13 +119,13 @@ TEST_F (PresetDiskBounds, SavesOnOtherThreadsAreAbandonedOnAStalledFolder)
         EXPECT_TRUE (stall.holding());
     }
 
-    // The favourites write of the message thread.
+    // A favourite's write, on the saving thread too.
     {
         database().Load();
         database().SetDiskTimeout (200);
         StallingDisk stall (database(), favouritesFile);
         database().SetFavorite (warm.presetID, true);
-        EXPECT_TRUE (stall.holding());
+        ASSERT_TRUE (stall.waitForArrival (5000));
         EXPECT_TRUE (database().IsFavorite (warm.presetID));
         destroyDatabase();
     }
@@ -368,6 +368,7 @@ TEST_F (PresetDiskBounds, AScannerSaveOnAStalledFolderHoldsNoOtherSaveNorTheClos
         ASSERT_TRUE (database().GetPresetInfo (c, 0, 0, warm));
 
         database().SetFavorite (warm.presetID, true);
+        database().WaitForPendingSaves();
         EXPECT_TRUE (stall->holding());
         EXPECT_TRUE (favouritesFile.loadFileAsString().contains (warm.presetID));
 

@@ -85,6 +85,7 @@ TEST_F (PresetLists, FavouritesSortNaturallyAndRepeatedOrUnknownMarksChangeNothi
     EXPECT_EQ (favouriteNames(), juce::StringArray ({ "a", "B2", "b10" }));
     EXPECT_TRUE (db.IsFavorite (ids["B2"]));
     EXPECT_FALSE (db.IsFavorite ("b2"));
+    db.WaitForPendingSaves();
     EXPECT_TRUE (favouritesFile().loadFileAsString().contains (ids["b10"]));
     EXPECT_EQ (deliveredEvents(), juce::StringArray ({ Events::pdbUpdateEverything, Events::pdbUpdateEverything,
                                                        Events::pdbUpdateEverything }));
@@ -96,11 +97,13 @@ TEST_F (PresetLists, FavouritesSortNaturallyAndRepeatedOrUnknownMarksChangeNothi
     db.SetFavorite ("no-such-id", false);
 
     EXPECT_EQ (favouriteNames(), juce::StringArray ({ "a", "B2", "b10" }));
+    db.WaitForPendingSaves();
     EXPECT_FALSE (favouritesFile().exists());
     EXPECT_TRUE (deliveredEvents().isEmpty());
 
     db.SetFavorite (ids["B2"], false);
     EXPECT_EQ (favouriteNames(), juce::StringArray ({ "a", "b10" }));
+    db.WaitForPendingSaves();
     EXPECT_FALSE (favouritesFile().loadFileAsString().contains (ids["B2"]));
 }
 

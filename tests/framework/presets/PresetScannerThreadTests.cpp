@@ -197,7 +197,9 @@ TEST_F (PresetScannerThread, FavouritesSetWhilePassesReloadThemAreKept)
     for (const auto& [id, favourite] : wanted)
         EXPECT_EQ (database().IsFavorite (id), favourite) << id;
 
-    // And the file holds what memory holds.
+    // And the file holds what memory holds, once the saves handed to the saving thread ended
+    // (a close saves the lists itself before the database ends).
+    database().WaitForPendingSaves();
     destroyDatabase();
     database().Load();
 

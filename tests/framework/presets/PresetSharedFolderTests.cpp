@@ -297,9 +297,12 @@ TEST_F (PresetOtherProcess, DISABLED_MarksTheSecondHalf)
 
     auto database = std::make_unique<PresetDB>();
     database->Load();
+    database->AddUser();
 
     for (int i = 8; i < 16; ++i)
         database->SetFavorite (PresetSharedFolder::presetIn (*database, "Pad " + juce::String (i)).presetID, true);
 
+    // The program's close: the last user saves, then the database ends.
+    database->RemoveUser();
     database.reset();
 }

@@ -428,6 +428,7 @@ TEST_F (PresetFavourites, TheFileMatchesTheStoredFormToTheByteAndSkippedEntriesL
     db.AddRecent (idOf ("Pad 10"), false);
 
     // The favourite at position 3 (Pad 4 in natural order) lost its file: "f4" follows "f2".
+    db.WaitForPendingSaves();
     userRoot().getChildFile ("Strings/Pads/Pad 4.preset").deleteFile();
     db.Save (false, true);
 
@@ -589,6 +590,7 @@ TEST_F (PresetFavourites, AFileCutAnywhereReadsAsDamagedNeverPastItsEnd)
     const auto id = node ("Strings", "Pads", juce::String::fromUTF8 ("Pad \xc3\xa9t\xc3\xa9")).getProperty ("id").toString();
     db.SetFavorite (id, true);
     ASSERT_EQ (db.GetNumFavorites(), 1);
+    db.WaitForPendingSaves();
 
     // JUCE writes the accents as character references; another program may write them raw.
     const auto file = userRoot().getChildFile ("Favorites-And-Recents.xml");

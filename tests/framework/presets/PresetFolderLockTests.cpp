@@ -1,0 +1,260 @@
+// The user preset folder's write lock, held by another copy of the program: the writes that need
+// it wait off the caller's thread, every other call on the folder goes on, a write given up on
+// never lands once the lock is let go, and a link planted under the lock file's name is never
+// followed. Then the recents two copies played merge by time.
+#include "OtherLockHolder.h"
+#include "PresetFixture.h"
+
+#include <cstdlib>
+
+using olvane::test::EventRecorder;
+using olvane::test::OtherLockHolder;
+using olvane::test::PresetFixture;
+
+namespace
+{
+const char* const otherCopyVariable = "OLVANE_PRESET_OTHER_COPY";
+
+// Recent presets' times: this copy plays at the first two, the other copy at the third.
+constexpr juce::int64 firstPlay = 1'000'000'000'000;
+constexpr juce::int64 secondPlay = firstPlay + 60'000;
+constexpr juce::int64 otherCopysPlay = firstPlay + 120'000;
+
+struct PresetFolderLock : PresetFixture
+{
+    PresetFolderLock()
+    {
+        writePreset (factoryRoot(), "Strings/Pads/Warm");
+        writePreset (factoryRoot(), "Strings/Pads/Cold");
+        writePreset (factoryRoot(), "Strings/Pads/Gone");
+        writePreset (userRoot(), "Strings/Pads/Mine");
+    }
+
+    static PresetInfo presetIn (PresetDB& db, const juce::String& name)
+    {
+        const auto c = db.GetCollectionIndex ("Strings");
+        const auto k = db.GetCategoryIndex (c, "Pads", false);
+        PresetInfo p;
+        EXPECT_TRUE (db.GetPresetInfo (c, k, db.GetPresetIndexByName (c, k, name), p)) << name;
+        return p;
+    }
+
+    PresetInfo preset (const juce::String& name)   { return presetIn (database(), name); }
+    bool isFavourite (const juce::String& name)    { return database().IsFavorite (preset (name).presetID); }
+
+    /** A fresh database that read the folder as it is now. A lock held elsewhere bounds its
+        writes at half a second; its other disk calls have the rest of the bound. */
+    void restart()
+    {
+        destroyDatabase();
+        database().SetDiskTimeout (2000);
+        database().Load();
+    }
+
+    /** The names of the recent presets, newest first. */
+    juce::StringArray recentNames()
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < database().GetNumRecents(); ++i)
+        {
+            PresetInfo info;
+            EXPECT_TRUE (database().GetRecent (i, info));
+            names.add (info.name);
+        }
+
+        return names;
+    }
+
+    static juce::File favouritesFile()   { return userRoot().getChildFile ("Favorites-And-Recents.xml"); }
+    static juce::File lockFile()         { return userRoot().getChildFile (".presetdb.lock"); }
+};
+} // namespace
+
+TEST_F (PresetFolderLock, AFavouriteMarkedWhileAnotherCopyHoldsTheLockWaitsAloneAndTheFolderGoesOn)
+{
+    scanOnce();
+    database().Save (true, true);
+    restart();
+
+    OtherLockHolder other (userRoot());
+    ASSERT_TRUE (other.isHolding());
+
+    // The click returns at once; the save waits for the lock on the saving thread, and the
+    // folder answers everything else meanwhile: a user preset is deleted.
+    database().SetFavorite (preset ("Warm").presetID, true);
+    EXPECT_TRUE (isFavourite ("Warm"));
+
+    auto mine = preset ("Mine");
+    ASSERT_TRUE (database().DeletePreset (mine, false));
+    EXPECT_FALSE (userRoot().getChildFile ("Strings/Pads/Mine.preset").exists());
+
+    // The log says the save waits, and nothing was written under the other copy's lock.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return log.containsSubstring ("another copy holds the folder's lock"); }, 20000));
+    EXPECT_FALSE (favouritesFile().loadFileAsString().contains ("Warm"));
+
+    // Let go, the save lands with the favourite.
+    other.letGo();
+    database().WaitForPendingSaves();
+    EXPECT_TRUE (favouritesFile().loadFileAsString().contains ("Warm"));
+
+    restart();
+    EXPECT_TRUE (isFavourite ("Warm"));
+}
+
+// A save given up on while it waits for the lock (this copy quits) never lands once the lock is
+// let go: not over the next copy's lists, whose own removal stays.
+TEST_F (PresetFolderLock, AFavouritesSaveGivenUpWhileAnotherCopyHoldsTheLockNeverLands)
+{
+    scanOnce();
+    database().SetFavorite (preset ("Warm").presetID, true);
+    database().Save (true, true);
+    restart();
+
+    OtherLockHolder other (userRoot());
+    ASSERT_TRUE (other.isHolding());
+
+    database().SetFavorite (preset ("Cold").presetID, true);
+    database().Save (false, true);
+
+    // The next copy removes Warm while the lock is still held elsewhere.
+    restart();
+    EXPECT_TRUE (isFavourite ("Warm"));
+    EXPECT_FALSE (isFavourite ("Cold"));
+    database().SetFavorite (preset ("Warm").presetID, false);
+
+    other.letGo();
+    database().WaitForPendingSaves();
+    database().Save (false, true);
+
+    EXPECT_FALSE (isFavourite ("Warm"));
+    EXPECT_FALSE (isFavourite ("Cold"));
+    restart();
+    EXPECT_FALSE (isFavourite ("Warm"));
+    EXPECT_FALSE (isFavourite ("Cold"));
+}
+
+TEST_F (PresetFolderLock, ACollectionSaveGivenUpWhileAnotherCopyHoldsTheLockNeverLands)
+{
+    scanOnce();
+    database().Save (true, true);
+    restart();
+
+    OtherLockHolder other (userRoot());
+    ASSERT_TRUE (other.isHolding());
+
+    auto gone = preset ("Gone");
+    ASSERT_TRUE (database().DeletePreset (gone, false));
+    database().Save (true, false);
+
+    // The next copy deletes another preset while the lock is still held elsewhere.
+    restart();
+    EXPECT_FALSE (preset ("Gone").isDeletedFactoryPreset);
+    auto cold = preset ("Cold");
+    ASSERT_TRUE (database().DeletePreset (cold, false));
+    database().Save (true, false);
+
+    other.letGo();
+    database().WaitForPendingSaves();
+    database().Save (true, false);
+
+    restart();
+    EXPECT_TRUE (preset ("Cold").isDeletedFactoryPreset);
+    EXPECT_FALSE (preset ("Gone").isDeletedFactoryPreset);
+}
+
+TEST_F (PresetFolderLock, ALinkInPlaceOfTheLockFileIsNeverFollowed)
+{
+    // Another user of a shared folder points the lock file's name at a file of ours elsewhere.
+    const auto elsewhere = userRoot().getSiblingFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto target = elsewhere.getChildFile ("made-through-the-link");
+    ASSERT_TRUE (userRoot().createDirectory().wasOk());
+    ASSERT_TRUE (target.createSymbolicLink (lockFile(), true));
+
+    scanOnce();
+    database().SetFavorite (preset ("Warm").presetID, true);
+    auto gone = preset ("Gone");
+    ASSERT_TRUE (database().DeletePreset (gone, false));
+    database().Save (true, true);
+
+    // Nothing was made through the link; the folder's files were written without the lock.
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (lockFile().isSymbolicLink());
+    EXPECT_TRUE (favouritesFile().loadFileAsString().contains ("Warm"));
+
+    restart();
+    EXPECT_TRUE (isFavourite ("Warm"));
+    EXPECT_TRUE (preset ("Gone").isDeletedFactoryPreset);
+}
+
+//==============================================================================
+// Another process on the same user preset folder: the test binary started again, running only
+// the disabled test below, with the machine's folders in its environment.
+TEST_F (PresetFolderLock, APresetTheOtherCopyPlayedAgainKeepsItsLaterTime)
+{
+    scanOnce();
+    database().SetClock ([] { return firstPlay; });
+    database().AddRecent (preset ("Warm").presetID, false);
+    database().WaitForPendingSaves();
+
+    // The other copy plays Warm again, later than this one plays Cold.
+    {
+        juce::ChildProcess other;
+        ::setenv (otherCopyVariable, "1", 1);
+        ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                      "--gtest_also_run_disabled_tests",
+                                                      "--gtest_filter=PresetOtherCopy.DISABLED_PlaysWarmAgain" }));
+        ::unsetenv (otherCopyVariable);
+        const auto output = other.readAllProcessOutput();
+        ASSERT_TRUE (other.waitForProcessToFinish (60000));
+        ASSERT_EQ (other.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
+    database().SetClock ([] { return secondPlay; });
+    database().AddRecent (preset ("Cold").presetID, false);
+    database().WaitForPendingSaves();
+
+    EXPECT_EQ (recentNames(), (juce::StringArray { "Warm", "Cold" }));
+    restart();
+    EXPECT_EQ (recentNames(), (juce::StringArray { "Warm", "Cold" }));
+}
+
+/** Set up as PresetFixture does, in the machine the first process made (its environment). */
+struct PresetOtherCopy : ::testing::Test
+{
+    PresetOtherCopy()
+    {
+        // Started by hand, outside the first process's machine: nothing here is touched.
+        if (! runs)
+            return;
+
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        ZTPrefs::Retain();
+        ZTPrefs::getInstance()->SetProductInfo ("Vaskel Audio Olvane", "Olvane", "1.0.24", "secret", "46", "basic", "0", "6648", "6649");
+        ZTPrefs::getInstance()->SetProductID ("6647");
+        ZTPrefs::getInstance()->SetStorageOptions();
+    }
+
+    ~PresetOtherCopy() override
+    {
+        while (runs && ZTPrefs::GetUserCount() > 0)
+            ZTPrefs::Release();
+    }
+
+    const bool runs = std::getenv (otherCopyVariable) != nullptr;
+};
+
+TEST_F (PresetOtherCopy, DISABLED_PlaysWarmAgain)
+{
+    if (! runs)
+        GTEST_SKIP();
+
+    auto database = std::make_unique<PresetDB>();
+    database->Load();
+    database->SetClock ([] { return otherCopysPlay; });
+    database->AddRecent (PresetFolderLock::presetIn (*database, "Warm").presetID, false);
+    database->Save (false, true);
+    database.reset();
+}
