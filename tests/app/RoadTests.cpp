@@ -367,6 +367,51 @@ TEST_F (Road, AClientThatTakesTheSizeLimitsOutAfterEveryWriteGetsOnlyAFewAnswers
     window.reset();
 }
 
+TEST_F (Road, AWindowManagerThatMovesTheWindowAtEveryWriteOfItsHintsGetsOnlyAFewAnswers)
+{
+    AcceptLicence licence;
+    openWindowWithoutStore();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->isShowing() && window->getPeer() != nullptr; }, 5000));
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    const juce::String narrow ("min 1024x830 max 2000x2000");
+    auto hintsCarry = [&] (const juce::String& limits) { return EventRecorder::pumpUntil ([&] { return sizeHintLimits (windowId) == limits; }); };
+    ASSERT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+
+    // It moves the window by a pixel at each write it hears; JUCE writes hints of its own (the
+    // limits less the frame's extents) at each move, and the watch puts the limits back. Each
+    // round is one move, taken once a write was heard. A watch that answered again after every
+    // move of the window would answer each round.
+    HintsPlacer placer (windowId);
+    const auto writesBefore = window->SizeLimitsWrites();
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+    const auto startX = window->getScreenX();
+    const auto round = [&] { return EventRecorder::pumpUntil ([&] { return placer.moveAtWrite(); }); };
+
+    for (int moves = 0; moves < 60 && ! window->SizeLimitsGivenUp(); ++moves)
+        ASSERT_TRUE (round()) << "after " << placer.moves() << " moves";
+
+    ASSERT_TRUE (window->SizeLimitsGivenUp()) << window->SizeLimitsWrites() << " writes in " << placer.moves() << " moves";
+    const auto writesAtGivingUp = window->SizeLimitsWrites();
+
+    for (int moves = 0; moves < 30; ++moves)
+        ASSERT_TRUE (round());
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->getScreenX() > startX; })) << "the window was moved";
+    EXPECT_EQ (window->SizeLimitsWrites(), writesAtGivingUp) << "no answer after it gave up, " << placer.moves() << " moves";
+    EXPECT_TRUE (window->SizeLimitsGivenUp());
+    RecordProperty ("fightWrites", writesAtGivingUp - writesBefore);
+
+    // The user's resize puts the limits back, and an ordinary rewrite is answered again.
+    runDisplayTool ({ "xdotool", "windowsize", juce::String ((juce::int64) windowId), "1200", "900" });
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->getLocalBounds() == juce::Rectangle<int> (1200, 900); }))
+        << window->getWidth() << "x" << window->getHeight();
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    EXPECT_FALSE (window->SizeLimitsGivenUp());
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    window.reset();
+}
+
 TEST_F (Road, AStoreAddressTheProgramRefusesIsShownInTheWindow)
 {
     ::setenv ("OLVANE_STORE_URL", "http://store.example", 1);

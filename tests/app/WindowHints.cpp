@@ -170,4 +170,57 @@ void HintsStripper::answerWrites()
         strip();
     }
 }
+
+HintsPlacer::HintsPlacer (unsigned long windowId) : display (XOpenDisplay (nullptr)), window (windowId)
+{
+    if (display != nullptr)
+    {
+        XSelectInput (static_cast<Display*> (display), (Window) window, PropertyChangeMask);
+        XSync (static_cast<Display*> (display), False);
+    }
+}
+
+HintsPlacer::~HintsPlacer()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+bool HintsPlacer::moveAtWrite()
+{
+    auto* d = static_cast<Display*> (display);
+
+    if (d == nullptr)
+        return false;
+
+    XSync (d, False);
+    bool written = false;
+
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+        written = written || (event.type == PropertyNotify && event.xproperty.window == (Window) window
+                              && event.xproperty.atom == XA_WM_NORMAL_HINTS);
+    }
+
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (! written || XGetWMNormalHints (d, (Window) window, &hints, &supplied) == 0 || (hints.flags & (PMinSize | PMaxSize)) == 0)
+        return false;
+
+    // Each move one pixel right of the last one asked, whatever the window manager makes of a
+    // client's place (the window's own or its frame's).
+    if (moveCount == 0)
+    {
+        Window child = 0;
+        XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    }
+
+    XMoveWindow (d, (Window) window, ++x, y);
+    XSync (d, False);
+    ++moveCount;
+    return true;
+}
 } // namespace olvane::test
