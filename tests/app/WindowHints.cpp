@@ -186,7 +186,7 @@ HintsPlacer::~HintsPlacer()
         XCloseDisplay (static_cast<Display*> (display));
 }
 
-bool HintsPlacer::moveAtWrite()
+bool HintsPlacer::heardWrite()
 {
     auto* d = static_cast<Display*> (display);
 
@@ -206,21 +206,23 @@ bool HintsPlacer::moveAtWrite()
 
     XSizeHints hints {};
     long supplied = 0;
+    return written && XGetWMNormalHints (d, (Window) window, &hints, &supplied) != 0 && (hints.flags & (PMinSize | PMaxSize)) != 0;
+}
 
-    if (! written || XGetWMNormalHints (d, (Window) window, &hints, &supplied) == 0 || (hints.flags & (PMinSize | PMaxSize)) == 0)
-        return false;
+void HintsPlacer::move()
+{
+    auto* d = static_cast<Display*> (display);
 
-    // Each move one pixel right of the last one asked, whatever the window manager makes of a
-    // client's place (the window's own or its frame's).
-    if (moveCount == 0)
-    {
-        Window child = 0;
-        XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
-    }
+    if (d == nullptr)
+        return;
 
-    XMoveWindow (d, (Window) window, ++x, y);
+    // One pixel right of where the window is now: whether the window manager reads a client's
+    // place as the window's own or its frame's, the window moves.
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    XMoveWindow (d, (Window) window, x + 1, y);
     XSync (d, False);
     ++moveCount;
-    return true;
 }
 } // namespace olvane::test

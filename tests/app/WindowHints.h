@@ -69,16 +69,19 @@ public:
     explicit HintsPlacer (unsigned long windowId);
     ~HintsPlacer();
 
-    /** Reads the writes of the hints heard so far: when one came and the hints carry limits, moves
-        the window one pixel to the right and says so. */
-    bool moveAtWrite();
+    /** Whether a write of the hints that carries limits came since the last call. */
+    bool heardWrite();
+
+    /** Moves the window one pixel to the right, as the window manager places it again after
+        such a write. */
+    void move();
 
     int moves() const noexcept    { return moveCount; }
 
 private:
     void* display = nullptr;
     unsigned long window = 0;
-    int moveCount = 0, x = 0, y = 0;
+    int moveCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE (HintsPlacer)
 };
