@@ -95,14 +95,15 @@ void MainWindow::resized()
 {
     DocumentWindow::resized();
     SizeLimitsChanged();
-    sizeLimits.WindowMovedOrResized();
+    sizeLimits.WindowResized();
 }
 
 void MainWindow::moved()
 {
+    // A move does not put limits given up on back: a window manager that places the window again
+    // at each write of its hints would have the watch answer for ever.
     DocumentWindow::moved();
     SizeLimitsChanged();
-    sizeLimits.WindowMovedOrResized();
 }
 
 void MainWindow::closeButtonPressed()

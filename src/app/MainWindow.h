@@ -35,6 +35,9 @@ public:
     /** Whether the size hints were left to another client that kept taking the limits out. */
     bool SizeLimitsGivenUp() const noexcept                 { return sizeLimits.HasGivenUp(); }
 
+    /** How often the size limits were written into the hints. */
+    int SizeLimitsWrites() const noexcept                   { return sizeLimits.GetWriteCount(); }
+
 private:
     void handleAsyncUpdate() override;
     juce::Rectangle<int> withinLimits (juce::Rectangle<int> bounds);

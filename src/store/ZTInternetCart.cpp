@@ -119,10 +119,11 @@ void ZTInternet::Thread_Handle_CartRequest()
 
     cartRequest.reply = reply->json;
 
-    // Only a whole reply in the cart's shape replaces the cart: anything else read as a cart
+    // Only a whole reply in the cart's shape replaces the cart: its list of items, empty or not.
+    // Anything else read as a cart ("data" without the list, an error message in its place)
     // would empty it.
     const bool readable = (status == 200 || status == 201) && reply->whole && reply->isJsonObject()
-                       && (cartMode == 0 || reply->json.getProperty ("data", {}).isObject());
+                       && (cartMode == 0 || reply->json.getProperty ("data", {}).getProperty ("cart", {}).isArray());
 
     if (readable)
     {

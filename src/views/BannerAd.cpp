@@ -320,10 +320,28 @@ void BannerAd::actionListenerCallback (const juce::String& message)
 {
     if (message == "notifications_received")
     {
+        // A banner showing a notification shows it again from the new list, or the list's first
+        // when it is gone: the index alone would now name another notification than the one whose
+        // price and cart button are in sight.
+        const bool wasShowing = juce::isPositiveAndBelow (currentIndex, notifications.size());
+        const auto shownId = wasShowing ? notifications.getReference (currentIndex).id : juce::String();
+
         notifications = storeClient().GetNotifications();
         notificationImages.resize (notifications.size());
         LoadNotificationImages();
         SaveNotifications (false);
+
+        if (wasShowing)
+        {
+            int index = notifications.isEmpty() ? -1 : 0;
+
+            for (int i = 0; i < notifications.size(); ++i)
+                if (notifications.getReference (i).id == shownId)
+                    index = i;
+
+            currentIndex = juce::jmax (0, index);
+            ShowNotification (index);
+        }
     }
     else if (message == "cart_contents")
     {
@@ -398,13 +416,19 @@ void BannerAd::mouseExit (const juce::MouseEvent&)
 
 void BannerAd::timerCallback()
 {
-    if (notifications.isEmpty())
-        return;
+    // The carousel moves on to the next notification whose picture has come, and shows it whole:
+    // the index the buttons act on is only ever the one on screen. A notification still without
+    // its picture is passed over; with no other picture the banner stays where it is.
+    for (int step = 1; step < notifications.size(); ++step)
+    {
+        const auto next = (juce::jmax (0, currentIndex) + step) % notifications.size();
 
-    currentIndex = currentIndex + 1 >= notifications.size() ? 0 : currentIndex + 1;
-
-    if (juce::isPositiveAndBelow (currentIndex, notificationImages.size()) && notificationImages.getReference (currentIndex).isValid())
-        ShowNotification (currentIndex);
+        if (juce::isPositiveAndBelow (next, notificationImages.size()) && notificationImages.getReference (next).isValid())
+        {
+            ShowNotification (next);
+            return;
+        }
+    }
 }
 
 //==============================================================================

@@ -367,6 +367,60 @@ TEST_F (Road, AClientThatTakesTheSizeLimitsOutAfterEveryWriteGetsOnlyAFewAnswers
     window.reset();
 }
 
+TEST_F (Road, AWindowManagerThatMovesTheWindowAtEveryWriteOfItsHintsGetsOnlyAFewAnswers)
+{
+    AcceptLicence licence;
+    openWindowWithoutStore();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->isShowing() && window->getPeer() != nullptr; }, 5000));
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    const juce::String narrow ("min 1024x830 max 2000x2000");
+    auto hintsCarry = [&] (const juce::String& limits) { return EventRecorder::pumpUntil ([&] { return sizeHintLimits (windowId) == limits; }); };
+    ASSERT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+
+    // A window manager that moves the window by a pixel whenever its hints are written: JUCE
+    // writes hints of its own (the limits less the frame's extents) at each move, and the watch
+    // puts the limits back. A watch that answered again after every move of the window would
+    // answer each round for ever.
+    HintsPlacer placer (windowId);
+    const auto writesBefore = window->SizeLimitsWrites();
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+
+    // A round ends once JUCE has seen the window move or a write was heard after it; now and then
+    // the window manager drops a move, which only makes that round a short pause.
+    const auto round = [&]
+    {
+        const auto before = window->getScreenPosition();
+        placer.move();
+        EventRecorder::pumpUntil ([&] { return window->getScreenPosition() != before || placer.heardWrite(); }, 2000);
+    };
+
+    for (int moves = 0; moves < 60 && ! window->SizeLimitsGivenUp(); ++moves)
+        round();
+
+    ASSERT_TRUE (window->SizeLimitsGivenUp()) << window->SizeLimitsWrites() - writesBefore << " writes in " << placer.moves() << " moves";
+    const auto writesAtGivingUp = window->SizeLimitsWrites();
+
+    // Once it gave up, the window manager's further moves (each with JUCE's write after it) get
+    // no answer at all.
+    for (int moves = 0; moves < 30; ++moves)
+        round();
+
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_EQ (window->SizeLimitsWrites(), writesAtGivingUp) << placer.moves() << " moves";
+    EXPECT_TRUE (window->SizeLimitsGivenUp());
+    RecordProperty ("fightWrites", writesAtGivingUp - writesBefore);
+
+    // The user's resize puts the limits back, and an ordinary rewrite is answered again.
+    runDisplayTool ({ "xdotool", "windowsize", juce::String ((juce::int64) windowId), "1200", "900" });
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window->getLocalBounds() == juce::Rectangle<int> (1200, 900); }))
+        << window->getWidth() << "x" << window->getHeight();
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    EXPECT_FALSE (window->SizeLimitsGivenUp());
+    ASSERT_TRUE (writeHintsWithoutLimits (windowId));
+    EXPECT_TRUE (hintsCarry (narrow)) << sizeHintLimits (windowId);
+    window.reset();
+}
+
 TEST_F (Road, AStoreAddressTheProgramRefusesIsShownInTheWindow)
 {
     ::setenv ("OLVANE_STORE_URL", "http://store.example", 1);

@@ -170,4 +170,59 @@ void HintsStripper::answerWrites()
         strip();
     }
 }
+
+HintsPlacer::HintsPlacer (unsigned long windowId) : display (XOpenDisplay (nullptr)), window (windowId)
+{
+    if (display != nullptr)
+    {
+        XSelectInput (static_cast<Display*> (display), (Window) window, PropertyChangeMask);
+        XSync (static_cast<Display*> (display), False);
+    }
+}
+
+HintsPlacer::~HintsPlacer()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+bool HintsPlacer::heardWrite()
+{
+    auto* d = static_cast<Display*> (display);
+
+    if (d == nullptr)
+        return false;
+
+    XSync (d, False);
+    bool written = false;
+
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+        written = written || (event.type == PropertyNotify && event.xproperty.window == (Window) window
+                              && event.xproperty.atom == XA_WM_NORMAL_HINTS);
+    }
+
+    XSizeHints hints {};
+    long supplied = 0;
+    return written && XGetWMNormalHints (d, (Window) window, &hints, &supplied) != 0 && (hints.flags & (PMinSize | PMaxSize)) != 0;
+}
+
+void HintsPlacer::move()
+{
+    auto* d = static_cast<Display*> (display);
+
+    if (d == nullptr)
+        return;
+
+    // One pixel right of where the window is now: whether the window manager reads a client's
+    // place as the window's own or its frame's, the window moves.
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    XMoveWindow (d, (Window) window, x + 1, y);
+    XSync (d, False);
+    ++moveCount;
+}
 } // namespace olvane::test

@@ -60,4 +60,29 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (HintsStripper)
 };
+/** A window manager that places a window again whenever its hints are written: at each write
+    that carries size limits it moves the window by one pixel. Its own connection; it acts only
+    when asked to read what it heard, so a test decides its pace. */
+class HintsPlacer
+{
+public:
+    explicit HintsPlacer (unsigned long windowId);
+    ~HintsPlacer();
+
+    /** Whether a write of the hints that carries limits came since the last call. */
+    bool heardWrite();
+
+    /** Moves the window one pixel to the right, as the window manager places it again after
+        such a write. */
+    void move();
+
+    int moves() const noexcept    { return moveCount; }
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+    int moveCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (HintsPlacer)
+};
 } // namespace olvane::test

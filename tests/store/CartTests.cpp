@@ -102,6 +102,35 @@ TEST_F (StoreClientTest, CartRepliesReplaceTheIdsOnlyWhenTheyAreGood)
     }
 }
 
+TEST_F (StoreClientTest, ACartReplyWithoutTheCartsListKeepsTheCartAndSaysItFailed)
+{
+    useStoredToken (server.signIn());
+    client->CartRequest (&parent, 1, {});
+    ASSERT_TRUE (events.waitFor ("cart_contents"));
+    ASSERT_EQ (client->GetCartProductIDs(), juce::StringArray ({ "1102" }));
+
+    // Each a 200 with a JSON object under "data", but no list where the cart's items go.
+    for (auto* body : { R"({"data": {}})", R"({"data": {"message": "Server Error"}})", R"({"data": {"cart": null}})",
+                        R"({"data": {"cart": "unavailable"}})", R"({"data": {"formatted_price": "$0.00", "cart": {"id": 1101}}})" })
+    {
+        SCOPED_TRACE (body);
+        events.clear();
+        server.forceStatus ("GET", "/api/cart", 200, 1, body);
+        client->CartRequest (&parent, 1, {});
+        ASSERT_TRUE (events.waitFor ("cart_fail"));
+        EXPECT_EQ (events.count ("cart_contents"), 0);
+        EXPECT_EQ (client->GetCartProductIDs(), juce::StringArray ({ "1102" }));
+        EXPECT_EQ (client->GetCartPrice(), "$79.00");
+    }
+
+    // An empty list is an empty cart.
+    events.clear();
+    server.forceStatus ("GET", "/api/cart", 200, 1, R"({"data": {"formatted_price": "$0.00", "cart": []}})");
+    client->CartRequest (&parent, 1, {});
+    ASSERT_TRUE (events.waitFor ("cart_contents"));
+    EXPECT_TRUE (client->GetCartProductIDs().isEmpty());
+}
+
 TEST_F (StoreClientTest, ACartRequestWithoutATokenSendsNothing)
 {
     client->CartRequest (&parent, 2, { "1101" });

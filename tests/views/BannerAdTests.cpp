@@ -209,7 +209,7 @@ TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
         EXPECT_EQ (banner->GetCurrentIndex(), s.index) << s.button;
     }
 
-    // The mouse over the banner holds the carousel; a tick moves on even to a picture not loaded.
+    // The mouse over the banner holds the carousel. None of the pictures has come: a tick stays.
     juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f,
                             0.0f, 0.0f, banner.get(), banner.get(), juce::Time(), {}, juce::Time(), 0, false);
     banner->mouseEnter (event);
@@ -217,7 +217,7 @@ TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
     banner->mouseExit (event);
     EXPECT_TRUE (banner->isTimerRunning());
     banner->timerCallback();
-    EXPECT_EQ (banner->GetCurrentIndex(), 1);
+    EXPECT_EQ (banner->GetCurrentIndex(), 0);
 
     // One notification: both arrows off.
     auto single = fromCache ({ notification ("501", "1001") });
@@ -404,4 +404,74 @@ TEST_F (Banner, NotificationsAndTheCartComeFromTheStore)
     banner.buttonClicked (&banner.GetButton ("AddToCart"));
     EXPECT_TRUE (buttonSays ("Add to Cart"));
     EXPECT_EQ (server.requestsTo ("POST", "/api/cart/1103/delete").size(), 1u);
+}
+
+TEST_F (Banner, TheCarouselPassesOverANotificationWhosePictureHasNotComeAndTheCartButtonActsOnWhatIsShown)
+{
+    // The second notification's picture (Lumen Keys, product 1103) never comes; the first's
+    // (Glasswing Reverb, 1001) does.
+    server.forceStatus ("GET", "/api/images/9102", 500);
+    BannerAd banner (false);
+    banner.setSize (310, 700);
+    logIn();
+    ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return catalog().IsStoreViewComplete() && events.count ("cart_contents") > 0
+                                                        && events.count ("downloaded_image_9101") > 0; }, 10000));
+    ASSERT_EQ (banner.GetNotifications().size(), 2);
+    ASSERT_EQ (banner.GetNotifications()[0].product_id, "1001");
+    ASSERT_EQ (banner.GetCurrentIndex(), 0);
+    ASSERT_TRUE (banner.isTimerRunning());
+    const auto price = banner.GetPriceLabel().getText();
+    ASSERT_TRUE (banner.GetPriceLabel().isVisible() && price.isNotEmpty());
+
+    // Each tick passes over the second: the picture, the price and what the buttons act on all
+    // stay with the first.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        banner.timerCallback();
+        EXPECT_EQ (banner.GetCurrentIndex(), 0);
+        EXPECT_EQ (banner.GetPriceLabel().getText(), price);
+        EXPECT_NE (paintToImage (banner).getPixelAt (160, 280), juce::Colour (0xff000000)) << "the first picture is drawn";
+    }
+
+    server.clearRequests();
+    banner.buttonClicked (&banner.GetButton ("AddToCart"));
+    banner.buttonClicked (&banner.GetButton ("LearnMore"));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return server.requestsTo ("POST", "/api/cart/1001").size() == 1; }))
+        << "the cart holds what the banner shows";
+    EXPECT_TRUE (server.requestsTo ("POST", "/api/cart/1103").empty());
+    EXPECT_EQ (juce::StringArray::fromLines (openLog.loadFileAsString().trimEnd()), juce::StringArray ("https://vaskel.audio/sale"));
+}
+
+TEST_F (Banner, ANewListShowsTheNotificationInSightAgainOrElseItsFirst)
+{
+    // The demo store's list is 501 (product 1001), then 502 (1103).
+    const auto labelFor = [this] (const juce::String& productID)
+    {
+        ProductRecord r;
+        EXPECT_GE (catalog().FindProduct (productID, r), 0) << productID;
+        return r.bIsOnSale ? "Normal price: " + r.basePrice : r.priceInUSCents != 0 ? "Your Price: " + r.price : juce::String ("FREE");
+    };
+
+    struct Case { const char* name; juce::Array<ServerNotification> cached; int shownIndex, index; const char* product; };
+    const Case cases[] = {
+        { "still in the list", { notification ("502", "1103"), notification ("509", "1103") }, 0, 1, "1103" },
+        { "gone from it", { notification ("508", "1001"), notification ("509", "1103") }, 1, 0, "1001" },
+    };
+
+    logIn();
+    ASSERT_TRUE (events.waitFor ("notifications_received", 10000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return catalog().IsStoreViewComplete(); }, 10000));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto banner = fromCache (c.cached);
+        banner->ShowNotification (c.shownIndex);
+        banner->actionListenerCallback ("notifications_received");
+        ASSERT_EQ (banner->GetNotifications().size(), 2);
+        EXPECT_EQ (banner->GetCurrentIndex(), c.index);
+        EXPECT_EQ (banner->GetNotifications()[c.index].product_id, c.product);
+        EXPECT_EQ (banner->GetPriceLabel().getText(), labelFor (c.product));
+    }
 }

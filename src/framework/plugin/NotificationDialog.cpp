@@ -68,7 +68,10 @@ void NotificationDialog::ShowNotification (juce::Component* newParent, const Ser
 
     auto* store = ZTInternet::getInstance();
 
-    if (store->GetCatalog().GetProductImage (notification.image_id, image, true, false))
+    // The catalog is not asked to fetch a missing picture: that would be a second ask, and when
+    // the store client has already answered the first (a quick failure) by the time the second
+    // comes, a second download.
+    if (store->GetCatalog().GetProductImage (notification.image_id, image, false, false))
     {
         ShowWithImage();
         return;

@@ -130,6 +130,7 @@ struct XSizeLimitsWatch::Connection
         x11->xChangeProperty (display, window, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*> (hints.data()), (int) hints.size());
         x11->xFlush (display);
+        ++writes;
     }
 
     /** A change of the window's own: a new burst, and limits given up on are put back. */
@@ -143,6 +144,7 @@ struct XSizeLimitsWatch::Connection
     ::Window window = 0;
     juce::Rectangle<int> minimum, maximum;      // physical pixels
     int answersInBurst = 0;
+    int writes = 0;
     juce::uint32 lastAnswerMs = 0;
     bool gaveUp = false;
 };
@@ -190,7 +192,7 @@ bool XSizeLimitsWatch::Hold (juce::ComponentPeer& peer, juce::Rectangle<int> min
     return true;
 }
 
-void XSizeLimitsWatch::WindowMovedOrResized()
+void XSizeLimitsWatch::WindowResized()
 {
     if (connection == nullptr || connection->window == 0)
         return;
@@ -205,4 +207,9 @@ void XSizeLimitsWatch::WindowMovedOrResized()
 bool XSizeLimitsWatch::HasGivenUp() const noexcept
 {
     return connection != nullptr && connection->gaveUp;
+}
+
+int XSizeLimitsWatch::GetWriteCount() const noexcept
+{
+    return connection != nullptr ? connection->writes : 0;
 }

@@ -18,8 +18,10 @@
     manager's helper that wants every window freely sized): answering each of those would be a
     fight without end, as fast as both sides go. So the watch answers at most a few writes in a
     row that come less than a second apart; then it leaves the hints to the other side until the
-    window itself moves or is resized, or its limits change, and writes them once more then.
-    Writes that come further apart are each answered.
+    window's size or its limits change, and writes them once more then. Writes that come further
+    apart are each answered. A move is no such change: a window manager that places the window
+    again whenever its hints change moves it at each of the watch's writes, and rearming on that
+    would make the fight endless again.
 
     The limits are the window's own size without the window manager's frame, in logical pixels.
     Does nothing without an X display. Message thread only: the connection is read from the
@@ -41,12 +43,16 @@ public:
         last call. False without an X display or a native window. */
     bool Hold (juce::ComponentPeer& peer, juce::Rectangle<int> minimum, juce::Rectangle<int> maximum);
 
-    /** The window moved or changed its size: a watch that left the hints to another client puts
-        the limits back and answers again. */
-    void WindowMovedOrResized();
+    /** The window changed its size (the user resized it, or the program did): a watch that left
+        the hints to another client puts the limits back and answers again. Not for a move, which
+        another client may cause at each write. */
+    void WindowResized();
 
     /** Whether the watch left the hints to another client that kept taking the limits out. */
     bool HasGivenUp() const noexcept;
+
+    /** How often the watch has written the hints since it began. */
+    int GetWriteCount() const noexcept;
 
 private:
     struct Connection;

@@ -225,6 +225,48 @@ TEST_F (NotificationDialogTest, APictureThatDidNotComeIsAskedForAgainWhenTheNext
     store.removeActionListener (&events);
 }
 
+TEST_F (NotificationDialogTest, AMissingPictureIsAskedForOnceEachTimeTheNotificationIsShown)
+{
+    StoreServerFixture server;
+    auto& store = signedInTo (server);
+    server.forceStatus ("GET", "/api/images/*", 500);
+
+    // The catalog's link to the store client holds each of its asks until the client has
+    // answered it, as a loaded machine may let the client do before the message thread goes on.
+    struct AnsweredAsks : CatalogStoreLink
+    {
+        explicit AnsweredAsks (ZTInternet& s) : store (s) {}
+        ReceivedPages TakeReceivedPages (PageKind kind) override          { return store.TakeReceivedPages (kind); }
+        bool IsProductManagerMode() override                               { return store.IsProductManagerMode(); }
+        bool DownloadProduct (const ProductRecord& r) override             { return store.DownloadProduct (r); }
+        bool DownloadProducts (const juce::Array<ProductRecord>& r, int v) override { return store.DownloadProducts (r, v); }
+        void PrepareModulesForDownload (const juce::StringArray& ids, int v) override { store.PrepareModulesForDownload (ids, v); }
+
+        void DownloadImage (const juce::String& imageID) override
+        {
+            store.DownloadImage (imageID);
+            answered = EventRecorder::pumpUntil ([this] { return ! store.IsBusy(); });
+        }
+
+        ZTInternet& store;
+        bool answered = true;
+    } link { store };
+
+    catalog().SetStoreLink (&link);
+    NotificationDialog dialog (processor->GetCore());
+
+    for (int showing = 1; showing <= 2; ++showing)
+    {
+        dialog.ShowNotification (&gui(), notification ("9101", {}));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! store.IsBusy() && server.requestsTo ("GET", "/api/images/9101").size() >= (size_t) showing; }));
+        EXPECT_TRUE (link.answered);
+        EXPECT_TRUE (dialog.IsWaitingForImage());
+    }
+
+    catalog().SetStoreLink (&store);
+    EXPECT_EQ (server.requestsTo ("GET", "/api/images/9101").size(), 2u) << "one download each time it was shown";
+}
+
 TEST_F (NotificationDialogTest, APictureMissingAtItsArrivalWaitsForTheNextArrivalWithoutAskingForAnotherCopy)
 {
     // Signed in, but the store's address refuses: the picture's first download fails at once.
