@@ -272,8 +272,14 @@ public:
     void WaitUntilProductsSaved();
 
     /** Reads the product database, taking the tree of the one read ahead at start-up when it holds
-        the file as it is now; else (also with none) the file is read here. */
+        the file as it is now; else (also with none) the file is read here. The partial plug-in
+        downloads of the loaded products are deleted afterwards on a thread of their own: the load
+        does not look at the downloads folder. */
     bool LoadProducts (ProductDatabaseReadAhead* readAhead = nullptr);
+
+    /** Waits until the partial downloads of the products loaded so far are deleted (tests, and
+        whoever must see the downloads folder as the start leaves it). Not the message thread's. */
+    void WaitUntilDownloadsTidied() const;
     juce::File GetProductsFile() const;
 
     //=======================================================================
@@ -378,6 +384,19 @@ private:
     std::atomic<bool> loadedRoutesPending { false };
     std::chrono::milliseconds loadedRoutesDelay {};
     std::jthread routesBuilder;     // after what it touches: it is joined before they go
+
+    /** Deletes the partial plug-in downloads of loaded products on downloadsTidier's thread: the
+        downloads folder may be slow (a home share), and the window's start does not wait for it.
+        Downloads of this manager's products wait until it is done (downloadsTidyPending), so
+        that a download never starts on a file the tidy is about to delete; its end is told to
+        this manager by tidyEnds' message on the message thread. A product that finishes an
+        install at start tidies its own on its install thread. Message thread. */
+    void TidyDownloads (std::vector<VaskelProduct::Ptr> products);
+
+    static inline const juce::String downloadsTidiedEvent { "PM_DOWNLOADS_TIDIED" };
+    std::atomic<bool> downloadsTidyPending { false };
+    juce::ActionBroadcaster tidyEnds;
+    std::jthread downloadsTidier;   // joined (asked to stop between products) before the products go
 
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);

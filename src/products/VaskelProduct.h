@@ -206,8 +206,9 @@ public:
 
     /** Fills a fresh product from its entry; false when the product is to be dropped (its items
         are not in the catalog, it is hidden, or its installer is unknown). Partial downloads of
-        its plug-ins are deleted; a caller that knows the downloads folder is missing says so with
-        downloadsFolderExists, which spares a look for each plug-in. */
+        its plug-ins are deleted (by the finish's thread when an install is to be finished); a
+        caller that knows the downloads folder is missing says so with downloadsFolderExists,
+        which spares a look for each plug-in. Looks at the disk: not for the message thread. */
     bool Load (const juce::ValueTree& entry);
     bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists = true);
 
@@ -227,12 +228,20 @@ public:
     [[nodiscard]] juce::StringArray TakeEventIDsForOwner();
 
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
-        product, readies the finish of an install that the program did not live to finish (the
+        product and readies the finish of an install that the program did not live to finish (the
         product then reads as installing until StartInterruptedInstallFinish has done it on the
-        install thread), and deletes the partial downloads of its plug-ins unless the caller knows
-        there are none (downloadsFolderExists false). True when an install is to be finished: what
-        the product reads changed since DetectLoaded. */
-    bool FinishLoading (bool downloadsFolderExists);
+        install thread, which first deletes the partial downloads of the product's plug-ins).
+        Touches no file: the message thread runs it before the window's first paint. True when an
+        install is to be finished: what the product reads changed since DetectLoaded; the
+        partial downloads of a product without a finish are the caller's to have deleted, off the
+        message thread (DeletePartialPluginDownloads). */
+    bool FinishLoading();
+
+    /** Deletes the partial downloads of the product's plug-ins: plug-in files are never resumed.
+        A whole one, which a program ended before its install leaves, stays for that install, and
+        a file the store client is fetching is left alone. Looks at the downloads folder: any
+        thread but the message thread. */
+    void DeletePartialPluginDownloads();
 
     /** Starts the finish FinishLoading readied, once the owner listens to the product: the whole
         plug-in downloads are copied into place on the install thread (a 2 GB file takes seconds,
@@ -324,7 +333,6 @@ private:
     void NoteEventIDs();
     juce::StringArray CollectEventIDs() const;
     void RouteEventIDs (const juce::StringArray& ids);
-    void DeletePartialPluginDownloads();
 
     /** Records a plug-in data file an install put in place: the item's build is now the server's. */
     void TakeInstalledPluginFile (int index, ProductRecord item);
@@ -346,6 +354,15 @@ private:
     bool StartChild (olvane::platform::ChildRun& child, const juce::StringArray& commandLine);
     bool RunInstallerChild (const juce::StringArray& commandLine, std::optional<olvane::platform::ChildRun::End>& end);
     void StopInstallThread();
+
+    /** Sets the stage an install or uninstall waits in and starts the install thread for it.
+        A thread that has set its last stage and is only on its way out is not waited for: the
+        start follows on the message thread once it is gone (RetryActionStart). False when the
+        thread is busy with work of its own (a finish at start), which keeps its stage, or when
+        no thread could be had (the stage reads normal again): nothing started. Message thread. */
+    bool StartActionThread (int waitingStage);
+    void RetryActionStart (int waitingStage);
+    static constexpr int actionStartRetryMs = 2;
     void FailDownload (const juce::String& message);
     void FinishDownload();
     void send (const juce::String& eventPrefix);

@@ -46,7 +46,11 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         return false;
 
     DetectLoaded (search);
-    FinishLoading (downloadsFolderExists);
+
+    // A finish tidies the downloads on its own thread, before its copies.
+    if (! FinishLoading() && downloadsFolderExists)
+        DeletePartialPluginDownloads();
+
     StartInterruptedInstallFinish();
     return true;
 }
@@ -72,7 +76,7 @@ void VaskelProduct::DetectLoaded (olvane::products::InstallSearch& search)
     eventIDsAtLoad = CollectEventIDs();
 }
 
-bool VaskelProduct::FinishLoading (bool downloadsFolderExists)
+bool VaskelProduct::FinishLoading()
 {
     {
         const juce::ScopedLock sl (dataLock);
@@ -103,10 +107,6 @@ bool VaskelProduct::FinishLoading (bool downloadsFolderExists)
             finishing = true;
         }
     }
-
-    // The whole downloads the finish installs from stay: only parts go.
-    if (downloadsFolderExists)
-        DeletePartialPluginDownloads();
 
     return finishing;
 }
