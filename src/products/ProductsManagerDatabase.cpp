@@ -5,6 +5,7 @@
 #include "platform/UserFiles.h"
 #include "products/InstallSearch.h"
 #include "products/ProductDatabaseReadAhead.h"
+#include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
 #include <atomic>
@@ -66,6 +67,9 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
             result.id = entry[productIdKey].toString();
             result.product = NewProduct();
             result.keep = result.product->Load (entry, records);
+
+            if (! result.keep)
+                result.leftDownloads = VaskelProduct::MarkedDownloads (entry);
         });
     };
 
@@ -178,23 +182,34 @@ void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
     }
 }
 
-void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products)
+void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads)
 {
-    if (products.empty())
+    if (products.empty() && leftDownloads.isEmpty())
         return;
 
     // One tidy at a time: a second load's waits for the first's.
     downloadsTidier = {};
     downloadsTidyPending = true;
 
-    auto tidy = [this, products = std::move (products)] (std::stop_token stop)
+    auto tidy = [this, products = std::move (products), leftDownloads = std::move (leftDownloads)] (std::stop_token stop)
     {
         // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
         // delete, and a look for each plug-in is spared.
         if (catalog.GetCacheFolder ("Downloads").isDirectory())
+        {
             for (auto& product : products)
                 if (! stop.stop_requested())
                     product->DeletePartialPluginDownloads();
+
+            for (auto& download : leftDownloads)
+            {
+                if (stop.stop_requested() || client.IsDownloadingProduct (download.productID))
+                    continue;
+
+                olvane::store::PartialDownloadInfo::Delete (catalog.GetUnfinishedDownloadFile (download, false));
+                catalog.DeleteProductUnfinishedDownloadFile (download);
+            }
+        }
 
         downloadsTidyPending = false;
         downloadsTidyPending.notify_all();
@@ -335,6 +350,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     added.reserve (loaded.size());
     bool finishingInstalls = false;
     std::vector<VaskelProduct::Ptr> toTidy;
+    juce::Array<ProductRecord> leftDownloads;
 
     for (auto& entry : loaded)
     {
@@ -346,7 +362,10 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
         }
 
         if (! entry.keep)
+        {
+            leftDownloads.addArray (entry.leftDownloads);
             continue;
+        }
 
         if (entry.product->FinishLoading())
             finishingInstalls = true;       // its thread tidies its downloads first
@@ -368,7 +387,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     for (auto* entry : added)
         entry->product->StartInterruptedInstallFinish();
 
-    TidyDownloads (std::move (toTidy));
+    TidyDownloads (std::move (toTidy), std::move (leftDownloads));
 
     if (mProducts.isEmpty())
         return false;

@@ -50,6 +50,11 @@ class InstallSearch;
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
       The destructor (and the owner's, for every product it holds) ends that thread through
       EndInstallThread, which waits for it however long it takes and never kills it.
+    - The install thread is started on the message thread under the stage lock
+      (StartActionThread). Every run of it sets the product's last stage (normal) as its last
+      step, after its database write and deletes, so a product reads as normal only once its
+      work is done; a start that meets the thread on its way out after that step follows on the
+      message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
     - At the end of an install the "install_thread" has the owner write the product database
       (ProductOwner::SaveProducts), holding none of this product's locks; the owner it read stays
       valid, since the owner ends the thread before it goes.
@@ -221,6 +226,11 @@ public:
         no other thread uses this product, and call neither the catalog nor the owner. */
     bool Load (const juce::ValueTree& entry, const RecordFinder& records);
     void DetectLoaded (olvane::products::InstallSearch& search);
+
+    /** The plug-in downloads (their IDs and builds, which name their files) that an entry marking
+        an install under way says the install puts in place; none for an entry without the mark.
+        For a start that drops the entry's product, which deletes them. Memory only. */
+    static juce::Array<ProductRecord> MarkedDownloads (const juce::ValueTree& entry);
 
     /** For an owner that routes the events of many loaded products at once, after DetectLoaded
         and under the same rules: the product counts the IDs it gathered as handed to its owner,

@@ -157,6 +157,35 @@ struct KeptInstallFinish : InstallTest
         return EventRecorder::pumpUntil ([&ran] { return ran; }, patience);
     }
 
+    /** The next start, closed while the finish copies the plug-in file: the copy stops within its
+        first chunk, nothing of it is in place, and the download and the mark stay. */
+    void quitDuringTheCopy()
+    {
+        VaskelProduct* finishing = nullptr;
+
+        {
+            // The copy waits at its first look at the folder it copies into; the program closes
+            // meanwhile.
+            StalledPaths stall (placed.getParentDirectory());
+            ASSERT_TRUE (start().LoadProducts());
+            finishing = manager->FindProduct ("5001");
+            ASSERT_NE (finishing, nullptr);
+            ASSERT_TRUE (stall.waitForHeldCall());
+            finishing->signalThreadShouldExit();
+            stall.release();
+            ASSERT_TRUE (stall.waitUntilNoneHeld());
+        }
+
+        ASSERT_TRUE (waitForThreadEnd (*finishing));
+        EXPECT_FALSE (placed.exists());
+        EXPECT_TRUE (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").isEmpty());
+        EXPECT_TRUE (download.existsAsFile());
+        manager->StopAllActions();
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        EXPECT_TRUE (databaseMarksAnInstall());
+    }
+
     bool waitForThreadEnd (VaskelProduct& p)
     {
         return EventRecorder::pumpUntil ([&p] { return ! p.isThreadRunning(); }, patience);
@@ -247,32 +276,7 @@ TEST_F (KeptInstallFinish, AnUninstallClickedWhileTheFinishWritesItsDatabaseWait
 TEST_F (KeptInstallFinish, AQuitDuringTheCopyLeavesTheWholeFinishToTheNextStartWhichDeletesTheDownload)
 {
     leaveAKeptFinish();
-    VaskelProduct* finishing = nullptr;
-
-    {
-        // The copy waits at its first look at the folder it copies into; the program closes
-        // meanwhile.
-        StalledPaths stall (placed.getParentDirectory());
-        ASSERT_TRUE (start().LoadProducts());
-        finishing = manager->FindProduct ("5001");
-        ASSERT_NE (finishing, nullptr);
-        ASSERT_TRUE (stall.waitForHeldCall());
-        finishing->signalThreadShouldExit();
-        stall.release();
-        ASSERT_TRUE (stall.waitUntilNoneHeld());
-    }
-
-    ASSERT_TRUE (waitForThreadEnd (*finishing));
-
-    // The copy stopped within its first chunk: nothing of it is in place, and the download and
-    // the mark stay for the next start.
-    EXPECT_FALSE (placed.exists());
-    EXPECT_TRUE (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").isEmpty());
-    EXPECT_TRUE (download.existsAsFile());
-    manager->StopAllActions();
-    manager->removeActionListener (&managerEvents);
-    manager.reset();
-    EXPECT_TRUE (databaseMarksAnInstall());
+    quitDuringTheCopy();
 
     // The next start finishes the install and deletes what it installed from.
     ASSERT_TRUE (start().LoadProducts());
@@ -283,4 +287,23 @@ TEST_F (KeptInstallFinish, AQuitDuringTheCopyLeavesTheWholeFinishToTheNextStartW
     EXPECT_EQ (copied, whole);
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, TheDownloadOfAnInstallWhoseProductLeftTheCatalogIsDeletedAtTheNextStart)
+{
+    leaveAKeptFinish();
+    quitDuringTheCopy();
+
+    // The store no longer lists the product: the start drops it, and no finish takes its
+    // download.
+    ProductRecord gone;
+    ASSERT_GE (catalog().FindProduct ("5001", gone), 0);
+    gone.bHideProduct = true;
+    catalog().AddOrUpdateProduct (gone);
+
+    start().LoadProducts();
+    manager->WaitUntilDownloadsTidied();
+    EXPECT_EQ (manager->FindProduct ("5001"), nullptr);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (download.getParentDirectory().exists()) << "the emptied folder goes too";
 }
