@@ -58,8 +58,10 @@ struct KeptInstallFinish : InstallTest
     /** Glasswing Reverb installed through the stand-ins, then what a run killed after its
         installer's end and before the copy of the plug-in file leaves: the whole download of the
         plug-in in the cache, no plug-in file in place, and the product's entry marking an install
-        under way. The manager is gone when this returns. */
-    void leaveAKeptFinish()
+        under way. With copied, what a run ended after the copy and before the mark went leaves:
+        the plug-in file in place at its new build as well. The manager is gone when this
+        returns. */
+    void leaveAKeptFinish (bool copied = false)
     {
         startStore();
         chooseOptions();
@@ -71,14 +73,22 @@ struct KeptInstallFinish : InstallTest
         // The plug-in's record still names the build it had before: the copy's turn never came.
         plugin = glasswing->GetPluginRecord (0);
         placed = VaskelProduct::GetPluginDataFile (plugin);
-        ASSERT_TRUE (placed.deleteFile());
-        auto before = plugin;
-        before.revisionNumber = 0;
-        catalog().AddOrUpdateProduct (before);
         whole.setSize ((size_t) plugin.download_size);
 
         for (size_t i = 0; i < whole.getSize(); ++i)
             whole[i] = (char) (i * 13);
+
+        if (copied)
+        {
+            ASSERT_TRUE (placed.replaceWithData (whole.getData(), whole.getSize()));
+        }
+        else
+        {
+            ASSERT_TRUE (placed.deleteFile());
+            auto before = plugin;
+            before.revisionNumber = 0;
+            catalog().AddOrUpdateProduct (before);
+        }
 
         download = catalog().GetUnfinishedDownloadFile (plugin, true);
         ASSERT_TRUE (download.replaceWithData (whole.getData(), whole.getSize()));
@@ -99,7 +109,9 @@ struct KeptInstallFinish : InstallTest
                 if (entry["ProductID"].toString() == "5001")
                 {
                     entry.setProperty ("InstallUnderWay", true, nullptr);
-                    entry.setProperty ("PluginFiles", juce::String(), nullptr);
+
+                    if (! copied)
+                        entry.setProperty ("PluginFiles", juce::String(), nullptr);
                     marked = true;
                 }
             }
@@ -164,9 +176,9 @@ struct KeptInstallFinish : InstallTest
         VaskelProduct* finishing = nullptr;
 
         {
-            // The copy waits at its first look at the folder it copies into; the program closes
-            // meanwhile.
-            StalledPaths stall (placed.getParentDirectory());
+            // The copy waits at its first call on the file it writes beside the plug-in file (a
+            // copy of gigabytes takes its time there); the program closes meanwhile.
+            StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"));
             ASSERT_TRUE (start().LoadProducts());
             finishing = manager->FindProduct ("5001");
             ASSERT_NE (finishing, nullptr);
@@ -287,6 +299,22 @@ TEST_F (KeptInstallFinish, AQuitDuringTheCopyLeavesTheWholeFinishToTheNextStartW
     EXPECT_EQ (copied, whole);
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, AFinishWhosePlugInIsInPlaceAlreadyDeletesTheDownloadItCameFrom)
+{
+    leaveAKeptFinish (true);
+    ASSERT_TRUE (start().LoadProducts());
+    auto* finishing = manager->FindProduct ("5001");
+    ASSERT_NE (finishing, nullptr);
+    ASSERT_TRUE (waitForThreadEnd (*finishing));
+
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (placed.loadFileAsData (kept));
+    EXPECT_EQ (kept, whole);
+    EXPECT_EQ (finishing->GetStage(), CP_NORMAL);
 }
 
 TEST_F (KeptInstallFinish, TheDownloadOfAnInstallWhoseProductLeftTheCatalogIsDeletedAtTheNextStart)
