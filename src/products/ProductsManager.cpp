@@ -132,6 +132,7 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     };
 
     databaseWriter = std::make_unique<olvane::products::DatabaseWriter> ([this] { return WriteProductDatabase(); });
+    tidyEnds.addActionListener (this);
     *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
     LoadSettingsFile (mSettings, settingsFile());
 }
@@ -155,6 +156,10 @@ ProductsManager::~ProductsManager()
             waitForThreadToExit (-1);
         }
     }
+
+    // The tidy of the downloads stops between products.
+    tidyEnds.removeActionListener (this);
+    downloadsTidier = {};
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking
     // the manager for anything.
@@ -387,6 +392,10 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
 //==============================================================================
 void ProductsManager::actionListenerCallback (const juce::String& message)
 {
+    // The downloads the start left are tidied: the downloads that waited for it may go.
+    if (message == downloadsTidiedEvent)
+        return DoNextAction_InstallOrUninstall();
+
     DeliverToProducts (message);
 
     // A picture concerns only the products it was routed to; with one per product after a

@@ -73,6 +73,12 @@ class ProductDatabaseReadAhead;
       the file; SaveProducts writes on the calling thread after a write in flight (the message
       thread, and a product's install thread at the end of its install).
       mHasUpdateForOlvane is atomic because that thread reads it.
+    - The partial plug-in downloads of a database load are deleted by downloadsTidier's thread
+      from a list of the loaded products it holds (each product under its own locks); the load
+      itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
+      atomic) no product download starts; its end reaches the message thread as tidyEnds'
+      message, which drives the actions again. The destructor asks it to stop between products
+      and joins it before the products go.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
@@ -272,8 +278,14 @@ public:
     void WaitUntilProductsSaved();
 
     /** Reads the product database, taking the tree of the one read ahead at start-up when it holds
-        the file as it is now; else (also with none) the file is read here. */
+        the file as it is now; else (also with none) the file is read here. The partial plug-in
+        downloads of the loaded products are deleted afterwards on a thread of their own: the load
+        does not look at the downloads folder. */
     bool LoadProducts (ProductDatabaseReadAhead* readAhead = nullptr);
+
+    /** Waits until the partial downloads of the products loaded so far are deleted (tests, and
+        whoever must see the downloads folder as the start leaves it). Not the message thread's. */
+    void WaitUntilDownloadsTidied() const;
     juce::File GetProductsFile() const;
 
     //=======================================================================
@@ -379,6 +391,21 @@ private:
     std::chrono::milliseconds loadedRoutesDelay {};
     std::jthread routesBuilder;     // after what it touches: it is joined before they go
 
+    /** Deletes the partial plug-in downloads of loaded products on downloadsTidier's thread: the
+        downloads folder may be slow (a home share), and the window's start does not wait for it.
+        Downloads of this manager's products wait until it is done (downloadsTidyPending), so
+        that a download never starts on a file the tidy is about to delete; its end is told to
+        this manager by tidyEnds' message on the message thread. A product that finishes an
+        install at start tidies its own on its install thread. leftDownloads are the whole
+        downloads of installs under way whose products the load dropped (gone from the
+        catalog): no finish will take them. Message thread. */
+    void TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads);
+
+    static inline const juce::String downloadsTidiedEvent { "PM_DOWNLOADS_TIDIED" };
+    std::atomic<bool> downloadsTidyPending { false };
+    juce::ActionBroadcaster tidyEnds;
+    std::jthread downloadsTidier;   // joined (asked to stop between products) before the products go
+
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);
 
@@ -390,6 +417,7 @@ private:
         juce::String id;
         VaskelProduct::Ptr product;
         bool keep = false;
+        juce::Array<ProductRecord> leftDownloads;   // of a dropped entry marking an install under way
         juce::StringArray eventIDs;     // for the manager to route
         VaskelProduct::ViewKeys viewKeys;
         std::optional<ProductSortItem> sortItem;

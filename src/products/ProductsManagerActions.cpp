@@ -228,7 +228,9 @@ void ProductsManager::DriveActions()
 
 void ProductsManager::DownloadNextProduct()
 {
-    if (mCurrentDownload != nullptr)
+    // A download deletes and writes the files the start's tidy may be deleting: it waits for
+    // the tidy's end, which drives the actions again.
+    if (mCurrentDownload != nullptr || downloadsTidyPending.load())
         return;
 
     for (auto* product : snapshot (mInstallQueue))

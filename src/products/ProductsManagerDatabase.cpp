@@ -5,6 +5,7 @@
 #include "platform/UserFiles.h"
 #include "products/InstallSearch.h"
 #include "products/ProductDatabaseReadAhead.h"
+#include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
 #include <atomic>
@@ -66,6 +67,9 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
             result.id = entry[productIdKey].toString();
             result.product = NewProduct();
             result.keep = result.product->Load (entry, records);
+
+            if (! result.keep)
+                result.leftDownloads = VaskelProduct::MarkedDownloads (entry);
         });
     };
 
@@ -178,6 +182,58 @@ void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
     }
 }
 
+void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads)
+{
+    if (products.empty() && leftDownloads.isEmpty())
+        return;
+
+    // One tidy at a time: a second load's waits for the first's.
+    downloadsTidier = {};
+    downloadsTidyPending = true;
+
+    auto tidy = [this, products = std::move (products), leftDownloads = std::move (leftDownloads)] (std::stop_token stop)
+    {
+        // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
+        // delete, and a look for each plug-in is spared.
+        if (catalog.GetCacheFolder ("Downloads").isDirectory())
+        {
+            for (auto& product : products)
+                if (! stop.stop_requested())
+                    product->DeletePartialPluginDownloads();
+
+            for (auto& download : leftDownloads)
+            {
+                if (stop.stop_requested() || client.IsDownloadingProduct (download.productID))
+                    continue;
+
+                olvane::store::PartialDownloadInfo::Delete (catalog.GetUnfinishedDownloadFile (download, false));
+                catalog.DeleteProductUnfinishedDownloadFile (download);
+            }
+        }
+
+        downloadsTidyPending = false;
+        downloadsTidyPending.notify_all();
+        tidyEnds.sendActionMessage (downloadsTidiedEvent);
+    };
+
+    try
+    {
+        downloadsTidier = std::jthread (std::move (tidy));
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the downloads stay until the next start, which tries again.
+        logDatabase ("ProductsManager::TidyDownloads - no thread for putting away the partial downloads");
+        downloadsTidyPending = false;
+        downloadsTidyPending.notify_all();
+    }
+}
+
+void ProductsManager::WaitUntilDownloadsTidied() const
+{
+    downloadsTidyPending.wait (true);
+}
+
 void ProductsManager::WaitForLoadedRoutes() const
 {
     loadedRoutesPending.wait (true);
@@ -276,9 +332,6 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
 
     mHadUpdateForOlvaneAtStart = (bool) root[hasUpdateKey];
 
-    // Partial downloads lie in the cache's "Downloads" folder: without it there is none to delete.
-    const auto downloadsFolderExists = catalog.GetCacheFolder ("Downloads").isDirectory();
-
     std::vector<LoadedEntry> loaded;
     LoadSideBySide (root.getChildWithName (listType), loaded);
 
@@ -296,6 +349,8 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     std::vector<const LoadedEntry*> added;
     added.reserve (loaded.size());
     bool finishingInstalls = false;
+    std::vector<VaskelProduct::Ptr> toTidy;
+    juce::Array<ProductRecord> leftDownloads;
 
     for (auto& entry : loaded)
     {
@@ -307,9 +362,16 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
         }
 
         if (! entry.keep)
+        {
+            leftDownloads.addArray (entry.leftDownloads);
             continue;
+        }
 
-        finishingInstalls = entry.product->FinishLoading (downloadsFolderExists) || finishingInstalls;
+        if (entry.product->FinishLoading())
+            finishingInstalls = true;       // its thread tidies its downloads first
+        else if (entry.product->GetNumPluginRecords() > 0)
+            toTidy.push_back (entry.product);
+
         AddToProducts (entry.product.get(), false);
         added.push_back (&entry);
 
@@ -324,6 +386,8 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     // installing meanwhile.
     for (auto* entry : added)
         entry->product->StartInterruptedInstallFinish();
+
+    TidyDownloads (std::move (toTidy), std::move (leftDownloads));
 
     if (mProducts.isEmpty())
         return false;

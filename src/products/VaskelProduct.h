@@ -50,6 +50,11 @@ class InstallSearch;
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
       The destructor (and the owner's, for every product it holds) ends that thread through
       EndInstallThread, which waits for it however long it takes and never kills it.
+    - The install thread is started on the message thread under the stage lock
+      (StartActionThread). Every run of it sets the product's last stage (normal) as its last
+      step, after its database write and deletes, so a product reads as normal only once its
+      work is done; a start that meets the thread on its way out after that step follows on the
+      message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
     - At the end of an install the "install_thread" has the owner write the product database
       (ProductOwner::SaveProducts), holding none of this product's locks; the owner it read stays
       valid, since the owner ends the thread before it goes.
@@ -206,8 +211,9 @@ public:
 
     /** Fills a fresh product from its entry; false when the product is to be dropped (its items
         are not in the catalog, it is hidden, or its installer is unknown). Partial downloads of
-        its plug-ins are deleted; a caller that knows the downloads folder is missing says so with
-        downloadsFolderExists, which spares a look for each plug-in. */
+        its plug-ins are deleted (by the finish's thread when an install is to be finished); a
+        caller that knows the downloads folder is missing says so with downloadsFolderExists,
+        which spares a look for each plug-in. Looks at the disk: not for the message thread. */
     bool Load (const juce::ValueTree& entry);
     bool Load (const juce::ValueTree& entry, olvane::products::InstallSearch& search, bool downloadsFolderExists = true);
 
@@ -221,18 +227,31 @@ public:
     bool Load (const juce::ValueTree& entry, const RecordFinder& records);
     void DetectLoaded (olvane::products::InstallSearch& search);
 
+    /** The plug-in downloads (their IDs and builds, which name their files) that an entry marking
+        an install under way says the install puts in place; none for an entry without the mark.
+        For a start that drops the entry's product, which deletes them. Memory only. */
+    static juce::Array<ProductRecord> MarkedDownloads (const juce::ValueTree& entry);
+
     /** For an owner that routes the events of many loaded products at once, after DetectLoaded
         and under the same rules: the product counts the IDs it gathered as handed to its owner,
         and returns them for the caller to hand on. FinishLoading then routes nothing. */
     [[nodiscard]] juce::StringArray TakeEventIDsForOwner();
 
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
-        product, readies the finish of an install that the program did not live to finish (the
+        product and readies the finish of an install that the program did not live to finish (the
         product then reads as installing until StartInterruptedInstallFinish has done it on the
-        install thread), and deletes the partial downloads of its plug-ins unless the caller knows
-        there are none (downloadsFolderExists false). True when an install is to be finished: what
-        the product reads changed since DetectLoaded. */
-    bool FinishLoading (bool downloadsFolderExists);
+        install thread, which first deletes the partial downloads of the product's plug-ins).
+        Touches no file: the message thread runs it before the window's first paint. True when an
+        install is to be finished: what the product reads changed since DetectLoaded; the
+        partial downloads of a product without a finish are the caller's to have deleted, off the
+        message thread (DeletePartialPluginDownloads). */
+    bool FinishLoading();
+
+    /** Deletes the partial downloads of the product's plug-ins: plug-in files are never resumed.
+        A whole one, which a program ended before its install leaves, stays for that install, and
+        a file the store client is fetching is left alone. Looks at the downloads folder: any
+        thread but the message thread. */
+    void DeletePartialPluginDownloads();
 
     /** Starts the finish FinishLoading readied, once the owner listens to the product: the whole
         plug-in downloads are copied into place on the install thread (a 2 GB file takes seconds,
@@ -324,7 +343,6 @@ private:
     void NoteEventIDs();
     juce::StringArray CollectEventIDs() const;
     void RouteEventIDs (const juce::StringArray& ids);
-    void DeletePartialPluginDownloads();
 
     /** Records a plug-in data file an install put in place: the item's build is now the server's. */
     void TakeInstalledPluginFile (int index, ProductRecord item);
@@ -346,6 +364,15 @@ private:
     bool StartChild (olvane::platform::ChildRun& child, const juce::StringArray& commandLine);
     bool RunInstallerChild (const juce::StringArray& commandLine, std::optional<olvane::platform::ChildRun::End>& end);
     void StopInstallThread();
+
+    /** Sets the stage an install or uninstall waits in and starts the install thread for it.
+        A thread that has set its last stage and is only on its way out is not waited for: the
+        start follows on the message thread once it is gone (RetryActionStart). False when the
+        thread is busy with work of its own (a finish at start), which keeps its stage, or when
+        no thread could be had (the stage reads normal again): nothing started. Message thread. */
+    bool StartActionThread (int waitingStage);
+    void RetryActionStart (int waitingStage);
+    static constexpr int actionStartRetryMs = 2;
     void FailDownload (const juce::String& message);
     void FinishDownload();
     void send (const juce::String& eventPrefix);

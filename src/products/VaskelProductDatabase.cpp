@@ -1,5 +1,7 @@
 #include "products/VaskelProduct.h"
 
+#include "catalog/ProductIdComparator.h"
+
 #include "products/InstallSearch.h"
 #include "products/PluginFileList.h"
 
@@ -10,7 +12,50 @@ namespace
 {
 const juce::Identifier databaseProductIdKey ("ProductID"), purchaseIdKey ("PurchaseProductID"),
     fileNameKey ("PluginFilenameWithoutExtension"), pluginFilesKey ("PluginFiles"),
-    foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID"), installUnderWayKey ("InstallUnderWay");
+    foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID"), installUnderWayKey ("InstallUnderWay"),
+    installDownloadsKey ("InstallDownloads");
+
+/** The plug-in downloads an install under way installs from, as their items' IDs and builds
+    ("1001-5 1002-3"): what names each one's file in the cache. */
+juce::String downloadNames (const juce::Array<ProductRecord>& plugins)
+{
+    juce::StringArray names;
+
+    for (auto& plugin : plugins)
+        if (olvane::catalog::IsSafePathId (plugin.productID))
+            names.add (plugin.productID + "-" + juce::String (plugin.compatibleBuild));
+
+    return names.joinIntoString (" ");
+}
+}
+
+juce::Array<ProductRecord> VaskelProduct::MarkedDownloads (const juce::ValueTree& entry)
+{
+    juce::Array<ProductRecord> records;
+
+    if (! (bool) entry[installUnderWayKey])
+        return records;
+
+    // From the user's file: an ID that cannot name a folder and a build that is not a plain
+    // number name nothing, and a damaged list is not followed past the plug-ins a product has.
+    constexpr int maxNames = 64;
+    auto names = juce::StringArray::fromTokens (entry[installDownloadsKey].toString(), " ", {});
+
+    for (int i = 0; i < juce::jmin (maxNames, names.size()); ++i)
+    {
+        auto id = names[i].upToLastOccurrenceOf ("-", false, false);
+        auto build = names[i].fromLastOccurrenceOf ("-", false, false);
+
+        if (! olvane::catalog::IsSafePathId (id) || build.isEmpty() || build.length() > 9 || ! build.containsOnly ("0123456789"))
+            continue;
+
+        ProductRecord record;
+        record.productID = id;
+        record.compatibleBuild = build.getIntValue();
+        records.add (record);
+    }
+
+    return records;
 }
 
 bool VaskelProduct::Save (juce::ValueTree& entry) const
@@ -28,7 +73,12 @@ bool VaskelProduct::Save (juce::ValueTree& entry) const
         entry.setProperty (installerIdKey, installerRecord.productID, nullptr);
 
         if (installUnderWay.load())
+        {
+            // With the downloads it installs from, which a start that drops the product (gone
+            // from the catalog) deletes.
             entry.setProperty (installUnderWayKey, true, nullptr);
+            entry.setProperty (installDownloadsKey, downloadNames (pluginRecords), nullptr);
+        }
     }
 
     return true;
@@ -46,7 +96,11 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, olvane::products::Instal
         return false;
 
     DetectLoaded (search);
-    FinishLoading (downloadsFolderExists);
+
+    // A finish tidies the downloads on its own thread, before its copies.
+    if (! FinishLoading() && downloadsFolderExists)
+        DeletePartialPluginDownloads();
+
     StartInterruptedInstallFinish();
     return true;
 }
@@ -72,7 +126,7 @@ void VaskelProduct::DetectLoaded (olvane::products::InstallSearch& search)
     eventIDsAtLoad = CollectEventIDs();
 }
 
-bool VaskelProduct::FinishLoading (bool downloadsFolderExists)
+bool VaskelProduct::FinishLoading()
 {
     {
         const juce::ScopedLock sl (dataLock);
@@ -103,10 +157,6 @@ bool VaskelProduct::FinishLoading (bool downloadsFolderExists)
             finishing = true;
         }
     }
-
-    // The whole downloads the finish installs from stay: only parts go.
-    if (downloadsFolderExists)
-        DeletePartialPluginDownloads();
 
     return finishing;
 }

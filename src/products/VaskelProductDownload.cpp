@@ -23,29 +23,6 @@ bool startsWithEvent (const juce::String& message, const char* prefix)
 {
     return message.contains (prefix);
 }
-
-/** What a failed download says of the disk its file was written to: when the disk cannot take
-    the whole file (a write that failed for lack of space, whose part the store client has deleted
-    again by now), that it is full and where; nothing otherwise. */
-juce::String downloadDiskFullNote (const juce::File& download, juce::int64 fileSize)
-{
-    if (download == juce::File())
-        return {};
-
-    auto folder = download.getParentDirectory();
-
-    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
-        folder = folder.getParentDirectory();
-
-    const auto free = folder.getBytesFreeOnVolume();
-    const auto needed = juce::jmax ((juce::int64) 1, fileSize);
-
-    if (free >= needed)
-        return {};
-
-    return " The disk is full: " + folder.getFullPathName() + " has " + juce::File::descriptionOfSizeInBytes (free)
-         + " free and the file needs " + juce::File::descriptionOfSizeInBytes (needed) + ".";
-}
 } // namespace
 
 //==============================================================================
@@ -466,17 +443,14 @@ void VaskelProduct::actionListenerCallback (const juce::String& message)
         if (attemptOver)
             return;
 
+        // A full disk is named only when the store client's own write found it full.
+        auto diskFullNote = [this, &id] { return storeClient != nullptr ? storeClient->GetDownloadDiskFullNote (id) : juce::String(); };
+
         if (isInstaller)
-        {
-            FailDownload ("Failed to download installer file." + downloadDiskFullNote (InstallerCacheFile(), GetInstallerRecord().download_size)
-                          + " Cancelling all downloads for this product.");
-        }
+            FailDownload ("Failed to download installer file." + diskFullNote() + " Cancelling all downloads for this product.");
         else if (pluginIndex >= 0)
-        {
-            const auto file = catalog != nullptr ? catalog->GetUnfinishedDownloadFile (plugin, false) : juce::File();
-            FailDownload ("Failed to download plugin file (" + plugin.productID + ")." + downloadDiskFullNote (file, plugin.download_size)
+            FailDownload ("Failed to download plugin file (" + plugin.productID + ")." + diskFullNote()
                           + " Cancelling all downloads for this product.");
-        }
     }
     else if (startsWithEvent (message, "download_started_file_"))
     {

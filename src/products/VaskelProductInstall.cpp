@@ -176,15 +176,79 @@ void VaskelProduct::StartInstall()
     if (auto* productOwner = owner.load())
         SetActionSettings (productOwner->GetSettingsCopy());
 
-    if (! IsInUse())
+    if (IsInUse())
     {
-        startThread();
+        SetErrorMessage ("Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
+        send ("Install_Failed_");
+        SetNewStage (CP_NORMAL);
         return;
     }
 
-    SetErrorMessage ("Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
-    send ("Install_Failed_");
+    // As for an uninstall: a thread that cannot start says so and frees the slot.
+    if (! StartActionThread (CP_WAITING_TO_INSTALL))
+    {
+        SetErrorMessage ("The installation of " + CurrentName() + " could not start: the product is still busy. Try again when it is done.");
+        log ("VaskelProduct::StartInstall - " + GetErrorMessage());
+        send ("Install_Failed_");
+    }
+}
+
+bool VaskelProduct::StartActionThread (int waitingStage)
+{
+    // Under the stage lock, so that the stage and the thread's start are seen together; the new
+    // thread's first look at the stage waits for it.
+    const juce::ScopedLock sl (*this);
+
+    if (! isThreadRunning())
+    {
+        SetNewStage (waitingStage);
+
+        if (startThread())
+            return true;
+
+        SetNewStage (CP_NORMAL);
+        return false;
+    }
+
+    // The thread has set its last stage and is on its way out (the queue takes a product only
+    // once it reads normal): the start follows as soon as it is gone, without waiting for it here.
+    if (stage == CP_NORMAL || stage == waitingStage)
+    {
+        SetNewStage (waitingStage);
+        Ptr self (this);
+        juce::Timer::callAfterDelay (actionStartRetryMs, [self, waitingStage] { self->RetryActionStart (waitingStage); });
+        return true;
+    }
+
+    // Busy with its own work (a finish at start): its stage stays until the thread ends it.
+    return false;
+}
+
+void VaskelProduct::RetryActionStart (int waitingStage)
+{
+    {
+        const juce::ScopedLock sl (*this);
+
+        // Taken off the queue meanwhile (a stop), or its owner went: nothing to start.
+        if (stage != waitingStage || (! listensToStore && owner.load() == nullptr))
+            return;
+
+        if (isThreadRunning())
+        {
+            Ptr self (this);
+            juce::Timer::callAfterDelay (actionStartRetryMs, [self, waitingStage] { self->RetryActionStart (waitingStage); });
+            return;
+        }
+
+        if (startThread())
+            return;
+    }
+
+    const bool uninstall = waitingStage == CP_WAITING_TO_UNINSTALL;
+    SetErrorMessage ("The " + juce::String (uninstall ? "uninstall" : "installation") + " of " + CurrentName() + " could not start.");
+    log ("VaskelProduct::RetryActionStart - " + GetErrorMessage());
     SetNewStage (CP_NORMAL);
+    send (uninstall ? "Uninstall_Failed_" : "Install_Failed_");
 }
 
 void VaskelProduct::StartInterruptedInstallFinish()
@@ -199,6 +263,10 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
     log ("VaskelProduct::FinishInterruptedInstallThreadRun - " + name);
     send ("Installing_");
 
+    // The start left this product's downloads to this thread: the parts go, the whole downloads
+    // the finish installs from stay.
+    DeletePartialPluginDownloads();
+
     juce::Array<ProductRecord> installedFrom;
     const auto finished = FinishInterruptedInstall (installedFrom);
 
@@ -212,7 +280,6 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
     }
 
     installUnderWay = false;
-    SetNewStage (CP_NORMAL);
 
     // The downloads go only once the database no longer sends the next start to them.
     auto* productOwner = owner.load();
@@ -224,6 +291,10 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
     if (saved)
         for (auto& item : installedFrom)
             DeleteCachedDownload (item);
+
+    // Normal only once the write and the deletes are done: an uninstall or install clicked
+    // meanwhile would find the thread still busy.
+    SetNewStage (CP_NORMAL);
 
     if (finished)
         send ("Installed_");
@@ -288,9 +359,9 @@ void VaskelProduct::InstallThreadRun()
     {
         olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
-        SetNewStage (CP_NORMAL);
         installUnderWay = false;
         keepOutcome();
+        SetNewStage (CP_NORMAL);
         send ("Install_Failed_");
     };
 
@@ -300,8 +371,8 @@ void VaskelProduct::InstallThreadRun()
     {
         SetErrorMessage ("The installation of " + name + " was cancelled.");
         log ("VaskelProduct::InstallThreadRun - install of " + name + " cancelled");
-        SetNewStage (CP_NORMAL);
         installUnderWay = false;
+        SetNewStage (CP_NORMAL);
     };
 
     if (threadShouldExit())
@@ -345,7 +416,7 @@ void VaskelProduct::InstallThreadRun()
         if (id != modularProductID && downloaded[i].isNotEmpty() && juce::File (downloaded[i]).existsAsFile())
         {
             if (! InstallPluginFile (item, juce::File (downloaded[i])))
-                return fail();
+                return threadShouldExit() ? cancelled() : fail();
 
             TakeInstalledPluginFile (i, item);
         }
@@ -366,7 +437,6 @@ void VaskelProduct::InstallThreadRun()
     if (purchase.productID.isNotEmpty() && purchase.productID != id)
         StoreInPluginCatalogs (purchase, true);
 
-    SetNewStage (CP_NORMAL);
     WriteCatalogs();
     installUnderWay = false;
     keepOutcome();
@@ -374,6 +444,10 @@ void VaskelProduct::InstallThreadRun()
     log ("Product update complete: " + name);
     LogProductInfo();
     log ("VaskelProduct::InstallThreadRun - exit for " + name);
+
+    // The product reads as normal only with all its work done: an uninstall clicked then finds
+    // the thread free.
+    SetNewStage (CP_NORMAL);
     send ("Installed_");
 }
 
@@ -421,8 +495,15 @@ bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& instal
 
             auto& item = plugins.getReference (i);
 
+            // Put in place already (by a run that ended after the copy, before its mark went):
+            // what it was copied from goes with the mark.
             if (item.revisionNumber >= item.compatibleBuild && files[i].isNotEmpty() && juce::File (files[i]).existsAsFile())
+            {
+                if (catalog != nullptr && catalog->GetUnfinishedDownloadFile (item, false).existsAsFile())
+                    installedFrom.add (item);
+
                 continue;
+            }
 
             auto whole = WholePluginDownload (item);
 
@@ -460,6 +541,66 @@ bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& instal
     return finished;
 }
 
+namespace
+{
+/** Copies a file a chunk at a time into a file beside the target, renamed over it when whole:
+    a copy of gigabytes stops within one chunk when shouldStop says so, leaving the target as it
+    was and nothing of the copy. */
+enum class CopyEnd { copied, failed, stopped };
+
+CopyEnd copyInChunks (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop)
+{
+    constexpr size_t chunkBytes = 1 << 20;
+    auto part = target.getSiblingFile (target.getFileName() + ".copying");
+    auto end = CopyEnd::failed;
+
+    {
+        juce::FileInputStream in (source);
+        part.deleteFile();
+        juce::FileOutputStream out (part);
+
+        if (in.openedOk() && out.openedOk())
+        {
+            juce::HeapBlock<char> buffer (chunkBytes);
+            end = CopyEnd::copied;
+
+            while (! in.isExhausted())
+            {
+                if (shouldStop())
+                {
+                    end = CopyEnd::stopped;
+                    break;
+                }
+
+                auto numRead = in.read (buffer.get(), (int) chunkBytes);
+
+                if (numRead < 0 || (numRead > 0 && ! out.write (buffer.get(), (size_t) numRead)) || (numRead == 0 && ! in.isExhausted()))
+                {
+                    end = CopyEnd::failed;
+                    break;
+                }
+            }
+
+            out.flush();
+
+            if (end == CopyEnd::copied && (out.getStatus().failed() || in.getTotalLength() != out.getPosition()))
+                end = CopyEnd::failed;
+        }
+    }
+
+    if (end == CopyEnd::copied && (target.exists() && ! target.deleteFile()))
+        end = CopyEnd::failed;
+
+    if (end == CopyEnd::copied && ! part.moveFileTo (target))
+        end = CopyEnd::failed;
+
+    if (end != CopyEnd::copied)
+        part.deleteFile();
+
+    return end;
+}
+} // namespace
+
 bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile)
 {
     auto target = GetPluginDataFile (record);
@@ -468,10 +609,20 @@ bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::
     {
         target.getParentDirectory().createDirectory();
 
-        if ((! target.exists() || target.deleteFile()) && downloadedFile.copyFileTo (target))
+        // A copy stops within a chunk when the thread is asked to end (the program closes): the
+        // file is left where it was, for the next start.
+        auto end = copyInChunks (downloadedFile, target, [this] { return threadShouldExit(); });
+
+        if (end == CopyEnd::copied)
         {
             log ("Success: Copied plugin file to " + target.getFullPathName());
             return true;
+        }
+
+        if (end == CopyEnd::stopped)
+        {
+            log ("VaskelProduct::InstallPluginFile - the copy to " + target.getFullPathName() + " stopped: the program closes");
+            return false;
         }
     }
 

@@ -64,16 +64,23 @@ void VaskelProduct::StartUninstall()
     if (auto* productOwner = owner.load())
         SetActionSettings (productOwner->GetSettingsCopy());
 
-    if (! IsInUse())
+    if (IsInUse())
     {
-        SetNewStage (CP_WAITING_TO_UNINSTALL);
-        startThread();
+        SetErrorMessage ("Product was in use. Ensure it is not being used before uninstalling! Try again after it has been closed.");
+        send ("Uninstall_Failed_");
+        SetNewStage (CP_NORMAL);
         return;
     }
 
-    SetErrorMessage ("Product was in use. Ensure it is not being used before uninstalling! Try again after it has been closed.");
-    send ("Uninstall_Failed_");
-    SetNewStage (CP_NORMAL);
+    // The product's thread is busy with work of its own (the queue takes a product only once it
+    // reads normal, so only a start past the queue meets that): the uninstall says so and frees
+    // its slot rather than wait for a start that never comes.
+    if (! StartActionThread (CP_WAITING_TO_UNINSTALL))
+    {
+        SetErrorMessage ("The uninstall of " + CurrentName() + " could not start: the product is still busy. Try again when it is done.");
+        log ("VaskelProduct::StartUninstall - " + GetErrorMessage());
+        send ("Uninstall_Failed_");
+    }
 }
 
 /** The application's folder goes with everything in it only when it is a folder of its own: strictly
@@ -133,10 +140,14 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
         // The uninstaller may have removed part of the product before it failed.
         olvane::products::InstallSearch::FilesChanged();
         CheckInstallation();
-        SetNewStage (CP_NORMAL);
 
+        // Before a reinstall the install follows on this thread: the product does not read as
+        // normal in between.
         if (! reinstall)
+        {
+            SetNewStage (CP_NORMAL);
             send ("Uninstall_Failed_");
+        }
     };
 
     auto paths = GetInstalledPaths();
@@ -274,9 +285,11 @@ void VaskelProduct::UninstallThreadRun (bool reinstall, bool removeDownloads)
     // version it had and count as installed and updatable.
     olvane::products::InstallSearch::FilesChanged();
     CheckInstallation();
-    SetNewStage (CP_NORMAL);
     log ("VaskelProduct::UninstallThreadRun - exit for " + name);
 
     if (! reinstall)
+    {
+        SetNewStage (CP_NORMAL);
         send ("Uninstalled_");
+    }
 }

@@ -29,7 +29,10 @@ bool PartialFileWriter::Append (const juce::File& file, juce::uint32 generation,
         fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 
         if (fd < 0)
+        {
+            lastError = errno;
             return false;
+        }
 
         openFile = file;
         openGeneration = generation;
@@ -37,6 +40,7 @@ bool PartialFileWriter::Append (const juce::File& file, juce::uint32 generation,
 
     auto* bytes = static_cast<const char*> (data);
     auto left = numBytes;
+    lastError = 0;
 
     while (left > 0)
     {
@@ -46,7 +50,11 @@ bool PartialFileWriter::Append (const juce::File& file, juce::uint32 generation,
             continue;
 
         if (written <= 0)
+        {
+            // A write that took nothing without an error cannot be told apart from one that failed.
+            lastError = written < 0 ? errno : EIO;
             break;
+        }
 
         bytes += written;
         left -= (size_t) written;

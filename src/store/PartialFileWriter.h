@@ -23,6 +23,10 @@ public:
     /** Appends all the bytes; false when the file could not be opened or written. */
     bool Append (const juce::File& file, juce::uint32 generation, const void* data, size_t numBytes);
 
+    /** The system's error (errno) of the open or write that made the last Append fail, such as
+        ENOSPC for a full disk; 0 after an Append that succeeded. */
+    int GetLastError() const noexcept   { return lastError; }
+
     /** Closes the file (a later Append opens it again). */
     void Close();
 
@@ -32,6 +36,7 @@ private:
     int fd = -1;
     juce::File openFile;
     juce::uint32 openGeneration = 0;
+    int lastError = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PartialFileWriter)
 };

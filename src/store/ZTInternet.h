@@ -17,6 +17,7 @@
 #include "store/UserInfo.h"
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <mutex>
 
@@ -216,6 +217,13 @@ public:
     juce::String GetCurrentDownloadName() const;
     bool IsDownloading() const;
     bool IsDownloadingProduct (const juce::String& productID) const;
+
+    /** What the last failed download of an item says of the disk, when its own write failed for
+        lack of space (ENOSPC): " The disk is full: <folder> has <free> free and the download still
+        needs <size>.", measured by the client's thread as the write failed. Empty when that
+        download failed otherwise, and from the next start of the item's download on. Set before
+        "download_failed_file_<id>" is queued, so a listener to that event reads it. Any thread. */
+    juce::String GetDownloadDiskFullNote (const juce::String& productID) const;
 
     /** Percent of a running download; 0 while it waits; 100 for any other ID. */
     int GetDownloadProgress (const juce::String& productID) const;
@@ -540,6 +548,10 @@ private:
     bool WithPartialFile (DownloadFile& worker, juce::uint32 generation, const std::function<bool()>& action);
     void DiscardPartialFile (DownloadFile& worker, juce::uint32 generation, DownloadData& download);
 
+    /** Keeps the disk-full note of an item whose write found no space (client's thread, without
+        the partial-file lock: it measures the disk). */
+    void NoteDiskFull (const juce::String& itemID, const juce::File& file, juce::int64 stillNeeded);
+
     /** Deletes a product's partial file and what is kept about it; with partialFileLock held. */
     void DeletePartialFile (const ProductRecord& item);
     bool EndProductDownload (DownloadFile& worker, int status);
@@ -567,6 +579,7 @@ private:
     juce::Array<DownloadData> finishedDownloads;
     std::atomic<bool> resumeDownloads { false };
     juce::int32 downloadsQueuedCount = 0, downloadsFinishedCount = 0;
+    std::map<juce::String, juce::String> diskFullNotes;     // by item ID; see GetDownloadDiskFullNote
 
     // Held while a partial file is written, deleted or measured, so a cancel or a new start of the
     // same product never meets half a chunk. Taken after the client's lock, before the catalog's.

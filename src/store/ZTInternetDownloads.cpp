@@ -7,6 +7,9 @@
 #include "store/StoreConfig.h"
 #include "store/ZTInternet.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 // What one pass reads of a download at most, and how long it waits when nothing has arrived: the
@@ -205,6 +208,7 @@ bool ZTInternet::DownloadProducts (const juce::Array<ProductRecord>& records, in
 void ZTInternet::AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build)
 {
     const juce::ScopedLock sl (lock);
+    diskFullNotes.erase (record.productID);
     ask (worker, {}, false, jsonHeadersWithToken(), parent);
     worker.apiVersion = apiVersion;
 
@@ -681,10 +685,17 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
 
             if (! appended)
             {
+                const auto error = worker.partialWriter.GetLastError();
                 log ("Failed to writeInputstream to download file for " + item.name + " with " + juce::String (numRead)
-                     + " bytes. Will attempt to delete unfinished download file");
+                     + " bytes (" + juce::String (std::strerror (error)) + "). Will attempt to delete unfinished download file");
                 log ("Total bytes of unfinished download file = " + juce::String (total) + " bytes read so far = "
                      + juce::String (download.bytesDownloaded));
+
+                // The write's own error says whether the disk is full; where and by how much is
+                // measured now, before the part goes.
+                if (error == ENOSPC)
+                    NoteDiskFull (item.productID, file, total - download.bytesDownloaded);
+
                 DiscardPartialFile (worker, generation, download);
                 return fail();
             }
@@ -738,6 +749,28 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
     }
 
     return DownloadStep::finished;
+}
+
+void ZTInternet::NoteDiskFull (const juce::String& itemID, const juce::File& file, juce::int64 stillNeeded)
+{
+    auto folder = file.getParentDirectory();
+
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    auto note = " The disk is full: " + folder.getFullPathName() + " has "
+              + juce::File::descriptionOfSizeInBytes (folder.getBytesFreeOnVolume()) + " free and the download still needs "
+              + juce::File::descriptionOfSizeInBytes (juce::jmax ((juce::int64) 1, stillNeeded)) + ".";
+
+    const juce::ScopedLock sl (lock);
+    diskFullNotes[itemID] = std::move (note);
+}
+
+juce::String ZTInternet::GetDownloadDiskFullNote (const juce::String& productID) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = diskFullNotes.find (productID);
+    return found != diskFullNotes.end() ? found->second : juce::String();
 }
 
 /*  Runs the action on the partial file under the partial-file lock, and only while the worker still

@@ -109,6 +109,10 @@ TEST_F (InstallTest, AnInstallerOfTheWrongSizeFailsTheDownloadNamingBothSizes)
 
 TEST_F (InstallTest, ADownloadThatFoundTheDiskFullSaysSoAndWhere)
 {
+    // Every file of the attempt goes to the small disk: the catalog fetches no plug-in by itself
+    // before it is mounted (one it saved there, announced once the attempt runs, would read as
+    // gone from under the mount).
+    leaveDownloadsToTheProducts();
     startStore();
     chooseOptions();
     auto* glasswing = product ("5001");
@@ -130,13 +134,44 @@ TEST_F (InstallTest, ADownloadThatFoundTheDiskFullSaysSoAndWhere)
     EXPECT_TRUE (message.endsWith (". Cancelling all downloads for this product.")) << message;
     EXPECT_EQ (installerStarts(), 0);
 
-    // On a disk with room, a download the store refuses is not blamed on the disk.
+    // On a disk with room, a download the store refuses is not blamed on the disk. The first
+    // attempt's downloads are over before the small disk goes.
     server.forceStatus ("GET", "/api/products/3101/*/download", 500);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! client->IsDownloading(); }, patience));
     ASSERT_TRUE (disk.mounted && ::umount2 (downloads().getFullPathName().toRawUTF8(), MNT_DETACH) == 0);
     disk.mounted = false;
     managerEvents.clear();
     ASSERT_TRUE (installAndWait (glasswing));
     EXPECT_EQ (glasswing->GetErrorMessage(), "Failed to download installer file. Cancelling all downloads for this product.");
+}
+
+TEST_F (InstallTest, ADownloadCutByTheNetworkIsNotCalledAFullDisk)
+{
+    leaveDownloadsToTheProducts();
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    auto installer = glasswing->GetInstallerRecord();
+    ASSERT_GT (installer.download_size, 6 << 20);
+
+    // Less is free than the whole installer, but more than the connection brings before it ends:
+    // the part stays for the resume, and no write ever lacked room.
+    ASSERT_TRUE (downloads().createDirectory());
+    SmallDisk disk (downloads(), "12m");
+
+    if (! disk.mounted)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+    juce::MemoryBlock filler (4 << 20, true);
+    ASSERT_TRUE (downloads().getChildFile ("filler").replaceWithData (filler.getData(), filler.getSize()));
+    ASSERT_LT (downloads().getBytesFreeOnVolume(), installer.download_size);
+    server.cutDownloadsAfter (2 << 20);
+
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_5001"), 1);
+    EXPECT_EQ (glasswing->GetErrorMessage(), "Failed to download installer file. Cancelling all downloads for this product.");
+    EXPECT_EQ (installerStarts(), 0);
 }
 
 TEST_F (InstallTest, AnInstalledFileInUseStartsNoInstaller)

@@ -152,6 +152,8 @@ struct InstallTest : ManagerTest
 
         if (! manager->LoadProducts())
             throw std::runtime_error ("the next start loaded no products");
+
+        manager->WaitUntilDownloadsTidied();
     }
 
     /** The store requests for a product's file downloads. */

@@ -487,6 +487,7 @@ TEST_F (ManagerDatabase, PartialDownloadsOfTheProductsArePutAwayAtLoad)
         ProductsManager loaded (*client);
         loaded.SkipSavingAtExit();
         ASSERT_TRUE (loaded.LoadProducts());
+        loaded.WaitUntilDownloadsTidied();
         EXPECT_FALSE (downloads.exists());
     }
 
@@ -510,6 +511,7 @@ TEST_F (ManagerDatabase, PartialDownloadsOfTheProductsArePutAwayAtLoad)
     ProductsManager loaded (*client);
     loaded.SkipSavingAtExit();
     ASSERT_TRUE (loaded.LoadProducts());
+    loaded.WaitUntilDownloadsTidied();
     EXPECT_FALSE (partial.exists());
     EXPECT_FALSE (partial.getParentDirectory().exists()) << "the emptied folder goes too";
     EXPECT_TRUE (kept.existsAsFile()) << "other files stay";

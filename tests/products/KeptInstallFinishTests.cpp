@@ -1,0 +1,337 @@
+// The finish of an install that a run did not live to end: its installer went on to its end after
+// the program was gone, and the next start puts the plug-in files in place from the whole
+// downloads the run left in the cache.
+#include "InstallFixture.h"
+
+#include "support/StalledPaths.h"
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace olvane::test;
+
+namespace
+{
+/** The products manager whose database writes off the message thread wait, while armed, until
+    the test lets them go: a write held as a slow disk holds it, at a known point of the finish
+    (the stalled-folder helper cannot tell it from the download looks, which lie in the same
+    cache folder). */
+struct HeldWritesManager : ProductsManager
+{
+    using ProductsManager::ProductsManager;
+
+    bool SaveProducts() override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            std::unique_lock lock (mutex);
+
+            if (armed)
+            {
+                ++held;
+                changed.notify_all();
+                changed.wait (lock, [this] { return ! armed; });
+            }
+        }
+
+        return ProductsManager::SaveProducts();
+    }
+
+    void arm()                  { const std::scoped_lock lock (mutex); armed = true; }
+    void release()              { const std::scoped_lock lock (mutex); armed = false; changed.notify_all(); }
+    bool waitUntilHeld()        { std::unique_lock lock (mutex); return changed.wait_for (lock, std::chrono::seconds (300), [this] { return held > 0; }); }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    int held = 0;
+};
+
+struct KeptInstallFinish : InstallTest
+{
+    ~KeptInstallFinish() override
+    {
+        if (auto* held = dynamic_cast<HeldWritesManager*> (manager.get()))
+            held->release();
+    }
+
+    /** Glasswing Reverb installed through the stand-ins, then what a run killed after its
+        installer's end and before the copy of the plug-in file leaves: the whole download of the
+        plug-in in the cache, no plug-in file in place, and the product's entry marking an install
+        under way. With copied, what a run ended after the copy and before the mark went leaves:
+        the plug-in file in place at its new build as well. The manager is gone when this
+        returns. */
+    void leaveAKeptFinish (bool copied = false)
+    {
+        startStore();
+        chooseOptions();
+        auto* glasswing = product ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (installAndWait (glasswing));
+        ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+
+        // The plug-in's record still names the build it had before: the copy's turn never came.
+        plugin = glasswing->GetPluginRecord (0);
+        placed = VaskelProduct::GetPluginDataFile (plugin);
+        whole.setSize ((size_t) plugin.download_size);
+
+        for (size_t i = 0; i < whole.getSize(); ++i)
+            whole[i] = (char) (i * 13);
+
+        if (copied)
+        {
+            ASSERT_TRUE (placed.replaceWithData (whole.getData(), whole.getSize()));
+        }
+        else
+        {
+            ASSERT_TRUE (placed.deleteFile());
+            auto before = plugin;
+            before.revisionNumber = 0;
+            catalog().AddOrUpdateProduct (before);
+        }
+
+        download = catalog().GetUnfinishedDownloadFile (plugin, true);
+        ASSERT_TRUE (download.replaceWithData (whole.getData(), whole.getSize()));
+
+        manager->StopAllActions();
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (productsFile().loadFileAsData (bytes));
+        auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+        bool marked = false;
+
+        for (auto list : root)
+        {
+            for (auto entry : list)
+            {
+                if (entry["ProductID"].toString() == "5001")
+                {
+                    entry.setProperty ("InstallUnderWay", true, nullptr);
+
+                    if (! copied)
+                        entry.setProperty ("PluginFiles", juce::String(), nullptr);
+                    marked = true;
+                }
+            }
+        }
+
+        ASSERT_TRUE (marked);
+        juce::MemoryOutputStream out;
+        root.writeToStream (out);
+        ASSERT_TRUE (productsFile().replaceWithData (out.getData(), out.getDataSize()));
+        managerEvents.clear();
+    }
+
+    /** The next start, on a manager of the given kind; the products are loaded when it returns,
+        their downloads possibly not yet looked at. */
+    template <typename Manager = ProductsManager>
+    Manager& start()
+    {
+        if (manager != nullptr)
+        {
+            manager->StopAllActions();
+            manager->removeActionListener (&managerEvents);
+            manager.reset();
+        }
+
+        auto made = std::make_unique<Manager> (*client);
+        auto& result = *made;
+        manager = std::move (made);
+        manager->addActionListener (&managerEvents);
+        manager->SetInstallDriver ({});
+        manager->SetFirstInstallOptionsHost (&optionsHost);
+        manager->SetQuitRequest ([] {});
+        return result;
+    }
+
+    juce::File productsFile() const     { return catalog().GetCacheFolder().getChildFile ("VaskelProducts.xml"); }
+
+    bool databaseMarksAnInstall() const
+    {
+        juce::MemoryBlock bytes;
+        auto root = productsFile().loadFileAsData (bytes) ? juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()) : juce::ValueTree();
+
+        for (auto list : root)
+            for (auto entry : list)
+                if (entry.hasProperty ("InstallUnderWay"))
+                    return true;
+
+        return false;
+    }
+
+    /** Runs what was posted to the message thread before this call. */
+    static bool answered()
+    {
+        bool ran = false;
+        juce::MessageManager::callAsync ([&ran] { ran = true; });
+        return EventRecorder::pumpUntil ([&ran] { return ran; }, patience);
+    }
+
+    /** The next start, closed while the finish copies the plug-in file: the copy stops within its
+        first chunk, nothing of it is in place, and the download and the mark stay. */
+    void quitDuringTheCopy()
+    {
+        VaskelProduct* finishing = nullptr;
+
+        {
+            // The copy waits at its first call on the file it writes beside the plug-in file (a
+            // copy of gigabytes takes its time there); the program closes meanwhile.
+            StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"));
+            ASSERT_TRUE (start().LoadProducts());
+            finishing = manager->FindProduct ("5001");
+            ASSERT_NE (finishing, nullptr);
+            ASSERT_TRUE (stall.waitForHeldCall());
+            finishing->signalThreadShouldExit();
+            stall.release();
+            ASSERT_TRUE (stall.waitUntilNoneHeld());
+        }
+
+        ASSERT_TRUE (waitForThreadEnd (*finishing));
+        EXPECT_FALSE (placed.exists());
+        EXPECT_TRUE (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").isEmpty());
+        EXPECT_TRUE (download.existsAsFile());
+        manager->StopAllActions();
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        EXPECT_TRUE (databaseMarksAnInstall());
+    }
+
+    bool waitForThreadEnd (VaskelProduct& p)
+    {
+        return EventRecorder::pumpUntil ([&p] { return ! p.isThreadRunning(); }, patience);
+    }
+
+    ProductRecord plugin;
+    juce::File placed, download;
+    juce::MemoryBlock whole;
+};
+} // namespace
+
+TEST_F (KeptInstallFinish, TheStartAnswersWhileEveryCallOnTheDownloadsFolderIsHeld)
+{
+    leaveAKeptFinish();
+
+    VaskelProduct* finishing = nullptr;
+
+    {
+        // As a hung home share holds the cache's downloads folder: every call below it waits.
+        StalledPaths stall (downloads());
+        ASSERT_TRUE (start().LoadProducts());
+        finishing = manager->FindProduct ("5001");
+        ASSERT_NE (finishing, nullptr);
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The loaded products answer, and a message posted now is handled, while the look is held.
+        EXPECT_TRUE (answered());
+        EXPECT_EQ (finishing->GetStage(), CP_INSTALLING);
+        EXPECT_GT (stall.heldNow(), 0) << "the held look ended before the start was seen answering";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked at the downloads folder";
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    ASSERT_TRUE (waitForThreadEnd (*finishing));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, AnUninstallClickedWhileTheFinishWritesItsDatabaseWaitsForItAndThenRuns)
+{
+    leaveAKeptFinish();
+    auto& held = start<HeldWritesManager>();
+    held.arm();
+    ASSERT_TRUE (manager->LoadProducts());
+    auto* glasswing = manager->FindProduct ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    // The copy is done and the finish's database write waits on the slow disk: the product still
+    // reads as installing, so an Uninstall click is not taken.
+    ASSERT_TRUE (held.waitUntilHeld());
+    EXPECT_TRUE (placed.existsAsFile());
+    EXPECT_EQ (glasswing->GetStage(), CP_INSTALLING);
+    manager->AddProductToUninstall (glasswing->GetProductRecord());
+    manager->DoNextAction_InstallOrUninstall();
+    EXPECT_EQ (glasswing->GetStage(), CP_INSTALLING);
+    EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+
+    // An uninstall started past the queue while the thread is busy says so at once and frees its
+    // slot, and the finish keeps its stage.
+    glasswing->StartUninstall();
+    ASSERT_TRUE (answered());
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 1);
+    EXPECT_EQ (glasswing->GetErrorMessage(), "The uninstall of Glasswing Reverb could not start: the product is still busy. Try again when it is done.");
+    EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+    EXPECT_EQ (glasswing->GetStage(), CP_INSTALLING);
+
+    held.release();
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_FALSE (download.exists());
+
+    // Then the click is taken, and the queue runs to its end.
+    manager->AddProductToUninstall (glasswing->GetProductRecord());
+    manager->DoNextAction_InstallOrUninstall();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! glasswing->IsInstalled(); }, patience))
+        << glasswing->GetErrorMessage();
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 1);
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_FALSE (placed.exists());
+}
+
+TEST_F (KeptInstallFinish, AQuitDuringTheCopyLeavesTheWholeFinishToTheNextStartWhichDeletesTheDownload)
+{
+    leaveAKeptFinish();
+    quitDuringTheCopy();
+
+    // The next start finishes the install and deletes what it installed from.
+    ASSERT_TRUE (start().LoadProducts());
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, AFinishWhosePlugInIsInPlaceAlreadyDeletesTheDownloadItCameFrom)
+{
+    leaveAKeptFinish (true);
+    ASSERT_TRUE (start().LoadProducts());
+    auto* finishing = manager->FindProduct ("5001");
+    ASSERT_NE (finishing, nullptr);
+    ASSERT_TRUE (waitForThreadEnd (*finishing));
+
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (placed.loadFileAsData (kept));
+    EXPECT_EQ (kept, whole);
+    EXPECT_EQ (finishing->GetStage(), CP_NORMAL);
+}
+
+TEST_F (KeptInstallFinish, TheDownloadOfAnInstallWhoseProductLeftTheCatalogIsDeletedAtTheNextStart)
+{
+    leaveAKeptFinish();
+    quitDuringTheCopy();
+
+    // The store no longer lists the product: the start drops it, and no finish takes its
+    // download.
+    ProductRecord gone;
+    ASSERT_GE (catalog().FindProduct ("5001", gone), 0);
+    gone.bHideProduct = true;
+    catalog().AddOrUpdateProduct (gone);
+
+    start().LoadProducts();
+    manager->WaitUntilDownloadsTidied();
+    EXPECT_EQ (manager->FindProduct ("5001"), nullptr);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (download.getParentDirectory().exists()) << "the emptied folder goes too";
+}
