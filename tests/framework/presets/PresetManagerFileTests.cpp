@@ -194,7 +194,12 @@ TEST_F (PresetManagerSaving, ResavingAFactoryPresetWritesTheUserCopyOnly)
                userRoot().getChildFile ("Pack/Keys/Nowhere.preset").getFullPathName());
 
     ASSERT_TRUE (loadListed ("Keys", "Grand"));
-    EXPECT_TRUE (manager().CurrentPresetHasFactoryOriginal());
+    int answers = 0;
+    bool hasOriginal = false;
+    manager().CurrentPresetHasFactoryOriginal ([&] (bool has) { ++answers; hasOriginal = has; });
+    EXPECT_EQ (answers, 0) << "answered on the message thread once the disk did";
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return answers == 1; }));
+    EXPECT_TRUE (hasOriginal);
     auto current = manager().GetCurrentPreset();
     ASSERT_EQ (current.location, factoryFile.getFullPathName());
     ASSERT_TRUE (manager().SavePreset (current, true, true));

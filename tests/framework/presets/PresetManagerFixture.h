@@ -91,6 +91,13 @@ struct PresetManagerFixture : PresetFixture
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsLoading(); }));
     }
 
+    /** Waits until every disk call started without waiting has answered, and what it started
+        (a load after a check) has finished. */
+    void settleDisk()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsWaitingForDisk() && ! manager().IsLoading(); }));
+    }
+
     /** The display names of a listed category, in list order. */
     juce::StringArray listed (const juce::String& category)
     {
