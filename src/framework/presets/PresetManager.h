@@ -47,7 +47,7 @@ class ZTCore;
     given up; so do a dropped file or the command line's (ReplaceWithPresetFileThen), the factory
     original checks of a drop and of the preset menu, and the service's SavePreset (a module's
     save) while the message thread serves the window. The calls that still answer at once
-    (SavePreset on a PresetInfo, RunOnDisk, the two-argument LoadPresetFile, the service's
+    (SavePreset on a PresetInfo, RunOnDisk, the service's
     SavePreset at quit or off the message thread) wait for it at most the disk timeout; the
     window uses none of them. A folder in which such
     a call was given up on refuses the next calls that reach it at once until that call ended
@@ -177,14 +177,9 @@ public:
         answered in time at all. Message thread. */
     using LoadDone = std::function<void (bool loaded, bool answered)>;
 
-    /** Loads a file and makes it the current preset; false, changing nothing, for a file that
-        does not open or holds no well-formed preset. Waits for the disk at most its timeout: for
-        a caller that needs the answer at once; the window's own loads use the one below. */
-    bool LoadPresetFile (const juce::String& path, bool deferFinish);
-
-    /** Starts reading a file; once read it is applied and made the current preset. Nothing
-        changes for a file that does not open or holds no well-formed preset, nor for one whose
-        folder did not answer in time (that is said). False when no load could start (one is
+    /** Loads a file and makes it the current preset: starts reading it without waiting, and
+        applies it once read. Nothing changes for a file that does not open or holds no
+        well-formed preset, nor for one whose folder did not answer in time (that is said). False when no load could start (one is
         being applied); done runs only for a started one. A later load supersedes it: done then
         hears (false, true) while the later one is still loading. */
     bool LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done);
@@ -415,7 +410,7 @@ private:
         that failed or did not end in time. */
     bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes);
 
-    /** Reads a preset file on the disk thread (with fallBackToFactory, its factory original when
+    /** A preset file read on the disk thread (with fallBackToFactory, its factory original when
         it is gone), and whether it is a user copy of a factory preset. answered: whether the disk
         answered in time. */
     struct ReadPreset
@@ -426,13 +421,11 @@ private:
         bool missing = false;   // the disk answered that no file is there
         bool superseded = false;   // a later load started before this one answered: dropped
     };
-    ReadPreset readOnDisk (const juce::String& path, bool fallBackToFactory);
-
-    /** The disk job of readOnDisk, filling read. */
+    /** The disk job of a read, filling read. */
     std::function<void (const DiskHook&)> readJob (std::shared_ptr<ReadPreset> read, bool fallBackToFactory) const;
 
-    /** Starts a read as readOnDisk does, without waiting; then gets what it read, unless a later
-        load started meanwhile. */
+    /** Starts a read without waiting; then gets what it read, unless a later load started
+        meanwhile. */
     void startRead (const juce::String& path, bool fallBackToFactory, std::function<void (const ReadPreset&)> then);
 
     /** Says that a listed preset's file is gone, and takes it off the lists. */
@@ -441,7 +434,7 @@ private:
     /** Writes the current preset as the one the standalone opens next time. */
     void rememberForNextStart();
 
-    /** Applies a preset file's bytes read by readOnDisk and makes it the current preset. */
+    /** Applies a preset file's bytes read by startRead and makes it the current preset. */
     bool loadReadPreset (const ReadPreset& preset, bool deferFinish);
 
     /** Says that a load was given up on: its folder did not answer. */

@@ -809,24 +809,6 @@ void PresetManager::startRead (const juce::String& path, bool fallBackToFactory,
     dropList.presetList.repaint();
 }
 
-PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, bool fallBackToFactory)
-{
-    auto read = std::make_shared<ReadPreset>();
-    read->path = path;
-    const auto answered = RunOnDisk (readJob (read, fallBackToFactory));
-
-    // A job given up on may still be filling its record: only an ended one is read.
-    if (! answered)
-    {
-        ReadPreset none;
-        none.path = path;
-        return none;
-    }
-
-    read->answered = true;
-    return *read;
-}
-
 void PresetManager::showLoadGivenUp (const juce::String& path)
 {
     juce::Logger::writeToLog ("LoadPreset() - the preset's folder did not answer in time; the current preset stays: " + path);
@@ -850,22 +832,6 @@ void PresetManager::showPresetGone (const PresetInfo& info)
                                   juce::translate ("The preset \"") + info.displayName
                                       + juce::translate ("\" is no longer in its folder: it was deleted or moved. "
                                                          "It is taken off the list; the current preset stays as it was."));
-}
-
-bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish)
-{
-    if (bLoading)
-        return false;
-
-    const auto read = readOnDisk (path, false);
-
-    if (! read.answered)
-    {
-        showLoadGivenUp (path);
-        return false;
-    }
-
-    return loadReadPreset (read, deferFinish);
 }
 
 bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done)

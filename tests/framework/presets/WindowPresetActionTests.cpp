@@ -357,7 +357,7 @@ TEST_F (WindowPresetActions, UnusualDroppedFilesAreRefusedAtOnceLeavingTheSound)
     {
         EXPECT_TRUE (gui().OnLoadFile (file.getFullPathName())) << file.getFileName();
         settleDisk();
-        EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), true)) << file.getFileName();
+        EXPECT_FALSE (loadFile (file.getFullPathName(), true)) << file.getFileName();
         EXPECT_FALSE (manager().IsLoading());
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
     }
