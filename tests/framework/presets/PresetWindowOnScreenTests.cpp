@@ -348,3 +348,52 @@ TEST_F (PresetWindowOnScreen, TheWindowAnswersWhileADroppedFilesChecksAndReadAnd
     manager().GetMessageDialog().GetFrame()->CloseDialog();
     gui().SetMenuRunner (nullptr);
 }
+
+TEST_F (PresetWindowOnScreen, AModulesSaveStartsItsWriteAndTheWindowAnswersWhileItIsHeld)
+{
+    scan();
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = "From Module";
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    const juce::File file (info.location);
+    auto& service = static_cast<PresetService&> (manager());
+
+    // The folder answers while the window goes on: the preset is written and listed; or it does
+    // not answer within the bound: the save is given up and says so.
+    struct Case { const char* what; int boundMs; bool answers; };
+    const Case cases[] { { "written later", longBoundMs, true }, { "given up", 300, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        boundEveryDiskCall (c.boundMs);
+        file.deleteFile();
+        log.clear();
+
+        {
+            StalledPaths stall (userRoot());
+            EXPECT_TRUE (service.SavePreset (info, true, true)) << "started";
+            EXPECT_TRUE (manager().IsSaving());
+
+            if (c.answers)
+            {
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
+                expectWindowAnswersWhileHeld (stall);
+                EXPECT_TRUE (manager().IsSaving());
+                stall.release();
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+            }
+            else
+            {
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, 30000));
+                EXPECT_EQ (stall.heldOnArmingThread(), 0);
+                letGo (stall, userRoot());
+            }
+        }
+
+        EXPECT_EQ (file.existsAsFile(), c.answers);
+        EXPECT_TRUE (log.containsSubstring (c.answers ? "SavePreset() saved" : "SavePreset() not saved")) << log.getLines().joinIntoString ("\n");
+    }
+}
