@@ -44,6 +44,82 @@ void sendText (ModuleLink& module, int event, double value, const juce::String& 
     juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
     module.SendEvent (event, value, bytes.getData());
 }
+
+/** A dropped preset file replaces the sound once read and checked off the message thread; a
+    file from outside the library is then offered a place in it. */
+void replaceWithDroppedFile (GuiManager& gui, const juce::String& path, bool forgetChanges,
+                             std::function<void()> orElse = {})
+{
+    auto* presets = gui.GetPresetService();
+
+    if (presets == nullptr)
+        return;
+
+    // Read and checked off the message thread; the sound is replaced once the file is known to
+    // hold a preset. A damaged file leaves the sound, and with it the dirty flag, as it was.
+    presets->ReplaceWithPresetFileThen (path, [safe = juce::Component::SafePointer<GuiManager> (&gui), path, forgetChanges,
+                                               orElse = std::move (orElse)] (bool loaded)
+    {
+        if (safe == nullptr || safe->GetPresetService() == nullptr)
+            return;
+
+        if (! loaded)
+        {
+            if (orElse != nullptr)
+                orElse();
+
+            return;
+        }
+
+        if (forgetChanges)
+            safe->ForgetChanges();
+
+        const auto folders = safe->GetPresetService()->GetPresetFolders();
+        const auto userFolder = folders[0], factoryFolder = folders[1];
+
+        // A preset from elsewhere is offered a place in the library.
+        if (userFolder.isNotEmpty() && factoryFolder.isNotEmpty()
+            && ! path.containsIgnoreCase (userFolder) && ! path.containsIgnoreCase (factoryFolder))
+            safe->GetPresetService()->ShowSaveDialog();
+    });
+}
+
+/** A dropped preset file: with asking on, a changed sound, or one that is the edited copy of a
+    factory preset (the disk's to say), is asked about first; otherwise the file replaces it once
+    read. orElse runs when the file was read and not loaded (a damaged one). */
+void loadDroppedPresetFile (GuiManager& gui, const juce::String& path, bool asking,
+                            std::function<void (const juce::String&)> ask, std::function<void()> orElse)
+{
+    auto* presets = gui.GetPresetService();
+
+    if (presets == nullptr)
+        return;
+
+    if (! asking)
+    {
+        replaceWithDroppedFile (gui, path, false, std::move (orElse));
+        return;
+    }
+
+    if (gui.IsDirty())
+    {
+        ask (path);
+        return;
+    }
+
+    presets->HasFactoryOriginalThen ([safe = juce::Component::SafePointer<GuiManager> (&gui), path, ask = std::move (ask),
+                                      orElse = std::move (orElse)] (bool hasOriginal) mutable
+    {
+        if (safe == nullptr || safe->GetPresetService() == nullptr)
+            return;
+
+        if (hasOriginal)
+            ask (path);
+        else
+            replaceWithDroppedFile (*safe, path, false, std::move (orElse));
+    });
+}
+
 } // namespace guimanagerpresetactions
 
 //==============================================================================
@@ -125,31 +201,14 @@ bool GuiManager::OnLoadFile (const juce::String& path)
     if (presets == nullptr)
         return false;
 
-    if ((dirty || presets->HasFactoryOriginal()) && askingToSave())
-    {
-        askToSave ("droppedPresetFile", path);
-        return true;
-    }
-
     const auto extension = presets->GetPresetExtensionWithDot();
 
     if (extension.isEmpty() || juce::File::createFileWithoutCheckingPath (path).getFileExtension() != extension)
         return false;
 
-    const bool loaded = presets->ReplaceWithPresetFile (path);
-
-    if (loaded)
-    {
-        const auto folders = presets->GetPresetFolders();
-        const auto userFolder = folders[0], factoryFolder = folders[1];
-
-        // A preset from elsewhere is offered a place in the library.
-        if (userFolder.isNotEmpty() && factoryFolder.isNotEmpty()
-            && ! path.containsIgnoreCase (userFolder) && ! path.containsIgnoreCase (factoryFolder))
-            presets->ShowSaveDialog();
-    }
-
-    return loaded;
+    guimanagerpresetactions::loadDroppedPresetFile (*this, path, askingToSave(),
+                           [this] (const juce::String& file) { askToSave ("droppedPresetFile", file); }, {});
+    return true;
 }
 
 void GuiManager::openCommandLinePreset()
@@ -165,21 +224,25 @@ void GuiManager::openCommandLinePreset()
         return;
 
     // A relative path is not taken: a command line handed over by a second copy was typed in
-    // another folder. Anything else that names no file (an option such as "-user") is no preset.
+    // another folder. Anything else that names no file (an option such as "-user") is no preset:
+    // the disk thread finds no file to read, and nothing changes.
     const auto path = arguments[0].removeCharacters ("\"");
 
-    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    if (! juce::File::isAbsolutePath (path))
         return;
 
     // Checked before the sound is replaced: a damaged file keeps the sound the user has.
-    if (! presets->ReplaceWithPresetFile (path))
-        return;
+    presets->ReplaceWithPresetFileThen (path, [safe = juce::Component::SafePointer<GuiManager> (this), path] (bool loaded)
+    {
+        if (safe == nullptr || safe->presets == nullptr || ! loaded)
+            return;
 
-    // A preset from outside the user's library is offered a place in it.
-    const auto userFolder = presets->GetPresetFolders()[0];
+        // A preset from outside the user's library is offered a place in it.
+        const auto userFolder = safe->presets->GetPresetFolders()[0];
 
-    if (userFolder.isNotEmpty() && ! path.contains (userFolder))
-        presets->ShowSaveDialog();
+        if (userFolder.isNotEmpty() && ! path.contains (userFolder))
+            safe->presets->ShowSaveDialog();
+    });
 }
 
 void GuiManager::restoreLastSession()
@@ -332,8 +395,25 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
 
         if (presetExtension.isNotEmpty() && extension.equalsIgnoreCase (presetExtension))
         {
-            if (OnLoadFile (path))
+            // Handed on as OnLoadFile takes it; a file found damaged once read goes on to the
+            // rest of the drop.
+            if (presets != nullptr && juce::File::createFileWithoutCheckingPath (path).getFileExtension() == presetExtension)
+            {
+                juce::StringArray rest;
+
+                for (int j = i + 1; j < files.size(); ++j)
+                    rest.add (files[j]);
+
+                juce::Logger::writeToLog ("GuiManager::OnLoadFile -> " + path);
+                guimanagerpresetactions::loadDroppedPresetFile (*this, path, askingToSave(),
+                    [this] (const juce::String& file) { askToSave ("droppedPresetFile", file); },
+                    [safe = juce::Component::SafePointer<GuiManager> (this), rest]
+                    {
+                        if (safe != nullptr && ! rest.isEmpty())
+                            safe->filesDropped (rest, 0, 0);
+                    });
                 return;
+            }
         }
         else if (extension.equalsIgnoreCase (".zip") && presets != nullptr)
         {
@@ -421,9 +501,7 @@ bool GuiManager::DialogResult (const juce::String& dialogId, int button, const j
         }
         else if (no && presets != nullptr)
         {
-            // A damaged file leaves the sound, and with it the dirty flag, as it was.
-            if (presets->ReplaceWithPresetFile (value.toString()))
-                ForgetChanges();
+            guimanagerpresetactions::replaceWithDroppedFile (*this, value.toString(), true);
         }
     }
     else if (dialogId == "mpeWarning")

@@ -113,12 +113,24 @@ public:
     /** A blank preset replaces the sound. */
     virtual void StartNewPreset()                                        {}
 
-    /** Whether the current preset is the edited copy of a factory preset. */
-    virtual bool HasFactoryOriginal()                                    { return false; }
+    /** Whether the current preset is the edited copy of a factory preset: answer runs on the
+        message thread once that is known (a service that asks its disk answers later, false when
+        the disk did not answer in time). */
+    virtual void HasFactoryOriginalThen (std::function<void (bool has)> answer)
+    {
+        if (answer != nullptr)
+            answer (false);
+    }
 
     /** Reads and checks a preset file, and only then replaces the sound with a blank preset and
-        applies the file; false, changing nothing, for a file that is no preset. */
-    virtual bool ReplaceWithPresetFile (const juce::String& /*path*/)    { return false; }
+        applies the file. done runs on the message thread once that ended: false, changing
+        nothing, for a file that is no preset or whose folder did not answer in time (that is
+        said). The message thread does not wait for the read. */
+    virtual void ReplaceWithPresetFileThen (const juce::String& /*path*/, std::function<void (bool loaded)> done)
+    {
+        if (done != nullptr)
+            done (false);
+    }
 
     /** The extension of preset files, dot included; empty when the service has none. */
     virtual juce::String GetPresetExtensionWithDot()                     { return {}; }

@@ -44,9 +44,12 @@ class ZTCore;
     creation and the write) runs on a disk thread. The loads and saves the user starts (the
     browser, the save dialog, Save, a chosen file, the last session's preset) do not wait for it:
     they start the call (PresetDiskCalls) and finish on the message thread when it answered or was
-    given up. The calls that still answer at once (SavePreset, RunOnDisk, ReplaceWithPresetFile,
-    the two-argument LoadPresetFile: a module's save, the save at quit, a dropped file) wait for
-    it at most the disk timeout. A folder in which such
+    given up; so do a dropped file or the command line's (ReplaceWithPresetFileThen), the factory
+    original checks of a drop and of the preset menu, and the service's SavePreset (a module's
+    save) while the message thread serves the window. The calls that still answer at once
+    (SavePreset on a PresetInfo, RunOnDisk, the service's
+    SavePreset at quit or off the message thread) wait for it at most the disk timeout; the
+    window uses none of them. A folder in which such
     a call was given up on refuses the next calls that reach it at once until that call ended
     (PresetStalledFolders); other folders answer. A load given up on says "Preset Not Loaded"
     and leaves the current preset as it was. The disk job gets only copies and shared pointers
@@ -156,7 +159,10 @@ public:
     juce::String GetUserPresetFile (const juce::String& collection, const juce::String& category,
                                     const juce::String& name, bool preferFactory);
 
-    bool CurrentPresetHasFactoryOriginal();
+    /** Asks the disk thread whether the current preset's user copy has a factory original;
+        answer runs on the message thread (false when the disk did not answer in time), never
+        once the manager is gone. */
+    void CurrentPresetHasFactoryOriginal (std::function<void (bool has)> answer);
 
     //==============================================================================
     // Loading
@@ -171,14 +177,9 @@ public:
         answered in time at all. Message thread. */
     using LoadDone = std::function<void (bool loaded, bool answered)>;
 
-    /** Loads a file and makes it the current preset; false, changing nothing, for a file that
-        does not open or holds no well-formed preset. Waits for the disk at most its timeout: for
-        a caller that needs the answer at once; the window's own loads use the one below. */
-    bool LoadPresetFile (const juce::String& path, bool deferFinish);
-
-    /** Starts reading a file; once read it is applied and made the current preset. Nothing
-        changes for a file that does not open or holds no well-formed preset, nor for one whose
-        folder did not answer in time (that is said). False when no load could start (one is
+    /** Loads a file and makes it the current preset: starts reading it without waiting, and
+        applies it once read. Nothing changes for a file that does not open or holds no
+        well-formed preset, nor for one whose folder did not answer in time (that is said). False when no load could start (one is
         being applied); done runs only for a started one. A later load supersedes it: done then
         hears (false, true) while the later one is still loading. */
     bool LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done);
@@ -254,9 +255,11 @@ public:
     /** "load", "del_category", "del_preset" and "restore_factory"; always true. */
     bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;
 
-    /** A preset file that is read and checked before the current sound is replaced: a file
-        that does not hold a well-formed preset leaves the sound untouched. */
-    bool ReplaceWithPresetFile (const juce::String& path) override;
+    /** A preset file (dropped, or named on the command line) that is read on the disk thread and
+        checked before the current sound is replaced: a file that does not hold a well-formed
+        preset leaves the sound untouched, one whose folder did not answer says "Preset Not
+        Loaded". done runs on the message thread with whether the file was applied. */
+    void ReplaceWithPresetFileThen (const juce::String& path, std::function<void (bool loaded)> done) override;
 
     //==============================================================================
     // PresetService
@@ -270,6 +273,10 @@ public:
         LoadPresetFile (file.getFullPathName(), true, std::move (done));
     }
     void LoadAdjacentPreset (int step) override;
+    /** The service's save (a module's, the last session's). On the message thread, until the
+        application was told to quit, it starts the save as StartSave does and answers true at
+        once: the status strip says whether the file was written. Otherwise it saves as the
+        overload above does, waiting at most the disk timeout. */
     bool SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved) override;
     juce::File GetUserPresetFile (const juce::String& collection, const juce::String& category,
                                   const juce::String& name) override;
@@ -285,7 +292,10 @@ public:
     void SetLoadingHostState (bool loading) override             { bLoadingHostState = loading; }
     PresetInfo GetPresetInCategory (int index) override          { PresetInfo info; GetPresetInfoAt (index, info); return info; }
     void StartNewPreset() override                               { ResetToNewPreset(); }
-    bool HasFactoryOriginal() override                           { return CurrentPresetHasFactoryOriginal(); }
+    void HasFactoryOriginalThen (std::function<void (bool has)> answer) override
+    {
+        CurrentPresetHasFactoryOriginal (std::move (answer));
+    }
     juce::String GetPresetExtensionWithDot() override;
     juce::StringArray GetPresetFolders() override;
     bool ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) override;
@@ -400,7 +410,7 @@ private:
         that failed or did not end in time. */
     bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes);
 
-    /** Reads a preset file on the disk thread (with fallBackToFactory, its factory original when
+    /** A preset file read on the disk thread (with fallBackToFactory, its factory original when
         it is gone), and whether it is a user copy of a factory preset. answered: whether the disk
         answered in time. */
     struct ReadPreset
@@ -411,13 +421,11 @@ private:
         bool missing = false;   // the disk answered that no file is there
         bool superseded = false;   // a later load started before this one answered: dropped
     };
-    ReadPreset readOnDisk (const juce::String& path, bool fallBackToFactory);
-
-    /** The disk job of readOnDisk, filling read. */
+    /** The disk job of a read, filling read. */
     std::function<void (const DiskHook&)> readJob (std::shared_ptr<ReadPreset> read, bool fallBackToFactory) const;
 
-    /** Starts a read as readOnDisk does, without waiting; then gets what it read, unless a later
-        load started meanwhile. */
+    /** Starts a read without waiting; then gets what it read, unless a later load started
+        meanwhile. */
     void startRead (const juce::String& path, bool fallBackToFactory, std::function<void (const ReadPreset&)> then);
 
     /** Says that a listed preset's file is gone, and takes it off the lists. */
@@ -426,7 +434,7 @@ private:
     /** Writes the current preset as the one the standalone opens next time. */
     void rememberForNextStart();
 
-    /** Applies a preset file's bytes read by readOnDisk and makes it the current preset. */
+    /** Applies a preset file's bytes read by startRead and makes it the current preset. */
     bool loadReadPreset (const ReadPreset& preset, bool deferFinish);
 
     /** Says that a load was given up on: its folder did not answer. */

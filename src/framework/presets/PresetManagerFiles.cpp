@@ -162,28 +162,35 @@ juce::File PresetManager::GetUserPresetFile (const juce::String& collectionName,
     return path.isNotEmpty() ? juce::File (path) : juce::File();
 }
 
-bool PresetManager::CurrentPresetHasFactoryOriginal()
+void PresetManager::CurrentPresetHasFactoryOriginal (std::function<void (bool has)> answer)
 {
     auto* database = PresetDB::GetShared();
 
-    if (database == nullptr)
-        return false;
-
-    const auto path = currentPreset.location.isNotEmpty()
+    const auto path = database != nullptr && currentPreset.location.isNotEmpty()
                           ? GetUserPresetFile (currentPreset.collection, currentPreset.category, currentPreset.name, false)
                           : juce::String();
 
     if (path.isEmpty())
-        return false;
+    {
+        if (answer != nullptr)
+            answer (false);
+
+        return;
+    }
 
     // A factory folder that does not answer has no original to offer.
     auto has = std::make_shared<bool> (false);
-    return RunOnDisk ([path, has, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
-                      {
-                          reach (factory);
-                          *has = PresetDB::HasFactoryCounterpart (factory, path);
-                      })
-        && *has;
+
+    StartOnDisk ([path, has, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+                 {
+                     reach (factory);
+                     *has = PresetDB::HasFactoryCounterpart (factory, path);
+                 },
+                 [has, answer = std::move (answer)] (bool finished, bool)
+                 {
+                     if (answer != nullptr)
+                         answer (finished && *has);
+                 });
 }
 
 void PresetManager::SaveCurrentPreset()
@@ -284,6 +291,18 @@ void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job
 
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
 {
+    // Asked for on the message thread while it still serves the window (a module's save): the
+    // save is started and true answered at once; the status strip says how it ended ("Preset Not
+    // Saved"). Once the application was told to quit no event is served any more, and the last
+    // session's save waits for its write, within the disk timeout; so does any other thread.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messages != nullptr && messages->isThisTheMessageThread() && ! messages->hasStopMessageBeenSent())
+    {
+        StartSave (preset, updateDatabase, selectSaved, {});
+        return true;
+    }
+
     auto copy = preset;
     return SavePreset (copy, updateDatabase, selectSaved);
 }
@@ -790,24 +809,6 @@ void PresetManager::startRead (const juce::String& path, bool fallBackToFactory,
     dropList.presetList.repaint();
 }
 
-PresetManager::ReadPreset PresetManager::readOnDisk (const juce::String& path, bool fallBackToFactory)
-{
-    auto read = std::make_shared<ReadPreset>();
-    read->path = path;
-    const auto answered = RunOnDisk (readJob (read, fallBackToFactory));
-
-    // A job given up on may still be filling its record: only an ended one is read.
-    if (! answered)
-    {
-        ReadPreset none;
-        none.path = path;
-        return none;
-    }
-
-    read->answered = true;
-    return *read;
-}
-
 void PresetManager::showLoadGivenUp (const juce::String& path)
 {
     juce::Logger::writeToLog ("LoadPreset() - the preset's folder did not answer in time; the current preset stays: " + path);
@@ -831,22 +832,6 @@ void PresetManager::showPresetGone (const PresetInfo& info)
                                   juce::translate ("The preset \"") + info.displayName
                                       + juce::translate ("\" is no longer in its folder: it was deleted or moved. "
                                                          "It is taken off the list; the current preset stays as it was."));
-}
-
-bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish)
-{
-    if (bLoading)
-        return false;
-
-    const auto read = readOnDisk (path, false);
-
-    if (! read.answered)
-    {
-        showLoadGivenUp (path);
-        return false;
-    }
-
-    return loadReadPreset (read, deferFinish);
 }
 
 bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done)

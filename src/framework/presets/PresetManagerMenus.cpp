@@ -133,26 +133,37 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
 
         case 5:
         {
-            // Asked of the disk thread; a folder that does not answer leaves the plainer wording.
+            // Asked of the disk thread; the question comes once it answered. A folder that does
+            // not answer leaves the plainer wording.
+            const auto ask = [this, preset] (bool factory)
+            {
+                const auto message = factory
+                    ? "The \"" + preset.displayName + "\" preset will be deleted.  Since this is a factory preset, you "
+                      "can restore it in the future by right clicking and choosing 'Restore All Factory Presets From "
+                      "Collection " + preset.collection + "'.  Are you sure you want to proceed?"
+                    : "The \"" + preset.displayName + "\" preset will be deleted and cannot be undone. Are you sure you "
+                      "want to delete it?";
+                askQuestion ("del_preset", SafeMsgDialog::questionIcon, "Delete \"" + preset.displayName + "\" ?",
+                             message, preset.presetID);
+            };
+
+            if (database == nullptr)
+            {
+                ask (false);
+                break;
+            }
+
             auto hasOriginal = std::make_shared<bool> (false);
-            const bool factory = database != nullptr
-                                 && RunOnDisk ([hasOriginal, location = preset.location, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
-                                               {
-                                                   const auto file = olvane::presets::FileFromPath (location);
-                                                   reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
-                                                   reach (factory);
-                                                   *hasOriginal = PresetDB::IsFactoryPresetLocation (location)
-                                                                  || PresetDB::HasFactoryCounterpart (factory, location);
-                                               })
-                                 && *hasOriginal;
-            const auto message = factory
-                ? "The \"" + preset.displayName + "\" preset will be deleted.  Since this is a factory preset, you "
-                  "can restore it in the future by right clicking and choosing 'Restore All Factory Presets From "
-                  "Collection " + preset.collection + "'.  Are you sure you want to proceed?"
-                : "The \"" + preset.displayName + "\" preset will be deleted and cannot be undone. Are you sure you "
-                  "want to delete it?";
-            askQuestion ("del_preset", SafeMsgDialog::questionIcon, "Delete \"" + preset.displayName + "\" ?",
-                         message, preset.presetID);
+
+            StartOnDisk ([hasOriginal, location = preset.location, factory = PresetDB::FactoryFolder()] (const DiskHook& reach)
+                         {
+                             const auto file = olvane::presets::FileFromPath (location);
+                             reach (file.getParentDirectory().getParentDirectory().getParentDirectory());
+                             reach (factory);
+                             *hasOriginal = PresetDB::IsFactoryPresetLocation (location)
+                                            || PresetDB::HasFactoryCounterpart (factory, location);
+                         },
+                         [ask, hasOriginal] (bool finished, bool) { ask (finished && *hasOriginal); });
             break;
         }
 
@@ -281,31 +292,54 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
 }
 
 //==============================================================================
-bool PresetManager::ReplaceWithPresetFile (const juce::String& path)
+void PresetManager::ReplaceWithPresetFileThen (const juce::String& path, std::function<void (bool loaded)> done)
 {
+    const auto finish = [done] (bool loaded)
+    {
+        if (done != nullptr)
+            done (loaded);
+    };
+
     // The sound is replaced only once the file is known to hold a preset: a damaged file must not
     // cost the user an unsaved sound.
     if (bLoading)
-        return false;
-
-    const auto read = readOnDisk (path, false);
-
-    if (! read.answered)
     {
-        showLoadGivenUp (path);
-        return false;
+        finish (false);
+        return;
     }
 
-    if (! read.read)
-        return false;
+    startRead (path, false, [this, path, finish] (const ReadPreset& read)
+    {
+        if (read.superseded)
+        {
+            finish (false);
+            return;
+        }
 
-    const auto tree = olvane::presets::ReadValueTreeData (read.data.getData(), read.data.getSize(), presetmanagermenus::treeDepth);
+        if (! read.answered)
+        {
+            showLoadGivenUp (path);
+            finish (false);
+            return;
+        }
 
-    if (! tree.isValid() || ! tree.getChildWithName ("pd").isValid())
-        return false;
+        if (! read.read || bLoading)
+        {
+            finish (false);
+            return;
+        }
 
-    ResetToNewPreset();
-    return loadReadPreset (read, true);
+        const auto tree = olvane::presets::ReadValueTreeData (read.data.getData(), read.data.getSize(), presetmanagermenus::treeDepth);
+
+        if (! tree.isValid() || ! tree.getChildWithName ("pd").isValid())
+        {
+            finish (false);
+            return;
+        }
+
+        ResetToNewPreset();
+        finish (loadReadPreset (read, true));
+    });
 }
 
 juce::String PresetManager::GetPresetExtensionWithDot()

@@ -244,7 +244,8 @@ TEST_F (PresetActionsOnScreen, FilesDroppedOnTheWindowReachThePresetsTheImportAn
     bytes.setSize (bytes.getSize() / 3);
     damaged.replaceWithData (bytes.getData(), bytes.getSize());
     gui().filesDropped ({ damaged.getFullPathName() }, 0, 0);
-    EventRecorder::pump (50);
+    EXPECT_TRUE (presets().IsWaitingForDisk()) << "read off the message thread";
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! presets().IsWaitingForDisk() && ! presets().IsLoading(); }));
     EXPECT_EQ (presets().GetCurrentPresetDisplayName(), "Second");
 
     // A collection archive is named and imported; its presets are listed under the new collection.

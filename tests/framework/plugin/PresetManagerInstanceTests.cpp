@@ -173,7 +173,11 @@ TEST_F (PresetManagerInstance, AGoldenFileLoadsAndIsSavedBackByteForByte)
     }
     const auto goldenBytes = presetInstanceBytes (file);
 
-    ASSERT_TRUE (presets->LoadPresetFile (file.getFullPathName(), false));
+    // Read off the message thread; applied once the disk answered.
+    auto outcome = std::make_shared<int> (-1);
+    ASSERT_TRUE (presets->LoadPresetFile (file.getFullPathName(), false, [outcome] (bool loaded, bool) { *outcome = loaded; }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([outcome] { return *outcome >= 0; }));
+    ASSERT_EQ (*outcome, 1);
     EXPECT_EQ (control ("knob").GetValue(), 4.0);
     EXPECT_EQ (control ("slider").GetValue(), 0.25);
 

@@ -248,8 +248,11 @@ TEST_F (WindowEventsTest, TheLastSessionIsSavedOnlyWhenTheSoundChanged)
     EXPECT_EQ (options->lastPresetLoadedForStandalone, current.location);
     EXPECT_EQ (options->lastPreset.name, "Warm Pad");
 
+    // While the window is served the save is started, not waited for: the file follows.
     gui().MarkDirty();
     gui().SaveLastSession();
+    EXPECT_TRUE (presets().IsSaving());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! presets().IsSaving(); }));
     EXPECT_TRUE (sessionFile.existsAsFile());
     EXPECT_EQ (options->lastPresetLoadedForStandalone, sessionFile.getFullPathName());
     EXPECT_EQ (options->lastPreset.location, current.location);   // the record as it was before

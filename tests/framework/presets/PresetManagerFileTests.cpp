@@ -118,7 +118,7 @@ TEST_F (PresetManagerSaving, AnInstanceWithCablesWritesThemBeforeTheMappings)
 
     const auto tree = olvane::presets::ReadValueTreeFile (juce::File (info.location), 64);
     EXPECT_EQ (presetManagerFileChildren (tree), juce::StringArray ({ "pd", "mpe", "cables", "mappings" }));
-    EXPECT_TRUE (manager().LoadPresetFile (info.location, false));
+    EXPECT_TRUE (loadFile (info.location));
 
     gui().SetPresetService (nullptr);
     managers.clear();
@@ -194,7 +194,12 @@ TEST_F (PresetManagerSaving, ResavingAFactoryPresetWritesTheUserCopyOnly)
                userRoot().getChildFile ("Pack/Keys/Nowhere.preset").getFullPathName());
 
     ASSERT_TRUE (loadListed ("Keys", "Grand"));
-    EXPECT_TRUE (manager().CurrentPresetHasFactoryOriginal());
+    int answers = 0;
+    bool hasOriginal = false;
+    manager().CurrentPresetHasFactoryOriginal ([&] (bool has) { ++answers; hasOriginal = has; });
+    EXPECT_EQ (answers, 0) << "answered on the message thread once the disk did";
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return answers == 1; }));
+    EXPECT_TRUE (hasOriginal);
     auto current = manager().GetCurrentPreset();
     ASSERT_EQ (current.location, factoryFile.getFullPathName());
     ASSERT_TRUE (manager().SavePreset (current, true, true));
@@ -316,13 +321,21 @@ TEST_F (PresetManagerLoading, ALoadInProgressRefusesAnother)
 
     scan();
     manager().SelectCategory ("Bass");
-    ASSERT_TRUE (manager().LoadPresetFile (userRoot().getChildFile ("User Presets/Bass/One.preset").getFullPathName(), true));
-    ASSERT_TRUE (manager().IsLoading()) << "the finish waits for the message loop";
+    // Checked as the load answers, before the message loop served its deferred finish.
+    bool answered = false;
+    ASSERT_TRUE (manager().LoadPresetFile (userRoot().getChildFile ("User Presets/Bass/One.preset").getFullPathName(), true,
+                                           [&] (bool loaded, bool)
+    {
+        answered = true;
+        EXPECT_TRUE (loaded);
+        ASSERT_TRUE (manager().IsLoading()) << "the finish waits for the message loop";
 
-    EXPECT_FALSE (manager().LoadPresetAtIndex (1));
-    EXPECT_FALSE (manager().LoadPresetFile (userRoot().getChildFile ("User Presets/Bass/Two.preset").getFullPathName(), false));
-    juce::MemoryInputStream stream (juce::MemoryBlock(), false);
-    EXPECT_FALSE (manager().LoadPresetFromStream (stream, false));
+        EXPECT_FALSE (manager().LoadPresetAtIndex (1));
+        EXPECT_FALSE (manager().LoadPresetFile (userRoot().getChildFile ("User Presets/Bass/Two.preset").getFullPathName(), false, {}));
+        juce::MemoryInputStream stream (juce::MemoryBlock(), false);
+        EXPECT_FALSE (manager().LoadPresetFromStream (stream, false));
+    }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return answered; }));
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "One");
 
     settle();
@@ -340,7 +353,7 @@ TEST_F (PresetManagerLoading, TheStandaloneTempoIsTakenOnlyFrom1To450)
     for (const auto& c : cases)
     {
         const auto file = writeTree (root.applicationData().getChildFile ("tempo.preset"), presetTree ("Tempo", c.stored));
-        EXPECT_TRUE (manager().LoadPresetFile (file.getFullPathName(), false));
+        EXPECT_TRUE (loadFile (file.getFullPathName()));
         EXPECT_EQ (core->GetStandaloneTempo(), c.expected) << c.stored;
     }
 
@@ -361,7 +374,7 @@ TEST_F (PresetManagerLoading, AFileWithoutPdIsNotTakenAndLeavesMPECleared)
     tree.getChildWithName ("mpe").copyPropertiesAndChildrenFrom (mpeTree, nullptr);
     const auto file = writeTree (root.applicationData().getChildFile ("nopd.preset"), tree);
 
-    EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), false));
+    EXPECT_FALSE (loadFile (file.getFullPathName()));
     EXPECT_EQ (manager().GetCurrentPreset().location, "");
     EXPECT_EQ (mpe().GetPitchBendRange(), 48) << "cleared, not loaded from the file";
 }
@@ -373,7 +386,7 @@ TEST_F (PresetManagerLoading, AnUnlistedFileSetsTheLocationButNoIndex)
     ASSERT_TRUE (loadListed ("Bass", "Deep"));
 
     const auto file = writeTree (root.applicationData().getChildFile ("elsewhere.preset"), presetTree ("Elsewhere"));
-    EXPECT_TRUE (manager().LoadPresetFile (file.getFullPathName(), false));
+    EXPECT_TRUE (loadFile (file.getFullPathName()));
     EXPECT_EQ (manager().GetCurrentPreset().location, file.getFullPathName());
     EXPECT_EQ (manager().GetCurrentPresetIndex(), -1);
 
@@ -438,12 +451,12 @@ TEST_F (PresetManagerLoading, DamagedOrCraftedFilesLoadNothing)
     {
         const auto file = root.applicationData().getChildFile ("bad.preset");
         file.replaceWithData (blob.getData(), blob.getSize());
-        EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), false)) << blob.getSize();
+        EXPECT_FALSE (loadFile (file.getFullPathName())) << blob.getSize();
         EXPECT_EQ (manager().GetCurrentPreset().location, "");
         EXPECT_FALSE (manager().IsLoading());
     }
 
-    EXPECT_FALSE (manager().LoadPresetFile (root.applicationData().getChildFile ("missing.preset").getFullPathName(), false));
+    EXPECT_FALSE (loadFile (root.applicationData().getChildFile ("missing.preset").getFullPathName()));
 }
 
 TEST_F (PresetManagerLoading, ALoadWritesOnlyChangedFilesAndNotOnTheMessageThread)

@@ -91,6 +91,26 @@ struct PresetManagerFixture : PresetFixture
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsLoading(); }));
     }
 
+    /** Loads a file as the window does (read off the message thread) and waits for the outcome:
+        whether it was applied. */
+    bool loadFile (const juce::String& path, bool deferFinish = false)
+    {
+        auto outcome = std::make_shared<int> (-1);
+
+        if (! manager().LoadPresetFile (path, deferFinish, [outcome] (bool loaded, bool) { *outcome = loaded ? 1 : 0; }))
+            return false;
+
+        EXPECT_TRUE (EventRecorder::pumpUntil ([outcome] { return *outcome >= 0; }));
+        return *outcome == 1;
+    }
+
+    /** Waits until every disk call started without waiting has answered, and what it started
+        (a load after a check) has finished. */
+    void settleDisk()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsWaitingForDisk() && ! manager().IsLoading(); }));
+    }
+
     /** The display names of a listed category, in list order. */
     juce::StringArray listed (const juce::String& category)
     {

@@ -151,6 +151,9 @@ TEST_F (PresetMenus, PresetChoicesActAtOnceOrAskWithTheirTexts)
     {
         runner->ChooseId (c.item);
         manager().ShowPresetMenu ({}, c.preset);
+
+        // Delete asks once the disk said whether the preset has a factory original.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsWaitingForDisk(); }));
         EXPECT_EQ (question(), c.question) << c.item;
     }
 

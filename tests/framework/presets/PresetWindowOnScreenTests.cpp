@@ -1,10 +1,12 @@
 // The plug-in window on a real display goes on while a save's or a load's disk call is held in a
 // preset folder whose system calls hang (support/StalledPaths holds every call below it): a click
-// and a paint are handled meanwhile, Cancel wins over a save under way, and the standalone's
-// start paints before the last session's preset arrived or was given up.
+// and a paint are handled meanwhile, Cancel wins over a save under way, the standalone's start
+// paints before the last session's preset arrived or was given up, and a dropped file's check and
+// read and the preset menu's Delete check leave the window answering.
 #include "PresetManagerFixture.h"
 
 #include "framework/component/ModuleLink.h"
+#include "support/ScriptedMenuRunner.h"
 #include "support/StalledPaths.h"
 
 using namespace olvane::test;
@@ -259,5 +261,139 @@ TEST_F (PresetWindowOnScreen, TheStartPaintsAtOnceAndTheLastSessionsPresetArrive
         }
 
         EXPECT_EQ (options().lastPresetLoadedForStandalone, bright.getFullPathName());
+    }
+}
+
+TEST_F (PresetWindowOnScreen, TheWindowAnswersWhileADroppedFilesChecksAndReadAndTheDeleteMenusCheckAreHeld)
+{
+    writePreset (userRoot(), "User Presets/Leads/Bright");
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    writePreset (userRoot(), "Synths/Leads/Saw");   // the edited copy of a factory preset
+    auto dropped = root.home().getChildFile ("Downloads/Shared.preset");
+    ASSERT_TRUE (dropped.getParentDirectory().createDirectory());
+    writeTree (dropped, presetTree ("Shared"));
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+    boundEveryDiskCall (longBoundMs);
+    ZTPrefs::GetInterfaceOptions()->askToSave = true;
+
+    // Dropped with asking on, the sound unchanged: whether the current preset has a factory
+    // original is the factory folder's to say; with asking off the file is read at once. Each
+    // drop's call is held: the check's, then the read's.
+    struct Case { const char* what; bool asking; juce::File held; const char* name; };
+    const Case cases[] { { "the check", true, factoryRoot(), "Shared" },
+                         { "the read", false, dropped.getParentDirectory(), "Other" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ZTPrefs::GetInterfaceOptions()->askToSave = c.asking;
+        const auto file = writeTree (dropped.getSiblingFile (juce::String (c.name) + ".preset"), presetTree (c.name));
+
+        {
+            StalledPaths stall (c.held);
+            gui().filesDropped ({ file.getFullPathName() }, 0, 0);
+            ASSERT_TRUE (stall.waitForHeldCall());
+            expectWindowAnswersWhileHeld (stall);
+            EXPECT_NE (manager().GetCurrentPresetDisplayName(), c.name);
+            EXPECT_EQ (shownId (manager().GetMessageDialog()), "");
+            stall.release();
+            ASSERT_TRUE (stall.waitUntilNoneHeld());
+        }
+
+        settleDisk();
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), c.name);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window().IsDialogShowing(); })) << "a file from outside is offered a place";
+        window().cancelButton.triggerClick();
+        deliverQueued();
+    }
+
+    // A dropped file whose folder never answers is given up: "Preset Not Loaded", the sound stays.
+    {
+        boundEveryDiskCall (300);
+        ZTPrefs::GetInterfaceOptions()->askToSave = false;
+        StalledPaths stall (dropped.getParentDirectory());
+        gui().filesDropped ({ dropped.getFullPathName() }, 0, 0);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
+        EXPECT_EQ (manager().GetMessageDialog().GetFrame()->GetTitle(), "Preset Not Loaded");
+        EXPECT_EQ (stall.heldOnArmingThread(), 0);
+        manager().GetMessageDialog().GetFrame()->CloseDialog();
+        boundEveryDiskCall (longBoundMs);
+        letGo (stall, dropped.getParentDirectory());
+    }
+
+    // The preset menu's Delete asks the factory folder whether the preset has an original: the
+    // question comes once it answered, with the factory wording.
+    auto owned = std::make_unique<ScriptedMenuRunner>();
+    auto* runner = owned.get();
+    gui().SetMenuRunner (std::move (owned));
+    manager().SetCurrentCollection ("Synths");
+    manager().SelectCategory ("Leads");
+    PresetInfo saw;
+    manager().GetPresetInfoAt (manager().FindPresetIndexByDisplayName ("Saw"), saw);
+    ASSERT_TRUE (saw.location.isNotEmpty());
+
+    {
+        StalledPaths stall (factoryRoot());
+        runner->ChooseId (5);
+        manager().ShowPresetMenu ({}, saw);
+        ASSERT_TRUE (stall.waitForHeldCall());
+        expectWindowAnswersWhileHeld (stall);
+        EXPECT_EQ (shownId (manager().GetMessageDialog()), "") << "asked before the disk answered";
+        stall.release();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "del_preset"; }));
+    }
+
+    EXPECT_TRUE (manager().GetMessageDialog().GetMessageLabel().getText().contains ("Since this is a factory preset"));
+    manager().GetMessageDialog().GetFrame()->CloseDialog();
+    gui().SetMenuRunner (nullptr);
+}
+
+TEST_F (PresetWindowOnScreen, AModulesSaveStartsItsWriteAndTheWindowAnswersWhileItIsHeld)
+{
+    scan();
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = "From Module";
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    const juce::File file (info.location);
+    auto& service = static_cast<PresetService&> (manager());
+
+    // The folder answers while the window goes on: the preset is written and listed; or it does
+    // not answer within the bound: the save is given up and says so.
+    struct Case { const char* what; int boundMs; bool answers; };
+    const Case cases[] { { "written later", longBoundMs, true }, { "given up", 300, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        boundEveryDiskCall (c.boundMs);
+        file.deleteFile();
+        log.clear();
+
+        {
+            StalledPaths stall (userRoot());
+            EXPECT_TRUE (service.SavePreset (info, true, true)) << "started";
+            EXPECT_TRUE (manager().IsSaving());
+
+            if (c.answers)
+            {
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
+                expectWindowAnswersWhileHeld (stall);
+                EXPECT_TRUE (manager().IsSaving());
+                stall.release();
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+            }
+            else
+            {
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, 30000));
+                EXPECT_EQ (stall.heldOnArmingThread(), 0);
+                letGo (stall, userRoot());
+            }
+        }
+
+        EXPECT_EQ (file.existsAsFile(), c.answers);
+        EXPECT_TRUE (log.containsSubstring (c.answers ? "SavePreset() saved" : "SavePreset() not saved")) << log.getLines().joinIntoString ("\n");
     }
 }

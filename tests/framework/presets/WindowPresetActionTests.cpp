@@ -125,7 +125,7 @@ TEST_F (WindowPresetActions, TwoDroppedPresetFilesLoadTheFirstAndIgnoreTheSecond
 
     gui().filesDropped ({ userRoot().getChildFile ("User Presets/Pads/Soft.preset").getFullPathName(),
                           userRoot().getChildFile ("User Presets/Pads/Wide.preset").getFullPathName() }, 0, 0);
-    settle();
+    settleDisk();
 
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
     EXPECT_FALSE (gui().IsDirty());
@@ -145,7 +145,8 @@ TEST_F (WindowPresetActions, ADamagedDroppedFileLeavesTheSoundAsItWasAndTheNextF
     bytes.setSize (bytes.getSize() / 2);   // cut off mid-tree
     damaged.replaceWithData (bytes.getData(), bytes.getSize());
 
-    EXPECT_FALSE (gui().OnLoadFile (damaged.getFullPathName()));
+    EXPECT_TRUE (gui().OnLoadFile (damaged.getFullPathName()));   // taken; read off the message thread
+    settleDisk();
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
     EXPECT_TRUE (gui().GetUndoManager().canUndo()) << "the sound was not reset";
     EXPECT_TRUE (gui().IsDirty());
@@ -153,7 +154,7 @@ TEST_F (WindowPresetActions, ADamagedDroppedFileLeavesTheSoundAsItWasAndTheNextF
     // A damaged file goes on to the next one of the drop.
     gui().filesDropped ({ damaged.getFullPathName(),
                           userRoot().getChildFile ("User Presets/Pads/Wide.preset").getFullPathName() }, 0, 0);
-    settle();
+    settleDisk();
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Wide");
 }
 
@@ -163,7 +164,7 @@ TEST_F (WindowPresetActions, APresetFromOutsideTheLibraryIsOfferedAPlaceInIt)
     const auto outside = writeTree (dropFolder().getChildFile ("Shared.preset"), presetTree ("Shared"));
 
     EXPECT_TRUE (gui().OnLoadFile (outside.getFullPathName()));
-    settle();
+    settleDisk();
     EXPECT_TRUE (manager().GetSaveWindow().IsDialogShowing());
     EXPECT_EQ (manager().GetSaveWindow().nameEditor.getText(), "Shared");
     manager().GetSaveWindow().cancelButton.triggerClick();
@@ -354,8 +355,9 @@ TEST_F (WindowPresetActions, UnusualDroppedFilesAreRefusedAtOnceLeavingTheSound)
     // Each would hold the message thread in its open or read, or fill the memory.
     for (const auto& file : writeUnusualPresets (dropFolder()))
     {
-        EXPECT_FALSE (gui().OnLoadFile (file.getFullPathName())) << file.getFileName();
-        EXPECT_FALSE (manager().LoadPresetFile (file.getFullPathName(), true)) << file.getFileName();
+        EXPECT_TRUE (gui().OnLoadFile (file.getFullPathName())) << file.getFileName();
+        settleDisk();
+        EXPECT_FALSE (loadFile (file.getFullPathName(), true)) << file.getFileName();
         EXPECT_FALSE (manager().IsLoading());
         EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Soft");
     }
