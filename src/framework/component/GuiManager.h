@@ -224,9 +224,10 @@ public:
     /** A blank preset; asks "Save Your Changes?" first for a changed sound unless forced. */
     void NewPreset (bool force);
 
-    /** A preset file from outside: true when it was loaded or the save question was asked. A
-        file that holds no preset leaves the sound as it was. Offers to store a file from
-        outside the preset folders in the library. */
+    /** A preset file from outside: true when it was taken. The file is read and checked off the
+        message thread; the save question, the load and the offer to store a file from outside
+        the preset folders in the library follow when the disk answers. A file that holds no
+        preset, or a folder that does not answer, leaves the sound as it was. */
     bool OnLoadFile (const juce::String& path);
 
     /** Preset files, ".zip" preset collections and the module's own file types. */
