@@ -177,6 +177,14 @@ void ZTInternet::queueEvent (const juce::String& event, bool oncePerPass)
         pendingMessages.add (event);
 }
 
+void ZTInternet::sendQueuedEvents()
+{
+    for (auto& message : pendingMessages)
+        sendActionMessage (message);
+
+    pendingMessages.clearQuick();
+}
+
 //==============================================================================
 void ZTInternet::Start (juce::Component::SafePointer<juce::Component> newParent,
                         bool shouldFetchLibrary, bool shouldFetchCatalog, bool shouldVerifyToken)
@@ -379,10 +387,7 @@ void ZTInternet::run()
         updateStoreView();
         HandleFinishedDownloads();
 
-        for (auto& message : pendingMessages)
-            sendActionMessage (message);
-
-        pendingMessages.clearQuick();
+        sendQueuedEvents();
 
         // A reply that came in on this pass is read on the next one at once. Otherwise the thread
         // sleeps until something happens: a starter asks for a request, a download is queued or
@@ -507,6 +512,9 @@ ZTInternet::OpenResult ZTInternet::openRequest (ServerRequest& request, const ju
 
     if (options.waitForReply)
     {
+        // A slow reply holds the thread: what this pass found out so far (a failed cart, say) is
+        // told first, not once this reply came.
+        sendQueuedEvents();
         stream = makeRequest (url, usePost, headers, upload, progress, options.timeoutMs, &replyHeaders, &status,
                               options.connecting);
     }
@@ -552,6 +560,7 @@ std::optional<ZTInternet::TakenReply> ZTInternet::awaitSentRequest (ServerReques
         reply.parent = request.parent;
     }
 
+    sendQueuedEvents();
     const auto connected = reply.stream->Connect();
     reply.status = reply.stream->GetStatusCode();
     reply.headers = reply.stream->GetResponseHeaders();

@@ -398,6 +398,10 @@ private:
         queued again. Only the client's thread queues. */
     void queueEvent (const juce::String& event, bool oncePerPass = false);
 
+    /** Sends the events queued so far; the client's thread only. Called before the thread waits
+        for a reply, so that what it learned is told while another server keeps it waiting. */
+    void sendQueuedEvents();
+
     //==============================================================================
     juce::String storeServerUrl, testServerUrl;
     const juce::String requestUserAgent;

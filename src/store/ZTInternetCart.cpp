@@ -93,9 +93,11 @@ void ZTInternet::Thread_Handle_CartRequest()
             juce::Logger::writeToLog ("Bad request for Thread_Handle_CartRequest -> Possibly bad access token or no internet");
             queueEvent (Events::cartFail);
             runNextAction();
+            return;
         }
 
-        return;
+        // The open waited for the reply's start: it is read on this pass, before the next
+        // request's open can keep the thread waiting on another reply.
     }
 
     auto reply = takeReply (cartRequest);

@@ -318,3 +318,20 @@ TEST_F (StatusStripDownloads, TheDownloadLineShowsThePlaceInTheBatchAndThePercen
     strip.actionListenerCallback ("all_product_downloads_done");
     EXPECT_EQ (strip.GetTrackedProductID(), "") << "dropped once nothing downloads";
 }
+
+TEST_F (StatusStrip, AFailedCartIsToldWhileTheNotificationsAreStillOnTheirWay)
+{
+    // The cart's reply is read as soon as it came, not once the notifications, asked after it and
+    // held back here far beyond the test's wait, have answered.
+    server.forceStatus ("GET", "/api/cart", 200, 1, R"({"data": {}})");
+    server.forceDelay ("GET", "/api/notifications", 120000);
+    logIn();
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return events.count ("cart_fail") > 0; }, 20000))
+        << events.getMessages().joinIntoString (" | ");
+    EXPECT_EQ (events.count ("notifications_received") + events.count ("no_notifications_received")
+               + events.count ("notifications_fail"), 0);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return strip.IsHoldingFailure(); }, 5000));
+    EXPECT_EQ (strip.GetNoticeText(), WebStatusNoticeWindow::exchangeFailedText);
+    EXPECT_TRUE (strip.isVisible());
+}
