@@ -4,8 +4,13 @@
 // plug-in's disk threads are held for a while once their owner's end has woken them
 // (OLVANE_TEST_DISK_WORKER_END_DELAY_MS, a busy machine that runs them late): a thread that the
 // plug-in only woke and did not wait for would run on in a library that is gone, and the process
-// ends with SIGSEGV. Every round checks that the library was really unloaded (a library kept
-// loaded would hide the fault) and waits until every thread the library started has ended.
+// ends with SIGSEGV. Every round waits until every thread the library started has ended, and
+// checks that the library was then really unloaded (a library kept loaded would hide the fault).
+//
+// With --unload-after-stop, every thread of the library is also held at its very end
+// (OLVANE_TEST_LIBRARY_THREAD_END_DELAY_MS), in the library's code after its owner stopped
+// waiting for it, as a preempted thread is after juce::Thread::stopThread returned: the library
+// must stay mapped until such a thread has left, and unload at the next close.
 #include "HostRun.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -80,12 +85,6 @@ std::string unloadRound (const std::string& path)
     exitModule();
     dlclose (library);
 
-    if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
-    {
-        dlclose (stillLoaded);
-        return "the library stayed loaded after it was closed: nothing was checked";
-    }
-
     // Every thread the library started ends: on its own, or it runs into unmapped code and the
     // process ends here. The threads end by themselves; this only waits for the last one.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
@@ -96,22 +95,37 @@ std::string unloadRound (const std::string& path)
     if (unloadThreadCount() > threadsBefore)
         return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded";
 
+    // A thread of the library still on its way out at the close kept it mapped; with that thread
+    // gone, the next close unloads it, as a host's next close of any library would.
+    if (void* kept = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+        dlclose (kept);
+
+    if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose (stillLoaded);
+        return "the library stayed loaded after it was closed: nothing was checked";
+    }
+
     return {};
 }
 } // namespace
 
 namespace foreign_host
 {
-int runVst3UnloadWhileEnding (const std::string& bundle, int rounds)
+int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop)
 {
     // Read by the library once per load.
     ::setenv ("OLVANE_TEST_DISK_WORKER_END_DELAY_MS", "200", 1);
+
+    if (holdAfterStop)
+        ::setenv ("OLVANE_TEST_LIBRARY_THREAD_END_DELAY_MS", "200", 1);
 
     // The system libraries the plug-in draws text and windows with stay loaded, as in a host with
     // a user interface: their caches, kept for the process, are then known to the leak check.
     for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
         dlopen (system, RTLD_NOW | RTLD_GLOBAL);
 
+    const std::string what = holdAfterStop ? "unload after stop" : "unload while ending";
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
     const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
 
@@ -120,9 +134,9 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds)
         const auto failure = unloadRound (path);
 
         if (! failure.empty())
-            return step ("vst3", "unload while ending: round " + std::to_string (round), false, failure) ? 0 : 1;
+            return step ("vst3", what + ": round " + std::to_string (round), false, failure) ? 0 : 1;
     }
 
-    return step ("vst3", "unload while ending: " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
+    return step ("vst3", what + ": " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
 }
 } // namespace foreign_host
