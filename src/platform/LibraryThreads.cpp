@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -15,28 +16,44 @@ namespace olvane::platform
 {
 namespace
 {
+    /** Turns true when the library's static objects are destroyed: at its unload, or at the
+        process's exit. Only the test hold below reads it. */
+    std::atomic<bool> libraryEnding { false };
+
+    struct LibraryEndingFlag
+    {
+        ~LibraryEndingFlag() { libraryEnding = true; }
+    } libraryEndingFlag;
+
     /** The mark: its destructor, registered from this library when the thread first touches it,
         runs when the thread ends, after the thread's last instruction in the library's other
         code; until then the C runtime does not unmap the library. */
     struct LibraryThreadMark
     {
         LibraryThreadMark() = default;
-        ~LibraryThreadMark() { delayAtEnd(); }
+        ~LibraryThreadMark() { holdAtEnd(); }
 
         /** A test's stand-in for a busy machine that preempts an ending thread:
-            OLVANE_TEST_LIBRARY_THREAD_END_DELAY_MS (read once per load of the code, 0 to 10000)
-            holds each marked thread that long in this library's code at its very end, after its
-            owner has stopped waiting for it. */
-        static void delayAtEnd()
+            OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS (read once per load of the code, 0 to 10000)
+            holds each marked thread in this library's code at its very end, after its owner has
+            stopped waiting for it, for that long or until the library is being unloaded, and then
+            a little longer: into code that is unmapped meanwhile, unless the unload waits. */
+        static void holdAtEnd()
         {
-            static const int delayMs = []
+            static const int holdMs = []
             {
-                const auto* value = std::getenv ("OLVANE_TEST_LIBRARY_THREAD_END_DELAY_MS");
+                const auto* value = std::getenv ("OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS");
                 return value != nullptr ? juce::jlimit (0, 10000, juce::String (value).getIntValue()) : 0;
             }();
 
-            if (delayMs > 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (holdMs);
+
+            while (! libraryEnding && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            // Unmapped by now, had the unload not waited for this thread.
+            if (libraryEnding)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
 
         JUCE_DECLARE_NON_COPYABLE (LibraryThreadMark)

@@ -42,7 +42,7 @@ int main (int argc, char* argv[])
         return foreign_host::runVst3UnloadWhileEnding (argv[2], 20, false);
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--unload-after-stop") == 0)
-        return foreign_host::runVst3UnloadWhileEnding (argv[2], 20, true);
+        return foreign_host::runVst3UnloadWhileEnding (argv[2], 10, true);
 
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;

@@ -8,9 +8,10 @@
 // checks that the library was then really unloaded (a library kept loaded would hide the fault).
 //
 // With --unload-after-stop, every thread of the library is also held at its very end
-// (OLVANE_TEST_LIBRARY_THREAD_END_DELAY_MS), in the library's code after its owner stopped
-// waiting for it, as a preempted thread is after juce::Thread::stopThread returned: the library
-// must stay mapped until such a thread has left, and unload at the next close.
+// (OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS), in the library's code after its owner stopped
+// waiting for it, as a preempted thread is after juce::Thread::stopThread returned, and let go
+// as soon as the library's unload begins: the library must stay mapped until such a thread has
+// left, and unload at the next close.
 #include "HostRun.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -44,7 +45,7 @@ int unloadThreadCount()
 
 /** One round: load, one instance made and released, module exit, close. Empty when it passed,
     else what failed. */
-std::string unloadRound (const std::string& path)
+std::string unloadRound (const std::string& path, bool& keptAtClose)
 {
     const auto threadsBefore = unloadThreadCount();
     void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -85,6 +86,12 @@ std::string unloadRound (const std::string& path)
     exitModule();
     dlclose (library);
 
+    if (void* kept = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        keptAtClose = true;
+        dlclose (kept);
+    }
+
     // Every thread the library started ends: on its own, or it runs into unmapped code and the
     // process ends here. The threads end by themselves; this only waits for the last one.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
@@ -118,7 +125,7 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     ::setenv ("OLVANE_TEST_DISK_WORKER_END_DELAY_MS", "200", 1);
 
     if (holdAfterStop)
-        ::setenv ("OLVANE_TEST_LIBRARY_THREAD_END_DELAY_MS", "200", 1);
+        ::setenv ("OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS", "3000", 1);
 
     // The system libraries the plug-in draws text and windows with stay loaded, as in a host with
     // a user interface: their caches, kept for the process, are then known to the leak check.
@@ -129,13 +136,24 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
     const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
 
+    int roundsKept = 0;
+
     for (int round = 1; round <= rounds; ++round)
     {
-        const auto failure = unloadRound (path);
+        bool keptAtClose = false;
+        const auto failure = unloadRound (path, keptAtClose);
+        roundsKept += keptAtClose ? 1 : 0;
 
         if (! failure.empty())
             return step ("vst3", what + ": round " + std::to_string (round), false, failure) ? 0 : 1;
     }
+
+    // Held for seconds, a thread of the library is still at its end when the last instance goes
+    // and the host closes the library: had no round found the library kept, nothing was held.
+    if (holdAfterStop && roundsKept == 0)
+        return step ("vst3", what, false, "no thread of the library was held at its end when the library was closed") ? 0 : 1;
+
+    std::printf ("%s: the library stayed mapped past the host's close in %d of %d rounds\n", what.c_str(), roundsKept, rounds);
 
     return step ("vst3", what + ": " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
 }
