@@ -1,4 +1,6 @@
 #include "platform/ChildRun.h"
+
+#include "platform/LibraryThreads.h"
 #include "platform/Spawn.h"
 
 #include <cerrno>
@@ -85,6 +87,7 @@ void ChildRun::release()
     if (isRunning())
     {
         auto child = (pid_t) pid;
+        keepLibraryLoaded ("a released child's reaper may outlive the last instance");
         std::thread ([child] { ::waitpid (child, nullptr, 0); }).detach();
     }
 

@@ -1,5 +1,7 @@
 #include "platform/DesktopOpener.h"
 
+#include "platform/LibraryThreads.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -49,6 +51,8 @@ namespace
             return false;
         }
 
+        // The reaper waits for as long as the opener runs, which may be past the library's end.
+        keepLibraryLoaded ("a link opener's reaper may outlive the last instance");
         juce::Thread::launch ([pid] { waitpid (pid, nullptr, 0); });
         return true;
     }

@@ -1,4 +1,6 @@
 #include "platform/StandaloneLauncher.h"
+
+#include "platform/LibraryThreads.h"
 #include "platform/Spawn.h"
 
 #include <sys/stat.h>
@@ -35,6 +37,7 @@ bool startDetachedProgram (const juce::File& program, const juce::StringArray& a
     if (pid == 0)
         return false;
 
+    keepLibraryLoaded ("a started program's reaper may outlive the last instance");
     std::thread ([pid] { ::waitpid (pid, nullptr, 0); }).detach();
     return true;
 }

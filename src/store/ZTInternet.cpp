@@ -1,4 +1,5 @@
 #include "store/ZTInternet.h"
+#include "platform/LibraryThreads.h"
 
 #include "platform/ConnectionLimit.h"
 #include "services/Events.h"
@@ -366,6 +367,7 @@ int ZTInternet::MillisecondsBeforeDownloadsCanMove() const
 
 void ZTInternet::run()
 {
+    olvane::platform::markLibraryThread();
     while (! threadShouldExit())
     {
         Thread_Handle_Login();

@@ -3,7 +3,7 @@
 // interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
 //
 //   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]
-//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --unload-while-ending]
+//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --unload-while-ending | --unload-after-stop]
 //
 // Without an option: parameter list, the first parameter read after the start (the module's knob,
 // 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
@@ -19,8 +19,9 @@
 // with the transport stopped and playing and the output changes reaching the controller at once or
 // late, each a few times; the host's last word holds. With --unload-while-ending
 // (UnloadWhileEnding.cpp): rounds of load, instance, release and unload while the plug-in's disk
-// threads are held late in their ending; every thread of the library must be gone and the library
-// unloaded. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
+// threads are held late in their ending (--unload-after-stop: and every thread of the library at
+// its very end, after its owner stopped waiting); every thread of the library must be gone and the
+// library unloaded. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
 #include <cstring>
@@ -28,7 +29,7 @@
 namespace foreign_host
 {
 int runVst3PresetStallUnload (const std::string& bundle);
-int runVst3UnloadWhileEnding (const std::string& bundle, int rounds);
+int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop);
 }
 
 int main (int argc, char* argv[])
@@ -39,7 +40,10 @@ int main (int argc, char* argv[])
         return foreign_host::runVst3PresetStallUnload (argv[2]);
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--unload-while-ending") == 0)
-        return foreign_host::runVst3UnloadWhileEnding (argv[2], 20);
+        return foreign_host::runVst3UnloadWhileEnding (argv[2], 20, false);
+
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--unload-after-stop") == 0)
+        return foreign_host::runVst3UnloadWhileEnding (argv[2], 10, true);
 
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
@@ -62,6 +66,6 @@ int main (int argc, char* argv[])
 
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block"
-                          " | --unload-while-ending]\n");
+                          " | --unload-while-ending | --unload-after-stop]\n");
     return 2;
 }

@@ -4,8 +4,14 @@
 // plug-in's disk threads are held for a while once their owner's end has woken them
 // (OLVANE_TEST_DISK_WORKER_END_DELAY_MS, a busy machine that runs them late): a thread that the
 // plug-in only woke and did not wait for would run on in a library that is gone, and the process
-// ends with SIGSEGV. Every round checks that the library was really unloaded (a library kept
-// loaded would hide the fault) and waits until every thread the library started has ended.
+// ends with SIGSEGV. Every round waits until every thread the library started has ended, and
+// checks that the library was then really unloaded (a library kept loaded would hide the fault).
+//
+// With --unload-after-stop, every thread of the library is also held at its very end
+// (OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS), in the library's code after its owner stopped
+// waiting for it, as a preempted thread is after juce::Thread::stopThread returned, and let go
+// as soon as the library's unload begins: the library must stay mapped until such a thread has
+// left, and unload at the next close.
 #include "HostRun.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -39,7 +45,7 @@ int unloadThreadCount()
 
 /** One round: load, one instance made and released, module exit, close. Empty when it passed,
     else what failed. */
-std::string unloadRound (const std::string& path)
+std::string unloadRound (const std::string& path, bool& keptAtClose)
 {
     const auto threadsBefore = unloadThreadCount();
     void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -80,10 +86,10 @@ std::string unloadRound (const std::string& path)
     exitModule();
     dlclose (library);
 
-    if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    if (void* kept = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
     {
-        dlclose (stillLoaded);
-        return "the library stayed loaded after it was closed: nothing was checked";
+        keptAtClose = true;
+        dlclose (kept);
     }
 
     // Every thread the library started ends: on its own, or it runs into unmapped code and the
@@ -96,33 +102,59 @@ std::string unloadRound (const std::string& path)
     if (unloadThreadCount() > threadsBefore)
         return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded";
 
+    // A thread of the library still on its way out at the close kept it mapped; with that thread
+    // gone, the next close unloads it, as a host's next close of any library would.
+    if (void* kept = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+        dlclose (kept);
+
+    if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose (stillLoaded);
+        return "the library stayed loaded after it was closed: nothing was checked";
+    }
+
     return {};
 }
 } // namespace
 
 namespace foreign_host
 {
-int runVst3UnloadWhileEnding (const std::string& bundle, int rounds)
+int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop)
 {
     // Read by the library once per load.
     ::setenv ("OLVANE_TEST_DISK_WORKER_END_DELAY_MS", "200", 1);
+
+    if (holdAfterStop)
+        ::setenv ("OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS", "3000", 1);
 
     // The system libraries the plug-in draws text and windows with stay loaded, as in a host with
     // a user interface: their caches, kept for the process, are then known to the leak check.
     for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
         dlopen (system, RTLD_NOW | RTLD_GLOBAL);
 
+    const std::string what = holdAfterStop ? "unload after stop" : "unload while ending";
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
     const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
 
+    int roundsKept = 0;
+
     for (int round = 1; round <= rounds; ++round)
     {
-        const auto failure = unloadRound (path);
+        bool keptAtClose = false;
+        const auto failure = unloadRound (path, keptAtClose);
+        roundsKept += keptAtClose ? 1 : 0;
 
         if (! failure.empty())
-            return step ("vst3", "unload while ending: round " + std::to_string (round), false, failure) ? 0 : 1;
+            return step ("vst3", what + ": round " + std::to_string (round), false, failure) ? 0 : 1;
     }
 
-    return step ("vst3", "unload while ending: " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
+    // Held for seconds, a thread of the library is still at its end when the last instance goes
+    // and the host closes the library: had no round found the library kept, nothing was held.
+    if (holdAfterStop && roundsKept == 0)
+        return step ("vst3", what, false, "no thread of the library was held at its end when the library was closed") ? 0 : 1;
+
+    std::printf ("%s: the library stayed mapped past the host's close in %d of %d rounds\n", what.c_str(), roundsKept, rounds);
+
+    return step ("vst3", what + ": " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
 }
 } // namespace foreign_host

@@ -1,4 +1,5 @@
 #include "framework/plugin/DummyAudioIODeviceType.h"
+#include "platform/LibraryThreads.h"
 
 #include <cstdlib>
 
@@ -226,6 +227,7 @@ void DummyAudioIODevice::stop()
 
 void DummyAudioIODevice::run()
 {
+    olvane::platform::markLibraryThread();
     const int numInputs = activeInputs.countNumberOfSetBits();
     const int numOutputs = activeOutputs.countNumberOfSetBits();
     const float* inputPointers[numChannels] {};

@@ -1,4 +1,5 @@
 #include "framework/plugin/StandaloneInstanceChannel.h"
+#include "platform/LibraryThreads.h"
 
 StandaloneInstanceChannel::StandaloneInstanceChannel (const juce::File& pipePath,
                                                       std::function<void (const juce::String&)> callback)
@@ -46,6 +47,7 @@ bool StandaloneInstanceChannel::Send (const juce::File& pipePath, const juce::St
 
 void StandaloneInstanceChannel::run()
 {
+    olvane::platform::markLibraryThread();
     std::vector<char> message;
     bool overlong = false;
 

@@ -1,5 +1,6 @@
 // The "Preset Scanner" thread: brings the collection trees in line with the preset folders.
 #include "framework/presets/PresetDB.h"
+#include "platform/LibraryThreads.h"
 
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
@@ -175,6 +176,7 @@ void PresetDB::removeStaleImportFolders()
 
 void PresetDB::run()
 {
+    olvane::platform::markLibraryThread();
     juce::Logger::writeToLog ("Scanning presets from folder : " + GetUserPresetFolder());
 
     // A fresh disk thread per run: one abandoned in an earlier run is never waited for again.

@@ -1,5 +1,7 @@
 #include "framework/presets/PresetDiskWorker.h"
 
+#include "platform/LibraryThreads.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -7,37 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#if ! JUCE_WINDOWS
- #include <dlfcn.h>
-#endif
-
-namespace
-{
-/** Keeps the library that holds this code mapped for the rest of the process, once a disk thread
-    is given up: a host may unload the plug-in after its last instance while that thread is still
-    inside a stalled call, and the call returns into this code. Made at most once, and only then:
-    a library with no such thread unloads as usual. */
-void presetDiskWorkerPinLibrary()
-{
-   #if ! JUCE_WINDOWS
-    static std::once_flag pinned;
-
-    std::call_once (pinned, []
-    {
-        Dl_info info {};
-
-        if (dladdr (reinterpret_cast<void*> (&presetDiskWorkerPinLibrary), &info) == 0 || info.dli_fname == nullptr)
-            return;
-
-        // The handle is never closed; RTLD_NODELETE keeps the library even past the host's last
-        // dlclose. In a program (no library) this finds nothing, which is as well.
-        if (dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
-            juce::Logger::writeToLog ("PresetDiskWorker - a disk thread was given up; its library stays loaded");
-    });
-   #endif
-}
-} // namespace
 
 struct PresetDiskWorker::Channel
 {
@@ -153,7 +124,7 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
         if (giveUpAt.has_value() && steady_clock::now() >= *giveUpAt)
         {
             guard.unlock();
-            presetDiskWorkerPinLibrary();
+            olvane::platform::keepLibraryLoaded ("a preset disk thread was given up inside a disk call");
             close (false);
             return false;
         }

@@ -1,0 +1,30 @@
+#pragma once
+
+/** What keeps the code of this library mapped while a thread of it still runs there. A host may
+    close the library (dlclose) as soon as its last instance is gone; a thread that has not yet
+    left the library's code then runs into unmapped memory.
+
+    Two ways, by how the thread ends:
+    - A thread whose owner waits for it to leave its run function (juce::Thread::stopThread) still
+      returns through the library's own code afterwards. It calls markLibraryThread() first thing
+      in its entry: the C runtime keeps a library mapped while a thread that registered a
+      thread_local destructor from it has not ended, and unmaps it at a later close once the
+      thread is gone.
+    - A thread that nobody waits for (a reaper of a child process, a disk call given up) may run
+      for as long as it likes: keepLibraryLoaded() before it is started keeps the library for the
+      rest of the process.
+
+    In a program (no library) both do nothing of note.
+
+    Threads: any; both are safe to call from several threads at once. */
+namespace olvane::platform
+{
+/** Keeps the library that holds this code loaded for the rest of the process, past the host's
+    last close. Logs why, the first time only. */
+void keepLibraryLoaded (const char* why);
+
+/** Marks the calling thread as one that runs in this library: the library stays mapped until the
+    thread has ended. Call it first in the thread's entry (run(), the lambda of a std::thread); a
+    second call on the same thread does nothing more. */
+void markLibraryThread();
+} // namespace olvane::platform
