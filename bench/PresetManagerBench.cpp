@@ -380,6 +380,28 @@ struct FirstLoads
     std::unique_ptr<PresetManager> manager;
 };
 
+/** A load as the window starts it (read off the message thread, applied on it), turned until its
+    outcome came: whether it was applied. */
+bool loadAndWait (PresetManager& manager, const juce::String& path)
+{
+    int outcome = -1;
+
+    if (! manager.LoadPresetFile (path, false, [&outcome] (bool loaded, bool) { outcome = loaded ? 1 : 0; }))
+        return false;
+
+    while (outcome < 0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    return outcome == 1;
+}
+
+/** Turns the message loop until the manager has applied what it was reading. */
+void waitForLoad (PresetManager& manager)
+{
+    while (manager.IsWaitingForDisk() || manager.IsLoading())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
 void runFirstLoads (benchmark::State& state, bool waitForSave, bool recordRecent)
 {
     benchSoundReset();
@@ -396,12 +418,13 @@ void runFirstLoads (benchmark::State& state, bool waitForSave, bool recordRecent
         if (recordRecent)
         {
             benchmark::DoNotOptimize (manager.LoadPresetAtIndex (index));
+            waitForLoad (manager);
         }
         else
         {
             PresetInfo info;
             manager.GetPresetInfoAt (index, info);
-            benchmark::DoNotOptimize (manager.LoadPresetFile (info.location, false));
+            benchmark::DoNotOptimize (loadAndWait (manager, info.location));
         }
 
         if (waitForSave)
@@ -555,7 +578,7 @@ void BM_LoadPresetFile (benchmark::State& state)
     auto& s = sound();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (s.manager->LoadPresetFile (s.info.location, false));
+        benchmark::DoNotOptimize (loadAndWait (*s.manager, s.info.location));
 }
 
 void BM_ReadTree (benchmark::State& state)
