@@ -12,8 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& environment = olvane::fuzz::Environment::get();
     const auto file = environment.writeFile ("presets/Fuzzed.preset", data, size);
 
+    // The file is read off the message thread and applied on it: the loop turns until it answered.
     if (auto* presets = dynamic_cast<PresetManager*> (instance.core().GetPresetManager()))
-        presets->LoadPresetFile (file.getFullPathName(), false);
+    {
+        bool answered = false;
+
+        if (presets->LoadPresetFile (file.getFullPathName(), false, [&answered] (bool, bool) { answered = true; }))
+            while (! answered)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
 
     instance.forgetModuleCalls();
     return 0;
