@@ -186,8 +186,11 @@ void VaskelProduct::DeletePartialPluginDownloads()
 
     // Plug-in files are never resumed: a part is of no use. A whole one, which a program ended
     // before its install (a kill, a crash) leaves, is kept for the next install.
+    // A file the store client is fetching is its own: the catalog's download of an owned plug-in
+    // may be writing it while the start's tidy runs.
     for (auto& plugin : plugins)
-        if (WholePluginDownload (plugin) == juce::File())
+        if (! (storeClient != nullptr && storeClient->IsDownloadingProduct (plugin.productID))
+            && WholePluginDownload (plugin) == juce::File())
             DeleteCachedDownload (plugin);
 }
 

@@ -153,20 +153,25 @@ TEST_F (InstallTest, ADownloadCutByTheNetworkIsNotCalledAFullDisk)
     auto* glasswing = product ("5001");
     ASSERT_NE (glasswing, nullptr);
     auto installer = glasswing->GetInstallerRecord();
-    ASSERT_GT (installer.download_size, 6 << 20);
+    // The installer is the test installer program, whose size depends on the build.
+    const auto size = installer.download_size;
+    ASSERT_GT (size, 1 << 20);
+    ASSERT_LT (size, 16 << 20);
 
-    // Less is free than the whole installer, but more than the connection brings before it ends:
-    // the part stays for the resume, and no write ever lacked room.
+    // Less is free than the whole installer (three quarters of it), but more than the connection
+    // brings before it ends (a fifth of it, for each download the product makes): the part stays
+    // for the resume, and no write ever lacked room.
     ASSERT_TRUE (downloads().createDirectory());
-    SmallDisk disk (downloads(), "12m");
+    SmallDisk disk (downloads(), "16m");
 
     if (! disk.mounted)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
 
-    juce::MemoryBlock filler (4 << 20, true);
+    juce::MemoryBlock filler ((size_t) ((16 << 20) - size * 3 / 4), true);
     ASSERT_TRUE (downloads().getChildFile ("filler").replaceWithData (filler.getData(), filler.getSize()));
-    ASSERT_LT (downloads().getBytesFreeOnVolume(), installer.download_size);
-    server.cutDownloadsAfter (2 << 20);
+    ASSERT_LT (downloads().getBytesFreeOnVolume(), size);
+    ASSERT_GT (downloads().getBytesFreeOnVolume(), size * 2 / 5);
+    server.cutDownloadsAfter (size / 5);
 
     ASSERT_TRUE (installAndWait (glasswing));
     EXPECT_EQ (managerEvents.count ("CP_DownloadedFail_5001"), 1);
