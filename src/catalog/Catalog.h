@@ -90,6 +90,11 @@ public:
         created when asked; the file itself never is. No file when the ID cannot name a folder. */
     juce::File GetUnfinishedDownloadFile (const ProductRecord& record, bool createFolder) const;
 
+    /** The product's download when it lies whole in the downloads folder (as large as the catalog
+        says the file is), which the product manager installs from; no file otherwise. Looks at
+        the disk. */
+    juce::File GetWholeDownloadFile (const ProductRecord& record) const;
+
     /** Appends at most byteCount bytes of the stream to the partial download; true when exactly
         that many were written. */
     bool AppendToUnfinishedDownloadFile (const ProductRecord& record, juce::InputStream& stream, juce::int64 byteCount);

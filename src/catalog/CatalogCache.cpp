@@ -126,6 +126,15 @@ juce::File Catalog::GetUnfinishedDownloadFile (const ProductRecord& record, bool
     return folder.getChildFile (record.productID + "-" + juce::String (record.compatibleBuild) + ".unfinished");
 }
 
+juce::File Catalog::GetWholeDownloadFile (const ProductRecord& record) const
+{
+    if (record.download_size <= 0)
+        return {};
+
+    auto file = GetUnfinishedDownloadFile (record, false);
+    return file != juce::File() && file.existsAsFile() && file.getSize() == record.download_size ? file : juce::File();
+}
+
 bool Catalog::AppendToUnfinishedDownloadFile (const ProductRecord& record, juce::InputStream& stream, juce::int64 byteCount)
 {
     auto file = GetUnfinishedDownloadFile (record, true);

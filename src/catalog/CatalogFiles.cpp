@@ -270,9 +270,15 @@ void Catalog::DownloadNeededProducts (bool missingFilesOnly)
     auto filter = CatalogFilter::OwnedItems();
     GetProducts (owned, &filter);
 
+    // The product manager installs from the downloads it keeps and never stores them here, so
+    // the catalog keeps reading them as not downloaded. One already whole is not fetched again:
+    // a new download would first delete the file a product may be about to install from.
+    const auto keepsDownloads = link->IsProductManagerMode();
+
     for (auto& record : owned)
     {
-        if (NeedsToDownload (record, missingFilesOnly, true))
+        if (NeedsToDownload (record, missingFilesOnly, true)
+            && ! (keepsDownloads && GetWholeDownloadFile (record) != juce::File()))
             (record.productType == "plugins" ? plugins : others).add (record);
 
         juce::Image placeholder;

@@ -67,8 +67,7 @@ juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item) const
     if (storeClient != nullptr && storeClient->IsDownloadingProduct (item.productID))
         return {};
 
-    auto file = catalog->GetUnfinishedDownloadFile (item, false);
-    return file.existsAsFile() && file.getSize() == item.download_size ? file : juce::File();
+    return catalog->GetWholeDownloadFile (item);
 }
 
 void VaskelProduct::DownloadFiles()

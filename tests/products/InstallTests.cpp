@@ -394,6 +394,29 @@ TEST_F (InstallTest, APlugInTheCatalogIsAlreadyFetchingCountsForTheProductsAttem
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
 }
 
+TEST_F (InstallTest, ARefreshFetchesNoPlugInWhoseDownloadIsAlreadyWhole)
+{
+    // The catalog's own downloads of the owned plug-ins after the sign-in end whole in the
+    // downloads folder, where the products install from. Each later library (a Refresh) still
+    // reads them as not downloaded; fetched again, a plug-in's whole file was deleted first, also
+    // under an install about to take it.
+    startStore();
+    auto plugin = product ("5001")->GetPluginRecord (0);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! client->IsDownloading(); }, patience));
+    ASSERT_EQ (catalog().GetUnfinishedDownloadFile (plugin, false).getSize(), plugin.download_size);
+    const auto fetchedBefore = downloadRequestsFor ("1001");
+
+    EventRecorder catalogEvents;
+    catalog().addActionListener (&catalogEvents);
+    client->Start (&parent, true, true, false);
+    EXPECT_EQ (waitForPagedSteps (catalogEvents, { &libraryStep }, patience), juce::String());
+    catalog().removeActionListener (&catalogEvents);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! client->IsDownloading(); }, patience));
+
+    EXPECT_EQ (downloadRequestsFor ("1001"), fetchedBefore);
+    EXPECT_EQ (catalog().GetUnfinishedDownloadFile (plugin, false).getSize(), plugin.download_size);
+}
+
 TEST_F (InstallTest, TheInstallPathIsWrittenUnderTheMakersProductKeyOnAFreshSystemRoot)
 {
     auto apps = root.root().getChildFile ("Apps");
