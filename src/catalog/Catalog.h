@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <unordered_map>
 #include <unordered_set>
@@ -300,8 +301,16 @@ public:
     int CountProductsNeedingDownload (bool countAll) const;
 
     /** Queues the downloads of the owned items that need one (only missing files with
-        missingFilesOnly), and the placeholder images that are not cached. */
+        missingFilesOnly), and the placeholder images that are not cached. While the catalog's own
+        downloads are held, the call is kept and made when the hold ends. Message thread. */
     void DownloadNeededProducts (bool missingFilesOnly);
+
+    /** Holds the catalog's own downloads of owned items (DownloadNeededProducts) until
+        ReleaseOwnDownloads, which makes the call kept meanwhile (the widest of them): the product
+        manager tidies the downloads folder at its start, and a download started meanwhile could
+        have its file deleted under it. Message thread. */
+    void HoldOwnDownloads();
+    void ReleaseOwnDownloads();
 
     void DownloadProductIfNeeded (const juce::String& productID, bool force);
 
@@ -350,6 +359,8 @@ private:
     std::atomic<bool> writeOnDestroy { false };
     juce::uint64 snapshotsTaken = 0, lastSnapshotWritten = 0;
     std::atomic<CatalogStoreLink*> storeLink { nullptr };
+    bool ownDownloadsHeld = false;                          // message thread only
+    std::optional<bool> heldDownloadsMissingFilesOnly;      // message thread only
     CatalogSettings settings;
     juce::File cacheFolder, pluginFolder;
 

@@ -9,6 +9,7 @@
 #include "services/ImageStore.h"
 
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -259,12 +260,32 @@ int Catalog::CountProductsNeedingDownload (bool countAll) const
     return count;
 }
 
+void Catalog::HoldOwnDownloads()
+{
+    ownDownloadsHeld = true;
+}
+
+void Catalog::ReleaseOwnDownloads()
+{
+    ownDownloadsHeld = false;
+
+    if (auto held = std::exchange (heldDownloadsMissingFilesOnly, std::nullopt))
+        DownloadNeededProducts (*held);
+}
+
 void Catalog::DownloadNeededProducts (bool missingFilesOnly)
 {
     auto* link = storeLink.load();
 
     if (link == nullptr)
         return;
+
+    if (ownDownloadsHeld)
+    {
+        // All needed files outrank only the missing ones.
+        heldDownloadsMissingFilesOnly = missingFilesOnly && heldDownloadsMissingFilesOnly.value_or (true);
+        return;
+    }
 
     juce::Array<ProductRecord> owned, plugins, others;
     auto filter = CatalogFilter::OwnedItems();

@@ -160,6 +160,7 @@ ProductsManager::~ProductsManager()
     // The tidy of the downloads stops between products.
     tidyEnds.removeActionListener (this);
     downloadsTidier = {};
+    catalog.ReleaseOwnDownloads();
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking
     // the manager for anything.
@@ -392,9 +393,16 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
 //==============================================================================
 void ProductsManager::actionListenerCallback (const juce::String& message)
 {
-    // The downloads the start left are tidied: the downloads that waited for it may go.
+    // The downloads the start left are tidied: the downloads that waited for it may go (unless
+    // a later load's tidy began meanwhile: its own end comes).
     if (message == downloadsTidiedEvent)
+    {
+        if (downloadsTidyPending.load())
+            return;
+
+        catalog.ReleaseOwnDownloads();
         return DoNextAction_InstallOrUninstall();
+    }
 
     DeliverToProducts (message);
 

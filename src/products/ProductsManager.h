@@ -76,8 +76,9 @@ class ProductDatabaseReadAhead;
     - The partial plug-in downloads of a database load are deleted by downloadsTidier's thread
       from a list of the loaded products it holds (each product under its own locks); the load
       itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
-      atomic) no product download starts; its end reaches the message thread as tidyEnds'
-      message, which drives the actions again. The destructor asks it to stop between products
+      atomic) no product download starts, nor any of the catalog's own (held on the message
+      thread); its end reaches the message thread as tidyEnds' message, which releases the
+      catalog's and drives the actions again. The destructor asks it to stop between products
       and joins it before the products go.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.

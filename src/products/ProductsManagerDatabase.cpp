@@ -191,6 +191,11 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
     downloadsTidier = {};
     downloadsTidyPending = true;
 
+    // The catalog's own downloads of owned plug-ins wait too: the tidy looks whether the store
+    // client fetches a file before deleting it, and one started between the look and the delete
+    // would lose its file.
+    catalog.HoldOwnDownloads();
+
     auto tidy = [this, products = std::move (products), leftDownloads = std::move (leftDownloads)] (std::stop_token stop)
     {
         // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
@@ -226,6 +231,7 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
         logDatabase ("ProductsManager::TidyDownloads - no thread for putting away the partial downloads");
         downloadsTidyPending = false;
         downloadsTidyPending.notify_all();
+        catalog.ReleaseOwnDownloads();
     }
 }
 

@@ -242,6 +242,46 @@ TEST_F (KeptInstallFinish, TheStartAnswersWhileEveryCallOnTheDownloadsFolderIsHe
     EXPECT_FALSE (databaseMarksAnInstall());
 }
 
+TEST_F (KeptInstallFinish, TheCatalogsOwnDownloadsWaitForTheStartsTidyOfTheDownloadsFolder)
+{
+    // A run that fetched its owned plug-ins and lost Glasswing Reverb's download since.
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! client->IsDownloading(); }, patience));
+    ASSERT_TRUE (manager->SaveProducts());
+    auto plugin = glasswing->GetPluginRecord (0);
+    ASSERT_TRUE (catalog().GetUnfinishedDownloadFile (plugin, false).deleteFile());
+    const auto fetchedBefore = downloadRequestsFor ("1001");
+
+    {
+        // The next start's tidy is held in the downloads folder while the library comes again:
+        // the catalog neither looks there nor starts a download that the tidy could cut.
+        StalledPaths stall (downloads());
+        ASSERT_TRUE (start().LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        EventRecorder catalogEvents;
+        catalog().addActionListener (&catalogEvents);
+        client->Start (&parent, true, true, false);
+        EXPECT_EQ (waitForPagedSteps (catalogEvents, { &libraryStep }, patience), juce::String());
+        catalog().removeActionListener (&catalogEvents);
+
+        EXPECT_FALSE (client->IsDownloadingProduct ("1001"));
+        EXPECT_GT (stall.heldNow(), 0) << "the held tidy ended before the library was seen";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked at the downloads folder";
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // Once the tidy is done, the catalog's downloads go: the plug-in comes whole, once.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return downloadRequestsFor ("1001") > fetchedBefore && ! client->IsDownloading(); }, patience));
+    EXPECT_EQ (downloadRequestsFor ("1001"), fetchedBefore + 1);
+    EXPECT_NE (catalog().GetWholeDownloadFile (plugin), juce::File());
+}
+
 TEST_F (KeptInstallFinish, AnUninstallClickedWhileTheFinishWritesItsDatabaseWaitsForItAndThenRuns)
 {
     leaveAKeptFinish();
