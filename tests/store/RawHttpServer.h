@@ -103,10 +103,13 @@ private:
                 answer.append (notFound.toRawUTF8(), notFound.getNumBytesAsUTF8());
             }
 
-            // One send may take only part of a large reply.
+            // One send may take only part of a large reply. A client that refused the reply may
+            // have closed its end already: the send says so instead of raising SIGPIPE, which
+            // would end the whole test program.
             for (size_t sent = 0; sent < answer.getSize() && ! threadShouldExit();)
             {
-                auto n = connection->write (static_cast<const char*> (answer.getData()) + sent, (int) (answer.getSize() - sent));
+                auto n = ::send (connection->getRawSocketHandle(), static_cast<const char*> (answer.getData()) + sent,
+                                 answer.getSize() - sent, MSG_NOSIGNAL);
 
                 if (n > 0)
                     sent += (size_t) n;
