@@ -158,7 +158,16 @@ std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreads
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
     if (unloadThreadCount() > threadsBefore)
-        return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded";
+    {
+        std::string stillRunning;
+
+        for (const auto& [id, name] : unloadThreadNames())
+            if (namesBefore.count (id) == 0)
+                stillRunning += (stillRunning.empty() ? "" : ", ") + name;
+
+        return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded: "
+             + stillRunning;
+    }
 
     // A thread of the library still on its way out at the close kept it mapped; with that thread
     // gone, the next close unloads it, as a host's next close of any library would.
@@ -189,6 +198,10 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     // a user interface: their caches, kept for the process, are then known to the leak check.
     for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
         dlopen (system, RTLD_NOW | RTLD_GLOBAL);
+
+    // ThreadSanitizer starts a thread of its own with the process's first new thread, for good:
+    // made here, it is no thread of the library's in the rounds' counts.
+    std::thread ([] {}).join();
 
     const std::string what = holdAfterStop ? "unload after stop" : "unload while ending";
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
