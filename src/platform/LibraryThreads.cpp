@@ -10,6 +10,7 @@
 
 #if ! JUCE_WINDOWS
  #include <dlfcn.h>
+ #include <pthread.h>
 #endif
 
 namespace olvane::platform
@@ -37,7 +38,9 @@ namespace
             OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS (read once per load of the code, 0 to 10000)
             holds each marked thread in this library's code at its very end, after its owner has
             stopped waiting for it, for that long or until the library is being unloaded, and then
-            a little longer: into code that is unmapped meanwhile, unless the unload waits. */
+            a little longer: into code that is unmapped meanwhile, unless the unload waits.
+            A thread that can still be joined is let go at once: its owner waits for it to have
+            ended entirely, and a hold would only keep that owner waiting. */
         static void holdAtEnd()
         {
             static const int holdMs = []
@@ -45,6 +48,9 @@ namespace
                 const auto* value = std::getenv ("OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS");
                 return value != nullptr ? juce::jlimit (0, 10000, juce::String (value).getIntValue()) : 0;
             }();
+
+            if (holdMs == 0 || ! isDetached())
+                return;
 
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (holdMs);
 
@@ -54,6 +60,24 @@ namespace
             // Unmapped by now, had the unload not waited for this thread.
             if (libraryEnding)
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        /** True when nobody can join the calling thread (pthread_detach, a juce::Thread). */
+        static bool isDetached()
+        {
+           #if ! JUCE_WINDOWS
+            pthread_attr_t attributes;
+
+            if (pthread_getattr_np (pthread_self(), &attributes) != 0)
+                return false;
+
+            int state = PTHREAD_CREATE_JOINABLE;
+            pthread_attr_getdetachstate (&attributes, &state);
+            pthread_attr_destroy (&attributes);
+            return state == PTHREAD_CREATE_DETACHED;
+           #else
+            return true;
+           #endif
         }
 
         JUCE_DECLARE_NON_COPYABLE (LibraryThreadMark)

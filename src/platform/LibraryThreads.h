@@ -6,10 +6,12 @@
 
     Two ways, by how the thread ends:
     - A thread whose owner waits for it to leave its run function (juce::Thread::stopThread) still
-      returns through the library's own code afterwards. It calls markLibraryThread() first thing
-      in its entry: the C runtime keeps a library mapped while a thread that registered a
+      returns through the library's own code afterwards. It is marked (markLibraryThread()) first
+      thing in its entry: the C runtime keeps a library mapped while a thread that registered a
       thread_local destructor from it has not ended, and unmaps it at a later close once the
-      thread is gone.
+      thread is gone. In the plug-in's libraries every thread made through pthread_create, JUCE's
+      own included, starts marked (LibraryThreadStart.cpp); a std::thread starts in the C++
+      runtime's library instead and is joined by its owner or marks itself in its lambda.
     - A thread that nobody waits for (a reaper of a child process, a disk call given up) may run
       for as long as it likes: keepLibraryLoaded() before it is started keeps the library for the
       rest of the process.

@@ -11,17 +11,21 @@
 // (OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS), in the library's code after its owner stopped
 // waiting for it, as a preempted thread is after juce::Thread::stopThread returned, and let go
 // as soon as the library's unload begins: the library must stay mapped until such a thread has
-// left, and unload at the next close.
+// left, and unload at the next close. JUCE's own threads run no code of the plug-in's before
+// their run(): the step also checks that its timer thread and the VST3 wrapper's message thread
+// were among those held past the close.
 #include "HostRun.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <map>
 
 using namespace Steinberg;
 
@@ -43,11 +47,52 @@ int unloadThreadCount()
     return count;
 }
 
+/** The name the kernel keeps for a thread (its first 15 bytes), without the line's end. */
+std::string unloadThreadName (const std::string& comm)
+{
+    char name[32] = {};
+
+    if (auto* file = std::fopen (comm.c_str(), "r"))
+    {
+        if (std::fgets (name, sizeof (name), file) == nullptr)
+            name[0] = 0;
+
+        std::fclose (file);
+    }
+
+    return std::string (name, ::strcspn (name, "\n"));
+}
+
+/** The threads of this process now, by id, with their names. */
+std::map<std::string, std::string> unloadThreadNames()
+{
+    std::map<std::string, std::string> names;
+
+    if (auto* tasks = ::opendir ("/proc/self/task"))
+    {
+        while (const auto* entry = ::readdir (tasks))
+            if (entry->d_name[0] != '.')
+                names[entry->d_name] = unloadThreadName (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+
+        ::closedir (tasks);
+    }
+
+    return names;
+}
+
+/** What one round saw of JUCE's threads right after the host closed the library. */
+struct JuceThreadsAtClose
+{
+    bool timer = false;           // "JUCE Timer"
+    bool messageThread = false;   // the wrapper's message thread: see below
+};
+
 /** One round: load, one instance made and released, module exit, close. Empty when it passed,
     else what failed. */
-std::string unloadRound (const std::string& path, bool& keptAtClose)
+std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreadsAtClose& juceAtClose)
 {
     const auto threadsBefore = unloadThreadCount();
+    const auto namesBefore = unloadThreadNames();
     void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (library == nullptr)
@@ -86,6 +131,19 @@ std::string unloadRound (const std::string& path, bool& keptAtClose)
     exitModule();
     dlclose (library);
 
+    // The library's threads still alive after the close: each one was alive at it.
+    for (const auto& [id, name] : unloadThreadNames())
+    {
+        if (namesBefore.count (id) != 0)
+            continue;
+
+        juceAtClose.timer = juceAtClose.timer || name == "JUCE Timer";
+
+        // JUCE names it "JUCE Plugin Message Thread", longer than the kernel keeps, so it goes on
+        // with the name of the thread that made it in createInstance: this one.
+        juceAtClose.messageThread = juceAtClose.messageThread || name == unloadThreadName ("/proc/self/comm");
+    }
+
     if (void* kept = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
     {
         keptAtClose = true;
@@ -100,7 +158,16 @@ std::string unloadRound (const std::string& path, bool& keptAtClose)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
     if (unloadThreadCount() > threadsBefore)
-        return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded";
+    {
+        std::string stillRunning;
+
+        for (const auto& [id, name] : unloadThreadNames())
+            if (namesBefore.count (id) == 0)
+                stillRunning += (stillRunning.empty() ? "" : ", ") + name;
+
+        return std::to_string (unloadThreadCount() - threadsBefore) + " thread(s) of the library still run after it was unloaded: "
+             + stillRunning;
+    }
 
     // A thread of the library still on its way out at the close kept it mapped; with that thread
     // gone, the next close unloads it, as a host's next close of any library would.
@@ -132,17 +199,26 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
         dlopen (system, RTLD_NOW | RTLD_GLOBAL);
 
+    // ThreadSanitizer starts a thread of its own with the process's first new thread, for good:
+    // made here, it is no thread of the library's in the rounds' counts.
+    std::thread ([] {}).join();
+
     const std::string what = holdAfterStop ? "unload after stop" : "unload while ending";
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
     const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
 
     int roundsKept = 0;
+    int roundsTimerHeld = 0;
+    int roundsMessageThreadHeld = 0;
 
     for (int round = 1; round <= rounds; ++round)
     {
         bool keptAtClose = false;
-        const auto failure = unloadRound (path, keptAtClose);
+        JuceThreadsAtClose juceAtClose;
+        const auto failure = unloadRound (path, keptAtClose, juceAtClose);
         roundsKept += keptAtClose ? 1 : 0;
+        roundsTimerHeld += juceAtClose.timer ? 1 : 0;
+        roundsMessageThreadHeld += juceAtClose.messageThread ? 1 : 0;
 
         if (! failure.empty())
             return step ("vst3", what + ": round " + std::to_string (round), false, failure) ? 0 : 1;
@@ -153,7 +229,16 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     if (holdAfterStop && roundsKept == 0)
         return step ("vst3", what, false, "no thread of the library was held at its end when the library was closed") ? 0 : 1;
 
-    std::printf ("%s: the library stayed mapped past the host's close in %d of %d rounds\n", what.c_str(), roundsKept, rounds);
+    // JUCE's threads end after their owners stopped them in the instance's release and the
+    // module's exit, as the plug-in's own do; held there, they too are still alive at the close.
+    if (holdAfterStop && (roundsTimerHeld == 0 || roundsMessageThreadHeld == 0))
+        return step ("vst3", what, false,
+                     std::string ("JUCE's ") + (roundsTimerHeld == 0 ? "timer thread" : "message thread")
+                         + " was never held at its end: it does not keep the library mapped") ? 0 : 1;
+
+    std::printf ("%s: the library stayed mapped past the host's close in %d of %d rounds"
+                 " (JUCE's timer thread held past it in %d, its message thread in %d)\n",
+                 what.c_str(), roundsKept, rounds, roundsTimerHeld, roundsMessageThreadHeld);
 
     return step ("vst3", what + ": " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
 }
