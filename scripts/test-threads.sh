@@ -18,6 +18,10 @@ fi
 # halt_on_error: the first race fails its test; second_deadlock_stack names both lock orders.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp:${TSAN_OPTIONS:-}"
 
-# The message thread needs a display only for tests that open windows; those carry "gui" and are
-# not run here.
-ctest --test-dir "$build" --output-on-failure -L threads -LE gui
+# Tests that open windows carry "gui" and are not run here, but the others still connect to a
+# display when JUCE's desktop starts, as under scripts/test.sh: they get one of their own. Without
+# it JUCE opens ":0", which a window test running beside may have started, and its closing would
+# end them.
+read -r number server manager < <(bash tests/support/virtual-display.sh start)
+trap 'kill "$server" "$manager" 2>/dev/null' EXIT
+DISPLAY=":$number" ctest --test-dir "$build" --output-on-failure -L threads -LE gui

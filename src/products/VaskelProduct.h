@@ -39,10 +39,12 @@ class InstallSearch;
       "Product Scanner" thread change them by binding and detection; the "install_thread" reads
       them. Every reader takes a copy under the lock, every writer changes them under it, so no
       reader ever sees a record or an array half changed. No file is touched and no other object
-      is called while the data lock is held, except the catalogs (whose own locks come after it)
-      and the logger.
-    - Lock order: the stage lock, then the data lock, then a catalog's lock or the registry list's
-      lock. Nothing asks for the stage while holding the data lock.
+      is called while the data lock is held, except the logger and the registry list: a start's
+      load takes the data lock inside its hold of the catalog's lock (Load), so the catalogs are
+      asked and written with the data lock let go.
+    - Lock order: the stage lock, then the data lock, then the registry list's lock; a catalog's
+      lock comes before the data lock, never after it. Nothing asks for the stage while holding
+      the data lock.
     - The registry list is shared with the products manager and read one entry at a time under
       its own lock.
     - The "install_thread" alone owns the installer's or uninstaller's child process. StopAction

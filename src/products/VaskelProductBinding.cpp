@@ -184,31 +184,61 @@ void VaskelProduct::UpdateCatItems()
 
 void VaskelProduct::RefreshCatItems()
 {
-    const juce::ScopedLock sl (dataLock);
+    // The catalog is asked with the data lock let go (see the lock order in the header); a fresh
+    // record replaces the held one only while the same ID still names it.
+    juce::String productID, installerID, name;
+    juce::StringArray pluginIDs;
 
-    if (auto fresh = productRecord; catalog->FindProduct (ProductID, fresh) >= 0)
-        productRecord = fresh;
-
-    if (installerRecord.productID.isNotEmpty())
     {
-        if (auto fresh = installerRecord; catalog->FindProduct (installerRecord.productID, fresh) >= 0)
-            installerRecord = fresh;
-    }
-    else
-    {
-        log ("VaskelProduct::UpdateCatItems() - " + productRecord.name + " Installer product id is blank");
+        const juce::ScopedLock sl (dataLock);
+        productID = ProductID;
+        installerID = installerRecord.productID;
+        name = productRecord.name;
+
+        for (auto& item : pluginRecords)
+            pluginIDs.add (item.productID);
     }
 
-    for (int i = 0; i < pluginRecords.size(); ++i)
+    ProductRecord product, installer;
+    const auto foundProduct = catalog->FindProduct (productID, product) >= 0;
+    const auto foundInstaller = installerID.isNotEmpty() && catalog->FindProduct (installerID, installer) >= 0;
+
+    if (installerID.isEmpty())
+        log ("VaskelProduct::UpdateCatItems() - " + name + " Installer product id is blank");
+
+    juce::Array<ProductRecord> plugins;
+    juce::Array<bool> foundPlugins;
+
+    for (auto& id : pluginIDs)
     {
         ProductRecord fresh;
+        foundPlugins.add (catalog->FindProduct (id, fresh) >= 0);
+        plugins.add (std::move (fresh));
+    }
 
-        if (catalog->FindProduct (pluginRecords.getReference (i).productID, fresh) >= 0)
+    juce::Array<ProductRecord> refreshed;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        if (foundProduct && ProductID == productID)
+            productRecord = std::move (product);
+
+        if (foundInstaller && installerRecord.productID == installerID)
+            installerRecord = std::move (installer);
+
+        for (int i = 0; i < juce::jmin (plugins.size(), pluginRecords.size()); ++i)
         {
-            pluginRecords.set (i, fresh);
-            StoreInPluginCatalogs (fresh, true);
+            if (foundPlugins[i] && pluginRecords.getReference (i).productID == pluginIDs[i])
+            {
+                pluginRecords.set (i, plugins.getReference (i));
+                refreshed.add (plugins.getReference (i));
+            }
         }
     }
+
+    for (auto& item : refreshed)
+        StoreInPluginCatalogs (item, true);
 }
 
 void VaskelProduct::RefreshPluginServerBuilds()
@@ -216,31 +246,60 @@ void VaskelProduct::RefreshPluginServerBuilds()
     if (catalog == nullptr)
         return;
 
+    struct Build
+    {
+        juce::String productID;
+        int revisionNumberOnServer = 0, compatibleBuild = 0;
+        bool found = false;
+    };
+
+    std::vector<Build> builds;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        builds.reserve ((size_t) pluginRecords.size());
+
+        for (auto& item : pluginRecords)
+            builds.push_back ({ item.productID, item.revisionNumberOnServer, item.compatibleBuild });
+    }
+
+    for (auto& build : builds)
+        build.found = catalog->GetServerBuild (build.productID, build.revisionNumberOnServer, build.compatibleBuild);
+
     const juce::ScopedLock sl (dataLock);
 
-    for (auto& item : pluginRecords)
-        catalog->GetServerBuild (item.productID, item.revisionNumberOnServer, item.compatibleBuild);
+    for (int i = 0; i < juce::jmin ((int) builds.size(), pluginRecords.size()); ++i)
+    {
+        auto& item = pluginRecords.getReference (i);
+        const auto& build = builds[(size_t) i];
+
+        if (build.found && item.productID == build.productID)
+        {
+            item.revisionNumberOnServer = build.revisionNumberOnServer;
+            item.compatibleBuild = build.compatibleBuild;
+        }
+    }
 }
 
 void VaskelProduct::StoreInPluginCatalogs (const ProductRecord& record, bool skipCatalog)
 {
-    const juce::ScopedLock sl (dataLock);
+    // The catalogs live as long as the product: they are written with its data lock let go.
+    juce::Array<ProductCatalog*> targets;
 
-    for (int i = 0; i < pluginCatalogs.size(); ++i)
     {
-        auto* pluginCatalog = pluginCatalogs[i];
+        const juce::ScopedLock sl (dataLock);
 
-        if (pluginCatalog == nullptr)
-            continue;
-
-        if (record.productType != "plugins" || record.productID == pluginRecords[i].productID)
-        {
-            pluginCatalog->AddOrUpdateProduct (record);
-
-            if (! skipCatalog && catalog != nullptr)
-                catalog->AddOrUpdateProduct (record);
-        }
+        for (int i = 0; i < pluginCatalogs.size(); ++i)
+            if (auto* pluginCatalog = pluginCatalogs[i];
+                pluginCatalog != nullptr && (record.productType != "plugins" || record.productID == pluginRecords[i].productID))
+                targets.add (pluginCatalog);
     }
+
+    for (auto* pluginCatalog : targets)
+        pluginCatalog->AddOrUpdateProduct (record);
+
+    if (! targets.isEmpty() && ! skipCatalog && catalog != nullptr)
+        catalog->AddOrUpdateProduct (record);
 }
 
 void VaskelProduct::SpreadRelatedItems (const ProductRecord& record)

@@ -33,8 +33,10 @@ void VaskelProduct::send (const juce::String& eventPrefix)
 
 juce::File VaskelProduct::InstallerCacheFile() const
 {
-    const juce::ScopedLock sl (dataLock);
-    return catalog != nullptr ? catalog->GetUnfinishedDownloadFile (installerRecord, false) : juce::File();
+    if (catalog == nullptr)
+        return {};
+
+    return catalog->GetUnfinishedDownloadFile (GetInstallerRecord(), false);
 }
 
 bool VaskelProduct::InstallerIsReady (const juce::File& file) const
