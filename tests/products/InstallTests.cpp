@@ -545,3 +545,35 @@ TEST_F (InstallTest, AClickOnInstallAnswersWhileEveryCallOnTheDownloadsFolderIsH
                                     "Installing_5001", "Installed_5001" }));
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
 }
+
+TEST_F (InstallTest, AProductWhoseFilesAreAllInTheCacheIsInstalledWithoutAskingForAnything)
+{
+    leaveDownloadsToTheProducts();
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    // An earlier attempt fetched Glasswing Reverb's installer and plug-in whole.
+    EventRecorder fetched;
+    client->addActionListener (&fetched);
+    ASSERT_TRUE (client->DownloadProduct (glasswing->GetInstallerRecord()));
+    ASSERT_TRUE (client->DownloadProducts ({ glasswing->GetPluginRecord (0) }, 9));
+    ASSERT_TRUE (fetched.waitFor ("product_saved_3101", patience));
+    ASSERT_TRUE (fetched.waitFor ("product_saved_1001", patience));
+    client->removeActionListener (&fetched);
+    server.clearRequests();
+
+    // The attempt finds everything there: it ends at once, and the install runs from the cache.
+    EventRecorder own;
+    glasswing->addActionListener (&own);
+    ASSERT_TRUE (installAndWait (glasswing));
+    glasswing->removeActionListener (&own);
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (productEvents (own, "5001"),
+               juce::StringArray ({ "CP_Waiting_To_Download_5001", "CP_Downloaded_5001", "Installing_5001", "Installed_5001" }));
+    EXPECT_EQ (downloadRequestsFor ("3101"), 0u);
+    EXPECT_EQ (downloadRequestsFor ("1001"), 0u);
+    EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+    EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
+}
