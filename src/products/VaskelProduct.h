@@ -36,7 +36,9 @@ class InstallSearch;
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
     - The data lock guards every record, array and path below. The message thread and the
-      "Product Scanner" thread change them by binding and detection; the "install_thread" reads
+      "Product Scanner" thread change them by binding and detection; the owner's "Download
+      Checks" thread records what it found in the cache (HasAllFiles, PlanDownloads: the
+      downloaded flags and paths, the installer's file and record); the "install_thread" reads
       them. Every reader takes a copy under the lock, every writer changes them under it, so no
       reader ever sees a record or an array half changed. No file is touched and no other object
       is called while the data lock is held, except the catalogs (whose own locks come after it)
