@@ -143,6 +143,7 @@ ProductsManager::~ProductsManager()
     librarySlices.stopTimer();
     libraryPass.reset();
     viewBuilder.end();
+    downloadChecks.end();
 
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
@@ -369,18 +370,10 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
             }
         }
 
-        auto name = product->GetName() + "(" + product->GetProductID() + ")";
-
-        if (product->HasAllFiles (true))
-        {
-            product->SetNewStage (CP_WAITING_TO_INSTALL);
-            log ("ProductsManager::AddProductToInstall() : Already downloaded all files " + name + "  (added to mDownloadedProducts)");
-        }
-        else
-        {
-            product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
-            log ("ProductsManager::AddProductToInstall() : Added " + name + "  has some things left to download.");
-        }
+        product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+        log ("ProductsManager::AddProductToInstall() : Added " + product->GetName() + "(" + product->GetProductID()
+             + "), its files are looked for.");
+        CheckFilesOf (product);
 
         sendActionMessage ("PM_ACTION_QUEUE_CHANGED");
         queued = true;

@@ -80,6 +80,13 @@ class ProductDatabaseReadAhead;
       thread); its end reaches the message thread as tidyEnds' message, which releases the
       catalog's and drives the actions again. The destructor asks it to stop between products
       and joins it before the products go.
+    - The downloads folder is looked at for queued products by downloadChecks' thread ("Download
+      Checks"), one task at a time in the order asked: whether a product just queued has all its
+      files (CheckFilesOf), and what the product taking the download slot still has to fetch
+      (VaskelProduct::PlanDownloads). Each task holds its product and posts its answer to the
+      message thread, which takes it only when it is still the latest asked for that product
+      (filesChecks, downloadAttempt: message thread only). The destructor ends the worker first,
+      letting a running look finish however long it takes.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
@@ -154,8 +161,9 @@ public:
         so that a test can reach the routes while they are not in yet. Message thread. */
     void DelayLoadedRoutesForTests (std::chrono::milliseconds delay)    { loadedRoutesDelay = delay; }
 
-    /** Queues a product for install (at index, or appended for -1) when it has an update: waiting
-        to install when its files are all downloaded, else waiting to download. */
+    /** Queues a product for install (at index, or appended for -1) when it has an update. It waits
+        to download until the download checks found its files all downloaded (it then waits to
+        install); the click itself touches no file. */
     bool AddProductToInstall (VaskelProduct* product, int index);
 
     //=======================================================================
@@ -357,6 +365,15 @@ private:
     void SetSelfUpdateReady();
     void DriveActions();
     void DownloadNextProduct();
+
+    /** Asks downloadChecks whether a product just queued has all its files; the answer puts it
+        to waiting to install (TakeFilesCheck). Message thread. */
+    void CheckFilesOf (VaskelProduct* product);
+    void TakeFilesCheck (VaskelProduct* product, juce::uint64 token, bool allThere);
+
+    /** The plan of the download slot's product from downloadChecks: the product asks the store
+        for what it lacks, or goes on to install when nothing is missing. Message thread. */
+    void TakeDownloadPlan (VaskelProduct* product, juce::uint64 attempt, const VaskelProduct::DownloadPlan& plan);
     void InstallNextProduct();
     void UninstallNextProduct();
     static int IndexIn (const ProductList& list, const juce::String& productID);
@@ -474,6 +491,12 @@ private:
     // off the message thread is put in place only when nothing newer was.
     juce::uint64 viewGeneration = 0;
     olvane::platform::SerialWorker viewBuilder { "View Builder" };
+
+    // The looks at the downloads folder for queued products (see the threads above). The latest
+    // files check asked for each queued product, and the number of the download slot's attempt.
+    std::unordered_map<VaskelProduct*, juce::uint64> filesChecks;
+    juce::uint64 filesCheckCount = 0, downloadAttempt = 0;
+    olvane::platform::SerialWorker downloadChecks { "Download Checks" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductsManager)
 

@@ -70,17 +70,9 @@ void ProductsManager::AddOwnedProductsToInstall()
         {
             mInstallQueue.addIfNotAlreadyThere (product);
             added = true;
-
-            if (product->HasAllFiles (true))
-            {
-                product->SetNewStage (CP_WAITING_TO_INSTALL);
-                logActions ("ProductsManager::AddOwnedProductsToInstall() : Already downloaded all files " + name + "  (added to mDownloadedProducts)");
-            }
-            else
-            {
-                product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
-                logActions ("ProductsManager::AddOwnedProductsToInstall() : Added " + name + " needs to download some files");
-            }
+            product->SetNewStage (CP_WAITING_TO_DOWNLOAD);
+            logActions ("ProductsManager::AddOwnedProductsToInstall() : Added " + name + ", its files are looked for.");
+            CheckFilesOf (product);
         }
     }
 
@@ -235,14 +227,89 @@ void ProductsManager::DownloadNextProduct()
 
     for (auto* product : snapshot (mInstallQueue))
     {
-        if (Contains (mFailedProducts, product) || product->GetStage() != CP_WAITING_TO_DOWNLOAD
-            || ! product->HasUpdate() || product->HasAllFiles (true))
+        if (Contains (mFailedProducts, product) || product->GetStage() != CP_WAITING_TO_DOWNLOAD || ! product->HasUpdate())
             continue;
 
+        // The slot is the product's from now on; what it still has to fetch is looked for on the
+        // download checks' thread, behind the files checks of the products queued before.
         mCurrentDownload = product;
-        product->DownloadFiles();
+        const auto attempt = ++downloadAttempt;
+        VaskelProduct::Ptr held (product);
+        juce::WeakReference<ProductsManager> self (this);
+
+        downloadChecks.post ([held, self, attempt]
+        {
+            auto plan = held->PlanDownloads();
+
+            juce::MessageManager::callAsync ([held, self, attempt, plan]
+            {
+                if (auto* manager = self.get())
+                    manager->TakeDownloadPlan (held.get(), attempt, plan);
+            });
+        });
+
         return;
     }
+}
+
+void ProductsManager::TakeDownloadPlan (VaskelProduct* product, juce::uint64 attempt, const VaskelProduct::DownloadPlan& plan)
+{
+    // Stopped or removed meanwhile: the slot has moved on.
+    if (product != mCurrentDownload || attempt != downloadAttempt)
+        return;
+
+    if (! plan.allThere)
+        return product->DownloadFiles (plan);
+
+    // Everything is downloaded already: as a product queued so goes, straight to installing.
+    logActions ("ProductsManager::DownloadNextProduct() : Already downloaded all files " + nameAndID (*product));
+    mCurrentDownload = nullptr;
+
+    if (product->GetStage() == CP_WAITING_TO_DOWNLOAD)
+        product->SetNewStage (CP_WAITING_TO_INSTALL);
+
+    DoNextAction_InstallOrUninstall();
+}
+
+void ProductsManager::CheckFilesOf (VaskelProduct* product)
+{
+    const auto token = ++filesCheckCount;
+    filesChecks[product] = token;
+    VaskelProduct::Ptr held (product);
+    juce::WeakReference<ProductsManager> self (this);
+
+    downloadChecks.post ([held, self, token]
+    {
+        const bool allThere = held->HasAllFiles (true);
+
+        juce::MessageManager::callAsync ([held, self, token, allThere]
+        {
+            if (auto* manager = self.get())
+                manager->TakeFilesCheck (held.get(), token, allThere);
+        });
+    });
+}
+
+void ProductsManager::TakeFilesCheck (VaskelProduct* product, juce::uint64 token, bool allThere)
+{
+    auto found = filesChecks.find (product);
+
+    if (found == filesChecks.end() || found->second != token)
+        return;
+
+    filesChecks.erase (found);
+
+    // Only a product still waiting in the queue moves on; the download slot's own look decides
+    // for the product that took it meanwhile.
+    if (! allThere || product == mCurrentDownload || ! Contains (mInstallQueue, product)
+        || product->GetStage() != CP_WAITING_TO_DOWNLOAD)
+        return;
+
+    product->SetNewStage (CP_WAITING_TO_INSTALL);
+    logActions ("ProductsManager::AddProductToInstall() : Already downloaded all files " + nameAndID (*product));
+
+    if (mBusy)
+        DoNextAction_InstallOrUninstall();
 }
 
 void ProductsManager::InstallNextProduct()

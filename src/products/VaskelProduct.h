@@ -36,7 +36,9 @@ class InstallSearch;
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
     - The data lock guards every record, array and path below. The message thread and the
-      "Product Scanner" thread change them by binding and detection; the "install_thread" reads
+      "Product Scanner" thread change them by binding and detection; the owner's "Download
+      Checks" thread records what it found in the cache (HasAllFiles, PlanDownloads: the
+      downloaded flags and paths, the installer's file and record); the "install_thread" reads
       them. Every reader takes a copy under the lock, every writer changes them under it, so no
       reader ever sees a record or an array half changed. No file is touched and no other object
       is called while the data lock is held, except the logger and the registry list: a start's
@@ -264,8 +266,32 @@ public:
     void StartInterruptedInstallFinish();
 
     //==============================================================================
-    // Downloads of the product's files (message thread, except HasAllFiles from a scan)
-    void DownloadFiles();
+    // Downloads of the product's files. The downloads folder may be slow (a home share): what is
+    // there is looked at off the message thread (PlanDownloads, HasAllFiles), and the message
+    // thread then asks the store client for the rest (DownloadFiles), touching no file.
+
+    /** What an attempt to download the product's files found in the cache. */
+    struct DownloadPlan
+    {
+        bool allThere = false;          ///< every file is downloaded: nothing to fetch, install
+        bool installerWanted = false;   ///< the installer is to be fetched
+        ProductRecord installer;        ///< the installer's record (its API level goes with plug-ins)
+        juce::Array<ProductRecord> pluginDownloads;     ///< the plug-in items to fetch
+        bool nothingLeft = false;       ///< nothing to fetch, and every file is there
+    };
+
+    /** Looks at the cache for the files the product still needs: whole plug-in downloads of the
+        right build are taken as downloaded (and recorded), the rest is in the plan. Touches the
+        disk: any thread but the message thread (the owner's download checks). */
+    DownloadPlan PlanDownloads();
+
+    /** Starts an attempt to fetch what the plan found missing ("CP_Waiting_To_Download_", then the
+        store's events); an attempt with nothing to ask for ends at once, downloaded or failed.
+        Message thread; touches no file. */
+    void DownloadFiles (const DownloadPlan& plan);
+
+    /** Whether every file an install needs is downloaded (recordPaths: and notes where). Looks at
+        the disk. */
     bool HasAllFiles (bool recordPaths);
     bool HasActiveDownloads() const;
     void CancelDownloads();

@@ -72,15 +72,16 @@ juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item) const
     return catalog->GetWholeDownloadFile (item);
 }
 
-void VaskelProduct::DownloadFiles()
+VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads()
 {
-    log ("VaskelProduct::DownloadFiles() for " + CurrentName());
+    DownloadPlan plan;
 
-    downloadFailed = false;
-    downloadsCancelled = false;
-    downloadAttemptRunning = true;
+    if (HasAllFiles (true))
+    {
+        plan.allThere = true;
+        return plan;
+    }
 
-    ProductRecord installer;
     juce::Array<ProductRecord> plugins;
     juce::StringArray pluginFiles;
     juce::Array<bool> downloaded;
@@ -88,18 +89,12 @@ void VaskelProduct::DownloadFiles()
 
     {
         const juce::ScopedLock sl (dataLock);
-        downloadingRecords.clearQuick();
-        errorMessage.clear();
-        installer = installerRecord;
+        plan.installer = installerRecord;
         plugins = pluginRecords;
         pluginFiles = PluginFiles;
         downloaded = pluginFileDownloaded;
         id = ProductID;
     }
-
-    send ("CP_Waiting_To_Download_");
-    juce::Array<ProductRecord> requested;
-    bool accepted = false;
 
     if (AppNeedsUpdate())
     {
@@ -110,19 +105,9 @@ void VaskelProduct::DownloadFiles()
             if (file.existsAsFile())
                 log (file.getFullPathName() + " exists and it's file size is " + juce::String (file.getSize()));
 
-            log ("Downloading product " + installer.name + " desired size of file = " + juce::String (installer.download_size)
-                 + " ID=" + installer.productID);
-
-            if (storeClient != nullptr && storeClient->DownloadProduct (installer))
-            {
-                requested.add (installer);
-                accepted = true;
-            }
+            plan.installerWanted = true;
         }
     }
-
-    juce::StringArray ids;
-    juce::Array<ProductRecord> pluginDownloads;
 
     if (id != modularProductID)
     {
@@ -153,9 +138,7 @@ void VaskelProduct::DownloadFiles()
 
             if (needed)
             {
-                requested.add (item);
-                ids.add (item.productID);
-                pluginDownloads.add (item);
+                plan.pluginDownloads.add (item);
                 downloaded.set (i, false);
             }
         }
@@ -163,21 +146,72 @@ void VaskelProduct::DownloadFiles()
 
     {
         const juce::ScopedLock sl (dataLock);
-        downloadingRecords.addArray (requested);
         pluginFileDownloaded = downloaded;
+    }
+
+    // With nothing to ask for, the attempt ends at once: installed from what is there, which this
+    // look also records, or failed.
+    if (! plan.installerWanted && plan.pluginDownloads.isEmpty())
+        plan.nothingLeft = HasAllFiles (true);
+
+    return plan;
+}
+
+void VaskelProduct::DownloadFiles (const DownloadPlan& plan)
+{
+    log ("VaskelProduct::DownloadFiles() for " + CurrentName());
+
+    downloadFailed = false;
+    downloadsCancelled = false;
+    downloadAttemptRunning = true;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        downloadingRecords.clearQuick();
+        errorMessage.clear();
+    }
+
+    send ("CP_Waiting_To_Download_");
+    juce::Array<ProductRecord> requested;
+    bool accepted = false;
+    const auto& installer = plan.installer;
+
+    if (plan.installerWanted)
+    {
+        log ("Downloading product " + installer.name + " desired size of file = " + juce::String (installer.download_size)
+             + " ID=" + installer.productID);
+
+        if (storeClient != nullptr && storeClient->DownloadProduct (installer))
+        {
+            requested.add (installer);
+            accepted = true;
+        }
+    }
+
+    juce::StringArray ids;
+
+    for (auto& item : plan.pluginDownloads)
+    {
+        requested.add (item);
+        ids.add (item.productID);
+    }
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        downloadingRecords.addArray (requested);
     }
 
     if (! ids.isEmpty() && storeClient != nullptr)
     {
         storeClient->PrepareModulesForDownload (ids, installer.apiLevel);
-        accepted = storeClient->DownloadProducts (pluginDownloads, installer.apiLevel) || accepted;
+        accepted = storeClient->DownloadProducts (plan.pluginDownloads, installer.apiLevel) || accepted;
     }
 
     // An attempt that asked for nothing gets no store event: it ends here, or it would hold the
     // download slot for good.
     if (! accepted && ! HasActiveDownloads())
     {
-        if (HasAllFiles (true))
+        if (plan.nothingLeft)
             FinishDownload();
         else
             FailDownload ("Nothing could be requested for download for " + CurrentName() + ".");

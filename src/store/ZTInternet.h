@@ -38,6 +38,11 @@
     or the shutdown wakes it. Requests go out through HttpStream on connections the client keeps
     (the pool, used by the client's thread only). Shutting the client down aborts whatever is open
     and waits for the thread to finish; it is never killed.
+
+    Asking for a product download (DownloadProduct, DownloadProducts: any thread, the message
+    thread's click included) touches no file: the client's thread looks at an earlier partial file
+    (to resume it or delete it) before the worker's first request, holding only partialFileLock
+    while it does.
 */
 class ZTInternet : public juce::ActionBroadcaster,
                    public SafeDialogListener,
@@ -538,7 +543,13 @@ private:
     bool HandleFinishedDownloads();
 
     bool IsResumable (const ProductRecord& record) const noexcept;
+    /** Gives a worker its next record (the client's lock held, any thread): no disk is touched;
+        the worker's first request looks for an earlier partial file first (CheckForResume). */
     void AssignWorker (DownloadFile& worker, const ProductRecord& record, int apiVersion, const juce::String& build);
+
+    /** Client's thread, before a worker's first request of a record it was assigned: keeps an
+        earlier partial file of the same build to resume, or deletes it. The disk is touched
+        under partialFileLock only, never the client's lock. */
     void CheckForResume (DownloadFile& worker);
     OpenResult openBodyRequest (BodyRequest& request, const std::function<void()>& noReply);
     void StartProductRequest (DownloadFile& worker);
@@ -584,6 +595,10 @@ private:
     std::atomic<bool> resumeDownloads { false };
     juce::int32 downloadsQueuedCount = 0, downloadsFinishedCount = 0;
     std::map<juce::String, juce::String> diskFullNotes;     // by item ID; see GetDownloadDiskFullNote
+
+    // The workers whose partial file is still to be looked at, with the generation of the
+    // assignment it belongs to (guarded by the client's lock; see CheckForResume).
+    std::map<const DownloadFile*, juce::uint32> resumeChecksDue;
 
     // Held while a partial file is written, deleted or measured, so a cancel or a new start of the
     // same product never meets half a chunk. Taken after the client's lock, before the catalog's.

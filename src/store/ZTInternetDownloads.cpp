@@ -220,48 +220,96 @@ void ZTInternet::AssignWorker (DownloadFile& worker, const ProductRecord& record
     download.item = record;
 
     downloadQueue.RemoveWaiting (record.productID);
-    CheckForResume (worker);
+
+    // Whether an earlier partial file goes on is decided by the client's thread when the request
+    // goes out: this may run on the message thread, and under the client's lock.
+    resumeChecksDue[&worker] = worker.generation;
 }
 
 void ZTInternet::CheckForResume (DownloadFile& worker)
 {
-    auto& download = worker.currentDownloadData;
-    auto& item = download.item;
-    const juce::ScopedLock fl (partialFileLock);
+    ProductRecord item;
+    juce::String build;
+    juce::uint32 generation;
 
-    if (IsResumable (item))
     {
-        auto file = catalog.GetUnfinishedDownloadFile (item, true);
-        auto size = file.existsAsFile() ? file.getSize() : (juce::int64) 0;
-        auto info = olvane::store::PartialDownloadInfo::Read (file);
+        const juce::ScopedLock sl (lock);
+        auto due = resumeChecksDue.find (&worker);
 
-        // Only a part of the very file asked for goes on: the same build, and not yet whole (the
-        // server would refuse a range past the end). The catalog's count of the bytes reaches the
-        // disk only with the catalog (at the latest when the program quits): after an abrupt end
-        // the partial file has run ahead of it. Its resume record then vouches for it when it holds
-        // the server's validator, which the request sends along so that a file that changed
-        // meanwhile comes whole instead of being glued to the old part.
-        if (info && info->build == download.build && size >= 1 && size < info->totalBytes
-            && (size == item.download_partial_bytes || info->validator.isNotEmpty()))
-        {
-            log ("ZTInternet -> Continuing a previous download of " + item.name);
-            download.bytesDownloaded = size;
-            download.resumedBytes = size;
-            download.resumeTotal = info->totalBytes;
-            download.resumeValidator = info->validator;
-            item.download_partial_bytes = size;
-
-            // The range asked for ends at the size the catalog knows; one saved before the first
-            // reply of this download knows none.
-            if (item.download_size <= 0)
-                item.download_size = info->totalBytes;
-
+        if (due == resumeChecksDue.end())
             return;
-        }
+
+        const bool current = due->second == worker.generation;
+        resumeChecksDue.erase (due);
+
+        if (! current)
+            return;
+
+        item = worker.currentDownloadData.item;
+        build = worker.currentDownloadData.build;
+        generation = worker.generation;
     }
 
-    item.download_partial_bytes = 0;
-    DeletePartialFile (item);
+    struct Resume
+    {
+        juce::int64 size = 0;
+        olvane::store::PartialDownloadInfo info;
+    };
+
+    std::optional<Resume> resume;
+
+    // The disk is looked at under the partial-file lock alone, and only while the worker still runs
+    // this download: a cancel meanwhile keeps what it decided about the file.
+    WithPartialFile (worker, generation, [&]
+    {
+        if (IsResumable (item))
+        {
+            auto file = catalog.GetUnfinishedDownloadFile (item, true);
+            auto size = file.existsAsFile() ? file.getSize() : (juce::int64) 0;
+            auto info = olvane::store::PartialDownloadInfo::Read (file);
+
+            // Only a part of the very file asked for goes on: the same build, and not yet whole (the
+            // server would refuse a range past the end). The catalog's count of the bytes reaches the
+            // disk only with the catalog (at the latest when the program quits): after an abrupt end
+            // the partial file has run ahead of it. Its resume record then vouches for it when it
+            // holds the server's validator, which the request sends along so that a file that
+            // changed meanwhile comes whole instead of being glued to the old part.
+            if (info && info->build == build && size >= 1 && size < info->totalBytes
+                && (size == item.download_partial_bytes || info->validator.isNotEmpty()))
+            {
+                resume = Resume { size, *info };
+                return true;
+            }
+        }
+
+        DeletePartialFile (item);
+        return true;
+    });
+
+    const juce::ScopedLock sl (lock);
+
+    if (worker.generation != generation)
+        return;
+
+    auto& download = worker.currentDownloadData;
+
+    if (! resume)
+    {
+        download.item.download_partial_bytes = 0;
+        return;
+    }
+
+    log ("ZTInternet -> Continuing a previous download of " + item.name);
+    download.bytesDownloaded = resume->size;
+    download.resumedBytes = resume->size;
+    download.resumeTotal = resume->info.totalBytes;
+    download.resumeValidator = resume->info.validator;
+    download.item.download_partial_bytes = resume->size;
+
+    // The range asked for ends at the size the catalog knows; one saved before the first reply of
+    // this download knows none.
+    if (download.item.download_size <= 0)
+        download.item.download_size = resume->info.totalBytes;
 }
 
 void ZTInternet::DeletePartialFile (const ProductRecord& item)
@@ -381,6 +429,7 @@ void ZTInternet::Thread_Handle_ProductDownload()
 
 void ZTInternet::StartProductRequest (DownloadFile& worker)
 {
+    CheckForResume (worker);
     juce::String itemID, productID;
 
     {

@@ -199,6 +199,14 @@ struct InstallTest : ManagerTest
         }, timeoutMs);
     }
 
+    /** Runs what was posted to the message thread before this call. */
+    static bool answered()
+    {
+        bool ran = false;
+        juce::MessageManager::callAsync ([&ran] { ran = true; });
+        return EventRecorder::pumpUntil ([&ran] { return ran; }, patience);
+    }
+
     juce::File programFiles() const     { return platform::getSpecialFolder (platform::SpecialFolder::programFiles); }
     juce::File glasswingFolder() const  { return programFiles().getChildFile ("Vaskel Audio").getChildFile ("Glasswing Reverb"); }
     juce::File downloads() const        { return catalog().GetUnfinishedDownloadFile (makeRecord ("1", "software", "x"), false)

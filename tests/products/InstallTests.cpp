@@ -1,5 +1,6 @@
 #include "InstallFixture.h"
 #include "store/PartialDownloadInfo.h"
+#include "support/StalledPaths.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -501,4 +502,78 @@ TEST_F (InstallTest, APlugInSavedJustBeforeTheAttemptIsTakenAsItIsAndNotFetchedA
     EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
     EXPECT_EQ (downloadRequestsFor ("1001"), fetchedBefore);
     EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+}
+
+TEST_F (InstallTest, AClickOnInstallAnswersWhileEveryCallOnTheDownloadsFolderIsHeld)
+{
+    leaveDownloadsToTheProducts();
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EventRecorder own;
+    glasswing->addActionListener (&own);
+
+    {
+        // As a hung home share holds the cache's downloads folder: every call below it waits, on
+        // whichever thread makes it. The click queues the product and starts the work.
+        StalledPaths stall (downloads());
+        ASSERT_TRUE (manager->AddProductToInstall (glasswing, -1));
+        manager->ShowFirstInstallOptionsIfNeeded();
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the click looked at the downloads folder on the message thread";
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The product holds the download slot and waits, and a message posted now is handled,
+        // while the look at its files is held.
+        EXPECT_TRUE (answered());
+        EXPECT_EQ (manager->GetCurrentDownload(), glasswing);
+        EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_DOWNLOAD);
+        EXPECT_TRUE (manager->IsBusy());
+        EXPECT_GT (stall.heldNow(), 0) << "the held look ended before the window was seen answering";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked at the downloads folder";
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // Once the folder answers, the install goes on as any other.
+    ASSERT_TRUE (waitForEnd (glasswing));
+    glasswing->removeActionListener (&own);
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (productEvents (own, "5001"),
+               juce::StringArray ({ "CP_Waiting_To_Download_5001", "CP_Downloading_5001", "CP_Downloaded_5001",
+                                    "Installing_5001", "Installed_5001" }));
+    EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+}
+
+TEST_F (InstallTest, AProductWhoseFilesAreAllInTheCacheIsInstalledWithoutAskingForAnything)
+{
+    leaveDownloadsToTheProducts();
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    // An earlier attempt fetched Glasswing Reverb's installer and plug-in whole.
+    EventRecorder fetched;
+    client->addActionListener (&fetched);
+    ASSERT_TRUE (client->DownloadProduct (glasswing->GetInstallerRecord()));
+    ASSERT_TRUE (client->DownloadProducts ({ glasswing->GetPluginRecord (0) }, 9));
+    ASSERT_TRUE (fetched.waitFor ("product_saved_3101", patience));
+    ASSERT_TRUE (fetched.waitFor ("product_saved_1001", patience));
+    client->removeActionListener (&fetched);
+    server.clearRequests();
+
+    // The attempt finds everything there: it ends at once, and the install runs from the cache.
+    EventRecorder own;
+    glasswing->addActionListener (&own);
+    ASSERT_TRUE (installAndWait (glasswing));
+    glasswing->removeActionListener (&own);
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (productEvents (own, "5001"),
+               juce::StringArray ({ "CP_Waiting_To_Download_5001", "CP_Downloaded_5001", "Installing_5001", "Installed_5001" }));
+    EXPECT_EQ (downloadRequestsFor ("3101"), 0u);
+    EXPECT_EQ (downloadRequestsFor ("1001"), 0u);
+    EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
+    EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
 }

@@ -161,14 +161,6 @@ struct KeptInstallFinish : InstallTest
         return false;
     }
 
-    /** Runs what was posted to the message thread before this call. */
-    static bool answered()
-    {
-        bool ran = false;
-        juce::MessageManager::callAsync ([&ran] { ran = true; });
-        return EventRecorder::pumpUntil ([&ran] { return ran; }, patience);
-    }
-
     /** The next start, closed while the finish copies the plug-in file: the copy stops within its
         first chunk, nothing of it is in place, and the download and the mark stay. */
     void quitDuringTheCopy()

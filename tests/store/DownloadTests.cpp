@@ -1,6 +1,7 @@
 // Product downloads against the store stand-in: resume, restarts, the 202 wait, failures,
 // cancelling, and where the finished files end up.
 #include "DownloadFixture.h"
+#include "support/StalledPaths.h"
 
 using namespace olvane::test;
 
@@ -58,6 +59,43 @@ TEST_F (DownloadTest, ADownloadCutShortResumesWithARangeAndEndsWithTheExactBytes
     ASSERT_TRUE (events.waitFor ("product_saved_6647"));
     EXPECT_TRUE (log.containsSubstring ("ZTInternet -> Continuing a previous download of Product 6647"));
 
+    auto requests = downloadsOf ("6647");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].header ("Range"), "bytes=100000-300000");
+    EXPECT_TRUE (holds (file, installer));
+}
+
+TEST_F (DownloadTest, AskingForADownloadTouchesNoFileOnTheCallersThreadAndItResumesOnceTheFolderAnswers)
+{
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    auto file = partialFile (record);
+    ASSERT_EQ (file.getSize(), 100000);
+    events.clear();
+    server.clearRequests();
+
+    {
+        // The partial file's folder is on a hung share: every call below it waits. The request
+        // returns at once, and the client answers queries while its thread waits on the folder.
+        StalledPaths stall (file.getParentDirectory());
+        ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the caller's thread looked for the partial file";
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        EXPECT_TRUE (client->IsDownloadingProduct ("6647"));
+        EXPECT_EQ (client->GetDownloadProgress ("6647"), 0);
+        EXPECT_GT (stall.heldNow(), 0) << "the client's queries waited for the held look";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0);
+        EXPECT_TRUE (downloadsOf ("6647").empty()) << "the request went out before the partial file was looked at";
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // The part goes on from where it ended.
+    ASSERT_TRUE (events.waitFor ("product_saved_6647"));
     auto requests = downloadsOf ("6647");
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].header ("Range"), "bytes=100000-300000");
