@@ -305,10 +305,14 @@ void ZTInternet::handlePagedRequest (PagedRequest& request, const PagedRequestKi
         {
             request.receivedPages.add (reply->json);
 
-            if (isLibrary && ! pendingMessages.contains (kind.successEvent))
+            if (isLibrary)
                 juce::Logger::writeToLog ("adding VW_USER_PRODUCTS_SUCCESS to broadcastMessages");
 
-            queueEvent (kind.successEvent, true);
+            // Told with the page, under the lock that hands it out: a listener that takes the
+            // pages at an earlier page's event may take this one too, and finish its batch, and
+            // this page's event must not come after that batch's end. Posting takes no lock of
+            // ours and waits on nothing.
+            sendActionMessage (kind.successEvent);
 
             auto meta = reply->json.getProperty ("meta", {});
 

@@ -381,7 +381,11 @@ TEST_F (PagedStoreTest, APageCutOffOrSilentHalfwayFailsAsALostConnectionDoes)
     EXPECT_FALSE (client->HasUserProductsFailed());
 
     // A connection that ends before the announced length: what came reads as a whole page, and
-    // is still not taken.
+    // is still not taken. The library above has several pages, and the catalog may take them all
+    // at the first page's event and end its batch while the last page's event is still on its
+    // way: only what follows this request's own start is counted. The client's thread tells the
+    // start once the last pass has sent what it queued, so nothing of the request above comes
+    // after it.
     events.clear();
     catalogEvents.clear();
     const juce::String page (R"({"data": [{"id": 9001, "name": "Half Delivered"}]})");
@@ -394,7 +398,15 @@ TEST_F (PagedStoreTest, APageCutOffOrSilentHalfwayFailsAsALostConnectionDoes)
     client->RequestUserProducts (&parent);
     ASSERT_TRUE (events.waitFor ("user_getProducts_fail"));
     ASSERT_TRUE (EventRecorder::deliverQueued());
-    EXPECT_EQ (events.count ("user_getProducts_success"), 0);
+    const auto told = events.getMessages();
+    auto start = told.size() - 1;
+
+    while (start >= 0 && told[start] != "user_getProducts")
+        --start;
+
+    ASSERT_GE (start, 0) << told.joinIntoString (", ");
+    EXPECT_EQ (told.indexOf ("user_getProducts_success", false, start), -1) << told.joinIntoString (", ");
+    EXPECT_GT (told.indexOf ("user_getProducts_fail", false, start), start);
     ProductRecord record;
     EXPECT_LT (client->GetCatalog().FindProduct ("9001", record), 0);
 
