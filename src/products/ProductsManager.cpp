@@ -387,14 +387,21 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
 void ProductsManager::actionListenerCallback (const juce::String& message)
 {
     // The downloads the start left are tidied: the downloads that waited for it may go (unless
-    // a later load's tidy began meanwhile: its own end comes).
+    // a later load's tidy began meanwhile: its own end comes). Only a download that waited is
+    // driven: queued work may still wait for the user's options.
     if (message == downloadsTidiedEvent)
     {
         if (downloadsTidyPending.load())
             return;
 
         catalog.ReleaseOwnDownloads();
-        return DoNextAction_InstallOrUninstall();
+
+        if (std::exchange (downloadWaitsForTidy, false))
+            DoNextAction_InstallOrUninstall();
+
+        // Told on, once what it started is under way.
+        sendActionMessage (downloadsTidiedEvent);
+        return;
     }
 
     DeliverToProducts (message);

@@ -367,3 +367,53 @@ TEST_F (KeptInstallFinish, TheDownloadOfAnInstallWhoseProductLeftTheCatalogIsDel
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (download.getParentDirectory().exists()) << "the emptied folder goes too";
 }
+
+TEST_F (KeptInstallFinish, AnInstallClickedDuringTheStartsTidyWaitsForTheOptionsTheUserChooses)
+{
+    // A run that kept its products with their plug-ins, the install options never chosen: the
+    // next start tidies their downloads, held here in the downloads folder.
+    leaveDownloadsToTheProducts();
+    startStore();
+    ASSERT_NE (product ("5001"), nullptr);
+    ASSERT_TRUE (manager->SaveProducts());
+    ASSERT_TRUE (downloads().createDirectory());
+    const auto fetchedBefore = downloadRequestsFor ("3101") + downloadRequestsFor ("1001");
+
+    {
+        StalledPaths stall (downloads());
+        ASSERT_TRUE (start().LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The click asks for the options; the dialog stays open past the tidy's end.
+        auto* glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (manager->AddProductToInstall (glasswing, -1));
+        manager->ShowFirstInstallOptionsIfNeeded();
+        EXPECT_EQ (optionsHost.shows, 1);
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (managerEvents.waitFor ("PM_DOWNLOADS_TIDIED", patience));
+    auto* glasswing = manager->FindProduct ("5001");
+    EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_DOWNLOAD);
+    EXPECT_EQ (manager->GetCurrentDownload(), nullptr);
+    EXPECT_EQ (managerEvents.count ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION"), 0);
+    EXPECT_EQ (managerEvents.count ("PM_DONE_INSTALLING"), 0) << "nothing was under way to be done";
+    EXPECT_EQ (downloadRequestsFor ("3101") + downloadRequestsFor ("1001"), fetchedBefore);
+
+    // The dialog's Continue, with the formats the user left on: the install runs with them.
+    chooseOptions ([] (DMSettings& s) { s.InstallVST2 = false; });
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (waitForEnd (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_FALSE (glasswing->GetActionSettings().InstallVST2);
+
+    // A start with nothing queued tidies and says nothing of installs.
+    ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    ASSERT_TRUE (start().LoadProducts());
+    managerEvents.clear();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_DOWNLOADS_TIDIED", patience));
+    EXPECT_EQ (managerEvents.count ("PM_DONE_INSTALLING"), 0);
+}
