@@ -454,7 +454,10 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
     }
     else if (message.contains ("Install_Failed_"))
     {
-        mCurrentInstall = nullptr;
+        // As for "Installed_": a finish at start that failed does not end the install running.
+        if (mCurrentInstall != nullptr && mCurrentInstall->GetProductID() == id)
+            mCurrentInstall = nullptr;
+
         finishFrom (mInstallQueue, true, "Failed install");
     }
     else if (message.contains ("Uninstalling_"))

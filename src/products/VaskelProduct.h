@@ -260,7 +260,8 @@ public:
     /** Starts the finish FinishLoading readied, once the owner listens to the product: the whole
         plug-in downloads are copied into place on the install thread (a 2 GB file takes seconds,
         which the window's start must not wait for), "Installed_" follows when it put them in place,
-        "CP_StageChanged" in every case. The database entry keeps its mark of an install under way
+        "Install_Failed_" when a copy failed (the mark and the downloads then stay for the next
+        start or an Install click), "CP_StageChanged" in every case. The database entry keeps its mark of an install under way
         until the copies are done, so that a program ended meanwhile leaves the finish to the next
         start. Nothing when none was readied. Owner's thread. */
     void StartInterruptedInstallFinish();
@@ -327,9 +328,10 @@ public:
         again. False when nothing was finished (the installer did not finish, or no whole download
         is left: the product then offers its update as before, or the thread was asked to end
         between two files). installedFrom gets the records whose whole downloads were put in
-        place; they are deleted once the database says so. The install thread, started by
-        StartInterruptedInstallFinish. */
-    bool FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom);
+        place; they are deleted once the database says so. copyFailed says that a copy failed
+        (a full disk, a folder it may not write; the error message says which). The install
+        thread, started by StartInterruptedInstallFinish. */
+    bool FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom, bool& copyFailed);
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
     /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
     void CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder = {});

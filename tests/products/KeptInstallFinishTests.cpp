@@ -7,6 +7,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace olvane::test;
 
@@ -45,6 +47,43 @@ struct HeldWritesManager : ProductsManager
     std::condition_variable changed;
     bool armed = false;
     int held = 0;
+};
+
+/** The names of the files deleted from a folder, and moved into it, while this lives. */
+struct KeptFinishFolderChanges
+{
+    explicit KeptFinishFolderChanges (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching = fd >= 0 && ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_DELETE | IN_MOVED_TO) >= 0;
+    }
+
+    ~KeptFinishFolderChanges()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Takes the changes seen so far. */
+    void take()
+    {
+        alignas (inotify_event) char buffer[8192];
+
+        for (ssize_t got; (got = ::read (fd, buffer, sizeof (buffer))) > 0;)
+        {
+            for (ssize_t at = 0; at < got;)
+            {
+                auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                juce::String name (event->len > 0 ? event->name : "");
+                ((event->mask & IN_DELETE) != 0 ? deleted : movedIn).add (name);
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+    }
+
+    int fd;
+    bool watching = false;
+    juce::StringArray deleted, movedIn;
 };
 
 struct KeptInstallFinish : InstallTest
@@ -416,4 +455,72 @@ TEST_F (KeptInstallFinish, AnInstallClickedDuringTheStartsTidyWaitsForTheOptions
     managerEvents.clear();
     ASSERT_TRUE (managerEvents.waitFor ("PM_DOWNLOADS_TIDIED", patience));
     EXPECT_EQ (managerEvents.count ("PM_DONE_INSTALLING"), 0);
+}
+
+TEST_F (KeptInstallFinish, AFinishPutsTheNewPlugInOverTheOldWithoutEverLeavingNoneInPlace)
+{
+    // The plug-in of the build before is in place: a kill at any moment of the finish leaves one
+    // whole plug-in or the other, so the old one is never deleted on its own.
+    leaveAKeptFinish();
+    ASSERT_TRUE (placed.replaceWithText ("the plug-in of the build before"));
+    KeptFinishFolderChanges changes (placed.getParentDirectory());
+    ASSERT_TRUE (changes.watching);
+
+    ASSERT_TRUE (start().LoadProducts());
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+
+    changes.take();
+    EXPECT_TRUE (changes.movedIn.contains (placed.getFileName())) << changes.movedIn.joinIntoString (", ");
+    EXPECT_FALSE (changes.deleted.contains (placed.getFileName())) << "the old plug-in went before the new one was in place";
+}
+
+TEST_F (KeptInstallFinish, AFinishThatFindsTheDiskFullSaysSoAndKeepsWhatAClickOrTheNextStartFinishesFrom)
+{
+    leaveAKeptFinish();
+    const auto folder = placed.getParentDirectory();
+    ASSERT_GT (whole.getSize(), (size_t) 4096);
+
+    {
+        // The plug-in folder on a disk of one page: the copy's writes fail for lack of space.
+        SmallDisk disk (folder, "4k");
+
+        if (! disk.mounted)
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+        ASSERT_TRUE (start().LoadProducts());
+        auto* glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (waitForThreadEnd (*glasswing));
+
+        const auto message = glasswing->GetErrorMessage();
+        ASSERT_TRUE (message.startsWith ("Could not move plugin file to " + placed.getFullPathName())) << message;
+        EXPECT_TRUE (message.contains (". The disk is full: " + folder.getFullPathName() + " has ")) << message;
+        ASSERT_TRUE (managerEvents.waitFor ("Install_Failed_5001", patience));
+        EXPECT_EQ (managerEvents.count ("Installed_5001"), 0);
+        EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*").isEmpty()) << "nothing of the copy stays";
+
+        // What finishes it stays: the whole download, and the database's mark for the next start.
+        EXPECT_TRUE (download.existsAsFile());
+        EXPECT_TRUE (databaseMarksAnInstall());
+    }
+
+    // With room again, a click installs from the download, asking the store for nothing.
+    const auto fetchedBefore = downloadRequestsFor ("1001") + downloadRequestsFor ("3101");
+    auto* glasswing = manager->FindProduct ("5001");
+    chooseOptions();
+    managerEvents.clear();
+    ASSERT_TRUE (installAndWait (glasswing));
+    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_EQ (downloadRequestsFor ("1001") + downloadRequestsFor ("3101"), fetchedBefore);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
 }
