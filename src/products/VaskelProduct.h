@@ -236,6 +236,18 @@ public:
         For a start that drops the entry's product, which deletes them. Memory only. */
     static juce::Array<ProductRecord> MarkedDownloads (const juce::ValueTree& entry);
 
+    /** The downloads of an entry whose product a start drops, which nothing will install: for a
+        product the store hides, its own plug-ins and Windows installer (at the catalog's builds
+        and at any build its mark names); for another the catalog holds, what its mark names among
+        its own items; for one gone from the catalog, what its mark names, less any item the
+        catalog holds as other than a plug-in. Memory only; the caller leaves out what a kept
+        product installs. */
+    static juce::Array<ProductRecord> LeftDownloads (const juce::ValueTree& entry, const RecordFinder& records);
+
+    /** Deletes a download of the cache (DeleteCachedDownload) unless the item's downloads folder
+        is a symbolic link, which the delete would follow into the folder it names. */
+    static void DeleteDownloadOf (Catalog& catalog, const ProductRecord& item);
+
     /** For an owner that routes the events of many loaded products at once, after DetectLoaded
         and under the same rules: the product counts the IDs it gathered as handed to its owner,
         and returns them for the caller to hand on. FinishLoading then routes nothing. */

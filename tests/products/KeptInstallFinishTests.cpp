@@ -524,3 +524,119 @@ TEST_F (KeptInstallFinish, AFinishThatFindsTheDiskFullSaysSoAndKeepsWhatAClickOr
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (databaseMarksAnInstall());
 }
+
+TEST_F (KeptInstallFinish, AnUninstallClickedTheMomentTheFinishReadsNormalRuns)
+{
+    leaveAKeptFinish();
+    auto& held = start<HeldWritesManager>();
+    held.arm();
+    ASSERT_TRUE (manager->LoadProducts());
+    auto* glasswing = manager->FindProduct ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EventRecorder own;
+    glasswing->addActionListener (&own);
+    ASSERT_TRUE (held.waitUntilHeld());
+    held.release();
+
+    // The click comes as soon as the product reads normal, its thread still on its way out.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patience;
+
+    while (glasswing->GetStage() != CP_NORMAL && juce::Time::getMillisecondCounter() < deadline) {}
+
+    ASSERT_EQ (glasswing->GetStage(), CP_NORMAL);
+    manager->AddProductToUninstall (glasswing->GetProductRecord());
+    manager->ShowFirstInstallOptionsIfNeeded();
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return own.count ("Uninstalled_5001") + own.count ("Uninstall_Failed_5001") > 0; }, patience))
+        << "the click vanished: stage " << StageToString (glasswing->GetStage());
+    glasswing->removeActionListener (&own);
+    EXPECT_EQ (own.count ("Uninstalled_5001"), 1) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
+    EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_FALSE (placed.exists());
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+}
+
+namespace
+{
+/** A whole download of the item in the cache, as a run killed before its install leaves it. */
+juce::File keptWholeDownload (Catalog& catalog, const juce::String& itemID)
+{
+    ProductRecord item;
+
+    if (catalog.FindProduct (itemID, item) < 0 || item.download_size <= 0)
+        return {};
+
+    auto file = catalog.GetUnfinishedDownloadFile (item, true);
+    juce::MemoryBlock bytes ((size_t) item.download_size, true);
+    return file.replaceWithData (bytes.getData(), bytes.getSize()) ? file : juce::File();
+}
+} // namespace
+
+TEST_F (KeptInstallFinish, AStartDeletesTheDownloadsOfAProductTheStoreHidesAndOnlyItsOwn)
+{
+    // A run that kept Glasswing Reverb, ended before it installed its whole download, with
+    // Tidal Delay's plug-in whole in the cache as the catalog fetches an owned plug-in.
+    leaveDownloadsToTheProducts();
+    startStore();
+    ASSERT_NE (product ("5001"), nullptr);
+    ASSERT_TRUE (manager->SaveProducts());
+    const auto glasswingPlugIn = keptWholeDownload (catalog(), "1001");
+    const auto tidalPlugIn = keptWholeDownload (catalog(), "1002");
+    ASSERT_TRUE (glasswingPlugIn.existsAsFile());
+    ASSERT_TRUE (tidalPlugIn.existsAsFile());
+
+    // A damaged mark names Tidal Delay's plug-in among Glasswing Reverb's downloads.
+    ProductRecord tidal;
+    ASSERT_GE (catalog().FindProduct ("1002", tidal), 0);
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (productsFile().loadFileAsData (bytes));
+    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+    for (auto list : root)
+        for (auto entry : list)
+            if (entry["ProductID"].toString() == "5001")
+                entry.setProperty ("InstallUnderWay", true, nullptr).setProperty ("InstallDownloads", "1002-" + juce::String (tidal.compatibleBuild), nullptr);
+
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+    ASSERT_TRUE (productsFile().replaceWithData (out.getData(), out.getDataSize()));
+
+    // The store hides Glasswing Reverb: nothing will install its download any more.
+    ProductRecord hidden;
+    ASSERT_GE (catalog().FindProduct ("5001", hidden), 0);
+    hidden.bHideProduct = true;
+    catalog().AddOrUpdateProduct (hidden);
+
+    start().LoadProducts();
+    manager->WaitUntilDownloadsTidied();
+    EXPECT_EQ (manager->FindProduct ("5001"), nullptr);
+    EXPECT_FALSE (glasswingPlugIn.exists());
+    EXPECT_FALSE (glasswingPlugIn.getParentDirectory().exists()) << "the emptied folder goes too";
+    EXPECT_TRUE (tidalPlugIn.existsAsFile()) << "a mark deleted another product's download";
+}
+
+TEST_F (KeptInstallFinish, TheStartsTidyFollowsNoLinkPlantedInTheDownloadsFolder)
+{
+    // A run that kept Glasswing Reverb; its plug-in's downloads folder is now a link to a folder
+    // that holds a file of the same name, which is no part of the cache.
+    leaveDownloadsToTheProducts();
+    startStore();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    ASSERT_TRUE (manager->SaveProducts());
+    const auto partial = catalog().GetUnfinishedDownloadFile (glasswing->GetPluginRecord (0), false);
+    auto elsewhere = root.root().getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto named = elsewhere.getChildFile (partial.getFileName());
+    ASSERT_TRUE (named.replaceWithText ("not a download"));
+    ASSERT_TRUE (partial.getParentDirectory().getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (partial.getParentDirectory(), true));
+
+    ASSERT_TRUE (start().LoadProducts());
+    manager->WaitUntilDownloadsTidied();
+    EXPECT_TRUE (named.existsAsFile());
+    EXPECT_EQ (named.loadFileAsString(), "not a download");
+}
