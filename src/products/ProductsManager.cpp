@@ -472,6 +472,9 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
 
         sendActionMessage ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI");
         DoNextAction_InstallOrUninstall();
+
+        // Told on as every other outcome is: a click's uninstall ends in one of the two.
+        sendActionMessage (message);
     }
     else if (message.contains ("Uninstall_Failed_"))
     {

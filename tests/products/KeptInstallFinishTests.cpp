@@ -551,7 +551,10 @@ TEST_F (KeptInstallFinish, AnUninstallClickedTheMomentTheFinishReadsNormalRuns)
         << "the click vanished: stage " << StageToString (glasswing->GetStage());
     glasswing->removeActionListener (&own);
     EXPECT_EQ (own.count ("Uninstalled_5001"), 1) << glasswing->GetErrorMessage();
+
+    // The manager tells its listeners the outcome, as it does every other one.
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
+    EXPECT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience));
     EXPECT_FALSE (glasswing->IsInstalled());
     EXPECT_FALSE (placed.exists());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
