@@ -387,14 +387,21 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
 void ProductsManager::actionListenerCallback (const juce::String& message)
 {
     // The downloads the start left are tidied: the downloads that waited for it may go (unless
-    // a later load's tidy began meanwhile: its own end comes).
+    // a later load's tidy began meanwhile: its own end comes). Only a download that waited is
+    // driven: queued work may still wait for the user's options.
     if (message == downloadsTidiedEvent)
     {
         if (downloadsTidyPending.load())
             return;
 
         catalog.ReleaseOwnDownloads();
-        return DoNextAction_InstallOrUninstall();
+
+        if (std::exchange (downloadWaitsForTidy, false))
+            DoNextAction_InstallOrUninstall();
+
+        // Told on, once what it started is under way.
+        sendActionMessage (downloadsTidiedEvent);
+        return;
     }
 
     DeliverToProducts (message);
@@ -447,7 +454,10 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
     }
     else if (message.contains ("Install_Failed_"))
     {
-        mCurrentInstall = nullptr;
+        // As for "Installed_": a finish at start that failed does not end the install running.
+        if (mCurrentInstall != nullptr && mCurrentInstall->GetProductID() == id)
+            mCurrentInstall = nullptr;
+
         finishFrom (mInstallQueue, true, "Failed install");
     }
     else if (message.contains ("Uninstalling_"))
@@ -462,6 +472,9 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
 
         sendActionMessage ("PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI");
         DoNextAction_InstallOrUninstall();
+
+        // Told on as every other outcome is: a click's uninstall ends in one of the two.
+        sendActionMessage (message);
     }
     else if (message.contains ("Uninstall_Failed_"))
     {

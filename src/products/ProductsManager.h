@@ -78,7 +78,8 @@ class ProductDatabaseReadAhead;
       itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
       atomic) no product download starts, nor any of the catalog's own (held on the message
       thread); its end reaches the message thread as tidyEnds' message, which releases the
-      catalog's and drives the actions again. The destructor asks it to stop between products
+      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy),
+      and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED". The destructor asks it to stop between products
       and joins it before the products go.
     - The downloads folder is looked at for queued products by downloadChecks' thread ("Download
       Checks"), one task at a time in the order asked: whether a product just queued has all its
@@ -366,6 +367,9 @@ private:
     void DriveActions();
     void DownloadNextProduct();
 
+    /** Whether queued installs may start: the options were chosen, or no dialog asks for them. */
+    bool InstallOptionsAnswered() const;
+
     /** Asks downloadChecks whether a product just queued has all its files; the answer puts it
         to waiting to install (TakeFilesCheck). Message thread. */
     void CheckFilesOf (VaskelProduct* product);
@@ -421,6 +425,7 @@ private:
 
     static inline const juce::String downloadsTidiedEvent { "PM_DOWNLOADS_TIDIED" };
     std::atomic<bool> downloadsTidyPending { false };
+    bool downloadWaitsForTidy = false;      // message thread: a queued download waits for the tidy's end
     juce::ActionBroadcaster tidyEnds;
     std::jthread downloadsTidier;   // joined (asked to stop between products) before the products go
 

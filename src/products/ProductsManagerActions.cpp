@@ -188,8 +188,18 @@ bool ProductsManager::RemoveProductFromQueues (VaskelProduct* product)
 }
 
 //==============================================================================
+bool ProductsManager::InstallOptionsAnswered() const
+{
+    return mFirstInstallDialog == nullptr || GetSettingsCopy().ShowedFirstInstallOptionsDialog;
+}
+
 void ProductsManager::DriveActions()
 {
+    // Queued installs wait for the user's answer to the options dialog: whatever else drives the
+    // queue meanwhile (the start's tidy ending, an uninstall ending) starts nothing.
+    if (! mInstallQueue.isEmpty() && ! InstallOptionsAnswered())
+        return;
+
     if (! mBusy && (! mInstallQueue.isEmpty() || ! mUninstallQueue.isEmpty()))
     {
         mBusy = true;
@@ -210,7 +220,8 @@ void ProductsManager::DriveActions()
         InstallNextProduct();
     }
 
-    if (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr)
+    // A download that waits for the start's tidy keeps the work going: the tidy's end drives it.
+    if (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr && ! downloadWaitsForTidy)
     {
         mBusy = false;
         sendActionMessage ("PM_DONE_INSTALLING");
@@ -220,15 +231,23 @@ void ProductsManager::DriveActions()
 
 void ProductsManager::DownloadNextProduct()
 {
-    // A download deletes and writes the files the start's tidy may be deleting: it waits for
-    // the tidy's end, which drives the actions again.
-    if (mCurrentDownload != nullptr || downloadsTidyPending.load())
+    downloadWaitsForTidy = false;
+
+    if (mCurrentDownload != nullptr)
         return;
 
     for (auto* product : snapshot (mInstallQueue))
     {
         if (Contains (mFailedProducts, product) || product->GetStage() != CP_WAITING_TO_DOWNLOAD || ! product->HasUpdate())
             continue;
+
+        // A download deletes and writes the files the start's tidy may be deleting: it waits for
+        // the tidy's end, which drives the actions again.
+        if (downloadsTidyPending.load())
+        {
+            downloadWaitsForTidy = true;
+            return;
+        }
 
         // The slot is the product's from now on; what it still has to fetch is looked for on the
         // download checks' thread, behind the files checks of the products queued before.
@@ -356,6 +375,7 @@ void ProductsManager::StopAllActions()
     mFailedProducts.clear();
     mInstallBatch.clear();
     mBusy = false;
+    downloadWaitsForTidy = false;
 
     if (auto* download = std::exchange (mCurrentDownload, nullptr))
         download->StopAction();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 namespace
 {
@@ -69,7 +70,7 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
             result.keep = result.product->Load (entry, records);
 
             if (! result.keep)
-                result.leftDownloads = VaskelProduct::MarkedDownloads (entry);
+                result.leftDownloads = VaskelProduct::LeftDownloads (entry, records);
         });
     };
 
@@ -211,8 +212,7 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
                 if (stop.stop_requested() || client.IsDownloadingProduct (download.productID))
                     continue;
 
-                olvane::store::PartialDownloadInfo::Delete (catalog.GetUnfinishedDownloadFile (download, false));
-                catalog.DeleteProductUnfinishedDownloadFile (download);
+                VaskelProduct::DeleteDownloadOf (catalog, download);
             }
         }
 
@@ -383,6 +383,22 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
 
         if (! entry.eventIDs.isEmpty())
             routes.emplace_back (entry.id, std::move (entry.eventIDs));
+    }
+
+    // What a kept product installs stays for it, whoever else named it.
+    if (! leftDownloads.isEmpty())
+    {
+        std::unordered_set<juce::String, olvane::services::StringHash> kept;
+
+        for (auto& product : GetProducts())
+        {
+            for (auto& plugin : product->GetPluginRecords())
+                kept.insert (plugin.productID);
+
+            kept.insert (product->GetInstallerRecord().productID);
+        }
+
+        leftDownloads.removeIf ([&kept] (const ProductRecord& download) { return kept.count (download.productID) > 0; });
     }
 
     RouteLoadedProducts (std::move (routes));

@@ -236,6 +236,18 @@ public:
         For a start that drops the entry's product, which deletes them. Memory only. */
     static juce::Array<ProductRecord> MarkedDownloads (const juce::ValueTree& entry);
 
+    /** The downloads of an entry whose product a start drops, which nothing will install: for a
+        product the store hides, its own plug-ins and Windows installer (at the catalog's builds
+        and at any build its mark names); for another the catalog holds, what its mark names among
+        its own items; for one gone from the catalog, what its mark names, less any item the
+        catalog holds as other than a plug-in. Memory only; the caller leaves out what a kept
+        product installs. */
+    static juce::Array<ProductRecord> LeftDownloads (const juce::ValueTree& entry, const RecordFinder& records);
+
+    /** Deletes a download of the cache (DeleteCachedDownload) unless the item's downloads folder
+        is a symbolic link, which the delete would follow into the folder it names. */
+    static void DeleteDownloadOf (Catalog& catalog, const ProductRecord& item);
+
     /** For an owner that routes the events of many loaded products at once, after DetectLoaded
         and under the same rules: the product counts the IDs it gathered as handed to its owner,
         and returns them for the caller to hand on. FinishLoading then routes nothing. */
@@ -260,7 +272,8 @@ public:
     /** Starts the finish FinishLoading readied, once the owner listens to the product: the whole
         plug-in downloads are copied into place on the install thread (a 2 GB file takes seconds,
         which the window's start must not wait for), "Installed_" follows when it put them in place,
-        "CP_StageChanged" in every case. The database entry keeps its mark of an install under way
+        "Install_Failed_" when a copy failed (the mark and the downloads then stay for the next
+        start or an Install click), "CP_StageChanged" in every case. The database entry keeps its mark of an install under way
         until the copies are done, so that a program ended meanwhile leaves the finish to the next
         start. Nothing when none was readied. Owner's thread. */
     void StartInterruptedInstallFinish();
@@ -327,9 +340,10 @@ public:
         again. False when nothing was finished (the installer did not finish, or no whole download
         is left: the product then offers its update as before, or the thread was asked to end
         between two files). installedFrom gets the records whose whole downloads were put in
-        place; they are deleted once the database says so. The install thread, started by
-        StartInterruptedInstallFinish. */
-    bool FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom);
+        place; they are deleted once the database says so. copyFailed says that a copy failed
+        (a full disk, a folder it may not write; the error message says which). The install
+        thread, started by StartInterruptedInstallFinish. */
+    bool FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom, bool& copyFailed);
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
     /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
     void CreateInstallerHelperFile (juce::String& path, bool& ok, const juce::File& folder = {});

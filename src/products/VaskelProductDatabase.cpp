@@ -15,6 +15,9 @@ const juce::Identifier databaseProductIdKey ("ProductID"), purchaseIdKey ("Purch
     foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID"), installUnderWayKey ("InstallUnderWay"),
     installDownloadsKey ("InstallDownloads");
 
+/** The program's own item, whose installers its self-update downloads. */
+const juce::String modularSelfItemID ("6647");
+
 /** The plug-in downloads an install under way installs from, as their items' IDs and builds
     ("1001-5 1002-3"): what names each one's file in the cache. */
 juce::String downloadNames (const juce::Array<ProductRecord>& plugins)
@@ -56,6 +59,58 @@ juce::Array<ProductRecord> VaskelProduct::MarkedDownloads (const juce::ValueTree
     }
 
     return records;
+}
+
+juce::Array<ProductRecord> VaskelProduct::LeftDownloads (const juce::ValueTree& entry, const RecordFinder& records)
+{
+    auto marked = MarkedDownloads (entry);
+    juce::Array<ProductRecord> left;
+    ProductRecord own;
+
+    if (records.FindProduct (entry[databaseProductIdKey].toString(), own) >= 0)
+    {
+        // The program's own installers stay for its update, whatever the store says of it.
+        if (own.productID == modularSelfItemID)
+            return left;
+
+        bool installerFound = false;
+
+        for (auto& relatedID : own.relatedProducts)
+        {
+            ProductRecord item;
+
+            if (! olvane::catalog::IsSafePathId (relatedID) || records.FindProduct (relatedID, item) < 0)
+                continue;
+
+            // As binding picks them: the plug-ins, and the first Windows installer.
+            const bool installer = item.productType == "software" && ! installerFound && item.name.containsIgnoreCase ("windows");
+            installerFound = installerFound || installer;
+
+            if (item.productType != "plugins" && ! installer)
+                continue;
+
+            // A product the store hides is installed by nothing: every download of its own goes.
+            // One dropped for another reason loses only what its mark names.
+            if (own.bHideProduct)
+                left.add (item);
+
+            for (auto& download : marked)
+                if (download.productID == item.productID && ! (own.bHideProduct && download.compatibleBuild == item.compatibleBuild))
+                    left.add (download);
+        }
+
+        return left;
+    }
+
+    for (auto& download : marked)
+    {
+        ProductRecord item;
+
+        if (records.FindProduct (download.productID, item) < 0 || item.productType == "plugins")
+            left.add (download);
+    }
+
+    return left;
 }
 
 bool VaskelProduct::Save (juce::ValueTree& entry) const

@@ -53,11 +53,21 @@ bool VaskelProduct::InstallerIsReady (const juce::File& file) const
 
 void VaskelProduct::DeleteCachedDownload (const ProductRecord& item) const
 {
-    if (catalog == nullptr)
-        return;
+    if (catalog != nullptr)
+        DeleteDownloadOf (*catalog, item);
+}
 
-    olvane::store::PartialDownloadInfo::Delete (catalog->GetUnfinishedDownloadFile (item, false));
-    catalog->DeleteProductUnfinishedDownloadFile (item);
+void VaskelProduct::DeleteDownloadOf (Catalog& itemCatalog, const ProductRecord& item)
+{
+    // The program makes a real folder there: a link was planted, and what it names is not ours.
+    if (auto folder = itemCatalog.GetDownloadsFolder (item.productID); folder.isSymbolicLink())
+    {
+        log ("VaskelProduct::DeleteDownloadOf - " + folder.getFullPathName() + " is a symbolic link: nothing in it is deleted");
+        return;
+    }
+
+    olvane::store::PartialDownloadInfo::Delete (itemCatalog.GetUnfinishedDownloadFile (item, false));
+    itemCatalog.DeleteProductUnfinishedDownloadFile (item);
 }
 
 juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item) const

@@ -9,6 +9,13 @@
 #include "platform/UserIdentity.h"
 #include "products/SafePathComponent.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
 namespace
 {
 using olvane::products::ChildInside;
@@ -268,7 +275,8 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
     DeletePartialPluginDownloads();
 
     juce::Array<ProductRecord> installedFrom;
-    const auto finished = FinishInterruptedInstall (installedFrom);
+    bool copyFailed = false;
+    const auto finished = FinishInterruptedInstall (installedFrom, copyFailed);
 
     // Ended before its copies were done (the program closes): the mark stays in the database, and
     // the next start finishes the install from the downloads, which stay for it.
@@ -279,10 +287,24 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
         return;
     }
 
+    auto* productOwner = owner.load();
+
+    // A copy that failed (a full disk, a folder it may not write) keeps the mark and the
+    // downloads: the next start tries again, and an Install click takes the whole downloads.
+    if (copyFailed)
+    {
+        if (productOwner != nullptr && ! productOwner->SaveProducts())
+            log ("VaskelProduct::FinishInterruptedInstallThreadRun - the product database could not be written");
+
+        log ("VaskelProduct::FinishInterruptedInstallThreadRun - " + name + " could not be finished: " + GetErrorMessage());
+        SetNewStage (CP_NORMAL);
+        send ("Install_Failed_");
+        return;
+    }
+
     installUnderWay = false;
 
     // The downloads go only once the database no longer sends the next start to them.
-    auto* productOwner = owner.load();
     const bool saved = productOwner == nullptr || productOwner->SaveProducts();
 
     if (! saved)
@@ -475,7 +497,7 @@ void VaskelProduct::TakeInstalledPluginFile (int index, ProductRecord item)
     StoreInPluginCatalogs (item, false);
 }
 
-bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom)
+bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom, bool& copyFailed)
 {
     auto name = CurrentName();
     OpenPluginCatalogs();
@@ -514,7 +536,10 @@ bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& instal
             }
 
             if (! InstallPluginFile (item, whole))
+            {
+                copyFailed = copyFailed || ! threadShouldExit();
                 continue;
+            }
 
             TakeInstalledPluginFile (i, item);
             installedFrom.add (item);
@@ -545,65 +570,128 @@ namespace
 {
 /** Copies a file a chunk at a time into a file beside the target, renamed over it when whole:
     a copy of gigabytes stops within one chunk when shouldStop says so, leaving the target as it
-    was and nothing of the copy. */
+    was and nothing of the copy. A failed copy keeps the system's error (errno) of the step that
+    failed, such as ENOSPC for a full disk. */
 enum class CopyEnd { copied, failed, stopped };
 
-CopyEnd copyInChunks (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop)
+struct CopyOutcome
+{
+    CopyEnd end = CopyEnd::failed;
+    int error = 0;
+};
+
+CopyOutcome copyInChunks (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop)
 {
     constexpr size_t chunkBytes = 1 << 20;
     auto part = target.getSiblingFile (target.getFileName() + ".copying");
-    auto end = CopyEnd::failed;
+    CopyOutcome outcome;
+
+    auto failWith = [&outcome] (int error)
+    {
+        outcome.end = CopyEnd::failed;
+        outcome.error = error != 0 ? error : EIO;
+    };
 
     {
         juce::FileInputStream in (source);
         part.deleteFile();
-        juce::FileOutputStream out (part);
 
-        if (in.openedOk() && out.openedOk())
+        // Never through a link planted where the copy goes.
+        const int out = ::open (part.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        if (! in.openedOk())
+            failWith (EIO);
+        else if (out < 0)
+            failWith (errno);
+
+        if (in.openedOk() && out >= 0)
         {
             juce::HeapBlock<char> buffer (chunkBytes);
-            end = CopyEnd::copied;
+            outcome.end = CopyEnd::copied;
+            juce::int64 written = 0;
 
-            while (! in.isExhausted())
+            while (outcome.end == CopyEnd::copied && ! in.isExhausted())
             {
                 if (shouldStop())
                 {
-                    end = CopyEnd::stopped;
+                    outcome.end = CopyEnd::stopped;
                     break;
                 }
 
                 auto numRead = in.read (buffer.get(), (int) chunkBytes);
 
-                if (numRead < 0 || (numRead > 0 && ! out.write (buffer.get(), (size_t) numRead)) || (numRead == 0 && ! in.isExhausted()))
+                if (numRead < 0 || (numRead == 0 && ! in.isExhausted()))
                 {
-                    end = CopyEnd::failed;
+                    failWith (EIO);
                     break;
+                }
+
+                for (auto* bytes = buffer.get(); numRead > 0;)
+                {
+                    auto done = ::write (out, bytes, (size_t) numRead);
+
+                    if (done < 0 && errno == EINTR)
+                        continue;
+
+                    if (done <= 0)
+                    {
+                        failWith (done < 0 ? errno : EIO);
+                        break;
+                    }
+
+                    bytes += done;
+                    numRead -= (int) done;
+                    written += done;
                 }
             }
 
-            out.flush();
-
-            if (end == CopyEnd::copied && (out.getStatus().failed() || in.getTotalLength() != out.getPosition()))
-                end = CopyEnd::failed;
+            if (outcome.end == CopyEnd::copied && written != in.getTotalLength())
+                failWith (EIO);
         }
+
+        // Some file systems tell a full disk only at the close.
+        if (out >= 0 && ::close (out) != 0 && outcome.end == CopyEnd::copied)
+            failWith (errno);
     }
 
-    if (end == CopyEnd::copied && (target.exists() && ! target.deleteFile()))
-        end = CopyEnd::failed;
+    // Renamed over the old file, never after deleting it: whenever the program ends, one whole
+    // file or the other is in place.
+    if (outcome.end == CopyEnd::copied)
+    {
+        std::error_code error;
+        std::filesystem::rename (part.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
 
-    if (end == CopyEnd::copied && ! part.moveFileTo (target))
-        end = CopyEnd::failed;
+        if (error)
+            failWith (error.value());
+    }
 
-    if (end != CopyEnd::copied)
+    if (outcome.end != CopyEnd::copied)
         part.deleteFile();
 
-    return end;
+    return outcome;
+}
+
+/** What the copy's error means to the user: a full disk named with its folder and sizes. */
+juce::String describeCopyError (int error, const juce::File& target, juce::int64 size)
+{
+    if (error != ENOSPC)
+        return ": " + juce::String (std::strerror (error)) + ".";
+
+    auto folder = target.getParentDirectory();
+
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    return ". The disk is full: " + folder.getFullPathName() + " has "
+         + juce::File::descriptionOfSizeInBytes (folder.getBytesFreeOnVolume()) + " free and the plug-in file needs "
+         + juce::File::descriptionOfSizeInBytes (size) + ".";
 }
 } // namespace
 
 bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::File& downloadedFile)
 {
     auto target = GetPluginDataFile (record);
+    juce::String why (".");
 
     if (target != juce::File())
     {
@@ -611,22 +699,24 @@ bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::
 
         // A copy stops within a chunk when the thread is asked to end (the program closes): the
         // file is left where it was, for the next start.
-        auto end = copyInChunks (downloadedFile, target, [this] { return threadShouldExit(); });
+        auto outcome = copyInChunks (downloadedFile, target, [this] { return threadShouldExit(); });
 
-        if (end == CopyEnd::copied)
+        if (outcome.end == CopyEnd::copied)
         {
             log ("Success: Copied plugin file to " + target.getFullPathName());
             return true;
         }
 
-        if (end == CopyEnd::stopped)
+        if (outcome.end == CopyEnd::stopped)
         {
             log ("VaskelProduct::InstallPluginFile - the copy to " + target.getFullPathName() + " stopped: the program closes");
             return false;
         }
+
+        why = describeCopyError (outcome.error, target, downloadedFile.getSize());
     }
 
-    auto message = "Could not move plugin file to " + target.getFullPathName();
+    auto message = "Could not move plugin file to " + target.getFullPathName() + why;
     SetErrorMessage (message);
     log (message);
     return false;

@@ -26,7 +26,8 @@ bool PartialFileWriter::Append (const juce::File& file, juce::uint32 generation,
     if (fd < 0 || file != openFile || generation != openGeneration)
     {
         Close();
-        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // Never through a link planted in the downloads folder: its target is not the download's.
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
 
         if (fd < 0)
         {

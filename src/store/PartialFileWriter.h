@@ -20,7 +20,8 @@ public:
     PartialFileWriter() = default;
     ~PartialFileWriter();
 
-    /** Appends all the bytes; false when the file could not be opened or written. */
+    /** Appends all the bytes; false when the file could not be opened or written, or is a
+        symbolic link (ELOOP), which is never followed. */
     bool Append (const juce::File& file, juce::uint32 generation, const void* data, size_t numBytes);
 
     /** The system's error (errno) of the open or write that made the last Append fail, such as

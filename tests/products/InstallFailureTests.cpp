@@ -16,25 +16,6 @@ int installerStarts()
 {
     return olvane::installer::InstallerLog::find ("installer", "started").size();
 }
-
-/** A real small disk over a folder for as long as it lives: a tmpfs, which needs the right to
-    mount (root). */
-struct SmallDisk
-{
-    SmallDisk (const juce::File& over, const char* size) : folder (over)
-    {
-        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String ("size=") + size).toRawUTF8()) == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    juce::File folder;
-    bool mounted = false;
-};
 } // namespace
 
 struct VerdictCase

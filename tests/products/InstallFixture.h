@@ -6,6 +6,8 @@
 #include "PackedProgram.h"
 #include "products/FirstInstallOptionsHost.h"
 
+#include <sys/mount.h>
+
 namespace olvane::test
 {
 /** Waits for a condition that another thread makes true, without running the message loop:
@@ -21,6 +23,25 @@ struct SessionPoll
 
         return condition();
     }
+};
+
+/** A real small disk over a folder for as long as it lives: a tmpfs, which needs the right to
+    mount (root). */
+struct SmallDisk
+{
+    SmallDisk (const juce::File& over, const char* size) : folder (over)
+    {
+        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String ("size=") + size).toRawUTF8()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    juce::File folder;
+    bool mounted = false;
 };
 
 /** Remembers how often the options dialog was asked for, as the dialogs will show it. */

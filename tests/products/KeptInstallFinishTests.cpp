@@ -7,6 +7,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace olvane::test;
 
@@ -45,6 +47,43 @@ struct HeldWritesManager : ProductsManager
     std::condition_variable changed;
     bool armed = false;
     int held = 0;
+};
+
+/** The names of the files deleted from a folder, and moved into it, while this lives. */
+struct KeptFinishFolderChanges
+{
+    explicit KeptFinishFolderChanges (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching = fd >= 0 && ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_DELETE | IN_MOVED_TO) >= 0;
+    }
+
+    ~KeptFinishFolderChanges()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Takes the changes seen so far. */
+    void take()
+    {
+        alignas (inotify_event) char buffer[8192];
+
+        for (ssize_t got; (got = ::read (fd, buffer, sizeof (buffer))) > 0;)
+        {
+            for (ssize_t at = 0; at < got;)
+            {
+                auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                juce::String name (event->len > 0 ? event->name : "");
+                ((event->mask & IN_DELETE) != 0 ? deleted : movedIn).add (name);
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+    }
+
+    int fd;
+    bool watching = false;
+    juce::StringArray deleted, movedIn;
 };
 
 struct KeptInstallFinish : InstallTest
@@ -366,4 +405,241 @@ TEST_F (KeptInstallFinish, TheDownloadOfAnInstallWhoseProductLeftTheCatalogIsDel
     EXPECT_EQ (manager->FindProduct ("5001"), nullptr);
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (download.getParentDirectory().exists()) << "the emptied folder goes too";
+}
+
+TEST_F (KeptInstallFinish, AnInstallClickedDuringTheStartsTidyWaitsForTheOptionsTheUserChooses)
+{
+    // A run that kept its products with their plug-ins, the install options never chosen: the
+    // next start tidies their downloads, held here in the downloads folder.
+    leaveDownloadsToTheProducts();
+    startStore();
+    ASSERT_NE (product ("5001"), nullptr);
+    ASSERT_TRUE (manager->SaveProducts());
+    ASSERT_TRUE (downloads().createDirectory());
+    const auto fetchedBefore = downloadRequestsFor ("3101") + downloadRequestsFor ("1001");
+
+    {
+        StalledPaths stall (downloads());
+        ASSERT_TRUE (start().LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The click asks for the options; the dialog stays open past the tidy's end.
+        auto* glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (manager->AddProductToInstall (glasswing, -1));
+        manager->ShowFirstInstallOptionsIfNeeded();
+        EXPECT_EQ (optionsHost.shows, 1);
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (managerEvents.waitFor ("PM_DOWNLOADS_TIDIED", patience));
+    auto* glasswing = manager->FindProduct ("5001");
+    EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_DOWNLOAD);
+    EXPECT_EQ (manager->GetCurrentDownload(), nullptr);
+    EXPECT_EQ (managerEvents.count ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION"), 0);
+    EXPECT_EQ (managerEvents.count ("PM_DONE_INSTALLING"), 0) << "nothing was under way to be done";
+    EXPECT_EQ (downloadRequestsFor ("3101") + downloadRequestsFor ("1001"), fetchedBefore);
+
+    // The dialog's Continue, with the formats the user left on: the install runs with them.
+    chooseOptions ([] (DMSettings& s) { s.InstallVST2 = false; });
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (waitForEnd (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_FALSE (glasswing->GetActionSettings().InstallVST2);
+
+    // A start with nothing queued tidies and says nothing of installs.
+    ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    ASSERT_TRUE (start().LoadProducts());
+    managerEvents.clear();
+    ASSERT_TRUE (managerEvents.waitFor ("PM_DOWNLOADS_TIDIED", patience));
+    EXPECT_EQ (managerEvents.count ("PM_DONE_INSTALLING"), 0);
+}
+
+TEST_F (KeptInstallFinish, AFinishPutsTheNewPlugInOverTheOldWithoutEverLeavingNoneInPlace)
+{
+    // The plug-in of the build before is in place: a kill at any moment of the finish leaves one
+    // whole plug-in or the other, so the old one is never deleted on its own.
+    leaveAKeptFinish();
+    ASSERT_TRUE (placed.replaceWithText ("the plug-in of the build before"));
+    KeptFinishFolderChanges changes (placed.getParentDirectory());
+    ASSERT_TRUE (changes.watching);
+
+    ASSERT_TRUE (start().LoadProducts());
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+
+    changes.take();
+    EXPECT_TRUE (changes.movedIn.contains (placed.getFileName())) << changes.movedIn.joinIntoString (", ");
+    EXPECT_FALSE (changes.deleted.contains (placed.getFileName())) << "the old plug-in went before the new one was in place";
+}
+
+TEST_F (KeptInstallFinish, AFinishThatFindsTheDiskFullSaysSoAndKeepsWhatAClickOrTheNextStartFinishesFrom)
+{
+    leaveAKeptFinish();
+    const auto folder = placed.getParentDirectory();
+    ASSERT_GT (whole.getSize(), (size_t) 4096);
+
+    {
+        // The plug-in folder on a disk of one page: the copy's writes fail for lack of space.
+        SmallDisk disk (folder, "4k");
+
+        if (! disk.mounted)
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+        ASSERT_TRUE (start().LoadProducts());
+        auto* glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (waitForThreadEnd (*glasswing));
+
+        const auto message = glasswing->GetErrorMessage();
+        ASSERT_TRUE (message.startsWith ("Could not move plugin file to " + placed.getFullPathName())) << message;
+        EXPECT_TRUE (message.contains (". The disk is full: " + folder.getFullPathName() + " has ")) << message;
+        ASSERT_TRUE (managerEvents.waitFor ("Install_Failed_5001", patience));
+        EXPECT_EQ (managerEvents.count ("Installed_5001"), 0);
+        EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*").isEmpty()) << "nothing of the copy stays";
+
+        // What finishes it stays: the whole download, and the database's mark for the next start.
+        EXPECT_TRUE (download.existsAsFile());
+        EXPECT_TRUE (databaseMarksAnInstall());
+    }
+
+    // With room again, a click installs from the download, asking the store for nothing.
+    const auto fetchedBefore = downloadRequestsFor ("1001") + downloadRequestsFor ("3101");
+    auto* glasswing = manager->FindProduct ("5001");
+    chooseOptions();
+    managerEvents.clear();
+    ASSERT_TRUE (installAndWait (glasswing));
+    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_EQ (downloadRequestsFor ("1001") + downloadRequestsFor ("3101"), fetchedBefore);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, AnUninstallClickedTheMomentTheFinishReadsNormalRuns)
+{
+    leaveAKeptFinish();
+    auto& held = start<HeldWritesManager>();
+    held.arm();
+    ASSERT_TRUE (manager->LoadProducts());
+    auto* glasswing = manager->FindProduct ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    EventRecorder own;
+    glasswing->addActionListener (&own);
+    ASSERT_TRUE (held.waitUntilHeld());
+    held.release();
+
+    // The click comes as soon as the product reads normal, its thread still on its way out.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patience;
+
+    while (glasswing->GetStage() != CP_NORMAL && juce::Time::getMillisecondCounter() < deadline) {}
+
+    ASSERT_EQ (glasswing->GetStage(), CP_NORMAL);
+    manager->AddProductToUninstall (glasswing->GetProductRecord());
+    manager->ShowFirstInstallOptionsIfNeeded();
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return own.count ("Uninstalled_5001") + own.count ("Uninstall_Failed_5001") > 0; }, patience))
+        << "the click vanished: stage " << StageToString (glasswing->GetStage());
+    glasswing->removeActionListener (&own);
+    EXPECT_EQ (own.count ("Uninstalled_5001"), 1) << glasswing->GetErrorMessage();
+
+    // The manager tells its listeners the outcome, as it does every other one.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
+    EXPECT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience));
+    EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_FALSE (placed.exists());
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+}
+
+namespace
+{
+/** A whole download of the item in the cache, as a run killed before its install leaves it. */
+juce::File keptWholeDownload (Catalog& catalog, const juce::String& itemID)
+{
+    ProductRecord item;
+
+    if (catalog.FindProduct (itemID, item) < 0 || item.download_size <= 0)
+        return {};
+
+    auto file = catalog.GetUnfinishedDownloadFile (item, true);
+    juce::MemoryBlock bytes ((size_t) item.download_size, true);
+    return file.replaceWithData (bytes.getData(), bytes.getSize()) ? file : juce::File();
+}
+} // namespace
+
+TEST_F (KeptInstallFinish, AStartDeletesTheDownloadsOfAProductTheStoreHidesAndOnlyItsOwn)
+{
+    // A run that kept Glasswing Reverb, ended before it installed its whole download, with
+    // Tidal Delay's plug-in whole in the cache as the catalog fetches an owned plug-in.
+    leaveDownloadsToTheProducts();
+    startStore();
+    ASSERT_NE (product ("5001"), nullptr);
+    ASSERT_TRUE (manager->SaveProducts());
+    const auto glasswingPlugIn = keptWholeDownload (catalog(), "1001");
+    const auto tidalPlugIn = keptWholeDownload (catalog(), "1002");
+    ASSERT_TRUE (glasswingPlugIn.existsAsFile());
+    ASSERT_TRUE (tidalPlugIn.existsAsFile());
+
+    // A damaged mark names Tidal Delay's plug-in among Glasswing Reverb's downloads.
+    ProductRecord tidal;
+    ASSERT_GE (catalog().FindProduct ("1002", tidal), 0);
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (productsFile().loadFileAsData (bytes));
+    auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+    for (auto list : root)
+        for (auto entry : list)
+            if (entry["ProductID"].toString() == "5001")
+                entry.setProperty ("InstallUnderWay", true, nullptr).setProperty ("InstallDownloads", "1002-" + juce::String (tidal.compatibleBuild), nullptr);
+
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+    ASSERT_TRUE (productsFile().replaceWithData (out.getData(), out.getDataSize()));
+
+    // The store hides Glasswing Reverb: nothing will install its download any more.
+    ProductRecord hidden;
+    ASSERT_GE (catalog().FindProduct ("5001", hidden), 0);
+    hidden.bHideProduct = true;
+    catalog().AddOrUpdateProduct (hidden);
+
+    start().LoadProducts();
+    manager->WaitUntilDownloadsTidied();
+    EXPECT_EQ (manager->FindProduct ("5001"), nullptr);
+    EXPECT_FALSE (glasswingPlugIn.exists());
+    EXPECT_FALSE (glasswingPlugIn.getParentDirectory().exists()) << "the emptied folder goes too";
+    EXPECT_TRUE (tidalPlugIn.existsAsFile()) << "a mark deleted another product's download";
+}
+
+TEST_F (KeptInstallFinish, TheStartsTidyFollowsNoLinkPlantedInTheDownloadsFolder)
+{
+    // A run that kept Glasswing Reverb; its plug-in's downloads folder is now a link to a folder
+    // that holds a file of the same name, which is no part of the cache.
+    leaveDownloadsToTheProducts();
+    startStore();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    ASSERT_TRUE (manager->SaveProducts());
+    const auto partial = catalog().GetUnfinishedDownloadFile (glasswing->GetPluginRecord (0), false);
+    auto elsewhere = root.root().getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto named = elsewhere.getChildFile (partial.getFileName());
+    ASSERT_TRUE (named.replaceWithText ("not a download"));
+    ASSERT_TRUE (partial.getParentDirectory().getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (partial.getParentDirectory(), true));
+
+    ASSERT_TRUE (start().LoadProducts());
+    manager->WaitUntilDownloadsTidied();
+    EXPECT_TRUE (named.existsAsFile());
+    EXPECT_EQ (named.loadFileAsString(), "not a download");
 }

@@ -31,7 +31,7 @@ TEST_F (ManagerEvents, EachMessageDoesWhatItsRowSays)
           " ProductsManager::actionListenerCallback(): FAILED download Forty Two" },
         { "Install_Failed_99", &manager->GetInstallQueue(), false, 1, { "DRIVER", "Install_Failed_99" }, nullptr },
         { "Uninstalled_0042", &manager->GetUninstallQueue(), true, 1,
-          { "PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", "DRIVER" }, nullptr },
+          { "PM_PLEASE_UPDATE_THE_MOTHERFUCKING_VIEW_EXCUSE_MOI", "DRIVER", "Uninstalled_0042" }, nullptr },
         { "Uninstall_Failed_42", &manager->GetUninstallQueue(), true, 1, { "DRIVER", "Uninstall_Failed_42" },
           " ProductsManager::actionListenerCallback(): Failed uninstall Forty Two" },
         { "Uninstalling_7", &manager->GetUninstallQueue(), false, 0, {}, nullptr },

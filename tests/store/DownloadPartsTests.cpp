@@ -2,6 +2,9 @@
 #include "store/DownloadQueue.h"
 #include "store/DownloadReply.h"
 #include "store/PartialDownloadInfo.h"
+#include "store/PartialFileWriter.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +157,29 @@ TEST (PartialDownloadInfo, DamagedFilesReadAsNone)
     }
 
     info.deleteFile();
+}
+
+TEST (PartialFileWriter, AppendsToThePartialFileAndNeverWritesThroughALinkPlantedThere)
+{
+    juce::TemporaryFile folderName;
+    auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    auto partial = folder.getChildFile ("1001-5.unfinished");
+    auto elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.replaceWithText ("kept"));
+
+    PartialFileWriter writer;
+    ASSERT_TRUE (writer.Append (partial, 1, "abc", 3));
+    ASSERT_TRUE (writer.Append (partial, 1, "def", 3));
+    writer.Close();
+    EXPECT_EQ (partial.loadFileAsString(), "abcdef");
+
+    // A link where the partial file goes, planted between two opens.
+    ASSERT_TRUE (partial.deleteFile());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (partial, true));
+    EXPECT_FALSE (writer.Append (partial, 2, "xyz", 3));
+    EXPECT_EQ (writer.GetLastError(), ELOOP);
+    EXPECT_FALSE (writer.IsOpen());
+    EXPECT_EQ (elsewhere.loadFileAsString(), "kept");
+    EXPECT_TRUE (folder.deleteRecursively());
 }
