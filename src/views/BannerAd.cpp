@@ -184,8 +184,6 @@ void BannerAd::ShowNotification (int index)
         {
             addToCartButton->setVisible (r.productID.isNotEmpty());
             learnMoreButton->setEnabled (true);
-            leftArrowButton->setEnabled (notifications.size() > 1);
-            rightArrowButton->setEnabled (notifications.size() > 1);
             SetCartImages (cart.contains (r.productID));
 
             const bool priceVisible = r.priceInUSCents >= 1 || storeClient().GetCatalog().IsStoreViewComplete();
@@ -210,8 +208,27 @@ void BannerAd::ShowNotification (int index)
         }
     }
 
+    const bool canStep = NextWithPicture (1) >= 0;
+    leftArrowButton->setEnabled (canStep);
+    rightArrowButton->setEnabled (canStep);
+
     resized();
     repaint();
+}
+
+int BannerAd::NextWithPicture (int direction) const
+{
+    const int count = notifications.size();
+
+    for (int step = 1; step < count; ++step)
+    {
+        const auto next = ((juce::jmax (0, currentIndex) + direction * step) % count + count) % count;
+
+        if (juce::isPositiveAndBelow (next, notificationImages.size()) && notificationImages.getReference (next).isValid())
+            return next;
+    }
+
+    return -1;
 }
 
 void BannerAd::LoadNotificationImages()
@@ -393,13 +410,12 @@ void BannerAd::buttonClicked (juce::Button* button)
         const bool inCart = storeClient().GetCartProductIDs().contains (productID);
         storeClient().CartRequest (this, inCart ? 3 : 2, { productID });
     }
-    else if (button == rightArrowButton.get())
+    else if (button == rightArrowButton.get() || button == leftArrowButton.get())
     {
-        ShowNotification (currentIndex + 1 < notificationImages.size() ? currentIndex + 1 : 0);
-    }
-    else if (button == leftArrowButton.get())
-    {
-        ShowNotification (currentIndex - 1 >= 0 ? currentIndex - 1 : notificationImages.size() - 1);
+        // As the carousel does: a notification without its picture would show a black banner
+        // whose buttons act on it.
+        if (const auto next = NextWithPicture (button == rightArrowButton.get() ? 1 : -1); next >= 0)
+            ShowNotification (next);
     }
 }
 
@@ -417,18 +433,10 @@ void BannerAd::mouseExit (const juce::MouseEvent&)
 void BannerAd::timerCallback()
 {
     // The carousel moves on to the next notification whose picture has come, and shows it whole:
-    // the index the buttons act on is only ever the one on screen. A notification still without
-    // its picture is passed over; with no other picture the banner stays where it is.
-    for (int step = 1; step < notifications.size(); ++step)
-    {
-        const auto next = (juce::jmax (0, currentIndex) + step) % notifications.size();
-
-        if (juce::isPositiveAndBelow (next, notificationImages.size()) && notificationImages.getReference (next).isValid())
-        {
-            ShowNotification (next);
-            return;
-        }
-    }
+    // the index the buttons act on is only ever the one on screen. With no other picture the
+    // banner stays where it is.
+    if (const auto next = NextWithPicture (1); next >= 0)
+        ShowNotification (next);
 }
 
 //==============================================================================

@@ -75,6 +75,10 @@ private:
     void TakeStoreClientList();
     void SetCartImages (bool inCart);
 
+    /** The nearest notification in a direction (+1 or -1) from the one shown whose picture has
+        come, wrapping around; -1 when there is none but the one shown. */
+    int NextWithPicture (int direction) const;
+
     juce::Array<ServerNotification> notifications;
     juce::Array<juce::Image> notificationImages;
     juce::File notificationsFile;

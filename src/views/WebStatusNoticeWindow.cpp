@@ -120,8 +120,13 @@ juce::String WebStatusNoticeWindow::DownloadLine()
     if (name.isEmpty() || inBatch <= 0)
         return {};
 
-    return "Downloading [ " + juce::String (storeClient.GetDownloadsFinishedCount() + 1) + " / "
+    return downloadLinePrefix + juce::String (storeClient.GetDownloadsFinishedCount() + 1) + " / "
          + juce::String (inBatch) + " ] " + name;
+}
+
+bool WebStatusNoticeWindow::DownloadLineOutlived() const
+{
+    return noticeText.startsWith (downloadLinePrefix) && ! storeClient.IsDownloading();
 }
 
 void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
@@ -132,7 +137,7 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     // A failed fetch is followed at once by the start-up's next steps: their lines would replace
     // the failure before anyone could read it. It stays for its time, unless another failure
     // comes or the fetch starts again.
-    const auto row = SelectRow (message);
+    auto row = SelectRow (message);
 
     if (holdingFailure && ! row.failure && message != "refreshing_from_server" && message != "user_getProducts")
         return;
@@ -148,6 +153,11 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
 
     if (trackedProductID.isNotEmpty() && ! storeClient.IsDownloading())
         trackedProductID = {};
+
+    // The store client's events about a download can come after the one that ended the last
+    // download: the download line ends with the downloads, whatever comes after it.
+    if (row.mode == Mode::activity && row.text.isEmpty() && DownloadLineOutlived())
+        row.mode = Mode::final;
 
     if (row.mode == Mode::activity)
     {
@@ -184,6 +194,15 @@ void WebStatusNoticeWindow::timerCallback (int timerID)
 {
     if (timerID == dotsTimer)
     {
+        if (DownloadLineOutlived())
+        {
+            dotCount = 0;
+            stopTimer (dotsTimer);
+            startTimer (endTimer, finalTextMs);
+            repaint();
+            return;
+        }
+
         downloadPercent = trackedProductID.isNotEmpty() ? storeClient.GetDownloadProgress (trackedProductID) : 0;
         dotCount = dotCount + 1 > 7 ? 0 : dotCount + 1;
         repaint();

@@ -14,7 +14,7 @@ class ZTInternet;
     grow while work goes on. A finished or failed state stays for six seconds, then fades out
     over six seconds; a failure fades the strip in first, so that an offline start says so at
     once, and a failed fetch keeps its line for those six seconds against the lines of the steps
-    after it. Others may show a text for a given time (ShowTimedNotice), which holds off every
+    after it. The download line ends with the last download, whatever event comes after it. Others may show a text for a given time (ShowTimedNotice), which holds off every
     event until it ends.
 
     Threads: message thread only. The broadcasters deliver on it and both timers are message
@@ -94,6 +94,11 @@ private:
 
     Row SelectRow (const juce::String& message);
     juce::String DownloadLine();
+
+    /** The download line is in sight, but nothing downloads any more. */
+    bool DownloadLineOutlived() const;
+
+    static inline const juce::String downloadLinePrefix { "Downloading [ " };
 
     ZTInternet& storeClient;
 

@@ -3,6 +3,7 @@
 #include "ViewsFixture.h"
 
 #include "support/HostileValueTrees.h"
+#include "support/PictureBytes.h"
 #include "views/BannerAd.h"
 
 using namespace olvane::test;
@@ -79,6 +80,13 @@ struct Banner : ViewsTest
         r.basePrice = "$99.00";
         add (r);
         return r;
+    }
+
+    /** A notification's picture, as a download leaves it in the catalog's images folder. */
+    void pictureCame (const juce::String& imageID)
+    {
+        const auto png = PictureBytes::png (300, 500);
+        ASSERT_TRUE (catalog().SaveImageData (imageID, png.getData(), png.getSize()));
     }
 
     juce::File openLog;
@@ -195,7 +203,12 @@ TEST_F (Banner, ADamagedCacheReadsAsNoNotifications)
 TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
 {
     product ("1001", 1900, "$19.00");
-    auto banner = fromCache ({ notification ("501", "1001"), notification ("502", "1001"), notification ("503", "1001") });
+
+    for (auto id : { "9101", "9102", "9103" })
+        pictureCame (id);
+
+    auto banner = fromCache ({ notification ("501", "1001", "9101"), notification ("502", "1001", "9102"),
+                               notification ("503", "1001", "9103") });
     EXPECT_EQ (banner->GetCurrentIndex(), 0);
     EXPECT_TRUE (banner->GetButton ("RightArrow").isEnabled());
     EXPECT_EQ (banner->getTimerInterval(), BannerAd::carouselIntervalMs);
@@ -209,7 +222,7 @@ TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
         EXPECT_EQ (banner->GetCurrentIndex(), s.index) << s.button;
     }
 
-    // The mouse over the banner holds the carousel. None of the pictures has come: a tick stays.
+    // The mouse over the banner holds the carousel; a tick moves it on.
     juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f,
                             0.0f, 0.0f, banner.get(), banner.get(), juce::Time(), {}, juce::Time(), 0, false);
     banner->mouseEnter (event);
@@ -217,13 +230,48 @@ TEST_F (Banner, ArrowsWrapAroundAndTheCarouselRunsForACachedList)
     banner->mouseExit (event);
     EXPECT_TRUE (banner->isTimerRunning());
     banner->timerCallback();
-    EXPECT_EQ (banner->GetCurrentIndex(), 0);
+    EXPECT_EQ (banner->GetCurrentIndex(), 1);
 
     // One notification: both arrows off.
     auto single = fromCache ({ notification ("501", "1001") });
     EXPECT_FALSE (single->GetButton ("LeftArrow").isEnabled());
     EXPECT_FALSE (single->GetButton ("RightArrow").isEnabled());
     EXPECT_FALSE (single->isTimerRunning());
+}
+
+TEST_F (Banner, TheArrowsPassOverANotificationWhosePictureHasNotCome)
+{
+    // 9102 never came. The free product would show "FREE" under a black picture.
+    product ("1001", 1900, "$19.00");
+    product ("1103", 0, "$0.00");
+    pictureCame ("9101");
+    pictureCame ("9103");
+
+    struct Step { const char* button; int index; };
+    struct Case { const char* name; juce::Array<ServerNotification> list; bool arrowsOn; std::vector<Step> steps; };
+    const Case cases[] = {
+        { "another picture beyond it", { notification ("501", "1001", "9101"), notification ("502", "1103", "9102"), notification ("503", "1001", "9103") },
+          true, { { "RightArrow", 2 }, { "RightArrow", 0 }, { "LeftArrow", 2 }, { "LeftArrow", 0 } } },
+        { "no other picture", { notification ("501", "1001", "9101"), notification ("502", "1103", "9102") },
+          false, { { "RightArrow", 0 }, { "LeftArrow", 0 } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto banner = fromCache (c.list);
+        ASSERT_EQ (banner->GetCurrentIndex(), 0);
+        EXPECT_EQ (banner->GetButton ("RightArrow").isEnabled(), c.arrowsOn);
+        EXPECT_EQ (banner->GetButton ("LeftArrow").isEnabled(), c.arrowsOn);
+
+        for (auto& s : c.steps)
+        {
+            banner->buttonClicked (&banner->GetButton (s.button));
+            EXPECT_EQ (banner->GetCurrentIndex(), s.index) << s.button;
+            EXPECT_EQ (banner->GetPriceLabel().getText(), "Your Price: $19.00") << s.button;
+            EXPECT_NE (paintToImage (*banner).getPixelAt (160, 100), juce::Colour (0xff000000)) << s.button;
+        }
+    }
 }
 
 TEST_F (Banner, ThePictureStaysAboveTheControlsWhateverTheBannersHeight)

@@ -335,3 +335,40 @@ TEST_F (StatusStrip, AFailedCartIsToldWhileTheNotificationsAreStillOnTheirWay)
     EXPECT_EQ (strip.GetNoticeText(), WebStatusNoticeWindow::exchangeFailedText);
     EXPECT_TRUE (strip.isVisible());
 }
+
+
+TEST_F (StatusStripDownloads, TheDownloadLineEndsWithTheLastDownloadWhateverEventComesAfterIt)
+{
+    // The strip hears only what the test hands it, in the order a late event takes.
+    client->removeActionListener (&strip);
+    client->GetCatalog().removeActionListener (&strip);
+    server.stallDownloadsAfter (fileSize / 2, 20000);
+    ASSERT_TRUE (client->DownloadProducts ({ product ("1001", "Glasswing Reverb") }, 0));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return client->GetDownloadProgress ("1001") == 50; }, 10000));
+    strip.actionListenerCallback ("downloading_item");
+    ASSERT_EQ (strip.GetNoticeText(), "Downloading [ 1 / 1 ] Glasswing Reverb");
+    ASSERT_TRUE (dotsRunning());
+
+    client->CancelDownloads();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! client->IsDownloading(); }));
+
+    // The dots' next tick ends the line: it fades out as any ended line does.
+    strip.timerCallback (WebStatusNoticeWindow::dotsTimer);
+    EXPECT_FALSE (dotsRunning());
+    EXPECT_TRUE (endRunning());
+
+    // An event about the download that comes after the end starts no dots again.
+    const juce::StringArray lateEvents[] = { { "done", "downloading_item" }, { "plugin_downloaded" } };
+
+    for (auto& late : lateEvents)
+    {
+        SCOPED_TRACE (late.joinIntoString (", "));
+
+        for (auto& message : late)
+            strip.actionListenerCallback (message);
+
+        EXPECT_TRUE (strip.GetNoticeText().startsWith ("Downloading [ 1 / 1 ]"));
+        EXPECT_FALSE (dotsRunning());
+        EXPECT_TRUE (endRunning());
+    }
+}

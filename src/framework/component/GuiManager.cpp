@@ -141,7 +141,7 @@ void GuiManager::Initialize()
     commandManager.setFirstCommandTarget (this);
     addKeyListener (commandManager.getKeyMappings());
 
-    startTimer (audioRequestTimer, 20);
+    startTimer (audioRequestTimer, audioRequestMs);
 }
 
 void GuiManager::AddModuleToolbarItem (juce::Component& widget)
@@ -536,11 +536,18 @@ void GuiManager::timerCallback (int timerId)
             break;
 
         case audioRequestTimer:
+        {
             UpdateShowingState();
+            const bool requested = programChangePending.load (std::memory_order_relaxed)
+                                || midiActivityPending.load (std::memory_order_relaxed);
 
-            if (programChangePending.load (std::memory_order_relaxed) || midiActivityPending.load (std::memory_order_relaxed))
+            if (requested)
                 triggerAsyncUpdate();
+
+            if (const auto interval = audioRequestPace.After (requested); getTimerInterval (audioRequestTimer) != interval)
+                startTimer (audioRequestTimer, interval);
             break;
+        }
 
         default: break;
     }

@@ -202,7 +202,7 @@ public:
     /** Requests from the audio thread, served on the message thread: a program change asks for
         the preset of that index, and MIDI that arrived flashes the toolbar's MIDI light while
         the window shows on screen (at most one flash waits at a time). Any thread; they only
-        store atomics, which timer 4 of the message thread picks up. */
+        store atomics, which timer 4 of the message thread picks up (see audioRequestMs). */
     void RequestProgramChange (int program) noexcept
     {
         pendingProgramIndex.store (program, std::memory_order_relaxed);
@@ -254,6 +254,8 @@ public:
                       applyFailedStatePending { false }, standaloneStartPending { false },
                       hostStartPending { false };
 
+    olvane::services::RestingPace audioRequestPace { audioRequestMs, restingAudioRequestMs, 2000 / audioRequestMs };
+
     /** Raises a message-thread request and has the deferred update run. */
     void RaisePending (std::atomic<bool>& flag);
 
@@ -283,6 +285,11 @@ public:
     enum TimerIds { scrollTimer = 1, autoScrollTimer = 2, quitTimer = 3, audioRequestTimer = 4 };
     void timerCallback (int timerId) override;
     bool IsWindowTimerRunning (int timerId) const noexcept       { return isTimerRunning (timerId); }
+    int GetWindowTimerInterval (int timerId) const noexcept      { return getTimerInterval (timerId); }
+
+    /** Timer 4 polls the audio thread's requests, which cannot wake the message thread: every
+        20 ms while they come, every 250 ms once two seconds passed without any. */
+    static constexpr int audioRequestMs = 20, restingAudioRequestMs = 250;
 
     //==============================================================================
     /** The side panel: opens, switches or closes it (tab 0 MIDI, 1 MPE, 2 none). */

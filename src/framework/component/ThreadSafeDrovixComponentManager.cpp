@@ -42,11 +42,11 @@ void ThreadSafeDrovixComponentManager::Add (std::unique_ptr<TSUpdaterBase> updat
     }
 }
 
-void ThreadSafeDrovixComponentManager::ApplyPending()
+bool ThreadSafeDrovixComponentManager::ApplyPending()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    pullParameters();
+    const bool pulled = pullParameters();
 
     std::vector<std::unique_ptr<TSUpdaterBase>> draining;
 
@@ -54,7 +54,7 @@ void ThreadSafeDrovixComponentManager::ApplyPending()
         const juce::ScopedLock sl (lock);
 
         if (pending.empty())
-            return;
+            return pulled;
 
         draining.swap (pending);
     }
@@ -63,7 +63,17 @@ void ThreadSafeDrovixComponentManager::ApplyPending()
         updater->Apply();
 
     draining.clear();
+    pace.After (true);
     startTimer (periodMs);
+    return true;
+}
+
+void ThreadSafeDrovixComponentManager::Poll()
+{
+    const auto interval = pace.After (ApplyPending());
+
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 int ThreadSafeDrovixComponentManager::GetNumPending() const
@@ -84,18 +94,22 @@ void ThreadSafeDrovixComponentManager::WatchParameter (AutoParameter& parameter)
     watched.emplace_back (&parameter);
 }
 
-void ThreadSafeDrovixComponentManager::pullParameters()
+bool ThreadSafeDrovixComponentManager::pullParameters()
 {
     // Parameters that went are dropped on the way.
     watched.erase (std::remove_if (watched.begin(), watched.end(), [] (const auto& w) { return w.get() == nullptr; }),
                    watched.end());
 
+    bool applied = false;
+
     for (size_t i = 0; i < watched.size(); ++i)
         if (auto* parameter = watched[i].get())
-            parameter->ApplyPendingValue();
+            applied = parameter->ApplyPendingValue() || applied;
+
+    return applied;
 }
 
 void ThreadSafeDrovixComponentManager::timerCallback()
 {
-    ApplyPending();
+    Poll();
 }

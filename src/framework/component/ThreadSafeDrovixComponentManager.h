@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/RestingPace.h"
+
 #include "framework/component/AutoParameter.h"
 #include "framework/component/TSUpdaterBase.h"
 
@@ -23,7 +25,7 @@
 class ThreadSafeDrovixComponentManager : private juce::Timer
 {
 public:
-    /** Starts the 50 ms timer. */
+    /** Starts the timer at its fast pace. */
     ThreadSafeDrovixComponentManager();
 
     /** Stops the timer; updaters still queued are dropped without being applied. */
@@ -34,9 +36,15 @@ public:
     void Add (std::unique_ptr<TSUpdaterBase> updater);
 
     /** Hands pending host values to their widgets, then applies everything queued so far, in
-        order, and restarts the 50 ms period. Updaters added while they are applied wait for the
-        next round. Message thread. */
-    void ApplyPending();
+        order, and restarts the fast period. Updaters added while they are applied wait for the
+        next round. True when there was anything to hand over. Message thread. */
+    bool ApplyPending();
+
+    /** What the timer does: ApplyPending, then the pace of the next poll. Producers on the audio
+        thread cannot wake the message thread, so the queue is polled: every 50 ms while work
+        comes, every 250 ms once two seconds passed without any. Message thread. */
+    void Poll();
+    int GetPollIntervalMs() const noexcept                   { return getTimerInterval(); }
 
     /** How many updaters wait (any thread). */
     int GetNumPending() const;
@@ -45,15 +53,16 @@ public:
     void WatchParameter (AutoParameter& parameter);
     int GetNumWatchedParameters() const noexcept            { return (int) watched.size(); }
 
-    static constexpr int periodMs = 50;
+    static constexpr int periodMs = 50, restingPeriodMs = 250;
 
 private:
     void timerCallback() override;
-    void pullParameters();
+    bool pullParameters();
 
     mutable juce::CriticalSection lock;
     std::vector<std::unique_ptr<TSUpdaterBase>> pending;   // guarded by lock
     std::vector<juce::WeakReference<AutoParameter>> watched;   // message thread
+    olvane::services::RestingPace pace { periodMs, restingPeriodMs, 2000 / periodMs };   // message thread
 
     JUCE_DECLARE_NON_COPYABLE (ThreadSafeDrovixComponentManager)
 };

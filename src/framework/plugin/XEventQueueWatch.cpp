@@ -40,7 +40,13 @@ bool XEventQueueWatch::DispatchWaitingEvents()
     return true;
 }
 
+void XEventQueueWatch::Check()
+{
+    if (const auto interval = pace.After (DispatchWaitingEvents()); getTimerInterval() != interval)
+        startTimer (interval);
+}
+
 void XEventQueueWatch::timerCallback()
 {
-    DispatchWaitingEvents();
+    Check();
 }

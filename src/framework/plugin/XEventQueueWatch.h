@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/RestingPace.h"
+
 #include <juce_events/juce_events.h>
 
 /** Hands the X events that wait in Xlib's queue to JUCE's window code.
@@ -15,7 +17,9 @@
     in and sizes it only through such events: left in the queue, the editor is never shown.
 
     The watch looks at the queue's length (no round trip) every 20 ms and lets JUCE's own
-    connection callback read what waits. Does nothing without an X display.
+    connection callback read what waits. Nothing announces an event left in the queue, so the
+    watch keeps looking even at rest, but slower: every 200 ms once two seconds passed without
+    finding any, and at 20 ms again from the first it finds. Does nothing without an X display.
 
     Message thread only. */
 class XEventQueueWatch : private juce::Timer
@@ -27,10 +31,16 @@ public:
     /** Dispatches whatever waits in the queue now; true when something did. */
     bool DispatchWaitingEvents();
 
+    /** What the timer does: a dispatch, then the pace of the next look. */
+    void Check();
+    int GetCheckIntervalMs() const noexcept                 { return getTimerInterval(); }
+
+    static constexpr int checkIntervalMs = 20, restingCheckIntervalMs = 200;
+
 private:
     void timerCallback() override;
 
-    static constexpr int checkIntervalMs = 20;
+    olvane::services::RestingPace pace { checkIntervalMs, restingCheckIntervalMs, 2000 / checkIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE (XEventQueueWatch)
 };

@@ -5,6 +5,7 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/PluginToolbar.h"
 #include "framework/component/PresetService.h"
+#include "support/AudioThread.h"
 #include "support/CapturingLogger.h"
 #include "support/EventRecorder.h"
 #include "framework/component/ZTContainer.h"
@@ -582,4 +583,26 @@ TEST_F (InstanceFixture, TheUpdateAnswerOpensTheDownloadPageOnYesAndRemembersThe
     EXPECT_TRUE (gui.DialogResult ("nobody", 3, {}));
     EXPECT_TRUE (instance.shell.calls.isEmpty());
     ZTInternet::releaseReference();
+}
+
+TEST_F (InstanceFixture, TheAudioThreadsRequestsArePolledSlowerAtRestAndFastAgainOnceOneComes)
+{
+    DeferredInstance instance;
+    auto& gui = instance.gui();
+    const auto interval = [&] { return gui.GetWindowTimerInterval (GuiManager::audioRequestTimer); };
+    ASSERT_EQ (interval(), GuiManager::audioRequestMs);
+
+    // Two seconds' worth of polls that found nothing: the poll rests.
+    for (int poll = 0; poll < 2000 / GuiManager::audioRequestMs; ++poll)
+        gui.timerCallback (GuiManager::audioRequestTimer);
+
+    EXPECT_EQ (interval(), GuiManager::restingAudioRequestMs);
+    gui.timerCallback (GuiManager::audioRequestTimer);
+    EXPECT_EQ (interval(), GuiManager::restingAudioRequestMs);
+
+    // A program change from the audio thread: the poll that finds it is fast again.
+    AudioThread::run ([&] { gui.RequestProgramChange (2); });
+    gui.timerCallback (GuiManager::audioRequestTimer);
+    EXPECT_EQ (interval(), GuiManager::audioRequestMs);
+    EXPECT_TRUE (gui.IsWindowTimerRunning (GuiManager::audioRequestTimer));
 }

@@ -253,3 +253,22 @@ TEST_F (UpdateQueue, ManyProducersAgainstTheDrainingMessageThread)
     for (auto& w : widgets)
         EXPECT_GE (w->shown, 1984.0) << "the value set last is the one shown";
 }
+
+TEST_F (UpdateQueue, AQuietQueueIsPolledSlowerAndWorkBringsTheFastPaceBack)
+{
+    TestWidget widget (&core);
+    ThreadSafeDrovixComponentManager manager;
+    ASSERT_EQ (manager.GetPollIntervalMs(), ThreadSafeDrovixComponentManager::periodMs);
+
+    for (int poll = 0; poll < 2000 / ThreadSafeDrovixComponentManager::periodMs; ++poll)
+        manager.Poll();
+
+    EXPECT_EQ (manager.GetPollIntervalMs(), ThreadSafeDrovixComponentManager::restingPeriodMs);
+
+    // Work queued from another thread is applied by the next (slower) poll, which brings the
+    // fast pace back.
+    AudioThread::run ([&] { manager.Add (std::make_unique<TSSetValue> (&widget, 0.4, true, false)); });
+    manager.Poll();
+    EXPECT_EQ (widget.setValues.back(), 0.4);
+    EXPECT_EQ (manager.GetPollIntervalMs(), ThreadSafeDrovixComponentManager::periodMs);
+}
