@@ -141,6 +141,12 @@ void PresetDB::RemoveUser()
     if (userCount != 0)
         return;
 
+    // The shared database's last save is its end's: its disk calls are bounded as the end's
+    // are (the grace period), so a stalled folder holds the quit no longer. A file it could not
+    // write stays as it was on disk; the next start reads the folders again.
+    if (sharedPresetDB == this)
+        ending = true;
+
     Save (true, true);
 
     if (sharedPresetDB == this)

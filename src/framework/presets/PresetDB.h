@@ -144,7 +144,7 @@ public:
 
     /** Counts one preset manager less. The last one saves everything; when this is the shared
         database it is then deleted and the shared pointer cleared, so `this` may be gone on
-        return. */
+        return, and that save's disk calls are bounded as the destructor's are. */
     void RemoveUser();
 
     /** Reads every "*.presetdb" of the user preset folder, then the favourites and recents, and
@@ -255,6 +255,12 @@ public:
         flags. False, changing nothing, when the file's details could not be read in time (the
         scanner lists the file later). */
     bool AddOrUpdatePreset (PresetInfo& record);
+
+    /** Records a preset whose file the caller's disk thread has just written, as
+        AddOrUpdatePreset does, without a disk call, so the message thread never waits: the write
+        made the folders, the caller's look found record.isEditedFactoryPreset (kept as given),
+        and the file's date is taken as now, which no write that ended before is newer than. */
+    bool RecordWrittenPreset (PresetInfo& record);
 
     /** Deletes the preset that collection, category and presetID name; the record is refreshed
         first. Factory files stay: a factory preset's node is flagged "bFakeDeleted" instead, after
@@ -473,7 +479,12 @@ private:
         return answered;
     }
 
-    int addCollection (const juce::String& name, bool keyedByFolder);
+    /** makeFolder: the collection's user folder is made (a bounded disk call) when the record is. */
+    int addCollection (const juce::String& name, bool keyedByFolder, bool makeFolder);
+
+    /** The node of a written preset, found by file name, then by name, else appended; date is
+        its stored file date. No disk call. */
+    bool recordNode (PresetInfo& record, const juce::String& date);
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;

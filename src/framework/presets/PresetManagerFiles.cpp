@@ -384,7 +384,7 @@ void PresetManager::recordSaved (PresetInfo& info)
     // called ("BassSub").
     info.category = juce::File::createLegalFileName (info.category);
     goneLocations.removeString (info.location);
-    database->AddOrUpdatePreset (info);
+    database->RecordWrittenPreset (info);
 }
 
 void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,

@@ -3,6 +3,7 @@
 // stalled at the system calls themselves (support/StalledPaths), not at the program's own hook.
 #include "PresetManagerFixture.h"
 
+#include "StallingDisk.h"
 #include "support/StalledPaths.h"
 
 using namespace olvane::test;
@@ -297,4 +298,25 @@ TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBet
     EXPECT_FALSE (reached->names.contains ("Brass"));
     EXPECT_FALSE (reached->names.contains ("Coral"));
     EXPECT_TRUE (reached->names.contains ("Dusk"));
+}
+
+TEST_F (PresetFolderStall, ASavedPresetIsRecordedWithoutADatabaseDiskCall)
+{
+    const auto bright = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+
+    // Every database call that reaches the file hangs until its bound: one made for the record,
+    // as the message thread waits for it, would be given up and logged.
+    shared().SetDiskTimeout (boundMs);
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    ASSERT_TRUE (bright.setLastModificationTime (before));
+    StallingDisk stall (shared(), bright);
+    log.clear();
+
+    manager().SaveCurrentPreset();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk(); }));
+    EXPECT_GT (bright.getLastModificationTime(), before) << "not saved";
+    EXPECT_FALSE (log.containsSubstring ("PresetDB::AddOrUpdatePreset")) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (manager().GetCurrentPreset().location, bright.getFullPathName());
 }
