@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -27,6 +28,7 @@ struct StalledPathsGate
     bool released = false;              // mutex
     int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
     pthread_t armingThread {};          // mutex
+    int slowMs = 0;                     // mutex: calls are slowed by this, not held, when above 0
 };
 
 /** Never destroyed: a held thread may still ask it while the program ends. */
@@ -58,6 +60,19 @@ void stalledPathsHold (const char* path)
     if (gate.released || ! stalledPathsMatch (gate.folder, path))
         return;
 
+    if (gate.slowMs > 0)
+    {
+        const auto delay = std::chrono::milliseconds (gate.slowMs);
+        ++gate.heldInAll;
+
+        if (pthread_equal (pthread_self(), gate.armingThread))
+            ++gate.heldOnArmingThread;
+
+        lock.unlock();
+        std::this_thread::sleep_for (delay);
+        return;
+    }
+
     ++gate.heldNow;
     ++gate.heldInAll;
 
@@ -86,6 +101,7 @@ StalledPaths::StalledPaths (const juce::File& folder)
     const std::lock_guard<std::mutex> lock (gate.mutex);
     gate.folder = folder.getFullPathName().trimCharactersAtEnd ("/").toStdString();
     gate.released = false;
+    gate.slowMs = 0;
     gate.heldInAll = gate.heldOnArmingThread = 0;
     gate.armingThread = pthread_self();
     gate.armed = true;
@@ -139,6 +155,13 @@ bool StalledPaths::waitUntilNoneHeld (int timeoutMs) const
     auto& gate = stalledPathsGate();
     std::unique_lock<std::mutex> lock (gate.mutex);
     return gate.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return gate.heldNow == 0; });
+}
+
+void StalledPaths::slowEachCall (int milliseconds)
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    gate.slowMs = milliseconds;
 }
 
 } // namespace olvane::test

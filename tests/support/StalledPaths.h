@@ -41,6 +41,11 @@ public:
     /** Waits until no call is held any more (after release). */
     bool waitUntilNoneHeld (int timeoutMs = 20000) const;
 
+    /** From now on a call below the folder goes on after that many milliseconds instead of being
+        held, as on a slow network mount that answers every call (0: held again). Such a call
+        counts in heldInAll and heldOnArmingThread, never in heldNow. */
+    void slowEachCall (int milliseconds);
+
     JUCE_DECLARE_NON_COPYABLE (StalledPaths)
 };
 

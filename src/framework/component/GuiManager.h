@@ -192,6 +192,10 @@ public:
     bool IsDirty() const noexcept                                { return dirty; }
     bool IsPresetClean() const noexcept                          { return presetClean; }
 
+    /** Whether the last session's preset was asked for at the start and its folder has not
+        answered: the session has learnt nothing about it, so it stays remembered. */
+    bool IsLastSessionUnanswered() const noexcept                { return lastSessionUnanswered; }
+
     /** Has the toolbar refreshed on the message thread. Any thread. */
     void RefreshToolbarAsync()                                   { RaisePending (toolbarRefreshPending); }
 
@@ -420,6 +424,7 @@ private:
     juce::StringArray notes;
     bool fileDialogOpen = false;
     bool dirty = false, presetClean = false, layoutContainer = true;
+    bool lastSessionUnanswered = false;   // message thread
     std::unique_ptr<juce::Component> noticeWindow;
     juce::ValueTree failedState;
     juce::StringArray moduleFileExtensions;

@@ -280,6 +280,7 @@ void GuiManager::restoreLastSession()
     // module hears that the state it is given is the last session's.
     presets->SetLoadingHostState (true);
     juce::Component::SafePointer<GuiManager> self (this);
+    lastSessionUnanswered = true;
 
     presets->LoadPresetFileThen (file, [self, file, forget] (bool loaded, bool answered)
     {
@@ -290,6 +291,8 @@ void GuiManager::restoreLastSession()
 
         if (gui.presets != nullptr)
             gui.presets->SetLoadingHostState (false);
+
+        gui.lastSessionUnanswered = ! answered;
 
         // A folder that did not answer keeps the last session remembered for the next start:
         // nothing was learnt about the file.

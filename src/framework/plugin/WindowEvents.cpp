@@ -237,11 +237,18 @@ void WindowEvents::SaveLastSession()
 
     auto* options = ZTPrefs::GetInterfaceOptions();
 
-    if (options->loadLastPresetStandalone)
-    {
-        auto* presets = gui().GetPresetService();
-        const auto current = presets != nullptr ? presets->GetCurrentPreset() : PresetInfo();
+    auto* presets = gui().GetPresetService();
+    const auto current = presets != nullptr ? presets->GetCurrentPreset() : PresetInfo();
 
+    // The last session's preset never came (its folder did not answer) and nothing took its
+    // place: a slow folder is no reason to forget it.
+    if (options->loadLastPresetStandalone && ! gui().IsDirty() && current.location.isEmpty() && gui().IsLastSessionUnanswered())
+    {
+        juce::Logger::writeToLog ("WindowEvents - the last session's preset was never restored; it stays remembered: "
+                                  + options->lastPresetLoadedForStandalone);
+    }
+    else if (options->loadLastPresetStandalone)
+    {
         if (! gui().IsDirty())
         {
             options->lastPresetLoadedForStandalone = current.location;

@@ -273,12 +273,10 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
 
         HandleCommandLineIfStandalone();
 
-        // The preset manager made the shared database above.
+        // The preset manager made the shared database above. Its scanner looks at the stored
+        // folder: a slow or hung one never holds the window's first paint.
         if (auto* presets = PresetDB::GetInstance())
-        {
-            presets->SetUserPresetFolder (prefs->GetUserPresetFolder());
-            presets->LoadAndStartScanner();
-        }
+            presets->StartWithUserFolder (prefs->GetUserPresetFolder());
 
         store->GetCatalog().Initialise();
         store->SetUseTestServer (testServer);

@@ -141,6 +141,12 @@ void PresetDB::RemoveUser()
     if (userCount != 0)
         return;
 
+    // The shared database's last save is its end's: its disk calls are bounded as the end's
+    // are (the grace period), so a stalled folder holds the quit no longer. A file it could not
+    // write stays as it was on disk; the next start reads the folders again.
+    if (sharedPresetDB == this)
+        ending = true;
+
     Save (true, true);
 
     if (sharedPresetDB == this)
@@ -265,26 +271,114 @@ bool PresetDB::HasFactoryFile (const juce::String& relativePath) const
         && *exists;
 }
 
-bool PresetDB::SetUserPresetFolder (const juce::String& path)
+namespace
+{
+/** Whether a user preset folder is refused by its path alone: none, or the factory folder or one
+    inside it. Letter case is ignored: a spelling of the factory folder in other case is still
+    refused. */
+bool presetDBRefusesUserFolder (const juce::String& path)
 {
     if (path.isEmpty())
-        return false;
+        return true;
 
-    // Letter case is ignored: a spelling of the factory folder in other case is still refused.
-    const auto factory = juce::File (GetFactoryPresetFolder()).getFullPathName();
+    const auto factory = juce::File (PresetDB::GetFactoryPresetFolder()).getFullPathName();
     const auto wanted = FileFromPath (path).getFullPathName();
 
     if (wanted.equalsIgnoreCase (factory))
     {
         juce::Logger::writeToLog ("Error: Cannot set user preset path to the factory preset folder!");
-        return false;
+        return true;
     }
 
     if (wanted.startsWithIgnoreCase (WithSeparator (factory)))
     {
         juce::Logger::writeToLog ("Error: Cannot set user preset folder to be inside of the factory preset folder!");
-        return false;
+        return true;
     }
+
+    return false;
+}
+} // namespace
+
+void PresetDB::StartWithUserFolder (const juce::String& path)
+{
+    const auto folder = presetDBRefusesUserFolder (path) || FileFromPath (path) == juce::File()
+                            ? GetDefaultUserPresetFolder() : WithSeparator (path);
+
+    // Nothing of the folder is known yet: every file of it stays barred from writes until the
+    // scanner read it, as after a switch of folders.
+    {
+        const juce::ScopedLock sl (lock);
+        userPresetFolder = folder;
+        loadedOnce = true;
+        storedFolderPending = true;
+        collectionFilesUnlisted = true;
+
+        if (! favouritesOnDisk.known)
+            favouritesUnread = true;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (scanStateLock);
+        scannerStarted = true;
+    }
+
+    startScannerIfStarted();
+}
+
+void PresetDB::takeUpStoredFolder()
+{
+    juce::String path;
+    juce::uint32 generation = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! storedFolderPending)
+            return;
+
+        storedFolderPending = false;
+        path = userPresetFolder;
+        generation = folderGeneration;
+    }
+
+    // The scanner's disk call waits as long as the folder takes to answer; it is given up only
+    // when the database ends, and then nothing of the folder was read nor is written.
+    const auto folder = FileFromPath (path);
+    auto isFolder = std::make_shared<bool> (false);
+
+    if (! onDisk ([folder, isFolder] (const DiskHook& reach)
+                  {
+                      reach (folder);
+                      *isFolder = folder.isDirectory();
+                  }))
+    {
+        juce::Logger::writeToLog ("PresetDB - the user preset folder " + path + " did not answer before the end; nothing of it was read");
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // The user chose another folder meanwhile: that switch read it.
+        if (generation != folderGeneration)
+            return;
+
+        if (! *isFolder)
+        {
+            juce::Logger::writeToLog ("PresetDB - the user preset folder " + path + " is no folder; the default folder is used");
+            userPresetFolder = GetDefaultUserPresetFolder();
+        }
+    }
+
+    juce::Logger::writeToLog ("PresetDB - the user preset folder answered: " + GetUserPresetFolder());
+    readUserFolder();
+}
+
+bool PresetDB::SetUserPresetFolder (const juce::String& path)
+{
+    if (presetDBRefusesUserFolder (path))
+        return false;
 
     // Only a folder can hold presets: a plain file or a missing path falls back to the default.
     // A folder that does not answer is refused: the one in use stays.

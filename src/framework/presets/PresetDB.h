@@ -72,6 +72,10 @@ class PresetDiskWorker;
     - `favouritesOnDisk` (under `lock`) is what the favourites file held when it was last read
       or written: a reload keeps the file's lists plus the user's changes since (the lists in
       memory against it), so a favourite set during a scan pass is never lost.
+    - StartWithUserFolder leaves the stored folder's check and first read to the scanner thread
+      (`storedFolderPending`, under `lock`), whose disk calls wait for a slow or hung folder until
+      it answers or the database ends; until then every file of it is barred as after a switch,
+      and the message thread never waits for it.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
@@ -144,7 +148,7 @@ public:
 
     /** Counts one preset manager less. The last one saves everything; when this is the shared
         database it is then deleted and the shared pointer cleared, so `this` may be gone on
-        return. */
+        return, and that save's disk calls are bounded as the destructor's are. */
     void RemoveUser();
 
     /** Reads every "*.presetdb" of the user preset folder, then the favourites and recents, and
@@ -169,6 +173,14 @@ public:
 
     /** Load, then start the scanner. */
     void LoadAndStartScanner();
+
+    /** The start of the first instance: takes the stored folder (refused as SetUserPresetFolder
+        refuses one, then the default) as the user preset folder without a look at the disk, and
+        starts the scanner, which first checks that it is a folder (else the default folder is
+        used), reads it as Load does, then scans. The caller never waits for the disk: a folder
+        that does not answer holds only the scanner, which takes it up once it answers; until
+        then every file of it is barred from writes, so a quit meanwhile writes nothing over it. */
+    void StartWithUserFolder (const juce::String& path);
 
     /** Asks the running scanner for one more pass, or starts it when it ran before. */
     void RequestRescan();
@@ -255,6 +267,12 @@ public:
         flags. False, changing nothing, when the file's details could not be read in time (the
         scanner lists the file later). */
     bool AddOrUpdatePreset (PresetInfo& record);
+
+    /** Records a preset whose file the caller's disk thread has just written, as
+        AddOrUpdatePreset does, without a disk call, so the message thread never waits: the write
+        made the folders, the caller's look found record.isEditedFactoryPreset (kept as given),
+        and the file's date is taken as now, which no write that ended before is newer than. */
+    bool RecordWrittenPreset (PresetInfo& record);
 
     /** Deletes the preset that collection, category and presetID name; the record is refreshed
         first. Factory files stay: a factory preset's node is flagged "bFakeDeleted" instead, after
@@ -423,6 +441,9 @@ private:
                                     const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
     static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
+
+    /** The scanner's first step after StartWithUserFolder: the folder check and the read. */
+    void takeUpStoredFolder();
     /** Runs a job on a disk thread (see the class notes); false when it was abandoned. The job
         gets the disk hook, never null, to call with each file before it touches it. A job must
         capture only values and shared pointers, never the database. */
@@ -473,7 +494,12 @@ private:
         return answered;
     }
 
-    int addCollection (const juce::String& name, bool keyedByFolder);
+    /** makeFolder: the collection's user folder is made (a bounded disk call) when the record is. */
+    int addCollection (const juce::String& name, bool keyedByFolder, bool makeFolder);
+
+    /** The node of a written preset, found by file name, then by name, else appended; date is
+        its stored file date. No disk call. */
+    bool recordNode (PresetInfo& record, const juce::String& date);
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;
@@ -595,6 +621,7 @@ private:
     juce::int64 endingRetriesUntilMs = 0;       // pendingSaveLock: see mayRetryLockedWrite
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
+    bool storedFolderPending = false;   // lock: StartWithUserFolder's folder awaits the scanner's check and read
 
     // Each collection file's tree as last read or written, by path (lock): a save that finds the
     // file changed by another copy merges its own changes since into what it finds.

@@ -45,11 +45,29 @@ bool PresetDB::AddOrUpdatePreset (PresetInfo& record)
         return false;
     }
 
-    const auto nodeType = file.getFileNameWithoutExtension();
-
     if (GetCollectionIndex (record.collection) < 0)
         AddCollection (record.collection);
 
+    if (! recordNode (record, details->date))
+        return false;
+
+    record.isEditedFactoryPreset = ! details->isFactoryFile && details->hasCounterpart;
+    return true;
+}
+
+bool PresetDB::RecordWrittenPreset (PresetInfo& record)
+{
+    // The write made the collection's folder: only the record is added.
+    if (GetCollectionIndex (record.collection) < 0)
+        addCollection (record.collection, false, false);
+
+    // Taken after the write ended, so the scanner finds the file no newer than its node.
+    return recordNode (record, StoredFileDate (juce::Time::getCurrentTime()));
+}
+
+bool PresetDB::recordNode (PresetInfo& record, const juce::String& date)
+{
+    const auto nodeType = FileFromPath (record.location).getFileNameWithoutExtension();
     const juce::ScopedLock sl (lock);
 
     const auto collection = GetCollectionIndex (record.collection);
@@ -85,10 +103,9 @@ bool PresetDB::AddOrUpdatePreset (PresetInfo& record)
     node.removeProperty ("bFakeDeleted", nullptr);
 
     record.isDeletedFactoryPreset = false;
-    record.isEditedFactoryPreset = ! details->isFactoryFile && details->hasCounterpart;
 
     node.setProperty ("location", record.location, nullptr);
-    node.setProperty ("file_date", details->date, nullptr);
+    node.setProperty ("file_date", date, nullptr);
 
     if (isNew)
         categoryTree.appendChild (node, nullptr);

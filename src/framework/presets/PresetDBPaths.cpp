@@ -64,15 +64,15 @@ int PresetDB::GetCollectionIndex (const juce::String& name) const
 
 int PresetDB::AddCollection (const juce::String& name)
 {
-    return addCollection (name, false);
+    return addCollection (name, false, true);
 }
 
 int PresetDB::FindOrAddCollectionFolder (const juce::String& name)
 {
-    return addCollection (name, true);
+    return addCollection (name, true, true);
 }
 
-int PresetDB::addCollection (const juce::String& name, bool keyedByFolder)
+int PresetDB::addCollection (const juce::String& name, bool keyedByFolder, bool makeFolder)
 {
     const auto folderName = juce::File::createLegalFileName (name);
 
@@ -106,6 +106,9 @@ int PresetDB::addCollection (const juce::String& name, bool keyedByFolder)
         index = collections.size() - 1;
         folder = juce::File (userFolder).getChildFile (folderName);
     }
+
+    if (! makeFolder)
+        return index;
 
     // In turn with the other writes, so a creation given up on never begins afterwards.
     auto created = std::make_shared<bool> (false);

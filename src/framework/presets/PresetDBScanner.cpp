@@ -182,6 +182,8 @@ void PresetDB::run()
     // A fresh disk thread per run: one abandoned in an earlier run is never waited for again.
     diskWorker.reset();
 
+    takeUpStoredFolder();
+
     if (! staleImportsRemoved)
     {
         staleImportsRemoved = true;

@@ -9,20 +9,31 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 /** Runs the disk calls of a save or a load without the message thread waiting for them: Start
     hands a call over and returns at once; its answer comes back on the message thread once the
-    call ended, was given up at its bound, or was refused (its folder is known to hang).
+    call ended, was given up, was refused (its folder is known to hang) or was replaced.
 
-    A waiter thread of its own takes the calls in the order they were started and runs each on a
-    PresetDiskWorker within the bound, through the owner's PresetStalledFolders; it waits only
-    for the disk worker, never touches the disk itself, and posts each answer to the message
-    thread. An answer that arrives after this object is gone is dropped.
+    Each call goes to a lane: the root among the given ones (the user and the factory preset
+    folders) that holds the place it names, or one lane for everything else. A lane runs its
+    calls one at a time in the order they were started (a save before a load of the same file);
+    lanes run beside each other, so a call held on one folder never delays one on another. A
+    waiter thread runs one lane's call at a time on a PresetDiskWorker of its own through the
+    owner's PresetStalledFolders, waits only for that worker (never touches the disk itself) and
+    posts the answer to the message thread; there are never more waiters than lanes that had
+    work at once. A call is given up once one of its steps (from one reach to the next) goes on
+    past the bound: a folder that answers every call however slowly is waited for, a hung one is
+    not. A call started as replacing takes the place of the replacing calls before it: those
+    still queued never run, and one running ends at its next step (a load the user clicked away
+    from); both answer as not finished. An answer that arrives after this object is gone is
+    dropped.
 
-    Threads: Start, IsBusy and the destructor on the message thread. The queue and the stop flag
-    are guarded by `mutex`, which no disk call is made under; the waiter alone uses the worker.
-    The destructor stops the waiter (a call under way is given up at once, its worker thread
-    abandoned as PresetDiskWorker does) and joins it: the waiter is never inside a disk call. */
+    Threads: Start, IsBusy and the destructor on the message thread. The queue, the busy lanes,
+    the count of idle waiters and the stop flag are guarded by `mutex`, which no disk call is
+    made under; each waiter alone uses its worker. The destructor stops the waiters (a call under
+    way is given up at once, its worker thread abandoned as PresetDiskWorker does) and joins
+    them: a waiter is never inside a disk call. */
 class PresetDiskCalls
 {
 public:
@@ -35,10 +46,12 @@ public:
     explicit PresetDiskCalls (PresetStalledFolders& stalledFolders);
     ~PresetDiskCalls();
 
-    /** Queues the job; then runs on the message thread with its outcome, unless this object is
-        gone by then. The job owns what it uses (values and shared pointers), as an abandoned one
-        runs on alone. */
-    void Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then);
+    /** Queues the job in the lane of place (none: the first root's); then runs on the message
+        thread with its outcome, unless this object is gone by then. The job owns what it uses
+        (values and shared pointers), as an abandoned one runs on alone. A replacing job must
+        only read: it may be stopped between two of its steps. */
+    void Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
+                const juce::File& place = {}, bool replacing = false);
 
     /** Whether a started call's answer has not been delivered yet. */
     bool IsBusy() const noexcept                                  { return undelivered > 0; }
@@ -51,20 +64,32 @@ private:
         juce::Array<juce::File> roots;
         int timeoutMs = 0;
         Then then;
+        juce::File lane;
+        bool replacing = false;
+        std::shared_ptr<std::atomic<bool>> replaced;   // set once a later replacing call was started
     };
 
     void serve (const std::weak_ptr<PresetDiskCalls*>& way);
 
+    /** Call under mutex: whether a call of the lane is under way; the index of the first queued
+        call whose lane is free, or -1; how many lanes have such calls. */
+    bool laneBusy (const juce::File& lane) const;
+    int nextRunnable() const;
+    int runnableLanes() const;
+
+    static void deliver (const std::weak_ptr<PresetDiskCalls*>& way, Then then, bool finished, bool refused);
+
     PresetStalledFolders& stalled;
-    PresetDiskWorker worker { 0 };                  // waiter thread only
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Call> queue;                         // mutex
-    bool stopping = false;                          // mutex (read by the waiter's bound through `stop`)
+    std::vector<Call*> running;                     // mutex: the waiters' calls under way
+    int idleWaiters = 0;                            // mutex: the waiters without a call, counted from their start
+    bool stopping = false;                          // mutex (read by the waiters' bounds through `stop`)
     std::atomic<bool> stop { false };
     int undelivered = 0;                            // message thread
     std::shared_ptr<PresetDiskCalls*> alive;        // message thread: the posted answers' way back
-    std::thread waiter;
+    std::vector<std::thread> waiters;               // message thread
 
     JUCE_DECLARE_NON_COPYABLE (PresetDiskCalls)
 };

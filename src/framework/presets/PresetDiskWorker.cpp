@@ -134,17 +134,21 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
 }
 
 bool PresetDiskWorker::RunWithin (std::function<void()> job, int timeoutMs, const std::function<bool()>& stopNow,
-                                  std::shared_ptr<std::atomic<bool>>& ended)
+                                  std::shared_ptr<std::atomic<bool>>& ended,
+                                  std::shared_ptr<const std::atomic<juce::uint32>> lastStep)
 {
     auto flag = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<void> endMark (nullptr, [flag] (void*) { *flag = true; });
     ended = flag;
 
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto bound = (juce::uint32) juce::jmax (0, timeoutMs);
 
-    return Run ([job = std::move (job), endMark = std::move (endMark)] { job(); }, [&stopNow, giveUpAt]
+    // Differences of the wrapping counter, so that its wrap gives no early or late give-up.
+    return Run ([job = std::move (job), endMark = std::move (endMark)] { job(); }, [&stopNow, &lastStep, started, bound]
     {
-        return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() >= giveUpAt;
+        const auto from = lastStep != nullptr ? lastStep->load() : started;
+        return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() - from >= bound;
     });
 }
 
@@ -191,7 +195,7 @@ PresetStalledFolders::PresetStalledFolders()
 
 bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
                                       juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
-                                      bool* refused)
+                                      bool* refused, bool perStep)
 {
     // What the job reached, and whether it was refused: shared with the job, which may go on
     // alone after the call was given up.
@@ -201,6 +205,7 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
         juce::File last;                     // mutex
         juce::Array<juce::File> entered;     // mutex: the folders (see presetStalledFolderOf) reached
         std::atomic<bool> refused { false };
+        std::atomic<juce::uint32> lastStep { juce::Time::getMillisecondCounter() };
     };
 
     auto progress = std::make_shared<Progress>();
@@ -232,6 +237,8 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
             progress->entered.addIfNotAlreadyThere (folder);
         }
 
+        progress->lastStep = juce::Time::getMillisecondCounter();
+
         if (hook != nullptr)
             hook (path);
     };
@@ -247,7 +254,8 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
         {
             progress->refused = true;
         }
-    }, timeoutMs, stopNow, ended);
+    }, timeoutMs, stopNow, ended,
+    perStep ? std::shared_ptr<const std::atomic<juce::uint32>> (progress, &progress->lastStep) : nullptr);
 
     if (refused != nullptr)
         *refused = finished && progress->refused.load();

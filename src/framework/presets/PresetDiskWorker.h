@@ -43,9 +43,12 @@ public:
         (then after the grace period). `ended` is set to a flag that turns true once the job is
         gone, run or dropped untaken by an abandoned thread: a caller that gave the call up keeps
         it to know when the disk answers again (a flag set inside the job alone would never turn
-        for a job that was dropped). */
+        for a job that was dropped). With lastStep the timeout counts from the time it holds (a
+        getMillisecondCounter value the job moves on as it goes from one disk call to the next),
+        so a job that goes on, however slowly, is never given up; one whose call hangs is. */
     bool RunWithin (std::function<void()> job, int timeoutMs, const std::function<bool()>& stopNow,
-                    std::shared_ptr<std::atomic<bool>>& ended);
+                    std::shared_ptr<std::atomic<bool>>& ended,
+                    std::shared_ptr<const std::atomic<juce::uint32>> lastStep = nullptr);
 
 private:
     struct Channel;
@@ -84,10 +87,12 @@ public:
 
     /** Runs the job on the worker as PresetDiskWorker::RunWithin does; the job calls reach with
         each file or folder before it touches it, and reach passes it on to hook (none when
-        null). False when the call was given up on, or refused (then `refused` is set). */
+        null). False when the call was given up on, or refused (then `refused` is set). With
+        perStep the timeout bounds each step (from one reach to the next) rather than the whole
+        job: a slow folder that answers every call is waited for, a hung one is given up on. */
     bool RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
                     juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
-                    bool* refused = nullptr);
+                    bool* refused = nullptr, bool perStep = false);
 
 private:
     struct List;

@@ -269,7 +269,8 @@ bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, 
     return finished;
 }
 
-void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then)
+void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
+                                 const juce::File& place, bool replacing)
 {
     if (diskCalls == nullptr)
         diskCalls = std::make_unique<PresetDiskCalls> (stalledFolders);
@@ -278,15 +279,16 @@ void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job
     const juce::File user (database != nullptr ? database->GetUserPresetFolder() : PresetDB::GetDefaultUserPresetFolder());
 
     diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs,
-                      [then = std::move (then)] (bool finished, bool refused)
+                      [then = std::move (then), replacing] (bool finished, bool refused)
     {
         if (refused)
             juce::Logger::writeToLog ("PresetManager - a disk call reached a folder where an earlier one has not ended; it gives up");
         else if (! finished)
-            juce::Logger::writeToLog ("PresetManager - a disk call did not end in time and is abandoned");
+            juce::Logger::writeToLog (replacing ? "PresetManager - a read did not end in time, or a later one took its place"
+                                                : "PresetManager - a disk call did not end in time and is abandoned");
 
         then (finished, refused);
-    });
+    }, place, replacing);
 }
 
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
@@ -382,7 +384,7 @@ void PresetManager::recordSaved (PresetInfo& info)
     // called ("BassSub").
     info.category = juce::File::createLegalFileName (info.category);
     goneLocations.removeString (info.location);
-    database->AddOrUpdatePreset (info);
+    database->RecordWrittenPreset (info);
 }
 
 void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
@@ -756,6 +758,9 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
             }
         }
 
+        // Each look at the disk is a step of its own: a slow folder that answers each one is
+        // waited for, and a later click stops this read before its next one.
+        reach (file);
         read->read = olvane::presets::ReadWholeFile (file, read->data);
 
         if (! read->read)
@@ -804,7 +809,7 @@ void PresetManager::startRead (const juce::String& path, bool fallBackToFactory,
 
         read->answered = true;
         then (*read);
-    });
+    }, olvane::presets::FileFromPath (path), true);
 
     dropList.presetList.repaint();
 }

@@ -12,12 +12,14 @@
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/WindowEvents.h"
+#include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetManager.h"
 #include "framework/toolbar/ToolbarItemId.h"
 #include "framework/toolbar/ZTToolbar.h"
 #include "services/Events.h"
 #include "store/ZTInternet.h"
 #include "support/EventRecorder.h"
+#include "support/StalledPaths.h"
 #include "support/StoreServer.h"
 
 namespace olvane::test
@@ -256,6 +258,59 @@ TEST_F (WindowEventsTest, TheLastSessionIsSavedOnlyWhenTheSoundChanged)
     EXPECT_TRUE (sessionFile.existsAsFile());
     EXPECT_EQ (options->lastPresetLoadedForStandalone, sessionFile.getFullPathName());
     EXPECT_EQ (options->lastPreset.location, current.location);   // the record as it was before
+}
+
+TEST_F (WindowEventsTest, AStoredPresetFolderThatDoesNotAnswerAtTheStartHoldsNothingAndIsTakenUpOnceItAnswers)
+{
+    AsStandalone standalone;
+    const auto stored = root.root().getChildFile ("Network Presets");
+    ASSERT_TRUE (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo").copyDirectoryTo (stored.getChildFile ("Demo")));
+    const auto remembered = stored.getChildFile ("Demo/Loud/Bold.preset").getFullPathName();
+    ASSERT_TRUE (juce::File (remembered).existsAsFile());
+
+    // The last session's preferences name that folder.
+    useTestModule();
+    ZTPrefs::Retain();
+    ZTPrefs::getInstance()->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    ZTPrefs::getInstance()->SetStorageOptions();
+    ZTPrefs::getInstance()->SetUserPresetFolder (stored.getFullPathName());
+    ZTPrefs::getInstance()->SavePrefs();
+    ZTPrefs::Release();
+
+    {
+        // Every call in the folder hangs from before the start, as on a network mount gone quiet.
+        StalledPaths stall (stored);
+        juce::StringArray arguments;
+        startStandalone (arguments);
+
+        // The window asks for the last session's preset, which lies in that folder.
+        auto* options = ZTPrefs::GetInterfaceOptions();
+        options->loadLastPresetStandalone = true;
+        options->lastPresetLoadedForStandalone = remembered;
+        gui().RaisePending (gui().loadLastSessionPending);
+        gui().ServePending();
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The start made no call there on the message thread and kept the folder.
+        EXPECT_EQ (stall.heldOnArmingThread(), 0);
+        auto* database = PresetDB::GetShared();
+        ASSERT_NE (database, nullptr);
+        EXPECT_EQ (juce::File (database->GetUserPresetFolder()).getFullPathName(), stored.getFullPathName());
+
+        // A quit now forgets nothing: the restore has not been answered.
+        gui().SaveLastSession();
+        EXPECT_EQ (options->lastPresetLoadedForStandalone, remembered);
+        EXPECT_GT (stall.heldNow(), 0);
+    }
+
+    // Once the folder answers, its presets are listed.
+    EXPECT_TRUE (EventRecorder::pumpUntil ([]
+    {
+        auto* database = PresetDB::GetShared();
+        return database != nullptr && database->GetCollectionIndex ("Demo") >= 0 && database->GetNumPresetsInCollection (database->GetCollectionIndex ("Demo")) > 0;
+    }, 20000));
+    EXPECT_EQ (juce::File (PresetDB::GetShared()->GetUserPresetFolder()).getFullPathName(), stored.getFullPathName());
+    EXPECT_FALSE (log.contains ("it is not set"));
 }
 
 TEST_F (WindowEventsTest, QuittingWhileDownloadsRunAsksAndOnlyYesQuits)

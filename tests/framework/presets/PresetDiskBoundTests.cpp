@@ -5,6 +5,7 @@
 
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
+#include "support/StalledPaths.h"
 
 #include <map>
 
@@ -420,4 +421,24 @@ TEST_F (PresetDiskBounds, ACallGivenUpOnLeavesTheDiskAsItWas)
     stall.release();
     ASSERT_TRUE (stall.waitUntilLetGo());
     EXPECT_FALSE (brass.exists());
+}
+
+TEST_F (PresetDiskBounds, TheLastUsersSaveOnAStalledFolderHoldsTheEndNoLongerThanTheGracePeriod)
+{
+    writePreset (userRoot(), "Mine/Bass/Deep");
+    scanOnce();
+    destroyDatabase();
+
+    // Only the end's own bound can let it go: the disk timeout outlasts the 20 s a call is held.
+    auto* shared = &PresetDB::GetOrCreateShared();
+    shared->SetDiskTimeout (60000);
+    shared->Load();
+    shared->AddUser();
+
+    olvane::test::StalledPaths stall (userRoot());
+    shared->RemoveUser();
+
+    EXPECT_EQ (PresetDB::GetShared(), nullptr);
+    EXPECT_GT (stall.heldNow(), 0) << "the end waited for the stalled call";
+    EXPECT_EQ (stall.heldOnArmingThread(), 0);
 }

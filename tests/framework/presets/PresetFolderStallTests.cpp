@@ -3,6 +3,7 @@
 // stalled at the system calls themselves (support/StalledPaths), not at the program's own hook.
 #include "PresetManagerFixture.h"
 
+#include "StallingDisk.h"
 #include "support/StalledPaths.h"
 
 using namespace olvane::test;
@@ -221,4 +222,101 @@ TEST_F (PresetFolderStall, AHungUserFolderTrapsNoCallElsewhere)
 
     EXPECT_FALSE (userRoot().getChildFile ("User Presets/Leads/Held.preset").exists());
     EXPECT_FALSE (userRoot().getChildFile ("User Presets/Leads/Again.preset").exists());
+}
+
+TEST_F (PresetFolderStall, ALoadFromTheFactoryFolderNeverWaitsBehindACallHeldInTheUserFolder)
+{
+    writePreset (userRoot(), "User Presets/Leads/Bright");
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+
+    // The held call would be given up only long after the load is expected.
+    manager().SetDiskTimeout ((int) lateMs);
+    manager().SetCurrentCollection ("Synths");
+    manager().SelectCategory ("Leads");
+    const auto sawIndex = manager().FindPresetIndexByDisplayName ("Saw");
+    ASSERT_GE (sawIndex, 0);
+
+    {
+        StalledPaths stall (userRoot());
+
+        // Save's look at the current preset's folder hangs there.
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        ASSERT_TRUE (manager().LoadPresetAtIndex (sawIndex));
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCurrentPresetDisplayName() == "Saw"; }, (int) lateMs / 2));
+        expectAnsweredBeside (stall);
+        letGo (stall, userRoot());
+    }
+
+    // The held save was of the preset left meanwhile: it writes nothing.
+    settleDisk();
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Saw");
+}
+
+TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBetweenReadNothing)
+{
+    // Every call in the folder answers, after slowMs; a load makes at most two of them between
+    // its steps and four in all, so only a bound on the whole load would give it up.
+    constexpr int slowMs = 400, stepBoundMs = 1200;
+    const juce::StringArray names { "Amber", "Brass", "Coral", "Dusk" };
+
+    for (const auto& name : names)
+        writePreset (userRoot(), "User Presets/Leads/" + name);
+
+    scan();
+    manager().SelectCategory ("Leads");
+    manager().SetDiskTimeout (stepBoundMs);
+
+    struct Reached { std::mutex mutex; juce::StringArray names; };
+    auto reached = std::make_shared<Reached>();
+    manager().SetDiskHook ([reached] (const juce::File& file)
+    {
+        const std::lock_guard<std::mutex> guard (reached->mutex);
+        reached->names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
+    });
+
+    {
+        StalledPaths stall (userRoot());
+        stall.slowEachCall (slowMs);
+
+        for (const auto& name : names)
+        {
+            ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName (name)));
+            EXPECT_TRUE (manager().IsReadingPreset()) << "the row shows \"(loading...)\"";
+        }
+
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCurrentPresetDisplayName() == "Dusk"; }, (int) lateMs));
+        settle();
+        EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the slow folder";
+    }
+
+    const std::lock_guard<std::mutex> guard (reached->mutex);
+    EXPECT_FALSE (reached->names.contains ("Brass"));
+    EXPECT_FALSE (reached->names.contains ("Coral"));
+    EXPECT_TRUE (reached->names.contains ("Dusk"));
+}
+
+TEST_F (PresetFolderStall, ASavedPresetIsRecordedWithoutADatabaseDiskCall)
+{
+    const auto bright = writePreset (userRoot(), "User Presets/Leads/Bright");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bright"));
+
+    // Every database call that reaches the file hangs until its bound: one made for the record,
+    // as the message thread waits for it, would be given up and logged.
+    shared().SetDiskTimeout (boundMs);
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    ASSERT_TRUE (bright.setLastModificationTime (before));
+    StallingDisk stall (shared(), bright);
+    log.clear();
+
+    manager().SaveCurrentPreset();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk(); }));
+    EXPECT_GT (bright.getLastModificationTime(), before) << "not saved";
+    EXPECT_FALSE (log.containsSubstring ("PresetDB::AddOrUpdatePreset")) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (manager().GetCurrentPreset().location, bright.getFullPathName());
 }
