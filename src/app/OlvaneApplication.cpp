@@ -188,7 +188,11 @@ void NewProjectApplication::prepareUserFolders()
     // Writes cut short by a killed process leave their temporaries; no writer of ours runs yet.
     auto preferences = getSpecialFolder (SpecialFolder::applicationData).getChildFile ("VaskelAudio");
 
-    removeStaleTemporaries (maker, true);
+    // The downloads folder, large and possibly on a slow share, is swept by a thread of its own
+    // that neither the window nor a quit waits for.
+    const auto downloads = maker.getChildFile ("Olvane/Cache/Downloads");
+    removeStaleTemporaries (maker, true, { downloads });
+    removeStaleTemporariesAside (downloads);
 
     // Only this program writes its two settings files, and holding the instance lock, no other
     // copy of it runs: every temporary of theirs is left by a killed writer, also one whose

@@ -2,14 +2,20 @@
 
 #include "platform/UserFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,17 +203,86 @@ bool isStaleTemporary (const juce::File& file)
     return pid != (int) ::getpid() && processIsGone (pid);
 }
 
-int removeStaleTemporaries (const juce::File& folder, bool recursive)
+namespace
 {
-    int removed = 0;
+    /** The walk of removeStaleTemporaries, in plain system calls and standard strings: it may run
+        on a thread still held in a call when the program's end destroys the library's statics
+        (JUCE's leak counters among them). A folder in passOver is never asked about, not even
+        whether it is one. */
+    int sweepStaleTemporaries (const std::string& root, bool recursive, const std::vector<std::string>& passOver)
+    {
+        int removed = 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*",
-                                                             juce::File::findFiles,
-                                                             juce::File::FollowSymlinks::no))
-        if (isStaleTemporary (entry.getFile()) && entry.getFile().deleteFile())
-            ++removed;
+        // Folders still to look at, not a recursion: a deep tree costs memory, never the stack.
+        std::vector<std::string> pending { root };
 
-    return removed;
+        while (! pending.empty())
+        {
+            const auto current = pending.back();
+            pending.pop_back();
+            std::vector<std::string> names;
+
+            if (auto* dir = ::opendir (current.c_str()))
+            {
+                while (auto* entry = ::readdir (dir))
+                    if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                        names.emplace_back (entry->d_name);
+
+                ::closedir (dir);
+            }
+
+            for (const auto& name : names)
+            {
+                const auto path = (current.empty() || current.back() != '/' ? current + "/" : current) + name;
+                struct stat info {};
+
+                if (std::find (passOver.begin(), passOver.end(), path) != passOver.end()
+                    || ::lstat (path.c_str(), &info) != 0)
+                    continue;
+
+                if (S_ISDIR (info.st_mode))
+                {
+                    if (recursive)
+                        pending.push_back (path);
+                }
+                else if (const auto pid = writerOf (juce::String::fromUTF8 (name.c_str()));
+                         pid > 0 && pid != (int) ::getpid() && processIsGone (pid) && ::unlink (path.c_str()) == 0)
+                {
+                    ++removed;
+                }
+            }
+        }
+
+        return removed;
+    }
+
+    std::string pathOf (const juce::File& file)
+    {
+        return file.getFullPathName().toStdString();
+    }
+} // namespace
+
+int removeStaleTemporaries (const juce::File& folder, bool recursive, const juce::Array<juce::File>& passOver)
+{
+    std::vector<std::string> passed;
+
+    for (const auto& f : passOver)
+        passed.push_back (pathOf (f));
+
+    return sweepStaleTemporaries (pathOf (folder), recursive, passed);
+}
+
+bool removeStaleTemporariesAside (const juce::File& folder)
+{
+    try
+    {
+        std::thread ([root = pathOf (folder)] { sweepStaleTemporaries (root, true, {}); }).detach();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
 }
 
 } // namespace olvane::platform

@@ -33,8 +33,15 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text, bo
 bool isStaleTemporary (const juce::File& file);
 
 /** Deletes the stale temporaries in a folder (and its sub-folders when recursive); any other
-    file, and a temporary that a running process may still be writing, stays. Returns how many
-    went. */
-int removeStaleTemporaries (const juce::File& folder, bool recursive);
+    file, and a temporary that a running process may still be writing, stays. Symbolic links are
+    not followed, and the sub-folders in passOver are not entered. Returns how many went. */
+int removeStaleTemporaries (const juce::File& folder, bool recursive, const juce::Array<juce::File>& passOver = {});
+
+/** The same, recursive, on a thread of its own that nobody waits for: for a folder that may not
+    answer (a hung share) while the caller must go on, and end, whatever it does. The thread holds
+    only its own copy of the path and touches nothing of its caller's; a program that ends while
+    the disk holds it leaves it to end with the process. False when no thread could be had (the
+    temporaries then stay until a later start). */
+bool removeStaleTemporariesAside (const juce::File& folder);
 
 } // namespace olvane::platform

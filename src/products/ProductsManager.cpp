@@ -143,7 +143,8 @@ ProductsManager::~ProductsManager()
     librarySlices.stopTimer();
     libraryPass.reset();
     viewBuilder.end();
-    downloadChecks.end();
+    // A look held by the disk ends on its own: a quit never waits for it.
+    downloadChecks.leave();
 
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
@@ -158,9 +159,10 @@ ProductsManager::~ProductsManager()
         }
     }
 
-    // The tidy of the downloads stops between products.
+    // The tidy of the downloads stops between products; a call of it the disk holds ends on its
+    // own.
     tidyEnds.removeActionListener (this);
-    downloadsTidier = {};
+    downloadsTidyStop.request_stop();
     catalog.ReleaseOwnDownloads();
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking

@@ -6,6 +6,7 @@
 #include "platform/ProgramCopy.h"
 #include "platform/UserFiles.h"
 #include "services/StringCipher.h"
+#include "DisplayShot.h"
 #include "SessionHostRun.h"
 #include "support/OtherUser.h"
 #include "support/ReachableCopy.h"
@@ -639,4 +640,151 @@ TEST_F (ProgramStart, AStartRemovesTheInstallerCopyAKilledInstallLeftAndKeepsThe
     EXPECT_TRUE (inUse->getFile().existsAsFile());
     EXPECT_TRUE (othersCopy.isDirectory());
     EXPECT_TRUE (otherName.isDirectory());
+}
+
+namespace
+{
+/** The main window's place and size on the display, from xdotool; empty when there is none. */
+juce::Rectangle<int> mainWindowArea (juce::String& id)
+{
+    id = {};
+
+    for (auto& candidate : juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" + title })))
+        if (! xdotool ({ "getwindowname", candidate }).endsWith ("EULA"))
+            id = candidate;
+
+    if (id.isEmpty())
+        return {};
+
+    juce::StringPairArray values;
+    for (auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", id })))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+/** The share of an area's pixels that differ between two grabs of the display. */
+float changedShare (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+{
+    int changed = 0, all = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+            if (! before.isValid() || ! after.isValid() || before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                ++changed;
+
+    return all > 0 ? (float) changed / (float) all : 0.0f;
+}
+} // namespace
+
+TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEndsTheProgram)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+    if (xdotool ({ "version" }).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    // A first start (the licence is asked) whose downloads folder holds a product's download and
+    // the temporary a killed writer left there.
+    home.getChildFile (".config/VaskelAudio/Olvane/Settings/OlvanePrefs.xml").deleteFile();
+    auto downloads = home.getChildFile (".config/VaskelAudio/Olvane/Cache/Downloads");
+    auto ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ::waitpid (ended, nullptr, 0);
+    ASSERT_TRUE (downloads.getChildFile ("1001/1001-5.unfinished").create().wasOk());
+    ASSERT_TRUE (downloads.getChildFile ("1001/.setupvars.ini.tmp-" + juce::String ((int) ended) + "-5f3a").create().wasOk());
+    olvane::test::handToUnprivilegedUser (root.root(), home);
+
+    // Every call below the downloads folder is held, as a hung home share holds it, while the
+    // stall file exists (a held call goes on by itself after a minute).
+    const auto stall = root.root().getChildFile ("downloads-stall");
+    const auto held = temporary.getChildFile ("downloads-held");
+    ASSERT_TRUE (stall.create().wasOk());
+    auto env = environment (currentDisplay());
+    const auto interposer = programCopy.add (juce::File (OLVANE_STALLED_PATHS_PRELOAD));
+    ASSERT_TRUE (interposer.existsAsFile());
+    env.set ("LD_PRELOAD", interposer.getFullPathName());
+    env.set ("ASAN_OPTIONS", env["ASAN_OPTIONS"] + ":verify_asan_link_order=0");
+    env.set ("OLVANE_STALLED_FOLDER", downloads.getFullPathName());
+    env.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
+    env.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+
+    enum class End { terminationSignal, closeButton };
+
+    for (auto end : { End::terminationSignal, End::closeButton })
+    {
+        SCOPED_TRACE (end == End::closeButton ? "closed" : "SIGTERM");
+        held.deleteFile();
+        ProgramRun run (program, root.root(), env, {}, true);
+        ASSERT_TRUE (run.started);
+
+        // The window comes, and the licence's Accept is clicked as the user clicks it (the
+        // button lies 26 pixels above the window's lower edge), while the folder is held.
+        if (end == End::terminationSignal)
+        {
+            juce::String licence;
+            int height = 0;
+            ASSERT_TRUE (waitUntil ([&]
+            {
+                licence = xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).upToFirstOccurrenceOf ("\n", false, false);
+
+                for (auto& line : juce::StringArray::fromLines (licence.isEmpty() ? juce::String() : xdotool ({ "getwindowgeometry", "--shell", licence })))
+                    if (line.startsWith ("HEIGHT="))
+                        height = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+                return height > 26;
+            }, 30000, &run.process)) << run.getOutput();
+
+            ASSERT_TRUE (waitUntil ([&]
+            {
+                if (xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).isNotEmpty())
+                    xdotool ({ "mousemove", "--window", licence, "540", juce::String (height - 26), "click", "1" });
+
+                return countProgramWindows() == 1;
+            }, 30000, &run.process)) << run.getOutput();
+        }
+
+        juce::String window;
+        ASSERT_TRUE (waitUntil ([&] { return ! mainWindowArea (window).isEmpty(); }, 30000, &run.process)) << run.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return held.existsAsFile(); }, 30000, &run.process)) << "the stall was never met";
+
+        // The window paints what a change of its size uncovers (once it has taken its place).
+        juce::Rectangle<int> area;
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            const auto before = area;
+            area = mainWindowArea (window);
+            return ! area.isEmpty() && area == before;
+        }, 30000, &run.process));
+        const auto uncovered = juce::Rectangle<int> (area.getRight(), area.getY(), 200, area.getHeight());
+        const auto bare = olvane::test::grabDisplay();
+        ASSERT_TRUE (bare.getBounds().contains (uncovered));
+        xdotool ({ "windowsize", window, juce::String (area.getWidth() + 200), juce::String (area.getHeight()) });
+        EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), uncovered) > 0.5f; }, 30000, &run.process))
+            << "the uncovered part was not painted";
+
+        // A quit ends the program at once, with the folder still held.
+        ASSERT_TRUE (stall.existsAsFile());
+        ASSERT_GT (run.pid(), 0);
+
+        if (end == End::terminationSignal)
+            ASSERT_EQ (::kill (run.pid(), SIGTERM), 0);
+        else
+            ASSERT_TRUE (olvane::test::sendCloseRequest ((unsigned long) window.getLargeIntValue()));
+
+        ASSERT_TRUE (run.process.waitForProcessToFinish (10000)) << "the program did not end";
+        EXPECT_EQ (run.process.getExitCode(), 0u) << run.getOutput();
+    }
+
+    // Once the folder answers, a start sweeps the killed writer's temporary away and keeps the
+    // download.
+    ASSERT_TRUE (stall.deleteFile());
+    ProgramRun run (program, root.root(), env, {}, true);
+    ASSERT_TRUE (run.started);
+    EXPECT_TRUE (waitUntil ([&] { return ! downloads.getChildFile ("1001/.setupvars.ini.tmp-" + juce::String ((int) ended) + "-5f3a").exists(); },
+                            30000, &run.process)) << run.getOutput();
+    EXPECT_TRUE (downloads.getChildFile ("1001/1001-5.unfinished").existsAsFile());
 }

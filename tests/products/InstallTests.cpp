@@ -379,16 +379,24 @@ TEST_F (InstallTest, TheDemoStoresBundlesLendTheirPurchaseOnlyToWhatTheySellInsi
 TEST_F (InstallTest, APlugInTheCatalogIsAlreadyFetchingCountsForTheProductsAttempt)
 {
     // Signing in starts the catalog's own downloads of the owned plug-ins, Glasswing Reverb's among
-    // the first; those are held back mid-way, and the installer starts only after they are saved,
-    // so the plug-in's file arrives for the attempt before any file of the attempt has started.
-    server.stallDownloadsAfter (1000, 4000, 3);
-    server.forceDelay ("GET", "/api/products/3101/*", 2000);
+    // them; those are held back mid-way (the pause outlasts any test) until the product's attempt
+    // has planned its downloads and asked for its installer, so the plug-in's file is still on
+    // its way then.
+    server.stallDownloadsAfter (1000, 3600 * 1000);
     startStore();
     chooseOptions();
     auto* glasswing = product ("5001");
-    ASSERT_TRUE (client->IsDownloadingProduct ("1001"));
+    ASSERT_NE (glasswing, nullptr);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return client->IsDownloadingProduct ("1001"); }, patience));
 
-    ASSERT_TRUE (installAndWait (glasswing, patience));
+    manager->AddProductToInstall (glasswing, -1);
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return client->IsDownloadingProduct ("3101"); }, patience));
+    EXPECT_TRUE (client->IsDownloadingProduct ("1001"));
+    server.stallDownloadsAfter (-1, 0);
+    server.endStalls();
+
+    ASSERT_TRUE (waitForEnd (glasswing));
     EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
     EXPECT_EQ (server.requestsTo ("GET", "/api/products/1001/builds/latest/download").size()
                  + server.requestsTo ("GET", "/api/products/1001/builds/5/download").size(), 1u);

@@ -331,6 +331,11 @@ void StoreServerFixture::stallDownloadsAfter (juce::int64 bytes, int millisecond
     control ("POST", "/__control/stall", body.release());
 }
 
+void StoreServerFixture::endStalls()
+{
+    control ("POST", "/__control/stall/end");
+}
+
 void StoreServerFixture::setPrepareReplies (int count)
 {
     auto body = std::make_unique<juce::DynamicObject>();

@@ -95,6 +95,10 @@ public:
         A negative count turns the pause off. */
     void stallDownloadsAfter (juce::int64 bytes, int milliseconds, int times = 0);
 
+    /** Ends the pauses of stallDownloadsAfter under way now: a test holds a download with a long
+        pause until it has seen what it waits for. */
+    void endStalls();
+
     /** Downloads of products named by a later prepare request answer 202 this many times first. */
     void setPrepareReplies (int count);
 

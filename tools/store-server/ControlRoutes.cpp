@@ -50,6 +50,9 @@ void ControlRoutes::handle (const httplib::Request& request, httplib::Response& 
         if (path == "/__control/stall")
             return controls.setStall (body->value ("after_bytes", -1LL), body->value ("ms", 0), body->value ("times", 0)), send (response, done);
 
+        if (path == "/__control/stall/end")
+            return controls.endStalls(), send (response, done);
+
         if (path == "/__control/prepare")
             return controls.setPrepareReplies (body->value ("replies", 0)), send (response, done);
 

@@ -122,12 +122,24 @@ std::optional<Controls::Stall> Controls::takeStall()
     if (stallAfter < 0)
         return std::nullopt;
 
-    Stall stall { (std::uint64_t) stallAfter, stallMs };
+    Stall stall { (std::uint64_t) stallAfter, stallMs, endedStalls };
 
     if (stallTimes > 0 && --stallTimes == 0)
         stallAfter = -1;
 
     return stall;
+}
+
+void Controls::endStalls()
+{
+    std::lock_guard guard (lock);
+    ++endedStalls;
+}
+
+std::uint64_t Controls::stallsEnded() const
+{
+    std::lock_guard guard (lock);
+    return endedStalls;
 }
 
 void Controls::setPrepareReplies (int count)

@@ -52,7 +52,13 @@ public:
     {
         std::uint64_t afterBytes = 0;
         int milliseconds = 0;
+        std::uint64_t endsAfter = 0;    // the pause ends early once stallsEnded() passes this
     };
+
+    /** Ends the pauses under way now, so a test can hold a download until it has seen what it
+        waits for, not for a time. */
+    void endStalls();
+    std::uint64_t stallsEnded() const;
 
     /** For a download that starts now: where and how long to pause it, if at all. */
     std::optional<Stall> takeStall();
@@ -75,6 +81,7 @@ private:
     int cutTimes = 0;
     std::int64_t stallAfter = -1;
     int stallMs = 0, stallTimes = 0;
+    std::uint64_t endedStalls = 0;
     int prepareReplies = 0;
     std::map<std::string, int> preparing;
 };

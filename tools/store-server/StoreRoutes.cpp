@@ -362,7 +362,7 @@ void StoreRoutes::serveFile (Call& call, const ProductFile& file)
     auto stalled = std::make_shared<bool> (false);
 
     response.set_content_provider ((std::size_t) (range.to - range.from + 1), file.contentType,
-                                   [file, from, cut, stall, stalled] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
+                                   [this, file, from, cut, stall, stalled] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
     {
         if (cut && offset >= *cut)
             return false;   // closes the connection in the middle of the body
@@ -372,7 +372,8 @@ void StoreRoutes::serveFile (Call& call, const ProductFile& file)
             // Holds the body back, in short steps so a client that goes away ends the pause.
             *stalled = true;
 
-            for (int waited = 0; waited < stall->milliseconds && sink.is_writable(); waited += 10)
+            for (int waited = 0; waited < stall->milliseconds && sink.is_writable() && controls.stallsEnded() == stall->endsAfter;
+                 waited += 10)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
 
