@@ -54,7 +54,8 @@ struct SvgViewState
 class SvgReader
 {
 public:
-    SvgReader (const juce::XmlElement& document, Model& m) : top (document), model (m)
+    SvgReader (const juce::XmlElement& document, Model& m)
+        : top (document), model (m), sheet (std::set<juce::String> (std::begin (svgProperties), std::end (svgProperties)))
     {
         sheet.addSheetsIn (top);
         index (top);
@@ -155,7 +156,9 @@ private:
 
         const auto style = attributes.find ("style");
         const bool hasStyle = style != attributes.end() && style->second.isNotEmpty();
-        const auto classes = attributes.find ("class");
+        const auto classAttribute = attributes.find ("class");
+        const auto classes = classAttribute != attributes.end() && ! hasStyle && ! sheet.isEmpty() ? StyleSheet::ClassesOf (classAttribute->second)
+                                                                                                 : juce::StringArray();
 
         if (hasStyle)
             styleList = StyleSheet::StyleList (style->second);
@@ -169,8 +172,8 @@ private:
                 value = a->second.trim();
             else if (hasStyle)
                 value = styleList.count (n) > 0 ? styleList[n] : juce::String();
-            else if (classes != attributes.end() && ! sheet.isEmpty())
-                value = sheet.valueFor (classes->second, n);
+            else if (! classes.isEmpty())
+                value = sheet.valueFor (classes, n);
 
             if (value.isEmpty())
                 continue;
@@ -462,15 +465,25 @@ private:
         }
         else
         {
-            // Read once however often it is used: a copy shares its outline and texts.
+            // Read once however often it is used: a copy shares its outline, and counts its
+            // items (a text's every tspan and piece of letters) against the bound before it is made.
             auto known = used.find ({ target, readingClipPath });
 
             if (known == used.end())
-                known = used.emplace (std::pair { target, readingClipPath }, svgItem (*target, view, false)).first;
+            {
+                const auto before = items;
+                auto read = svgItem (*target, view, false);
+                known = used.emplace (std::pair { target, readingClipPath }, std::pair { std::move (read), items - before }).first;
+            }
             else
-                ++items;
+            {
+                items += known->second.second;
+            }
 
-            copy = known->second;
+            if (items > svgMaxItems)
+                return std::nullopt;
+
+            copy = known->second.first;
         }
 
         const Transform place { 1, 0, Length (e.getStringAttribute ("x"), view.viewBoxW), 0, 1, Length (e.getStringAttribute ("y"), view.viewBoxH) };
@@ -788,7 +801,7 @@ private:
     StyleSheet sheet;
     std::map<juce::String, const juce::XmlElement*> byId;
     std::map<const juce::XmlElement*, juce::String> writtenIds;    // the ids of gradients and clip paths
-    std::map<std::pair<const juce::XmlElement*, bool>, Item> used;  // each element a use names, as read (in a clip path or not)
+    std::map<std::pair<const juce::XmlElement*, bool>, std::pair<Item, size_t>> used;   // each element a use names, as read (in a clip path or not), with its items
     std::vector<const juce::XmlElement*> pending;               // gradients and clip paths named, in the order named
     bool readingClipPath = false;
     std::vector<Item> defs;
