@@ -22,8 +22,10 @@ namespace olvane::services
     later takes its later definition). What is outside the list is left out, with a log line.
     Every number is written again in a plain form (no exponent, separated), every colour, keyword
     and reference by the program; a clip path clips the element that names it, not each one inside
-    it again, and one that comes to no outline hides it. No chain of references in the text is
-    followed one call deeper per link. The style sheets are indexed once, by class and property.
+    it again, and one that comes to no outline hides it. Opacity is multiplied through groups,
+    uses and nested drawings into what they hold, and into letters' fill opacity (JUCE takes only
+    the nearest opacity, and none for letters). No chain of references in the text is followed
+    one call deeper per link. The style sheets are indexed once, by class and property.
 
     The cost of what JUCE builds is measured in one walk over the written drawing: every shape
     again for each copy of it and for each element its clip path clips, its curves by the lines

@@ -71,6 +71,7 @@ public:
             return false;
 
         model.root = svgItem (top, {}, true);
+        carryOpacity (model.root, 1.0, nullptr);
 
         // The gradients and clip paths named, each read once; reading one may name more, which
         // join the end of the queue.
@@ -387,6 +388,54 @@ private:
             for (auto& child : item->children)
                 toVisit.push_back (&child);
         }
+    }
+
+    /** Opacity composed through groups as the standard composes it. JUCE takes an element's opacity
+        from the nearest element that sets one: each element that sets one is given the product of
+        its own and its ancestors', which those that set none then find. JUCE draws letters at their
+        fill's opacity alone: a text's opacity is carried into its and its tspans' fill opacity.
+        `fill` is the nearest fill opacity set above. Nested no deeper than the model. */
+    static void carryOpacity (Item& item, double above, const juce::String* fill)
+    {
+        auto opacity = above;
+
+        for (auto& [name, value] : item.attributes)
+            if (name == "opacity")
+            {
+                opacity = above * FirstNumber (value, 1.0);
+                value = Plain (opacity);
+            }
+
+        if (item.tag == "text" && opacity < 1.0)
+        {
+            const auto* own = item.find ("fill-opacity");
+            const auto base = own != nullptr ? FirstNumber (*own, 1.0) : fill != nullptr ? FirstNumber (*fill, 1.0) : 1.0;
+            fadeLetters (item, opacity);
+
+            if (own == nullptr)
+                item.set ("fill-opacity", Plain (base * opacity));
+
+            return;
+        }
+
+        for (auto& [name, value] : item.attributes)
+            if (name == "fill-opacity")
+                fill = &value;
+
+        for (auto& child : item.children)
+            carryOpacity (child, opacity, fill);
+    }
+
+    /** The fill opacities a text and its tspans set, multiplied by `opacity`. */
+    static void fadeLetters (Item& item, double opacity)
+    {
+        for (auto& [name, value] : item.attributes)
+            if (name == "fill-opacity")
+                value = Plain (FirstNumber (value, 1.0) * opacity);
+
+        for (auto& child : item.children)
+            if (child.tag == "tspan")
+                fadeLetters (child, opacity);
     }
 
     /** What an element of a clip path holds, into the clip path, each moved by `place` (the
