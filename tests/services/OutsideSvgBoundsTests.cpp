@@ -113,7 +113,22 @@ std::vector<olvane::test::OutsideSvgCase> svgRunawayCases()
                            + outsideSvgRepeated ("<rect x=\"0\" y=\"0\" width=\"0.05\" height=\"8\"/><g transform=\"translate(0.37 0)\">", 20)
                            + outsideSvgRepeated ("</g>", 20) + "</g></svg>";
 
+    // A text of 5,000 tspans used 700 times: each use copies every tspan.
+    const auto tspansUsed = outsideSvgHead + "<defs><text id=\"t\" y=\"5\" font-size=\"1\">" + outsideSvgRepeated ("<tspan>a</tspan>", 5000)
+                          + "</text></defs>" + outsideSvgRepeated ("<use xlink:href=\"#t\"/>", 700) + "</svg>";
+
+    // One class defined 7,000 times, used by 7,000 elements.
+    const auto classGivenOften = outsideSvgHead + "<style>" + outsideSvgRepeated (".k{fill:#0f0}", 7000) + "</style>"
+                               + outsideSvgRepeated ("<rect class=\"k\" width=\"1\" height=\"1\"/>", 7000) + "</svg>";
+
+    // A tutorial page of texts, paths and uses of uses near the work bound, which drew before uses of
+    // uses did.
+    const auto tutorialPage = juce::File (OLVANE_COMPARED_DRAWINGS).getChildFile ("inkscape/tutorial-interpolate.pt.svg").loadFileAsString();
+
     return {
+        { "a tutorial page near the bound", tutorialPage, nullptr },
+        { "a text of 5,000 tspans used 700 times", tspansUsed, "too long to build" },
+        { "one class defined 7,000 times, used by 7,000 elements", classGivenOften, nullptr },
         { "a stroke dashed in steps of 1e-9", outsideSvgHead + "<path d=\"M0 0L10 10L0 10z\" fill=\"none\" stroke=\"#000\" stroke-dasharray=\"1e-9\"/></svg>", nullptr },
         { "a stroke dashed in steps of 1e-9 and 0", outsideSvgHead + "<g stroke-dasharray=\"0 1e-9\"><circle cx=\"5\" cy=\"5\" r=\"4\" stroke=\"#000\"/></g></svg>", nullptr },
         { "letters 10,000 tall on a tspan", onTspan, "out of range" },

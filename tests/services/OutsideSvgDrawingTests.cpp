@@ -117,6 +117,15 @@ std::vector<SvgFixture> svgFixtures()
         { "tango/go-down.svg", SvgExpect::rewriteCloser, { { 0.396f, 0.229f, 0xff7ab344 }, { 0.396f, 0.312f, 0xff78b242 } } },
         { "tango/mail-reply-sender.svg", SvgExpect::rewriteCloser, { { 0.396f, 0.229f, 0xfff6f6f6 }, { 0.438f, 0.229f, 0xfff5f5f5 } } },
 
+        // Opacity composed through groups: the standard draws the shadow at 0.4 and the lower half
+        // at 0.25, JUCE takes the nearest opacity alone (1 and 0.5).
+        { "opacity-through-groups.svg", SvgExpect::rewriteCloser, { { 0.5f, 0.25f, 0xff999999 }, { 0.5f, 0.75f, 0xffbfbfbf } } },
+
+        // A real icon whose page casts shadows from groups under opacity over shapes of their own:
+        // JUCE draws the shadow under the page's foot lighter than the standard (its gradients
+        // elsewhere), the program without the groups' opacity darker.
+        { "elementary/view-reader.svg", SvgExpect::rewriteCloser, { { 0.79f, 0.881f, 0xff87888d } } },
+
         // The gradient of the Inkscape-like sample lies far above its circle in the circle's own
         // space (its layer is moved 233 up): the standard paints the circle in the last stop's
         // colour, JUCE runs the gradient across it.

@@ -142,3 +142,58 @@ TEST (OutsideSvg, WhatAClipPathOrAChainOfUsesCannotHoldIsLogged)
     EXPECT_TRUE (log.containsSubstring ("in a circle")) << log.getLines().joinIntoString (" / ");
     EXPECT_FALSE (log.containsSubstring ("in a clip path: g")) << log.getLines().joinIntoString (" / ");
 }
+
+// A group's opacity multiplies its content's, as the standard composes it: through groups, uses and
+// nested drawings, into a shape's own, and into letters' fill.
+TEST (OutsideSvg, OpacityIsComposedThroughGroupsUsesAndTexts)
+{
+    const juce::String square ("<rect width=\"10\" height=\"10\"");
+
+    struct Case { const char* what; juce::String content; float alpha; };
+    const Case cases[] {
+        { "a shape of opacity 1 in a group of 0.4", "<g style=\"opacity:0.4\">" + square + " style=\"opacity:1\"/></g>", 0.4f },
+        { "a shape in groups of 0.5 and 0.5", "<g opacity=\"0.5\"><g opacity=\"0.5\">" + square + "/></g></g>", 0.25f },
+        { "a shape of 0.5 in a group of 0.5, in a drawing of 0.8",
+              "<svg opacity=\"0.8\"><g opacity=\"0.5\">" + square + " opacity=\"0.5\"/></g></svg>", 0.2f },
+        { "a use of 0.5 of a shape of 0.5", "<defs>" + square + " id=\"r\" opacity=\"0.5\"/></defs><use xlink:href=\"#r\" opacity=\"0.5\"/>", 0.25f },
+        { "a shape filled at 0.5 in a group of 0.5", "<g opacity=\"0.5\">" + square + " fill-opacity=\"0.5\"/></g>", 0.25f },
+        { "a group of 1 in a group of 0.5", "<g opacity=\"0.5\"><g opacity=\"1\">" + square + "/></g></g>", 0.5f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (drawnTenSquare (c.content).getPixelAt (5, 5).getFloatAlpha(), c.alpha, 0.01f) << c.what;
+
+    // Letters, which JUCE draws at their fill's opacity alone.
+    struct TextCase { const char* what; juce::String content; float alpha; };
+    const TextCase texts[] {
+        { "a text in a group of 0.5", "<g opacity=\"0.5\"><text y=\"8\">A</text></g>", 0.5f },
+        { "a text of 0.5 filled at 0.5 by its group", "<g fill-opacity=\"0.5\"><text y=\"8\" opacity=\"0.5\">A</text></g>", 0.25f },
+        { "a tspan filled at 0.5 in a text of 0.5", "<text y=\"8\" opacity=\"0.5\"><tspan fill-opacity=\"0.5\">A</tspan></text>", 0.25f },
+    };
+
+    for (const auto& c : texts)
+    {
+        const auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" + c.content + "</svg>";
+        juce::String problem;
+        const auto drawing = outsideSvgDrawing (svg, problem);
+        ASSERT_NE (drawing, nullptr) << c.what << ": " << problem;
+
+        std::vector<const juce::DrawableText*> letters;
+        std::vector<const juce::Component*> toVisit { drawing.get() };
+
+        while (! toVisit.empty())
+        {
+            const auto* component = toVisit.back();
+            toVisit.pop_back();
+
+            if (auto* text = dynamic_cast<const juce::DrawableText*> (component))
+                letters.push_back (text);
+
+            for (auto* child : component->getChildren())
+                toVisit.push_back (child);
+        }
+
+        ASSERT_EQ (letters.size(), 1u) << c.what;
+        EXPECT_NEAR (letters.front()->getColour().getFloatAlpha(), c.alpha, 0.01f) << c.what;
+    }
+}

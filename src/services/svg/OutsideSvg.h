@@ -22,14 +22,19 @@ namespace olvane::services
     later takes its later definition). What is outside the list is left out, with a log line.
     Every number is written again in a plain form (no exponent, separated), every colour, keyword
     and reference by the program; a clip path clips the element that names it, not each one inside
-    it again, and one that comes to no outline hides it. No chain of references in the text is
-    followed one call deeper per link.
+    it again, and one that comes to no outline hides it. Opacity is multiplied through groups,
+    uses and nested drawings into what they hold, and into letters' fill opacity (JUCE takes only
+    the nearest opacity, and none for letters). No chain of references in the text is followed
+    one call deeper per link. The style sheets are indexed once, by class and property.
 
     The cost of what JUCE builds is measured in one walk over the written drawing: every shape
     again for each copy of it and for each element its clip path clips, its curves by the lines
     they flatten into, every gradient's stops squared for each shape painted with it, letters and
-    embedded pixels, the lookups and references JUCE makes, and the links of the text it came as;
-    past maxWork the drawing is refused. An element whose shapes or strokes reach beyond
+    embedded pixels, and the lookups and references JUCE makes; past maxWork the drawing is
+    refused. So is one whose text holds more links (uses, linked gradients) than JUCE could follow
+    within maxWork, each walking the document as it did when JUCE read the text itself; those are
+    no part of the building's cost, since JUCE follows none of them in the written drawing. What
+    a use copies counts against the reader's bound on items as it is copied. An element whose shapes or strokes reach beyond
     maxCoordinate through their transforms (JUCE's flattening of a curve that large, in floats,
     never comes within its tolerance), or whose letters (on a text, a tspan, or a used text with
     its own transform) are more than four times the drawing's size, both within its view box (JUCE

@@ -104,7 +104,8 @@ public:
 
     Verdict measure()
     {
-        add (model.linkSteps);
+        // The text's links are bounded where it is read (linkSteps): JUCE follows none of them in
+        // the written drawing, where each use is a copy whose building is counted here.
         walk (model.root, {}, {}, true);
 
         if (verdict != Verdict::fits)

@@ -54,7 +54,8 @@ struct SvgViewState
 class SvgReader
 {
 public:
-    SvgReader (const juce::XmlElement& document, Model& m) : top (document), model (m)
+    SvgReader (const juce::XmlElement& document, Model& m)
+        : top (document), model (m), sheet (std::set<juce::String> (std::begin (svgProperties), std::end (svgProperties)))
     {
         sheet.addSheetsIn (top);
         index (top);
@@ -70,6 +71,7 @@ public:
             return false;
 
         model.root = svgItem (top, {}, true);
+        carryOpacity (model.root, 1.0, nullptr);
 
         // The gradients and clip paths named, each read once; reading one may name more, which
         // join the end of the queue.
@@ -155,7 +157,9 @@ private:
 
         const auto style = attributes.find ("style");
         const bool hasStyle = style != attributes.end() && style->second.isNotEmpty();
-        const auto classes = attributes.find ("class");
+        const auto classAttribute = attributes.find ("class");
+        const auto classes = classAttribute != attributes.end() && ! hasStyle && ! sheet.isEmpty() ? StyleSheet::ClassesOf (classAttribute->second)
+                                                                                                 : juce::StringArray();
 
         if (hasStyle)
             styleList = StyleSheet::StyleList (style->second);
@@ -169,8 +173,8 @@ private:
                 value = a->second.trim();
             else if (hasStyle)
                 value = styleList.count (n) > 0 ? styleList[n] : juce::String();
-            else if (classes != attributes.end() && ! sheet.isEmpty())
-                value = sheet.valueFor (classes->second, n);
+            else if (! classes.isEmpty())
+                value = sheet.valueFor (classes, n);
 
             if (value.isEmpty())
                 continue;
@@ -386,6 +390,54 @@ private:
         }
     }
 
+    /** Opacity composed through groups as the standard composes it. JUCE takes an element's opacity
+        from the nearest element that sets one: each element that sets one is given the product of
+        its own and its ancestors', which those that set none then find. JUCE draws letters at their
+        fill's opacity alone: a text's opacity is carried into its and its tspans' fill opacity.
+        `fill` is the nearest fill opacity set above. Nested no deeper than the model. */
+    static void carryOpacity (Item& item, double above, const juce::String* fill)
+    {
+        auto opacity = above;
+
+        for (auto& [name, value] : item.attributes)
+            if (name == "opacity")
+            {
+                opacity = above * FirstNumber (value, 1.0);
+                value = Plain (opacity);
+            }
+
+        if (item.tag == "text" && opacity < 1.0)
+        {
+            const auto* own = item.find ("fill-opacity");
+            const auto base = own != nullptr ? FirstNumber (*own, 1.0) : fill != nullptr ? FirstNumber (*fill, 1.0) : 1.0;
+            fadeLetters (item, opacity);
+
+            if (own == nullptr)
+                item.set ("fill-opacity", Plain (base * opacity));
+
+            return;
+        }
+
+        for (auto& [name, value] : item.attributes)
+            if (name == "fill-opacity")
+                fill = &value;
+
+        for (auto& child : item.children)
+            carryOpacity (child, opacity, fill);
+    }
+
+    /** The fill opacities a text and its tspans set, multiplied by `opacity`. */
+    static void fadeLetters (Item& item, double opacity)
+    {
+        for (auto& [name, value] : item.attributes)
+            if (name == "fill-opacity")
+                value = Plain (FirstNumber (value, 1.0) * opacity);
+
+        for (auto& child : item.children)
+            if (child.tag == "tspan")
+                fadeLetters (child, opacity);
+    }
+
     /** What an element of a clip path holds, into the clip path, each moved by `place` (the
         transforms of the groups it lies in). Nested no deeper than the document. */
     void clipContent (const juce::XmlElement& parent, const Transform& place, Item& clip)
@@ -462,15 +514,25 @@ private:
         }
         else
         {
-            // Read once however often it is used: a copy shares its outline and texts.
+            // Read once however often it is used: a copy shares its outline, and counts its
+            // items (a text's every tspan and piece of letters) against the bound before it is made.
             auto known = used.find ({ target, readingClipPath });
 
             if (known == used.end())
-                known = used.emplace (std::pair { target, readingClipPath }, svgItem (*target, view, false)).first;
+            {
+                const auto before = items;
+                auto read = svgItem (*target, view, false);
+                known = used.emplace (std::pair { target, readingClipPath }, std::pair { std::move (read), items - before }).first;
+            }
             else
-                ++items;
+            {
+                items += known->second.second;
+            }
 
-            copy = known->second;
+            if (items > svgMaxItems)
+                return std::nullopt;
+
+            copy = known->second.first;
         }
 
         const Transform place { 1, 0, Length (e.getStringAttribute ("x"), view.viewBoxW), 0, 1, Length (e.getStringAttribute ("y"), view.viewBoxH) };
@@ -788,7 +850,7 @@ private:
     StyleSheet sheet;
     std::map<juce::String, const juce::XmlElement*> byId;
     std::map<const juce::XmlElement*, juce::String> writtenIds;    // the ids of gradients and clip paths
-    std::map<std::pair<const juce::XmlElement*, bool>, Item> used;  // each element a use names, as read (in a clip path or not)
+    std::map<std::pair<const juce::XmlElement*, bool>, std::pair<Item, size_t>> used;   // each element a use names, as read (in a clip path or not), with its items
     std::vector<const juce::XmlElement*> pending;               // gradients and clip paths named, in the order named
     bool readingClipPath = false;
     std::vector<Item> defs;

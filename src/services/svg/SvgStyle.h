@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 /* The styles of an outside drawing as the program reads them (SvgReader.cpp): its style sheet and
@@ -11,10 +13,15 @@
    Message thread; no state beyond a sheet's. */
 namespace olvane::services::svg
 {
-/** The style sheet: each class's property lists, in the order of the sheets. */
+/** The style sheet, indexed once as it is read: for each class and property the value of the
+    last block in the sheets that gives it, so that looking a property up costs the same however
+    often a class is defined. Only the properties the reader asks for are kept: a block of many
+    selectors costs no more per selector than those. */
 class StyleSheet
 {
 public:
+    explicit StyleSheet (std::set<juce::String> names) : wanted (std::move (names)) {}
+
     void addSheetsIn (const juce::XmlElement& e)
     {
         for (auto* child : e.getChildIterator())
@@ -29,50 +36,75 @@ public:
         }
     }
 
-    /** The value an element's classes give a property, as CSS cascades it: of the lists of any of
+    /** The value an element's classes give a property, as CSS cascades it: of the blocks of any of
         its classes that name it, the last in the sheets (a later sheet comes after an earlier one). */
-    juce::String valueFor (const juce::String& classes, const juce::String& name) const
+    juce::String valueFor (const juce::StringArray& classes, const juce::String& name) const
     {
-        const juce::String* latest = nullptr;
-        size_t latestAt = 0;
+        const Given* latest = nullptr;
 
-        for (auto& c : juce::StringArray::fromTokens (classes, " \t\r\n", ""))
-            if (auto found = lists.find (c.toLowerCase()); found != lists.end())
-                for (auto& [at, list] : found->second)
-                    if (auto value = list.find (name); value != list.end() && value->second.isNotEmpty() && (latest == nullptr || at > latestAt))
-                        latest = &value->second, latestAt = at;
+        for (auto& c : classes)
+            if (auto found = byClass.find (c.toLowerCase()); found != byClass.end())
+                if (auto value = found->second.find (name); value != found->second.end() && (latest == nullptr || value->second.place > latest->place))
+                    latest = &value->second;
 
-        return latest != nullptr ? *latest : juce::String();
+        return latest != nullptr ? latest->value : juce::String();
     }
 
-    bool isEmpty() const noexcept { return lists.empty(); }
+    juce::String valueFor (const juce::String& classes, const juce::String& name) const
+    {
+        return valueFor (ClassesOf (classes), name);
+    }
+
+    static juce::StringArray ClassesOf (const juce::String& classes) { return juce::StringArray::fromTokens (classes, " \t\r\n", ""); }
+
+    bool isEmpty() const noexcept { return byClass.empty(); }
 
 private:
-    void add (const juce::String& text)
+    struct Given
     {
-        // Block by block, each read once.
-        for (int at = 0;;)
-        {
-            const auto open = text.indexOfChar (at, '{');
+        size_t place;           // its block's place in the sheets
+        juce::String value;
+    };
 
-            if (open < 0)
+    void add (const juce::String& sheetText)
+    {
+        // Block by block, each read once, in bytes: a juce::String finds a place by counting
+        // characters from its start.
+        const auto text = sheetText.toStdString();
+
+        for (size_t at = 0;;)
+        {
+            const auto open = text.find ('{', at);
+
+            if (open == std::string::npos)
                 break;
 
-            const auto close = text.indexOfChar (open, '}');
-            const auto selectors = text.substring (at, open);
-            const auto body = text.substring (open + 1, close < 0 ? text.length() : close);
-            const auto properties = StyleList (body);
+            const auto close = text.find ('}', open);
+            const auto end = close == std::string::npos ? text.size() : close;
+            const auto selectors = juce::String::fromUTF8 (text.data() + at, (int) (open - at));
+            const auto body = juce::String::fromUTF8 (text.data() + open + 1, (int) (end - open - 1));
+            std::vector<std::pair<juce::String, juce::String>> properties;
+
+            for (auto& [name, value] : StyleList (body))
+                if (value.isNotEmpty() && wanted.count (name) > 0)
+                    properties.emplace_back (name, value);
+
             const auto place = blocks++;
 
             for (auto& selector : juce::StringArray::fromTokens (selectors, ",", ""))
             {
                 const auto last = juce::StringArray::fromTokens (selector.trim(), " \t\r\n", "");
 
-                if (! last.isEmpty() && last[last.size() - 1].startsWithChar ('.'))
-                    lists[last[last.size() - 1].substring (1).toLowerCase()].emplace_back (place, properties);
+                if (last.isEmpty() || ! last[last.size() - 1].startsWithChar ('.'))
+                    continue;
+
+                auto& given = byClass[last[last.size() - 1].substring (1).toLowerCase()];
+
+                for (auto& [name, value] : properties)
+                    given[name] = { place, value };
             }
 
-            if (close < 0)
+            if (close == std::string::npos)
                 break;
 
             at = close + 1;
@@ -97,7 +129,8 @@ public:
     }
 
 private:
-    std::map<juce::String, std::vector<std::pair<size_t, std::map<juce::String, juce::String>>>> lists;   // each with its block's place in the sheets
+    std::set<juce::String> wanted;
+    std::map<juce::String, std::map<juce::String, Given>> byClass;
     size_t blocks = 0;
 };
 
