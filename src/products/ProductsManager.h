@@ -420,7 +420,7 @@ private:
     std::chrono::milliseconds loadedRoutesDelay {};
     std::jthread routesBuilder;     // after what it touches: it is joined before they go
 
-    /** Deletes the partial plug-in downloads of loaded products on downloadsTidier's thread: the
+    /** Deletes the partial plug-in downloads of loaded products on a tidy thread of their own: the
         downloads folder may be slow (a home share), and the window's start does not wait for it.
         Downloads of this manager's products wait until it is done (downloadsTidyPending), so
         that a download never starts on a file the tidy is about to delete; its end is told to
