@@ -78,9 +78,9 @@ class ProductDatabaseReadAhead;
       itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
       atomic) no product download starts, nor any of the catalog's own (held on the message
       thread); its end reaches the message thread as tidyEnds' message, which releases the
-      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy),
-      and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED". The destructor asks it to stop between products
-      and joins it before the products go.
+      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy,
+      message thread) and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED".
+      The destructor asks it to stop between products and joins it before the products go.
     - The downloads folder is looked at for queued products by downloadChecks' thread ("Download
       Checks"), one task at a time in the order asked: whether a product just queued has all its
       files (CheckFilesOf), and what the product taking the download slot still has to fetch
