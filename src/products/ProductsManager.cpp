@@ -401,7 +401,7 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
         if (std::exchange (downloadWaitsForTidy, false))
             DoNextAction_InstallOrUninstall();
 
-        // Told on, once what it started is under way.
+        // Passed on to the listeners once what it started is under way.
         sendActionMessage (downloadsTidiedEvent);
         return;
     }

@@ -80,7 +80,7 @@ class ProductDatabaseReadAhead;
       itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
       atomic) no product download starts, nor any of the catalog's own (held on the message
       thread); its end reaches the message thread as tidyEnds' message, which releases the
-      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy),
+      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy, message thread),
       and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED". One tidy runs at a
       time: a later one's thread waits for the end of the one before (lastTidyEnded). The
       destructor asks it to stop between products and does not wait: the thread holds the store

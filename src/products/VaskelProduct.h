@@ -273,9 +273,9 @@ public:
         plug-in downloads are copied into place on the install thread (a 2 GB file takes seconds,
         which the window's start must not wait for), "Installed_" follows when it put them in place,
         "Install_Failed_" when a copy failed (the mark and the downloads then stay for the next
-        start or an Install click), "CP_StageChanged" in every case. The database entry keeps its mark of an install under way
-        until the copies are done, so that a program ended meanwhile leaves the finish to the next
-        start. Nothing when none was readied. Owner's thread. */
+        start or an Install click), "CP_StageChanged" in every case. The database entry keeps its
+        mark of an install under way until the copies are done, so that a program ended meanwhile
+        leaves the finish to the next start. Nothing when none was readied. Owner's thread. */
     void StartInterruptedInstallFinish();
 
     //==============================================================================

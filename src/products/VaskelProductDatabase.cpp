@@ -16,7 +16,7 @@ const juce::Identifier databaseProductIdKey ("ProductID"), purchaseIdKey ("Purch
     installDownloadsKey ("InstallDownloads");
 
 /** The program's own item, whose installers its self-update downloads. */
-const juce::String modularSelfItemID ("6647");
+const juce::String selfUpdateItemID ("6647");
 
 /** The plug-in downloads an install under way installs from, as their items' IDs and builds
     ("1001-5 1002-3"): what names each one's file in the cache. */
@@ -70,7 +70,7 @@ juce::Array<ProductRecord> VaskelProduct::LeftDownloads (const juce::ValueTree& 
     if (records.FindProduct (entry[databaseProductIdKey].toString(), own) >= 0)
     {
         // The program's own installers stay for its update, whatever the store says of it.
-        if (own.productID == modularSelfItemID)
+        if (own.productID == selfUpdateItemID)
             return left;
 
         bool installerFound = false;
