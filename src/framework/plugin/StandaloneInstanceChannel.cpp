@@ -1,6 +1,12 @@
 #include "framework/plugin/StandaloneInstanceChannel.h"
 #include "platform/LibraryThreads.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 StandaloneInstanceChannel::StandaloneInstanceChannel (const juce::File& pipePath,
                                                       std::function<void (const juce::String&)> callback)
     : juce::Thread ("Instance channel"), onCommandLine (std::move (callback))
@@ -8,18 +14,43 @@ StandaloneInstanceChannel::StandaloneInstanceChannel (const juce::File& pipePath
     // A copy that died leaves its pipe behind; the new first copy takes it over.
     listening = pipe.createNewPipe (pipePath.getFullPathName(), false);
 
-    if (listening)
-        startThread();
+    if (! listening)
+        return;
+
+    // The file JUCE's pipe reads from, opened for reading and writing so that a sender closing
+    // its end is no end of the pipe for the reader; it must be the FIFO JUCE made, not a link.
+    readEnd = ::open ((pipePath.getFullPathName() + "_in").toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+
+    if (readEnd < 0 || ::fstat (readEnd, &info) != 0 || ! S_ISFIFO (info.st_mode) || ::pipe2 (wakeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+    {
+        listening = false;
+        pipe.close();
+        return;
+    }
+
+    startThread();
 }
 
 StandaloneInstanceChannel::~StandaloneInstanceChannel()
 {
-    // Closing the pipe ends the reader's wait within its poll period; only then is the thread
-    // joined, and nothing it queued meanwhile is delivered.
+    // The wake-up byte ends the reader's wait; only then is the thread joined, and nothing it
+    // queued meanwhile is delivered.
     signalThreadShouldExit();
-    pipe.close();
+
+    if (wakeFds[1] >= 0)
+    {
+        const char wake = 0;
+        [[maybe_unused]] const auto written = ::write (wakeFds[1], &wake, 1);
+    }
+
     stopThread (-1);
+    pipe.close();
     cancelPendingUpdate();
+
+    for (auto fd : { readEnd, wakeFds[0], wakeFds[1] })
+        if (fd >= 0)
+            ::close (fd);
 }
 
 bool StandaloneInstanceChannel::Send (const juce::File& pipePath, const juce::String& commandLine, int timeoutMs)
@@ -50,35 +81,43 @@ void StandaloneInstanceChannel::run()
     olvane::platform::markLibraryThread();
     std::vector<char> message;
     bool overlong = false;
+    pollfd waits[2] { { readEnd, POLLIN, 0 }, { wakeFds[0], POLLIN, 0 } };
+    char bytes[4096];
 
     while (! threadShouldExit())
     {
-        // No time-out: JUCE's timed read can turn an elapsed deadline into an endless poll. The
-        // untimed read polls in short steps until a byte comes or the pipe is closed.
-        char c = 0;
+        if (::poll (waits, 2, -1) < 0 && errno != EINTR)
+            return;
 
-        if (pipe.read (&c, 1, -1) != 1 || threadShouldExit())
-            continue;
+        if (waits[1].revents != 0 || threadShouldExit())
+            return;
 
-        if (c != '\0')
+        const auto numRead = ::read (readEnd, bytes, sizeof (bytes));
+
+        for (ssize_t i = 0; i < numRead; ++i)
         {
-            if ((int) message.size() < maxMessageBytes)
-                message.push_back (c);
-            else
-                overlong = true;
+            const auto c = bytes[i];
 
-            continue;
+            if (c != '\0')
+            {
+                if ((int) message.size() < maxMessageBytes)
+                    message.push_back (c);
+                else
+                    overlong = true;
+
+                continue;
+            }
+
+            if (! overlong)
+            {
+                const juce::ScopedLock sl (lock);
+                received.push_back (juce::String::fromUTF8 (message.data(), (int) message.size()));
+                triggerAsyncUpdate();
+            }
+
+            message.clear();
+            overlong = false;
         }
-
-        if (! overlong)
-        {
-            const juce::ScopedLock sl (lock);
-            received.push_back (juce::String::fromUTF8 (message.data(), (int) message.size()));
-            triggerAsyncUpdate();
-        }
-
-        message.clear();
-        overlong = false;
     }
 }
 

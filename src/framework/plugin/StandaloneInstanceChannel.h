@@ -10,10 +10,11 @@
     so the running copy listens here and a later launch writes its command line and leaves.
 
     A message is the command line's UTF-8 text ended by a zero byte; one longer than
-    maxMessageBytes is dropped whole. Threads: the reader thread alone reads the pipe and fills
-    `received` under `lock`; the message thread constructs and destroys the channel (closing
-    the pipe under the reader, which the pipe's own lock allows) and gets every command line
-    through onCommandLine. */
+    maxMessageBytes is dropped whole. The reader waits on the pipe's descriptor and on a wake-up
+    pipe of its own with no time-out, so a copy at rest never wakes for it (JUCE's own read looks
+    every 30 ms). Threads: the reader thread alone reads the pipe and fills `received` under
+    `lock`; the message thread constructs and destroys the channel (waking the reader through the
+    wake-up pipe, then joining it) and gets every command line through onCommandLine. */
 class StandaloneInstanceChannel : private juce::Thread,
                                   private juce::AsyncUpdater
 {
@@ -35,7 +36,9 @@ private:
     void run() override;
     void handleAsyncUpdate() override;
 
-    juce::NamedPipe pipe;
+    juce::NamedPipe pipe;   // makes the pipe's files and removes them again
+    int readEnd = -1;       // the pipe's end this copy reads
+    int wakeFds[2] { -1, -1 };
     bool listening = false;
     std::function<void (const juce::String&)> onCommandLine;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace olvane::test
 {
@@ -131,6 +132,40 @@ TEST_F (StandaloneChannel, WithoutARunningCopySendingGivesUp)
     EXPECT_TRUE (StandaloneInstanceChannel::Send (pipe, "again", 2000));
     ASSERT_TRUE (pumpUntilReceived (1));
     EXPECT_EQ (received, (juce::StringArray { "again" })) << received.joinIntoString ("|");
+}
+
+TEST_F (StandaloneChannel, AnIdleChannelWaitsForTheNextCommandLineWithoutATimeOut)
+{
+#ifndef SYS_poll
+    GTEST_SKIP() << "the reader's wait is read as a poll system call";
+#endif
+    StandaloneInstanceChannel channel (pipe, [this] (const juce::String& line) { received.add (line); });
+    ASSERT_TRUE (channel.IsListening());
+    ASSERT_TRUE (StandaloneInstanceChannel::Send (pipe, "first", 2000));
+    ASSERT_TRUE (pumpUntilReceived (1));
+
+    // The reader thread, as the kernel sees it: the system call it waits in and its arguments
+    // (the reader polls the pipe and its wake-up pipe, two descriptors). A poll that times out
+    // wakes the copy at rest; the reader must wait in one that does not.
+    juce::StringArray call;
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        for (auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            call = juce::StringArray::fromTokens (task.getChildFile ("syscall").loadFileAsString().trim(), " ", "");
+
+            if (call.size() >= 4 && call[0] == juce::String (SYS_poll) && call[2] == "0x2")
+                return true;
+        }
+
+        return false;
+    }, 5000)) << "no thread waits on the pipe and its wake-up pipe";
+    EXPECT_TRUE (call[3] == "0xffffffffffffffff" || call[3] == "0xffffffff") << "the poll's time-out: " << call[3];
+
+    // It still hears the next command line.
+    EXPECT_TRUE (StandaloneInstanceChannel::Send (pipe, "second", 2000));
+    ASSERT_TRUE (pumpUntilReceived (2));
+    EXPECT_EQ (received, (juce::StringArray { "first", "second" }));
 }
 
 // The preferences writer logs into the program's folder just before the program starts: with an
