@@ -80,6 +80,17 @@ PresetDB::~PresetDB()
     // neither waits for the other (no lock is held over a disk call).
     ending = true;
     signalThreadShouldExit();
+
+    // An edit under way ends within its bounds, now the end's; one not begun is dropped.
+    if (editor != nullptr)
+    {
+        if (editsUnderWay.load() > 0)
+            juce::Logger::writeToLog ("PresetDB::~PresetDB() - edits asked for have not ended: one under way ends within the end's "
+                                      "bound, those not begun are dropped");
+
+        editor->end();
+    }
+
     WaitForPendingSaves();
     stopScannerAndWait();
 

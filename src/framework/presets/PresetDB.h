@@ -76,6 +76,9 @@ class PresetDiskWorker;
       (`storedFolderPending`, under `lock`), whose disk calls wait for a slow or hung folder until
       it answers or the database ends; until then every file of it is barred as after a switch,
       and the message thread never waits for it.
+    - The window's edits (StartEdit) run on the "Preset Editor" thread, one at a time; they take
+      `lock` as any edit does, and race the scanner and the message thread's look-ups as the
+      edits always did.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
@@ -303,6 +306,16 @@ public:
 
     /** Restores every collection, then asks the scanner for a pass. */
     void RestoreAllFromFactory();
+
+    /** Runs an edit the window asked for (a deletion, a restore) on the "Preset Editor" thread,
+        in the order asked, so the message thread waits neither for its disk calls nor for a
+        scanner it stops; "pdb_update_everything" is sent once it ended. An edit not begun when
+        the database ends is dropped, and logged. The edit gets this database for its run only.
+        Message thread. */
+    void StartEdit (std::function<void (PresetDB&)> edit);
+
+    /** Whether an edit started by StartEdit has not ended. */
+    bool IsEditing() const noexcept   { return editsUnderWay.load() > 0; }
 
     //==============================================================================
     int GetNumCollections() const;
@@ -638,6 +651,11 @@ private:
     mutable std::mutex diskWorkersLock;
     mutable std::vector<std::unique_ptr<PresetDiskWorker>> idleDiskWorkers;   // diskWorkersLock
     mutable PresetStalledFolders stalledFolders;   // the folders where such a call was given up on
+
+    // The window's edits, one at a time on the "Preset Editor" thread (made at the first; ended
+    // by the destructor once `ending` bounds their disk calls).
+    std::unique_ptr<olvane::platform::SerialWorker> editor;   // message thread
+    std::atomic<int> editsUnderWay { 0 };
 
     std::atomic<bool> ending { false };   // set first by the destructor
     std::atomic<int> diskTimeoutMs { 5000 };

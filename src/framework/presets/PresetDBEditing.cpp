@@ -113,6 +113,22 @@ bool PresetDB::recordNode (PresetInfo& record, const juce::String& date)
     return true;
 }
 
+void PresetDB::StartEdit (std::function<void (PresetDB&)> edit)
+{
+    if (editor == nullptr)
+        editor = std::make_unique<olvane::platform::SerialWorker> ("Preset Editor");
+
+    ++editsUnderWay;
+
+    // The destructor ends the editor before the database goes: the task never outlives it.
+    editor->post ([this, edit = std::move (edit)]
+    {
+        edit (*this);
+        sendActionMessage (Events::pdbUpdateEverything);
+        --editsUnderWay;
+    });
+}
+
 //==============================================================================
 bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
 {

@@ -58,12 +58,6 @@ void PresetManager::askQuestion (const juce::String& dialogId, int icon, const j
     messageDialog.AskYesNo (dialogId, icon, title, message, {}, {}, std::move (value));
 }
 
-void PresetManager::rebuildKeepingPosition()
-{
-    dropList.bKeepScrollPosition = true;
-    RebuildLists (GetCurrentCollectionName());
-}
-
 void PresetManager::ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category)
 {
     presetmanagermenus::MenuShowing showing (bMenuShowing);
@@ -171,9 +165,7 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
             if (database != nullptr)
             {
                 dropList.bKeepScrollPosition = true;
-                auto record = preset;
-                database->RestoreFactoryPreset (record);
-                RebuildLists (GetCurrentCollectionName());
+                database->StartEdit ([record = preset] (PresetDB& db) mutable { db.RestoreFactoryPreset (record); });
             }
             break;
 
@@ -201,18 +193,23 @@ void PresetManager::DeleteCategory (const juce::String& name)
         return;
 
     const auto chosen = GetCurrentCollectionName();
-    const int single = chosen != allCollectionsName ? database->GetCollectionIndex (chosen) : -1;
 
-    for (int c = 0; c < database->GetNumCollections(); ++c)
+    // The files go on the database's editor thread; the lists follow its update.
+    database->StartEdit ([name, chosen] (PresetDB& db)
     {
-        if (single >= 0 && c != single)
-            continue;
+        const int single = chosen != allCollectionsName ? db.GetCollectionIndex (chosen) : -1;
 
-        const int category = database->GetCategoryIndex (c, name, false);
+        for (int c = 0; c < db.GetNumCollections(); ++c)
+        {
+            if (single >= 0 && c != single)
+                continue;
 
-        if (category >= 0)
-            database->DeleteCategory (c, category);
-    }
+            const int category = db.GetCategoryIndex (c, name, false);
+
+            if (category >= 0)
+                db.DeleteCategory (c, category);
+        }
+    });
 }
 
 bool PresetManager::DeletePresetByID (const juce::String& presetID)
@@ -262,14 +259,28 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
     }
     else if (dialogId == "del_category" && yes)
     {
+        dropList.bKeepScrollPosition = true;
         DeleteCategory (value.toString());
-        rebuildKeepingPosition();
     }
     else if (dialogId == "del_preset" && yes)
     {
         dropList.bKeepScrollPosition = true;
-        DeletePresetByID (value.toString());
-        RebuildLists (GetCurrentCollectionName());
+
+        // Looked up and deleted on the database's editor thread; the lists follow its update.
+        if (auto* database = PresetDB::GetShared(); database != nullptr && value.toString().isNotEmpty())
+        {
+            database->StartEdit ([id = value.toString()] (PresetDB& db)
+            {
+                PresetInfo record;
+
+                if (db.FindPresetByID (id, record))
+                    db.DeletePreset (record, true);
+            });
+        }
+        else
+        {
+            RebuildLists (GetCurrentCollectionName());
+        }
     }
     else if (dialogId == "restore_factory" && yes)
     {
@@ -279,13 +290,14 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
         {
             const auto name = value.isVoid() ? juce::String() : value.toString();
 
-            if (name.isNotEmpty())
-                database->RestoreCollectionFromFactory (name, true);
-            else
-                database->RestoreAllFromFactory();
+            database->StartEdit ([name] (PresetDB& db)
+            {
+                if (name.isNotEmpty())
+                    db.RestoreCollectionFromFactory (name, true);
+                else
+                    db.RestoreAllFromFactory();
+            });
         }
-
-        RebuildLists (GetCurrentCollectionName());
     }
 
     return true;

@@ -282,11 +282,22 @@ TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBet
         StalledPaths stall (userRoot());
         stall.slowEachCall (slowMs);
 
-        for (const auto& name : names)
+        const auto click = [this] (const juce::String& name)
         {
             ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName (name)));
             EXPECT_TRUE (manager().IsReadingPreset()) << "the row shows \"(loading...)\"";
-        }
+        };
+
+        // The first read is under way, in the middle of a slow call, when the others are clicked.
+        click (names[0]);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            const std::lock_guard<std::mutex> guard (reached->mutex);
+            return reached->names.contains (names[0]);
+        }));
+
+        for (int i = 1; i < names.size(); ++i)
+            click (names[i]);
 
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCurrentPresetDisplayName() == "Dusk"; }, (int) lateMs));
         settle();
@@ -319,4 +330,33 @@ TEST_F (PresetFolderStall, ASavedPresetIsRecordedWithoutADatabaseDiskCall)
     EXPECT_GT (bright.getLastModificationTime(), before) << "not saved";
     EXPECT_FALSE (log.containsSubstring ("PresetDB::AddOrUpdatePreset")) << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (manager().GetCurrentPreset().location, bright.getFullPathName());
+}
+
+TEST_F (PresetFolderStall, DeletingAPresetOnAStalledFolderHoldsNoClickAndLandsOnceItAnswers)
+{
+    const auto soft = writePreset (userRoot(), "User Presets/Pads/Soft");
+    writePreset (userRoot(), "User Presets/Pads/Warm");
+    scan();
+    manager().SelectCategory ("Pads");
+    PresetInfo listed;
+    manager().GetPresetInfoAt (manager().FindPresetIndexByDisplayName ("Soft"), listed);
+    ASSERT_TRUE (listed.presetID.isNotEmpty());
+
+    // Only the end of the 20 s hold could let a message thread that waited for the disk go.
+    shared().SetDiskTimeout (60000);
+
+    {
+        StalledPaths stall (userRoot());
+        EXPECT_TRUE (manager().DialogResult ("del_preset", SafeMsgDialog::yesResult, listed.presetID));
+        ASSERT_TRUE (stall.waitForHeldCall());
+        expectAnsweredBeside (stall);
+        EXPECT_TRUE (shared().IsEditing());
+        stall.release();
+    }
+
+    settleEdits();
+    EXPECT_FALSE (soft.existsAsFile());
+    manager().SelectCategory ("Pads");
+    EXPECT_LT (manager().FindPresetIndexByDisplayName ("Soft"), 0);
+    EXPECT_GE (manager().FindPresetIndexByDisplayName ("Warm"), 0);
 }

@@ -85,6 +85,14 @@ struct PresetManagerFixture : PresetFixture
         deliverQueued();
     }
 
+    /** Waits until the database's edits asked for by the window have ended and their update
+        was heard. */
+    void settleEdits()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsEditing(); }));
+        deliverQueued();
+    }
+
     /** Waits for a deferred load to finish. */
     void settle()
     {

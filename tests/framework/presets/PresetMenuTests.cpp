@@ -161,6 +161,7 @@ TEST_F (PresetMenus, PresetChoicesActAtOnceOrAskWithTheirTexts)
     manager().GetMessageDialog().GetFrame()->CloseDialog();
     runner->ChooseId (7);
     manager().ShowPresetMenu ({}, edited);
+    settleEdits();
     EXPECT_FALSE (userRoot().getChildFile ("Synths/Leads/Saw.preset").existsAsFile());
     EXPECT_FALSE (manager().GetMessageDialog().IsShowing());
 }
@@ -184,6 +185,7 @@ TEST_F (PresetMenus, DeletingACategoryUnderAllCollectionsRemovesItFromEveryColle
     EXPECT_TRUE (userRoot().getChildFile ("Ambient/Pads/Wide.preset").existsAsFile());
 
     manager().DialogResult ("del_category", 3, "Pads");
+    settleEdits();
     EXPECT_FALSE (userRoot().getChildFile ("User Presets/Pads/Soft.preset").existsAsFile());
     EXPECT_FALSE (userRoot().getChildFile ("Ambient/Pads/Wide.preset").existsAsFile());
     EXPECT_TRUE (userRoot().getChildFile ("Ambient/Bass/Deep.preset").existsAsFile());
@@ -195,6 +197,7 @@ TEST_F (PresetMenus, DeletingACategoryUnderAllCollectionsRemovesItFromEveryColle
     scan();
     manager().SetCurrentCollection ("Ambient");
     manager().DeleteCategory ("Keys");
+    settleEdits();
     EXPECT_TRUE (userRoot().getChildFile ("User Presets/Keys/A.preset").existsAsFile());
     EXPECT_FALSE (userRoot().getChildFile ("Ambient/Keys/B.preset").existsAsFile());
 }
@@ -208,8 +211,10 @@ TEST_F (PresetMenus, DeletingAPresetByIdAndAnswersForPresetsThatAreGone)
     EXPECT_FALSE (manager().DeletePresetByID ("no-such-id"));
     EXPECT_FALSE (manager().DeletePresetByID ({}));
     EXPECT_TRUE (manager().DialogResult ("del_preset", 3, soft.presetID));
+    settleEdits();
     EXPECT_FALSE (juce::File (soft.location).existsAsFile());
     EXPECT_TRUE (manager().DialogResult ("del_preset", 3, soft.presetID)) << "gone: the lists are only rebuilt";
+    settleEdits();
     EXPECT_TRUE (listed ("<All Presets>").isEmpty());
 }
 
