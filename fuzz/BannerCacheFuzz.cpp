@@ -17,3 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     banner.paintEntireComponent (g, false);
     return 0;
 }
+
+/** What a process does once, done before the first input so that its time is no input's: the
+    store client made, and the banner's own drawings, which the first banner builds. A banner of an
+    empty cache is made once. */
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static const uint8_t none[1] {};
+    LLVMFuzzerTestOneInput (none, 0);
+    return 0;
+}

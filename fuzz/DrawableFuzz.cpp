@@ -27,3 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     return 0;
 }
+
+/** What a process does once, done before the first input so that its time is no input's: JUCE
+    started, the cache held, and the system's fonts scanned, which JUCE does the first time letters
+    ask for a family it has not met. A drawing that draws such letters is read once. */
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static const char letters[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                                  "<text x=\"1\" y=\"8\" font-family=\"No Such Family\" font-size=\"6\">Ab</text>"
+                                  "<text x=\"1\" y=\"8\" font-size=\"6\" font-weight=\"bold\" font-style=\"italic\">Ab</text></svg>";
+    LLVMFuzzerTestOneInput (reinterpret_cast<const uint8_t*> (letters), sizeof (letters) - 1);
+    return 0;
+}

@@ -5,6 +5,15 @@
 //
 //   olvane_fuzz_replay <target> <file or folder>...
 //
+//   olvane_fuzz_replay --start-up-apart <target> <file or folder>...
+//
+// replays the inputs twice over and fails (status 4) when an input's first replay made many more
+// allocations than its second: work done once per process that the target leaves to its first
+// input instead of its LLVMFuzzerInitialize, which a fuzz run would count against that input's time.
+// Allocations are counted on the replaying thread: C++'s through the program's own operator new,
+// JUCE's arrays, blocks and pictures through the linker's wrapping of malloc, calloc and realloc
+// (fuzz/CMakeLists.txt). A count, not a time, so that a loaded machine cannot change the verdict.
+//
 // A missing folder is passed over (a target may have no findings yet); no input at all is an
 // error. The exit status is 0 when every input ran through; a fault the sanitizers see ends the
 // program at the input named last. So does an input that takes more than its bound of processor
@@ -20,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +45,74 @@
     extern "C" int olvane_fuzz_replay_init_##name (int*, char***) __attribute__ ((weak));
 #include "FuzzReplayTargets.h"
 #undef OLVANE_FUZZ_REPLAY_TARGET
+
+namespace
+{
+std::atomic<long> replayAllocations { 0 };
+thread_local bool replayCountsAllocations = false;
+} // namespace
+
+extern "C"
+{
+void* __real_malloc (size_t);
+void* __real_calloc (size_t, size_t);
+void* __real_realloc (void*, size_t);
+
+void* __wrap_malloc (size_t size)
+{
+    if (replayCountsAllocations)
+        ++replayAllocations;
+
+    return __real_malloc (size);
+}
+
+void* __wrap_calloc (size_t count, size_t size)
+{
+    if (replayCountsAllocations)
+        ++replayAllocations;
+
+    return __real_calloc (count, size);
+}
+
+void* __wrap_realloc (void* p, size_t size)
+{
+    if (replayCountsAllocations)
+        ++replayAllocations;
+
+    return __real_realloc (p, size);
+}
+}
+
+// The program's own operator new and delete, so that what C++ allocates is counted too; they pass
+// on to the C library's (the sanitizer's) malloc and free.
+void* operator new (size_t size)
+{
+    if (replayCountsAllocations)
+        ++replayAllocations;
+
+    if (auto* p = __real_malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size) { return operator new (size); }
+
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    if (replayCountsAllocations)
+        ++replayAllocations;
+
+    return __real_malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p) noexcept                                 { std::free (p); }
+void operator delete[] (void* p) noexcept                               { std::free (p); }
+void operator delete (void* p, size_t) noexcept                         { std::free (p); }
+void operator delete[] (void* p, size_t) noexcept                       { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept          { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept        { std::free (p); }
 
 namespace
 {
@@ -161,8 +239,24 @@ private:
 };
 } // namespace
 
+/** Whether an input's first replay made about as many allocations as its second: a few more (a
+    cache's first entry for the input's own letters or pictures) are no start-up work; JUCE's font
+    scan or the banner's drawings add several times an input's own. */
+bool replayFirstLikeSecond (long first, long second)
+{
+    return first <= second + second / 4 + 64;
+}
+
 int main (int argc, char** argv)
 {
+    const bool startUpApart = argc > 1 && std::strcmp (argv[1], "--start-up-apart") == 0;
+
+    if (startUpApart)
+    {
+        --argc;
+        ++argv;
+    }
+
     const ReplayTarget* target = nullptr;
 
     for (const auto& candidate : replayTargets)
@@ -198,27 +292,55 @@ int main (int argc, char** argv)
         target->init (&argc, &argv);
 
     ReplayWatch watch;
+    std::vector<long> allocations;
 
-    for (const auto& input : inputs)
+    for (int pass = 0; pass < (startUpApart ? 2 : 1); ++pass)
     {
-        std::ifstream in (input, std::ios::binary);
-        const std::vector<char> bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-
-        if (! in.good() && ! in.eof())
+        for (const auto& input : inputs)
         {
-            std::fprintf (stderr, "Could not read %s\n", input.c_str());
-            return 2;
+            std::ifstream in (input, std::ios::binary);
+            const std::vector<char> bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+
+            if (! in.good() && ! in.eof())
+            {
+                std::fprintf (stderr, "Could not read %s\n", input.c_str());
+                return 2;
+            }
+
+            // Named before it runs: a fault ends the program with its report after this line.
+            std::printf ("%s: %s (%zu bytes)\n", target->name, input.c_str(), bytes.size());
+            std::fflush (stdout);
+
+            const std::unique_ptr<uint8_t[]> copy (new uint8_t[bytes.size()]);
+            std::copy (bytes.begin(), bytes.end(), copy.get());
+            watch.starting();
+            const auto before = replayAllocations.load();
+            replayCountsAllocations = true;
+            target->one (copy.get(), bytes.size());
+            replayCountsAllocations = false;
+            allocations.push_back (replayAllocations.load() - before);
+            watch.finished();
+        }
+    }
+
+    if (startUpApart)
+    {
+        bool apart = true;
+
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            const auto first = allocations[i], second = allocations[i + inputs.size()];
+            std::printf ("%s: %s: %ld allocations the first time, %ld the second\n", target->name, inputs[i].c_str(), first, second);
+
+            if (! replayFirstLikeSecond (first, second))
+            {
+                std::fprintf (stderr, "%s: the first replay of %s did the process's start-up work\n", target->name, inputs[i].c_str());
+                apart = false;
+            }
         }
 
-        // Named before it runs: a fault ends the program with its report after this line.
-        std::printf ("%s: %s (%zu bytes)\n", target->name, input.c_str(), bytes.size());
-        std::fflush (stdout);
-
-        const std::unique_ptr<uint8_t[]> copy (new uint8_t[bytes.size()]);
-        std::copy (bytes.begin(), bytes.end(), copy.get());
-        watch.starting();
-        target->one (copy.get(), bytes.size());
-        watch.finished();
+        if (! apart)
+            return 4;
     }
 
     std::printf ("%s: %zu inputs replayed\n", target->name, inputs.size());
