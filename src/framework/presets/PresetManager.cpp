@@ -604,6 +604,7 @@ void PresetManager::SelectPresetByName (const juce::String& name)
 bool PresetManager::SetCurrentPreset (const PresetInfo& info)
 {
     currentPreset = info;
+    ++presetChanges;
     currentPresetIndex = FindPresetIndexByID (info.presetID);
     return currentPresetIndex >= 0;
 }

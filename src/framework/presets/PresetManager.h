@@ -130,18 +130,36 @@ public:
     /** Whether a load's read is under way (the browser marks the row it loads). */
     bool IsReadingPreset() const noexcept                         { return bReading.load(); }
 
-    /** What a save started by StartSave learnt: whether its file was written, and the record as
-        saved (its file, id and category as the database lists it). Message thread. */
-    using SaveDone = std::function<void (bool saved, const PresetInfo& info)>;
+    /** What a save writes, taken the moment the user or a module asks for it: the instance's
+        sound as a preset file's bytes, and how many times another preset had been made current
+        by then (a save that answers after a later change leaves the current preset alone). */
+    struct TakenSound
+    {
+        juce::MemoryBlock bytes;
+        int presetChanges = 0;
+    };
 
-    /** Saves as SavePreset does, without waiting for the disk: the database, the lists and the
-        current preset follow once the write answered, then done runs. */
-    void StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
+    /** Takes the sound now, under info's name, type and keywords. Message thread. */
+    TakenSound TakeSound (PresetInfo info);
 
-    /** Drops the outcome of the saves under way: done never runs and nothing is said; a write
-        that has not begun never does. One that already replaces its file ends, and the database
-        lists what it wrote. */
-    void CancelSaves();
+    /** What a save started by StartSave learnt: whether its file was written, the record as
+        saved (its file, id and category as the database lists it), and whether another preset
+        was made current after the save was asked for (then the save did not touch the current
+        preset, and its caller must not either). Message thread. */
+    using SaveDone = std::function<void (bool saved, const PresetInfo& info, bool overtaken)>;
+
+    /** Saves as SavePreset does, without waiting for the disk: the sound is the one taken now
+        (or the one given, taken at the user's click); the database, the lists and the current
+        preset follow once the write answered, then done runs. A save that lands after the user
+        preset folder changed is not recorded in the new folder's lists. Answers the save's id,
+        for CancelSave. */
+    int StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
+    int StartSave (PresetInfo info, TakenSound sound, bool updateDatabase, bool selectSaved, SaveDone done);
+
+    /** Drops the outcome of that save only (the other saves under way go on): its done never
+        runs and nothing is said; a write that has not begun never does. One that already
+        replaces its file ends, and the database lists what it wrote. */
+    void CancelSave (int saveId);
 
     /** Whether a save started by StartSave has not answered yet. */
     bool IsSaving() const noexcept                                { return ! savesUnderWay.empty(); }
@@ -400,10 +418,14 @@ private:
     struct SaveUnderWay;
     std::vector<std::shared_ptr<SaveUnderWay>> savesUnderWay;
 
+    int lastSaveId = 0;
+    int presetChanges = 0;   // how many times another preset was made current (TakenSound)
+
     void startWrite (std::shared_ptr<SaveUnderWay> save);
     void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
-                     const juce::String& rememberedCollection, const juce::String& rememberedCategory);
-    void recordSaved (PresetInfo& info);
+                     const juce::String& rememberedCollection, const juce::String& rememberedCategory,
+                     bool overtaken = false);
+    bool recordSaved (PresetInfo& info);
     void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved);
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when

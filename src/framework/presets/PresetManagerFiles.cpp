@@ -203,11 +203,15 @@ void PresetManager::SaveCurrentPreset()
         return;
     }
 
+    // What is saved is what plays now: a preset loaded before the disk answers does not change it.
+    const auto info = currentPreset;
+    auto sound = std::make_shared<TakenSound> (TakeSound (info));
+
     // The location may come from a host's state or a dropped file: only a preset file of the
     // library is written over. Whether one is there now is asked of the disk thread: a folder
     // that does not answer fails the save, as the write there would.
     auto savable = std::make_shared<bool> (false);
-    const auto location = currentPreset.location;
+    const auto location = info.location;
 
     StartOnDisk ([savable, path = location, user = juce::File (database->GetUserPresetFolder()),
                   factory = PresetDB::FactoryFolder(),
@@ -216,24 +220,26 @@ void PresetManager::SaveCurrentPreset()
         reach (olvane::presets::FileFromPath (path));
         *savable = PresetDB::IsSavablePresetPath (path, user, factory, extension);
     },
-    [this, savable, location] (bool answered, bool)
+    [this, savable, info, sound] (bool answered, bool)
     {
-        // Another preset was loaded meanwhile: the save was of the one before.
-        if (currentPreset.location != location)
-            return;
-
         if (! answered)
         {
-            juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + location);
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + info.location);
             reportSave (false);
         }
         else if (*savable)
         {
-            StartSave (currentPreset, true, true, {});
+            StartSave (info, std::move (*sound), true, true, {});
+        }
+        else if (presetChanges == sound->presetChanges)
+        {
+            ShowSaveDialog();
         }
         else
         {
-            ShowSaveDialog();
+            // The dialog would offer the preset loaded since, not the sound that was saved.
+            juce::Logger::writeToLog ("SavePreset() - another preset was loaded before the save could ask where to go; not saved");
+            reportSave (false);
         }
     });
 }
@@ -287,6 +293,15 @@ void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job
 
         then (finished, refused);
     });
+}
+
+PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
+{
+    TakenSound sound;
+    sound.presetChanges = presetChanges;
+    juce::MemoryOutputStream bytes (sound.bytes, false);
+    WritePresetToStream (bytes, info);
+    return sound;
 }
 
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
@@ -364,12 +379,22 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
     return result;
 }
 
-void PresetManager::recordSaved (PresetInfo& info)
+bool PresetManager::recordSaved (PresetInfo& info)
 {
     auto* database = PresetDB::GetShared();
 
     if (database == nullptr)
-        return;
+        return false;
+
+    // The user moved to another preset folder while the write was under way: the file stays in
+    // the folder it was saved to, whose scan lists it, and the new folder's lists and recent
+    // presets never name it.
+    if (! database->IsUserPresetLocation (info.location))
+    {
+        juce::Logger::writeToLog ("SavePreset() - saved in a preset folder the user has since left; it is listed there, not here: "
+                                  + info.location);
+        return false;
+    }
 
     if (info.presetID.isEmpty())
         info.presetID = juce::Uuid().toString();
@@ -383,14 +408,28 @@ void PresetManager::recordSaved (PresetInfo& info)
     info.category = juce::File::createLegalFileName (info.category);
     goneLocations.removeString (info.location);
     database->AddOrUpdatePreset (info);
+    return true;
 }
 
 void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
-                                const juce::String& rememberedCollection, const juce::String& rememberedCategory)
+                                const juce::String& rememberedCollection, const juce::String& rememberedCategory,
+                                bool overtaken)
 {
     if (updateDatabase && PresetDB::GetShared() != nullptr)
     {
-        recordSaved (info);
+        const bool recorded = recordSaved (info);
+
+        // Another preset was made current after the save was asked for: it stays current, and
+        // the lists keep what the user chose since.
+        if (overtaken || ! recorded)
+        {
+            if (recorded)
+                AddRecentPreset (info.presetID, false);
+
+            rebuildKeepingPosition();
+            refindCurrentPreset();
+            return;
+        }
 
         if (selectSaved)
         {
@@ -403,6 +442,7 @@ void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool sele
 
         AddRecentPreset (info.presetID, false);
         currentPreset = info;
+        ++presetChanges;
         RebuildLists (info.collection);
 
         if (! selectSaved)
@@ -422,7 +462,9 @@ void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool sele
 //==============================================================================
 struct PresetManager::SaveUnderWay
 {
+    int id = 0;
     PresetInfo info;
+    TakenSound sound;
     bool updateDatabase = false, selectSaved = false;
     juce::String rememberedCollection, rememberedCategory;
     SaveDone done;
@@ -430,12 +472,20 @@ struct PresetManager::SaveUnderWay
     bool cancelled = false;
 };
 
-void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done)
+int PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done)
+{
+    auto sound = TakeSound (info);
+    return StartSave (std::move (info), std::move (sound), updateDatabase, selectSaved, std::move (done));
+}
+
+int PresetManager::StartSave (PresetInfo info, TakenSound sound, bool updateDatabase, bool selectSaved, SaveDone done)
 {
     juce::Logger::writeToLog ("SavePreset() started");
 
     auto save = std::make_shared<SaveUnderWay>();
+    save->id = ++lastSaveId;
     save->info = std::move (info);
+    save->sound = std::move (sound);
     save->updateDatabase = updateDatabase;
     save->selectSaved = selectSaved;
     save->rememberedCollection = GetCurrentCollectionName();
@@ -449,7 +499,7 @@ void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool select
     if (database == nullptr || olvane::presets::FileFromPath (location) == juce::File())
     {
         startWrite (save);
-        return;
+        return save->id;
     }
 
     // A factory file is never written: its edit goes to the user copy. Both looks at the folders
@@ -483,16 +533,16 @@ void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool select
         save->info.isEditedFactoryPreset = place->hasOriginal;
         startWrite (save);
     });
+
+    return save->id;
 }
 
 void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
 {
     const auto file = olvane::presets::FileFromPath (save->info.location);
 
-    // The instance's state is read here, now; only the bytes go to the disk thread.
-    juce::MemoryOutputStream bytes;
-
-    if (file == juce::File() || ! WritePresetToStream (bytes, save->info))
+    // The sound was taken when the save was asked for; only the bytes go to the disk thread.
+    if (file == juce::File() || save->sound.bytes.isEmpty())
     {
         endSave (save, false);
         return;
@@ -500,7 +550,7 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
 
     save->ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
-    auto shared = std::make_shared<const juce::MemoryBlock> (bytes.getMemoryBlock());
+    auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
 
     StartOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
     {
@@ -537,27 +587,36 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
 {
     savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
 
+    const bool overtaken = presetChanges != save->sound.presetChanges;
+
     if (saved)
-        finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection, save->rememberedCategory);
+        finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection,
+                    save->rememberedCategory, overtaken);
 
     reportSave (saved);
     juce::Logger::writeToLog (saved ? "SavePreset() saved" : "SavePreset() not saved");
 
     if (save->done != nullptr)
-        save->done (saved, save->info);
+        save->done (saved, save->info, overtaken);
 }
 
-void PresetManager::CancelSaves()
+void PresetManager::CancelSave (int saveId)
 {
-    for (const auto& save : savesUnderWay)
+    for (auto it = savesUnderWay.begin(); it != savesUnderWay.end(); ++it)
     {
+        const auto save = *it;
+
+        if (save->id != saveId)
+            continue;
+
         save->cancelled = true;
 
         if (save->ticket != nullptr && PresetWriteOrder::Abandon (*save->ticket))
             juce::Logger::writeToLog ("SavePreset() - cancelled before its write began: " + save->info.location);
-    }
 
-    savesUnderWay.clear();
+        savesUnderWay.erase (it);
+        return;
+    }
 }
 
 bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
@@ -615,6 +674,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool deferFinish)
 
     if (tree.isValid())
     {
+        ++presetChanges;
         const int version = tree.getProperty ("preset_File_Version", 0);
 
         if (version > 0)
@@ -1019,6 +1079,7 @@ void PresetManager::ResetToNewPreset()
 
     currentPresetIndex = -1;
     currentPreset = {};
+    ++presetChanges;
 
     if (core != nullptr)
         core->SetStandaloneTempo (120.0);
