@@ -926,19 +926,22 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish, 
 void PresetManager::rememberForNextStart()
 {
     // The folder setting is written the moment it changes; the preset the standalone opens next
-    // time is written as it changes too, so that after a crash the two still belong together.
+    // time is written as it changes too, with the record that names it, so that after a crash
+    // the three still belong together.
     if (! ZTComponent::IsStandalone() || ZTPrefs::GetUserCount() <= 0 || currentPreset.location.isEmpty())
         return;
 
     auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto& remembered = options->lastPreset;
 
-    if (! options->loadLastPresetStandalone || options->lastPresetLoadedForStandalone == currentPreset.location)
+    if (! options->loadLastPresetStandalone
+        || (options->lastPresetLoadedForStandalone == currentPreset.location && remembered.location == currentPreset.location
+            && remembered.presetID == currentPreset.presetID && remembered.displayName == currentPreset.displayName
+            && remembered.name == currentPreset.name && remembered.category == currentPreset.category
+            && remembered.collection == currentPreset.collection))
         return;
 
-    options->lastPresetLoadedForStandalone = currentPreset.location;
-
-    if (auto* settings = ZTPrefs::getInstance()->GetApplicationProperties().getUserSettings())
-        settings->setValue ("LastPresetLoadedForStandalone", currentPreset.location);
+    ZTPrefs::getInstance()->RememberLastPreset (currentPreset.location, currentPreset);
 }
 
 bool PresetManager::loadReadPreset (const ReadPreset& read, bool deferFinish)
