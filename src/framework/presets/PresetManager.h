@@ -56,7 +56,12 @@ class ZTCore;
     (the bytes, the paths, the hook, its PresetWriteOrder ticket and its outcome), never the
     manager, so an abandoned one runs on alone; its ticket keeps it from creating the folder or
     replacing the file once abandoned.
-    The database's messages are delivered on the message thread. */
+    The database's messages are delivered on the message thread.
+
+    A manager that ends while saves have not answered (a quit while a folder hangs) keeps each
+    one's record and sound in "Unsaved Presets" of the product folder, within a short bound, and
+    says so in the log; the next process's first manager writes them to their files on the disk
+    thread (unless a later save of the file stands there) and lists them. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionListener,
                       public SafeDialogListener,
@@ -137,6 +142,7 @@ public:
     {
         juce::MemoryBlock bytes;
         int presetChanges = 0;
+        juce::int64 takenAtMs = 0;   // when, in milliseconds since 1970
     };
 
     /** Takes the sound now, under info's name, type and keywords. Message thread. */
@@ -420,6 +426,20 @@ private:
 
     int lastSaveId = 0;
     int presetChanges = 0;   // how many times another preset was made current (TakenSound)
+
+    // Ctrl+S saves still asking whether their file may be written: kept at the end like the others.
+    struct SaveAsking
+    {
+        PresetInfo info;
+        TakenSound sound;
+    };
+    std::vector<std::shared_ptr<SaveAsking>> savesAsking;
+
+    /** At the end: keeps the saves that have not answered where the next start finds them. */
+    void keepUnfinishedSaves();
+
+    /** At the start of the process's first manager: writes the saves an earlier end kept. */
+    void landKeptSaves();
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);
     void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,

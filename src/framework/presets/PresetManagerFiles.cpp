@@ -12,6 +12,7 @@
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
+#include "platform/AtomicFile.h"
 #include "services/ZTPrefs.h"
 #include "services/ZTPrefsOptions.h"
 #include "store/ZTInternet.h"
@@ -205,7 +206,10 @@ void PresetManager::SaveCurrentPreset()
 
     // What is saved is what plays now: a preset loaded before the disk answers does not change it.
     const auto info = currentPreset;
-    auto sound = std::make_shared<TakenSound> (TakeSound (info));
+    auto asking = std::make_shared<SaveAsking>();
+    asking->info = info;
+    asking->sound = TakeSound (info);
+    savesAsking.push_back (asking);
 
     // The location may come from a host's state or a dropped file: only a preset file of the
     // library is written over. Whether one is there now is asked of the disk thread: a folder
@@ -220,8 +224,11 @@ void PresetManager::SaveCurrentPreset()
         reach (olvane::presets::FileFromPath (path));
         *savable = PresetDB::IsSavablePresetPath (path, user, factory, extension);
     },
-    [this, savable, info, sound] (bool answered, bool)
+    [this, savable, info, asking] (bool answered, bool)
     {
+        savesAsking.erase (std::remove (savesAsking.begin(), savesAsking.end(), asking), savesAsking.end());
+        auto* sound = &asking->sound;
+
         if (! answered)
         {
             juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + info.location);
@@ -299,6 +306,7 @@ PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
 {
     TakenSound sound;
     sound.presetChanges = presetChanges;
+    sound.takenAtMs = juce::Time::currentTimeMillis();
     juce::MemoryOutputStream bytes (sound.bytes, false);
     WritePresetToStream (bytes, info);
     return sound;
@@ -617,6 +625,202 @@ void PresetManager::CancelSave (int saveId)
         savesUnderWay.erase (it);
         return;
     }
+}
+
+//==============================================================================
+namespace
+{
+constexpr int presetManagerKeepBoundMs = 1500;
+constexpr int presetManagerMostKeptSaves = 64;
+constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;
+
+juce::File presetManagerKeptSavesFolder()
+{
+    if (ZTPrefs::GetUserCount() <= 0)
+        return {};
+
+    const auto product = ZTPrefs::getInstance()->GetProductFolder ({}, false);
+    return product.isNotEmpty() ? juce::File (product).getChildFile ("Unsaved Presets") : juce::File();
+}
+} // namespace
+
+void PresetManager::keepUnfinishedSaves()
+{
+    struct Kept
+    {
+        juce::String location;
+        juce::MemoryBlock bytes;
+        juce::int64 takenAtMs = 0;
+        bool kept = false;
+    };
+
+    auto kept = std::make_shared<std::vector<Kept>>();
+    auto* database = PresetDB::GetShared();
+
+    const auto add = [&] (juce::String location, const TakenSound& sound)
+    {
+        // A factory file is never written: its edit goes to the user copy.
+        if (database != nullptr && PresetDB::IsFactoryPresetLocation (location))
+            location = database->GetUserPathForPreset (location);
+
+        if (location.isNotEmpty() && ! sound.bytes.isEmpty())
+            kept->push_back ({ location, sound.bytes, sound.takenAtMs });
+    };
+
+    for (const auto& save : savesUnderWay)
+    {
+        save->cancelled = true;
+
+        // One already replacing its file lands alone; it is kept all the same, and the next start
+        // finds the file newer than the save and leaves it.
+        if (save->ticket != nullptr && ! PresetWriteOrder::Abandon (*save->ticket))
+            juce::Logger::writeToLog ("SavePreset() - the write was replacing its file when the preset manager ended: "
+                                      + save->info.location);
+
+        add (save->info.location, save->sound);
+    }
+
+    for (const auto& asking : savesAsking)
+        add (asking->info.location, asking->sound);
+
+    savesUnderWay.clear();
+    savesAsking.clear();
+
+    if (kept->empty())
+        return;
+
+    // Kept beside the preferences, not in the preset folder that did not answer; within a short
+    // bound, as the process is ending.
+    const auto folder = presetManagerKeptSavesFolder();
+    diskTimeoutMs = juce::jmin (diskTimeoutMs, presetManagerKeepBoundMs);
+
+    const bool ended = folder != juce::File() && RunOnDisk ([kept, folder] (const DiskHook&)
+    {
+        if (! folder.createDirectory().wasOk())
+            return;
+
+        for (auto& entry : *kept)
+        {
+            const auto name = juce::Uuid().toString();
+            juce::XmlElement record ("KEPTSAVE");
+            record.setAttribute ("location", entry.location);
+            record.setAttribute ("taken", juce::String (entry.takenAtMs));
+
+            // The record last: a sound without its record is no entry.
+            entry.kept = olvane::platform::writeFileAtomically (folder.getChildFile (name + ".preset"), [&entry] (juce::OutputStream& out)
+                                                                { return out.write (entry.bytes.getData(), entry.bytes.getSize()); })
+                      && olvane::platform::writeFileAtomically (folder.getChildFile (name + ".xml"), record.toString());
+        }
+    });
+
+    for (const auto& entry : *kept)
+    {
+        if (ended && entry.kept)
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder had not answered when the preset manager ended; "
+                                      "the preset is kept and written at the next start: " + entry.location);
+        else
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder had not answered when the preset manager ended, "
+                                      "and the preset could not be kept; it is not saved: " + entry.location);
+    }
+}
+
+void PresetManager::landKeptSaves()
+{
+    auto* database = PresetDB::GetShared();
+    const auto folder = presetManagerKeptSavesFolder();
+
+    if (database == nullptr || folder == juce::File())
+        return;
+
+    struct Landing
+    {
+        juce::StringArray written, later, damaged, elsewhere;
+    };
+
+    auto landing = std::make_shared<Landing>();
+    const juce::File user (database->GetUserPresetFolder());
+    const auto extension = ZTPrefs::getInstance()->presetFileExtension;
+
+    StartOnDisk ([landing, folder, user, extension] (const DiskHook& reach)
+    {
+        if (! folder.isDirectory())
+            return;
+
+        auto records = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+        records.sort();
+
+        for (int i = 0; i < juce::jmin (records.size(), presetManagerMostKeptSaves); ++i)
+        {
+            const auto record = records[i];
+            const auto soundFile = record.withFileExtension (".preset");
+            const auto forget = [&] { soundFile.deleteFile(); record.deleteFile(); };
+
+            // Both files come from the disk: bounded reads, and a sound that is a well-formed
+            // preset before it goes anywhere.
+            juce::MemoryBlock text, bytes;
+            std::unique_ptr<juce::XmlElement> xml;
+
+            if (olvane::presets::ReadWholeFile (record, text, presetManagerKeptRecordBytes))
+                xml = juce::XmlDocument::parse (text.toString());
+
+            const auto location = xml != nullptr && xml->hasTagName ("KEPTSAVE") ? xml->getStringAttribute ("location") : juce::String();
+            const auto taken = xml != nullptr ? xml->getStringAttribute ("taken").getLargeIntValue() : 0;
+
+            if (location.isEmpty() || ! olvane::presets::ReadWholeFile (soundFile, bytes)
+                || ! olvane::presets::ReadValueTreeData (bytes.getData(), bytes.getSize(), presetManagerTreeDepth).hasType ("main"))
+            {
+                landing->damaged.add (record.getFileName());
+                forget();
+                continue;
+            }
+
+            // Saved in a folder that is not the preset folder now: kept until it is again.
+            if (! PresetDB::IsSavablePresetPath (location, user, juce::File(), extension))
+            {
+                landing->elsewhere.add (location);
+                continue;
+            }
+
+            const auto file = olvane::presets::FileFromPath (location);
+            reach (file);
+
+            // A save of the file after this one was asked for stands there: the later one wins.
+            if (file.existsAsFile() && file.getLastModificationTime().toMilliseconds() > taken)
+            {
+                landing->later.add (location);
+                forget();
+                continue;
+            }
+
+            auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+
+            if (presetManagerWriteInTurn (*ticket, file, bytes, reach))
+            {
+                landing->written.add (location);
+                forget();
+            }
+        }
+    },
+    [this, landing] (bool finished, bool)
+    {
+        for (const auto& path : landing->written)
+            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
+
+        for (const auto& path : landing->later)
+            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: " + path);
+
+        for (const auto& name : landing->damaged)
+            juce::Logger::writeToLog ("SavePreset() - a kept preset was damaged and is dropped: " + name);
+
+        for (const auto& path : landing->elsewhere)
+            juce::Logger::writeToLog ("SavePreset() - a kept preset belongs to another preset folder; it waits for that folder: " + path);
+
+        if (! finished)
+            juce::Logger::writeToLog ("SavePreset() - the presets kept when the last session ended could not be written yet; they stay kept");
+
+        if (! landing->written.isEmpty())
+            RequestRescan();
+    });
 }
 
 bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)

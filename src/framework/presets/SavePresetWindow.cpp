@@ -166,6 +166,12 @@ SavePresetWindow::~SavePresetWindow()
 {
     cancelPendingUpdate();
 
+    // A save already handed to the manager is the manager's to keep; one still asking where it
+    // goes (and maybe whether to overwrite) was never confirmed.
+    if (saving && saveId == 0)
+        juce::Logger::writeToLog ("SavePresetWindow - the window ended before its save learnt where it goes; not saved: "
+                                  + editInfo.location);
+
     if (dialog != nullptr)
         dialog->CloseDialog();
 

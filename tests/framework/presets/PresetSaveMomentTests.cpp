@@ -197,3 +197,42 @@ TEST_F (PresetSaveMoment, ASaveLandingAfterTheUserLeftItsFolderIsNotRecordedInTh
     scan();
     EXPECT_TRUE (listed ("Leads").contains ("Held"));
 }
+
+TEST_F (PresetSaveMoment, ASaveHeldWhenThePluginEndsIsKeptAndWrittenAtTheNextStart)
+{
+    scan();
+    const auto held = userRecord ("Leads", "Held");
+    const juce::File file (held.location);
+    constexpr int edited = 9;
+    mpe().SetPitchBendRange (edited, false, false);
+
+    {
+        // The write hangs at its file when the last instance ends, as at a quit.
+        StallingDisk stall (manager(), file);
+        EXPECT_TRUE (service().SavePreset (held, true, true));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+
+        shared().removeActionListener (&scans);
+        gui().SetPresetService (nullptr);
+        managers.clear();
+        EXPECT_EQ (PresetDB::GetShared(), nullptr);
+        EXPECT_TRUE (log.contains ("SavePreset() - the preset's folder had not answered when the preset manager ended; "
+                                   "the preset is kept and written at the next start: " + held.location))
+            << log.getLines().joinIntoString ("\n");
+
+        // The write given up on never lands afterwards.
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilLetGo());
+        EXPECT_FALSE (file.exists());
+    }
+
+    // The next start writes it, with the sound of the click, and lists it.
+    mpe().SetPitchBendRange (edited + 1, false, false);
+    scanned = false;
+    scan();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("a preset kept when the last session ended is written now: " + held.location); }));
+    EXPECT_EQ (savedBend (file), edited);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return listed ("Leads").contains ("Held"); }));
+    EXPECT_TRUE (file.getParentDirectory().getParentDirectory().getParentDirectory().getSiblingFile ("Unsaved Presets")
+                     .findChildFiles (juce::File::findFiles, false).isEmpty());
+}
