@@ -307,8 +307,16 @@ PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
     TakenSound sound;
     sound.presetChanges = presetChanges;
     sound.takenAtMs = juce::Time::currentTimeMillis();
+
+    // Only taken: what the save dialog offers next changes once the write starts, as before.
+    const auto keywords = lastKeywords;
+    const auto category = lastCategory;
+    const auto type = lastPresetType;
     juce::MemoryOutputStream bytes (sound.bytes, false);
     WritePresetToStream (bytes, info);
+    lastKeywords = keywords;
+    lastCategory = category;
+    lastPresetType = type;
     return sound;
 }
 
@@ -556,6 +564,10 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
         return;
     }
 
+    lastKeywords = save->info.keywords;
+    lastCategory = save->info.category;
+    lastPresetType = save->info.presetType;
+
     save->ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
@@ -677,7 +689,13 @@ void PresetManager::keepUnfinishedSaves()
             juce::Logger::writeToLog ("SavePreset() - the write was replacing its file when the preset manager ended: "
                                       + save->info.location);
 
-        add (save->info.location, save->sound);
+        // Only a preset of the library waits for the next start; a file outside it (the last
+        // session's sound in the cache) is said to be lost.
+        if (save->updateDatabase)
+            add (save->info.location, save->sound);
+        else
+            juce::Logger::writeToLog ("SavePreset() - the write had not answered when the preset manager ended; not saved: "
+                                      + save->info.location);
     }
 
     for (const auto& asking : savesAsking)
