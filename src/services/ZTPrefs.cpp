@@ -171,6 +171,39 @@ StoreAccountLink* ZTPrefs::getAccountLink() const
 }
 
 //==============================================================================
+namespace
+{
+void ztprefsWriteLastPreset (juce::PropertySet& file, const PresetInfo& preset)
+{
+    file.setValue (lastPresetPrefix + "collection", preset.collection);
+    file.setValue (lastPresetPrefix + "category", preset.category);
+    file.setValue (lastPresetPrefix + "name", preset.name);
+    file.setValue (lastPresetPrefix + "displayName", preset.displayName);
+    file.setValue (lastPresetPrefix + "location", preset.location);
+    file.setValue (lastPresetPrefix + "keywords", preset.keywords);
+    file.setValue (lastPresetPrefix + "presetID", preset.presetID);
+    file.setValue (lastPresetPrefix + "bIsEditedFactoryPreset", preset.isEditedFactoryPreset);
+    file.setValue (lastPresetPrefix + "bIsDeletedFactoryPreset", preset.isDeletedFactoryPreset);
+    file.setValue (lastPresetPrefix + "presetType", preset.presetType);
+}
+} // namespace
+
+void ZTPrefs::RememberLastPreset (const juce::String& path, const PresetInfo& record)
+{
+    options.lastPresetLoadedForStandalone = path;
+    options.lastPreset = record;
+
+    auto* file = properties->getUserSettings();
+
+    if (file == nullptr)
+        return;
+
+    // One write: a kill never leaves the path of one preset beside the record of another.
+    const olvane::PrivatePropertiesFile::ScopedBatch batch (*file);
+    file->setValue ("LastPresetLoadedForStandalone", path);
+    ztprefsWriteLastPreset (*file, record);
+}
+
 void ZTPrefs::SavePrefs()
 {
     auto* file = properties->getUserSettings();
@@ -222,17 +255,7 @@ void ZTPrefs::SavePrefs()
     set ("LoadLastPresetStandalone", o.loadLastPresetStandalone);
     set ("LastPresetLoadedForStandalone", o.lastPresetLoadedForStandalone);
 
-    const auto& preset = o.lastPreset;
-    set (lastPresetPrefix + "collection", preset.collection);
-    set (lastPresetPrefix + "category", preset.category);
-    set (lastPresetPrefix + "name", preset.name);
-    set (lastPresetPrefix + "displayName", preset.displayName);
-    set (lastPresetPrefix + "location", preset.location);
-    set (lastPresetPrefix + "keywords", preset.keywords);
-    set (lastPresetPrefix + "presetID", preset.presetID);
-    set (lastPresetPrefix + "bIsEditedFactoryPreset", preset.isEditedFactoryPreset);
-    set (lastPresetPrefix + "bIsDeletedFactoryPreset", preset.isDeletedFactoryPreset);
-    set (lastPresetPrefix + "presetType", preset.presetType);
+    ztprefsWriteLastPreset (*file, o.lastPreset);
 
     set ("bLastStandaloneShowTab", o.lastStandaloneShowTab);
     set ("UpdateMode", o.updateMode);

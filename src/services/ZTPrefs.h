@@ -74,6 +74,10 @@ public:
         the times of the last checks. The file is written once, at the end. */
     void SavePrefs();
 
+    /** Sets and writes at once the preset the standalone opens next time and the record that
+        names it, so that after a kill the two still belong together. */
+    void RememberLastPreset (const juce::String& path, const PresetInfo& record);
+
     /** Reads every stored option, switches logging as "LoggingOn" says, and hands the stored
         account to the store client when one is linked. */
     void LoadPrefs();

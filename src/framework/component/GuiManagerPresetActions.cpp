@@ -316,9 +316,10 @@ void GuiManager::restoreLastSession()
 
         juce::Logger::writeToLog ("GuiManager - the last session's preset was restored: " + file.getFullPathName());
         auto* options = ZTPrefs::GetInterfaceOptions();
+        const bool sessionSound = file == ZTInternet::getInstance()->GetCatalog().GetCacheFolder().getChildFile ("LastSession.preset");
 
         // The last session's own modified sound comes back modified.
-        if (file == ZTInternet::getInstance()->GetCatalog().GetCacheFolder().getChildFile ("LastSession.preset"))
+        if (sessionSound)
         {
             // The load finishes later and would take the sound for clean.
             gui.ignoreNextUndoChange = false;
@@ -327,9 +328,11 @@ void GuiManager::restoreLastSession()
             gui.dirty = true;
         }
 
-        // The session shows the preset it came from rather than the cache's file; a record that
-        // was never saved leaves the loaded file's own.
-        if (options->lastPreset.location.isNotEmpty() || options->lastPreset.name.isNotEmpty())
+        // A preset file names itself: the loaded file's own record is the current preset (the
+        // record kept beside the path may be older, after a kill). The cache's file of a changed
+        // sound shows the preset it came from, named by the record written with it at the quit;
+        // a record that was never saved leaves the loaded file's own.
+        if (sessionSound && (options->lastPreset.location.isNotEmpty() || options->lastPreset.name.isNotEmpty()))
             gui.presets->SetCurrentPreset (options->lastPreset);
 
         gui.RefreshToolbar();

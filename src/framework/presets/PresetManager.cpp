@@ -33,9 +33,13 @@ PresetManager::PresetManager (ZTCore* instanceCore, GuiManager* root)
       saveWindow (instanceCore, *this),
       messageDialog (this, root)
 {
+    const bool firstOfProcess = PresetDB::GetShared() == nullptr;
     auto& database = PresetDB::GetOrCreateShared();
     database.addActionListener (this);
     database.AddUser();
+
+    if (firstOfProcess)
+        landKeptSaves();
 
     dropList.addActionListener (this);
     addActionListener (&dropList);
@@ -43,6 +47,7 @@ PresetManager::PresetManager (ZTCore* instanceCore, GuiManager* root)
 
 PresetManager::~PresetManager()
 {
+    keepUnfinishedSaves();
     cancelPendingUpdate();
     removeActionListener (&dropList);
     dropList.removeActionListener (this);
@@ -604,6 +609,7 @@ void PresetManager::SelectPresetByName (const juce::String& name)
 bool PresetManager::SetCurrentPreset (const PresetInfo& info)
 {
     currentPreset = info;
+    ++presetChanges;
     currentPresetIndex = FindPresetIndexByID (info.presetID);
     return currentPresetIndex >= 0;
 }

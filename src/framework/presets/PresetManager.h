@@ -56,7 +56,12 @@ class ZTCore;
     (the bytes, the paths, the hook, its PresetWriteOrder ticket and its outcome), never the
     manager, so an abandoned one runs on alone; its ticket keeps it from creating the folder or
     replacing the file once abandoned.
-    The database's messages are delivered on the message thread. */
+    The database's messages are delivered on the message thread.
+
+    A manager that ends while saves have not answered (a quit while a folder hangs) keeps each
+    one's record and sound in "Unsaved Presets" of the product folder, within a short bound, and
+    says so in the log; the next process's first manager writes them to their files on the disk
+    thread (unless a later save of the file stands there) and lists them. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionListener,
                       public SafeDialogListener,
@@ -135,18 +140,37 @@ public:
     /** Whether a load's read is under way (the browser marks the row it loads). */
     bool IsReadingPreset() const noexcept                         { return bReading.load(); }
 
-    /** What a save started by StartSave learnt: whether its file was written, and the record as
-        saved (its file, id and category as the database lists it). Message thread. */
-    using SaveDone = std::function<void (bool saved, const PresetInfo& info)>;
+    /** What a save writes, taken the moment the user or a module asks for it: the instance's
+        sound as a preset file's bytes, and how many times another preset had been made current
+        by then (a save that answers after a later change leaves the current preset alone). */
+    struct TakenSound
+    {
+        juce::MemoryBlock bytes;
+        int presetChanges = 0;
+        juce::int64 takenAtMs = 0;   // when, in milliseconds since 1970
+    };
 
-    /** Saves as SavePreset does, without waiting for the disk: the database, the lists and the
-        current preset follow once the write answered, then done runs. */
-    void StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
+    /** Takes the sound now, under info's name, type and keywords. Message thread. */
+    TakenSound TakeSound (PresetInfo info);
 
-    /** Drops the outcome of the saves under way: done never runs and nothing is said; a write
-        that has not begun never does. One that already replaces its file ends, and the database
-        lists what it wrote. */
-    void CancelSaves();
+    /** What a save started by StartSave learnt: whether its file was written, the record as
+        saved (its file, id and category as the database lists it), and whether another preset
+        was made current after the save was asked for (then the save did not touch the current
+        preset, and its caller must not either). Message thread. */
+    using SaveDone = std::function<void (bool saved, const PresetInfo& info, bool overtaken)>;
+
+    /** Saves as SavePreset does, without waiting for the disk: the sound is the one taken now
+        (or the one given, taken at the user's click); the database, the lists and the current
+        preset follow once the write answered, then done runs. A save that lands after the user
+        preset folder changed is not recorded in the new folder's lists. Answers the save's id,
+        for CancelSave. */
+    int StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
+    int StartSave (PresetInfo info, TakenSound sound, bool updateDatabase, bool selectSaved, SaveDone done);
+
+    /** Drops the outcome of that save only (the other saves under way go on): its done never
+        runs and nothing is said; a write that has not begun never does. One that already
+        replaces its file ends, and the database lists what it wrote. */
+    void CancelSave (int saveId);
 
     /** Whether a save started by StartSave has not answered yet. */
     bool IsSaving() const noexcept                                { return ! savesUnderWay.empty(); }
@@ -404,10 +428,28 @@ private:
     struct SaveUnderWay;
     std::vector<std::shared_ptr<SaveUnderWay>> savesUnderWay;
 
+    int lastSaveId = 0;
+    int presetChanges = 0;   // how many times another preset was made current (TakenSound)
+
+    // Ctrl+S saves still asking whether their file may be written: kept at the end like the others.
+    struct SaveAsking
+    {
+        PresetInfo info;
+        TakenSound sound;
+    };
+    std::vector<std::shared_ptr<SaveAsking>> savesAsking;
+
+    /** At the end: keeps the saves that have not answered where the next start finds them. */
+    void keepUnfinishedSaves();
+
+    /** At the start of the process's first manager: writes the saves an earlier end kept. */
+    void landKeptSaves();
+
     void startWrite (std::shared_ptr<SaveUnderWay> save);
     void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
-                     const juce::String& rememberedCollection, const juce::String& rememberedCategory);
-    void recordSaved (PresetInfo& info);
+                     const juce::String& rememberedCollection, const juce::String& rememberedCategory,
+                     bool overtaken = false);
+    bool recordSaved (PresetInfo& info);
     void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved);
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when

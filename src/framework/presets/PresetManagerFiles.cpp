@@ -12,6 +12,7 @@
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
+#include "platform/AtomicFile.h"
 #include "services/ZTPrefs.h"
 #include "services/ZTPrefsOptions.h"
 #include "store/ZTInternet.h"
@@ -203,11 +204,18 @@ void PresetManager::SaveCurrentPreset()
         return;
     }
 
+    // What is saved is what plays now: a preset loaded before the disk answers does not change it.
+    const auto info = currentPreset;
+    auto asking = std::make_shared<SaveAsking>();
+    asking->info = info;
+    asking->sound = TakeSound (info);
+    savesAsking.push_back (asking);
+
     // The location may come from a host's state or a dropped file: only a preset file of the
     // library is written over. Whether one is there now is asked of the disk thread: a folder
     // that does not answer fails the save, as the write there would.
     auto savable = std::make_shared<bool> (false);
-    const auto location = currentPreset.location;
+    const auto location = info.location;
 
     StartOnDisk ([savable, path = location, user = juce::File (database->GetUserPresetFolder()),
                   factory = PresetDB::FactoryFolder(),
@@ -216,24 +224,29 @@ void PresetManager::SaveCurrentPreset()
         reach (olvane::presets::FileFromPath (path));
         *savable = PresetDB::IsSavablePresetPath (path, user, factory, extension);
     },
-    [this, savable, location] (bool answered, bool)
+    [this, savable, info, asking] (bool answered, bool)
     {
-        // Another preset was loaded meanwhile: the save was of the one before.
-        if (currentPreset.location != location)
-            return;
+        savesAsking.erase (std::remove (savesAsking.begin(), savesAsking.end(), asking), savesAsking.end());
+        auto* sound = &asking->sound;
 
         if (! answered)
         {
-            juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + location);
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder did not answer; not saved: " + info.location);
             reportSave (false);
         }
         else if (*savable)
         {
-            StartSave (currentPreset, true, true, {});
+            StartSave (info, std::move (*sound), true, true, {});
+        }
+        else if (presetChanges == sound->presetChanges)
+        {
+            ShowSaveDialog();
         }
         else
         {
-            ShowSaveDialog();
+            // The dialog would offer the preset loaded since, not the sound that was saved.
+            juce::Logger::writeToLog ("SavePreset() - another preset was loaded before the save could ask where to go; not saved");
+            reportSave (false);
         }
     });
 }
@@ -289,6 +302,24 @@ void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job
 
         then (finished, refused);
     }, place, replacing);
+}
+
+PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
+{
+    TakenSound sound;
+    sound.presetChanges = presetChanges;
+    sound.takenAtMs = juce::Time::currentTimeMillis();
+
+    // Only taken: what the save dialog offers next changes once the write starts, as before.
+    const auto keywords = lastKeywords;
+    const auto category = lastCategory;
+    const auto type = lastPresetType;
+    juce::MemoryOutputStream bytes (sound.bytes, false);
+    WritePresetToStream (bytes, info);
+    lastKeywords = keywords;
+    lastCategory = category;
+    lastPresetType = type;
+    return sound;
 }
 
 bool PresetManager::SavePreset (const PresetInfo& preset, bool updateDatabase, bool selectSaved)
@@ -366,12 +397,22 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
     return result;
 }
 
-void PresetManager::recordSaved (PresetInfo& info)
+bool PresetManager::recordSaved (PresetInfo& info)
 {
     auto* database = PresetDB::GetShared();
 
     if (database == nullptr)
-        return;
+        return false;
+
+    // The user moved to another preset folder while the write was under way: the file stays in
+    // the folder it was saved to, whose scan lists it, and the new folder's lists and recent
+    // presets never name it.
+    if (! database->IsUserPresetLocation (info.location))
+    {
+        juce::Logger::writeToLog ("SavePreset() - saved in a preset folder the user has since left; it is listed there, not here: "
+                                  + info.location);
+        return false;
+    }
 
     if (info.presetID.isEmpty())
         info.presetID = juce::Uuid().toString();
@@ -385,14 +426,28 @@ void PresetManager::recordSaved (PresetInfo& info)
     info.category = juce::File::createLegalFileName (info.category);
     goneLocations.removeString (info.location);
     database->RecordWrittenPreset (info);
+    return true;
 }
 
 void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
-                                const juce::String& rememberedCollection, const juce::String& rememberedCategory)
+                                const juce::String& rememberedCollection, const juce::String& rememberedCategory,
+                                bool overtaken)
 {
     if (updateDatabase && PresetDB::GetShared() != nullptr)
     {
-        recordSaved (info);
+        const bool recorded = recordSaved (info);
+
+        // Another preset was made current after the save was asked for: it stays current, and
+        // the lists keep what the user chose since.
+        if (overtaken || ! recorded)
+        {
+            if (recorded)
+                AddRecentPreset (info.presetID, false);
+
+            rebuildKeepingPosition();
+            refindCurrentPreset();
+            return;
+        }
 
         if (selectSaved)
         {
@@ -405,6 +460,7 @@ void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool sele
 
         AddRecentPreset (info.presetID, false);
         currentPreset = info;
+        ++presetChanges;
         RebuildLists (info.collection);
 
         if (! selectSaved)
@@ -424,7 +480,9 @@ void PresetManager::finishSave (PresetInfo& info, bool updateDatabase, bool sele
 //==============================================================================
 struct PresetManager::SaveUnderWay
 {
+    int id = 0;
     PresetInfo info;
+    TakenSound sound;
     bool updateDatabase = false, selectSaved = false;
     juce::String rememberedCollection, rememberedCategory;
     SaveDone done;
@@ -432,12 +490,20 @@ struct PresetManager::SaveUnderWay
     bool cancelled = false;
 };
 
-void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done)
+int PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done)
+{
+    auto sound = TakeSound (info);
+    return StartSave (std::move (info), std::move (sound), updateDatabase, selectSaved, std::move (done));
+}
+
+int PresetManager::StartSave (PresetInfo info, TakenSound sound, bool updateDatabase, bool selectSaved, SaveDone done)
 {
     juce::Logger::writeToLog ("SavePreset() started");
 
     auto save = std::make_shared<SaveUnderWay>();
+    save->id = ++lastSaveId;
     save->info = std::move (info);
+    save->sound = std::move (sound);
     save->updateDatabase = updateDatabase;
     save->selectSaved = selectSaved;
     save->rememberedCollection = GetCurrentCollectionName();
@@ -451,7 +517,7 @@ void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool select
     if (database == nullptr || olvane::presets::FileFromPath (location) == juce::File())
     {
         startWrite (save);
-        return;
+        return save->id;
     }
 
     // A factory file is never written: its edit goes to the user copy. Both looks at the folders
@@ -485,24 +551,28 @@ void PresetManager::StartSave (PresetInfo info, bool updateDatabase, bool select
         save->info.isEditedFactoryPreset = place->hasOriginal;
         startWrite (save);
     });
+
+    return save->id;
 }
 
 void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
 {
     const auto file = olvane::presets::FileFromPath (save->info.location);
 
-    // The instance's state is read here, now; only the bytes go to the disk thread.
-    juce::MemoryOutputStream bytes;
-
-    if (file == juce::File() || ! WritePresetToStream (bytes, save->info))
+    // The sound was taken when the save was asked for; only the bytes go to the disk thread.
+    if (file == juce::File() || save->sound.bytes.isEmpty())
     {
         endSave (save, false);
         return;
     }
 
+    lastKeywords = save->info.keywords;
+    lastCategory = save->info.category;
+    lastPresetType = save->info.presetType;
+
     save->ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
-    auto shared = std::make_shared<const juce::MemoryBlock> (bytes.getMemoryBlock());
+    auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
 
     StartOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
     {
@@ -539,27 +609,238 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
 {
     savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
 
+    const bool overtaken = presetChanges != save->sound.presetChanges;
+
     if (saved)
-        finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection, save->rememberedCategory);
+        finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection,
+                    save->rememberedCategory, overtaken);
 
     reportSave (saved);
     juce::Logger::writeToLog (saved ? "SavePreset() saved" : "SavePreset() not saved");
 
     if (save->done != nullptr)
-        save->done (saved, save->info);
+        save->done (saved, save->info, overtaken);
 }
 
-void PresetManager::CancelSaves()
+void PresetManager::CancelSave (int saveId)
 {
-    for (const auto& save : savesUnderWay)
+    for (auto it = savesUnderWay.begin(); it != savesUnderWay.end(); ++it)
     {
+        const auto save = *it;
+
+        if (save->id != saveId)
+            continue;
+
         save->cancelled = true;
 
         if (save->ticket != nullptr && PresetWriteOrder::Abandon (*save->ticket))
             juce::Logger::writeToLog ("SavePreset() - cancelled before its write began: " + save->info.location);
+
+        savesUnderWay.erase (it);
+        return;
+    }
+}
+
+//==============================================================================
+namespace
+{
+constexpr int presetManagerKeepBoundMs = 1500;
+constexpr int presetManagerMostKeptSaves = 64;
+constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;
+
+juce::File presetManagerKeptSavesFolder()
+{
+    if (ZTPrefs::GetUserCount() <= 0)
+        return {};
+
+    const auto product = ZTPrefs::getInstance()->GetProductFolder ({}, false);
+    return product.isNotEmpty() ? juce::File (product).getChildFile ("Unsaved Presets") : juce::File();
+}
+} // namespace
+
+void PresetManager::keepUnfinishedSaves()
+{
+    struct Kept
+    {
+        juce::String location;
+        juce::MemoryBlock bytes;
+        juce::int64 takenAtMs = 0;
+        bool kept = false;
+    };
+
+    auto kept = std::make_shared<std::vector<Kept>>();
+    auto* database = PresetDB::GetShared();
+
+    const auto add = [&] (juce::String location, const TakenSound& sound)
+    {
+        // A factory file is never written: its edit goes to the user copy.
+        if (database != nullptr && PresetDB::IsFactoryPresetLocation (location))
+            location = database->GetUserPathForPreset (location);
+
+        if (location.isNotEmpty() && ! sound.bytes.isEmpty())
+            kept->push_back ({ location, sound.bytes, sound.takenAtMs });
+    };
+
+    for (const auto& save : savesUnderWay)
+    {
+        save->cancelled = true;
+
+        // One already replacing its file lands alone; it is kept all the same, and the next start
+        // finds the file newer than the save and leaves it.
+        if (save->ticket != nullptr && ! PresetWriteOrder::Abandon (*save->ticket))
+            juce::Logger::writeToLog ("SavePreset() - the write was replacing its file when the preset manager ended: "
+                                      + save->info.location);
+
+        // Only a preset of the library waits for the next start; a file outside it (the last
+        // session's sound in the cache) is said to be lost.
+        if (save->updateDatabase)
+            add (save->info.location, save->sound);
+        else
+            juce::Logger::writeToLog ("SavePreset() - the write had not answered when the preset manager ended; not saved: "
+                                      + save->info.location);
     }
 
+    for (const auto& asking : savesAsking)
+        add (asking->info.location, asking->sound);
+
     savesUnderWay.clear();
+    savesAsking.clear();
+
+    if (kept->empty())
+        return;
+
+    // Kept beside the preferences, not in the preset folder that did not answer; within a short
+    // bound, as the process is ending.
+    const auto folder = presetManagerKeptSavesFolder();
+    diskTimeoutMs = juce::jmin (diskTimeoutMs, presetManagerKeepBoundMs);
+
+    const bool ended = folder != juce::File() && RunOnDisk ([kept, folder] (const DiskHook&)
+    {
+        if (! folder.createDirectory().wasOk())
+            return;
+
+        for (auto& entry : *kept)
+        {
+            const auto name = juce::Uuid().toString();
+            juce::XmlElement record ("KEPTSAVE");
+            record.setAttribute ("location", entry.location);
+            record.setAttribute ("taken", juce::String (entry.takenAtMs));
+
+            // The record last: a sound without its record is no entry.
+            entry.kept = olvane::platform::writeFileAtomically (folder.getChildFile (name + ".preset"), [&entry] (juce::OutputStream& out)
+                                                                { return out.write (entry.bytes.getData(), entry.bytes.getSize()); })
+                      && olvane::platform::writeFileAtomically (folder.getChildFile (name + ".xml"), record.toString());
+        }
+    });
+
+    for (const auto& entry : *kept)
+    {
+        if (ended && entry.kept)
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder had not answered when the preset manager ended; "
+                                      "the preset is kept and written at the next start: " + entry.location);
+        else
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder had not answered when the preset manager ended, "
+                                      "and the preset could not be kept; it is not saved: " + entry.location);
+    }
+}
+
+void PresetManager::landKeptSaves()
+{
+    auto* database = PresetDB::GetShared();
+    const auto folder = presetManagerKeptSavesFolder();
+
+    if (database == nullptr || folder == juce::File())
+        return;
+
+    struct Landing
+    {
+        juce::StringArray written, later, damaged, elsewhere;
+    };
+
+    auto landing = std::make_shared<Landing>();
+    const juce::File user (database->GetUserPresetFolder());
+    const auto extension = ZTPrefs::getInstance()->presetFileExtension;
+
+    StartOnDisk ([landing, folder, user, extension] (const DiskHook& reach)
+    {
+        if (! folder.isDirectory())
+            return;
+
+        auto records = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+        records.sort();
+
+        for (int i = 0; i < juce::jmin (records.size(), presetManagerMostKeptSaves); ++i)
+        {
+            const auto record = records[i];
+            const auto soundFile = record.withFileExtension (".preset");
+            const auto forget = [&] { soundFile.deleteFile(); record.deleteFile(); };
+
+            // Both files come from the disk: bounded reads, and a sound that is a well-formed
+            // preset before it goes anywhere.
+            juce::MemoryBlock text, bytes;
+            std::unique_ptr<juce::XmlElement> xml;
+
+            if (olvane::presets::ReadWholeFile (record, text, presetManagerKeptRecordBytes))
+                xml = juce::XmlDocument::parse (text.toString());
+
+            const auto location = xml != nullptr && xml->hasTagName ("KEPTSAVE") ? xml->getStringAttribute ("location") : juce::String();
+            const auto taken = xml != nullptr ? xml->getStringAttribute ("taken").getLargeIntValue() : 0;
+
+            if (location.isEmpty() || ! olvane::presets::ReadWholeFile (soundFile, bytes)
+                || ! olvane::presets::ReadValueTreeData (bytes.getData(), bytes.getSize(), presetManagerTreeDepth).hasType ("main"))
+            {
+                landing->damaged.add (record.getFileName());
+                forget();
+                continue;
+            }
+
+            // Saved in a folder that is not the preset folder now: kept until it is again.
+            if (! PresetDB::IsSavablePresetPath (location, user, juce::File(), extension))
+            {
+                landing->elsewhere.add (location);
+                continue;
+            }
+
+            const auto file = olvane::presets::FileFromPath (location);
+            reach (file);
+
+            // A save of the file after this one was asked for stands there: the later one wins.
+            if (file.existsAsFile() && file.getLastModificationTime().toMilliseconds() > taken)
+            {
+                landing->later.add (location);
+                forget();
+                continue;
+            }
+
+            auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+
+            if (presetManagerWriteInTurn (*ticket, file, bytes, reach))
+            {
+                landing->written.add (location);
+                forget();
+            }
+        }
+    },
+    [this, landing] (bool finished, bool)
+    {
+        for (const auto& path : landing->written)
+            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
+
+        for (const auto& path : landing->later)
+            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: " + path);
+
+        for (const auto& name : landing->damaged)
+            juce::Logger::writeToLog ("SavePreset() - a kept preset was damaged and is dropped: " + name);
+
+        for (const auto& path : landing->elsewhere)
+            juce::Logger::writeToLog ("SavePreset() - a kept preset belongs to another preset folder; it waits for that folder: " + path);
+
+        if (! finished)
+            juce::Logger::writeToLog ("SavePreset() - the presets kept when the last session ended could not be written yet; they stay kept");
+
+        if (! landing->written.isEmpty())
+            RequestRescan();
+    });
 }
 
 bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
@@ -617,6 +898,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool deferFinish)
 
     if (tree.isValid())
     {
+        ++presetChanges;
         const int version = tree.getProperty ("preset_File_Version", 0);
 
         if (version > 0)
@@ -871,19 +1153,22 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool deferFinish, 
 void PresetManager::rememberForNextStart()
 {
     // The folder setting is written the moment it changes; the preset the standalone opens next
-    // time is written as it changes too, so that after a crash the two still belong together.
+    // time is written as it changes too, with the record that names it, so that after a crash
+    // the three still belong together.
     if (! ZTComponent::IsStandalone() || ZTPrefs::GetUserCount() <= 0 || currentPreset.location.isEmpty())
         return;
 
     auto* options = ZTPrefs::GetInterfaceOptions();
+    const auto& remembered = options->lastPreset;
 
-    if (! options->loadLastPresetStandalone || options->lastPresetLoadedForStandalone == currentPreset.location)
+    if (! options->loadLastPresetStandalone
+        || (options->lastPresetLoadedForStandalone == currentPreset.location && remembered.location == currentPreset.location
+            && remembered.presetID == currentPreset.presetID && remembered.displayName == currentPreset.displayName
+            && remembered.name == currentPreset.name && remembered.category == currentPreset.category
+            && remembered.collection == currentPreset.collection))
         return;
 
-    options->lastPresetLoadedForStandalone = currentPreset.location;
-
-    if (auto* settings = ZTPrefs::getInstance()->GetApplicationProperties().getUserSettings())
-        settings->setValue ("LastPresetLoadedForStandalone", currentPreset.location);
+    ZTPrefs::getInstance()->RememberLastPreset (currentPreset.location, currentPreset);
 }
 
 bool PresetManager::loadReadPreset (const ReadPreset& read, bool deferFinish)
@@ -1024,6 +1309,7 @@ void PresetManager::ResetToNewPreset()
 
     currentPresetIndex = -1;
     currentPreset = {};
+    ++presetChanges;
 
     if (core != nullptr)
         core->SetStandaloneTempo (120.0);

@@ -401,6 +401,7 @@ bool PresetManager::ImportPresetZip (const juce::String& zipPath, const juce::St
 void PresetManager::SetCurrentPresetAfterSave (const PresetInfo& info)
 {
     currentPreset = info;
+    ++presetChanges;
     currentPresetIndex = FindPresetIndexByID (info.presetID);
     sendChangeMessage();
 }

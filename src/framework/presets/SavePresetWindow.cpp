@@ -166,6 +166,12 @@ SavePresetWindow::~SavePresetWindow()
 {
     cancelPendingUpdate();
 
+    // A save already handed to the manager is the manager's to keep; one still asking where it
+    // goes (and maybe whether to overwrite) was never confirmed.
+    if (saving && saveId == 0)
+        juce::Logger::writeToLog ("SavePresetWindow - the window ended before its save learnt where it goes; not saved: "
+                                  + editInfo.location);
+
     if (dialog != nullptr)
         dialog->CloseDialog();
 
@@ -225,6 +231,7 @@ void SavePresetWindow::resized()
 //==============================================================================
 void SavePresetWindow::ShowSaveDialog (const juce::String&)
 {
+    clickSound.reset();
     const auto current = manager.GetCurrentPreset();
     auto name = current.displayName;
     auto keywords = manager.GetLastKeywords();
@@ -361,7 +368,9 @@ void SavePresetWindow::cancelSave()
         return;
 
     ++attempt;
-    manager.CancelSaves();
+    manager.CancelSave (saveId);
+    saveId = 0;
+    clickSound.reset();
     setSaving (false);
     juce::Logger::writeToLog ("SavePresetWindow - the save under way was cancelled");
 }
@@ -391,6 +400,11 @@ void SavePresetWindow::SaveClicked()
     editInfo.location = manager.GetUserPresetFile (collection, category, fileName, false);
     editInfo.isEditedFactoryPreset = false;
     editInfo.isDeletedFactoryPreset = false;
+
+    // What plays now is what is saved, whatever the disk's answers let happen before the write.
+    auto taken = manager.TakeSound (editInfo);
+    clickSound = std::move (taken.bytes);
+    clickPresetChanges = taken.presetChanges;
 
     auto* database = PresetDB::GetShared();
     const auto loaded = manager.GetCurrentPreset();
@@ -473,19 +487,42 @@ void SavePresetWindow::CommitSave (PresetInfo info)
     const int pending = manager.pendingLoadIndex;
     manager.pendingLoadIndex = -1;
 
+    PresetManager::TakenSound sound;
+
+    if (clickSound.isEmpty())
+    {
+        sound = manager.TakeSound (info);
+    }
+    else
+    {
+        sound.bytes = std::move (clickSound);
+        sound.presetChanges = clickPresetChanges;
+        clickSound.reset();
+    }
+
     const auto started = ++attempt;
     setSaving (true);
 
-    manager.StartSave (info, true, pending < 0, [this, pending, started] (bool ok, const PresetInfo& saved)
+    saveId = manager.StartSave (info, std::move (sound), true, pending < 0,
+                                [this, pending, started] (bool ok, const PresetInfo& saved, bool overtaken)
     {
         if (started != attempt)
             return;
 
+        saveId = 0;
         setSaving (false);
 
         if (! ok)
         {
             showSaveFailed();
+            return;
+        }
+
+        // Another preset was made current meanwhile: the saved one neither replaces it nor makes
+        // its changes count as saved, and the load that waited is no longer what the user wants.
+        if (overtaken)
+        {
+            closeDialog();
             return;
         }
 
@@ -511,8 +548,11 @@ void SavePresetWindow::showSaveFailed()
 
 bool SavePresetWindow::DialogResult (const juce::String& dialogId, int result, juce::var)
 {
+    // Yes writes the sound of the Save click that asked.
     if (dialogId == "saveOverExisting" && result == SafeMsgDialog::yesResult)
         CommitSave (editInfo);
+    else if (dialogId == "saveOverExisting")
+        clickSound.reset();
 
     return true;
 }

@@ -53,8 +53,10 @@ public:
         first when the file exists. */
     void SaveClicked();
 
-    /** Starts saving the record; on success the window root is clean, the dialog closes and a
-        waiting load starts; on failure the dialog stays and says so. */
+    /** Starts saving the record with the sound taken when Save was clicked (now, when it was
+        not); on success the window root is clean, the dialog closes and a waiting load starts
+        (unless another preset was made current meanwhile: then the dialog only closes); on
+        failure the dialog stays and says so. */
     void CommitSave (PresetInfo info);
 
     /** Whether a save started here has not answered yet. */
@@ -104,7 +106,7 @@ private:
     /** Save shows whether a save is under way. */
     void setSaving (bool underWay);
 
-    /** Drops whatever the save under way would still do. */
+    /** Drops whatever the dialog's own save under way would still do; other saves go on. */
     void cancelSave();
 
     /** Goes on with a save once the disk said where it goes and what is there. */
@@ -117,6 +119,9 @@ private:
     PresetInfo editInfo, sourceInfo;
     bool saving = false;
     int attempt = 0;   // the save started last; the answers of an earlier or cancelled one are dropped
+    int saveId = 0;    // the manager's save this dialog started, once it did
+    juce::MemoryBlock clickSound;   // the sound at the Save click (PresetManager::TakenSound), until it is handed on
+    int clickPresetChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };

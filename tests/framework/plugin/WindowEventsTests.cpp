@@ -10,6 +10,7 @@
 #include "framework/component/GuiManager.h"
 #include "framework/component/PresetService.h"
 #include "framework/modular/midi/ControlMappingManager.h"
+#include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/plugin/PluginWindowShell.h"
 #include "framework/plugin/WindowEvents.h"
 #include "framework/presets/PresetDB.h"
@@ -457,6 +458,56 @@ TEST_F (WindowEventsTest, TheLastSessionComesBackChangedUnderItsPresetsNameAndAD
     EXPECT_TRUE (options->lastPresetLoadedForStandalone.isEmpty());
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_EQ (countCalls (restoringLoad), restoringLoads + 1);
+}
+
+TEST_F (WindowEventsTest, AfterAKillTheRestoredPresetNamesItselfAndSaveWritesOnlyIt)
+{
+    AsStandalone standalone;
+    juce::StringArray arguments;
+    startStandalone (arguments);
+    auto* options = ZTPrefs::GetInterfaceOptions();
+    options->loadLastPresetStandalone = true;
+
+    const auto inLibrary = [this] (const juce::String& name)
+    {
+        return juce::File (presets().GetUserPresetFile (PresetManager::userPresetsName, "Pads", name, false));
+    };
+
+    const juce::File gentle (savePreset (inLibrary ("Gentle"), "Gentle"));
+    const juce::File bold (savePreset (inLibrary ("Bold"), "Bold"));
+
+    // As a kill leaves the preferences: the preset loaded last, and the record of the one loaded
+    // at the last clean quit.
+    PresetInfo quitRecord;
+    quitRecord.collection = PresetManager::userPresetsName;
+    quitRecord.category = "Pads";
+    quitRecord.name = quitRecord.displayName = "Gentle";
+    quitRecord.location = gentle.getFullPathName();
+    options->lastPreset = quitRecord;
+    options->lastPresetLoadedForStandalone = bold.getFullPathName();
+
+    gui().RaisePending (gui().loadLastSessionPending);
+    settle();
+    EXPECT_EQ (presets().GetCurrentPreset().location, bold.getFullPathName());
+    EXPECT_EQ (presets().GetCurrentPresetDisplayName(), "Bold");
+
+    // Save writes the sound that plays into the file it came from, and no other.
+    juce::MemoryBlock gentleBefore;
+    ASSERT_TRUE (gentle.loadFileAsData (gentleBefore));
+    const auto boldBefore = bold.getLastModificationTime();
+    MPEMappingManager::Of (*processor->GetCore())->SetPitchBendRange (5, false, false);
+    presets().SaveCurrentPreset();
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! presets().IsWaitingForDisk() && ! presets().IsSaving(); }));
+
+    juce::MemoryBlock gentleAfter;
+    ASSERT_TRUE (gentle.loadFileAsData (gentleAfter));
+    EXPECT_EQ (gentleAfter, gentleBefore);
+    juce::MemoryBlock boldAfter;
+    ASSERT_TRUE (bold.loadFileAsData (boldAfter));
+    const auto tree = juce::ValueTree::readFromData (boldAfter.getData(), boldAfter.getSize());
+    EXPECT_EQ ((int) tree.getChildWithName ("mpe").getProperty ("pitchBendRange"), 5);
+    EXPECT_EQ (tree.getProperty ("presetName").toString(), "Bold");
+    EXPECT_GE (bold.getLastModificationTime(), boldBefore);
 }
 
 TEST_F (WindowEventsTest, TheStandaloneStartRestoresTheLastSessionOrStartsClean)

@@ -75,11 +75,15 @@ TEST_F (PresetLoadOutcome, TheStandalonesNextPresetIsOnDiskAsItChangesAndLeavesW
     const auto soft = writePreset (userRoot(), "User Presets/Pads/Soft");
     scan();
 
-    // Each load is in the settings file at once, not only at a quit that a crash never reaches.
+    // Each load is in the settings file at once, not only at a quit that a crash never reaches,
+    // with the record that names it.
     ASSERT_TRUE (loadListed ("Leads", "Bright"));
     EXPECT_EQ (stored ("LastPresetLoadedForStandalone"), bright.getFullPathName());
     ASSERT_TRUE (loadListed ("Pads", "Soft"));
     EXPECT_EQ (stored ("LastPresetLoadedForStandalone"), soft.getFullPathName());
+    EXPECT_EQ (stored ("last-preset-location"), soft.getFullPathName());
+    EXPECT_EQ (stored ("last-preset-displayName"), "Soft");
+    EXPECT_EQ (stored ("last-preset-presetID"), manager().GetCurrentPreset().presetID);
 
     // Another preset folder: the preset of the folder left goes with it, in the same breath as
     // the folder setting.
