@@ -12,7 +12,9 @@
     menu, juce::PopupMenu::setDropdownState): while active, the trackers' timers leave the menu
     alone, so a press held on the drop-down and dragged over the items neither highlights nor picks;
     once inactive, they wait for the buttons to come up, forget that press and follow the mouse as
-    usual. The window's own mouse events are handled as JUCE does in every state.
+    usual. What the window hears as the desktop's mouse listener about a pointer pressed elsewhere
+    follows the state as the timers do; the pointer's events on the window itself are handled as
+    JUCE does in every state.
 
     The open window is held through a SafePointer, so a state change after the window has closed
     and been deleted touches nothing.
