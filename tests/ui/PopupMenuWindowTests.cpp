@@ -178,9 +178,11 @@ TEST_F (PopupMenuWindow, APressHeldFromOutsideWhileActiveNeitherHighlightsNorPic
 
 TEST_F (PopupMenuWindow, WhileActiveTheWindowsOwnEventsStillHighlightAndAClickPicks)
 {
+    // Set at once: before the first tick, which closes a menu while the window manager has
+    // moved the focus for a moment.
     menu.showMenuAsync (options(), [this] (int r) { result = r; });
-    broadcaster.sendActionMessage ("dropdownActive");
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; }));
+    menu.SetDropdownActive (true);
+    ASSERT_EQ (windowState(), ZTPopupMenu::dropdownActiveState);
 
     // Moved without a button, the pointer's events reach the menu window itself. The jump into
     // the window reaches JUCE as an entry only; the step inside it is a move.
