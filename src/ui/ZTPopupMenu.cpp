@@ -1,7 +1,5 @@
 #include "ui/ZTPopupMenu.h"
 
-const juce::Identifier ZTPopupMenu::dropdownStateProperty ("dropdownState");
-
 // Copies and moves take JUCE's part only: the broadcaster's listeners, the state and the window
 // belong to the menu that was shown.
 ZTPopupMenu::ZTPopupMenu (const ZTPopupMenu& other)
@@ -51,8 +49,7 @@ void ZTPopupMenu::SetDropdownActive (bool active)
 
 void ZTPopupMenu::pushStateToWindow()
 {
-    if (auto* window = menuWindow.getComponent())
-        window->getProperties().set (dropdownStateProperty, dropdownState);
+    juce::PopupMenu::setDropdownState (menuWindow.getComponent(), dropdownState);
 }
 
 int ZTPopupMenu::showMenu (const Options& options)
@@ -84,16 +81,12 @@ void ZTPopupMenu::showMenuAsync (const Options& options, std::function<void (int
 
 void ZTPopupMenu::rememberOpenWindow()
 {
-    // A shown menu's window is the topmost modal component, named "menu" by JUCE; a menu without
-    // items opens none.
+    // A shown menu's window is the topmost modal component; a menu without items opens none.
     menuWindow = nullptr;
 
     if (getNumItems() == 0)
         return;
 
-    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal->getName() == "menu")
-    {
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); juce::PopupMenu::getDropdownState (modal) >= 0)
         menuWindow = modal;
-        modal->getProperties().set (dropdownStateProperty, (int) dropdownNormalState);
-    }
 }

@@ -8,9 +8,13 @@
     Register it as an action listener of the broadcaster that owns the drop-down and send
     "dropdownActive" or "dropdownInactive" (exact, case-sensitive texts; others are ignored).
 
-    The state reaches the open menu window as its component property "dropdownState" (0 active,
-    1 normal, 2 inactive). JUCE's own menu window does not read it: tracking the mouse by that
-    state would take a change inside JUCE's menu code, which the packaged module does not allow.
+    The open menu window and its mouse-source trackers take the state (the build's patch of JUCE's
+    menu, juce::PopupMenu::setDropdownState): while active, the trackers' timers leave the menu
+    alone, so a press held on the drop-down and dragged over the items neither highlights nor picks;
+    once inactive, they wait for the buttons to come up, forget that press and follow the mouse as
+    usual. What the window hears as the desktop's mouse listener about a pointer pressed elsewhere
+    follows the state as the timers do; the pointer's events on the window itself are handled as
+    JUCE does in every state.
 
     The open window is held through a SafePointer, so a state change after the window has closed
     and been deleted touches nothing.
@@ -48,14 +52,14 @@ public:
     /** The window of the last show while it exists; null before any show and once it has gone. */
     juce::Component* GetMenuWindow() const noexcept         { return menuWindow.getComponent(); }
 
+    /** The state the open window carries, or -1 without a window. */
+    int GetWindowDropdownState() const                      { return juce::PopupMenu::getDropdownState (GetMenuWindow()); }
+
     /** JUCE's show operations, remembering the window they open. A modal show forgets it again
         when it returns. */
     int showMenu (const Options&);
     void showMenuAsync (const Options&);
     void showMenuAsync (const Options&, std::function<void (int)> userCallback);
-
-    /** The property of the menu window that carries the state. */
-    static const juce::Identifier dropdownStateProperty;
 
 private:
     void rememberOpenWindow();

@@ -62,7 +62,9 @@ ProductListToolbar::ProductListToolbar (ProductsManager& manager)
 
     menuButton = makeButton ("Other Crap", juce::DrawableButton::ImageStretched, ChromeArtwork::menuDots, dotsGrey, listWhite, listPurple);
     menuButton->setBounds (bulkButton->getRight() + 5, 10, 24, 24);
+    menuButton->setTriggeredOnMouseDown (true);
     menuButton->addListener (this);
+    menuButton->addMouseListener (this, false);
     addAndMakeVisible (*menuButton);
 
     // The same pictures as a tile's cancel button: one way to stop work throughout the window.
@@ -90,6 +92,9 @@ ProductListToolbar::~ProductListToolbar()
     stopTimer (growTimer);
     stopTimer (shrinkTimer);
     productsManager.removeActionListener (this);
+
+    if (openMenu != nullptr)
+        menuDropdown.removeActionListener (openMenu.get());
 
     msgDialog.reset();
     cancelButton.reset();
@@ -165,8 +170,31 @@ ZTPopupMenu ProductListToolbar::BuildUninstallMenu() const
 
 void ProductListToolbar::ShowUninstallMenu()
 {
-    auto menu = BuildUninstallMenu();
-    HandleMenuResult (menu.showMenu (juce::PopupMenu::Options().withTargetComponent (menuButton.get())));
+    if (openMenu != nullptr)
+        menuDropdown.removeActionListener (openMenu.get());
+
+    openMenu = std::make_unique<ZTPopupMenu> (BuildUninstallMenu());
+    menuDropdown.addActionListener (openMenu.get());
+
+    juce::Component::SafePointer<ProductListToolbar> self (this);
+    openMenu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
+                             [self] (int itemID)
+                             {
+                                 if (self != nullptr)
+                                     self->HandleMenuResult (itemID);
+                             });
+
+    // The press that opened the menu is still held on the button: it must not pick from the menu.
+    menuPressHeld = menuButton->isMouseButtonDown();
+
+    if (menuPressHeld)
+        menuDropdown.sendActionMessage ("dropdownActive");
+}
+
+void ProductListToolbar::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == menuButton.get() && std::exchange (menuPressHeld, false))
+        menuDropdown.sendActionMessage ("dropdownInactive");
 }
 
 void ProductListToolbar::HandleMenuResult (int itemID)

@@ -20,7 +20,7 @@ class SafeMsgDialog;
     strip; the main component lays the list out again at every step.
 
     Threads: message thread only. The manager's messages arrive through its broadcaster, the
-    timers are message timers, and the menu waits in a nested message loop; the counts it shows
+    timers are message timers, and the menu answers through a callback; the counts it shows
     are read from the manager, which takes its lists' locks itself.
 */
 class ProductListToolbar : public juce::Component,
@@ -55,8 +55,13 @@ public:
     /** Refreshes the bulk button, the search text and the sort orders from the manager. */
     void UpdateControls();
 
-    /** Shows the refresh and uninstall menu at the menu button and carries out the choice. */
+    /** Shows the refresh and uninstall menu at the menu button and carries out the choice. A press
+        on the button opens it; the menu is told "dropdownActive" while that press lasts and
+        "dropdownInactive" at its release, so the press never picks from it and the next click does. */
     void ShowUninstallMenu();
+
+    /** The menu of the last show, or null before the first. */
+    ZTPopupMenu* GetOpenMenu() noexcept                     { return openMenu.get(); }
 
     /** The menu as it would show now, and what a choice from it does. */
     ZTPopupMenu BuildUninstallMenu() const;
@@ -71,6 +76,7 @@ public:
     void timerCallback (int timerID) override;
     bool DialogResult (const juce::String& dialogId, int result, juce::var value) override;
     void actionListenerCallback (const juce::String& message) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     //==============================================================================
     juce::DrawableButton& GetRefreshButton() noexcept       { return *refreshButton; }
@@ -105,6 +111,9 @@ private:
     std::unique_ptr<SafeMsgDialog> msgDialog;
     bool sortPicked = false;
     std::function<double()> progressSource;
+    std::unique_ptr<ZTPopupMenu> openMenu;
+    juce::ActionBroadcaster menuDropdown;
+    bool menuPressHeld = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductListToolbar)
 };

@@ -1,16 +1,46 @@
-// The drop-down state reaching a real menu window. Needs a display with a window manager (the
-// "gui" tests); without one the tests skip.
+// The drop-down state reaching a real menu window, and the menu following the real pointer by it.
+// Needs a display with a window manager (the "gui" tests); without one the tests skip.
 #include "WindowManagerCheck.h"
 
 #include "support/EventRecorder.h"
+#include "support/RealPointer.h"
 #include "ui/ZTPopupMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using olvane::test::EventRecorder;
+using olvane::test::RealPointer;
 
 namespace
 {
+    /** Records how each item was drawn last: what the user sees highlighted. */
+    struct MenuPaintRecorder : public juce::LookAndFeel_V4
+    {
+        void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                const juce::Colour* textColour) override
+        {
+            drawn[text] = isHighlighted;
+            juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                     text, shortcutKeyText, icon, textColour);
+        }
+
+        std::map<juce::String, bool> drawn;
+    };
+
+    /** The menu's owner: a press on it opens the menu, as a drop-down's does. */
+    struct MenuOwner : public juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override   { if (onPress) onPress(); }
+        void mouseUp (const juce::MouseEvent&) override     { ++releases; }
+
+        std::function<void()> onPress;
+        int releases = 0;
+    };
+
     class PopupMenuWindow : public ::testing::Test
     {
     protected:
@@ -45,6 +75,7 @@ namespace
             for (int i = 1; i <= 3; ++i)
                 menu.addItem (i, "Item " + juce::String (i));
 
+            menu.setLookAndFeel (&painter);
             broadcaster.addActionListener (&menu);
         }
 
@@ -56,19 +87,154 @@ namespace
         }
 
         /** The state the open window carries, or -1 without a window. */
-        int windowState() const
-        {
-            auto* window = menu.GetMenuWindow();
-            return window != nullptr ? (int) window->getProperties()[ZTPopupMenu::dropdownStateProperty] : -1;
-        }
+        int windowState() const     { return menu.GetWindowDropdownState(); }
 
         juce::PopupMenu::Options options()   { return juce::PopupMenu::Options().withTargetComponent (&target); }
 
-        juce::Component target;
+        /** A press on the owner opens the menu and sends `message` to it, as a drop-down would. */
+        void openByPress (const juce::String& message)
+        {
+            result = -1;
+            target.onPress = [this, message]
+            {
+                menu.showMenuAsync (options(), [this] (int r) { result = r; });
+                broadcaster.sendActionMessage (message);
+            };
+
+            // xdotool's move waits for the pointer to move: it is moved only when elsewhere.
+            const auto onTarget = target.getScreenBounds().getCentre().translated (40, 0);
+
+            if (juce::Desktop::getMousePosition() != onTarget)
+                ASSERT_TRUE (RealPointer::MoveTo (onTarget, [] { return true; }));
+
+            ASSERT_TRUE (RealPointer::Press ([this] { return menu.GetMenuWindow() != nullptr; })) << "the press opened no menu";
+            target.onPress = nullptr;
+        }
+
+        juce::Point<int> itemCentre (int index) const
+        {
+            auto* item = menu.GetMenuWindow()->getChildComponent (index);
+            return item->getScreenBounds().getCentre();
+        }
+
+        /** Lets the menu's trackers run: they tick every 50 ms on the message thread, as this
+            timer does, so six of its ticks give them at least four, over 250 ms. */
+        static void letTheTrackersTick()
+        {
+            struct Ticks : public juce::Timer
+            {
+                void timerCallback() override   { ++count; }
+                int count = 0;
+            } ticks;
+
+            ticks.startTimer (50);
+            EventRecorder::pumpUntil ([&] { return ticks.count >= 6; });
+        }
+
+        /** The items drawn highlighted in a paint of the whole window made from now on. */
+        juce::StringArray highlighted()
+        {
+            auto* window = menu.GetMenuWindow();
+
+            if (window == nullptr)
+                return { "(no window)" };
+
+            painter.drawn.clear();
+            window->repaint();
+            EventRecorder::pumpUntil ([this] { return painter.drawn.size() == 3 || menu.GetMenuWindow() == nullptr; });
+
+            juce::StringArray texts;
+
+            for (auto& [text, isHighlighted] : painter.drawn)
+                if (isHighlighted)
+                    texts.add (text);
+
+            return texts;
+        }
+
+        MenuPaintRecorder painter;
+        MenuOwner target;
         ZTPopupMenu menu;
         juce::ActionBroadcaster broadcaster;   // goes first: no message outlives the menu
+        int result = -1;
     };
 } // namespace
+
+TEST_F (PopupMenuWindow, APressHeldFromOutsideWhileActiveNeitherHighlightsNorPicks)
+{
+    openByPress ("dropdownActive");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; }));
+
+    const auto item2 = itemCentre (1);
+    ASSERT_TRUE (RealPointer::MoveTo (item2, [&] { return juce::Desktop::getMousePosition() == item2; }));
+    letTheTrackersTick();
+    EXPECT_EQ (highlighted().joinIntoString (","), "") << "the timer followed the held press";
+
+    ASSERT_TRUE (RealPointer::Release ([this] { return target.releases == 1; }));
+    letTheTrackersTick();
+    EXPECT_EQ (result, -1) << "the release over an item picked it";
+    EXPECT_NE (menu.GetMenuWindow(), nullptr) << "the release closed the menu";
+}
+
+TEST_F (PopupMenuWindow, WhileActiveTheWindowsOwnEventsStillHighlightAndAClickPicks)
+{
+    // Set at once: before the first tick, which closes a menu while the window manager has
+    // moved the focus for a moment.
+    menu.showMenuAsync (options(), [this] (int r) { result = r; });
+    menu.SetDropdownActive (true);
+    ASSERT_EQ (windowState(), ZTPopupMenu::dropdownActiveState);
+
+    // Moved without a button, the pointer's events reach the menu window itself. The jump into
+    // the window reaches JUCE as an entry only; the step inside it is a move.
+    const auto item3 = itemCentre (2);
+    ASSERT_TRUE (RealPointer::MoveTo (item3.translated (-4, 0), [] { return true; }));
+    ASSERT_TRUE (RealPointer::MoveTo (item3, [this] { return highlighted() == juce::StringArray { "Item 3" }; }));
+
+    letTheTrackersTick();   // JUCE ignores a release in the menu's first quarter second
+    ASSERT_TRUE (RealPointer::Press ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }));
+    ASSERT_TRUE (RealPointer::Release ([this] { return result == 3; })) << result;
+}
+
+TEST_F (PopupMenuWindow, InactiveWhileTheButtonIsHeldWaitsForTheReleaseWhichPicksNothing)
+{
+    openByPress ("dropdownActive");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; }));
+    const auto item2 = itemCentre (1);
+    ASSERT_TRUE (RealPointer::MoveTo (item2, [&] { return juce::Desktop::getMousePosition() == item2; }));
+
+    broadcaster.sendActionMessage ("dropdownInactive");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownInactiveState; }));
+    letTheTrackersTick();
+    EXPECT_EQ (highlighted().joinIntoString (","), "") << "the timer followed the press still held";
+
+    // Released, the trackers forget the press and follow the pointer again: it rests on item 2.
+    ASSERT_TRUE (RealPointer::Release ([this] { return target.releases == 1; }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return highlighted() == juce::StringArray { "Item 2" }; }));
+    letTheTrackersTick();
+    EXPECT_EQ (result, -1) << "the release picked the item";
+    ASSERT_NE (menu.GetMenuWindow(), nullptr) << "the release closed the menu";
+
+    ASSERT_TRUE (RealPointer::Press ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }));
+    ASSERT_TRUE (RealPointer::Release ([this] { return result == 2; })) << "the next click picks: " << result;
+}
+
+TEST_F (PopupMenuWindow, OtherTextsLeaveJucesTrackingOfAHeldPress)
+{
+    // JUCE's own menu follows a press held from outside over the items.
+    for (auto* text : { "dropdownactive", "DropdownActive", "dropdownActive " })
+    {
+        SCOPED_TRACE (text);
+        openByPress (text);
+        ASSERT_TRUE (EventRecorder::deliverQueued());
+        EXPECT_EQ (windowState(), ZTPopupMenu::dropdownNormalState);
+
+        const auto item2 = itemCentre (1);
+        EXPECT_TRUE (RealPointer::MoveTo (item2, [this] { return highlighted() == juce::StringArray { "Item 2" }; }));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (RealPointer::Release ([this] { return menu.GetMenuWindow() == nullptr; }));
+    }
+}
 
 TEST_F (PopupMenuWindow, TheStateReachesTheOpenWindow)
 {
