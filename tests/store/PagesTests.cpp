@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "RawHttpServer.h"
 #include "StoreClientFixture.h"
 #include "ZTInternetTestAccess.h"
@@ -270,11 +272,8 @@ TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUp
 
         client->Start (&parent, true, true, false);
 
-        // The queue reaches its last step, and every step before it was asked.
+        // The queue reaches its last step.
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return log.containsSubstring ("Get Notifications API Result Code = "); }, 15000));
-
-        for (auto* path : { "/api/me", "/api/v3/library", "/api/products", "/api/me/product-prices", "/api/cart" })
-            EXPECT_FALSE (requestsTo (path).empty()) << path;
 
         if (*c.event != 0)
         {
@@ -282,15 +281,26 @@ TEST_F (PagedStoreTest, AFailedOrUnreadableStartUpStepEndsAndTheRestOfTheStartUp
             EXPECT_TRUE (recorder.waitFor (c.event, 15000));
         }
 
-        EXPECT_EQ ((int) requestsTo (c.path).size(), 1);   // a failed or void page is not asked again, nor one after it
-
         // The catalog and the store view page on side by side: the next case starts once every
         // step has ended, each by its own last event, so that nothing of this case arrives during
-        // the next. A request that reads as complete may still hold its last event back until
-        // the end of the client's pass; the notifications, the last step, say what they found
-        // unless they are the step made to fail.
+        // the next. The notifications, the last step, say what they found unless they are the
+        // step made to fail.
         ASSERT_TRUE (waitForTheStartUpsEnd (catalogEvents, juce::String (c.path) == "/api/notifications"));
         EXPECT_EQ (events.count (c.noEvent) + catalogEvents.count (c.noEvent), 0);
+
+        // Every step was asked, and a failed or void page is not asked again, nor one after it.
+        // The stand-in's log is read once: under the sanitizers each read of it costs more than
+        // the start-up it records.
+        const auto seen = server.requests();
+        const auto asked = [&seen] (const juce::String& path)
+        {
+            return std::count_if (seen.begin(), seen.end(), [&] (const StoreRequest& r) { return r.method == "GET" && r.path == path; });
+        };
+
+        for (auto* path : { "/api/me", "/api/v3/library", "/api/products", "/api/me/product-prices", "/api/cart" })
+            EXPECT_GT (asked (path), 0) << path;
+
+        EXPECT_EQ (asked (c.path), 1);
     }
 
     client->GetCatalog().removeActionListener (&catalogEvents);
