@@ -29,6 +29,7 @@ struct Options
     bool listOnly = false;            ///< make one instance, print its parameter list, nothing else
     bool exitDuringCall = false;      ///< LV2 only: the process exits while a host thread calls in
     bool firstBlock = false;          ///< VST3 only: the host's threads meeting the first blocks, nothing else
+    bool hostWord = false;            ///< VST3 only: the host's word against the plug-in's message thread, nothing else
 };
 
 /** Prints a passed or failed step; the result is `passed`. */

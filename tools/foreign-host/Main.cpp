@@ -3,7 +3,7 @@
 // interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
 //
 //   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]
-//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --unload-while-ending | --unload-after-stop]
+//   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word | --unload-while-ending | --unload-after-stop]
 //
 // Without an option: parameter list, the first parameter read after the start (the module's knob,
 // 0.5) and a write of 0 silencing the module, a note and its level, (LV2) a parameter set by the
@@ -17,11 +17,14 @@
 // come from the environment (HOME). With --first-block (Vst3FirstBlock.cpp): a parameter
 // written, and states restored, from the host's UI thread inside and just after the first blocks,
 // with the transport stopped and playing and the output changes reaching the controller at once or
-// late, each a few times; the host's last word holds. With --unload-while-ending
+// late, each a few times; the host's last word holds. With --host-word (Vst3HostWord.cpp): a
+// fresh instance shows what it plays without a sync, and a save holds the writes before it. With
+// --unload-while-ending
 // (UnloadWhileEnding.cpp): rounds of load, instance, release and unload while the plug-in's disk
 // threads are held late in their ending (--unload-after-stop: and every thread of the library at
 // its very end, after its owner stopped waiting); every thread of the library must be gone and the
-// library unloaded. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
+// library unloaded. With --load-cycles: 100 such rounds without holds; the heap the process
+// holds after them is less than 1 MB above what it held after 10. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
 #include <cstring>
@@ -30,6 +33,7 @@ namespace foreign_host
 {
 int runVst3PresetStallUnload (const std::string& bundle);
 int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop);
+int runVst3LoadCycles (const std::string& bundle, int rounds, int early);
 }
 
 int main (int argc, char* argv[])
@@ -45,13 +49,17 @@ int main (int argc, char* argv[])
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--unload-after-stop") == 0)
         return foreign_host::runVst3UnloadWhileEnding (argv[2], 10, true);
 
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0)
+        return foreign_host::runVst3LoadCycles (argv[2], 100, 10);
+
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
     options.exitDuringCall = argc > 1 && std::strcmp (argv[argc - 1], "--exit-during-call") == 0;
     options.firstBlock = argc > 1 && std::strcmp (argv[argc - 1], "--first-block") == 0;
-    const int args = options.listOnly || options.exitDuringCall || options.firstBlock ? argc - 1 : argc;
+    options.hostWord = argc > 1 && std::strcmp (argv[argc - 1], "--host-word") == 0;
+    const int args = options.listOnly || options.exitDuringCall || options.firstBlock || options.hostWord ? argc - 1 : argc;
 
-    if (args == 4 && std::strcmp (argv[1], "lv2") == 0 && ! options.firstBlock)
+    if (args == 4 && std::strcmp (argv[1], "lv2") == 0 && ! options.firstBlock && ! options.hostWord)
     {
         options.bundle = argv[2];
         options.uri = argv[3];
@@ -65,7 +73,7 @@ int main (int argc, char* argv[])
     }
 
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
-                          "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block"
-                          " | --unload-while-ending | --unload-after-stop]\n");
+                          "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word"
+                          " | --unload-while-ending | --unload-after-stop | --load-cycles]\n");
     return 2;
 }

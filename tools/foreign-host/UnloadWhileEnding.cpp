@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -182,10 +183,64 @@ std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreads
 
     return {};
 }
+/** The heap this process holds now: what the sanitizer's allocator counts as live under it,
+    the C library's count of bytes in use without. */
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define FOREIGN_HOST_SANITIZED_HEAP 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define FOREIGN_HOST_SANITIZED_HEAP 1
+#endif
+#ifdef FOREIGN_HOST_SANITIZED_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+size_t heapInUse()
+{
+#ifdef FOREIGN_HOST_SANITIZED_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 } // namespace
 
 namespace foreign_host
 {
+int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
+{
+    for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
+        dlopen (system, RTLD_NOW | RTLD_GLOBAL);
+
+    std::thread ([] {}).join();
+
+    const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
+    const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
+    size_t afterEarly = 0;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        bool keptAtClose = false;
+        JuceThreadsAtClose juceAtClose;
+
+        if (const auto failure = unloadRound (path, keptAtClose, juceAtClose); ! failure.empty())
+            return step ("vst3", "load cycles: round " + std::to_string (round), false, failure) ? 0 : 1;
+
+        if (round == early)
+            afterEarly = heapInUse();
+    }
+
+    const auto afterAll = heapInUse();
+    const auto grown = afterAll > afterEarly ? afterAll - afterEarly : 0;
+    std::printf ("vst3: load cycles: heap in use %zu bytes after %d cycles, %zu after %d: %zu bytes per cycle\n", afterEarly,
+                 early, afterAll, rounds, grown / (size_t) (rounds - early));
+
+    return step ("vst3", "load cycles: " + std::to_string (rounds) + " cycles hold less than 1 MB more than " + std::to_string (early),
+                 grown < 1024 * 1024, std::to_string (grown) + " bytes more") ? 0 : 1;
+}
+
 int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop)
 {
     // Read by the library once per load.

@@ -130,6 +130,12 @@ int runVst3 (const Options& options)
             return;
         }
 
+        if (options.hostWord)
+        {
+            passed = runVst3HostWord (*module.factory) == 0;
+            return;
+        }
+
         auto first = std::make_unique<Vst3Instance> (*module.factory);
 
         if (! step ("vst3", "instance", first->isComplete()))

@@ -587,4 +587,7 @@ bool silencedByWritingZero (Vst3Instance& instance);
 /** The steps of the first blocks, where the host's threads meet the plug-in's first telling of
     its parameters (Vst3FirstBlock.cpp). */
 int runVst3FirstBlock (IPluginFactory& factory);
+
+/** What a host reads and what plays after an instance's start and a save (Vst3HostWord.cpp). */
+int runVst3HostWord (IPluginFactory& factory);
 } // namespace foreign_host

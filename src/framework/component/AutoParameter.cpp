@@ -45,7 +45,9 @@ ZTComponent* AutoParameter::GetControl() const noexcept
 
 void AutoParameter::setValue (float newValue)
 {
-    // Whatever the value, the host's word is the newer one.
+    // Whatever the value, the host's word is the newer one: stamped before the value is stored,
+    // so a restore that reads the stamp as older never misses the value.
+    lastHostWrite.store (HostWordNow());
     hostMustHear.store (false);
 
     if (newValue == value.load())
@@ -97,9 +99,46 @@ bool AutoParameter::ApplyPendingValue()
 float AutoParameter::getDefaultValue() const
 {
     if (auto* c = control.get())
-        return (float) c->ValueToNormalised (c->defaultValue);
+        return hasStartValue.load() ? startValue.load() : (float) c->ValueToNormalised (c->defaultValue);
 
     return 0.0f;
+}
+
+void AutoParameter::TakeStartValue()
+{
+    if (control.get() == nullptr)
+        return;
+
+    startValue.store (value.load());
+    hasStartValue.store (true);
+}
+
+bool AutoParameter::DropPendingValueOlderThan (juce::uint64 word)
+{
+    if (lastHostWrite.load() > word)
+        return true;
+
+    pendingForWidget.store (false);
+
+    // A write that landed meanwhile raised the flag again after its stamp: it stays pending.
+    if (lastHostWrite.load() > word)
+    {
+        pendingForWidget.store (true, std::memory_order_release);
+        return true;
+    }
+
+    return false;
+}
+
+void AutoParameter::ReapplyHostValue()
+{
+    pendingForWidget.store (false);
+
+    if (auto* c = control.get())
+    {
+        c->DropPendingValue();
+        c->SetNormalisedValue ((double) value.load(), true, true, false);
+    }
 }
 
 juce::String AutoParameter::getName (int maximumLength) const
@@ -142,6 +181,8 @@ void AutoParameter::Detach()
 
     control = nullptr;
     value.store (0.0f);
+    hasStartValue.store (false);
+    heldForHost.store (false);
     pendingForWidget.store (false);
     hostMustHear.store (false);
     isButton.store (false);

@@ -20,7 +20,9 @@ class ZTComponent;
     atomic; is-button is read by setValue, hence atomic. The flag that the host has yet to hear a
     bound widget's value is raised by AttachControl (message thread), dropped by the host's word
     (setValue, HostSpoke: any thread) and taken by AnnounceToHost on the host's audio thread,
-    hence atomic. Everything else (binding, names, the widget reference) runs on the message
+    hence atomic. The stamp of the host's last write (on a clock shared by every parameter, so a
+    restore can tell which writes came after it), the start value and the hold are atomic for the
+    same reason. Everything else (binding, names, the widget reference) runs on the message
     thread.
 
     Every parameter carries an id, "p000" for the first place of the processor's list and so on
@@ -42,7 +44,13 @@ public:
         binding's value is not told to it any more (AnnounceToHost). */
     void setValue (float newValue) override;
 
+    /** The value a fresh instance plays: the bound widget's value when the instance's start-up
+        ended (TakeStartValue), else the widget's own default. A VST3 host's controller starts
+        from it, and shows it until the host syncs, if it ever does. */
     float getDefaultValue() const override;
+
+    /** Keeps the value the start-up left as the default a host reads. Message thread. */
+    void TakeStartValue();
 
     /** The name, with the label in brackets when it says something else; at most maximumLength
         characters. */
@@ -91,6 +99,28 @@ public:
     const juce::String& GetNameText() const noexcept        { return name; }
     const juce::String& GetLabelText() const noexcept       { return label; }
 
+    /** When the host last wrote this parameter, on the clock of the host's words (any thread). */
+    juce::uint64 LastHostWrite() const noexcept             { return lastHostWrite.load(); }
+
+    /** A moment on the clock of the host's words: a write stamped after it is newer than
+        whatever was taken at it (a restore the host handed in). Any thread. */
+    static juce::uint64 HostWordNow() noexcept              { return ++hostWordClock; }
+
+    /** Forgets a value the host wrote off the message thread that the widget has yet to take,
+        when that write is not newer than `word`: something newer (a restore) replaces it. True
+        when the host wrote after `word`. Message thread. */
+    bool DropPendingValueOlderThan (juce::uint64 word);
+
+    /** While held, the widget's own changes are neither stored here nor told to the host: a
+        restore applied late moves the widget, and the host's later write must stand. Message
+        thread. */
+    void HoldHostValue (bool held) noexcept                 { heldForHost.store (held); }
+    bool IsHeldForHost() const noexcept                     { return heldForHost.load(); }
+
+    /** Hands the host's value to the widget and the module again, after a restore moved them.
+        Message thread. */
+    void ReapplyHostValue();
+
     /** Stores a value that came from the widget, without passing it back. */
     void StoreValue (float newValue) noexcept               { value.store (newValue); }
 
@@ -107,6 +137,11 @@ private:
     std::atomic<bool> isButton { false };
     std::atomic<bool> pendingForWidget { false };
     std::atomic<bool> hostMustHear { false };
+    std::atomic<bool> heldForHost { false };
+    std::atomic<juce::uint64> lastHostWrite { 0 };
+    std::atomic<bool> hasStartValue { false };
+    std::atomic<float> startValue { 0.0f };
+    inline static std::atomic<juce::uint64> hostWordClock { 0 };
     juce::String name, label;
     juce::WeakReference<ZTComponent> control;
 

@@ -740,7 +740,8 @@ void ZTComponent::PushValueToHost (bool withGesture)
 {
     auto* parameter = GetHostParameter();
 
-    if (parameter == nullptr || IsStandalone())
+    // A restore applied late moves the widget; the host's later word stands and is not answered.
+    if (parameter == nullptr || IsStandalone() || parameter->IsHeldForHost())
         return;
 
     const auto v = (float) GetNormalisedValue();

@@ -10,13 +10,14 @@ HostStateHandOff::~HostStateHandOff()
     cancelPendingUpdate();
 }
 
-juce::uint64 HostStateHandOff::Post (const void* data, size_t size)
+juce::uint64 HostStateHandOff::Post (const void* data, size_t size, juce::uint64 word)
 {
     juce::uint64 number = 0;
 
     {
         const juce::ScopedLock sl (lock);
         pending.replaceAll (data, size);
+        pendingWord = word;
         hasPending = true;
         number = ++posted;
     }
@@ -66,7 +67,7 @@ void HostStateHandOff::Cancel()
 void HostStateHandOff::handleAsyncUpdate()
 {
     juce::MemoryBlock block;
-    juce::uint64 taken = 0;
+    juce::uint64 taken = 0, word = 0;
 
     {
         const juce::ScopedLock sl (lock);
@@ -77,9 +78,10 @@ void HostStateHandOff::handleAsyncUpdate()
         block.swapWith (pending);
         hasPending = false;
         taken = posted.load();
+        word = pendingWord;
     }
 
-    apply (block);
+    apply (block, word);
 
     // A block handed in while this one was applied keeps the hand-off unsettled.
     const juce::ScopedLock sl (lock);

@@ -25,14 +25,16 @@
 class HostStateHandOff : private juce::AsyncUpdater
 {
 public:
-    using Apply = std::function<void (const juce::MemoryBlock&)>;
+    /** Applies a block on the message thread; `word` is the moment the host handed it in, on
+        the clock of the host's words (AutoParameter::HostWordNow). */
+    using Apply = std::function<void (const juce::MemoryBlock&, juce::uint64 word)>;
 
     explicit HostStateHandOff (Apply applyOnMessageThread);
     ~HostStateHandOff() override;
 
-    /** Keeps a copy of the bytes for the message thread, replacing an older pending block; the
-        block's number, for WaitUntilSettled. */
-    juce::uint64 Post (const void* data, size_t size);
+    /** Keeps a copy of the bytes for the message thread, replacing an older pending block,
+        with the moment the host handed them in; the block's number, for WaitUntilSettled. */
+    juce::uint64 Post (const void* data, size_t size, juce::uint64 word);
 
     /** Waits until the block of that number (or a newer one) was applied or forgotten, at most
         that long; false when it was not by then (it is still applied when the message thread
@@ -56,6 +58,7 @@ private:
     Apply apply;
     juce::CriticalSection lock;
     juce::MemoryBlock pending;
+    juce::uint64 pendingWord = 0;
     bool hasPending = false;
     std::atomic<juce::uint64> posted { 0 }, settled { 0 };
     std::mutex settledLock;

@@ -75,8 +75,8 @@ ZtpluginAudioProcessor::ZtpluginAudioProcessor (Options processorOptions)
                        PatchSlots::Install (c, h);
                    })
 {
-    stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block)
-                                                       { applyState (block.getData(), block.getSize()); });
+    stateHandOff = std::make_unique<HostStateHandOff> ([this] (const juce::MemoryBlock& block, juce::uint64 word)
+                                                       { applyState (block.getData(), block.getSize(), word); });
 }
 
 ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
@@ -129,6 +129,13 @@ ZtpluginAudioProcessor* createPluginFilter (ZtpluginAudioProcessor::Options opti
     const MessageThreadHold messageThreadHeld;
     auto* processor = new ZtpluginAudioProcessor (std::move (options));
     processor->InitialisePluginInstance();
+
+    // What the start-up left is what a fresh instance plays: a host that never syncs its
+    // controller starts from these values and shows what plays.
+    for (auto* parameter : processor->getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            automatable->TakeStartValue();
+
     return processor;
 }
 

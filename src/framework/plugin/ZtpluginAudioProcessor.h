@@ -208,7 +208,9 @@ public:
         tree. Any thread: off the message thread a restore is applied there on the next turn of
         its loop (a save before then gets the restored bytes back), and a save holds the message
         thread (juce::MessageManagerLock) while the tree is built, so the message thread must not
-        be waiting for the thread that asks. */
+        be waiting for the thread that asks. A save holds every parameter write the host made
+        before it; a restore applied after the host's wait gave up never undoes a write the
+        host made after handing it in. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -263,9 +265,15 @@ private:
     void writeState (juce::MemoryBlock& destination);
 
     /** Applies a host's block on the message thread, under `stateSetLock` (Locked: the caller
-        holds it). */
-    void applyState (const void* data, size_t size);
-    void applyStateLocked (const void* data, size_t size);
+        holds it). `word` is when the host handed it in (AutoParameter::HostWordNow): the host's
+        older writes that the widgets have yet to take are dropped, and a parameter the host
+        wrote after it keeps the host's value, untold. */
+    void applyState (const void* data, size_t size, juce::uint64 word);
+    void applyStateLocked (const void* data, size_t size, juce::uint64 word);
+
+    /** Hands the values the host wrote off the message thread to the widgets now, so a state
+        written next holds them. Message thread, or with it held. */
+    void takePendingHostValues();
 
     /** The block itself; processBlock runs it, then tellHostParameters. Audio thread. */
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

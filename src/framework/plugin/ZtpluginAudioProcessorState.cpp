@@ -5,6 +5,7 @@
 #include "catalog/CatalogCacheFormat.h"
 #include "framework/component/AutoParameter.h"
 #include "framework/component/PresetService.h"
+#include "framework/component/ZTComponent.h"
 #include "framework/host/ModuleState.h"
 #include "framework/plugin/HostStateBound.h"
 #include "framework/plugin/HostStateHandOff.h"
@@ -12,6 +13,8 @@
 #include "framework/plugin/PluginStateTree.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetManager.h"
+
+#include <algorithm>
 
 PresetService* ZtpluginAudioProcessor::getPresetService() const noexcept
 {
@@ -190,16 +193,55 @@ void ZtpluginAudioProcessor::WriteStateBlock (const juce::ValueTree& tree, juce:
                               + juce::String ((juce::uint64) destination.getSize()) + " bytes written");
 }
 
-void ZtpluginAudioProcessor::applyState (const void* data, size_t size)
+void ZtpluginAudioProcessor::applyState (const void* data, size_t size, juce::uint64 word)
 {
     const std::lock_guard<std::mutex> settingState (stateSetLock);
-    applyStateLocked (data, size);
+    applyStateLocked (data, size, word);
 }
 
-void ZtpluginAudioProcessor::applyStateLocked (const void* data, size_t size)
+void ZtpluginAudioProcessor::applyStateLocked (const void* data, size_t size, juce::uint64 word)
 {
-    if (stateTree != nullptr)
-        ApplyStateTree (ReadStateBlock (data, size));
+    if (stateTree == nullptr)
+        return;
+
+    // The restore is newer than the host's writes before it: a value of theirs the widget has
+    // yet to take would undo it. A write after it (the host's wait gave up, and it went on) is
+    // newer than the restore: the widget moves with the restore but the parameter keeps the
+    // host's value and the host hears nothing of it, then the widget and the module take it back.
+    std::vector<AutoParameter*> spokeAfter;
+
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            if (automatable->DropPendingValueOlderThan (word))
+            {
+                automatable->HoldHostValue (true);
+                spokeAfter.push_back (automatable);
+            }
+
+    ApplyStateTree (ReadStateBlock (data, size));
+
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+        {
+            if (std::find (spokeAfter.begin(), spokeAfter.end(), automatable) != spokeAfter.end())
+            {
+                automatable->HoldHostValue (false);
+                automatable->ReapplyHostValue();
+            }
+            else if (auto* control = automatable->GetControl())
+            {
+                // A widget the restore left where it stood moved nothing: the parameter may still
+                // hold an older write of the host's that the restore replaced.
+                control->PushValueToHost (false);
+            }
+        }
+}
+
+void ZtpluginAudioProcessor::takePendingHostValues()
+{
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            automatable->ApplyPendingValue();
 }
 
 void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
@@ -225,7 +267,10 @@ void ZtpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination
         return;
 
     // The window's objects belong to the message thread: it stands still while they are read.
+    // The host's writes the widgets have yet to take are theirs first: the host wrote them
+    // before asking.
     const MessageThreadHold messageThreadHeld;
+    takePendingHostValues();
     writeState (destination);
 }
 
@@ -249,15 +294,19 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
             if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
                 automatable->HostSpoke();
 
+        // Every write the host made before this call is older than the state; any after it is
+        // newer.
+        const auto word = AutoParameter::HostWordNow();
+
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         {
             // An older block handed in on another thread is forgotten: this one is newer.
             stateHandOff->Cancel();
-            applyStateLocked (data, size);
+            applyStateLocked (data, size, word);
             return;
         }
 
-        handedOver = stateHandOff->Post (data, size);
+        handedOver = stateHandOff->Post (data, size, word);
     }
 
     // Applied on the message thread's next turn; the hand-off stays unsettled until then, which

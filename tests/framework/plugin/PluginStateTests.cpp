@@ -3,9 +3,11 @@
 // loaded, host threads, and the host's programs.
 #include "framework/plugin/PluginFixture.h"
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/PluginShell.h"
 #include "framework/component/PresetService.h"
+#include "framework/component/ZTComponent.h"
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/plugin/HostStateBound.h"
 #include "framework/plugin/PluginStateTree.h"
@@ -749,6 +751,49 @@ TEST_F (PluginStateTest, AHostThreadsStateCallsMeetTheMessageThread)
     EXPECT_TRUE (pendingMatched.load());
     EXPECT_EQ (presetsB.current.name, "Keys");
     EXPECT_TRUE (treeOf (afterApply).isEquivalentTo (treeOf (blockA))) << treeOf (afterApply).toXmlString();
+}
+
+TEST_F (PluginStateTest, ARestoreAppliedAfterTheHostsWaitGaveUpLeavesTheHostsLaterWrite)
+{
+    // The demo's gain knob is the first parameter, and the state holds it.
+    module.setScript ("demo", "on");
+    auto& processor = makePrepared();
+    auto* gain = dynamic_cast<AutoParameter*> (processor.getParameters()[0]);
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (gain->GetControl(), nullptr);
+    gain->setValue (0.3f);
+    const auto saved = stateOf (processor);
+    gain->setValue (0.6f);
+
+    // The message thread does not turn while the host thread restores: the restore's wait gives
+    // up, and the host, reading the old value, writes its own.
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        setState (processor, saved);
+        gain->setValue (0.8f);
+        done = true;
+    });
+
+    while (! done.load())
+        std::this_thread::yield();
+
+    host.join();
+    log.clear();
+
+    // The late restore is applied when the message thread comes to it; the host's word stands in
+    // the parameter, the widget and what a save holds.
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { *drained = true; });
+    ASSERT_TRUE (pumpUntil ([drained] { return drained->load(); }));
+
+    EXPECT_TRUE (log.containsSubstring ("LoadPluginStateFromValueTree() Enter")) << "the restore was applied late";
+    EXPECT_FLOAT_EQ (gain->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ ((float) gain->GetControl()->GetNormalisedValue(), 0.8f);
+
+    auto& reader = makePrepared();
+    setState (reader, stateOf (processor));
+    EXPECT_FLOAT_EQ (reader.getParameters()[0]->getValue(), 0.8f);
 }
 
 TEST_F (PluginStateTest, ProgramsAreThePresetsOfTheCurrentCategory)
