@@ -94,8 +94,8 @@ void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots,
         waiters.emplace_back ([this, way = std::weak_ptr<PresetDiskCalls*> (alive)] { serve (way); });
 
     // Replaced calls answer as given up, after their turn in the message queue.
-    for (auto& then : dropped)
-        deliver (alive, std::move (then), false, false);
+    for (auto& droppedThen : dropped)
+        deliver (alive, std::move (droppedThen), false, false);
 }
 
 bool PresetDiskCalls::laneBusy (const juce::File& lane) const

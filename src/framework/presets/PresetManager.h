@@ -382,6 +382,7 @@ private:
     void fillPseudoCategory (const juce::String& name, bool favourites);
     void askQuestion (const juce::String& dialogId, int icon, const juce::String& title,
                       const juce::String& message, juce::var value);
+    void rebuildKeepingPosition();
     int runMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition);
 
     ZTCore* core = nullptr;

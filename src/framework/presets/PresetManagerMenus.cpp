@@ -58,6 +58,12 @@ void PresetManager::askQuestion (const juce::String& dialogId, int icon, const j
     messageDialog.AskYesNo (dialogId, icon, title, message, {}, {}, std::move (value));
 }
 
+void PresetManager::rebuildKeepingPosition()
+{
+    dropList.bKeepScrollPosition = true;
+    RebuildLists (GetCurrentCollectionName());
+}
+
 void PresetManager::ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category)
 {
     presetmanagermenus::MenuShowing showing (bMenuShowing);
