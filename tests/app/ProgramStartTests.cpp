@@ -762,9 +762,17 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
         const auto uncovered = juce::Rectangle<int> (area.getRight(), area.getY(), 200, area.getHeight());
         const auto bare = olvane::test::grabDisplay();
         ASSERT_TRUE (bare.getBounds().contains (uncovered));
-        xdotool ({ "windowsize", window, juce::String (area.getWidth() + 200), juce::String (area.getHeight()) });
-        EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), uncovered) > 0.5f; }, 30000, &run.process))
-            << "the uncovered part was not painted";
+        // A size change the window system has not passed on yet is asked for again.
+        EXPECT_TRUE (waitUntil ([&]
+        {
+            juce::String id;
+
+            if (mainWindowArea (id).getWidth() < area.getWidth() + 200)
+                xdotool ({ "windowsize", window, juce::String (area.getWidth() + 200), juce::String (area.getHeight()) });
+
+            return changedShare (bare, olvane::test::grabDisplay(), uncovered) > 0.5f;
+        }, 30000, &run.process)) << "the uncovered part was not painted, the window is at "
+                                 << mainWindowArea (window).toString() << " after " << area.toString();
 
         // A quit ends the program at once, with the folder still held.
         ASSERT_TRUE (stall.existsAsFile());
