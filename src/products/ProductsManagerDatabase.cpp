@@ -234,11 +234,11 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
             previous->wait (false);
 
         {
-            auto& storeCatalog = held->client.GetCatalog();
+            auto& catalog = held->client.GetCatalog();
 
             // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
             // delete, and a look for each plug-in is spared.
-            if (! stop.stop_requested() && storeCatalog.GetCacheFolder ("Downloads").isDirectory())
+            if (! stop.stop_requested() && catalog.GetCacheFolder ("Downloads").isDirectory())
             {
                 for (auto& product : held->products)
                     if (! stop.stop_requested())
@@ -249,8 +249,8 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
                     if (stop.stop_requested() || held->client.IsDownloadingProduct (download.productID))
                         continue;
 
-                    olvane::store::PartialDownloadInfo::Delete (storeCatalog.GetUnfinishedDownloadFile (download, false));
-                    storeCatalog.DeleteProductUnfinishedDownloadFile (download);
+                    olvane::store::PartialDownloadInfo::Delete (catalog.GetUnfinishedDownloadFile (download, false));
+                    catalog.DeleteProductUnfinishedDownloadFile (download);
                 }
             }
         }
