@@ -18,38 +18,28 @@ bool SerialWorker::post (Task task)
     {
         const std::lock_guard<std::mutex> guard (queueLock);
 
-        if (shared->ending)
+        if (ending)
             return false;
 
-        shared->tasks.push_back (std::move (task));
+        queue.push_back (std::move (task));
 
-        if (! thread.joinable() && ! joining)
-            thread = std::thread (&SerialWorker::runTasks, shared, name);
+        if (! thread.joinable())
+            thread = std::thread ([this] { runTasks(); });
     }
 
-    shared->wake.notify_one();
+    wake.notify_one();
     return true;
 }
 
 void SerialWorker::end()
-{
-    finish (true);
-}
-
-void SerialWorker::leave()
-{
-    finish (false);
-}
-
-void SerialWorker::finish (bool wait)
 {
     std::deque<Task> dropped;
     std::thread worker;
 
     {
         std::unique_lock<std::mutex> guard (queueLock);
-        shared->ending = true;
-        dropped.swap (shared->tasks);
+        ending = true;
+        dropped.swap (queue);
 
         // Another end() joins the thread: this one returns when that one has.
         if (joining)
@@ -62,18 +52,14 @@ void SerialWorker::finish (bool wait)
         worker = std::move (thread);
     }
 
-    shared->wake.notify_all();
+    wake.notify_all();
     dropped.clear();
 
     if (worker.joinable())
     {
         // A task cannot wait for its own end.
         jassert (worker.get_id() != std::this_thread::get_id());
-
-        if (wait)
-            worker.join();
-        else
-            worker.detach();
+        worker.join();
     }
 
     {
@@ -84,20 +70,20 @@ void SerialWorker::finish (bool wait)
     joined.notify_all();
 }
 
-void SerialWorker::runTasks (std::shared_ptr<Queue> queue, juce::String threadName)
+void SerialWorker::runTasks()
 {
-    juce::Thread::setCurrentThreadName (threadName);
-    std::unique_lock<std::mutex> guard (queue->lock);
+    juce::Thread::setCurrentThreadName (name);
+    std::unique_lock<std::mutex> guard (queueLock);
 
     for (;;)
     {
-        queue->wake.wait (guard, [&queue] { return queue->ending || ! queue->tasks.empty(); });
+        wake.wait (guard, [this] { return ending || ! queue.empty(); });
 
-        if (queue->ending)
+        if (ending)
             return;
 
-        auto task = std::move (queue->tasks.front());
-        queue->tasks.pop_front();
+        auto task = std::move (queue.front());
+        queue.pop_front();
         guard.unlock();
 
         task();

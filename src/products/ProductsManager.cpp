@@ -143,8 +143,7 @@ ProductsManager::~ProductsManager()
     librarySlices.stopTimer();
     libraryPass.reset();
     viewBuilder.end();
-    // A look held by the disk ends on its own: a quit never waits for it.
-    downloadChecks.leave();
+    downloadChecks.end();
 
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
@@ -159,10 +158,9 @@ ProductsManager::~ProductsManager()
         }
     }
 
-    // The tidy of the downloads stops between products; a call of it the disk holds ends on its
-    // own.
+    // The tidy of the downloads stops between products.
     tidyEnds.removeActionListener (this);
-    downloadsTidyStop.request_stop();
+    downloadsTidier = {};
     catalog.ReleaseOwnDownloads();
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking

@@ -15,9 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -75,26 +73,21 @@ class ProductDatabaseReadAhead;
       the file; SaveProducts writes on the calling thread after a write in flight (the message
       thread, and a product's install thread at the end of its install).
       mHasUpdateForOlvane is atomic because that thread reads it.
-    - The partial plug-in downloads of a database load are deleted by a tidy thread of their own
+    - The partial plug-in downloads of a database load are deleted by downloadsTidier's thread
       from a list of the loaded products it holds (each product under its own locks); the load
       itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
       atomic) no product download starts, nor any of the catalog's own (held on the message
       thread); its end reaches the message thread as tidyEnds' message, which releases the
-      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy, message thread),
-      and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED". One tidy runs at a
-      time: a later one's thread waits for the end of the one before (lastTidyEnded). The
-      destructor asks it to stop between products and does not wait: the thread holds the store
-      client and its products, shares its state with the manager (tidyShared), and hands what it
-      holds back to the message thread, where its end reaches the manager only while there is
-      one (a weak reference).
+      catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy,
+      message thread) and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED".
+      The destructor asks it to stop between products and joins it before the products go.
     - The downloads folder is looked at for queued products by downloadChecks' thread ("Download
       Checks"), one task at a time in the order asked: whether a product just queued has all its
       files (CheckFilesOf), and what the product taking the download slot still has to fetch
       (VaskelProduct::PlanDownloads). Each task holds its product and posts its answer to the
       message thread, which takes it only when it is still the latest asked for that product
-      (filesChecks, downloadAttempt: message thread only). The destructor leaves the worker
-      without waiting: a running look finishes on its own, holding its product, and its answer
-      reaches the manager only while there is one (a weak reference).
+      (filesChecks, downloadAttempt: message thread only). The destructor ends the worker first,
+      letting a running look finish however long it takes.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
@@ -420,7 +413,7 @@ private:
     std::chrono::milliseconds loadedRoutesDelay {};
     std::jthread routesBuilder;     // after what it touches: it is joined before they go
 
-    /** Deletes the partial plug-in downloads of loaded products on a tidy thread of their own: the
+    /** Deletes the partial plug-in downloads of loaded products on downloadsTidier's thread: the
         downloads folder may be slow (a home share), and the window's start does not wait for it.
         Downloads of this manager's products wait until it is done (downloadsTidyPending), so
         that a download never starts on a file the tidy is about to delete; its end is told to
@@ -431,22 +424,10 @@ private:
     void TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads);
 
     static inline const juce::String downloadsTidiedEvent { "PM_DOWNLOADS_TIDIED" };
+    std::atomic<bool> downloadsTidyPending { false };
     bool downloadWaitsForTidy = false;      // message thread: a queued download waits for the tidy's end
-
-    // Shared with the tidies' threads, which this manager does not wait for: lock guards latest
-    // (the number of the latest tidy asked for) and the changes of pending (no disk under it).
-    struct TidyShared
-    {
-        std::mutex lock;
-        juce::uint64 latest = 0;
-        std::atomic<bool> pending { false };
-    };
-
-    const std::shared_ptr<TidyShared> tidyShared = std::make_shared<TidyShared>();
-    std::atomic<bool>& downloadsTidyPending = tidyShared->pending;
     juce::ActionBroadcaster tidyEnds;
-    std::stop_source downloadsTidyStop;                   // the latest tidy's (message thread)
-    std::shared_ptr<std::atomic<bool>> lastTidyEnded;     // the latest tidy's end (message thread)
+    std::jthread downloadsTidier;   // joined (asked to stop between products) before the products go
 
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);

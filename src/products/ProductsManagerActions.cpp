@@ -256,12 +256,11 @@ void ProductsManager::DownloadNextProduct()
         VaskelProduct::Ptr held (product);
         juce::WeakReference<ProductsManager> self (this);
 
-        // The answer takes the product to the message thread, where it is let go.
-        downloadChecks.post ([held, self, attempt]() mutable
+        downloadChecks.post ([held, self, attempt]
         {
             auto plan = held->PlanDownloads();
 
-            juce::MessageManager::callAsync ([held = std::move (held), self, attempt, plan]
+            juce::MessageManager::callAsync ([held, self, attempt, plan]
             {
                 if (auto* manager = self.get())
                     manager->TakeDownloadPlan (held.get(), attempt, plan);
@@ -298,11 +297,11 @@ void ProductsManager::CheckFilesOf (VaskelProduct* product)
     VaskelProduct::Ptr held (product);
     juce::WeakReference<ProductsManager> self (this);
 
-    downloadChecks.post ([held, self, token]() mutable
+    downloadChecks.post ([held, self, token]
     {
         const bool allThere = held->HasAllFiles (true);
 
-        juce::MessageManager::callAsync ([held = std::move (held), self, token, allThere]
+        juce::MessageManager::callAsync ([held, self, token, allThere]
         {
             if (auto* manager = self.get())
                 manager->TakeFilesCheck (held.get(), token, allThere);

@@ -14,7 +14,6 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
-#include <utility>
 
 namespace
 {
@@ -184,115 +183,53 @@ void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
     }
 }
 
-namespace
-{
-/** What a tidy's thread holds, so that it may outlive the manager: the store client (with the
-    catalog and its cache folder) and the products it works on. Let go on the message thread. */
-struct ManagerTidyHold
-{
-    explicit ManagerTidyHold (ZTInternet& storeClient) : client (storeClient) { ZTInternet::addReference(); }
-    ~ManagerTidyHold() { products.clear(); ZTInternet::releaseReference(); }
-
-    ZTInternet& client;
-    std::vector<VaskelProduct::Ptr> products;
-
-    JUCE_DECLARE_NON_COPYABLE (ManagerTidyHold)
-};
-} // namespace
-
 void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads)
 {
     if (products.empty() && leftDownloads.isEmpty())
         return;
 
-    // One tidy at a time: a second load's waits, on its own thread, for the first's, which is
-    // asked to stop between products.
-    downloadsTidyStop.request_stop();
-    downloadsTidyStop = {};
-    juce::uint64 number = 0;
-
-    {
-        const std::scoped_lock sl (tidyShared->lock);
-        number = ++tidyShared->latest;
-        downloadsTidyPending = true;
-    }
+    // One tidy at a time: a second load's waits for the first's.
+    downloadsTidier = {};
+    downloadsTidyPending = true;
 
     // The catalog's own downloads of owned plug-ins wait too: the tidy looks whether the store
     // client fetches a file before deleting it, and one started between the look and the delete
     // would lose its file.
     catalog.HoldOwnDownloads();
 
-    // The thread may outlive this manager (a quit while the disk holds it): it holds the store
-    // client and the products it works on, and hands them back to the message thread at its end.
-    auto held = std::make_unique<ManagerTidyHold> (client);
-    held->products = std::move (products);
-    auto ended = std::make_shared<std::atomic<bool>> (false);
-    auto previous = std::exchange (lastTidyEnded, ended);
-    auto tidy = [held = std::move (held), leftDownloads = std::move (leftDownloads), shared = tidyShared, previous, ended,
-                 stop = downloadsTidyStop.get_token(), self = juce::WeakReference<ProductsManager> (this), number]() mutable
+    auto tidy = [this, products = std::move (products), leftDownloads = std::move (leftDownloads)] (std::stop_token stop)
     {
-        if (previous != nullptr)
-            previous->wait (false);
-
+        // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
+        // delete, and a look for each plug-in is spared.
+        if (catalog.GetCacheFolder ("Downloads").isDirectory())
         {
-            auto& catalog = held->client.GetCatalog();
+            for (auto& product : products)
+                if (! stop.stop_requested())
+                    product->DeletePartialPluginDownloads();
 
-            // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
-            // delete, and a look for each plug-in is spared.
-            if (! stop.stop_requested() && catalog.GetCacheFolder ("Downloads").isDirectory())
+            for (auto& download : leftDownloads)
             {
-                for (auto& product : held->products)
-                    if (! stop.stop_requested())
-                        product->DeletePartialPluginDownloads();
+                if (stop.stop_requested() || client.IsDownloadingProduct (download.productID))
+                    continue;
 
-                for (auto& download : leftDownloads)
-                {
-                    if (stop.stop_requested() || held->client.IsDownloadingProduct (download.productID))
-                        continue;
-
-                    VaskelProduct::DeleteDownloadOf (catalog, download);
-                }
+                VaskelProduct::DeleteDownloadOf (catalog, download);
             }
         }
 
-        ended->store (true);
-        ended->notify_all();
-
-        {
-            const std::scoped_lock sl (shared->lock);
-
-            if (shared->latest == number)
-                shared->pending = false;
-        }
-
-        shared->pending.notify_all();
-
-        juce::MessageManager::callAsync ([self, held = std::shared_ptr<ManagerTidyHold> (std::move (held))]
-        {
-            if (auto* manager = self.get())
-                manager->tidyEnds.sendActionMessage (downloadsTidiedEvent);
-        });
+        downloadsTidyPending = false;
+        downloadsTidyPending.notify_all();
+        tidyEnds.sendActionMessage (downloadsTidiedEvent);
     };
 
     try
     {
-        std::thread (std::move (tidy)).detach();
+        downloadsTidier = std::jthread (std::move (tidy));
     }
     catch (const std::system_error&)
     {
-        ended->store (true);
-        ended->notify_all();
-
         // No thread to be had: the downloads stay until the next start, which tries again.
         logDatabase ("ProductsManager::TidyDownloads - no thread for putting away the partial downloads");
-
-        {
-            const std::scoped_lock sl (tidyShared->lock);
-
-            if (tidyShared->latest == number)
-                downloadsTidyPending = false;
-        }
-
+        downloadsTidyPending = false;
         downloadsTidyPending.notify_all();
         catalog.ReleaseOwnDownloads();
     }

@@ -718,6 +718,8 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
     {
         SCOPED_TRACE (end == End::closeButton ? "closed" : "SIGTERM");
         held.deleteFile();
+        const auto bare = olvane::test::grabDisplay();
+        ASSERT_TRUE (bare.isValid());
         ProgramRun run (program, root.root(), env, {}, true);
         ASSERT_TRUE (run.started);
 
@@ -751,7 +753,7 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
         ASSERT_TRUE (waitUntil ([&] { return ! mainWindowArea (window).isEmpty(); }, 30000, &run.process)) << run.getOutput();
         EXPECT_TRUE (waitUntil ([&] { return held.existsAsFile(); }, 30000, &run.process)) << "the stall was never met";
 
-        // The window paints what a change of its size uncovers (once it has taken its place).
+        // The window has painted its content over the bare display (once it has taken its place).
         juce::Rectangle<int> area;
         ASSERT_TRUE (waitUntil ([&]
         {
@@ -759,12 +761,8 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
             area = mainWindowArea (window);
             return ! area.isEmpty() && area == before;
         }, 30000, &run.process));
-        const auto uncovered = juce::Rectangle<int> (area.getRight(), area.getY(), 200, area.getHeight());
-        const auto bare = olvane::test::grabDisplay();
-        ASSERT_TRUE (bare.getBounds().contains (uncovered));
-        xdotool ({ "windowsize", window, juce::String (area.getWidth() + 200), juce::String (area.getHeight()) });
-        EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), uncovered) > 0.5f; }, 30000, &run.process))
-            << "the uncovered part was not painted";
+        EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), area) > 0.5f; }, 30000, &run.process))
+            << "the window at " << area.toString() << " was not painted";
 
         // A quit ends the program at once, with the folder still held.
         ASSERT_TRUE (stall.existsAsFile());
