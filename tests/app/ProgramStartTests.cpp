@@ -98,6 +98,25 @@ void agreeToLicence (const juce::File& home)
     settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<DMPrefs AgreedToEULA=\"1\"/>\r\n");
 }
 
+/** Kills the processes whose parent is pid, as /proc lists them. */
+void killChildrenOf (pid_t pid)
+{
+    if (pid <= 0)
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto child = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+
+        // "pid (name) state ppid ...": the name may hold spaces and brackets, so read after its last ')'.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (child > 0 && fields.size() > 1 && fields[1].getIntValue() == (int) pid)
+            ::kill (child, SIGKILL);
+    }
+}
+
 juce::String shellQuoted (const juce::String& text)
 {
     return "'" + text.replace ("'", "'\\''") + "'";
@@ -143,7 +162,14 @@ public:
     ~ProgramRun()
     {
         if (started && process.isRunning())
+        {
+            // A child the program forked and that never came to its exec (a fork beside another
+            // thread's allocation can leave a sanitizer build's child spinning) holds the
+            // program's display connection open, and with it the program's windows, long after
+            // the program went: it goes first, so that no later test on this display counts them.
+            killChildrenOf (pid());
             process.kill();
+        }
     }
 
     juce::String getOutput() const { return output.loadFileAsString(); }
@@ -500,6 +526,35 @@ juce::String xdotool (const juce::StringArray& arguments)
     auto output = run.readAllProcessOutput();
     return run.waitForProcessToFinish (10000) && run.getExitCode() == 0 ? output.trim() : juce::String();
 }
+
+/** Clicks the licence's Accept as the user clicks it (the button lies 26 pixels above the
+    window's lower edge) once the licence shows; true once the program shows its one window. A
+    click that comes before the window takes input is lost, as a user's would be: it clicks again
+    while the licence is there. */
+bool acceptLicenceAsTheUserDoes (const juce::ChildProcess& program)
+{
+    juce::String licence;
+    int height = 0;
+
+    const auto shown = waitUntil ([&]
+    {
+        licence = xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).upToFirstOccurrenceOf ("\n", false, false);
+
+        for (auto& line : juce::StringArray::fromLines (licence.isEmpty() ? juce::String() : xdotool ({ "getwindowgeometry", "--shell", licence })))
+            if (line.startsWith ("HEIGHT="))
+                height = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+        return height > 26;
+    }, 30000, &program);
+
+    return shown && waitUntil ([&]
+    {
+        if (xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).isNotEmpty())
+            xdotool ({ "mousemove", "--window", licence, "540", juce::String (height - 26), "click", "1" });
+
+        return countProgramWindows() == 1;
+    }, 30000, &program);
+}
 } // namespace
 
 TEST_F (ProgramStart, SigtermQuitsTheNormalWayKeepingTheLicenceAndTheCatalog)
@@ -526,29 +581,7 @@ TEST_F (ProgramStart, SigtermQuitsTheNormalWayKeepingTheLicenceAndTheCatalog)
     ProgramRun run (program, root.root(), env, {}, true);
     ASSERT_TRUE (run.started);
 
-    // Accept, as the user clicks it (the button lies 26 pixels above the window's lower edge).
-    juce::String licence;
-    int height = 0;
-    ASSERT_TRUE (waitUntil ([&]
-    {
-        licence = xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).upToFirstOccurrenceOf ("\n", false, false);
-
-        for (auto& line : juce::StringArray::fromLines (licence.isEmpty() ? juce::String() : xdotool ({ "getwindowgeometry", "--shell", licence })))
-            if (line.startsWith ("HEIGHT="))
-                height = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-
-        return height > 26;
-    }, 30000, &run.process)) << run.getOutput();
-
-    // A click that comes before the window takes input is lost, as a user's would be: click again
-    // while the window is there.
-    ASSERT_TRUE (waitUntil ([&]
-    {
-        if (xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).isNotEmpty())
-            xdotool ({ "mousemove", "--window", licence, "540", juce::String (height - 26), "click", "1" });
-
-        return countProgramWindows() == 1;
-    }, 30000, &run.process)) << run.getOutput();
+    ASSERT_TRUE (acceptLicenceAsTheUserDoes (run.process)) << run.getOutput();
 
     // The start-up's last request: the library and the catalog are in.
     ASSERT_TRUE (waitUntil ([&] { return ! server.requestsTo ("GET", "/api/notifications").empty(); }, 60000, &run.process))
@@ -723,30 +756,10 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
         ProgramRun run (program, root.root(), env, {}, true);
         ASSERT_TRUE (run.started);
 
-        // The window comes, and the licence's Accept is clicked as the user clicks it (the
-        // button lies 26 pixels above the window's lower edge), while the folder is held.
+        // The window comes, and the licence's Accept is clicked while the folder is held.
         if (end == End::terminationSignal)
         {
-            juce::String licence;
-            int height = 0;
-            ASSERT_TRUE (waitUntil ([&]
-            {
-                licence = xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).upToFirstOccurrenceOf ("\n", false, false);
-
-                for (auto& line : juce::StringArray::fromLines (licence.isEmpty() ? juce::String() : xdotool ({ "getwindowgeometry", "--shell", licence })))
-                    if (line.startsWith ("HEIGHT="))
-                        height = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-
-                return height > 26;
-            }, 30000, &run.process)) << run.getOutput();
-
-            ASSERT_TRUE (waitUntil ([&]
-            {
-                if (xdotool ({ "search", "--onlyvisible", "--name", "EULA$" }).isNotEmpty())
-                    xdotool ({ "mousemove", "--window", licence, "540", juce::String (height - 26), "click", "1" });
-
-                return countProgramWindows() == 1;
-            }, 30000, &run.process)) << run.getOutput();
+            ASSERT_TRUE (acceptLicenceAsTheUserDoes (run.process)) << run.getOutput();
         }
 
         juce::String window;
