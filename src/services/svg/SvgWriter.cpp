@@ -20,9 +20,34 @@ std::unique_ptr<juce::XmlElement> svgWrite (const Item& item)
     for (auto& [name, value] : item.attributes)
         e->setAttribute (name, value);
 
+    // JUCE measures a group anew over all its children each time it adds one, so a group of n
+    // shapes costs it n * n: a long group is written as groups of a few dozen, which carry
+    // nothing of their own and draw the same. The drawing's own definitions stay where they are.
+    constexpr size_t svgWriterGroupSize = 64;
+    const bool split = (item.tag == "svg" || item.tag == "g") && item.children.size() > svgWriterGroupSize;
+    juce::XmlElement* part = nullptr;
+    size_t inPart = 0;
+
     for (auto& child : item.children)
-        if (! child.outOfRange)
+    {
+        if (child.outOfRange)
+            continue;
+
+        if (! split || child.tag == "defs")
+        {
             e->addChildElement (svgWrite (child).release());
+            continue;
+        }
+
+        if (part == nullptr || inPart == svgWriterGroupSize)
+        {
+            part = e->createNewChildElement ("g");
+            inPart = 0;
+        }
+
+        part->addChildElement (svgWrite (child).release());
+        ++inPart;
+    }
 
     return e;
 }
