@@ -27,10 +27,12 @@ using olvane::services::DrawingFromOutsideSvg;
 using olvane::test::outsideSvgHead;
 using olvane::test::outsideSvgRepeated;
 
-/** The processor time a drawing may take to be read and drawn twice in the child, in a build with
-    the sanitizers and no optimisation (a drawing at the bound takes about a second), and the
-    memory it may add to what the test process holds. */
-constexpr rlim_t svgBoundsSeconds = 20;
+/** The processor time a drawing may take to be read and drawn twice in the child, and the memory
+    it may add to what the test process holds. The time only stops a runaway, one that goes on for
+    minutes or without end: in a build with the sanitizers and no optimisation the costliest drawing
+    here takes about three seconds, and a virtual machine whose host is busy counts many times the
+    time the same work takes on an idle one (a CI run counted over 20 seconds for that drawing). */
+constexpr rlim_t svgBoundsSeconds = 120;
 constexpr long svgBoundsExtraKiB = 512 * 1024;
 
 /** How a drawing came out in the child. */
@@ -50,7 +52,7 @@ std::pair<int, long> svgReadInChild (const juce::String& svg)
     {
         rlimit cpu { svgBoundsSeconds, svgBoundsSeconds + 5 };
         ::setrlimit (RLIMIT_CPU, &cpu);
-        ::alarm ((unsigned) svgBoundsSeconds * 10);
+        ::alarm ((unsigned) svgBoundsSeconds * 3);
 
 #if ! OLVANE_SVG_BOUNDS_ASAN
         // The address sanitizer reserves its shadow memory as address space: the limit holds only
