@@ -32,3 +32,34 @@ juce::String TimeStampLogger::formatLine (juce::Time time, const juce::String& m
     return time.formatted ("%H:%M:%S") + "." + juce::String (time.getMilliseconds()).paddedLeft ('0', 3)
            + " " + message;
 }
+
+//==============================================================================
+std::shared_ptr<TimeStampLogger> SwitchedFileLogger::currentFile() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return file;
+}
+
+void SwitchedFileLogger::logMessage (const juce::String& message)
+{
+    if (auto target = currentFile())
+        target->logMessage (message);
+    else
+        juce::Logger::outputDebugString (message);
+}
+
+void SwitchedFileLogger::setFile (std::shared_ptr<TimeStampLogger> newFile)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        std::swap (file, newFile);
+    }
+
+    // newFile now holds the old one: let go of it outside the lock.
+}
+
+juce::File SwitchedFileLogger::getLogFile() const
+{
+    auto target = currentFile();
+    return target != nullptr ? target->getLogFile() : juce::File();
+}

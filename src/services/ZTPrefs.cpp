@@ -38,6 +38,7 @@ ZTPrefs::ZTPrefs()
     : properties (std::make_unique<ApplicationProperties>())
 {
     programChangesMirror = options.programChangesChangePresets;
+    installProgramLogger();
 }
 
 bool ZTPrefs::ProgramChangesChangePresets() noexcept
@@ -498,30 +499,51 @@ juce::String ZTPrefs::GetUserPresetFolder()
 //==============================================================================
 namespace
 {
-/** Stands in while logging is off. JUCE's writeToLog reads the current logger once to test it and
-    again to call it, so a thread logging while another switches logging off could call through a
-    null pointer between the two reads: the logger is never set back to none while others may log. */
-juce::Logger& silentLogger()
+/** Never destroyed: a thread still logging while the program exits finds it whole. It lives in
+    the program or plug-in library that holds this code, as does JUCE's pointer to it (JUCE is
+    linked into each, its symbols kept local), and it is taken out of JUCE at the final exit. */
+SwitchedFileLogger& programLogger()
 {
-    struct SilentLogger final : juce::Logger
+    union Holder
     {
-        void logMessage (const juce::String&) override {}
+        Holder() : logger() {}
+        ~Holder() {}
+        SwitchedFileLogger logger;
     };
 
-    static SilentLogger logger;
-    return logger;
+    static Holder holder;
+    return holder.logger;
 }
 } // namespace
+
+void ZTPrefs::installProgramLogger()
+{
+    if (juce::Logger::getCurrentLogger() == nullptr)
+        juce::Logger::setCurrentLogger (&programLogger());
+}
 
 void ZTPrefs::SetLogging (bool enable, bool remember)
 {
     if (! enable)
+    {
         stopLogFile();
-    else if (auto* current = juce::Logger::getCurrentLogger(); current == nullptr || current == &silentLogger())
-        startLogFile();
+    }
+    else
+    {
+        // Only when a logger someone else installed has gone since the preferences were made.
+        installProgramLogger();
+
+        if (juce::Logger::getCurrentLogger() == &programLogger() && programLogger().getLogFile() == juce::File())
+            startLogFile();
+    }
 
     if (remember)
         options.loggingOn = enable;
+}
+
+juce::File ZTPrefs::GetLogFile() const
+{
+    return juce::Logger::getCurrentLogger() == &programLogger() ? programLogger().getLogFile() : juce::File();
 }
 
 bool ZTPrefs::ReadLoggingOn()
@@ -566,27 +588,20 @@ void ZTPrefs::startLogFile()
     auto file = folder.getChildFile (olvane::logfiles::makeLogFileName (juce::Time::getCurrentTime()))
                     .getNonexistentSibling();
 
-    juce::Logger::setCurrentLogger (new TimeStampLogger (file, fullProductName + " " + version
-                                                                   + " firing up - caution!"));
+    programLogger().setFile (std::make_shared<TimeStampLogger> (file, fullProductName + " " + version
+                                                                          + " firing up - caution!"));
 
     for (auto& line : olvane::logfiles::makeLogHeader (fullProductName, version))
         juce::Logger::writeToLog (line);
 }
 
-
 void ZTPrefs::stopLogFile (bool finalExit)
 {
-    auto* current = juce::Logger::getCurrentLogger();
+    programLogger().setFile (nullptr);
 
-    if (auto* logger = dynamic_cast<TimeStampLogger*> (current))
-    {
-        juce::Logger::setCurrentLogger (finalExit ? nullptr : &silentLogger());
-        retiredLoggers.add (logger);
-    }
-    else if (finalExit && current == &silentLogger())
-    {
+    // Every other thread has stopped by now.
+    if (finalExit && juce::Logger::getCurrentLogger() == &programLogger())
         juce::Logger::setCurrentLogger (nullptr);
-    }
 }
 
 //==============================================================================

@@ -144,11 +144,16 @@ public:
     void SetAccountLink (AccountLinkProvider provider);
 
     //==============================================================================
-    /** Turns the dated log file on or off. Turning it on while any logger is installed changes
-        nothing; turning it off takes the program's log file logger out (never a logger someone
-        else installed), to be deleted with the preferences. With remember, the "LoggingOn"
-        option becomes enable. */
+    /** Turns the dated log file on or off. The preferences install one logger of their own in
+        JUCE when they are made (unless someone else's is installed) and take it out when they
+        go; switching logging only changes the file it writes to, so threads may log meanwhile.
+        Turning it on while someone else's logger is installed changes nothing. With remember,
+        the "LoggingOn" option becomes enable. */
     void SetLogging (bool enable, bool remember);
+
+    /** The file the log is written to: none while logging is off or while someone else's logger
+        is installed. */
+    juce::File GetLogFile() const;
 
     /** Re-reads "LoggingOn" from the file, when it is open, and returns the option. */
     bool ReadLoggingOn();
@@ -174,6 +179,7 @@ private:
     ZTPrefs();
 
     StoreAccountLink* getAccountLink() const;
+    static void installProgramLogger();
     void startLogFile();
     void stopLogFile (bool finalExit = false);
 
@@ -185,11 +191,6 @@ private:
 
     FrameworkSwitches switches;
     AccountLinkProvider accountLinkProvider;
-
-    // Loggers taken out of JUCE's current-logger pointer. Another thread may have read that
-    // pointer just before and still be writing through it, so they live as long as the
-    // preferences, which go only after every other thread has stopped.
-    juce::OwnedArray<juce::Logger> retiredLoggers;
 
     JUCE_DECLARE_NON_COPYABLE (ZTPrefs)
 };

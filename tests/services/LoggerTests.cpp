@@ -48,11 +48,13 @@ TEST_F (LoggerTest, ARunWritesADatedLogWithTheOpeningBlockAndTheHeader)
 
     prefs().SetLogging (true, true);
     juce::Logger::writeToLog ("MainComponent::Initialize - a line of the program");
+    ASSERT_EQ (logs().size(), 1);
+    auto file = logs().getFirst();
+    EXPECT_EQ (prefs().GetLogFile(), file);
     ZTPrefs::Release();  // the last user: "~ZTPrefs() Final exit" ends the log
 
     EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
     ASSERT_EQ (logs().size(), 1);
-    auto file = logs().getFirst();
     EXPECT_TRUE (std::regex_match (file.getFileName().toStdString(),
                                    std::regex (R"(Log\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt)")));
 
@@ -167,6 +169,7 @@ TEST_F (LoggerTest, AnInstalledLogFileIsKeptAndANewOneNeverReplacesAnOldOne)
     prefs().SetLogging (true, false);
     EXPECT_EQ (logs().size(), 1);
     EXPECT_EQ (first.loadFileAsString(), before);
+    EXPECT_EQ (prefs().GetLogFile(), first);
 
     // Started again within the same second, the next log takes a numbered name.
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -216,7 +219,7 @@ TEST_F (LoggerTest, DeletingTheLogsStartsAFreshOneOnlyWhenLoggingIsOn)
     prefs().DeleteLogFiles();
 
     EXPECT_FALSE (prefs().GetLogFolder().exists());
-    EXPECT_EQ (dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()), nullptr);
+    EXPECT_EQ (prefs().GetLogFile(), juce::File());
     EXPECT_FALSE (options().loggingOn);
 }
 
@@ -227,6 +230,7 @@ TEST_F (LoggerTest, ALoggerInstalledBySomeoneElseIsLeftAlone)
     prefs().SetLogging (true, true);
     EXPECT_EQ (juce::Logger::getCurrentLogger(), &capture);
     EXPECT_FALSE (prefs().GetLogFolder().exists());
+    EXPECT_EQ (prefs().GetLogFile(), juce::File());
 
     prefs().SetLogging (false, true);
     EXPECT_EQ (juce::Logger::getCurrentLogger(), &capture);
@@ -235,6 +239,10 @@ TEST_F (LoggerTest, ALoggerInstalledBySomeoneElseIsLeftAlone)
 
 TEST_F (LoggerTest, OtherThreadsMayLogWhileLoggingIsSwitched)
 {
+    // JUCE reads its logger pointer without a lock: switching must leave it alone.
+    auto* installed = juce::Logger::getCurrentLogger();
+    ASSERT_NE (installed, nullptr);
+
     std::atomic<bool> running { true };
     std::atomic<int> written { 0 };
 
@@ -247,7 +255,7 @@ TEST_F (LoggerTest, OtherThreadsMayLogWhileLoggingIsSwitched)
         }
     });
 
-    // A logger taken out while the thread writes through it must still be there.
+    // A file switched off while the thread writes to it must still be there.
     for (int i = 0; i < 30 || written < 100; ++i)
     {
         prefs().SetLogging (true, false);
@@ -257,6 +265,7 @@ TEST_F (LoggerTest, OtherThreadsMayLogWhileLoggingIsSwitched)
     running = false;
     writer.join();
     EXPECT_LE (logs().size(), 20);
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), installed);
 }
 
 TEST (LogFiles, LinesAndDisplaysAreFormattedAsTheHeaderNeedsThem)

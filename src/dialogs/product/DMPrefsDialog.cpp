@@ -191,12 +191,11 @@ void DMPrefsDialog::clearCacheFiles()
 
 void DMPrefsDialog::revealLogFile()
 {
-    auto* fileLogger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger());
+    const auto logFile = ZTPrefs::getInstance()->GetLogFile();
 
-    if (fileLogger == nullptr)
+    if (logFile == juce::File())
         return;
 
-    const auto logFile = fileLogger->getLogFile();
     juce::Logger::writeToLog ("Show log was clicked and the log file is: " + logFile.getFullPathName());
     olvane::platform::revealFile (logFile);
 }

@@ -131,8 +131,8 @@ void GeneralPrefs::buttonClicked (juce::Button* button)
     }
     else if (button == showLogFolder.get())
     {
-        if (auto* logger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
-            olvane::platform::revealFile (logger->getLogFile());
+        if (const auto logFile = ZTPrefs::getInstance()->GetLogFile(); logFile != juce::File())
+            olvane::platform::revealFile (logFile);
     }
     else if (button == loadLastPreset.get())
         options->loadLastPresetStandalone = button->getToggleState();

@@ -101,24 +101,36 @@ TEST_F (PrefsTest, ClearCacheFilesRemovesTheCacheAndTheLogs)
                "Your cached files, images and product database have been cleared!");
 }
 
-TEST_F (PrefsTest, ShowLogFolderRevealsTheLogFileOfAFileLoggerOnly)
+TEST_F (PrefsTest, ShowLogFolderRevealsTheProgramsLogFileOnly)
 {
     dialog->Show (&main);
+    auto& prefs = *ZTPrefs::getInstance();
 
-    // The test's capturing logger is not a file logger: nothing to show.
+    // The test's capturing logger stands in for the program's: no log file to show.
+    prefs.SetLogging (true, false);
     click (dialog->GetShowLogFolderButton());
     EXPECT_TRUE (opened().isEmpty());
 
-    juce::TemporaryFile logFile;
-    juce::FileLogger fileLogger (logFile.getFile(), "test log");
+    // Someone else's file logger is not the program's log either.
+    juce::TemporaryFile otherFile;
+    juce::FileLogger other (otherFile.getFile(), "test log");
     auto* previous = juce::Logger::getCurrentLogger();
-    juce::Logger::setCurrentLogger (&fileLogger);
+    juce::Logger::setCurrentLogger (&other);
     click (dialog->GetShowLogFolderButton());
+    EXPECT_TRUE (opened().isEmpty());
+
+    // The program's own log, once no one else's logger stands in its place.
+    juce::Logger::setCurrentLogger (nullptr);
+    prefs.SetLogging (true, false);
+    const auto logFile = prefs.GetLogFile();
+    ASSERT_TRUE (logFile.existsAsFile());
+    EXPECT_TRUE (logFile.isAChildOf (prefs.GetLogFolder()));
+    click (dialog->GetShowLogFolderButton());
+    prefs.SetLogging (false, false);
     juce::Logger::setCurrentLogger (previous);
 
-    EXPECT_TRUE (logFile.getFile().loadFileAsString().contains (
-        "Show log was clicked and the log file is: " + logFile.getFile().getFullPathName()));
-    EXPECT_EQ (opened(), juce::StringArray (logFile.getFile().getFullPathName()));
+    EXPECT_TRUE (logFile.loadFileAsString().contains ("Show log was clicked and the log file is: " + logFile.getFullPathName()));
+    EXPECT_EQ (opened(), juce::StringArray (logFile.getFullPathName()));
 }
 
 TEST_F (PrefsTest, TheAccountButtonsAndASignInMadeMeanwhile)

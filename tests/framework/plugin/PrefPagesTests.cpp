@@ -12,6 +12,8 @@
 #include "catalog/Catalog.h"
 #include "store/ZTInternet.h"
 
+#include <cstdlib>
+
 namespace olvane::test
 {
 namespace
@@ -189,6 +191,25 @@ TEST_F (PrefPagesTest, GeneralLogFolderButtonFollowsLoggingAndLastPresetOnlyShow
     ASSERT_TRUE (click (child<juce::ToggleButton> (page, "Log File")));
     EXPECT_TRUE (ZTPrefs::GetInterfaceOptions()->loggingOn);
     EXPECT_TRUE (child<juce::TextButton> (page, "Show Log Folder").isEnabled());
+
+    // The button shows the program's log file: none while the test's capturing logger stands in
+    // its place, the file being written once the program's own logger is back.
+    juce::TemporaryFile openLog;
+    ::setenv ("OLVANE_OPEN_LOG", openLog.getFile().getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (click (child<juce::TextButton> (page, "Show Log Folder")));
+    EXPECT_EQ (openLog.getFile().getSize(), 0);
+
+    auto* previous = juce::Logger::getCurrentLogger();
+    juce::Logger::setCurrentLogger (nullptr);
+    ZTPrefs::getInstance()->SetLogging (true, false);
+    const auto logFile = ZTPrefs::getInstance()->GetLogFile();
+    EXPECT_TRUE (click (child<juce::TextButton> (page, "Show Log Folder")));
+    ZTPrefs::getInstance()->SetLogging (false, false);
+    juce::Logger::setCurrentLogger (previous);
+    ::unsetenv ("OLVANE_OPEN_LOG");
+
+    EXPECT_TRUE (logFile.existsAsFile());
+    EXPECT_EQ (openLog.getFile().loadFileAsString().trim(), logFile.getFullPathName());
 }
 
 TEST_F (PrefPagesTest, GeneralPresetFolderFromTheChooser)
