@@ -24,10 +24,11 @@
 // threads are held late in their ending (--unload-after-stop: and every thread of the library at
 // its very end, after its owner stopped waiting); every thread of the library must be gone and the
 // library unloaded. With --load-cycles: 100 such rounds without holds; the heap the process
-// holds after them is less than 1 MB above what it held after 10. With --ui-waits-for-restore and
-// --ui-waits-for-create (Vst3UiThread.cpp, on the display DISPLAY names): the editor attached to a
-// window of the host's with its run loop, so the host's UI thread is the plug-in's message thread,
-// then restores, or an instance made and released, on a worker the UI thread waits for.
+// holds after them is less than 1 MB above what it held after 10. With --ui-waits-for-restore,
+// --ui-waits-for-create and --ui-waits-for-release (Vst3UiThread.cpp, on the display DISPLAY
+// names): the editor attached to a window of the host's with its run loop, so the host's UI thread
+// is the plug-in's message thread, then restores, an instance made, or one released, on a worker
+// the UI thread waits for.
 // Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
@@ -39,7 +40,7 @@ int runVst3PresetStallUnload (const std::string& bundle);
 int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop);
 int runVst3LoadCycles (const std::string& bundle, int rounds, int early);
 int runVst3UiWaitsForRestore (const std::string& bundle);
-int runVst3UiWaitsForCreate (const std::string& bundle);
+int runVst3UiWaitsForCreate (const std::string& bundle, bool release);
 }
 
 int main (int argc, char* argv[])
@@ -63,7 +64,10 @@ int main (int argc, char* argv[])
         return foreign_host::runVst3UiWaitsForRestore (argv[2]);
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-create") == 0)
-        return foreign_host::runVst3UiWaitsForCreate (argv[2]);
+        return foreign_host::runVst3UiWaitsForCreate (argv[2], false);
+
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-release") == 0)
+        return foreign_host::runVst3UiWaitsForCreate (argv[2], true);
 
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
@@ -88,6 +92,6 @@ int main (int argc, char* argv[])
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word"
                           " | --unload-while-ending | --unload-after-stop | --load-cycles"
-                          " | --ui-waits-for-restore | --ui-waits-for-create]\n");
+                          " | --ui-waits-for-restore | --ui-waits-for-create | --ui-waits-for-release]\n");
     return 2;
 }

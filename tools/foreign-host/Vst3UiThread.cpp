@@ -437,29 +437,35 @@ int runVst3UiWaitsForRestore (const std::string& bundle)
     return passed ? 0 : 1;
 }
 
-/** Makes an instance on a worker while the UI thread waits for it, then releases it the same way:
-    each must end. A worker that hangs is reported and the process ends at once: the hung thread
-    holds what an orderly end would wait for. */
-int runVst3UiWaitsForCreate (const std::string& bundle)
+/** Makes an instance on a worker while the UI thread waits for it (`release` false), or releases
+    one the UI thread made (`release` true): the worker must end. A worker that hangs is reported
+    and the process ends at once: the hung thread holds what an orderly end would wait for. */
+int runVst3UiWaitsForCreate (const std::string& bundle, bool release)
 {
     UiHost host (bundle);
 
     if (! host.start())
         return 1;
 
-    std::unique_ptr<Vst3Instance> made;
-    const bool createEnded = uiWaitsFor ([&] { made = std::make_unique<Vst3Instance> (*host.module.factory); }, 60);
+    std::unique_ptr<Vst3Instance> other;
 
-    if (! step ("vst3", "an instance made on a worker the UI thread waits for is made", createEnded && made->isComplete(),
-                createEnded ? "" : "the worker still hangs after 60 s"))
+    if (release)
+        other = std::make_unique<Vst3Instance> (*host.module.factory);
+
+    const auto what = release ? std::string ("an instance released on a worker the UI thread waits for is released")
+                              : std::string ("an instance made on a worker the UI thread waits for is made");
+    const bool ended = uiWaitsFor ([&]
+    {
+        if (release)
+            other.reset();
+        else
+            other = std::make_unique<Vst3Instance> (*host.module.factory);
+    }, 60);
+
+    if (! step ("vst3", what, ended && (release || other->isComplete()), ended ? "" : "the worker still hangs after 60 s"))
         std::_Exit (1);
 
-    const bool releaseEnded = uiWaitsFor ([&] { made.reset(); }, 60);
-
-    if (! step ("vst3", "an instance released on a worker the UI thread waits for is released", releaseEnded,
-                releaseEnded ? "" : "the worker still hangs after 60 s"))
-        std::_Exit (1);
-
+    other.reset();
     return step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (*host.instances.front(), host.frame)) ? 0 : 1;
 }
 } // namespace foreign_host
