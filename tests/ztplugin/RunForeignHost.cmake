@@ -26,8 +26,11 @@ file(COPY ${PRESETS} DESTINATION ${HOME}/.config/VaskelAudio/ZTPlugin/Presets)
 set(ENV{HOME} ${HOME})
 
 # No display: without one named, JUCE opens ":0", which a window test running beside may have
-# started, and its closing would end this run.
-set(ENV{DISPLAY} ":none")
+# started, and its closing would end this run. With KEEP_DISPLAY, the display the test runs on
+# (tests/support/virtual-display.sh), for a host that opens the editor.
+if(NOT KEEP_DISPLAY)
+    set(ENV{DISPLAY} ":none")
+endif()
 unset(ENV{XDG_CONFIG_HOME})
 unset(ENV{XDG_DATA_HOME})
 

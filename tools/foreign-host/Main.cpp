@@ -24,7 +24,12 @@
 // threads are held late in their ending (--unload-after-stop: and every thread of the library at
 // its very end, after its owner stopped waiting); every thread of the library must be gone and the
 // library unloaded. With --load-cycles: 100 such rounds without holds; the heap the process
-// holds after them is less than 1 MB above what it held after 10. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
+// holds after them is less than 1 MB above what it held after 10. With --ui-waits-for-restore,
+// --ui-waits-for-create and --ui-waits-for-release (Vst3UiThread.cpp, on the display DISPLAY
+// names): the editor attached to a window of the host's with its run loop, so the host's UI thread
+// is the plug-in's message thread, then restores, an instance made, or one released, on a worker
+// the UI thread waits for.
+// Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
 #include <cstring>
@@ -34,6 +39,8 @@ namespace foreign_host
 int runVst3PresetStallUnload (const std::string& bundle);
 int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop);
 int runVst3LoadCycles (const std::string& bundle, int rounds, int early);
+int runVst3UiWaitsForRestore (const std::string& bundle);
+int runVst3UiWaitsForCreate (const std::string& bundle, bool release);
 }
 
 int main (int argc, char* argv[])
@@ -51,6 +58,16 @@ int main (int argc, char* argv[])
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0)
         return foreign_host::runVst3LoadCycles (argv[2], 100, 10);
+
+    // The host's UI thread as the plug-in's message thread, waiting for a worker (Vst3UiThread.cpp).
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-restore") == 0)
+        return foreign_host::runVst3UiWaitsForRestore (argv[2]);
+
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-create") == 0)
+        return foreign_host::runVst3UiWaitsForCreate (argv[2], false);
+
+    if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-release") == 0)
+        return foreign_host::runVst3UiWaitsForCreate (argv[2], true);
 
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
@@ -74,6 +91,7 @@ int main (int argc, char* argv[])
 
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word"
-                          " | --unload-while-ending | --unload-after-stop | --load-cycles]\n");
+                          " | --unload-while-ending | --unload-after-stop | --load-cycles"
+                          " | --ui-waits-for-restore | --ui-waits-for-create | --ui-waits-for-release]\n");
     return 2;
 }

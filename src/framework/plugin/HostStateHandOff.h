@@ -14,7 +14,8 @@
     so a save that follows a restore never hands back the state the restore replaced.
 
     A thread that handed a block in may wait until it was applied (WaitUntilSettled), as a host's
-    restore does: the host goes on to read the restored values as soon as its call returns.
+    restore does for a short while: the widgets and the module then follow the state before the
+    host's call returns.
 
     Threads: Post, GetPending, Cancel and IsSettled on any thread (IsSettled also on the audio
     thread: it takes no lock), WaitUntilSettled on any but the message thread; `apply` runs on the

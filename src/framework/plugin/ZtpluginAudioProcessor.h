@@ -65,10 +65,11 @@ class ZTModule;
       prepareToPlay while no block runs.
     - The on-screen keyboards hand notes over through a lock-free queue (KeyboardMidiQueue).
     - The host's state calls may come from any thread; HostStateHandOff brings them to the
-      message thread, where the state tree lives, and a restore returns once it was applied
-      there (within a bound), so a host that syncs its controller right after reads the
-      restored values, and the widgets' pushes meanwhile fall inside the wrapper's own "setting
-      a state" window.
+      message thread, where the state tree lives. A restore off the message thread stores the
+      state's parameter values on the host's thread at once, so a host that syncs its
+      controller right after reads the restored values, then waits briefly for the message
+      thread (not at all while it missed the last wait), so that the widgets' pushes usually
+      fall inside the wrapper's own "setting a state" window.
     - Hosts create and delete the instance and ask for its programs on threads of their own:
       createPluginFilter, the destructor and the program queries hold the message thread
       (MessageThreadHold) while they touch its objects.
@@ -275,6 +276,16 @@ private:
         written next holds them. Message thread, or with it held. */
     void takePendingHostValues();
 
+    /** Writes the parameters' values into a saved tree, for a restore off the message thread to
+        take at once (storeRestoredHostValues). Message thread, or with it held. */
+    void addHostValues (juce::ValueTree& tree);
+
+    /** Stores the parameter values a restored tree holds in the parameters, on the host's own
+        thread, so the host reads them as soon as its restore returns; a parameter the host wrote
+        after `word` keeps its value, and a value that is not a number from 0 to 1 is left to the
+        message thread's apply. Under `stateSetLock`; any thread. */
+    void storeRestoredHostValues (const juce::ValueTree& tree, juce::uint64 word);
+
     /** The block itself; processBlock runs it, then tellHostParameters. Audio thread. */
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
@@ -320,8 +331,16 @@ private:
     std::mutex stateSetLock;
     std::atomic<bool> hostMustHearValues { false };
 
-    /** How long a host's thread waits for the message thread to apply its state. */
-    static constexpr int stateApplyWaitMilliseconds = 5000;
+    /** How long a host's thread waits for the message thread to apply its state. The host reads
+        the restored values at once either way; the wait only lets the widgets and the module
+        follow before the call returns when the message thread is free (a few ms). */
+    static constexpr int stateApplyWaitMilliseconds = 250;
+
+    /** Set when a restore's wait ran out, cleared when the message thread applies a host's state:
+        while set, no restore waits. A host whose UI thread (JUCE's message thread once an editor
+        is attached) waits for the thread that restores pays the wait once, not per instance.
+        Shared by the instances: they share the message thread. */
+    inline static std::atomic<bool> messageThreadMissedRestore { false };
 
     /** The core's host table, published once it exists; the audio thread reads it. */
     std::atomic<ModuleHost*> hostTable { nullptr };

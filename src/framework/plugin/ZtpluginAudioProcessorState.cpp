@@ -15,6 +15,7 @@
 #include "framework/presets/PresetManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 PresetService* ZtpluginAudioProcessor::getPresetService() const noexcept
 {
@@ -146,7 +147,55 @@ void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
     else
         tree = {};
 
+    // Not into a kept state the save hands back (the window root's own tree).
+    if (tree.hasType ("savedState"))
+        addHostValues (tree);
+
     WriteStateBlock (tree, destination);
+}
+
+namespace ZtpluginAudioProcessorState
+{
+const juce::Identifier hostValuesType ("hostValues");
+}
+
+void ZtpluginAudioProcessor::addHostValues (juce::ValueTree& tree)
+{
+    juce::ValueTree values (ZtpluginAudioProcessorState::hostValuesType);
+
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter); automatable != nullptr && automatable->isMetaParameter())
+            values.setProperty (automatable->getParameterID(), automatable->getValue(), nullptr);
+
+    if (values.getNumProperties() > 0)
+        tree.appendChild (values, nullptr);
+}
+
+void ZtpluginAudioProcessor::storeRestoredHostValues (const juce::ValueTree& tree, juce::uint64 word)
+{
+    const auto values = tree.getChildWithName (ZtpluginAudioProcessorState::hostValuesType);
+
+    if (! values.isValid())
+        return;
+
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+        {
+            const auto* stored = values.getPropertyPointer (automatable->getParameterID());
+
+            if (stored == nullptr || ! (stored->isDouble() || stored->isInt() || stored->isInt64()))
+                continue;
+
+            const auto v = (double) *stored;
+
+            // A write of the host's after the restore stands; one racing it leaves the value
+            // and the widget agreeing either way (the message thread's apply hands the widget
+            // whatever the parameter holds).
+            if (! std::isfinite (v) || v < 0.0 || v > 1.0 || automatable->LastHostWrite() > word)
+                continue;
+
+            automatable->StoreValue ((float) v);
+        }
 }
 
 void ZtpluginAudioProcessor::WriteStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
@@ -195,6 +244,8 @@ void ZtpluginAudioProcessor::WriteStateBlock (const juce::ValueTree& tree, juce:
 
 void ZtpluginAudioProcessor::applyState (const void* data, size_t size, juce::uint64 word)
 {
+    // The message thread turns again: restores may wait for it.
+    messageThreadMissedRestore.store (false);
     const std::lock_guard<std::mutex> settingState (stateSetLock);
     applyStateLocked (data, size, word);
 }
@@ -306,21 +357,28 @@ void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
             return;
         }
 
+        // A VST3 host syncs its controller with the processor's values right after this call,
+        // and the message thread may not come to the block until much later (a host's UI thread
+        // that waits for this one never does): the values the host reads are the state's now.
+        storeRestoredHostValues (ReadStateBlock (data, size), word);
         handedOver = stateHandOff->Post (data, size, word);
     }
 
     // Applied on the message thread's next turn; the hand-off stays unsettled until then, which
-    // holds the telling back too. The host's call returns once it was applied: a VST3 host syncs
-    // its controller with the processor's values right after, and the host wrapper's own
-    // "setting a state" window (which JUCE's VST3 wrapper opens around this call) still covers
-    // the widgets telling their restored values. A thread that holds the message thread already
-    // cannot wait for it.
-    if (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+    // holds the telling back too. A free message thread applies it within a few ms, and the host
+    // wrapper's own "setting a state" window (which JUCE's VST3 wrapper opens around this call)
+    // then covers the widgets telling their values; a message thread that did not come to the
+    // last restore in time is not waited for again until it turns. A thread that holds the
+    // message thread already cannot wait for it.
+    if (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager() || messageThreadMissedRestore.load())
         return;
 
     if (! stateHandOff->WaitUntilSettled (handedOver, stateApplyWaitMilliseconds))
+    {
+        messageThreadMissedRestore.store (true);
         juce::Logger::writeToLog ("ZtpluginAudioProcessor::setStateInformation - the message thread did not apply the state within "
                                   + juce::String (stateApplyWaitMilliseconds) + " ms; it applies it when it comes to it");
+    }
 }
 
 //==============================================================================

@@ -766,11 +766,13 @@ TEST_F (PluginStateTest, ARestoreAppliedAfterTheHostsWaitGaveUpLeavesTheHostsLat
     gain->setValue (0.6f);
 
     // The message thread does not turn while the host thread restores: the restore's wait gives
-    // up, and the host, reading the old value, writes its own.
+    // up, and the host reads the restored value at once and then writes its own.
     std::atomic<bool> done { false };
+    std::atomic<float> readAtOnce { -1.0f };
     std::thread host ([&]
     {
         setState (processor, saved);
+        readAtOnce = gain->getValue();
         gain->setValue (0.8f);
         done = true;
     });
@@ -780,6 +782,7 @@ TEST_F (PluginStateTest, ARestoreAppliedAfterTheHostsWaitGaveUpLeavesTheHostsLat
 
     host.join();
     log.clear();
+    EXPECT_FLOAT_EQ (readAtOnce.load(), 0.3f);
 
     // The late restore is applied when the message thread comes to it; the host's word stands in
     // the parameter, the widget and what a save holds.
@@ -794,6 +797,47 @@ TEST_F (PluginStateTest, ARestoreAppliedAfterTheHostsWaitGaveUpLeavesTheHostsLat
     auto& reader = makePrepared();
     setState (reader, stateOf (processor));
     EXPECT_FLOAT_EQ (reader.getParameters()[0]->getValue(), 0.8f);
+}
+
+TEST_F (PluginStateTest, AHostThreadTakesOnlyNumbersFromZeroToOneOfARestoredStatesValues)
+{
+    module.setScript ("demo", "on");
+    auto& processor = makePrepared();
+    auto* gain = processor.getParameters()[0];
+    gain->setValue (0.3f);
+    const auto saved = treeOf (stateOf (processor));
+    ASSERT_TRUE (saved.getChildWithName ("hostValues").hasProperty ("p000")) << saved.toXmlString();
+
+    // Each state reaches a host thread while the message thread stands still; what the parameter
+    // holds when the host's call returns.
+    const struct
+    {
+        juce::var stored;
+        float readAtReturn;
+    } cases[] = {
+        { 0.7, 0.7f },
+        { 0, 0.0f },
+        { std::numeric_limits<double>::quiet_NaN(), 0.3f },
+        { std::numeric_limits<double>::infinity(), 0.3f },
+        { 1.5, 0.3f },
+        { -0.25, 0.3f },
+        { "0.7", 0.3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        gain->setValue (0.3f);
+        auto tree = saved.createCopy();
+        tree.getChildWithName ("hostValues").setProperty ("p000", c.stored, nullptr);
+        const auto block = blockOf (tree);
+        std::thread host ([&] { setState (processor, block); });
+        host.join();
+        EXPECT_FLOAT_EQ (gain->getValue(), c.readAtReturn) << c.stored.toString();
+
+        auto drained = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([drained] { *drained = true; });
+        ASSERT_TRUE (pumpUntil ([drained] { return drained->load(); }));
+    }
 }
 
 TEST_F (PluginStateTest, ProgramsAreThePresetsOfTheCurrentCategory)

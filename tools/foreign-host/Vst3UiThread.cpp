@@ -1,0 +1,471 @@
+// A host whose UI thread is the plug-in's message thread (--ui-waits-for-restore,
+// --ui-waits-for-create). The host attaches the plug-in's editor to a window of its own on the
+// display and offers its run loop with the frame; JUCE's VST3 wrapper then stops its own message
+// thread and runs its messages on this host's UI thread, from the run loop this file pumps. Then a
+// worker restores states, or makes and releases an instance, while the UI thread waits for it (as
+// a host's UI thread joins the thread it handed a session load to) and pumps nothing meanwhile.
+#include "Vst3Instance.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) must not meet the interface headers.
+#include <X11/Xlib.h>
+
+// The ids of the frame's interfaces, which no other file of this program uses.
+namespace Steinberg
+{
+DEF_CLASS_IID (IPlugFrame)
+
+namespace Linux
+{
+DEF_CLASS_IID (IRunLoop)
+}
+} // namespace Steinberg
+
+namespace foreign_host
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** The host's frame around the editor, with the host's run loop: the plug-in registers its file
+    descriptors and timers here, and the UI thread serves them in pump(). The frame lives on the
+    UI thread's stack for the whole run; its reference count is not used to free it.
+
+    Threads: the plug-in may register and unregister from any thread, so the lists are guarded by
+    `lock`, which is never held while a handler runs (a handler may register anew). pump() runs on
+    the UI thread only. */
+class HostFrame final : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+            *object = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *object = static_cast<Linux::IRunLoop*> (this);
+        else
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+
+        return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override  { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        handlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        std::erase_if (handlers, [handler] (const Watch& w) { return w.handler == handler; });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        const auto every = std::chrono::milliseconds (std::max<Linux::TimerInterval> (milliseconds, 1));
+        timers.push_back ({ handler, every, Clock::now() + every });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        std::erase_if (timers, [handler] (const Timer& t) { return t.handler == handler; });
+        return kResultTrue;
+    }
+
+    /** One turn of the run loop: waits up to `milliseconds` for a registered descriptor, then
+        hands every readable one to its handler and runs the timers that are due. */
+    void pump (int milliseconds)
+    {
+        std::vector<Watch> watched;
+        std::vector<Linux::ITimerHandler*> due;
+
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            watched = handlers;
+        }
+
+        std::vector<pollfd> fds;
+
+        for (const auto& w : watched)
+            fds.push_back ({ w.fd, POLLIN, 0 });
+
+        ::poll (fds.data(), (nfds_t) fds.size(), milliseconds);
+
+        for (size_t i = 0; i < fds.size(); ++i)
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                watched[i].handler->onFDIsSet (watched[i].fd);
+
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            const auto now = Clock::now();
+
+            for (auto& t : timers)
+                if (t.next <= now)
+                {
+                    t.next = now + t.every;
+                    due.push_back (t.handler);
+                }
+        }
+
+        for (auto* handler : due)
+            handler->onTimer();
+    }
+
+    /** Pumps until `done`, within `seconds`; whether it came. */
+    template <typename Done>
+    bool pumpUntil (Done&& done, int seconds = 60)
+    {
+        const auto end = Clock::now() + std::chrono::seconds (seconds);
+
+        while (! done())
+        {
+            if (Clock::now() > end)
+                return false;
+
+            pump (5);
+        }
+
+        return true;
+    }
+
+    bool hasHandlers()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return ! handlers.empty();
+    }
+
+private:
+    struct Watch
+    {
+        Linux::IEventHandler* handler;
+        Linux::FileDescriptor fd;
+    };
+
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds every;
+        Clock::time_point next;
+    };
+
+    std::mutex lock;
+    std::vector<Watch> handlers;
+    std::vector<Timer> timers;
+};
+
+/** A window of the host's own with the first instance's editor in it, its frame offering the
+    host's run loop. */
+struct AttachedEditor
+{
+    AttachedEditor (Display* x, Vst3Instance& instance, HostFrame& frame) : display (x)
+    {
+        view.reset (instance.controller->createView (Vst::ViewType::kEditor));
+
+        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return;
+
+        ViewRect size {};
+        view->getSize (&size);
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) std::max (size.getWidth(), 100),
+                                      (unsigned) std::max (size.getHeight(), 100), 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+
+        view->setFrame (&frame);
+        attached = view->attached ((void*) window, kPlatformTypeX11EmbedWindowID) == kResultTrue;
+    }
+
+    ~AttachedEditor()
+    {
+        if (attached)
+            view->removed();
+
+        if (view != nullptr)
+            view->setFrame (nullptr);
+
+        view.reset();
+
+        if (window != 0)
+        {
+            XDestroyWindow (display, window);
+            XSync (display, False);
+        }
+    }
+
+    Display* display;
+    Ptr<IPlugView> view;
+    ::Window window = 0;
+    bool attached = false;
+};
+
+/** Runs `work` on a worker while this thread (the host's UI thread) waits for it, pumping
+    nothing; at most `seconds`, after which the worker is left where it hangs. Whether it ended. */
+template <typename Work>
+bool uiWaitsFor (Work&& work, int seconds)
+{
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+
+    auto shared = std::make_shared<Shared>();
+    std::thread worker ([shared, &work]
+    {
+        work();
+        const std::lock_guard<std::mutex> held (shared->lock);
+        shared->done = true;
+        shared->ended.notify_all();
+    });
+
+    std::unique_lock<std::mutex> held (shared->lock);
+
+    if (! shared->ended.wait_for (held, std::chrono::seconds (seconds), [&] { return shared->done; }))
+    {
+        // The worker is stuck in the plug-in: it can neither be joined nor left behind a return.
+        worker.detach();
+        return false;
+    }
+
+    held.unlock();
+    worker.join();
+    return true;
+}
+
+/** A worker asks the instance for its programs, which the plug-in answers with its message thread
+    held, while this thread pumps: the UI thread serves the plug-in's messages, and every message
+    posted before (a state handed over) has been handled once it returns. */
+bool uiServesThePluginsMessages (Vst3Instance& instance, HostFrame& frame)
+{
+    std::atomic<bool> answered { false };
+    std::thread worker ([&] { instance.askForPrograms(); answered = true; });
+    const bool served = frame.pumpUntil ([&] { return answered.load(); });
+
+    if (! served)
+    {
+        worker.detach();
+        return false;
+    }
+
+    worker.join();
+    return true;
+}
+
+bool uiSame (double a, double b)
+{
+    return std::fabs (a - b) < 1.0e-6;
+}
+
+/** Plays the host's input, pumping between blocks, until the module's output stands at that gain
+    (within a limit); the last level. */
+float uiLevelAt (Vst3Instance& instance, HostFrame& frame, double gain)
+{
+    const auto quiet = [] (int, NoteList&, ChangeList&) {};
+    const auto end = Clock::now() + std::chrono::seconds (20);
+    instance.activate (true);
+    auto level = instance.run (1, quiet);
+
+    while (std::fabs (level - inputLevel * (float) gain) >= 0.01f && Clock::now() < end)
+    {
+        frame.pump (10);
+        level = instance.run (1, quiet);
+    }
+
+    instance.activate (false);
+    return level;
+}
+
+struct UiHost
+{
+    explicit UiHost (const std::string& bundle) : module (bundle) {}
+
+    /** The display, the first instance and its editor attached: false (reported) when any fails. */
+    bool start()
+    {
+        if (! step ("vst3", "module loads", module.error.empty(), module.error))
+            return false;
+
+        display = XOpenDisplay (nullptr);
+
+        if (! step ("vst3", "the host's display opens", display != nullptr))
+            return false;
+
+        instances.push_back (std::make_unique<Vst3Instance> (*module.factory));
+
+        if (! step ("vst3", "instance is made", instances.back()->isComplete()))
+            return false;
+
+        editor = std::make_unique<AttachedEditor> (display, *instances.front(), frame);
+
+        if (! step ("vst3", "the editor is attached to the host's window", editor->attached))
+            return false;
+
+        return step ("vst3", "the host's UI thread serves the plug-in's messages",
+                     frame.hasHandlers() && uiServesThePluginsMessages (*instances.front(), frame));
+    }
+
+    ~UiHost()
+    {
+        editor.reset();
+        instances.clear();
+
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Vst3Module module;
+    HostFrame frame;
+    Display* display = nullptr;
+    std::vector<std::unique_ptr<Vst3Instance>> instances;
+    std::unique_ptr<AttachedEditor> editor;
+};
+} // namespace
+
+/** Restores on a worker while the UI thread waits for it: the host's wait is far below the
+    plug-in's old bound of seconds per instance, the host reads the restored values as soon as the
+    worker ended, a write of the host's after the restore stands once the plug-in's message thread
+    applied the state late, and an instance the host did not write plays the state. */
+int runVst3UiWaitsForRestore (const std::string& bundle)
+{
+    constexpr int instanceCount = 3;
+    constexpr double saved = 0.2, before = 0.9, writtenAfter = 0.6;
+    constexpr double longestWaitSeconds = 1.0;
+
+    UiHost host (bundle);
+
+    if (! host.start())
+        return 1;
+
+    while ((int) host.instances.size() < instanceCount)
+        host.instances.push_back (std::make_unique<Vst3Instance> (*host.module.factory));
+
+    std::vector<std::vector<char>> states;
+
+    for (auto& instance : host.instances)
+    {
+        const auto gain = instance->parameterId (0);
+        instance->syncController();
+        instance->controller->setParamNormalized (gain, saved);
+        states.push_back (instance->saveState());
+        instance->controller->setParamNormalized (gain, before);
+    }
+
+    bool passed = true;
+    std::vector<double> waits (instanceCount, 0.0);
+    std::vector<bool> restored (instanceCount, false);
+
+    // The worker restores every instance; the UI thread waits for it and pumps nothing.
+    const bool ended = uiWaitsFor ([&]
+    {
+        for (int i = 0; i < instanceCount; ++i)
+        {
+            auto* stream = new MemoryStream();
+            stream->bytes = states[(size_t) i];
+            const auto start = Clock::now();
+            restored[(size_t) i] = host.instances[(size_t) i]->component->setState (stream) == kResultOk;
+            waits[(size_t) i] = std::chrono::duration<double> (Clock::now() - start).count();
+            stream->release();
+        }
+    }, 120);
+
+    if (! step ("vst3", "the restoring worker ends while the UI thread waits for it", ended))
+        std::_Exit (1);
+
+    for (int i = 0; i < instanceCount; ++i)
+    {
+        // Read at once: the UI thread has not turned its run loop since the worker began.
+        const auto value = host.instances[(size_t) i]->processorValueOf (host.instances[(size_t) i]->parameterId (0));
+        passed &= step ("vst3", "restore " + std::to_string (i + 1) + " returns at once and the host reads its value",
+                        restored[(size_t) i] && waits[(size_t) i] < longestWaitSeconds && uiSame (value, saved),
+                        "waited " + std::to_string (waits[(size_t) i]) + " s, value " + std::to_string (value));
+    }
+
+    // The host writes the first instance's gain after the restore, to the controller at once and
+    // to the processor with a block, before the message thread came to the restored state.
+    auto& first = *host.instances.front();
+    const auto gain = first.parameterId (0);
+    first.controller->setParamNormalized (gain, writtenAfter);
+    first.activate (true);
+    first.run (1, [gain] (int, NoteList&, ChangeList& automation)
+    {
+        int32 index = 0;
+        automation.addParameterData (gain, index)->addPoint (0, writtenAfter, index);
+    });
+    first.activate (false);
+
+    passed &= step ("vst3", "the UI thread turns again and the plug-in applies the restored states",
+                    uiServesThePluginsMessages (first, host.frame));
+
+    for (int i = 0; i < instanceCount; ++i)
+    {
+        auto& instance = *host.instances[(size_t) i];
+        const auto expected = i == 0 ? writtenAfter : saved;
+        const auto value = instance.processorValueOf (instance.parameterId (0));
+        const auto level = uiLevelAt (instance, host.frame, expected);
+        passed &= step ("vst3", i == 0 ? "the host's write after the restore stands" : "instance " + std::to_string (i + 1) + " plays the restored state",
+                        uiSame (value, expected) && std::fabs (level - inputLevel * (float) expected) < 0.01f,
+                        "value " + std::to_string (value) + ", output " + std::to_string (level));
+    }
+
+    return passed ? 0 : 1;
+}
+
+/** Makes an instance on a worker while the UI thread waits for it (`release` false), or releases
+    one the UI thread made (`release` true): the worker must end. A worker that hangs is reported
+    and the process ends at once: the hung thread holds what an orderly end would wait for. */
+int runVst3UiWaitsForCreate (const std::string& bundle, bool release)
+{
+    UiHost host (bundle);
+
+    if (! host.start())
+        return 1;
+
+    std::unique_ptr<Vst3Instance> other;
+
+    if (release)
+        other = std::make_unique<Vst3Instance> (*host.module.factory);
+
+    const auto what = release ? std::string ("an instance released on a worker the UI thread waits for is released")
+                              : std::string ("an instance made on a worker the UI thread waits for is made");
+    const bool ended = uiWaitsFor ([&]
+    {
+        if (release)
+            other.reset();
+        else
+            other = std::make_unique<Vst3Instance> (*host.module.factory);
+    }, 60);
+
+    if (! step ("vst3", what, ended && (release || other->isComplete()), ended ? "" : "the worker still hangs after 60 s"))
+        std::_Exit (1);
+
+    other.reset();
+    return step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (*host.instances.front(), host.frame)) ? 0 : 1;
+}
+} // namespace foreign_host
