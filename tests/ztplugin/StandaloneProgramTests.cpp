@@ -1055,7 +1055,13 @@ TEST_F (StandaloneProgram, AQuitWhileASaveIsHeldAndAFavouriteWaitsForTheLockEnds
                                  + favourites.getFullPathName())) << run.ReadLog();
     EXPECT_TRUE (preset.loadFileAsData (saved));
     EXPECT_NE (saved, original);
-    EXPECT_TRUE (favourites.loadFileAsString().contains (preset.getFileNameWithoutExtension().quoted())) << favourites.loadFileAsString();
+    const auto isStarred = [&]
+    {
+        const auto lists = juce::parseXML (favourites);
+        const auto* starred = lists != nullptr ? lists->getChildByName ("Favorites") : nullptr;
+        return starred != nullptr && starred->getChildByAttribute ("name", preset.getFileNameWithoutExtension()) != nullptr;
+    };
+    EXPECT_TRUE (isStarred()) << favourites.loadFileAsString();
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
     held.deleteFile();
 }
