@@ -134,9 +134,10 @@ TEST_F (PresetFolderLock, AFavouritesSaveGivenUpWhileAnotherCopyHoldsTheLockNeve
     EXPECT_FALSE (isFavourite ("Cold"));
 }
 
-// The lock is still held elsewhere when this copy ends: the favourite it could not write is kept
-// beside the preferences, and the next start's scanner merges it into the folder's file with
-// what another copy did there meanwhile, whose own favourite and removal stay.
+// The lock is still held elsewhere when this copy ends: the favourite and the recent preset it
+// could not write are kept beside the preferences, and the next start's scanner merges them into
+// the folder's file with what another copy did there meanwhile, whose own favourite and removal
+// stay.
 TEST_F (PresetFolderLock, AFavouriteTheLockKeptOutAtTheEndIsMergedAtTheNextStartWithTheOtherCopysChanges)
 {
     scanOnce();
@@ -148,6 +149,7 @@ TEST_F (PresetFolderLock, AFavouriteTheLockKeptOutAtTheEndIsMergedAtTheNextStart
         OtherLockHolder other (userRoot());
         ASSERT_TRUE (other.isHolding());
         database().SetFavorite (preset ("Cold").presetID, true);
+        database().AddRecent (preset ("Cold").presetID, false);
         destroyDatabase();
     }
 
@@ -174,6 +176,7 @@ TEST_F (PresetFolderLock, AFavouriteTheLockKeptOutAtTheEndIsMergedAtTheNextStart
         EXPECT_TRUE (isFavourite ("Cold")) << when;
         EXPECT_TRUE (isFavourite ("Mine")) << when;
         EXPECT_FALSE (isFavourite ("Warm")) << when;
+        EXPECT_EQ (recentNames(), juce::StringArray { "Cold" }) << when;
     };
     expectChanges ("after the merge");
     EXPECT_TRUE (PresetDB::GetUnsavedChangesFolder().findChildFiles (juce::File::findFiles, false, "*.lists").isEmpty());
