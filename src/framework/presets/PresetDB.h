@@ -574,8 +574,9 @@ private:
 
     /** Whether a write that found the folder's lock held elsewhere is tried again: always
         while the database runs; once it is ending, for up to half the disk timeout (half a
-        second at most) from the first such question (each try bounded as every disk call at the end), so a close waits a
-        little for another copy's write, never for a copy that keeps the lock. */
+        second at most) from the first such question (each try bounded as every disk call at
+        the end), so a close waits a little for another copy's write, never for a copy that
+        keeps the lock: what it still keeps out is kept for the next start. */
     bool mayRetryLockedWrite();
 
     /** prepareFavouritesWrite, then writeFavourites. */
