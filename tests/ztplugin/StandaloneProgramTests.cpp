@@ -3,6 +3,7 @@
 // the window's position from one start to the next, the module's sound and side panel, the
 // settings, the save window and the store's notification reached through real clicks and keys.
 #include "dialogs/WindowManagerCheck.h"
+#include "framework/presets/OtherLockHolder.h"
 #include "support/StandaloneRun.h"
 #include "services/StringCipher.h"
 #include "support/StoreServer.h"
@@ -254,6 +255,9 @@ TEST_F (StandaloneProgram, SigtermAndSigintEndTheSessionAsClosingTheWindowDoes)
 
 // The toolbar's Next item, right of the preset display and Previous.
 constexpr juce::Point<int> standaloneNextItem { 443, 18 };
+
+// The star at the left end of the toolbar's preset display.
+constexpr juce::Point<int> standaloneFavouriteStar { 144, 18 };
 
 TEST_F (StandaloneProgram, ASignalRightBehindTheFirstStillFindsTheLastPresetKept)
 {
@@ -974,6 +978,90 @@ TEST_F (StandaloneProgram, APresetInAStalledFolderIsGivenUpOnAndTheWindowSaysSo)
 
     // The folder answers again; the window quits as usual.
     ASSERT_TRUE (stall.deleteFile());
+    EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
+    held.deleteFile();
+}
+
+TEST_F (StandaloneProgram, AQuitWhileASaveIsHeldAndAFavouriteWaitsForTheLockEndsAtOnceAndTheNextStartHasBoth)
+{
+    if (skip())
+        GTEST_SKIP() << standaloneNeedsDisplay;
+
+    // The demo collection's folder hangs while the stall file exists, as a dead network share
+    // does; the favourites file's folder answers, but another copy holds its lock.
+    const auto stall = home.getSiblingFile (home.getFileName() + "-stall");
+    const auto held = home.getSiblingFile (home.getFileName() + "-held");
+    stall.deleteFile();
+    held.deleteFile();
+
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    environment.set ("LD_PRELOAD", OLVANE_STALLED_PATHS_PRELOAD);
+    environment.set ("ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}) + ":verify_asan_link_order=0");
+    environment.set ("OLVANE_STALLED_FOLDER", home.getChildFile (".config/VaskelAudio/ZTPlugin/Presets/Demo").getFullPathName());
+    environment.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
+    environment.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+    StandaloneRun run (options (environment));
+    ASSERT_TRUE (run.Prepare());
+    ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
+    ASSERT_TRUE (startAndWaitForWindow (run));
+    ASSERT_TRUE (run.WaitForLog ("Loud 2 preset(s) found")) << run.ReadLog();
+    ASSERT_TRUE (run.WaitForLog ("Standalone audio init")) << run.ReadLog();
+    ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
+        << "the editor did not paint";
+
+    // Next loads a preset of the collection.
+    ASSERT_TRUE (run.Click (standaloneNextItem));
+    ASSERT_TRUE (run.WaitForLog ("Loading preset with name ")) << run.ReadLog();
+    const auto loadedLine = linesStartingWith (run.ReadLog(), "Loading preset file ");
+    ASSERT_EQ (loadedLine.size(), 1) << run.ReadLog();
+    const juce::File preset (loadedLine[0].fromFirstOccurrenceOf ("Loading preset file ", false, false).trim());
+    ASSERT_TRUE (preset.existsAsFile()) << preset.getFullPathName();
+    juce::MemoryBlock original, saved;
+    ASSERT_TRUE (preset.loadFileAsData (original));
+    const auto favourites = run.GetUserPresetFolder().getChildFile ("Favorites-And-Recents.xml");
+
+    // Another copy holds the folder's lock: the star's write waits for it.
+    OtherLockHolder other (run.GetUserPresetFolder());
+    ASSERT_TRUE (other.isHolding());
+    const auto shown = run.Screenshot();
+    ASSERT_TRUE (run.Click (standaloneFavouriteStar));
+    ASSERT_TRUE (run.WaitForLog (favourites.getFullPathName() + " waits: another copy holds the folder's lock")) << run.ReadLog();
+
+    // A turn of the knob and Ctrl+S: the save's first call on the folder is held.
+    ASSERT_TRUE (run.Drag (standaloneGainKnob, standaloneGainKnob - juce::Point<int> (0, 30)));
+    ASSERT_TRUE (run.WaitForScreen ([&] (const juce::Image& now) { return changedShare (shown, now, standaloneUndoItem) > 0.05; }).isValid())
+        << "the knob turn left nothing to undo";
+    ASSERT_TRUE (stall.create().wasOk());
+    ASSERT_TRUE (run.Key ("ctrl+s"));
+    ASSERT_TRUE (standaloneRunWait ([&] { return held.existsAsFile(); })) << run.ReadLog();
+
+    // The quit ends the program while the folder and the lock still hold: its end waits for
+    // neither (a program that did would outlive the wait here, as the stall holds a minute).
+    EXPECT_EQ (run.Quit (30000), 0) << run.ReadOutput();
+    EXPECT_TRUE (stall.existsAsFile());
+    EXPECT_TRUE (other.isHolding());
+    const auto log = run.ReadLog();
+    EXPECT_TRUE (log.contains ("the preset is kept and written at the next start: " + preset.getFullPathName())) << log;
+    EXPECT_TRUE (log.contains ("PresetDB - the favourites and recents were not written to " + favourites.getFullPathName()
+                               + " when the database ended; they are kept and merged into it at the next start")) << log;
+
+    // Both land at the next start, once the folder answers and the lock is let go.
+    ASSERT_TRUE (stall.deleteFile());
+    other.letGo();
+    ASSERT_TRUE (startAndWaitForWindow (run));
+    EXPECT_TRUE (run.WaitForLog ("a preset kept when the last session ended is written now: " + preset.getFullPathName())) << run.ReadLog();
+    EXPECT_TRUE (run.WaitForLog ("the favourites and recents kept when the last session ended are merged into "
+                                 + favourites.getFullPathName())) << run.ReadLog();
+    EXPECT_TRUE (preset.loadFileAsData (saved));
+    EXPECT_NE (saved, original);
+    const auto isStarred = [&]
+    {
+        const auto lists = juce::parseXML (favourites);
+        const auto* starred = lists != nullptr ? lists->getChildByName ("Favorites") : nullptr;
+        return starred != nullptr && starred->getChildByAttribute ("name", preset.getFileNameWithoutExtension()) != nullptr;
+    };
+    EXPECT_TRUE (isStarred()) << favourites.loadFileAsString();
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
     held.deleteFile();
 }

@@ -58,7 +58,8 @@ struct PresetDB::NodeView
 PresetDB::PresetDB()
     : juce::Thread ("Preset Scanner"),
       presetExtensionName (ZTPrefs::getInstance()->presetFileExtension),
-      presetFileExtension ("." + ZTPrefs::getInstance()->presetFileExtension)
+      presetFileExtension ("." + ZTPrefs::getInstance()->presetFileExtension),
+      unsavedChangesFolder (GetUnsavedChangesFolder())
 {
     clock = [] { return juce::Time::currentTimeMillis(); };
     instance = this;
@@ -93,6 +94,7 @@ PresetDB::~PresetDB()
 
     WaitForPendingSaves();
     stopScannerAndWait();
+    keepUnwrittenLists();
 
     // Ended here rather than with the members: a save runs through members declared after it.
     std::unique_ptr<olvane::platform::SerialWorker> worker;
@@ -235,6 +237,15 @@ juce::String PresetDB::GetDefaultUserPresetFolder()
 {
     const auto product = ZTPrefs::getInstance()->GetProductFolder ({}, false);
     return WithSeparator (juce::File (product).getChildFile ("Presets").getFullPathName());
+}
+
+juce::File PresetDB::GetUnsavedChangesFolder()
+{
+    if (ZTPrefs::GetUserCount() <= 0)
+        return {};
+
+    const auto product = ZTPrefs::getInstance()->GetProductFolder ({}, false);
+    return product.isNotEmpty() ? juce::File (product).getChildFile ("Unsaved Presets") : juce::File();
 }
 
 juce::String PresetDB::GetFactoryPresetFolder()

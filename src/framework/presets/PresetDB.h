@@ -68,7 +68,10 @@ class PresetDiskWorker;
       `pendingFavouriteWrites`, each bound for the folder it was taken in) and the worker that
       runs it, made at the first such save (a database that never saves starts no thread). The destructor marks
       the database ending (`ending`), which bounds the disk calls of a save still queued, waits
-      for the saves, then ends the worker, never killing its thread.
+      for the saves, then ends the worker, never killing its thread. Lists it could not write
+      by then (another copy kept the lock, the folder was held) are kept beside the preferences
+      (keepUnwrittenLists); the next start's scanner merges them into the folder's file before
+      it reads it (landKeptLists).
     - `favouritesOnDisk` (under `lock`) is what the favourites file held when it was last read
       or written: a reload keeps the file's lists plus the user's changes since (the lists in
       memory against it), so a favourite set during a scan pass is never lost.
@@ -207,6 +210,11 @@ public:
     /** "Factory Presets" in the product folder (at machine level when the shared data lives
         there), ending in a separator. */
     static juce::String GetFactoryPresetFolder();
+
+    /** "Unsaved Presets" in the product folder, beside the preferences: what an end could not
+        write to a preset folder (a save, the favourites and recents) waits there for the next
+        start. None while no preferences are held. */
+    static juce::File GetUnsavedChangesFolder();
 
     /** Whether something exists at that path below the factory preset folder. Touches the disk
         on the calling thread: for a disk job; any other caller asks HasFactoryFile. */
@@ -565,13 +573,27 @@ private:
     bool writeFavourites (const FavouritesWrite& write);
 
     /** Whether a write that found the folder's lock held elsewhere is tried again: always
-        while the database runs; once it is ending, for up to half the disk timeout from the
-        first such question (each try bounded as every disk call at the end), so a close waits a
-        little for another copy's write, never for a copy that keeps the lock. */
+        while the database runs; once it is ending, for up to half the disk timeout (half a
+        second at most) from the first such question (each try bounded as every disk call at
+        the end), so a close waits a little for another copy's write, never for a copy that
+        keeps the lock: what it still keeps out is kept for the next start. */
     bool mayRetryLockedWrite();
 
     /** prepareFavouritesWrite, then writeFavourites. */
     bool saveFavouritesFile();
+
+    /** The end's last step: lists that differ from the favourites file as last read or written
+        (a write another copy's lock or a held folder kept out, or a file never read) are kept in
+        the unsaved changes folder, with what the file held then, within a short bound of their
+        own; the log says which. */
+    void keepUnwrittenLists();
+
+    /** Scanner thread, before it reads the favourites file: merges the lists an earlier end kept
+        for this folder into its file, under the folder's lock and in turn, as another copy's
+        write would be (what was added and removed on either side since stays so). Kept lists of
+        another folder wait for it; damaged ones are dropped; lists the lock kept out are tried
+        again at the next read. Logged. */
+    void landKeptLists();
 
     /** Hands a snapshot to the saving thread: the caller waits for neither the file nor its
         folder's lock, and a switch of folders meanwhile leaves it bound for its own folder. */
@@ -635,6 +657,8 @@ private:
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
     bool storedFolderPending = false;   // lock: StartWithUserFolder's folder awaits the scanner's check and read
+    bool keptListsLanded = false;       // lock: none of the kept lists waits for the folder of keptListsGeneration
+    juce::uint32 keptListsGeneration = 0;
 
     // Each collection file's tree as last read or written, by path (lock): a save that finds the
     // file changed by another copy merges its own changes since into what it finds.
@@ -667,6 +691,7 @@ private:
     std::function<juce::int64()> clock;   // message thread
     const juce::String presetExtensionName;
     const juce::String presetFileExtension;
+    const juce::File unsavedChangesFolder;   // fixed at construction: the end needs no preferences
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };

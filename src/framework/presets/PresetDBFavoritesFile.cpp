@@ -4,6 +4,7 @@
 
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -137,6 +138,26 @@ juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueT
     }
 
     return merged;
+}
+
+// Lists an end could not write, kept for the next start: "KeptLists" > "Stuff" > list > entry.
+constexpr int keptListsDepth = listsFileDepth + 1;
+constexpr juce::int64 keptListsMaxBytes = 4 * 1024 * 1024;
+constexpr int keptListsMostPerRead = 16;
+constexpr int keptListsWriteBoundMs = 1500;   // the end's own bound for keeping them
+constexpr int keptListsLockWaitMs = 100;      // a lock held elsewhere: tried again at the next read
+
+/** A kept record's tree, or an invalid one for bytes that are no such record. */
+juce::ValueTree parseKeptLists (const juce::MemoryBlock& bytes)
+{
+    const auto text = TextFromUTF8 (bytes);
+    const auto record = IsShallowXml (text, keptListsDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
+    return record.hasType ("KeptLists") && record.getChildWithName ("Stuff").isValid() ? record : juce::ValueTree();
+}
+
+juce::StringArray keptListsIds (const juce::ValueTree& record, const char* property)
+{
+    return juce::StringArray::fromLines (record.getProperty (property).toString());
 }
 
 template <typename Entry>
@@ -396,6 +417,10 @@ void PresetDB::LoadFavoritesAndRecents()
 
 bool PresetDB::readFavouritesFile()
 {
+    // The scanner first merges into the file what an earlier end could not write there.
+    if (getCurrentThreadId() == getThreadId())
+        landKeptLists();
+
     juce::uint32 generation = 0, writes = 0;
     bool writing = false;
     juce::File file;
@@ -585,4 +610,206 @@ bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32
     favouritesOnDisk = file;
     favouritesUnread = false;
     return changed;
+}
+
+//==============================================================================
+void PresetDB::keepUnwrittenLists()
+{
+    juce::Array<PresetInfo> favourites;
+    juce::Array<RecentPreset> recents;
+    ListsOnDisk base;
+    juce::File folder;
+
+    {
+        const juce::ScopedLock sl (lock);
+        base = favouritesUnread ? ListsOnDisk() : favouritesOnDisk;
+
+        // In step with the file as last read or written: nothing waits. A file never read holds
+        // whatever it holds; only what the user did meanwhile is kept.
+        if (base.known ? (idsOf (favoritePresets) == base.favourites && idsOf (recentPresets) == base.recents)
+                       : (favoritePresets.isEmpty() && recentPresets.isEmpty()))
+            return;
+
+        favourites = favoritePresets;
+        recents = recentPresets;
+        folder = juce::File (GetUserPresetFolder());
+    }
+
+    const auto file = folder.getChildFile (listsFileName);
+
+    // Looked up in the trees as a write would; the disk calls are bounded as the end's are.
+    juce::StringArray storedFavourites, storedRecents;
+    juce::ValueTree record ("KeptLists");
+    record.setProperty ("folder", folder.getFullPathName(), nullptr);
+    record.setProperty ("taken", juce::String (juce::Time::currentTimeMillis()), nullptr);
+    record.setProperty ("baseKnown", base.known, nullptr);
+    record.setProperty ("baseFavourites", base.storedFavourites.joinIntoString ("\n"), nullptr);
+    record.setProperty ("baseRecents", base.storedRecents.joinIntoString ("\n"), nullptr);
+    record.appendChild (parseListsFile (favouritesFileBytes (favourites, recents, storedFavourites, storedRecents)), nullptr);
+
+    const auto kept = unsavedChangesFolder;
+    auto text = std::make_shared<const juce::String> (record.toXmlString());
+    auto written = std::make_shared<std::atomic<bool>> (false);
+
+    // Beside the preferences, not in the folder that may be held; on a thread of its own with a
+    // bound of its own: the database's disk calls have only the grace period by now.
+    bool finished = false;
+
+    if (kept != juce::File() && record.getChildWithName ("Stuff").isValid())
+    {
+        PresetDiskWorker worker (0);
+        std::shared_ptr<std::atomic<bool>> ended;
+        finished = worker.RunWithin ([kept, text, written]
+        {
+            if (kept.createDirectory().wasOk())
+                *written = olvane::platform::writeFileAtomically (kept.getChildFile (juce::Uuid().toString() + ".lists"), *text);
+        }, keptListsWriteBoundMs, [] { return false; }, ended);
+    }
+
+    if (finished && written->load())
+        juce::Logger::writeToLog ("PresetDB - the favourites and recents were not written to " + file.getFullPathName()
+                                  + " when the database ended; they are kept and merged into it at the next start");
+    else
+        juce::Logger::writeToLog ("PresetDB - the favourites and recents were not written to " + file.getFullPathName()
+                                  + " when the database ended, and could not be kept; they are not saved");
+}
+
+void PresetDB::landKeptLists()
+{
+    juce::uint32 generation = 0;
+    juce::File folder;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (unsavedChangesFolder == juce::File() || (keptListsLanded && keptListsGeneration == folderGeneration))
+            return;
+
+        generation = folderGeneration;
+        folder = juce::File (GetUserPresetFolder());
+    }
+
+    struct Landing
+    {
+        juce::StringArray damaged, elsewhere;
+        int merged = 0;
+        bool waits = false;
+    };
+
+    auto landing = std::make_shared<Landing>();
+    const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (keptListsLockWaitMs);
+
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+
+    const auto finished = onDisk ([landing, ticket, kept = unsavedChangesFolder, folder, lockDeadline] (const DiskHook& reach)
+    {
+        if (! kept.isDirectory())
+            return;
+
+        struct Entry { juce::File file; juce::int64 taken = 0; juce::ValueTree lists; juce::StringArray favourites, recents; };
+        std::vector<Entry> entries;
+        auto records = kept.findChildFiles (juce::File::findFiles, false, "*.lists");
+        records.sort();
+
+        for (int i = 0; i < juce::jmin (records.size(), keptListsMostPerRead); ++i)
+        {
+            // Bytes from the disk: a bounded read, a shallow well-formed record, and entries
+            // rebuilt from their known text properties only.
+            juce::MemoryBlock bytes;
+            const auto record = ReadWholeFile (records[i], bytes, keptListsMaxBytes) ? parseKeptLists (bytes) : juce::ValueTree();
+
+            if (! record.isValid())
+            {
+                landing->damaged.add (records[i].getFileName());
+                records[i].deleteFile();
+                continue;
+            }
+
+            // Only into the folder it was taken for, which must be the one in use now.
+            if (FileFromPath (record.getProperty ("folder").toString()) != folder)
+            {
+                landing->elsewhere.add (record.getProperty ("folder").toString());
+                continue;
+            }
+
+            entries.push_back ({ records[i], record.getProperty ("taken").toString().getLargeIntValue(),
+                                 mergeListsFiles (juce::ValueTree ("Stuff"), record.getChildWithName ("Stuff"), {}, {}),
+                                 keptListsIds (record, "baseFavourites"), keptListsIds (record, "baseRecents") });
+        }
+
+        if (entries.empty())
+            return;
+
+        std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.taken < b.taken; });
+
+        // Under the folder's lock and in turn, as any write of the file: each kept set of lists
+        // is merged with what the file holds as another copy's write would be.
+        const auto file = folder.getChildFile (listsFileName);
+        juce::MemoryBlock merged;
+
+        const auto result = PresetWriteOrder::ReplaceInTurnLocked (*ticket, file, folder, lockDeadline, [&]() -> const juce::MemoryBlock*
+        {
+            juce::MemoryBlock disk;
+
+            // A file that is there but does not read is never written over.
+            if (! ReadWholeFile (file, disk) && file.exists())
+                return nullptr;
+
+            auto lists = parseListsFile (disk);
+
+            for (const auto& e : entries)
+                lists = mergeListsFiles (e.lists, lists, e.favourites, e.recents);
+
+            merged = listsFileBytes (lists);
+            return &merged;
+        }, reach);
+
+        if (result == PresetWriteOrder::Locked::written)
+        {
+            for (const auto& e : entries)
+                e.file.deleteFile();
+
+            landing->merged = (int) entries.size();
+        }
+        else
+        {
+            landing->waits = true;
+        }
+    });
+
+    const auto file = folder.getChildFile (listsFileName).getFullPathName();
+    const auto notYet = "PresetDB - the favourites and recents kept when the last session ended could not be merged into "
+                        + file + " yet; they stay kept";
+
+    // Given up on (the database ends): the merge never lands afterwards, and what it read stays
+    // kept. The job still owns what it found.
+    if (! finished)
+    {
+        PresetWriteOrder::Abandon (*ticket);
+        juce::Logger::writeToLog (notYet);
+        return;
+    }
+
+    for (const auto& name : landing->damaged)
+        juce::Logger::writeToLog ("PresetDB - kept favourites and recents were damaged and are dropped: " + name);
+
+    for (const auto& other : landing->elsewhere)
+        juce::Logger::writeToLog ("PresetDB - kept favourites and recents belong to another preset folder; they wait for it: " + other);
+
+    if (landing->merged > 0)
+        juce::Logger::writeToLog ("PresetDB - the favourites and recents kept when the last session ended are merged into " + file);
+
+    if (landing->waits)
+    {
+        juce::Logger::writeToLog (notYet);
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (generation == folderGeneration)
+    {
+        keptListsLanded = true;
+        keptListsGeneration = generation;
+    }
 }

@@ -482,8 +482,10 @@ bool PresetDB::mayRetryLockedWrite()
                          std::chrono::steady_clock::now().time_since_epoch()).count();
     const std::lock_guard<std::mutex> guard (pendingSaveLock);
 
+    // Briefly: what the lock still keeps out then waits for the next start (keepUnwrittenLists),
+    // so the end need not wait long for a copy that keeps it.
     if (endingRetriesUntilMs == 0)
-        endingRetriesUntilMs = now + diskTimeoutMs.load() / 2;
+        endingRetriesUntilMs = now + juce::jmin (diskTimeoutMs.load() / 2, 500);
 
     return now < endingRetriesUntilMs;
 }

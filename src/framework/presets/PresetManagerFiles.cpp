@@ -650,11 +650,7 @@ constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;
 
 juce::File presetManagerKeptSavesFolder()
 {
-    if (ZTPrefs::GetUserCount() <= 0)
-        return {};
-
-    const auto product = ZTPrefs::getInstance()->GetProductFolder ({}, false);
-    return product.isNotEmpty() ? juce::File (product).getChildFile ("Unsaved Presets") : juce::File();
+    return PresetDB::GetUnsavedChangesFolder();
 }
 } // namespace
 

@@ -134,6 +134,112 @@ TEST_F (PresetFolderLock, AFavouritesSaveGivenUpWhileAnotherCopyHoldsTheLockNeve
     EXPECT_FALSE (isFavourite ("Cold"));
 }
 
+// The lock is still held elsewhere when this copy ends: the favourite and the recent preset it
+// could not write are kept beside the preferences, and the next start's scanner merges them into
+// the folder's file with what another copy did there meanwhile, whose own favourite and removal
+// stay.
+TEST_F (PresetFolderLock, AFavouriteTheLockKeptOutAtTheEndIsMergedAtTheNextStartWithTheOtherCopysChanges)
+{
+    scanOnce();
+    database().SetFavorite (preset ("Warm").presetID, true);
+    database().Save (true, true);
+    restart();
+
+    {
+        OtherLockHolder other (userRoot());
+        ASSERT_TRUE (other.isHolding());
+        database().SetFavorite (preset ("Cold").presetID, true);
+        database().AddRecent (preset ("Cold").presetID, false);
+        destroyDatabase();
+    }
+
+    EXPECT_TRUE (log.containsSubstring ("PresetDB - the favourites and recents were not written to " + favouritesFile().getFullPathName()
+                                        + " when the database ended; they are kept and merged into it at the next start"))
+        << log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (favouritesFile().loadFileAsString().contains ("Cold"));
+
+    // Another copy that knows nothing of it marks Mine and removes Warm meanwhile (a database
+    // loaded without its scanner merges nothing kept).
+    restart();
+    database().SetFavorite (preset ("Mine").presetID, true);
+    database().SetFavorite (preset ("Warm").presetID, false);
+    database().WaitForPendingSaves();
+    destroyDatabase();
+    ASSERT_TRUE (favouritesFile().loadFileAsString().contains ("Mine"));
+
+    // The next start has all three changes, in memory and in the file.
+    scanOnce();
+    EXPECT_TRUE (log.containsSubstring ("the favourites and recents kept when the last session ended are merged into "
+                                        + favouritesFile().getFullPathName()));
+    const auto expectChanges = [this] (const char* when)
+    {
+        EXPECT_TRUE (isFavourite ("Cold")) << when;
+        EXPECT_TRUE (isFavourite ("Mine")) << when;
+        EXPECT_FALSE (isFavourite ("Warm")) << when;
+        EXPECT_EQ (recentNames(), juce::StringArray { "Cold" }) << when;
+    };
+    expectChanges ("after the merge");
+    EXPECT_TRUE (PresetDB::GetUnsavedChangesFolder().findChildFiles (juce::File::findFiles, false, "*.lists").isEmpty());
+
+    restart();
+    expectChanges ("read back");
+}
+
+// What the next start finds kept is read as any file from outside: a damaged record is dropped,
+// one naming another folder writes nothing there and waits, and an entry brings only the
+// properties the favourites file knows.
+TEST_F (PresetFolderLock, KeptListsAreCheckedWhereTheNextStartReadsThem)
+{
+    scanOnce();
+    const auto warm = preset ("Warm").presetID;
+    destroyDatabase();
+
+    const auto kept = PresetDB::GetUnsavedChangesFolder();
+    ASSERT_TRUE (kept.createDirectory().wasOk());
+    const auto elsewhere = userRoot().getSiblingFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+
+    const auto record = [&] (const juce::File& folder, const juce::String& entry)
+    {
+        return "<KeptLists folder=\"" + folder.getFullPathName() + "\" taken=\"1\" baseKnown=\"0\">"
+               "<Stuff><Favorites>" + entry + "</Favorites></Stuff></KeptLists>";
+    };
+    const auto entry = "<f0 id=\"" + warm + "\" name=\"Warm\" category=\"Pads\" collection=\"Strings\" planted=\"yes\"/>";
+    juce::String deep;
+
+    for (int i = 0; i < 40; ++i)
+        deep = "<a>" + deep + "</a>";
+
+    struct Case { const char* file; juce::String text; bool dropped; };
+    const Case cases[] {
+        { "garbage.lists", "not a record \x01\x02", true },
+        { "deep.lists", "<KeptLists folder=\"" + userRoot().getFullPathName() + "\"><Stuff>" + deep + "</Stuff></KeptLists>", true },
+        { "doctype.lists", "<!DOCTYPE KeptLists [<!ENTITY e \"x\">]>" + record (userRoot(), entry), true },
+        { "huge.lists", record (userRoot(), entry) + juce::String::repeatedString (" ", 5 * 1024 * 1024), true },
+        { "elsewhere.lists", record (elsewhere, entry), false },
+        { "planted.lists", record (userRoot(), entry), true },
+    };
+
+    for (const auto& c : cases)
+        ASSERT_TRUE (kept.getChildFile (c.file).replaceWithText (c.text)) << c.file;
+
+    scanOnce();
+
+    for (const auto& c : cases)
+        EXPECT_NE (kept.getChildFile (c.file).existsAsFile(), c.dropped) << c.file;
+
+    for (const auto* damaged : { "garbage.lists", "deep.lists", "doctype.lists", "huge.lists" })
+        EXPECT_TRUE (log.containsSubstring ("kept favourites and recents were damaged and are dropped: " + juce::String (damaged))) << damaged;
+
+    EXPECT_TRUE (log.containsSubstring ("belong to another preset folder; they wait for it: " + elsewhere.getFullPathName()));
+    EXPECT_FALSE (elsewhere.getChildFile ("Favorites-And-Recents.xml").exists());
+
+    // The well-formed one lands, without its planted property.
+    EXPECT_TRUE (isFavourite ("Warm"));
+    EXPECT_TRUE (favouritesFile().loadFileAsString().contains (warm));
+    EXPECT_FALSE (favouritesFile().loadFileAsString().contains ("planted"));
+}
+
 TEST_F (PresetFolderLock, ACollectionSaveGivenUpWhileAnotherCopyHoldsTheLockNeverLands)
 {
     scanOnce();
