@@ -54,6 +54,11 @@ class InstallSearch;
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
       The destructor (and the owner's, for every product it holds) ends that thread through
       EndInstallThread, which waits for it however long it takes and never kills it.
+    - A plug-in file's copy runs on a thread of its own that the install thread waits for only
+      while it is not asked to end: a quit leaves a copy the disk holds to end on its own. That
+      thread holds only its paths, its descriptors and the state it shares with the install
+      thread (an atomic phase, and a lock that guards the outcome and is never held across a
+      call on a file); a copy given up deletes its part and never renames it into place.
     - The install thread is started on the message thread under the stage lock
       (StartActionThread). Every run of it sets the product's last stage (normal) as its last
       step, after its database write and deletes, so a product reads as normal only once its
@@ -359,6 +364,10 @@ public:
     /** Starts a child process with the given command line; tests replace it to make a start fail. */
     using ProcessLauncher = std::function<bool (olvane::platform::ChildRun&, const juce::StringArray&)>;
     void SetProcessLauncher (ProcessLauncher launcher);
+
+    /** Waits until every plug-in file copy that a stopped install left to end on its own (the
+        disk held it when the program closed) has ended (tests). */
+    static void WaitUntilLeftCopiesEnded();
 
     /** How long a cancelled installer may take to stop before it is killed. */
     void SetInstallerStopGrace (int milliseconds)   { installerStopGraceMs = milliseconds; }
