@@ -132,6 +132,7 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     };
 
     databaseWriter = std::make_unique<olvane::products::DatabaseWriter> ([this] { return WriteProductDatabase(); });
+    tidyShared->owner = this;
     tidyEnds.addActionListener (this);
     *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
     LoadSettingsFile (mSettings, settingsFile());
@@ -158,9 +159,15 @@ ProductsManager::~ProductsManager()
         }
     }
 
-    // The tidy of the downloads stops between products.
+    // The tidy of the downloads stops between downloads; a delete the disk holds ends on its own.
     tidyEnds.removeActionListener (this);
-    downloadsTidier = {};
+
+    {
+        const std::scoped_lock sl (tidyShared->lock);
+        tidyShared->owner = nullptr;
+        tidyShared->stop = true;
+    }
+
     catalog.ReleaseOwnDownloads();
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking

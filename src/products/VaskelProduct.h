@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class ZTInternet;
 
@@ -267,6 +269,28 @@ public:
         partial downloads of a product without a finish are the caller's to have deleted, off the
         message thread (DeletePartialPluginDownloads). */
     bool FinishLoading();
+
+    /** A download to delete, in plain paths, for a thread that touches nothing but the disk
+        (TidyDownload): the file, the resume record beside it and the product's downloads folder,
+        which goes when that leaves it empty. keepWhole >= 0 keeps a file of exactly that size
+        (a whole plug-in download, which is installed from rather than fetched again). */
+    struct DownloadToTidy
+    {
+        std::string folder, file, resume;
+        long long keepWhole = -1;
+    };
+
+    /** The download of an item to tidy; nothing for an ID that names no folder. No disk. */
+    static std::optional<DownloadToTidy> DownloadToTidyOf (const Catalog& catalog, const ProductRecord& item, long long keepWhole);
+
+    /** The partial downloads of the product's plug-ins as DeletePartialPluginDownloads deletes
+        them, leaving out those the store client fetches. Any thread; touches no file. */
+    std::vector<DownloadToTidy> PartialDownloadsToTidy() const;
+
+    /** Deletes one download in plain system calls on standard strings: it may run on a thread
+        still held by the disk when the program ends. A downloads folder that is a symbolic link
+        is not entered (false), nor is a whole download kept by keepWhole deleted. */
+    static bool TidyDownload (const DownloadToTidy& download);
 
     /** Deletes the partial downloads of the product's plug-ins: plug-in files are never resumed.
         A whole one, which a program ended before its install leaves, stays for that install, and
