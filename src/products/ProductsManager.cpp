@@ -144,7 +144,9 @@ ProductsManager::~ProductsManager()
     librarySlices.stopTimer();
     libraryPass.reset();
     viewBuilder.end();
-    downloadChecks.end();
+
+    // A look at the downloads folder that the disk holds ends on its own: a quit never waits for it.
+    downloadChecks.leave();
 
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
@@ -159,7 +161,8 @@ ProductsManager::~ProductsManager()
         }
     }
 
-    // The tidy of the downloads stops between downloads; a delete the disk holds ends on its own.
+    // The tidy of the downloads stops between downloads; a delete the disk holds ends on its own,
+    // and neither it nor a left look answers from now on.
     tidyEnds.removeActionListener (this);
 
     {
@@ -167,6 +170,8 @@ ProductsManager::~ProductsManager()
         tidyShared->owner = nullptr;
         tidyShared->stop = true;
     }
+
+    pendingLooks.clear();
 
     catalog.ReleaseOwnDownloads();
 

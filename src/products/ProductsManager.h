@@ -89,10 +89,14 @@ class ProductDatabaseReadAhead;
     - The downloads folder is looked at for queued products by downloadChecks' thread ("Download
       Checks"), one task at a time in the order asked: whether a product just queued has all its
       files (CheckFilesOf), and what the product taking the download slot still has to fetch
-      (VaskelProduct::PlanDownloads). Each task holds its product and posts its answer to the
-      message thread, which takes it only when it is still the latest asked for that product
-      (filesChecks, downloadAttempt: message thread only). The destructor ends the worker first,
-      letting a running look finish however long it takes.
+      (VaskelProduct::PlanDownloads). Each task holds only the paths to look at, taken on the
+      message thread (VaskelProduct::DownloadLookPaths), and the state shared with this manager
+      (TidyShared, whose owner also carries the looks' answers); what it found goes back to the
+      message thread, where the product, kept there meanwhile (pendingLooks), plans from it. An
+      answer is taken only when it is still the latest asked for that product (filesChecks,
+      downloadAttempt: message thread only). The destructor leaves the worker without waiting: a
+      look the disk holds ends on its own, and its answer reaches this manager only while there
+      is one.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
@@ -523,6 +527,16 @@ private:
     // files check asked for each queued product, and the number of the download slot's attempt.
     std::unordered_map<VaskelProduct*, juce::uint64> filesChecks;
     juce::uint64 filesCheckCount = 0, downloadAttempt = 0;
+
+    /** Looks at the product's download paths on downloadChecks' thread; what it found is handed
+        to the answer on the message thread, while this manager lives. Message thread. */
+    using LookAnswer = std::function<void (ProductsManager&, const VaskelProduct::FileFacts&)>;
+    void LookAtDownloadsOf (VaskelProduct* product, LookAnswer answer);
+    void TakeLook (juce::uint64 number, const VaskelProduct::FileFacts& facts);
+
+    // The answers of the looks under way, by number (message thread only).
+    std::unordered_map<juce::uint64, LookAnswer> pendingLooks;
+    juce::uint64 lookCount = 0;
     olvane::platform::SerialWorker downloadChecks { "Download Checks" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductsManager)

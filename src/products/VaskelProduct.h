@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZTInternet;
@@ -322,19 +323,41 @@ public:
         bool nothingLeft = false;       ///< nothing to fetch, and every file is there
     };
 
+    /** What a look at the disk found at some paths: the size of each regular file there (links
+        followed, as juce::File::existsAsFile does). A path not looked at reads as no file. */
+    struct FileFacts
+    {
+        std::unordered_map<std::string, long long> files;
+
+        bool isFile (const juce::File& file) const;
+        long long sizeOf (const juce::File& file) const;     ///< -1 for no file
+    };
+
+    /** Every path PlanDownloads and HasAllFiles look at, as the product's records name them now.
+        Touches no file (the message thread asks it). */
+    std::vector<std::string> DownloadLookPaths() const;
+
+    /** Looks at the paths in plain system calls on standard strings: a look the disk holds may
+        end after the product, its owner and the library's statics are gone. */
+    static FileFacts LookAt (const std::vector<std::string>& paths);
+
     /** Looks at the cache for the files the product still needs: whole plug-in downloads of the
-        right build are taken as downloaded (and recorded), the rest is in the plan. Touches the
-        disk: any thread but the message thread (the owner's download checks). */
-    DownloadPlan PlanDownloads();
+        right build are taken as downloaded (and recorded), the rest is in the plan. The variant
+        with facts touches no file: the owner's download checks look at DownloadLookPaths off the
+        message thread and hand what they found to the message thread, which plans from it. The
+        other looks at the disk itself. */
+    DownloadPlan PlanDownloads (const FileFacts& facts);
+    DownloadPlan PlanDownloads()                        { return PlanDownloads (LookAt (DownloadLookPaths())); }
 
     /** Starts an attempt to fetch what the plan found missing ("CP_Waiting_To_Download_", then the
         store's events); an attempt with nothing to ask for ends at once, downloaded or failed.
         Message thread; touches no file. */
     void DownloadFiles (const DownloadPlan& plan);
 
-    /** Whether every file an install needs is downloaded (recordPaths: and notes where). Looks at
-        the disk. */
-    bool HasAllFiles (bool recordPaths);
+    /** Whether every file an install needs is downloaded (recordPaths: and notes where), from
+        what a look found (facts), or looking at the disk itself. */
+    bool HasAllFiles (bool recordPaths, const FileFacts& facts);
+    bool HasAllFiles (bool recordPaths)                 { return HasAllFiles (recordPaths, LookAt (DownloadLookPaths())); }
     bool HasActiveDownloads() const;
     void CancelDownloads();
 
@@ -430,6 +453,7 @@ private:
         build, which names the file) and the store client is not writing it: such a file is not
         fetched again. None otherwise. */
     juce::File WholePluginDownload (const ProductRecord& item) const;
+    juce::File WholePluginDownload (const ProductRecord& item, const FileFacts& facts) const;
     void CheckModularInstallation (olvane::products::InstallSearch& search);
     void DetectInstalledPluginFiles();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
@@ -453,6 +477,7 @@ private:
     void send (const juce::String& eventPrefix);
     juce::File InstallerCacheFile() const;
     bool InstallerIsReady (const juce::File& file) const;
+    bool InstallerIsReady (const juce::File& file, const FileFacts& facts) const;
     bool DeleteInstalledFolder (const juce::File& folder, const DMSettings& settings) const;
 
     Catalog* const catalog;

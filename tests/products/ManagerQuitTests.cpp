@@ -67,3 +67,47 @@ TEST_F (ManagerQuit, LeavesTheStartsTidyThatTheDiskHoldsAndTheNextStartTidiesWha
     ASSERT_TRUE (managerEvents.waitFor ("PM_DOWNLOADS_TIDIED", patience));
     EXPECT_FALSE (partial.exists());
 }
+
+namespace
+{
+bool managerQuitThreadExists (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+
+    return false;
+}
+} // namespace
+
+TEST_F (ManagerQuit, LeavesALookAtTheDownloadsOfAQueuedProductThatTheDiskHolds)
+{
+    leaveDownloadsToTheProducts();
+    startStore();
+    chooseOptions();
+    VaskelProduct::Ptr glasswing (product ("5001"));
+    ASSERT_NE (glasswing, nullptr);
+
+    {
+        // The click queues the product; the look at what it still has to fetch is held.
+        StalledPaths stall (downloads());
+        ASSERT_TRUE (manager->AddProductToInstall (glasswing.get(), -1));
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        EXPECT_TRUE (quitWhileHeld (stall)) << "the quit waited for the held look";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0);
+
+        // The look holds nothing of the product: the test's hold is the last.
+        EXPECT_EQ (glasswing->getReferenceCount(), 1);
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // Let go, the look ends on its own thread, and its answer finds no manager.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([] { return ! managerQuitThreadExists ("Download Checks"); }, patience));
+    EXPECT_TRUE (answered());
+    EXPECT_EQ (glasswing->getReferenceCount(), 1);
+    EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_DOWNLOAD);
+}
