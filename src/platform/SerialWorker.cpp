@@ -18,28 +18,38 @@ bool SerialWorker::post (Task task)
     {
         const std::lock_guard<std::mutex> guard (queueLock);
 
-        if (ending)
+        if (shared->ending)
             return false;
 
-        queue.push_back (std::move (task));
+        shared->tasks.push_back (std::move (task));
 
-        if (! thread.joinable())
-            thread = std::thread ([this] { runTasks(); });
+        if (! thread.joinable() && ! joining)
+            thread = std::thread (&SerialWorker::runTasks, shared, name);
     }
 
-    wake.notify_one();
+    shared->wake.notify_one();
     return true;
 }
 
 void SerialWorker::end()
+{
+    finish (true);
+}
+
+void SerialWorker::leave()
+{
+    finish (false);
+}
+
+void SerialWorker::finish (bool wait)
 {
     std::deque<Task> dropped;
     std::thread worker;
 
     {
         std::unique_lock<std::mutex> guard (queueLock);
-        ending = true;
-        dropped.swap (queue);
+        shared->ending = true;
+        dropped.swap (shared->tasks);
 
         // Another end() joins the thread: this one returns when that one has.
         if (joining)
@@ -52,14 +62,18 @@ void SerialWorker::end()
         worker = std::move (thread);
     }
 
-    wake.notify_all();
+    shared->wake.notify_all();
     dropped.clear();
 
     if (worker.joinable())
     {
         // A task cannot wait for its own end.
         jassert (worker.get_id() != std::this_thread::get_id());
-        worker.join();
+
+        if (wait)
+            worker.join();
+        else
+            worker.detach();
     }
 
     {
@@ -70,20 +84,20 @@ void SerialWorker::end()
     joined.notify_all();
 }
 
-void SerialWorker::runTasks()
+void SerialWorker::runTasks (std::shared_ptr<Queue> queue, juce::String threadName)
 {
-    juce::Thread::setCurrentThreadName (name);
-    std::unique_lock<std::mutex> guard (queueLock);
+    juce::Thread::setCurrentThreadName (threadName);
+    std::unique_lock<std::mutex> guard (queue->lock);
 
     for (;;)
     {
-        wake.wait (guard, [this] { return ending || ! queue.empty(); });
+        queue->wake.wait (guard, [&queue] { return queue->ending || ! queue->tasks.empty(); });
 
-        if (ending)
+        if (queue->ending)
             return;
 
-        auto task = std::move (queue.front());
-        queue.pop_front();
+        auto task = std::move (queue->tasks.front());
+        queue->tasks.pop_front();
         guard.unlock();
 
         task();

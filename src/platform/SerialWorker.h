@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,10 @@ namespace olvane::platform
     - `queueLock` guards the queue, `ending` and the thread object; it is never held while a task
       runs, is destroyed, or while the thread is joined.
     - A task runs with no lock of this object held, so it may post further tasks.
+    - leave() is end() for an owner that must not wait (a quit while the disk holds a task): the
+      running task finishes on its own, after the worker may be gone. The queue, its lock and
+      its signal are shared between the worker and its thread, so the thread touches nothing
+      the worker freed; what the task itself touches its owner keeps alive in the task.
 */
 class SerialWorker
 {
@@ -48,17 +53,30 @@ public:
         however long the running task takes. Later posts are refused. */
     void end();
 
+    /** Drops the tasks not started and returns at once: a running task ends on its own, and the
+        thread with it. Later posts are refused, and end() then returns at once. */
+    void leave();
+
 private:
-    void runTasks();
+    struct Queue
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<Task> tasks;      // lock
+        bool ending = false;         // lock
+    };
+
+    static void runTasks (std::shared_ptr<Queue> queue, juce::String name);
+    void finish (bool wait);
 
     const juce::String name;
+    const std::shared_ptr<Queue> shared = std::make_shared<Queue>();
 
-    std::mutex queueLock;
-    std::condition_variable wake;
+    // The lock and signal of the queue's own: the thread object and the end's state are
+    // guarded by it too.
+    std::mutex& queueLock = shared->lock;
     std::condition_variable joined;
-    std::deque<Task> queue;          // queueLock
     std::thread thread;              // queueLock; moved out by the end() that joins it
-    bool ending = false;             // queueLock
     bool joining = false;            // queueLock: an end() has taken the thread to join it
     bool finished = false;           // queueLock: that end() has joined it
 

@@ -132,6 +132,7 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     };
 
     databaseWriter = std::make_unique<olvane::products::DatabaseWriter> ([this] { return WriteProductDatabase(); });
+    tidyShared->owner = this;
     tidyEnds.addActionListener (this);
     *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
     LoadSettingsFile (mSettings, settingsFile());
@@ -143,7 +144,9 @@ ProductsManager::~ProductsManager()
     librarySlices.stopTimer();
     libraryPass.reset();
     viewBuilder.end();
-    downloadChecks.end();
+
+    // A look at the downloads folder that the disk holds ends on its own: a quit never waits for it.
+    downloadChecks.leave();
 
     // The pass looks for the request between products, so it ends within one product's scan.
     // It is never killed: a killed thread takes the program down with it.
@@ -158,9 +161,18 @@ ProductsManager::~ProductsManager()
         }
     }
 
-    // The tidy of the downloads stops between products.
+    // The tidy of the downloads stops between downloads; a delete the disk holds ends on its own,
+    // and neither it nor a left look answers from now on.
     tidyEnds.removeActionListener (this);
-    downloadsTidier = {};
+
+    {
+        const std::scoped_lock sl (tidyShared->lock);
+        tidyShared->owner = nullptr;
+        tidyShared->stop = true;
+    }
+
+    pendingLooks.clear();
+
     catalog.ReleaseOwnDownloads();
 
     // Tiles may keep products alive after this: their threads end now, and they stop asking

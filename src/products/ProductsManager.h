@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -73,21 +74,29 @@ class ProductDatabaseReadAhead;
       the file; SaveProducts writes on the calling thread after a write in flight (the message
       thread, and a product's install thread at the end of its install).
       mHasUpdateForOlvane is atomic because that thread reads it.
-    - The partial plug-in downloads of a database load are deleted by downloadsTidier's thread
-      from a list of the loaded products it holds (each product under its own locks); the load
-      itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
+    - The partial plug-in downloads of a database load are deleted by a tidy's thread;
+      the load itself never looks at the downloads folder. Until the tidy ends (downloadsTidyPending,
       atomic) no product download starts, nor any of the catalog's own (held on the message
       thread); its end reaches the message thread as tidyEnds' message, which releases the
       catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy,
       message thread) and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED".
-      The destructor asks it to stop between products and joins it before the products go.
+      The tidy's thread holds only the plain paths it deletes, taken on the message thread
+      (VaskelProduct::PartialDownloadsToTidy), and the state it shares with this manager
+      (TidyShared); one tidy runs at a time, a later one's thread waiting for the end of the one
+      before (lastTidyEnded). The destructor asks it to stop between downloads and does not wait
+      for it: a delete the disk holds ends on its own, and its end reaches this manager only
+      while there is one (TidyShared::owner, let go under the lock).
     - The downloads folder is looked at for queued products by downloadChecks' thread ("Download
       Checks"), one task at a time in the order asked: whether a product just queued has all its
       files (CheckFilesOf), and what the product taking the download slot still has to fetch
-      (VaskelProduct::PlanDownloads). Each task holds its product and posts its answer to the
-      message thread, which takes it only when it is still the latest asked for that product
-      (filesChecks, downloadAttempt: message thread only). The destructor ends the worker first,
-      letting a running look finish however long it takes.
+      (VaskelProduct::PlanDownloads). Each task holds only the paths to look at, taken on the
+      message thread (VaskelProduct::DownloadLookPaths), and the state shared with this manager
+      (TidyShared, whose owner also carries the looks' answers); what it found goes back to the
+      message thread, where the product, kept there meanwhile (pendingLooks), plans from it. An
+      answer is taken only when it is still the latest asked for that product (filesChecks,
+      downloadAttempt: message thread only). The destructor leaves the worker without waiting: a
+      look the disk holds ends on its own, and its answer reaches this manager only while there
+      is one.
     - rescanGeneration is raised on the message thread and read by the products from any thread
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
@@ -296,6 +305,10 @@ public:
     /** Waits until the partial downloads of the products loaded so far are deleted (tests, and
         whoever must see the downloads folder as the start leaves it). Not the message thread's. */
     void WaitUntilDownloadsTidied() const;
+
+    /** Waits until the tidies that ended managers left to end on their own (the disk held them)
+        have ended (tests). */
+    static void WaitUntilLeftTidiesEnded();
     juce::File GetProductsFile() const;
 
     //=======================================================================
@@ -413,7 +426,7 @@ private:
     std::chrono::milliseconds loadedRoutesDelay {};
     std::jthread routesBuilder;     // after what it touches: it is joined before they go
 
-    /** Deletes the partial plug-in downloads of loaded products on downloadsTidier's thread: the
+    /** Deletes the partial plug-in downloads of loaded products on a thread of their own: the
         downloads folder may be slow (a home share), and the window's start does not wait for it.
         Downloads of this manager's products wait until it is done (downloadsTidyPending), so
         that a download never starts on a file the tidy is about to delete; its end is told to
@@ -424,10 +437,23 @@ private:
     void TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads);
 
     static inline const juce::String downloadsTidiedEvent { "PM_DOWNLOADS_TIDIED" };
-    std::atomic<bool> downloadsTidyPending { false };
+
+    /** Shared with the tidies' threads, which the destructor does not wait for: lock guards owner
+        (for those threads; the message thread writes it, under the lock) and latest (the number
+        of the latest tidy asked for), and is never held across a call on a file. */
+    struct TidyShared
+    {
+        std::mutex lock;
+        ProductsManager* owner = nullptr;
+        juce::uint64 latest = 0;
+        std::atomic<bool> pending { false }, stop { false };
+    };
+
+    const std::shared_ptr<TidyShared> tidyShared = std::make_shared<TidyShared>();
+    std::atomic<bool>& downloadsTidyPending = tidyShared->pending;
+    std::shared_ptr<std::atomic<bool>> lastTidyEnded;     // the latest tidy's end (message thread)
     bool downloadWaitsForTidy = false;      // message thread: a queued download waits for the tidy's end
     juce::ActionBroadcaster tidyEnds;
-    std::jthread downloadsTidier;   // joined (asked to stop between products) before the products go
 
     void DeliverToProducts (const juce::String& message);
     void AddToProducts (VaskelProduct* product, bool atFront);
@@ -501,6 +527,16 @@ private:
     // files check asked for each queued product, and the number of the download slot's attempt.
     std::unordered_map<VaskelProduct*, juce::uint64> filesChecks;
     juce::uint64 filesCheckCount = 0, downloadAttempt = 0;
+
+    /** Looks at the product's download paths on downloadChecks' thread; what it found is handed
+        to the answer on the message thread, while this manager lives. Message thread. */
+    using LookAnswer = std::function<void (ProductsManager&, const VaskelProduct::FileFacts&)>;
+    void LookAtDownloadsOf (VaskelProduct* product, LookAnswer answer);
+    void TakeLook (juce::uint64 number, const VaskelProduct::FileFacts& facts);
+
+    // The answers of the looks under way, by number (message thread only).
+    std::unordered_map<juce::uint64, LookAnswer> pendingLooks;
+    juce::uint64 lookCount = 0;
     olvane::platform::SerialWorker downloadChecks { "Download Checks" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductsManager)

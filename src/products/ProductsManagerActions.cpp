@@ -254,17 +254,11 @@ void ProductsManager::DownloadNextProduct()
         mCurrentDownload = product;
         const auto attempt = ++downloadAttempt;
         VaskelProduct::Ptr held (product);
-        juce::WeakReference<ProductsManager> self (this);
 
-        downloadChecks.post ([held, self, attempt]
+        LookAtDownloadsOf (product, [held, attempt] (ProductsManager& manager, const VaskelProduct::FileFacts& facts)
         {
-            auto plan = held->PlanDownloads();
-
-            juce::MessageManager::callAsync ([held, self, attempt, plan]
-            {
-                if (auto* manager = self.get())
-                    manager->TakeDownloadPlan (held.get(), attempt, plan);
-            });
+            if (held.get() == manager.mCurrentDownload && attempt == manager.downloadAttempt)
+                manager.TakeDownloadPlan (held.get(), attempt, held->PlanDownloads (facts));
         });
 
         return;
@@ -295,18 +289,49 @@ void ProductsManager::CheckFilesOf (VaskelProduct* product)
     const auto token = ++filesCheckCount;
     filesChecks[product] = token;
     VaskelProduct::Ptr held (product);
-    juce::WeakReference<ProductsManager> self (this);
 
-    downloadChecks.post ([held, self, token]
+    LookAtDownloadsOf (product, [held, token] (ProductsManager& manager, const VaskelProduct::FileFacts& facts)
     {
-        const bool allThere = held->HasAllFiles (true);
-
-        juce::MessageManager::callAsync ([held, self, token, allThere]
-        {
-            if (auto* manager = self.get())
-                manager->TakeFilesCheck (held.get(), token, allThere);
-        });
+        if (auto found = manager.filesChecks.find (held.get()); found != manager.filesChecks.end() && found->second == token)
+            manager.TakeFilesCheck (held.get(), token, held->HasAllFiles (true, facts));
     });
+}
+
+void ProductsManager::LookAtDownloadsOf (VaskelProduct* product, LookAnswer answer)
+{
+    // The look holds only its paths and the state shared with this manager; the answer (which
+    // holds the product) stays on the message thread until the look comes back.
+    const auto number = ++lookCount;
+    pendingLooks.emplace (number, std::move (answer));
+
+    downloadChecks.post ([shared = tidyShared, number, paths = product->DownloadLookPaths()]
+    {
+        auto facts = VaskelProduct::LookAt (paths);
+
+        // The owner lets go of it under the lock before it ends, so the message loop is there.
+        const std::scoped_lock sl (shared->lock);
+
+        if (shared->owner != nullptr)
+        {
+            juce::MessageManager::callAsync ([shared, number, facts = std::move (facts)]
+            {
+                if (auto* manager = shared->owner)
+                    manager->TakeLook (number, facts);
+            });
+        }
+    });
+}
+
+void ProductsManager::TakeLook (juce::uint64 number, const VaskelProduct::FileFacts& facts)
+{
+    auto found = pendingLooks.find (number);
+
+    if (found == pendingLooks.end())
+        return;
+
+    auto answer = std::move (found->second);
+    pendingLooks.erase (found);
+    answer (*this, facts);
 }
 
 void ProductsManager::TakeFilesCheck (VaskelProduct* product, juce::uint64 token, bool allThere)

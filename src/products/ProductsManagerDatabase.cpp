@@ -11,6 +11,8 @@
 #include <atomic>
 #include <latch>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -183,53 +185,116 @@ void ProductsManager::RouteLoadedProducts (std::vector<ProductRoutes> routes)
     }
 }
 
+namespace
+{
+// The tidies whose threads have not ended yet (a plain atomic: it outlives every other static).
+std::atomic<int> tidiesRunning { 0 };
+} // namespace
+
 void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, juce::Array<ProductRecord> leftDownloads)
 {
     if (products.empty() && leftDownloads.isEmpty())
         return;
 
-    // One tidy at a time: a second load's waits for the first's.
-    downloadsTidier = {};
-    downloadsTidyPending = true;
+    // What goes is taken here, in plain paths: the thread touches nothing but the disk.
+    std::vector<VaskelProduct::DownloadToTidy> downloads;
+
+    for (auto& product : products)
+        for (auto& download : product->PartialDownloadsToTidy())
+            downloads.push_back (std::move (download));
+
+    products.clear();
+
+    for (auto& item : leftDownloads)
+        if (! client.IsDownloadingProduct (item.productID))
+            if (auto download = VaskelProduct::DownloadToTidyOf (catalog, item, -1))
+                downloads.push_back (std::move (*download));
+
+    juce::uint64 number = 0;
+
+    {
+        const std::scoped_lock sl (tidyShared->lock);
+        number = ++tidyShared->latest;
+        downloadsTidyPending = true;
+    }
 
     // The catalog's own downloads of owned plug-ins wait too: the tidy looks whether the store
     // client fetches a file before deleting it, and one started between the look and the delete
     // would lose its file.
     catalog.HoldOwnDownloads();
 
-    auto tidy = [this, products = std::move (products), leftDownloads = std::move (leftDownloads)] (std::stop_token stop)
+    // One tidy at a time: a second load's thread waits for the end of the one before.
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    auto previous = std::exchange (lastTidyEnded, ended);
+    auto tidy = [shared = tidyShared, downloads = std::move (downloads), previous, ended, number,
+                 downloadsFolder = catalog.GetCacheFolder ("Downloads").getFullPathName().toStdString()]
     {
+        if (previous != nullptr)
+            previous->wait (false);
+
+        std::vector<std::string> linked;
+        struct stat info {};
+
         // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
         // delete, and a look for each plug-in is spared.
-        if (catalog.GetCacheFolder ("Downloads").isDirectory())
+        if (! shared->stop.load() && ! downloadsFolder.empty() && ::stat (downloadsFolder.c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+            for (auto& download : downloads)
+                if (! shared->stop.load() && ! VaskelProduct::TidyDownload (download))
+                    linked.push_back (download.folder);
+
+        ended->store (true);
+        ended->notify_all();
+
+        const std::scoped_lock sl (shared->lock);
+
+        if (shared->latest == number)
         {
-            for (auto& product : products)
-                if (! stop.stop_requested())
-                    product->DeletePartialPluginDownloads();
-
-            for (auto& download : leftDownloads)
-            {
-                if (stop.stop_requested() || client.IsDownloadingProduct (download.productID))
-                    continue;
-
-                VaskelProduct::DeleteDownloadOf (catalog, download);
-            }
+            shared->pending = false;
+            shared->pending.notify_all();
         }
 
-        downloadsTidyPending = false;
-        downloadsTidyPending.notify_all();
-        tidyEnds.sendActionMessage (downloadsTidiedEvent);
+        // The owner lets go of it under the lock before it ends, so the message loop is there.
+        if (shared->owner != nullptr)
+        {
+            juce::MessageManager::callAsync ([shared, linked]
+            {
+                for (auto& folder : linked)
+                    logDatabase ("ProductsManager::TidyDownloads - " + juce::String (folder) + " is a symbolic link: nothing in it is deleted");
+
+                if (auto* manager = shared->owner)
+                    manager->tidyEnds.sendActionMessage (downloadsTidiedEvent);
+            });
+        }
     };
 
     try
     {
-        downloadsTidier = std::jthread (std::move (tidy));
+        tidiesRunning.fetch_add (1);
+
+        std::thread ([tidy = std::move (tidy)]
+        {
+            tidy();
+
+            if (tidiesRunning.fetch_sub (1) == 1)
+                tidiesRunning.notify_all();
+        }).detach();
     }
     catch (const std::system_error&)
     {
+        tidiesRunning.fetch_sub (1);
+        ended->store (true);
+        ended->notify_all();
+
         // No thread to be had: the downloads stay until the next start, which tries again.
         logDatabase ("ProductsManager::TidyDownloads - no thread for putting away the partial downloads");
-        downloadsTidyPending = false;
+
+        {
+            const std::scoped_lock sl (tidyShared->lock);
+
+            if (tidyShared->latest == number)
+                downloadsTidyPending = false;
+        }
+
         downloadsTidyPending.notify_all();
         catalog.ReleaseOwnDownloads();
     }
@@ -238,6 +303,12 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
 void ProductsManager::WaitUntilDownloadsTidied() const
 {
     downloadsTidyPending.wait (true);
+}
+
+void ProductsManager::WaitUntilLeftTidiesEnded()
+{
+    for (auto running = tidiesRunning.load(); running > 0; running = tidiesRunning.load())
+        tidiesRunning.wait (running);
 }
 
 void ProductsManager::WaitForLoadedRoutes() const

@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class ZTInternet;
 
@@ -54,6 +57,11 @@ class InstallSearch;
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
       The destructor (and the owner's, for every product it holds) ends that thread through
       EndInstallThread, which waits for it however long it takes and never kills it.
+    - A plug-in file's copy runs on a thread of its own that the install thread waits for only
+      while it is not asked to end: a quit leaves a copy the disk holds to end on its own. That
+      thread holds only its paths, its descriptors and the state it shares with the install
+      thread (an atomic phase, and a lock that guards the outcome and is never held across a
+      call on a file); a copy given up deletes its part and never renames it into place.
     - The install thread is started on the message thread under the stage lock
       (StartActionThread). Every run of it sets the product's last stage (normal) as its last
       step, after its database write and deletes, so a product reads as normal only once its
@@ -263,6 +271,28 @@ public:
         message thread (DeletePartialPluginDownloads). */
     bool FinishLoading();
 
+    /** A download to delete, in plain paths, for a thread that touches nothing but the disk
+        (TidyDownload): the file, the resume record beside it and the product's downloads folder,
+        which goes when that leaves it empty. keepWhole >= 0 keeps a file of exactly that size
+        (a whole plug-in download, which is installed from rather than fetched again). */
+    struct DownloadToTidy
+    {
+        std::string folder, file, resume;
+        long long keepWhole = -1;
+    };
+
+    /** The download of an item to tidy; nothing for an ID that names no folder. No disk. */
+    static std::optional<DownloadToTidy> DownloadToTidyOf (const Catalog& catalog, const ProductRecord& item, long long keepWhole);
+
+    /** The partial downloads of the product's plug-ins as DeletePartialPluginDownloads deletes
+        them, leaving out those the store client fetches. Any thread; touches no file. */
+    std::vector<DownloadToTidy> PartialDownloadsToTidy() const;
+
+    /** Deletes one download in plain system calls on standard strings: it may run on a thread
+        still held by the disk when the program ends. A downloads folder that is a symbolic link
+        is not entered (false), nor is a whole download kept by keepWhole deleted. */
+    static bool TidyDownload (const DownloadToTidy& download);
+
     /** Deletes the partial downloads of the product's plug-ins: plug-in files are never resumed.
         A whole one, which a program ended before its install leaves, stays for that install, and
         a file the store client is fetching is left alone. Looks at the downloads folder: any
@@ -293,19 +323,41 @@ public:
         bool nothingLeft = false;       ///< nothing to fetch, and every file is there
     };
 
+    /** What a look at the disk found at some paths: the size of each regular file there (links
+        followed, as juce::File::existsAsFile does). A path not looked at reads as no file. */
+    struct FileFacts
+    {
+        std::unordered_map<std::string, long long> files;
+
+        bool isFile (const juce::File& file) const;
+        long long sizeOf (const juce::File& file) const;     ///< -1 for no file
+    };
+
+    /** Every path PlanDownloads and HasAllFiles look at, as the product's records name them now.
+        Touches no file (the message thread asks it). */
+    std::vector<std::string> DownloadLookPaths() const;
+
+    /** Looks at the paths in plain system calls on standard strings: a look the disk holds may
+        end after the product, its owner and the library's statics are gone. */
+    static FileFacts LookAt (const std::vector<std::string>& paths);
+
     /** Looks at the cache for the files the product still needs: whole plug-in downloads of the
-        right build are taken as downloaded (and recorded), the rest is in the plan. Touches the
-        disk: any thread but the message thread (the owner's download checks). */
-    DownloadPlan PlanDownloads();
+        right build are taken as downloaded (and recorded), the rest is in the plan. The variant
+        with facts touches no file: the owner's download checks look at DownloadLookPaths off the
+        message thread and hand what they found to the message thread, which plans from it. The
+        other looks at the disk itself. */
+    DownloadPlan PlanDownloads (const FileFacts& facts);
+    DownloadPlan PlanDownloads()                        { return PlanDownloads (LookAt (DownloadLookPaths())); }
 
     /** Starts an attempt to fetch what the plan found missing ("CP_Waiting_To_Download_", then the
         store's events); an attempt with nothing to ask for ends at once, downloaded or failed.
         Message thread; touches no file. */
     void DownloadFiles (const DownloadPlan& plan);
 
-    /** Whether every file an install needs is downloaded (recordPaths: and notes where). Looks at
-        the disk. */
-    bool HasAllFiles (bool recordPaths);
+    /** Whether every file an install needs is downloaded (recordPaths: and notes where), from
+        what a look found (facts), or looking at the disk itself. */
+    bool HasAllFiles (bool recordPaths, const FileFacts& facts);
+    bool HasAllFiles (bool recordPaths)                 { return HasAllFiles (recordPaths, LookAt (DownloadLookPaths())); }
     bool HasActiveDownloads() const;
     void CancelDownloads();
 
@@ -360,6 +412,10 @@ public:
     using ProcessLauncher = std::function<bool (olvane::platform::ChildRun&, const juce::StringArray&)>;
     void SetProcessLauncher (ProcessLauncher launcher);
 
+    /** Waits until every plug-in file copy that a stopped install left to end on its own (the
+        disk held it when the program closed) has ended (tests). */
+    static void WaitUntilLeftCopiesEnded();
+
     /** How long a cancelled installer may take to stop before it is killed. */
     void SetInstallerStopGrace (int milliseconds)   { installerStopGraceMs = milliseconds; }
 
@@ -397,6 +453,7 @@ private:
         build, which names the file) and the store client is not writing it: such a file is not
         fetched again. None otherwise. */
     juce::File WholePluginDownload (const ProductRecord& item) const;
+    juce::File WholePluginDownload (const ProductRecord& item, const FileFacts& facts) const;
     void CheckModularInstallation (olvane::products::InstallSearch& search);
     void DetectInstalledPluginFiles();
     void NoteVersionFile (InstalledPaths& paths, const juce::File& versionFile);
@@ -420,6 +477,7 @@ private:
     void send (const juce::String& eventPrefix);
     juce::File InstallerCacheFile() const;
     bool InstallerIsReady (const juce::File& file) const;
+    bool InstallerIsReady (const juce::File& file, const FileFacts& facts) const;
     bool DeleteInstalledFolder (const juce::File& folder, const DMSettings& settings) const;
 
     Catalog* const catalog;

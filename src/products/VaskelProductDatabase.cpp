@@ -4,7 +4,11 @@
 
 #include "products/InstallSearch.h"
 #include "products/PluginFileList.h"
+#include "store/PartialDownloadInfo.h"
+#include "store/ZTInternet.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -227,10 +231,24 @@ juce::StringArray VaskelProduct::TakeEventIDsForOwner()
     return std::exchange (eventIDsAtLoad, {});
 }
 
-void VaskelProduct::DeletePartialPluginDownloads()
+std::optional<VaskelProduct::DownloadToTidy> VaskelProduct::DownloadToTidyOf (const Catalog& itemCatalog, const ProductRecord& item, long long keepWhole)
 {
+    auto folder = itemCatalog.GetDownloadsFolder (item.productID);
+    auto file = itemCatalog.GetUnfinishedDownloadFile (item, false);
+
+    if (folder == juce::File() || file == juce::File())
+        return std::nullopt;
+
+    return DownloadToTidy { folder.getFullPathName().toStdString(), file.getFullPathName().toStdString(),
+                            olvane::store::PartialDownloadInfo::FileFor (file).getFullPathName().toStdString(), keepWhole };
+}
+
+std::vector<VaskelProduct::DownloadToTidy> VaskelProduct::PartialDownloadsToTidy() const
+{
+    std::vector<DownloadToTidy> tidy;
+
     if (catalog == nullptr)
-        return;
+        return tidy;
 
     std::vector<ProductRecord> plugins;
 
@@ -244,9 +262,47 @@ void VaskelProduct::DeletePartialPluginDownloads()
     // A file the store client is fetching is its own: the catalog's download of an owned plug-in
     // may be writing it while the start's tidy runs.
     for (auto& plugin : plugins)
-        if (! (storeClient != nullptr && storeClient->IsDownloadingProduct (plugin.productID))
-            && WholePluginDownload (plugin) == juce::File())
-            DeleteCachedDownload (plugin);
+    {
+        if (storeClient != nullptr && storeClient->IsDownloadingProduct (plugin.productID))
+            continue;
+
+        const long long keepWhole = plugin.download_size > 0 && plugin.productID.isNotEmpty() ? (long long) plugin.download_size : -1;
+
+        if (auto download = DownloadToTidyOf (*catalog, plugin, keepWhole))
+            tidy.push_back (std::move (*download));
+    }
+
+    return tidy;
+}
+
+bool VaskelProduct::TidyDownload (const DownloadToTidy& download)
+{
+    struct stat info {};
+
+    // The program makes a real folder there: a link was planted, and what it names is not ours.
+    if (::lstat (download.folder.c_str(), &info) != 0)
+        return true;
+
+    if (S_ISLNK (info.st_mode))
+        return false;
+
+    if (download.keepWhole >= 0 && ::stat (download.file.c_str(), &info) == 0 && ! S_ISDIR (info.st_mode)
+        && (long long) info.st_size == download.keepWhole)
+        return true;
+
+    ::unlink (download.resume.c_str());
+    ::unlink (download.file.c_str());
+
+    // Only an empty folder goes.
+    ::rmdir (download.folder.c_str());
+    return true;
+}
+
+void VaskelProduct::DeletePartialPluginDownloads()
+{
+    for (auto& download : PartialDownloadsToTidy())
+        if (! TidyDownload (download))
+            log ("VaskelProduct::DeletePartialPluginDownloads - " + juce::String (download.folder) + " is a symbolic link: nothing in it is deleted");
 }
 
 bool VaskelProduct::Load (const juce::ValueTree& entry, const RecordFinder& records)

@@ -3,15 +3,21 @@
 #include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
+#include <sys/stat.h>
+
 namespace
 {
-bool namesUsableFile (const juce::StringArray& files, int index)
+bool namesUsableFile (const juce::StringArray& files, int index, const VaskelProduct::FileFacts& facts)
 {
     if (! juce::isPositiveAndBelow (index, files.size()) || files[index].isEmpty())
         return false;
 
-    juce::File file (files[index]);
-    return file.existsAsFile();
+    return facts.isFile (juce::File (files[index]));
+}
+
+std::string lookKey (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
 }
 
 bool flagAt (const juce::Array<bool>& flags, int index)
@@ -51,6 +57,91 @@ bool VaskelProduct::InstallerIsReady (const juce::File& file) const
     return file != juce::File() && file.existsAsFile() && file.getSize() == expected;
 }
 
+bool VaskelProduct::InstallerIsReady (const juce::File& file, const FileFacts& facts) const
+{
+    juce::int64 expected;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        expected = installerRecord.download_size;
+    }
+
+    return file != juce::File() && facts.isFile (file) && facts.sizeOf (file) == expected;
+}
+
+bool VaskelProduct::FileFacts::isFile (const juce::File& file) const
+{
+    return sizeOf (file) >= 0;
+}
+
+long long VaskelProduct::FileFacts::sizeOf (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    auto found = files.find (lookKey (file));
+    return found != files.end() ? found->second : -1;
+}
+
+VaskelProduct::FileFacts VaskelProduct::LookAt (const std::vector<std::string>& paths)
+{
+    FileFacts facts;
+
+    for (auto& path : paths)
+    {
+        struct stat info {};
+
+        if (::stat (path.c_str(), &info) == 0 && ! S_ISDIR (info.st_mode))
+            facts.files[path] = (long long) info.st_size;
+    }
+
+    return facts;
+}
+
+std::vector<std::string> VaskelProduct::DownloadLookPaths() const
+{
+    std::vector<std::string> paths;
+
+    if (catalog == nullptr)
+        return paths;
+
+    ProductRecord installer;
+    juce::Array<ProductRecord> plugins;
+    juce::StringArray pluginFiles;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        installer = installerRecord;
+        plugins = pluginRecords;
+        pluginFiles = PluginFiles;
+    }
+
+    // Each item as recorded and as the catalog has it now: the looks take the catalog's record
+    // where the product's lacks its build.
+    auto addItem = [this, &paths] (const ProductRecord& item)
+    {
+        if (auto file = catalog->GetUnfinishedDownloadFile (item, false); file != juce::File())
+            paths.push_back (lookKey (file));
+
+        ProductRecord current;
+
+        if (item.productID.isNotEmpty() && catalog->FindProduct (item.productID, current) >= 0)
+            if (auto file = catalog->GetUnfinishedDownloadFile (current, false); file != juce::File())
+                paths.push_back (lookKey (file));
+    };
+
+    addItem (installer);
+
+    for (auto& item : plugins)
+        addItem (item);
+
+    for (auto& file : pluginFiles)
+        if (juce::File::isAbsolutePath (file))
+            paths.push_back (lookKey (juce::File (file)));
+
+    return paths;
+}
+
 void VaskelProduct::DeleteCachedDownload (const ProductRecord& item) const
 {
     if (catalog != nullptr)
@@ -70,6 +161,18 @@ void VaskelProduct::DeleteDownloadOf (Catalog& itemCatalog, const ProductRecord&
     itemCatalog.DeleteProductUnfinishedDownloadFile (item);
 }
 
+juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item, const FileFacts& facts) const
+{
+    if (catalog == nullptr || item.download_size <= 0 || item.productID.isEmpty())
+        return {};
+
+    if (storeClient != nullptr && storeClient->IsDownloadingProduct (item.productID))
+        return {};
+
+    auto file = catalog->GetUnfinishedDownloadFile (item, false);
+    return facts.sizeOf (file) == item.download_size ? file : juce::File();
+}
+
 juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item) const
 {
     if (catalog == nullptr || item.download_size <= 0 || item.productID.isEmpty())
@@ -82,11 +185,11 @@ juce::File VaskelProduct::WholePluginDownload (const ProductRecord& item) const
     return catalog->GetWholeDownloadFile (item);
 }
 
-VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads()
+VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads (const FileFacts& facts)
 {
     DownloadPlan plan;
 
-    if (HasAllFiles (true))
+    if (HasAllFiles (true, facts))
     {
         plan.allThere = true;
         return plan;
@@ -110,10 +213,10 @@ VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads()
     {
         auto file = InstallerCacheFile();
 
-        if (! InstallerIsReady (file))
+        if (! InstallerIsReady (file, facts))
         {
-            if (file.existsAsFile())
-                log (file.getFullPathName() + " exists and it's file size is " + juce::String (file.getSize()));
+            if (facts.isFile (file))
+                log (file.getFullPathName() + " exists and it's file size is " + juce::String (facts.sizeOf (file)));
 
             plan.installerWanted = true;
         }
@@ -129,7 +232,7 @@ VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads()
                 log ("BUG!!!: Failed to get updated server build number for " + item.name
                      + ". Should have gotten user products right before this.");
 
-            bool needed = item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i) || ! flagAt (downloaded, i);
+            bool needed = item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i, facts) || ! flagAt (downloaded, i);
 
             while (downloaded.size() <= i)
                 downloaded.add (false);
@@ -138,7 +241,7 @@ VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads()
             // install) is taken as it is: fetched again, it would only be replaced by the same bytes.
             if (needed)
             {
-                if (auto whole = WholePluginDownload (item); whole != juce::File())
+                if (auto whole = WholePluginDownload (item, facts); whole != juce::File())
                 {
                     log ("VaskelProduct::DownloadFiles() - " + item.name + " is already downloaded: " + whole.getFullPathName());
                     downloaded.set (i, true);
@@ -162,7 +265,7 @@ VaskelProduct::DownloadPlan VaskelProduct::PlanDownloads()
     // With nothing to ask for, the attempt ends at once: installed from what is there, which this
     // look also records, or failed.
     if (! plan.installerWanted && plan.pluginDownloads.isEmpty())
-        plan.nothingLeft = HasAllFiles (true);
+        plan.nothingLeft = HasAllFiles (true, facts);
 
     return plan;
 }
@@ -228,7 +331,7 @@ void VaskelProduct::DownloadFiles (const DownloadPlan& plan)
     }
 }
 
-bool VaskelProduct::HasAllFiles (bool recordPaths)
+bool VaskelProduct::HasAllFiles (bool recordPaths, const FileFacts& facts)
 {
     if (AppNeedsUpdate())
     {
@@ -244,7 +347,7 @@ bool VaskelProduct::HasAllFiles (bool recordPaths)
 
         auto file = InstallerCacheFile();
 
-        if (! InstallerIsReady (file))
+        if (! InstallerIsReady (file, facts))
             return false;
 
         ProductRecord refreshed;
@@ -280,7 +383,7 @@ bool VaskelProduct::HasAllFiles (bool recordPaths)
 
         auto item = plugins[i];
 
-        if (item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i))
+        if (item.revisionNumber < item.compatibleBuild || ! namesUsableFile (pluginFiles, i, facts))
         {
             if (item.compatibleBuild == 0 && catalog != nullptr)
             {
@@ -303,7 +406,7 @@ bool VaskelProduct::HasAllFiles (bool recordPaths)
             {
                 auto file = catalog->GetUnfinishedDownloadFile (item, false);
 
-                if (file.existsAsFile())
+                if (facts.isFile (file))
                 {
                     const juce::ScopedLock sl (dataLock);
 

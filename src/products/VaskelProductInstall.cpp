@@ -9,7 +9,15 @@
 #include "platform/UserIdentity.h"
 #include "products/SafePathComponent.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <sys/stat.h>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -548,7 +556,15 @@ bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& instal
     }
 
     // The installer is of no more use once its version is installed; a run without administrator
-    // rights had renamed it to start it.
+    // rights had renamed it to start it. A finish asked to end leaves it to the next start's.
+    if (threadShouldExit())
+    {
+        if (finished)
+            WriteCatalogs();
+
+        return finished;
+    }
+
     if (auto cached = InstallerCacheFile(); cached != juce::File())
     {
         if (auto renamed = cached.withFileExtension (".exe"); renamed.existsAsFile() && ! renamed.isSymbolicLink())
@@ -569,9 +585,17 @@ bool VaskelProduct::FinishInterruptedInstall (juce::Array<ProductRecord>& instal
 namespace
 {
 /** Copies a file a chunk at a time into a file beside the target, renamed over it when whole:
-    a copy of gigabytes stops within one chunk when shouldStop says so, leaving the target as it
-    was and nothing of the copy. A failed copy keeps the system's error (errno) of the step that
-    failed, such as ENOSPC for a full disk. */
+    a copy of gigabytes stops within one chunk when the waiter gives it up, leaving the target as
+    it was and nothing of the copy. A failed copy keeps the system's error (errno) of the step
+    that failed, such as ENOSPC for a full disk.
+
+    The copy runs on a thread of its own, which its waiter (an install thread) does not wait for
+    once it is asked to end: a call the disk holds (a hung share) would otherwise hold the
+    program's quit. That thread holds only its own paths (standard strings), its descriptors and
+    the state it shares with the waiter, and makes plain system calls, so it may end after the
+    product, the store client and even the library's statics are gone. A copy given up never
+    lands: the rename happens only when the copy claims it first (committing), and a waiter that
+    gives up first leaves the copy to delete its part. */
 enum class CopyEnd { copied, failed, stopped };
 
 struct CopyOutcome
@@ -580,11 +604,40 @@ struct CopyOutcome
     int error = 0;
 };
 
-CopyOutcome copyInChunks (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop)
+struct SharedCopy
+{
+    enum Phase { copying, committing, givenUp };
+
+    std::atomic<int> phase { copying };
+    std::mutex lock;
+    std::condition_variable done;
+    bool ended = false;         // lock
+    CopyOutcome outcome;        // lock
+};
+
+// The copies whose threads have not ended yet (a plain atomic: it outlives every other static).
+std::atomic<int> copiesRunning { 0 };
+
+bool makeFolders (const std::string& folder)
+{
+    struct stat info {};
+
+    if (folder.empty() || ::stat (folder.c_str(), &info) == 0)
+        return folder.empty() || S_ISDIR (info.st_mode);
+
+    auto slash = folder.find_last_of ('/');
+
+    if (slash != std::string::npos && slash > 0 && ! makeFolders (folder.substr (0, slash)))
+        return false;
+
+    return ::mkdir (folder.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+CopyOutcome copyFileInChunks (const std::string& source, const std::string& target, const std::string& part, const SharedCopy& shared)
 {
     constexpr size_t chunkBytes = 1 << 20;
-    auto part = target.getSiblingFile (target.getFileName() + ".copying");
     CopyOutcome outcome;
+    outcome.end = CopyEnd::copied;
 
     auto failWith = [&outcome] (int error)
     {
@@ -592,85 +645,195 @@ CopyOutcome copyInChunks (const juce::File& source, const juce::File& target, co
         outcome.error = error != 0 ? error : EIO;
     };
 
+    auto givenUp = [&shared] { return shared.phase.load() == SharedCopy::givenUp; };
+
+    if (auto slash = target.find_last_of ('/'); slash != std::string::npos && slash > 0)
+        makeFolders (target.substr (0, slash));
+
+    const int in = ::open (source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat sourceInfo {};
+
+    if (in < 0 || ::fstat (in, &sourceInfo) != 0)
+        failWith (EIO);
+
+    ::unlink (part.c_str());
+
+    // Never through a link planted where the copy goes.
+    int out = -1;
+
+    if (outcome.end == CopyEnd::copied && givenUp())
+        outcome.end = CopyEnd::stopped;
+
+    if (outcome.end == CopyEnd::copied)
     {
-        juce::FileInputStream in (source);
-        part.deleteFile();
+        out = ::open (part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
 
-        // Never through a link planted where the copy goes.
-        const int out = ::open (part.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-
-        if (! in.openedOk())
-            failWith (EIO);
-        else if (out < 0)
-            failWith (errno);
-
-        if (in.openedOk() && out >= 0)
-        {
-            juce::HeapBlock<char> buffer (chunkBytes);
-            outcome.end = CopyEnd::copied;
-            juce::int64 written = 0;
-
-            while (outcome.end == CopyEnd::copied && ! in.isExhausted())
-            {
-                if (shouldStop())
-                {
-                    outcome.end = CopyEnd::stopped;
-                    break;
-                }
-
-                auto numRead = in.read (buffer.get(), (int) chunkBytes);
-
-                if (numRead < 0 || (numRead == 0 && ! in.isExhausted()))
-                {
-                    failWith (EIO);
-                    break;
-                }
-
-                for (auto* bytes = buffer.get(); numRead > 0;)
-                {
-                    auto done = ::write (out, bytes, (size_t) numRead);
-
-                    if (done < 0 && errno == EINTR)
-                        continue;
-
-                    if (done <= 0)
-                    {
-                        failWith (done < 0 ? errno : EIO);
-                        break;
-                    }
-
-                    bytes += done;
-                    numRead -= (int) done;
-                    written += done;
-                }
-            }
-
-            if (outcome.end == CopyEnd::copied && written != in.getTotalLength())
-                failWith (EIO);
-        }
-
-        // Some file systems tell a full disk only at the close.
-        if (out >= 0 && ::close (out) != 0 && outcome.end == CopyEnd::copied)
+        if (out < 0)
             failWith (errno);
     }
 
-    // Renamed over the old file, never after deleting it: whenever the program ends, one whole
-    // file or the other is in place.
     if (outcome.end == CopyEnd::copied)
     {
-        std::error_code error;
-        std::filesystem::rename (part.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+        std::unique_ptr<char[]> buffer (new char[chunkBytes]);
+        off_t written = 0;
 
-        if (error)
-            failWith (error.value());
+        while (outcome.end == CopyEnd::copied)
+        {
+            if (givenUp())
+            {
+                outcome.end = CopyEnd::stopped;
+                break;
+            }
+
+            auto numRead = ::read (in, buffer.get(), chunkBytes);
+
+            if (numRead < 0 && errno == EINTR)
+                continue;
+
+            if (numRead < 0)
+            {
+                failWith (EIO);
+                break;
+            }
+
+            if (numRead == 0)
+                break;
+
+            for (auto* bytes = buffer.get(); numRead > 0;)
+            {
+                auto done = ::write (out, bytes, (size_t) numRead);
+
+                if (done < 0 && errno == EINTR)
+                    continue;
+
+                if (done <= 0)
+                {
+                    failWith (done < 0 ? errno : EIO);
+                    break;
+                }
+
+                bytes += done;
+                numRead -= done;
+                written += done;
+            }
+        }
+
+        if (outcome.end == CopyEnd::copied && written != sourceInfo.st_size)
+            failWith (EIO);
+    }
+
+    if (in >= 0)
+        ::close (in);
+
+    // Some file systems tell a full disk only at the close.
+    if (out >= 0 && ::close (out) != 0 && outcome.end == CopyEnd::copied)
+        failWith (errno);
+
+    // Renamed over the old file, never after deleting it: whenever the program ends, one whole
+    // file or the other is in place. Only a copy that its waiter still wants is renamed.
+    if (outcome.end == CopyEnd::copied)
+    {
+        auto expected = (int) SharedCopy::copying;
+
+        if (! const_cast<SharedCopy&> (shared).phase.compare_exchange_strong (expected, SharedCopy::committing))
+            outcome.end = CopyEnd::stopped;
+        else if (::rename (part.c_str(), target.c_str()) != 0)
+            failWith (errno);
     }
 
     if (outcome.end != CopyEnd::copied)
-        part.deleteFile();
+        ::unlink (part.c_str());
 
     return outcome;
 }
 
+/** Gives the copy up the moment its waiting thread is asked to end (on the asking thread). */
+struct CopyGiver : juce::Thread::Listener
+{
+    explicit CopyGiver (std::shared_ptr<SharedCopy> copy) : shared (std::move (copy)) {}
+
+    void exitSignalSent() override
+    {
+        // Given up before its rename, it never lands, and its part goes with its thread. When the
+        // rename is under way already, the file it puts in place is whole: the next start, which
+        // finishes what this one leaves, copies it again.
+        auto expected = (int) SharedCopy::copying;
+        shared->phase.compare_exchange_strong (expected, SharedCopy::givenUp);
+
+        {
+            const std::scoped_lock sl (shared->lock);
+            askedToEnd = true;
+        }
+
+        shared->done.notify_all();
+    }
+
+    std::shared_ptr<SharedCopy> shared;
+    bool askedToEnd = false;    // shared->lock
+};
+
+/** Runs the copy on its own thread and waits for its end, or until the waiting thread is asked
+    to end: the copy is then given up and left to end on its own (see SharedCopy). */
+CopyOutcome copyInChunks (const juce::File& source, const juce::File& target, juce::Thread& waiter)
+{
+    auto shared = std::make_shared<SharedCopy>();
+    CopyGiver giver (shared);
+    waiter.addListener (&giver);
+
+    if (waiter.threadShouldExit())
+        giver.exitSignalSent();
+
+    copiesRunning.fetch_add (1);
+
+    auto copy = [shared, from = source.getFullPathName().toStdString(), to = target.getFullPathName().toStdString()]
+    {
+        auto outcome = copyFileInChunks (from, to, to + ".copying", *shared);
+
+        {
+            const std::scoped_lock sl (shared->lock);
+            shared->outcome = outcome;
+            shared->ended = true;
+        }
+
+        shared->done.notify_all();
+
+        if (copiesRunning.fetch_sub (1) == 1)
+            copiesRunning.notify_all();
+    };
+
+    try
+    {
+        std::thread (copy).detach();
+    }
+    catch (const std::system_error&)
+    {
+        copy();     // no thread to be had: the copy runs here
+    }
+
+    CopyOutcome outcome { CopyEnd::stopped, 0 };
+
+    {
+        std::unique_lock sl (shared->lock);
+        shared->done.wait (sl, [&] { return shared->ended || giver.askedToEnd; });
+
+        if (shared->ended)
+            outcome = shared->outcome;
+    }
+
+    waiter.removeListener (&giver);
+    return outcome;
+}
+
+} // namespace
+
+void VaskelProduct::WaitUntilLeftCopiesEnded()
+{
+    for (auto running = copiesRunning.load(); running > 0; running = copiesRunning.load())
+        copiesRunning.wait (running);
+}
+
+namespace
+{
 /** What the copy's error means to the user: a full disk named with its folder and sizes. */
 juce::String describeCopyError (int error, const juce::File& target, juce::int64 size)
 {
@@ -695,11 +858,9 @@ bool VaskelProduct::InstallPluginFile (const ProductRecord& record, const juce::
 
     if (target != juce::File())
     {
-        target.getParentDirectory().createDirectory();
-
         // A copy stops within a chunk when the thread is asked to end (the program closes): the
         // file is left where it was, for the next start.
-        auto outcome = copyInChunks (downloadedFile, target, [this] { return threadShouldExit(); });
+        auto outcome = copyInChunks (downloadedFile, target, *this);
 
         if (outcome.end == CopyEnd::copied)
         {

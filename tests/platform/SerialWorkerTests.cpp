@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -20,6 +21,15 @@ bool serialWorkerThreadExists (const juce::String& name)
             return true;
 
     return false;
+}
+
+/** Waits until no thread of the process carries the name any more. */
+bool serialWorkerWaitForThreadEnd (const juce::String& name)
+{
+    for (int i = 0; i < 30000 && serialWorkerThreadExists (name); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    return ! serialWorkerThreadExists (name);
 }
 
 /** Posts probes until the worker refuses them: end() has been called. */
@@ -73,6 +83,39 @@ TEST (SerialWorker, EndingWhileATaskRunsWaitsForItAndDropsTheRestUnrun)
     EXPECT_EQ (token.use_count(), 1);    // the dropped tasks are gone with end()
     EXPECT_FALSE (worker.post ([&laterRan, token] { laterRan = true; }));
     EXPECT_EQ (token.use_count(), 1);
+}
+
+TEST (SerialWorker, LeavingWhileATaskRunsReturnsAtOnceAndTheTaskEndsAfterTheWorkerWent)
+{
+    auto worker = std::make_unique<SerialWorker> ("sw-test-leaves");
+    std::promise<void> started, gate, done;
+    auto gateOpened = gate.get_future().share();
+    auto finished = done.get_future();
+    std::atomic<bool> laterRan { false };
+    auto token = std::make_shared<int> (0);
+
+    ASSERT_TRUE (worker->post ([&started, &done, gateOpened]
+    {
+        started.set_value();
+        gateOpened.wait();
+        done.set_value();
+    }));
+    ASSERT_TRUE (worker->post ([&laterRan, token] { laterRan = true; }));
+    started.get_future().wait();
+
+    // The task is still held: leave() neither waits for it nor runs the rest, and the worker goes
+    // (its destructor's end() does not wait either) while the task runs on.
+    worker->leave();
+    EXPECT_EQ (token.use_count(), 1);
+    EXPECT_FALSE (worker->post ([&laterRan, token] { laterRan = true; }));
+    worker.reset();
+    EXPECT_EQ (finished.wait_for (std::chrono::seconds (0)), std::future_status::timeout);
+
+    // Let go, the task ends on its own thread, which touches nothing of the freed worker.
+    gate.set_value();
+    finished.wait();
+    EXPECT_FALSE (laterRan);
+    EXPECT_TRUE (serialWorkerWaitForThreadEnd ("sw-test-leaves"));
 }
 
 TEST (SerialWorker, EndingBeforeTheThreadGotToStartLeavesNoTaskBehind)

@@ -220,6 +220,7 @@ struct KeptInstallFinish : InstallTest
         }
 
         ASSERT_TRUE (waitForThreadEnd (*finishing));
+        VaskelProduct::WaitUntilLeftCopiesEnded();
         EXPECT_FALSE (placed.exists());
         EXPECT_TRUE (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").isEmpty());
         EXPECT_TRUE (download.existsAsFile());
@@ -362,6 +363,43 @@ TEST_F (KeptInstallFinish, AQuitDuringTheCopyLeavesTheWholeFinishToTheNextStartW
     quitDuringTheCopy();
 
     // The next start finishes the install and deletes what it installed from.
+    ASSERT_TRUE (start().LoadProducts());
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_FALSE (download.exists());
+    EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, AQuitWhileTheDiskHoldsTheCopyEndsWithoutItAndTheLeftCopyNeverLands)
+{
+    leaveAKeptFinish();
+
+    {
+        // The copy's first call on the file it writes beside the plug-in file is held, as a hung
+        // share holds it; the program closes meanwhile.
+        StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"));
+        ASSERT_TRUE (start().LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        EXPECT_GT (stall.heldNow(), 0) << "the manager's end waited for the held copy";
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // Let go after the quit, the copy ends on its own: nothing of it is in place, and the
+    // download and the mark stay for the next start, which finishes the install.
+    VaskelProduct::WaitUntilLeftCopiesEnded();
+    EXPECT_FALSE (placed.exists());
+    EXPECT_TRUE (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").isEmpty());
+    EXPECT_TRUE (download.existsAsFile());
+    EXPECT_TRUE (databaseMarksAnInstall());
+
     ASSERT_TRUE (start().LoadProducts());
     ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
     ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
