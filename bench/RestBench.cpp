@@ -8,16 +8,20 @@
 //     real-time pace, and no store (its sign-in check fails at once, as offline);
 //   - the baseline: a bare JUCE window (bench_startup_baseline), which has JUCE's own timers only.
 // The ratios are CPU seconds over the same window against the baseline's ("real time" below is
-// the CPU time of the child process over the window, set as the iteration's manual time).
+// the CPU time of the child process over the window, set as the iteration's manual time). The CPU
+// time is the scheduler's count in nanoseconds of every thread (/proc/<pid>/task/*/schedstat), as a
+// process at rest spends less than the 10 ms ticks of its stat file can show; the wake-ups are the
+// threads' voluntary context switches (each a sleep that something ended).
 //
 // It needs a display: run it as
 //   tests/support/virtual-display.sh run build/release/bench/bench_rest
-// OLVANE_REST_PROGRAM and OLVANE_REST_STANDALONE name other builds of the two programs to measure
-// instead of this build's, so that two builds can be compared on the same machine load.
+// OLVANE_REST_PROGRAM, OLVANE_REST_STANDALONE and OLVANE_REST_BASELINE name other builds of the
+// three programs to measure instead of this build's, so that two builds can be compared on the same
+// machine load.
 // OLVANE_REST_SECONDS sets the quiet window (default 20 s; the figures were over 60 s, and
 // the shares per second stay within a few percent between 20 and 60 s), OLVANE_REST_SETTLE_SECONDS
-// the wait before it (default 15 s). After the ratios it prints each process's share of a core
-// and its busiest threads.
+// the wait before it (default 15 s). After the ratios it prints each process's share of a core and
+// wake-ups a second, and its busiest threads.
 #include "RatioReporter.h"
 #include "StoreServerProcess.h"
 #include "app/MainComponent.h"
@@ -70,7 +74,8 @@ long long ticksOf (const juce::File& stat)
 struct ThreadTicks
 {
     juce::String name;
-    long long ticks = 0;
+    long long nanos = -1;   // time on a processor (schedstat), -1 when unreadable
+    long long wakes = 0;    // voluntary context switches
 };
 
 std::map<juce::String, ThreadTicks> threadTicks (pid_t pid)
@@ -78,7 +83,20 @@ std::map<juce::String, ThreadTicks> threadTicks (pid_t pid)
     std::map<juce::String, ThreadTicks> result;
 
     for (auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
-        result[task.getFileName()] = { task.getChildFile ("comm").loadFileAsString().trim(), ticksOf (task.getChildFile ("stat")) };
+    {
+        ThreadTicks t;
+        t.name = task.getChildFile ("comm").loadFileAsString().trim();
+        auto schedstat = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), " ", "");
+
+        if (schedstat.size() >= 1 && schedstat[0].containsOnly ("0123456789"))
+            t.nanos = schedstat[0].getLargeIntValue();
+
+        for (auto line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                t.wakes = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        result[task.getFileName()] = t;
+    }
 
     return result;
 }
@@ -185,7 +203,8 @@ struct Child
 struct Measured
 {
     double cpuSeconds = -1;
-    std::vector<std::pair<double, juce::String>> threads;   // share of a core, "tid name"
+    double wakesPerSecond = 0;
+    std::vector<std::pair<double, juce::String>> threads;   // share of a core, "tid name (wakes a second)"
 };
 
 std::map<std::string, Measured> measured;
@@ -205,16 +224,28 @@ Measured measureQuiet (Child& child)
     if (before < 0 || after < 0)
         return m;
 
+    // The ticks' figure, unless every thread's finer count could be read.
     m.cpuSeconds = (double) (after - before) / tick;
+    double nanosTotal = 0;
+    bool allNanos = true;
 
     for (auto& [tid, t] : threadsAfter)
     {
         auto was = threadsBefore.find (tid);
-        const auto used = (double) (t.ticks - (was != threadsBefore.end() ? was->second.ticks : 0)) / tick;
+        const auto nanosBefore = was != threadsBefore.end() ? was->second.nanos : 0;
+        const auto wakes = (double) (t.wakes - (was != threadsBefore.end() ? was->second.wakes : 0)) / quietSeconds;
+        allNanos = allNanos && t.nanos >= 0 && nanosBefore >= 0;
+        const auto used = (double) (t.nanos - nanosBefore) * 1.0e-9;
+        nanosTotal += used;
+        m.wakesPerSecond += wakes;
 
         if (used > 0)
-            m.threads.push_back ({ 100.0 * used / quietSeconds, tid + " " + t.name });
+            m.threads.push_back ({ 100.0 * used / quietSeconds,
+                                   tid + " " + t.name + " (" + juce::String (wakes, 1) + " wake-ups/s)" });
     }
+
+    if (allNanos)
+        m.cpuSeconds = nanosTotal;
 
     std::sort (m.threads.rbegin(), m.threads.rend());
     return m;
@@ -229,8 +260,8 @@ void report (benchmark::State& state, const std::string& name, const Measured& m
     }
 
     measured[name] = m;
-    // A tick is 10 ms: a process that used none still gets a time, so the ratio stays defined.
-    state.SetIterationTime (std::max (m.cpuSeconds, 1.0e-3));
+    // A process that used none still gets a time, so the ratio stays defined.
+    state.SetIterationTime (std::max (m.cpuSeconds, 1.0e-6));
 }
 
 //==============================================================================
@@ -319,7 +350,8 @@ void Baseline_BareJuceWindow (benchmark::State& state)
     {
         Child child;
 
-        if (! child.start ({ OLVANE_BASELINE_PATH }, {}) || ! child.waitFor ("baseline: first paint", 60))
+        if (! child.start ({ juce::SystemStats::getEnvironmentVariable ("OLVANE_REST_BASELINE", OLVANE_BASELINE_PATH).toStdString() }, {})
+            || ! child.waitFor ("baseline: first paint", 60))
         {
             state.SkipWithError ("the bare window did not paint");
             break;
@@ -442,10 +474,10 @@ int main (int argc, char** argv)
 
     for (auto& [name, m] : measured)
     {
-        std::printf ("  %-18s %6.2f %%\n", name.c_str(), 100.0 * m.cpuSeconds / quietSeconds);
+        std::printf ("  %-18s %7.3f %%  %7.1f wake-ups/s\n", name.c_str(), 100.0 * m.cpuSeconds / quietSeconds, m.wakesPerSecond);
 
         for (size_t i = 0; i < std::min<size_t> (m.threads.size(), 5); ++i)
-            std::printf ("      %6.2f %%  %s\n", m.threads[i].first, m.threads[i].second.toRawUTF8());
+            std::printf ("      %7.3f %%  %s\n", m.threads[i].first, m.threads[i].second.toRawUTF8());
     }
 
     return 0;
