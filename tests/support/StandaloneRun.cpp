@@ -254,6 +254,38 @@ bool StandaloneRun::Click (juce::Point<int> inWindow) const
     return movePointer (inWindow) && runXdotoolToEnd ({ "click", "1" });
 }
 
+bool StandaloneRun::MovePointerAway() const
+{
+    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+
+    if (display == nullptr)
+        return false;
+
+    const auto screen = DefaultScreen (display.get());
+    const auto root = RootWindow (display.get(), screen);
+    const auto window = GetBounds().expanded (64);
+
+    for (auto corner : { juce::Point<int> (DisplayWidth (display.get(), screen) - 1, DisplayHeight (display.get(), screen) - 1), juce::Point<int>() })
+    {
+        if (window.contains (corner))
+            continue;
+
+        if (! runXdotoolToEnd ({ "mousemove", juce::String (corner.x), juce::String (corner.y) }))
+            return false;
+
+        return standaloneRunPoll ([&]
+        {
+            ::Window pointerRoot = 0, pointerChild = 0;
+            int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+            unsigned int mask = 0;
+            return XQueryPointer (display.get(), root, &pointerRoot, &pointerChild, &rootX, &rootY, &windowX, &windowY, &mask)
+                && rootX == corner.x && rootY == corner.y;
+        }, 10000);
+    }
+
+    return false;
+}
+
 bool StandaloneRun::movePointer (juce::Point<int> inWindow) const
 {
     const auto id = currentWindow();

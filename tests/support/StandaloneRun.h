@@ -72,6 +72,10 @@ public:
     bool Key (const juce::String& keys) const;
     bool Move (juce::Point<int> topLeftOnScreen) const;
 
+    /** Moves the pointer to a corner of the screen outside the window, where no tooltip of the
+        program can come up over what a test compares. */
+    bool MovePointerAway() const;
+
     /** A left-button drag from one point of the client area to another, in a few steps, as a hand
         turns a knob. */
     bool Drag (juce::Point<int> from, juce::Point<int> to) const;

@@ -401,6 +401,9 @@ TEST_F (StandaloneProgram, TheSidePanelOpensFromTheToolbar)
     ASSERT_TRUE (run.Click (standaloneMidiItem));
     EXPECT_TRUE (run.WaitForBounds ([] (auto b) { return b.getWidth() == 1090; })) << run.GetBounds().toString();
 
+    // The button's tooltip, once the pointer rests on it, would cover part of the module.
+    ASSERT_TRUE (run.MovePointerAway());
+
     // The window root fills the wider window at its own scale: the module's area, moved right by
     // the panel, shows as it did, up to the window's right edge.
     const auto withPanel = waitForPicture (run, [&] (const juce::Image& p)
