@@ -163,7 +163,8 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
                              *hasOriginal = PresetDB::IsFactoryPresetLocation (location)
                                             || PresetDB::HasFactoryCounterpart (factory, location);
                          },
-                         [ask, hasOriginal] (bool finished, bool) { ask (finished && *hasOriginal); });
+                         [ask, hasOriginal] (bool finished, bool) { ask (finished && *hasOriginal); },
+                         olvane::presets::FileFromPath (preset.location));
             break;
         }
 
