@@ -959,8 +959,12 @@ PresetDB::CheckedOnDisk PresetDB::knownCheck (PendingCheck check, std::vector<Pe
 
     auto guess = check.guess;
 
-    if (checksUnderWay.insert (check.key).second)
+    // One asked before the files changed is asked again: its answer is dropped.
+    if (const auto asked = checksUnderWay.find (check.key); asked == checksUnderWay.end() || asked->second != checksSeen)
+    {
+        checksUnderWay[check.key] = checksSeen;
         toStart.push_back (std::move (check));
+    }
 
     return guess;
 }
@@ -1000,7 +1004,7 @@ void PresetDB::startChecks (std::vector<PendingCheck> checks) const
         auto asked = std::make_shared<std::vector<PendingCheck>> (std::move (laneChecks));
         auto answers = std::make_shared<std::vector<CheckedOnDisk>>();
         const auto place = asked->front().place;
-        const auto stale = checksStale.load();
+        const auto stale = checksSeen;
 
         checkCalls->Start ([asked, answers] (const DiskHook& reach)
                            {
@@ -1016,7 +1020,10 @@ void PresetDB::startChecks (std::vector<PendingCheck> checks) const
                                for (size_t i = 0; i < asked->size(); ++i)
                                {
                                    const auto& check = (*asked)[i];
-                                   checksUnderWay.erase (check.key);
+
+                                   if (const auto entry = checksUnderWay.find (check.key);
+                                       entry != checksUnderWay.end() && entry->second == stale)
+                                       checksUnderWay.erase (entry);
 
                                    if (! current)
                                        continue;

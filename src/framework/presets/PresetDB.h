@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace olvane::catalog { class ZipUnpacker; }
@@ -714,7 +713,7 @@ private:
     // The window's file checks (see the class notes): message thread, but checksStale.
     mutable std::unique_ptr<PresetDiskCalls> checkCalls;   // made at the first; ended first by the destructor
     mutable std::map<juce::String, CheckedOnDisk> checkedOnDisk;
-    mutable std::set<juce::String> checksUnderWay;
+    mutable std::map<juce::String, juce::uint32> checksUnderWay;   // by the checksSeen they were asked at
     mutable juce::uint32 checksSeen = 0;
     std::atomic<juce::uint32> checksStale { 0 };
     juce::uint32 folderRequests = 0;   // message thread: StartUserPresetFolder's, counted
