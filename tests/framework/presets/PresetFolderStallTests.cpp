@@ -395,6 +395,10 @@ TEST_F (PresetFolderStall, TheWindowsDatabaseCallsReturnAtOnceOnAStalledFolderAn
     ASSERT_EQ (soft.name, "Soft");
     ASSERT_EQ (saw.name, "Saw");
 
+    // A favourite in the user folder: every rebuild of the lists looks its record up.
+    manager().SetFavorite (soft.presetID, true);
+    settleChecks();
+
     const auto favourites = userRoot().getChildFile ("Favorites-And-Recents.xml");
     const auto listedSquare = [this]
     {
