@@ -408,24 +408,20 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     if (presetDBRefusesUserFolder (path))
         return false;
 
-    const auto isFolder = lookAtUserFolder (path, false);
+    const auto isFolder = lookAtUserFolder (path);
     return isFolder.has_value() && switchUserFolder (path, *isFolder, true);
 }
 
-std::optional<bool> PresetDB::lookAtUserFolder (const juce::String& path, bool create)
+std::optional<bool> PresetDB::lookAtUserFolder (const juce::String& path)
 {
     // Only a folder can hold presets: a plain file or a missing path falls back to the default.
     // A folder that does not answer is refused: the one in use stays.
     const auto wantedFolder = FileFromPath (path);
     auto isFolder = std::make_shared<bool> (false);
 
-    if (! onDisk ([wantedFolder, isFolder, create] (const DiskHook& reach)
+    if (! onDisk ([wantedFolder, isFolder] (const DiskHook& reach)
                   {
                       reach (wantedFolder);
-
-                      if (create)
-                          wantedFolder.createDirectory();
-
                       *isFolder = wantedFolder.isDirectory();
                   }))
     {

@@ -569,9 +569,10 @@ private:
     /** Tells the checks' answers that the files changed, then sends "pdb_update_everything". */
     void announceChanges();
 
-    /** SetUserPresetFolder's parts: the disk look (any thread but the message thread's in the
-        window), and the switch to its answer (no disk call). */
-    std::optional<bool> lookAtUserFolder (const juce::String& path, bool create);
+    /** SetUserPresetFolder's parts: the bounded disk look (none: no answer in time), and the
+        switch to its answer (no disk call; readNow: the new folder is read here, else on the
+        editor thread). */
+    std::optional<bool> lookAtUserFolder (const juce::String& path);
     bool switchUserFolder (const juce::String& path, bool isFolder, bool readNow);
     static PresetInfo storedRecord (const NodeView& view);
     static void checkOnDisk (const DiskHook& reach, const juce::File& factory, const NodeView& view,

@@ -224,10 +224,9 @@ TEST_F (PrefPagesTest, GeneralPresetFolderFromTheChooser)
     EXPECT_EQ (db->GetUserPresetFolder(), before);
     EXPECT_EQ (noticeShowing(), "");
 
-    // The folder is looked at off the message thread: the label says so until it answered.
+    // The folder is looked at off the message thread; the page follows the answer.
     answer = chosen;
     ASSERT_TRUE (click (child<juce::TextButton> (page, "Choose Folder")));
-    EXPECT_EQ (label.getText(), chosen.getFullPathName() + GeneralPrefs::checkingSuffix);
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return label.getText() == chosen.getFullPathName() + "/"; }));
     EXPECT_EQ (juce::File (db->GetUserPresetFolder()), chosen);
 

@@ -438,8 +438,8 @@ TEST_F (PresetFolderStall, TheWindowsDatabaseCallsReturnAtOnceOnAStalledFolderAn
               return text.contains (soft.presetID) && ! text.contains (saw.presetID);
           } },
 
-        // The lists rebuilt after a change of the database: the favourite's check waits for the
-        // user folder, the factory folder's checks do not.
+        // The lists rebuilt after a change of the database come from memory: the checks of the
+        // user folder's files wait for it, the factory folder's do not.
         { "the lists rebuilt after an edit", userRoot(),
           [&]
           {
@@ -449,10 +449,10 @@ TEST_F (PresetFolderStall, TheWindowsDatabaseCallsReturnAtOnceOnAStalledFolderAn
           [&]
           {
               return ! shared().IsEditing() && listed ("Leads") == juce::StringArray { "Saw", "Square" }
-                     && listedSquare().isEditedFactoryPreset && ! manager().GetCollectionNames().contains ("Empty Pack")
+                     && ! manager().GetCollectionNames().contains ("Empty Pack")
                      && listed (PresetManager::favoritesName) == juce::StringArray { "Soft" };
           },
-          [&] { return ! shared().IsChecking(); } },
+          [&] { return ! shared().IsChecking() && listedSquare().isEditedFactoryPreset; } },
 
         { "a folder chosen in the preferences", share,
           [&] { shared().StartUserPresetFolder (share.getFullPathName(), false, [&] (bool ok) { ++shareAnswers; shareAccepted = ok; }); },
