@@ -142,25 +142,40 @@ void GeneralPrefs::buttonClicked (juce::Button* button)
     {
         const auto path = ChoosePresetFolder();
 
-        if (path.isEmpty())
-            return;
-
-        auto* db = PresetDB::GetShared();
-
-        if (db != nullptr && db->SetUserPresetFolder (path))
-            presetFolder->setText (path, juce::dontSendNotification);
-        else
-            showInvalidFolder();
+        if (path.isNotEmpty())
+            useFolder (path, false);
     }
     else if (button == setDefaultFolder.get())
     {
-        auto* db = PresetDB::GetShared();
-
-        if (db != nullptr && db->SetUserPresetFolder (PresetDB::GetDefaultUserPresetFolder()))
-            presetFolder->setText (currentFolder(), juce::dontSendNotification);
-        else
-            showInvalidFolder();
+        useFolder (PresetDB::GetDefaultUserPresetFolder(), false);
     }
+}
+
+void GeneralPrefs::useFolder (const juce::String& path, bool create)
+{
+    auto* db = PresetDB::GetShared();
+
+    if (db == nullptr)
+    {
+        presetFolder->setText (currentFolder(), juce::dontSendNotification);
+        showInvalidFolder();
+        return;
+    }
+
+    // The folder is looked at off the message thread; the page says so until it answered. A
+    // folder chosen after this one drops this answer.
+    presetFolder->setText (path + checkingSuffix, juce::dontSendNotification);
+
+    db->StartUserPresetFolder (path, create, [page = juce::Component::SafePointer<GeneralPrefs> (this)] (bool accepted)
+    {
+        if (page == nullptr)
+            return;
+
+        page->presetFolder->setText (currentFolder(), juce::dontSendNotification);
+
+        if (! accepted)
+            page->showInvalidFolder();
+    });
 }
 
 void GeneralPrefs::clearCaches()
@@ -199,7 +214,8 @@ juce::String GeneralPrefs::ChoosePresetFolder()
     if (gui != nullptr)
         gui->SetFileDialogOpen (false);
 
-    return chosen.has_value() && chosen->isDirectory() ? chosen->getFullPathName() : juce::String();
+    // Whether it is a folder is asked of the disk with the switch, off the message thread.
+    return chosen.has_value() && *chosen != juce::File() ? chosen->getFullPathName() : juce::String();
 }
 
 //==============================================================================
@@ -213,20 +229,14 @@ void GeneralPrefs::useTypedFolder (const juce::String& text)
 {
     // A relative text would resolve against whatever the current folder happens to be, and a
     // folder inside the factory presets would be refused anyway: neither may create anything.
-    auto* db = PresetDB::GetShared();
-    bool accepted = false;
-
-    if (db != nullptr && juce::File::isAbsolutePath (text) && ! generalprefs::isInFactoryFolder (juce::File (text)))
+    if (juce::File::isAbsolutePath (text) && ! generalprefs::isInFactoryFolder (juce::File (text)))
     {
-        juce::File (text).createDirectory();
-        accepted = db->SetUserPresetFolder (text);
+        useFolder (text, true);
+        return;
     }
 
-    if (! accepted)
-    {
-        presetFolder->setText (currentFolder(), juce::dontSendNotification);
-        showInvalidFolder();
-    }
+    presetFolder->setText (currentFolder(), juce::dontSendNotification);
+    showInvalidFolder();
 }
 
 void GeneralPrefs::editorShown (juce::Label*, juce::TextEditor& editor)

@@ -12,7 +12,9 @@ class ZTCore;
     and the folder act on their services at once; the other options go into the preferences.
 
     A typed folder must be an absolute path outside the factory preset folder before anything is
-    created on disk. The folder chooser is modal and blocks the message thread while it is open.
+    created on disk. The folder chosen is made and looked at off the message thread (the label
+    says "(checking...)" meanwhile). The folder chooser is modal and blocks the message thread
+    while it is open.
     Message thread only. */
 class GeneralPrefs : public PrefPage,
                      public juce::Button::Listener,
@@ -35,6 +37,7 @@ public:
     juce::String ChoosePresetFolder();
 
     static constexpr int pageWidth = 600, pageHeight = 400;
+    static constexpr const char* checkingSuffix = "  (checking...)";
 
 private:
     /** The user preset folder, or the default one when none is set. */
@@ -43,6 +46,10 @@ private:
     void showInvalidFolder();
     void clearCaches();
     void useTypedFolder (const juce::String& text);
+
+    /** Asks the database for that folder (made first when create) without waiting; the label
+        shows the path with checkingSuffix until it answered, then the folder in use. */
+    void useFolder (const juce::String& path, bool create);
 
     ZTCore& core;
     const PrefsSeams& seams;

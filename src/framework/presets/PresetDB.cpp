@@ -1,6 +1,7 @@
 #include "framework/presets/PresetDB.h"
 
 #include "catalog/Catalog.h"
+#include "framework/presets/PresetDiskCalls.h"
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetFiles.h"
 #include "services/Events.h"
@@ -73,6 +74,9 @@ PresetDB::PresetDB()
 PresetDB::~PresetDB()
 {
     PresetDB* self = this;
+
+    // The window's file checks first: an answer still on its way is dropped.
+    checkCalls.reset();
 
     if (instance.load() == this)
         Catalog::SetPresetImporter ({});
@@ -279,11 +283,24 @@ bool PresetDB::FactoryFileExists (const juce::File& factory, const juce::String&
     return target.isAChildOf (factory) && target.exists();
 }
 
-bool PresetDB::HasFactoryFile (const juce::String& relativePath) const
+bool PresetDB::HasFactoryFile (const juce::String& relativePath, Wait wait) const
 {
     auto exists = std::make_shared<bool> (false);
     const auto factory = FactoryFolder();
     const auto folder = factory.getChildFile (relativePath);
+
+    if (wait == Wait::never)
+    {
+        std::vector<PendingCheck> toStart;
+        const auto known = knownCheck ({ "f\n" + relativePath, folder, {}, [relativePath, factory, folder] (const DiskHook& reach)
+                                         {
+                                             reach (folder);
+                                             return CheckedOnDisk { {}, FactoryFileExists (factory, relativePath) };
+                                         } },
+                                       toStart);
+        startChecks (std::move (toStart));
+        return known.flag;
+    }
 
     return onDisk ([relativePath, factory, folder, exists] (const DiskHook& reach)
                    {
@@ -402,6 +419,12 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
     if (presetDBRefusesUserFolder (path))
         return false;
 
+    const auto isFolder = lookAtUserFolder (path);
+    return isFolder.has_value() && switchUserFolder (path, *isFolder, true);
+}
+
+std::optional<bool> PresetDB::lookAtUserFolder (const juce::String& path)
+{
     // Only a folder can hold presets: a plain file or a missing path falls back to the default.
     // A folder that does not answer is refused: the one in use stays.
     const auto wantedFolder = FileFromPath (path);
@@ -414,10 +437,15 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
                   }))
     {
         juce::Logger::writeToLog ("Error: the user preset folder " + path + " did not answer in time; it is not set");
-        return false;
+        return std::nullopt;
     }
 
-    const auto folder = *isFolder ? WithSeparator (path) : GetDefaultUserPresetFolder();
+    return *isFolder;
+}
+
+bool PresetDB::switchUserFolder (const juce::String& path, bool isFolder, bool readNow)
+{
+    const auto folder = isFolder ? WithSeparator (path) : GetDefaultUserPresetFolder();
     bool switched = false;
     juce::String previous;
 
@@ -454,12 +482,83 @@ bool PresetDB::SetUserPresetFolder (const juce::String& path)
 
     if (switched)
     {
-        readUserFolder();
-        sendActionMessage (Events::pdbUpdateEverything);
+        if (readNow)
+        {
+            readUserFolder();
+            announceChanges();
+        }
+        else
+        {
+            // The lists are empty until the editor thread read the new folder; the scanner
+            // looks at it after that read, as after a read here.
+            announceChanges();
+            StartEdit ([] (PresetDB& db)
+            {
+                db.readUserFolder();
+                db.startScannerIfStarted();
+            });
+            return true;
+        }
     }
 
     startScannerIfStarted();
     return true;
+}
+
+void PresetDB::StartUserPresetFolder (const juce::String& path, bool create, std::function<void (bool)> then)
+{
+    const auto request = ++folderRequests;
+
+    if (presetDBRefusesUserFolder (path))
+    {
+        if (then != nullptr)
+            then (false);
+
+        return;
+    }
+
+    // Looked at in a lane of its own (the folder is one of the roots): a call held in the folder
+    // in use, or in one asked for before, does not hold it.
+    // The answer comes on the message thread, or never once the database ended.
+    const auto wantedFolder = FileFromPath (path);
+    auto isFolder = std::make_shared<bool> (false);
+
+    if (checkCalls == nullptr)
+        checkCalls = std::make_unique<PresetDiskCalls> (stalledFolders);
+
+    DiskHook hook;
+
+    {
+        const juce::ScopedLock sl (lock);
+        hook = diskHook;
+    }
+
+    checkCalls->Start ([wantedFolder, isFolder, create] (const DiskHook& reach)
+                       {
+                           reach (wantedFolder);
+
+                           if (create)
+                               wantedFolder.createDirectory();
+
+                           *isFolder = wantedFolder.isDirectory();
+                       },
+                       hook == nullptr ? DiskHook ([] (const juce::File&) {}) : hook,
+                       { juce::File (GetUserPresetFolder()), FactoryFolder(), wantedFolder }, diskTimeoutMs.load(),
+                       [this, path, isFolder, request, then = std::move (then)] (bool finished, bool)
+                       {
+                           // Another folder was asked for since: its answer stands.
+                           if (request != folderRequests)
+                               return;
+
+                           if (! finished)
+                               juce::Logger::writeToLog ("Error: the user preset folder " + path + " did not answer in time; it is not set");
+
+                           const auto accepted = finished && switchUserFolder (path, *isFolder, false);
+
+                           if (then != nullptr)
+                               then (accepted);
+                       },
+                       wantedFolder);
 }
 
 //==============================================================================
@@ -530,12 +629,41 @@ void PresetDB::checkOnDisk (const DiskHook& reach, const juce::File& factory, co
     info.isEditedFactoryPreset = ! IsFactoryPresetLocation (info.location) && HasFactoryCounterpart (factory, info.location);
 }
 
-std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views, bool* answered) const
+std::vector<PresetInfo> PresetDB::resolveAll (std::vector<NodeView> views, bool* answered, Wait wait) const
 {
     std::vector<PresetInfo> records;
 
     for (const auto& view : views)
         records.push_back (storedRecord (view));
+
+    if (wait == Wait::never)
+    {
+        std::vector<PendingCheck> toStart;
+
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            const auto& view = views[i];
+            auto& record = records[i];
+            const auto key = "r\n" + view.location + "\n" + view.categoryUserFolder + "\n" + record.name;
+            const auto known = knownCheck ({ key, FileFromPath (view.location), { record.location, false },
+                                             [view, record, extension = presetFileExtension, factory = FactoryFolder()] (const DiskHook& reach)
+                                             {
+                                                 auto info = record;
+                                                 checkOnDisk (reach, factory, view, extension, info);
+                                                 return CheckedOnDisk { info.location, info.isEditedFactoryPreset };
+                                             } },
+                                           toStart);
+            record.location = known.location;
+            record.isEditedFactoryPreset = known.flag;
+        }
+
+        startChecks (std::move (toStart));
+
+        if (answered != nullptr)
+            *answered = true;
+
+        return records;
+    }
 
     // One disk call for them all; an abandoned one leaves the records as the nodes store them.
     auto inputs = std::make_shared<const std::vector<NodeView>> (std::move (views));
@@ -561,18 +689,18 @@ PresetInfo PresetDB::resolve (const NodeView& view) const
     return resolveAll ({ view }).front();
 }
 
-bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const
+bool PresetDB::GetPresetInfo (int collection, int category, int preset, PresetInfo& out, Wait wait) const
 {
     NodeView view;
 
     if (! readNode (collection, category, preset, view))
         return false;
 
-    out = resolve (view);
+    out = resolveAll ({ view }, nullptr, wait).front();
     return true;
 }
 
-void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out) const
+void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out, Wait wait) const
 {
     juce::Array<PresetInfo> records;
     juce::String folderName;
@@ -622,7 +750,34 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
     for (const auto& info : records)
         locations->add (info.location);
 
-    if (onDisk ([locations, edited, folderName, factory = FactoryFolder()] (const DiskHook& reach)
+    if (wait == Wait::never)
+    {
+        // One check per preset, each in the lane of its file: a factory file's never waits
+        // behind a call held in the user folder.
+        std::vector<PendingCheck> toStart;
+        const auto factory = FactoryFolder();
+
+        for (auto& info : records)
+        {
+            const auto location = info.location;
+            info.isEditedFactoryPreset = knownCheck ({ "c\n" + folderName + "\n" + location, FileFromPath (location), { location, false },
+                                                       [folderName, location, factory] (const DiskHook& reach)
+                                                       {
+                                                           reach (factory.getChildFile (folderName));
+
+                                                           if (! FactoryFileExists (factory, folderName))
+                                                               return CheckedOnDisk { location, false };
+
+                                                           reach (FileFromPath (location));
+                                                           return CheckedOnDisk { location, ! IsFactoryPresetLocation (location)
+                                                                                                && HasFactoryCounterpart (factory, location) };
+                                                       } },
+                                                     toStart).flag;
+        }
+
+        startChecks (std::move (toStart));
+    }
+    else if (onDisk ([locations, edited, folderName, factory = FactoryFolder()] (const DiskHook& reach)
                 {
                     reach (factory.getChildFile (folderName));
 
@@ -644,10 +799,10 @@ void PresetDB::GetCategoryPresets (int collection, int category, juce::Array<Pre
         out.addArray (records);
 }
 
-bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
+bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out, Wait wait) const
 {
     std::vector<bool> found;
-    const auto records = findPresetsByID ({ id }, found);
+    const auto records = findPresetsByID ({ id }, found, nullptr, wait);
 
     if (found.front())
         out = records.front();
@@ -655,7 +810,8 @@ bool PresetDB::FindPresetByID (const juce::String& id, PresetInfo& out) const
     return found.front();
 }
 
-std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered) const
+std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered,
+                                                   Wait wait) const
 {
     std::vector<NodeView> views ((size_t) ids.size());
     found.assign ((size_t) ids.size(), false);
@@ -701,7 +857,7 @@ std::vector<PresetInfo> PresetDB::findPresetsByID (const juce::StringArray& ids,
         if (found[i])
             foundViews.push_back (views[i]);
 
-    const auto checked = resolveAll (std::move (foundViews), answered);
+    const auto checked = resolveAll (std::move (foundViews), answered, wait);
     std::vector<PresetInfo> records (views.size());
 
     for (size_t i = 0, next = 0; i < views.size(); ++i)
@@ -757,7 +913,7 @@ int PresetDB::GetNumFavorites() const
     return favoritePresets.size();
 }
 
-bool PresetDB::GetFavorite (int index, PresetInfo& out) const
+bool PresetDB::GetFavorite (int index, PresetInfo& out, Wait wait) const
 {
     juce::String id;
 
@@ -770,7 +926,7 @@ bool PresetDB::GetFavorite (int index, PresetInfo& out) const
         id = favoritePresets.getReference (index).presetID;
     }
 
-    return FindPresetByID (id, out);
+    return FindPresetByID (id, out, wait);
 }
 
 int PresetDB::GetNumRecents() const
@@ -779,7 +935,7 @@ int PresetDB::GetNumRecents() const
     return recentPresets.size();
 }
 
-bool PresetDB::GetRecent (int index, PresetInfo& out) const
+bool PresetDB::GetRecent (int index, PresetInfo& out, Wait wait) const
 {
     juce::String id;
 
@@ -792,5 +948,114 @@ bool PresetDB::GetRecent (int index, PresetInfo& out) const
         id = recentPresets.getReference (index).presetID;
     }
 
-    return FindPresetByID (id, out);
+    return FindPresetByID (id, out, wait);
+}
+
+//==============================================================================
+PresetDB::CheckedOnDisk PresetDB::knownCheck (PendingCheck check, std::vector<PendingCheck>& toStart) const
+{
+    // The files changed since the answers were given: they are asked again.
+    if (const auto stale = checksStale.load(); stale != checksSeen)
+    {
+        checksSeen = stale;
+        checkedOnDisk.clear();
+    }
+
+    if (const auto known = checkedOnDisk.find (check.key); known != checkedOnDisk.end())
+        return known->second;
+
+    auto guess = check.guess;
+
+    // One asked before the files changed is asked again: its answer is dropped.
+    if (const auto asked = checksUnderWay.find (check.key); asked == checksUnderWay.end() || asked->second != checksSeen)
+    {
+        checksUnderWay[check.key] = checksSeen;
+        toStart.push_back (std::move (check));
+    }
+
+    return guess;
+}
+
+void PresetDB::startChecks (std::vector<PendingCheck> checks) const
+{
+    if (checks.empty())
+        return;
+
+    if (checkCalls == nullptr)
+        checkCalls = std::make_unique<PresetDiskCalls> (stalledFolders);
+
+    DiskHook hook;
+
+    {
+        const juce::ScopedLock sl (lock);
+        hook = diskHook;
+    }
+
+    const juce::File user (GetUserPresetFolder()), factory (FactoryFolder());
+    const juce::Array<juce::File> roots { user, factory };
+
+    // One call per lane: the factory folder's, the user folder's, and one for elsewhere.
+    std::map<juce::String, std::vector<PendingCheck>> lanes;
+
+    for (auto& check : checks)
+    {
+        const auto& place = check.place;
+        const auto lane = place == factory || place.isAChildOf (factory) ? factory
+                        : place == user || place.isAChildOf (user)       ? user
+                                                                         : juce::File();
+        lanes[lane.getFullPathName()].push_back (std::move (check));
+    }
+
+    for (auto& [lanePath, laneChecks] : lanes)
+    {
+        auto asked = std::make_shared<std::vector<PendingCheck>> (std::move (laneChecks));
+        auto answers = std::make_shared<std::vector<CheckedOnDisk>>();
+        const auto place = asked->front().place;
+        const auto stale = checksSeen;
+
+        checkCalls->Start ([asked, answers] (const DiskHook& reach)
+                           {
+                               for (const auto& check : *asked)
+                                   answers->push_back (check.run (reach));
+                           },
+                           hook == nullptr ? DiskHook ([] (const juce::File&) {}) : hook, roots, diskTimeoutMs.load(),
+                           [this, asked, answers, stale] (bool finished, bool)
+                           {
+                               bool changed = false;
+                               const auto current = stale == checksStale.load();
+
+                               for (size_t i = 0; i < asked->size(); ++i)
+                               {
+                                   const auto& check = (*asked)[i];
+
+                                   if (const auto entry = checksUnderWay.find (check.key);
+                                       entry != checksUnderWay.end() && entry->second == stale)
+                                       checksUnderWay.erase (entry);
+
+                                   if (! current)
+                                       continue;
+
+                                   // One given up on keeps its guess until the files change.
+                                   const auto answer = finished && i < answers->size() ? (*answers)[i] : check.guess;
+                                   changed = changed || answer.location != check.guess.location || answer.flag != check.guess.flag;
+                                   checkedOnDisk[check.key] = answer;
+                               }
+
+                               // A record given without the answer is given again.
+                               if (changed)
+                                   const_cast<PresetDB*> (this)->sendActionMessage (Events::pdbUpdateEverything);
+                           },
+                           place);
+    }
+}
+
+void PresetDB::announceChanges()
+{
+    ++checksStale;
+    sendActionMessage (Events::pdbUpdateEverything);
+}
+
+bool PresetDB::IsChecking() const noexcept
+{
+    return ! checksUnderWay.empty() || (checkCalls != nullptr && checkCalls->IsBusy());
 }

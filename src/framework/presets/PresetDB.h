@@ -20,6 +20,7 @@
 
 namespace olvane::catalog { class ZipUnpacker; }
 class PresetDiskWorker;
+class PresetDiskCalls;
 
 /** The catalogue of every preset file on disk, one per process, shared by every preset manager.
 
@@ -82,6 +83,18 @@ class PresetDiskWorker;
     - The window's edits (StartEdit) run on the "Preset Editor" thread, one at a time; they take
       `lock` as any edit does, and race the scanner and the message thread's look-ups as the
       edits always did.
+    - The window's look-ups (Wait::never) and its favourite clicks answer from memory: a record
+      is completed by the file checks that answered before (`checkedOnDisk`), and the checks not
+      yet asked run on `checkCalls`, one lane per folder (a check of a factory file never waits
+      behind a call held in the user folder). Their answers come back on the message thread;
+      they are dropped when the files changed since they were asked (`checksStale`, raised
+      before every "pdb_update_everything" of a change), and "pdb_update_everything" is sent
+      when they change a record already given. `checkedOnDisk`, `checksUnderWay`, `checksSeen`
+      and `checkCalls` belong to the message thread.
+    - A folder chosen in the preferences (StartUserPresetFolder) is looked at through
+      `checkCalls`, in the lane of its own place; the switch itself is made on the message
+      thread once it answered, unless another folder was asked for since (`folderRequests`,
+      message thread), and the new folder is read on the "Preset Editor" thread.
     - The message thread calls everything else (construction, Load, AddUser, the folder setting,
       the favourites and recents, the edits, deletions and restores);
       the scanner thread runs run() and what it calls. The extension and the excluded folder names
@@ -130,6 +143,12 @@ class PresetDB : public juce::Thread,
                  public juce::ActionBroadcaster
 {
 public:
+    /** How a look-up completes a record's file checks: forDisk waits for them (a disk thread's
+        look-up; bounded), never answers at once from memory (the window's, message thread): the
+        checks answered before are used, the others are started and, once they answer and change
+        a record, "pdb_update_everything" is sent. */
+    enum class Wait { forDisk, never };
+
     /** Takes the preset file extension from the preferences; reads no file, starts no thread. */
     PresetDB();
 
@@ -201,6 +220,14 @@ public:
         there, and the scanner looks again. */
     bool SetUserPresetFolder (const juce::String& path);
 
+    /** SetUserPresetFolder without the caller waiting (the preferences page): the path is
+        refused at once by its name alone, else looked at (made first when create) on a disk
+        thread; once that answered, the switch is made on the message thread and
+        then answers true, or false when refused or the disk did not answer in time. A request
+        made after this one drops its answer: it neither switches nor answers. The new folder
+        is read on the editor thread; the lists follow its update. Message thread. */
+    void StartUserPresetFolder (const juce::String& path, bool create, std::function<void (bool accepted)> then);
+
     /** The user preset folder, ending in a separator. */
     juce::String GetUserPresetFolder() const;
 
@@ -228,20 +255,24 @@ public:
     static juce::File FactoryFolder();
 
     /** FactoryFileExists through the bounded disk call; false when the disk did not answer. */
-    bool HasFactoryFile (const juce::String& relativePath) const;
+    bool HasFactoryFile (const juce::String& relativePath, Wait wait = Wait::forDisk) const;
+
+    /** Whether file checks started by a look-up that did not wait, or a folder's look started by
+        StartUserPresetFolder, have not answered. Message thread. */
+    bool IsChecking() const noexcept;
 
     //==============================================================================
     /** The preset at those indices as a record; false, leaving out alone, when there is none.
         A location whose file is gone falls back to the user copy, then the factory counterpart. */
-    bool GetPresetInfo (int collection, int category, int preset, PresetInfo& out) const;
+    bool GetPresetInfo (int collection, int category, int preset, PresetInfo& out, Wait wait = Wait::forDisk) const;
 
     /** Appends every preset of a category as a record, read in one locked step. For lists: the
         locations are taken as stored (a moved file is not looked for, as GetPresetInfo does),
         and only a collection with a factory folder has its presets checked for factory
         counterparts, so a user collection costs no file look-up. */
-    void GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out) const;
+    void GetCategoryPresets (int collection, int category, juce::Array<PresetInfo>& out, Wait wait = Wait::forDisk) const;
 
-    bool FindPresetByID (const juce::String& id, PresetInfo& out) const;
+    bool FindPresetByID (const juce::String& id, PresetInfo& out, Wait wait = Wait::forDisk) const;
     int GetPresetIndexByID (int collection, int category, const juce::String& id) const;
     int GetPresetIndexByName (int collection, int category, const juce::String& name) const;
     int GetNumPresets (int collection, int category) const;
@@ -253,15 +284,16 @@ public:
 
     /** The favourite's current record, looked up again by its id; false, leaving out alone, for
         an index outside the list or an id no longer in the database. */
-    bool GetFavorite (int index, PresetInfo& out) const;
+    bool GetFavorite (int index, PresetInfo& out, Wait wait = Wait::forDisk) const;
 
     /** Marks or unmarks a preset of the database; the list stays in natural name order, is saved
-        on the saving thread (the caller never waits for the file or its folder's lock) and
-        "pdb_update_everything" sent. An id not in the database changes nothing. */
+        on the saving thread (the caller never waits for the file, its folder's lock nor a file
+        check: the list changes at once, from the records in memory) and "pdb_update_everything"
+        sent. An id not in the database changes nothing. */
     void SetFavorite (const juce::String& presetID, bool favorite);
 
     int GetNumRecents() const;
-    bool GetRecent (int index, PresetInfo& out) const;
+    bool GetRecent (int index, PresetInfo& out, Wait wait = Wait::forDisk) const;
 
     /** Records a preset as just used. An id already listed moves to the front with the new time
         and nothing is saved or sent; a new one goes first, the list keeps the 20 newest, both
@@ -524,19 +556,45 @@ private:
     juce::ValueTree categoryNode (int collection, int category) const;
     bool readNode (int collection, int category, int preset, NodeView& view) const;
     PresetInfo resolve (const NodeView& view) const;
-    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views, bool* answered = nullptr) const;
+    std::vector<PresetInfo> resolveAll (std::vector<NodeView> views, bool* answered = nullptr, Wait wait = Wait::forDisk) const;
+
+    /** A file check's answer: the location it found and its flag (an edited factory preset, a
+        factory file that exists). */
+    struct CheckedOnDisk { juce::String location; bool flag = false; };
+    struct PendingCheck
+    {
+        juce::String key;
+        juce::File place;   // picks the lane
+        CheckedOnDisk guess;   // what the record says until it answered
+        std::function<CheckedOnDisk (const DiskHook&)> run;   // values only
+    };
+
+    /** Message thread: the answer known for check's key, or its guess, starting the check when
+        it is neither known nor under way (collected in toStart). */
+    CheckedOnDisk knownCheck (PendingCheck check, std::vector<PendingCheck>& toStart) const;
+    void startChecks (std::vector<PendingCheck> checks) const;
+
+    /** Tells the checks' answers that the files changed, then sends "pdb_update_everything". */
+    void announceChanges();
+
+    /** SetUserPresetFolder's parts: the bounded disk look (none: no answer in time), and the
+        switch to its answer (no disk call; readNow: the new folder is read here, else on the
+        editor thread). */
+    std::optional<bool> lookAtUserFolder (const juce::String& path);
+    bool switchUserFolder (const juce::String& path, bool isFolder, bool readNow);
     static PresetInfo storedRecord (const NodeView& view);
     static void checkOnDisk (const DiskHook& reach, const juce::File& factory, const NodeView& view,
                              const juce::String& extension, PresetInfo& info);
 
     /** The records of the presets with those ids, in their order, found in one walk of the trees
         and checked in one disk call; found tells which ids are in the database. */
-    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered = nullptr) const;
+    std::vector<PresetInfo> findPresetsByID (const juce::StringArray& ids, std::vector<bool>& found, bool* answered = nullptr,
+                                             Wait wait = Wait::forDisk) const;
     ScanAction decide (const juce::ValueTree& node, juce::int64 fileTime, bool isFactory) const;
     void scanCategory (const juce::File& categoryFolder, const juce::ValueTree& collectionTree, bool isFactory);
     void scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames);
     bool resolveStoredEntry (const juce::String& collection, const juce::String& category,
-                             const juce::String& name, PresetInfo& out);
+                             const juce::String& name, PresetInfo& out, Wait wait = Wait::forDisk);
     /** What the favourites file held when last read or written: the ids its entries have in this
         database and the ids they are stored under, per list, and the digest of its bytes. */
     struct ListsOnDisk
@@ -548,7 +606,8 @@ private:
 
     /** The favourites file's bytes for the lists, and the ids written. */
     juce::MemoryBlock favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
-                                           juce::StringArray& storedFavourites, juce::StringArray& storedRecents);
+                                           juce::StringArray& storedFavourites, juce::StringArray& storedRecents,
+                                           Wait wait = Wait::forDisk);
     /** One snapshot of the lists as the favourites file's bytes, with what its write needs: the
         write's ticket, the folder (and its generation) the lists belong to, the file as this
         database last knew it (base) and what the write stores (written). The saving thread
@@ -565,7 +624,7 @@ private:
 
     /** The lists' snapshot for the favourites file, made on the calling thread (its look-ups
         are bounded disk calls); none when the file was never read. */
-    std::shared_ptr<FavouritesWrite> prepareFavouritesWrite();
+    std::shared_ptr<FavouritesWrite> prepareFavouritesWrite (Wait wait = Wait::forDisk);
 
     /** Writes a snapshot, merged with what another copy wrote there since. True when another
         copy held the folder's lock until the write's deadline: nothing was written, and the
@@ -675,6 +734,14 @@ private:
     mutable std::mutex diskWorkersLock;
     mutable std::vector<std::unique_ptr<PresetDiskWorker>> idleDiskWorkers;   // diskWorkersLock
     mutable PresetStalledFolders stalledFolders;   // the folders where such a call was given up on
+
+    // The window's file checks (see the class notes): message thread, but checksStale.
+    mutable std::unique_ptr<PresetDiskCalls> checkCalls;   // made at the first; ended first by the destructor
+    mutable std::map<juce::String, CheckedOnDisk> checkedOnDisk;
+    mutable std::map<juce::String, juce::uint32> checksUnderWay;   // by the checksSeen they were asked at
+    mutable juce::uint32 checksSeen = 0;
+    std::atomic<juce::uint32> checksStale { 0 };
+    juce::uint32 folderRequests = 0;   // message thread: StartUserPresetFolder's, counted
 
     // The window's edits, one at a time on the "Preset Editor" thread (made at the first; ended
     // by the destructor once `ending` bounds their disk calls).

@@ -61,6 +61,9 @@ bool PresetDB::RecordWrittenPreset (PresetInfo& record)
     if (GetCollectionIndex (record.collection) < 0)
         addCollection (record.collection, false, false);
 
+    // A file check may find the new file otherwise.
+    ++checksStale;
+
     // Taken after the write ended, so the scanner finds the file no newer than its node.
     return recordNode (record, StoredFileDate (juce::Time::getCurrentTime()));
 }
@@ -124,7 +127,7 @@ void PresetDB::StartEdit (std::function<void (PresetDB&)> edit)
     editor->post ([this, edit = std::move (edit)]
     {
         edit (*this);
-        sendActionMessage (Events::pdbUpdateEverything);
+        announceChanges();
         --editsUnderWay;
     });
 }
@@ -204,7 +207,7 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
     });
 
     if (applied && sendUpdate)
-        sendActionMessage (Events::pdbUpdateEverything);
+        announceChanges();
 
     juce::Logger::writeToLog (" PresetDB::DeletePreset finished result=" + boolText (ok));
     return ok;
@@ -309,7 +312,7 @@ bool PresetDB::DeleteCategory (int collection, int category)
     if (! found)
         return false;
 
-    sendActionMessage (Events::pdbUpdateEverything);
+    announceChanges();
 
     if (! answered)
         juce::Logger::writeToLog ("PresetDB::DeleteCategory - the disk did not answer in time; the category is not deleted");

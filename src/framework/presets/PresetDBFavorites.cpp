@@ -25,8 +25,9 @@ void PresetDB::SetFavorite (const juce::String& presetID, bool favorite)
 {
     PresetInfo found;
 
-    // Looked up off the lock: the record's file checks touch the disk.
-    if (! FindPresetByID (presetID, found))
+    // From memory: the click changes the list at once, whatever the disk does. The list keeps
+    // ids; the records it gives are looked up again.
+    if (! FindPresetByID (presetID, found, Wait::never))
         return;
 
     {
@@ -51,7 +52,7 @@ void PresetDB::SetFavorite (const juce::String& presetID, bool favorite)
     // The lists as they are now, written off the caller's thread: a folder another copy keeps
     // locked holds the write, never the click, and a folder chosen right after does not take
     // this folder's favourite.
-    saveFavouritesSoon (prepareFavouritesWrite());
+    saveFavouritesSoon (prepareFavouritesWrite (Wait::never));
     sendActionMessage (Events::pdbUpdateEverything);
 }
 

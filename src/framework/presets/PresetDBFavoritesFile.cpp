@@ -174,7 +174,7 @@ juce::StringArray idsOf (const juce::Array<Entry>& entries)
 
 //==============================================================================
 juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& favourites, const juce::Array<RecentPreset>& recents,
-                                                 juce::StringArray& storedFavourites, juce::StringArray& storedRecents)
+                                                 juce::StringArray& storedFavourites, juce::StringArray& storedRecents, Wait wait)
 {
     // Every id looked up at once: one walk of the trees, one disk call.
     juce::StringArray ids;
@@ -186,7 +186,7 @@ juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& 
         ids.add (r.presetID);
 
     std::vector<bool> found;
-    const auto records = findPresetsByID (ids, found);
+    const auto records = findPresetsByID (ids, found, nullptr, wait);
     size_t next = 0;
 
     // A stored entry is written under the id its preset has now; one that no longer resolves, or
@@ -201,7 +201,7 @@ juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& 
             return isListedWritable (p) ? stored.presetID : juce::String();
         }
 
-        if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p))
+        if (stored.collection.isNotEmpty() && resolveStoredEntry (stored.collection, stored.category, stored.name, p, wait))
             return p.presetID;
 
         return {};
@@ -266,7 +266,7 @@ juce::MemoryBlock PresetDB::favouritesFileBytes (const juce::Array<PresetInfo>& 
     return listsFileBytes (root);
 }
 
-std::shared_ptr<PresetDB::FavouritesWrite> PresetDB::prepareFavouritesWrite()
+std::shared_ptr<PresetDB::FavouritesWrite> PresetDB::prepareFavouritesWrite (Wait wait)
 {
     auto w = std::make_shared<FavouritesWrite>();
     juce::Array<PresetInfo> favourites;
@@ -297,7 +297,7 @@ std::shared_ptr<PresetDB::FavouritesWrite> PresetDB::prepareFavouritesWrite()
 
     w->base = base;
     w->ours = std::make_shared<const juce::MemoryBlock> (favouritesFileBytes (favourites, recents, w->written.storedFavourites,
-                                                                              w->written.storedRecents));
+                                                                              w->written.storedRecents, wait));
     w->written.favourites = idsOf (favourites);
     w->written.recents = idsOf (recents);
     w->written.known = true;

@@ -205,7 +205,7 @@ void PresetDB::run()
         Save (true, false);
 
         if (readFavouritesFile() || collectionsRead)
-            sendActionMessage (Events::pdbUpdateEverything);
+            announceChanges();
 
         // A request that came while saving is served now, not left for a start that may not come.
         const std::lock_guard<std::mutex> guard (scanStateLock);
@@ -263,7 +263,7 @@ void PresetDB::ScanPresets()
         }
 
         if (! threadShouldExit())
-            sendActionMessage (Events::pdbUpdateEverything);
+            announceChanges();
 
         return;
     }
@@ -309,7 +309,7 @@ void PresetDB::ScanPresets()
         deleteOnDisk (deletable, gone);
     }
 
-    sendActionMessage (Events::pdbUpdateEverything);
+    announceChanges();
 }
 
 void PresetDB::scanRoot (const juce::File& root, bool isFactory, juce::StringArray& seenNames)

@@ -563,7 +563,7 @@ bool PresetDB::deleteFolderOnDisk (const juce::File& folder)
 }
 
 bool PresetDB::resolveStoredEntry (const juce::String& collection,
-                                   const juce::String& category, const juce::String& name, PresetInfo& out)
+                                   const juce::String& category, const juce::String& name, PresetInfo& out, Wait wait)
 {
     if (name.isEmpty())
         return false;
@@ -575,7 +575,7 @@ bool PresetDB::resolveStoredEntry (const juce::String& collection,
     const auto k = c >= 0 ? GetCategoryIndex (c, category, false) : -1;
     const auto p = k >= 0 ? GetPresetIndexByName (c, k, name) : -1;
 
-    return p >= 0 && GetPresetInfo (c, k, p, out) && ! out.isDeletedFactoryPreset;
+    return p >= 0 && GetPresetInfo (c, k, p, out, wait) && ! out.isDeletedFactoryPreset;
 }
 
 //==============================================================================

@@ -200,7 +200,8 @@ void PresetManager::storePresets (const juce::String& collectionName)
                 category = storedCategories.insert (storedCategories.end(), StoredCategory { categoryName, {} });
 
             juce::Array<PresetInfo> stored;
-            database->GetCategoryPresets (c, k, stored);
+            // From memory: the file checks not yet answered come with a later update.
+            database->GetCategoryPresets (c, k, stored, PresetDB::Wait::never);
 
             for (auto& info : stored)
             {
@@ -238,7 +239,8 @@ void PresetManager::storePseudoCategory (bool favourites)
         for (int i = 0; i < count; ++i)
         {
             PresetInfo info;
-            const bool found = favourites ? database->GetFavorite (i, info) : database->GetRecent (i, info);
+            const bool found = favourites ? database->GetFavorite (i, info, PresetDB::Wait::never)
+                                          : database->GetRecent (i, info, PresetDB::Wait::never);
 
             if (found && ! info.isDeletedFactoryPreset)
                 list.push_back (makeStored (std::move (info)));
@@ -463,7 +465,7 @@ juce::StringArray PresetManager::GetCollectionNames() const
 
         // A factory collection whose presets are all gone is of no use in the chooser.
         if (database->GetNumPresetsInCollection (c) == 0
-            && database->HasFactoryFile (juce::File::createLegalFileName (name)))
+            && database->HasFactoryFile (juce::File::createLegalFileName (name), PresetDB::Wait::never))
             continue;
 
         names.add (name);

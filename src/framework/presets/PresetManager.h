@@ -275,7 +275,8 @@ public:
         from every collection. The pseudo-categories and unlisted names are left alone. */
     void DeleteCategory (const juce::String& name);
 
-    /** Deletes the preset of that id with an update broadcast; false when it is not found. */
+    /** Starts the deletion of the preset of that id on the database's editor thread (an update
+        is broadcast once it ended); false, starting nothing, when the id is not in memory. */
     bool DeletePresetByID (const juce::String& presetID);
 
     /** The close box of the "load" question answers Cancel. */

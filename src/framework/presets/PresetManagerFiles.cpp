@@ -191,7 +191,8 @@ void PresetManager::CurrentPresetHasFactoryOriginal (std::function<void (bool ha
                  {
                      if (answer != nullptr)
                          answer (finished && *has);
-                 });
+                 },
+                 PresetDB::FactoryFolder());
 }
 
 void PresetManager::SaveCurrentPreset()
@@ -248,7 +249,8 @@ void PresetManager::SaveCurrentPreset()
             juce::Logger::writeToLog ("SavePreset() - another preset was loaded before the save could ask where to go; not saved");
             reportSave (false);
         }
-    });
+    },
+    olvane::presets::FileFromPath (location));
 }
 
 void PresetManager::reportSave (bool saved)
@@ -550,7 +552,8 @@ int PresetManager::StartSave (PresetInfo info, TakenSound sound, bool updateData
 
         save->info.isEditedFactoryPreset = place->hasOriginal;
         startWrite (save);
-    });
+    },
+    olvane::presets::FileFromPath (location));
 
     return save->id;
 }

@@ -115,8 +115,12 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
     switch (runMenu (menu, screenPosition))
     {
         case 1:
-            olvane::presets::FileFromPath (preset.location).revealToUser();
+        {
+            // Revealing looks at the file and its folder: a disk thread's job.
+            const auto file = olvane::presets::FileFromPath (preset.location);
+            StartOnDisk ([file] (const DiskHook& reach) { reach (file); file.revealToUser(); }, [] (bool, bool) {}, file);
             break;
+        }
 
         case 2:
         {
@@ -163,7 +167,8 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
                              *hasOriginal = PresetDB::IsFactoryPresetLocation (location)
                                             || PresetDB::HasFactoryCounterpart (factory, location);
                          },
-                         [ask, hasOriginal] (bool finished, bool) { ask (finished && *hasOriginal); });
+                         [ask, hasOriginal] (bool finished, bool) { ask (finished && *hasOriginal); },
+                         olvane::presets::FileFromPath (preset.location));
             break;
         }
 
@@ -223,10 +228,19 @@ bool PresetManager::DeletePresetByID (const juce::String& presetID)
     auto* database = PresetDB::GetShared();
     PresetInfo record;
 
-    if (database == nullptr || presetID.isEmpty() || ! database->FindPresetByID (presetID, record))
+    if (database == nullptr || presetID.isEmpty() || ! database->FindPresetByID (presetID, record, PresetDB::Wait::never))
         return false;
 
-    return database->DeletePreset (record, true);
+    // Looked up again and deleted on the database's editor thread; the lists follow its update.
+    database->StartEdit ([presetID] (PresetDB& db)
+    {
+        PresetInfo found;
+
+        if (db.FindPresetByID (presetID, found))
+            db.DeletePreset (found, true);
+    });
+
+    return true;
 }
 
 //==============================================================================

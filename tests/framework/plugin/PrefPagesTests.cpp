@@ -11,6 +11,7 @@
 #include "services/Events.h"
 #include "catalog/Catalog.h"
 #include "store/ZTInternet.h"
+#include "support/StalledPaths.h"
 
 #include <cstdlib>
 
@@ -244,14 +245,58 @@ TEST_F (PrefPagesTest, GeneralPresetFolderFromTheChooser)
     EXPECT_EQ (db->GetUserPresetFolder(), before);
     EXPECT_EQ (noticeShowing(), "");
 
+    // The folder is looked at off the message thread; the page follows the answer.
     answer = chosen;
     ASSERT_TRUE (click (child<juce::TextButton> (page, "Choose Folder")));
-    EXPECT_EQ (label.getText(), chosen.getFullPathName());
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return label.getText() == chosen.getFullPathName() + "/"; }));
     EXPECT_EQ (juce::File (db->GetUserPresetFolder()), chosen);
 
     ASSERT_TRUE (click (child<juce::TextButton> (page, "Set Default Preset Folder")));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return label.getText() == PresetDB::GetDefaultUserPresetFolder(); }));
     EXPECT_EQ (db->GetUserPresetFolder(), PresetDB::GetDefaultUserPresetFolder());
-    EXPECT_EQ (label.getText(), PresetDB::GetDefaultUserPresetFolder());
+    EXPECT_EQ (noticeShowing(), "");
+}
+
+TEST_F (PrefPagesTest, GeneralPresetFolderOnAStalledShareAnswersAtOnceAndIsTakenOnceItAnswers)
+{
+    auto* db = PresetDB::GetShared();
+    ASSERT_NE (db, nullptr);
+    const auto before = db->GetUserPresetFolder();
+    const auto share = root.home().getChildFile ("Share/Presets");
+    ASSERT_TRUE (share.createDirectory());
+
+    // Only the end of the 20 s hold could let a message thread that waited for the disk go.
+    db->SetDiskTimeout (60000);
+
+    PrefsSeams seams;
+    seams.chooseFolder = [&] (const juce::String&, const juce::File&) { return std::optional<juce::File> (share); };
+    GeneralPrefs page (core(), seams);
+    auto& label = child<juce::Label> (page, "Preset Folder Edit");
+    auto& logFile = child<juce::ToggleButton> (page, "Log File");
+    const auto logging = ZTPrefs::GetInterfaceOptions()->loggingOn;
+
+    {
+        StalledPaths stall (share.getParentDirectory());
+        const auto start = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (click (child<juce::TextButton> (page, "Choose Folder")));
+        ASSERT_TRUE (stall.waitForHeldCall());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u);
+
+        // The page takes another click meanwhile, and says what it waits for.
+        ASSERT_TRUE (click (logFile));
+        EXPECT_NE (ZTPrefs::GetInterfaceOptions()->loggingOn, logging);
+        EventRecorder::pump (100);
+        EXPECT_EQ (label.getText(), share.getFullPathName() + GeneralPrefs::checkingSuffix);
+        EXPECT_EQ (db->GetUserPresetFolder(), before);
+        EXPECT_EQ (stall.heldOnArmingThread(), 0);
+        EXPECT_GT (stall.heldNow(), 0);
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return label.getText() == share.getFullPathName() + "/"; }));
+    EXPECT_EQ (juce::File (db->GetUserPresetFolder()), share);
+    EXPECT_EQ (noticeShowing(), "");
 }
 
 TEST_F (PrefPagesTest, GeneralTypedPresetFolderIsCheckedBeforeAnythingIsCreated)
@@ -292,8 +337,8 @@ TEST_F (PrefPagesTest, GeneralTypedPresetFolderIsCheckedBeforeAnythingIsCreated)
     // An absolute folder outside the factory presets is made and used.
     const auto typed = root.home().getChildFile ("Typed/Presets");
     label.setText (typed.getFullPathName(), juce::sendNotificationSync);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return juce::File (db->GetUserPresetFolder()) == typed; }));
     EXPECT_TRUE (typed.isDirectory());
-    EXPECT_EQ (juce::File (db->GetUserPresetFolder()), typed);
     EXPECT_EQ (noticeShowing(), "");
 }
 

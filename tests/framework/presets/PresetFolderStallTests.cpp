@@ -203,7 +203,7 @@ TEST_F (PresetFolderStall, AHungUserFolderTrapsNoCallElsewhere)
 
         // The database's favourites write hangs there and is given up on; so is a save there.
         shared().SetFavorite (bright.presetID, true);
-        ASSERT_TRUE (stall.waitForHeldCall (0));
+        ASSERT_TRUE (stall.waitForHeldCall());
         EXPECT_FALSE (savedIn (userRoot(), "Held"));
 
         // Elsewhere the disk answers: the user folder moves to a local disk, and saves land there.
@@ -359,4 +359,136 @@ TEST_F (PresetFolderStall, DeletingAPresetOnAStalledFolderHoldsNoClickAndLandsOn
     manager().SelectCategory ("Pads");
     EXPECT_LT (manager().FindPresetIndexByDisplayName ("Soft"), 0);
     EXPECT_GE (manager().FindPresetIndexByDisplayName ("Warm"), 0);
+}
+
+TEST_F (PresetFolderStall, TheWindowsDatabaseCallsReturnAtOnceOnAStalledFolderAndLandOnceItAnswers)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    writePreset (factoryRoot(), "Synths/Leads/Square");
+    writePreset (userRoot(), "Synths/Leads/Square");   // an edited factory preset
+    const auto share = userRoot().getSiblingFile ("Share Presets");
+    const auto otherShare = userRoot().getSiblingFile ("Other Share");
+    const auto local = userRoot().getSiblingFile ("Local Presets");
+    writePreset (share, "User Presets/Pads/Far");
+
+    for (const auto& folder : { otherShare, local })
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    scan();
+
+    // Only the user collection is listed: the factory collection's file checks are still to make.
+    manager().SetCurrentCollection ("User Presets");
+    scan();
+    ASSERT_TRUE (factoryRoot().getChildFile ("Empty Pack").createDirectory().wasOk());
+    shared().AddCollection ("Empty Pack");
+
+    // Only the end of the 20 s hold could let a message thread that waited for the disk go.
+    shared().SetDiskTimeout (60000);
+    manager().SetDiskTimeout (60000);
+
+    PresetInfo soft, saw;
+    ASSERT_TRUE (shared().FindPresetByID (shared().GetCollectionSnapshot (shared().GetCollectionIndex ("User Presets"))
+                                              .tree.getChildWithName ("Pads").getChild (0).getProperty ("id").toString(), soft));
+    ASSERT_TRUE (shared().FindPresetByID (shared().GetCollectionSnapshot (shared().GetCollectionIndex ("Synths"))
+                                              .tree.getChildWithName ("Leads").getChildWithName ("Saw").getProperty ("id").toString(), saw));
+    ASSERT_EQ (soft.name, "Soft");
+    ASSERT_EQ (saw.name, "Saw");
+
+    // A favourite in the user folder: every rebuild of the lists looks its record up.
+    manager().SetFavorite (soft.presetID, true);
+    settleChecks();
+
+    const auto favourites = userRoot().getChildFile ("Favorites-And-Recents.xml");
+    const auto listedSquare = [this]
+    {
+        for (const auto& c : manager().GetCategories())
+            for (const auto& p : c.presets)
+                if (c.name == "Leads" && p.displayName == "Square")
+                    return p;
+
+        return PresetInfo();
+    };
+    const auto folderIs = [this] (const juce::File& folder) { return juce::File (shared().GetUserPresetFolder()) == folder; };
+    int shareAnswers = 0, otherShareAnswers = 0, localAnswers = 0;
+    bool shareAccepted = false;
+
+    struct Case
+    {
+        const char* what;
+        juce::File held;
+        std::function<void()> act;
+        std::function<bool()> meanwhile, landed;
+    };
+
+    const Case cases[] {
+        { "a star clicked on, off and on, another on and off", userRoot(),
+          [&]
+          {
+              for (const auto on : { true, false, true })
+                  manager().SetFavorite (soft.presetID, on);
+
+              for (const auto on : { true, false })
+                  manager().SetFavorite (saw.presetID, on);
+          },
+          [&] { return manager().IsFavorite (soft.presetID) && ! manager().IsFavorite (saw.presetID); },
+          [&]
+          {
+              const auto text = favourites.loadFileAsString();
+              return text.contains (soft.presetID) && ! text.contains (saw.presetID);
+          } },
+
+        // The lists rebuilt after a change of the database come from memory: the checks of the
+        // user folder's files wait for it, the factory folder's do not.
+        { "the lists rebuilt after an edit", userRoot(),
+          [&]
+          {
+              manager().SetCurrentCollection ("Synths");
+              shared().StartEdit ([] (PresetDB&) {});
+          },
+          [&]
+          {
+              return ! shared().IsEditing() && listed ("Leads") == juce::StringArray { "Saw", "Square" }
+                     && ! manager().GetCollectionNames().contains ("Empty Pack")
+                     && listed (PresetManager::favoritesName) == juce::StringArray { "Soft" };
+          },
+          [&] { return ! shared().IsChecking() && listedSquare().isEditedFactoryPreset; } },
+
+        { "a folder chosen in the preferences", share,
+          [&] { shared().StartUserPresetFolder (share.getFullPathName(), false, [&] (bool ok) { ++shareAnswers; shareAccepted = ok; }); },
+          [&] { return shareAnswers == 0 && folderIs (userRoot()) && shared().IsChecking(); },
+          [&]
+          {
+              manager().SelectCategory ("Pads");
+              return shareAnswers == 1 && shareAccepted && folderIs (share) && listed ("Pads").contains ("Far");
+          } },
+
+        // The folder asked for last stands, whichever answers first.
+        { "a folder chosen, then another", otherShare,
+          [&]
+          {
+              shared().StartUserPresetFolder (otherShare.getFullPathName(), false, [&] (bool) { ++otherShareAnswers; });
+              shared().StartUserPresetFolder (local.getFullPathName(), false, [&] (bool ok) { localAnswers += ok ? 1 : 100; });
+          },
+          [&] { return localAnswers == 1 && folderIs (local); },
+          [&] { return ! shared().IsChecking() && otherShareAnswers == 0 && folderIs (local); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StalledPaths stall (c.held);
+        const auto start = juce::Time::getMillisecondCounter();
+        c.act();
+        EXPECT_LT (since (start), lateMs);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        EXPECT_TRUE (EventRecorder::pumpUntil (c.meanwhile, 10000));
+        EXPECT_LT (since (start), lateMs);
+        expectAnsweredBeside (stall);
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        EXPECT_TRUE (EventRecorder::pumpUntil (c.landed, 20000));
+        settleEdits();
+    }
 }

@@ -206,6 +206,7 @@ TEST_F (PresetManagerSaving, ResavingAFactoryPresetWritesTheUserCopyOnly)
 
     EXPECT_EQ (current.location, userFile.getFullPathName());
     EXPECT_TRUE (current.isEditedFactoryPreset);
+    settleChecks();
     PresetInfo listedCopy;
     manager().GetPresetInfoAt (manager().GetCurrentPresetIndex(), listedCopy);
     EXPECT_EQ (listedCopy.location, userFile.getFullPathName());

@@ -83,6 +83,14 @@ struct PresetManagerFixture : PresetFixture
         ASSERT_TRUE (scans.waitFor (Events::pdbUpdateEverything, 20000));
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsScanning(); }, 20000));
         deliverQueued();
+        settleChecks();
+    }
+
+    /** Waits until the file checks the lists asked for have answered and their update was heard. */
+    void settleChecks()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsChecking(); }, 20000));
+        deliverQueued();
     }
 
     /** Waits until the database's edits asked for by the window have ended and their update
@@ -91,6 +99,7 @@ struct PresetManagerFixture : PresetFixture
     {
         ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsEditing(); }));
         deliverQueued();
+        settleChecks();
     }
 
     /** Waits for a deferred load to finish. */

@@ -260,6 +260,9 @@ TEST_F (PresetManagerLists, AFactoryCollectionWithoutPresetsIsNotOffered)
     shared().AddCollection ("Empty Pack");
     shared().AddCollection ("Empty Of Mine");
 
+    // The factory folders are looked at off the message thread; the chooser follows the answer.
+    manager().GetCollectionNames();
+    settleChecks();
     const auto names = manager().GetCollectionNames();
     EXPECT_TRUE (names.contains ("Full Pack"));
     EXPECT_TRUE (names.contains ("User Presets"));
