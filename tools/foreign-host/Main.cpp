@@ -27,6 +27,7 @@
 // holds after them is less than 1 MB above what it held after 10. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace foreign_host
@@ -51,6 +52,11 @@ int main (int argc, char* argv[])
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0)
         return foreign_host::runVst3LoadCycles (argv[2], 100, 10);
+
+    // The same with other counts, to look at a figure: --load-cycles EARLY ROUNDS.
+    if (argc == 6 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0
+        && std::atoi (argv[4]) > 0 && std::atoi (argv[5]) > std::atoi (argv[4]))
+        return foreign_host::runVst3LoadCycles (argv[2], std::atoi (argv[5]), std::atoi (argv[4]));
 
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
