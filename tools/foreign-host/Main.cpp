@@ -23,8 +23,9 @@
 // (UnloadWhileEnding.cpp): rounds of load, instance, release and unload while the plug-in's disk
 // threads are held late in their ending (--unload-after-stop: and every thread of the library at
 // its very end, after its owner stopped waiting); every thread of the library must be gone and the
-// library unloaded. With --load-cycles: 100 such rounds without holds; the heap the process
-// holds after them is less than 1 MB above what it held after 10. Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
+// library unloaded. With --load-cycles: 100 such rounds without holds, each instance playing a
+// note; the heap the process holds after them is less than 1 MB above what it held after 10
+// (--load-cycles EARLY ROUNDS: other counts, to read the figure per round). Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
 #include <cstdlib>
@@ -80,6 +81,6 @@ int main (int argc, char* argv[])
 
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word"
-                          " | --unload-while-ending | --unload-after-stop | --load-cycles]\n");
+                          " | --unload-while-ending | --unload-after-stop | --load-cycles [EARLY ROUNDS]]\n");
     return 2;
 }
