@@ -36,6 +36,7 @@ void* runMarkedLibraryThread (void* raw)
     delete static_cast<LibraryThreadStart*> (raw);
 
     olvane::platform::markLibraryThread();
+    olvane::platform::countLibraryThreadStart (-1);
     return start.routine (start.argument);
 }
 } // namespace
@@ -51,10 +52,14 @@ extern "C" __attribute__ ((visibility ("hidden"))) int __wrap_pthread_create (pt
     if (start == nullptr)
         return EAGAIN;
 
+    olvane::platform::countLibraryThreadStart (1);
     const auto result = __real_pthread_create (thread, attributes, runMarkedLibraryThread, start);
 
     if (result != 0)
+    {
+        olvane::platform::countLibraryThreadStart (-1);
         delete start;
+    }
 
     return result;
 }

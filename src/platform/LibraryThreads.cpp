@@ -26,13 +26,22 @@ namespace
         ~LibraryEndingFlag() { libraryEnding = true; }
     } libraryEndingFlag;
 
+    /** Threads of the library alive or being started, and whether one was let go for good. */
+    std::atomic<int> libraryThreadsAlive { 0 };
+    std::atomic<bool> libraryThreadLetGo { false };
+
     /** The mark: its destructor, registered from this library when the thread first touches it,
         runs when the thread ends, after the thread's last instruction in the library's other
         code; until then the C runtime does not unmap the library. */
     struct LibraryThreadMark
     {
-        LibraryThreadMark() = default;
-        ~LibraryThreadMark() { holdAtEnd(); }
+        LibraryThreadMark() { ++libraryThreadsAlive; }
+
+        ~LibraryThreadMark()
+        {
+            holdAtEnd();
+            --libraryThreadsAlive;
+        }
 
         /** A test's stand-in for a busy machine that preempts an ending thread:
             OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS (read once per load of the code, 0 to 10000)
@@ -86,6 +95,8 @@ namespace
 
 void keepLibraryLoaded (const char* why)
 {
+    libraryThreadLetGo = true;
+
    #if ! JUCE_WINDOWS
     static std::once_flag kept;
 
@@ -110,5 +121,15 @@ void markLibraryThread()
 {
     thread_local LibraryThreadMark mark;
     juce::ignoreUnused (mark);
+}
+
+bool noThreadOfTheLibraryLeft()
+{
+    return libraryThreadsAlive.load() == 0 && ! libraryThreadLetGo.load();
+}
+
+void countLibraryThreadStart (int change)
+{
+    libraryThreadsAlive += change;
 }
 } // namespace olvane::platform

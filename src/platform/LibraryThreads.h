@@ -29,4 +29,15 @@ void keepLibraryLoaded (const char* why);
     thread has ended. Call it first in the thread's entry (run(), the lambda of a std::thread); a
     second call on the same thread does nothing more. */
 void markLibraryThread();
+
+/** True when no thread of this library runs or is being started (those started through the
+    library's own pthread_create and those marked by hand) and none was let go for good
+    (keepLibraryLoaded). It holds when the library's statics are destroyed at its unload, and at
+    a process's exit only once every instance has gone: what only the library's threads reach may
+    then go with those statics. */
+bool noThreadOfTheLibraryLeft();
+
+/** LibraryThreadStart.cpp: +1 before a thread of the library is started, -1 once it has marked
+    itself or its start failed, so a thread on its way in counts too. */
+void countLibraryThreadStart (int change);
 } // namespace olvane::platform

@@ -23,8 +23,11 @@
 // (UnloadWhileEnding.cpp): rounds of load, instance, release and unload while the plug-in's disk
 // threads are held late in their ending (--unload-after-stop: and every thread of the library at
 // its very end, after its owner stopped waiting); every thread of the library must be gone and the
-// library unloaded. With --load-cycles: 100 such rounds without holds; the heap the process
-// holds after them is less than 1 MB above what it held after 10. With --ui-waits-for-restore,
+// library unloaded. With --load-cycles: such rounds without holds, each instance playing a
+// note; the heap the process holds after them grows by less than 1 MB over 90 rounds (10 and
+// 100 rounds; 3 and 12 in a build with the address sanitizer, where each round loads a library
+// of some 190 MB, with the bound in proportion; --load-cycles EARLY ROUNDS: other counts).
+// With --ui-waits-for-restore,
 // --ui-waits-for-create and --ui-waits-for-release (Vst3UiThread.cpp, on the display DISPLAY
 // names): the editor attached to a window of the host's with its run loop, so the host's UI thread
 // is the plug-in's message thread, then restores, an instance made, or one released, on a worker
@@ -32,6 +35,7 @@
 // Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace foreign_host
@@ -57,7 +61,13 @@ int main (int argc, char* argv[])
         return foreign_host::runVst3UnloadWhileEnding (argv[2], 10, true);
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return foreign_host::runVst3LoadCycles (argv[2], 12, 3);
+#else
         return foreign_host::runVst3LoadCycles (argv[2], 100, 10);
+#endif
+    }
 
     // The host's UI thread as the plug-in's message thread, waiting for a worker (Vst3UiThread.cpp).
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-restore") == 0)
@@ -68,6 +78,11 @@ int main (int argc, char* argv[])
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-release") == 0)
         return foreign_host::runVst3UiWaitsForCreate (argv[2], true);
+
+    // The same with other counts, to look at a figure: --load-cycles EARLY ROUNDS.
+    if (argc == 6 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0
+        && std::atoi (argv[4]) > 0 && std::atoi (argv[5]) > std::atoi (argv[4]))
+        return foreign_host::runVst3LoadCycles (argv[2], std::atoi (argv[5]), std::atoi (argv[4]));
 
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
@@ -91,7 +106,7 @@ int main (int argc, char* argv[])
 
     std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word"
-                          " | --unload-while-ending | --unload-after-stop | --load-cycles"
+                          " | --unload-while-ending | --unload-after-stop | --load-cycles [EARLY ROUNDS]"
                           " | --ui-waits-for-restore | --ui-waits-for-create | --ui-waits-for-release]\n");
     return 2;
 }

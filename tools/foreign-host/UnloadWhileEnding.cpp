@@ -15,11 +15,13 @@
 // their run(): the step also checks that its timer thread and the VST3 wrapper's message thread
 // were among those held past the close.
 #include "HostRun.h"
+#include "Vst3Instance.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -89,8 +91,9 @@ struct JuceThreadsAtClose
 };
 
 /** One round: load, one instance made and released, module exit, close. Empty when it passed,
-    else what failed. */
-std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreadsAtClose& juceAtClose)
+    else what failed. With `play`, the instance is a host's whole one (component and controller,
+    connected) and plays a note before it goes. */
+std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreadsAtClose& juceAtClose, bool play = false)
 {
     const auto threadsBefore = unloadThreadCount();
     const auto namesBefore = unloadThreadNames();
@@ -112,7 +115,18 @@ std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreads
 
     Vst::IComponent* component = nullptr;
 
-    for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+    if (play)
+    {
+        foreign_host::Vst3Instance instance (*factory);
+
+        if (! instance.isComplete())
+            return "no instance";
+
+        if (const auto loudest = instance.playNote(); ! (loudest > foreign_host::quietestNote && std::isfinite (loudest)))
+            return "the instance played no note: loudest sample " + std::to_string (loudest);
+    }
+
+    for (int32 i = 0; i < factory->countClasses() && component == nullptr && ! play; ++i)
     {
         PClassInfo info {};
         void* made = nullptr;
@@ -122,12 +136,16 @@ std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreads
             component = static_cast<Vst::IComponent*> (made);
     }
 
-    if (component == nullptr || component->initialize (nullptr) != kResultOk)
+    if (! play && (component == nullptr || component->initialize (nullptr) != kResultOk))
         return "no instance";
 
     // The last instance goes while its preset scan may still run, and the library with it.
-    component->terminate();
-    component->release();
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+    }
+
     factory->release();
     exitModule();
     dlclose (library);
@@ -197,20 +215,56 @@ std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreads
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+/** Set for the load cycles only: see __cxa_atexit below. */
+std::atomic<bool> atexitPastTheSanitizer { false };
+
+using CxaAtexit = int (*) (void (*) (void*), void*, void*);
+
+CxaAtexit cLibraryCxaAtexit()
+{
+    void* c = dlopen ("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return reinterpret_cast<CxaAtexit> (c != nullptr ? dlsym (c, "__cxa_atexit") : nullptr);
+}
+
 size_t heapInUse()
 {
 #ifdef FOREIGN_HOST_SANITIZED_HEAP
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Blocks the C library maps on their own (large ones) are not in its arenas' count.
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 } // namespace
+
+/** Every static destructor a library registers while it loads comes here: the executable offers
+    this name to the libraries it loads (CMakeLists.txt). AddressSanitizer's own __cxa_atexit
+    registers a second entry with no library for each one, which the C library keeps after the
+    library's close: about 38 KB in every load of the plug-in, in no host without the sanitizer.
+    In the load cycles the registrations go to the C library directly, so that the heap counted is
+    what the plug-in and its libraries leave; otherwise they take their usual way. */
+extern "C" int __cxa_atexit (void (*function) (void*), void* argument, void* library)
+{
+    static const auto usual = reinterpret_cast<CxaAtexit> (dlsym (RTLD_NEXT, "__cxa_atexit"));
+
+    if (atexitPastTheSanitizer)
+    {
+        static const auto direct = cLibraryCxaAtexit();
+
+        if (direct != nullptr)
+            return direct (function, argument, library);
+    }
+
+    return usual (function, argument, library);
+}
 
 namespace foreign_host
 {
 int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
 {
+    atexitPastTheSanitizer = true;
+
     for (const auto* system : { "libfontconfig.so.1", "libfreetype.so.6", "libX11.so.6" })
         dlopen (system, RTLD_NOW | RTLD_GLOBAL);
 
@@ -225,7 +279,7 @@ int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
         bool keptAtClose = false;
         JuceThreadsAtClose juceAtClose;
 
-        if (const auto failure = unloadRound (path, keptAtClose, juceAtClose); ! failure.empty())
+        if (const auto failure = unloadRound (path, keptAtClose, juceAtClose, true); ! failure.empty())
             return step ("vst3", "load cycles: round " + std::to_string (round), false, failure) ? 0 : 1;
 
         if (round == early)
@@ -237,8 +291,11 @@ int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
     std::printf ("vst3: load cycles: heap in use %zu bytes after %d cycles, %zu after %d: %zu bytes per cycle\n", afterEarly,
                  early, afterAll, rounds, grown / (size_t) (rounds - early));
 
-    return step ("vst3", "load cycles: " + std::to_string (rounds) + " cycles hold less than 1 MB more than " + std::to_string (early),
-                 grown < 1024 * 1024, std::to_string (grown) + " bytes more") ? 0 : 1;
+    // Less than 1 MB over 90 cycles, in proportion for other counts.
+    const auto bound = (size_t) 1024 * 1024 * (size_t) (rounds - early) / 90;
+    return step ("vst3", "load cycles: " + std::to_string (rounds) + " cycles hold less than " + std::to_string (bound / 1024) + " KB more than "
+                             + std::to_string (early),
+                 grown < bound, std::to_string (grown) + " bytes more") ? 0 : 1;
 }
 
 int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop)

@@ -20,6 +20,8 @@ struct PresetDiskWorker::Channel
 
     static void serve (std::shared_ptr<Channel> self)
     {
+        // Counted among the library's threads while it may reach the preset write order.
+        olvane::platform::markLibraryThread();
         std::unique_lock<std::mutex> guard (self->mutex);
 
         for (;;)

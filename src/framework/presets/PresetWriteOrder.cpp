@@ -2,6 +2,7 @@
 
 #include "framework/presets/PresetFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/LibraryThreads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,13 +27,26 @@ struct WriteOrderState
     std::map<juce::String, WriteOrderFile> files;    // full path: its last turn and bytes
 };
 
-/** Made once and never destroyed: an abandoned disk thread may still land a file while the
-    process ends. */
+WriteOrderState* writeOrderStateMade = nullptr;
+
+/** Made once; an abandoned disk thread may still land a file while the process ends. */
 WriteOrderState& writeOrderState()
 {
-    static auto* state = new WriteOrderState();
+    static auto* state = writeOrderStateMade = new WriteOrderState();
     return *state;
 }
+
+/** Frees the state with the library's statics when no thread can reach it any more: always at the
+    library's unload, which a host may repeat all session; kept at a process's exit while a thread
+    of the library may still run. */
+struct WriteOrderStateEnd
+{
+    ~WriteOrderStateEnd()
+    {
+        if (olvane::platform::noThreadOfTheLibraryLeft())
+            delete writeOrderStateMade;
+    }
+} writeOrderStateEnd;
 
 std::atomic<juce::uint64> writeOrderTurns { 0 };
 } // namespace
