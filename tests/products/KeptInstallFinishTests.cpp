@@ -230,6 +230,20 @@ struct KeptInstallFinish : InstallTest
         EXPECT_TRUE (databaseMarksAnInstall());
     }
 
+    /** The next start finishes the kept install with the whole download's bytes and deletes
+        what it installed from. */
+    void nextStartFinishesTheInstall()
+    {
+        ASSERT_TRUE (start().LoadProducts());
+        ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+        ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
+        juce::MemoryBlock copied;
+        ASSERT_TRUE (placed.loadFileAsData (copied));
+        EXPECT_EQ (copied, whole);
+        EXPECT_FALSE (download.exists());
+        EXPECT_FALSE (databaseMarksAnInstall());
+    }
+
     bool waitForThreadEnd (VaskelProduct& p)
     {
         return EventRecorder::pumpUntil ([&p] { return ! p.isThreadRunning(); }, patience);
@@ -363,14 +377,7 @@ TEST_F (KeptInstallFinish, AQuitDuringTheCopyLeavesTheWholeFinishToTheNextStartW
     quitDuringTheCopy();
 
     // The next start finishes the install and deletes what it installed from.
-    ASSERT_TRUE (start().LoadProducts());
-    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
-    ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
-    juce::MemoryBlock copied;
-    ASSERT_TRUE (placed.loadFileAsData (copied));
-    EXPECT_EQ (copied, whole);
-    EXPECT_FALSE (download.exists());
-    EXPECT_FALSE (databaseMarksAnInstall());
+    nextStartFinishesTheInstall();
 }
 
 TEST_F (KeptInstallFinish, AQuitWhileTheDiskHoldsTheCopyEndsWithoutItAndTheLeftCopyNeverLands)
@@ -400,14 +407,7 @@ TEST_F (KeptInstallFinish, AQuitWhileTheDiskHoldsTheCopyEndsWithoutItAndTheLeftC
     EXPECT_TRUE (download.existsAsFile());
     EXPECT_TRUE (databaseMarksAnInstall());
 
-    ASSERT_TRUE (start().LoadProducts());
-    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
-    ASSERT_TRUE (waitForThreadEnd (*manager->FindProduct ("5001")));
-    juce::MemoryBlock copied;
-    ASSERT_TRUE (placed.loadFileAsData (copied));
-    EXPECT_EQ (copied, whole);
-    EXPECT_FALSE (download.exists());
-    EXPECT_FALSE (databaseMarksAnInstall());
+    nextStartFinishesTheInstall();
 }
 
 TEST_F (KeptInstallFinish, AFinishWhosePlugInIsInPlaceAlreadyDeletesTheDownloadItCameFrom)

@@ -254,6 +254,23 @@ bool StandaloneRun::Click (juce::Point<int> inWindow) const
     return movePointer (inWindow) && runXdotoolToEnd ({ "click", "1" });
 }
 
+namespace
+{
+/** Waits until the server has the pointer at the point of the screen: xdotool's own --sync waits
+    for the pointer to move at all, for ever when it is there already. */
+bool standaloneRunPointerReaches (Display* display, ::Window root, juce::Point<int> onScreen)
+{
+    return standaloneRunPoll ([&]
+    {
+        ::Window pointerRoot = 0, pointerChild = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        return XQueryPointer (display, root, &pointerRoot, &pointerChild, &rootX, &rootY, &windowX, &windowY, &mask)
+            && rootX == onScreen.x && rootY == onScreen.y;
+    }, 10000);
+}
+} // namespace
+
 bool StandaloneRun::MovePointerAway() const
 {
     const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
@@ -273,14 +290,7 @@ bool StandaloneRun::MovePointerAway() const
         if (! runXdotoolToEnd ({ "mousemove", juce::String (corner.x), juce::String (corner.y) }))
             return false;
 
-        return standaloneRunPoll ([&]
-        {
-            ::Window pointerRoot = 0, pointerChild = 0;
-            int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-            unsigned int mask = 0;
-            return XQueryPointer (display.get(), root, &pointerRoot, &pointerChild, &rootX, &rootY, &windowX, &windowY, &mask)
-                && rootX == corner.x && rootY == corner.y;
-        }, 10000);
+        return standaloneRunPointerReaches (display.get(), root, corner);
     }
 
     return false;
@@ -308,19 +318,10 @@ bool StandaloneRun::movePointer (juce::Point<int> inWindow) const
     if (! translated)
         return false;
 
-    // xdotool's own --sync waits for the pointer to move at all, for ever when it is there already:
-    // the pointer's place is asked of the server instead.
     if (! runXdotoolToEnd ({ "mousemove", juce::String (x), juce::String (y) }))
         return false;
 
-    return standaloneRunPoll ([&]
-    {
-        ::Window pointerRoot = 0, pointerChild = 0;
-        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-        unsigned int mask = 0;
-        return XQueryPointer (display.get(), root, &pointerRoot, &pointerChild, &rootX, &rootY, &windowX, &windowY, &mask)
-            && rootX == x && rootY == y;
-    }, 10000);
+    return standaloneRunPointerReaches (display.get(), root, { x, y });
 }
 
 bool StandaloneRun::Key (const juce::String& keys) const

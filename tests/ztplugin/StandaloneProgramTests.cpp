@@ -62,6 +62,8 @@ struct StandaloneProgram : ::testing::Test
         return o;
     }
 
+    juce::StringPairArray demoFolderStalledWhile (const juce::File& stall, const juce::File& held) const;
+
     static bool skip()
     {
         return ! windowManagerIsRunning();
@@ -932,6 +934,22 @@ TEST_F (StandaloneProgram, APresetFileFromOutsideTheLibraryOnTheCommandLineIsOff
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
 }
 
+/** The program's environment with the interposer preloaded: every system call below the demo
+    collection's folder is held while `stall` exists, as a hung network mount holds it, and `held`
+    is made once a call is held. The sanitizers' runtime then no longer comes first among the
+    libraries, which it allows. */
+juce::StringPairArray StandaloneProgram::demoFolderStalledWhile (const juce::File& stall, const juce::File& held) const
+{
+    juce::StringPairArray environment;
+    environment.set ("OLVANE_TEST_MODULE_demo", "on");
+    environment.set ("LD_PRELOAD", OLVANE_STALLED_PATHS_PRELOAD);
+    environment.set ("ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}) + ":verify_asan_link_order=0");
+    environment.set ("OLVANE_STALLED_FOLDER", home.getChildFile (".config/VaskelAudio/ZTPlugin/Presets/Demo").getFullPathName());
+    environment.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
+    environment.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+    return environment;
+}
+
 TEST_F (StandaloneProgram, APresetInAStalledFolderIsGivenUpOnAndTheWindowSaysSo)
 {
     if (skip())
@@ -945,14 +963,7 @@ TEST_F (StandaloneProgram, APresetInAStalledFolderIsGivenUpOnAndTheWindowSaysSo)
     stall.deleteFile();
     held.deleteFile();
 
-    juce::StringPairArray environment;
-    environment.set ("OLVANE_TEST_MODULE_demo", "on");
-    environment.set ("LD_PRELOAD", OLVANE_STALLED_PATHS_PRELOAD);
-    environment.set ("ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}) + ":verify_asan_link_order=0");
-    environment.set ("OLVANE_STALLED_FOLDER", home.getChildFile (".config/VaskelAudio/ZTPlugin/Presets/Demo").getFullPathName());
-    environment.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
-    environment.set ("OLVANE_STALLED_HELD", held.getFullPathName());
-    StandaloneRun run (options (environment));
+    StandaloneRun run (options (demoFolderStalledWhile (stall, held)));
     ASSERT_TRUE (run.Prepare());
     ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
     ASSERT_TRUE (startAndWaitForWindow (run));
@@ -997,14 +1008,7 @@ TEST_F (StandaloneProgram, AQuitWhileASaveIsHeldAndAFavouriteWaitsForTheLockEnds
     stall.deleteFile();
     held.deleteFile();
 
-    juce::StringPairArray environment;
-    environment.set ("OLVANE_TEST_MODULE_demo", "on");
-    environment.set ("LD_PRELOAD", OLVANE_STALLED_PATHS_PRELOAD);
-    environment.set ("ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}) + ":verify_asan_link_order=0");
-    environment.set ("OLVANE_STALLED_FOLDER", home.getChildFile (".config/VaskelAudio/ZTPlugin/Presets/Demo").getFullPathName());
-    environment.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
-    environment.set ("OLVANE_STALLED_HELD", held.getFullPathName());
-    StandaloneRun run (options (environment));
+    StandaloneRun run (options (demoFolderStalledWhile (stall, held)));
     ASSERT_TRUE (run.Prepare());
     ASSERT_TRUE (run.InstallPresets (juce::File (OLVANE_DEMO_PRESETS).getChildFile ("Demo")));
     ASSERT_TRUE (startAndWaitForWindow (run));
