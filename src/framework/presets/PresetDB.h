@@ -69,10 +69,10 @@ class PresetDiskCalls;
       `pendingFavouriteWrites`, each bound for the folder it was taken in) and the worker that
       runs it, made at the first such save (a database that never saves starts no thread). The destructor marks
       the database ending (`ending`), which bounds the disk calls of a save still queued, waits
-      for the saves, then ends the worker, never killing its thread. Lists it could not write
-      by then (another copy kept the lock, the folder was held) are kept beside the preferences
-      (keepUnwrittenLists); the next start's scanner merges them into the folder's file before
-      it reads it (landKeptLists).
+      for the saves, then ends the worker, never killing its thread. Lists and collection files
+      it could not write by then (another copy kept the lock, the folder was held) are kept
+      beside the preferences (keepUnwrittenLists); the next start's scanner merges them into the
+      folder's files and its trees (landKeptLists).
     - `favouritesOnDisk` (under `lock`) is what the favourites file held when it was last read
       or written: a reload keeps the file's lists plus the user's changes since (the lists in
       memory against it), so a favourite set during a scan pass is never lost.
@@ -651,8 +651,22 @@ private:
         for this folder into its file, under the folder's lock and in turn, as another copy's
         write would be (what was added and removed on either side since stays so). Kept lists of
         another folder wait for it; damaged ones are dropped; lists the lock kept out are tried
-        again at the next read. Logged. */
-    void landKeptLists();
+        again at the next read. Collection files an end kept are merged the same way and brought into
+        the trees. Logged; true when a tree changed. */
+    bool landKeptLists();
+
+    /** Under lock: the collection files of the folder in use whose trees differ from the files
+        as last read or written, each as a kept record's part (its bytes and that base). */
+    juce::Array<juce::ValueTree> unwrittenCollectionParts() const;
+
+    /** A kept collection part, checked as a collection file where it is read: false when damaged. */
+    static bool readKeptCollection (const juce::ValueTree& part, juce::String& fileName, PresetCollection& ours, juce::ValueTree& base);
+
+    /** A kept collection merged with the file's bytes now (empty: none), as another copy's write. */
+    static juce::MemoryBlock mergeKeptCollection (const PresetCollection& ours, const juce::ValueTree& base, const juce::MemoryBlock& disk);
+
+    /** A collection file the landing wrote, brought into the trees; true when a tree took it. */
+    bool takeLandedCollection (const juce::String& path, const juce::MemoryBlock& bytes, juce::uint32 generation);
 
     /** Hands a snapshot to the saving thread: the caller waits for neither the file nor its
         folder's lock, and a switch of folders meanwhile leaves it bound for its own folder. */

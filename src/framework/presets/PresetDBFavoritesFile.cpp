@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <vector>
 
 using namespace olvane::presets;
@@ -140,7 +141,8 @@ juce::ValueTree mergeListsFiles (const juce::ValueTree& ours, const juce::ValueT
     return merged;
 }
 
-// Lists an end could not write, kept for the next start: "KeptLists" > "Stuff" > list > entry.
+// Lists an end could not write, kept for the next start: "KeptLists" > "Stuff" > list > entry; or
+// a collection file's bytes and base, "KeptLists" > "Collection".
 constexpr int keptListsDepth = listsFileDepth + 1;
 constexpr juce::int64 keptListsMaxBytes = 4 * 1024 * 1024;
 constexpr int keptListsMostPerRead = 16;
@@ -152,7 +154,8 @@ juce::ValueTree parseKeptLists (const juce::MemoryBlock& bytes)
 {
     const auto text = TextFromUTF8 (bytes);
     const auto record = IsShallowXml (text, keptListsDepth) ? juce::ValueTree::fromXml (text) : juce::ValueTree();
-    return record.hasType ("KeptLists") && record.getChildWithName ("Stuff").isValid() ? record : juce::ValueTree();
+    return record.hasType ("KeptLists") && (record.getChildWithName ("Stuff").isValid() || record.getChildWithName ("Collection").isValid())
+               ? record : juce::ValueTree();
 }
 
 juce::StringArray keptListsIds (const juce::ValueTree& record, const char* property)
@@ -418,8 +421,7 @@ void PresetDB::LoadFavoritesAndRecents()
 bool PresetDB::readFavouritesFile()
 {
     // The scanner first merges into the file what an earlier end could not write there.
-    if (getCurrentThreadId() == getThreadId())
-        landKeptLists();
+    const auto landed = getCurrentThreadId() == getThreadId() && landKeptLists();
 
     juce::uint32 generation = 0, writes = 0;
     bool writing = false;
@@ -435,7 +437,7 @@ bool PresetDB::readFavouritesFile()
 
     // The write under way merges the file with the lists itself.
     if (writing)
-        return false;
+        return landed;
 
     juce::MemoryBlock data;
     bool answered = false;
@@ -446,10 +448,10 @@ bool PresetDB::readFavouritesFile()
     if (! answered)
     {
         juce::Logger::writeToLog ("PresetDB - " + file.getFullPathName() + " did not answer in time; it is read again later");
-        return false;
+        return landed;
     }
 
-    return mergeFavouritesFile (read ? &data : nullptr, generation, nullptr, writes);
+    return mergeFavouritesFile (read ? &data : nullptr, generation, nullptr, writes) || landed;
 }
 
 bool PresetDB::mergeFavouritesFile (const juce::MemoryBlock* bytes, juce::uint32 generation, const ListsOnDisk* base,
@@ -617,8 +619,10 @@ void PresetDB::keepUnwrittenLists()
 {
     juce::Array<PresetInfo> favourites;
     juce::Array<RecentPreset> recents;
+    juce::Array<juce::ValueTree> collectionParts;
     ListsOnDisk base;
     juce::File folder;
+    bool listsDiffer = false;
 
     {
         const juce::ScopedLock sl (lock);
@@ -626,8 +630,11 @@ void PresetDB::keepUnwrittenLists()
 
         // In step with the file as last read or written: nothing waits. A file never read holds
         // whatever it holds; only what the user did meanwhile is kept.
-        if (base.known ? (idsOf (favoritePresets) == base.favourites && idsOf (recentPresets) == base.recents)
-                       : (favoritePresets.isEmpty() && recentPresets.isEmpty()))
+        listsDiffer = base.known ? (idsOf (favoritePresets) != base.favourites || idsOf (recentPresets) != base.recents)
+                                 : (! favoritePresets.isEmpty() || ! recentPresets.isEmpty());
+        collectionParts = unwrittenCollectionParts();
+
+        if (! listsDiffer && collectionParts.isEmpty())
             return;
 
         favourites = favoritePresets;
@@ -636,45 +643,78 @@ void PresetDB::keepUnwrittenLists()
     }
 
     const auto file = folder.getChildFile (listsFileName);
+    const auto taken = juce::String (juce::Time::currentTimeMillis());
 
-    // Looked up in the trees as a write would; the disk calls are bounded as the end's are.
-    juce::StringArray storedFavourites, storedRecents;
-    juce::ValueTree record ("KeptLists");
-    record.setProperty ("folder", folder.getFullPathName(), nullptr);
-    record.setProperty ("taken", juce::String (juce::Time::currentTimeMillis()), nullptr);
-    record.setProperty ("baseKnown", base.known, nullptr);
-    record.setProperty ("baseFavourites", base.storedFavourites.joinIntoString ("\n"), nullptr);
-    record.setProperty ("baseRecents", base.storedRecents.joinIntoString ("\n"), nullptr);
-    record.appendChild (parseListsFile (favouritesFileBytes (favourites, recents, storedFavourites, storedRecents)), nullptr);
+    // One record per file to merge, so each lands or waits on its own.
+    const auto newRecord = [&]
+    {
+        juce::ValueTree record ("KeptLists");
+        record.setProperty ("folder", folder.getFullPathName(), nullptr);
+        record.setProperty ("taken", taken, nullptr);
+        return record;
+    };
+
+    struct Kept { juce::String what, they, text; };
+    std::vector<Kept> records;
+
+    if (listsDiffer)
+    {
+        // Looked up in the trees as a write would; the disk calls are bounded as the end's are.
+        juce::StringArray storedFavourites, storedRecents;
+        auto record = newRecord();
+        record.setProperty ("baseKnown", base.known, nullptr);
+        record.setProperty ("baseFavourites", base.storedFavourites.joinIntoString ("\n"), nullptr);
+        record.setProperty ("baseRecents", base.storedRecents.joinIntoString ("\n"), nullptr);
+        record.appendChild (parseListsFile (favouritesFileBytes (favourites, recents, storedFavourites, storedRecents)), nullptr);
+
+        records.push_back ({ "the favourites and recents were not written to " + file.getFullPathName(), "they are",
+                             record.getChildWithName ("Stuff").isValid() ? record.toXmlString() : juce::String() });
+    }
+
+    for (const auto& part : collectionParts)
+    {
+        auto record = newRecord();
+        record.appendChild (part, nullptr);
+        records.push_back ({ folder.getChildFile (part.getProperty ("file").toString()).getFullPathName() + " was not written",
+                             "its changes are", record.toXmlString() });
+    }
 
     const auto kept = unsavedChangesFolder;
-    auto text = std::make_shared<const juce::String> (record.toXmlString());
-    auto written = std::make_shared<std::atomic<bool>> (false);
+    auto texts = std::make_shared<std::vector<juce::String>>();
+    auto written = std::make_shared<std::vector<std::atomic<bool>>> (records.size());
+
+    for (const auto& r : records)
+        texts->push_back (r.text);
 
     // Beside the preferences, not in the folder that may be held; on a thread of its own with a
     // bound of its own: the database's disk calls have only the grace period by now.
     bool finished = false;
 
-    if (kept != juce::File() && record.getChildWithName ("Stuff").isValid())
+    if (kept != juce::File() && ! records.empty())
     {
         PresetDiskWorker worker (0);
         std::shared_ptr<std::atomic<bool>> ended;
-        finished = worker.RunWithin ([kept, text, written]
+        finished = worker.RunWithin ([kept, texts, written]
         {
             if (kept.createDirectory().wasOk())
-                *written = olvane::platform::writeFileAtomically (kept.getChildFile (juce::Uuid().toString() + ".lists"), *text);
+                for (size_t i = 0; i < texts->size(); ++i)
+                    (*written)[i] = (*texts)[i].isNotEmpty()
+                                    && olvane::platform::writeFileAtomically (kept.getChildFile (juce::Uuid().toString() + ".lists"), (*texts)[i]);
         }, keptListsWriteBoundMs, [] { return false; }, ended);
     }
 
-    if (finished && written->load())
-        juce::Logger::writeToLog ("PresetDB - the favourites and recents were not written to " + file.getFullPathName()
-                                  + " when the database ended; they are kept and merged into it at the next start");
-    else
-        juce::Logger::writeToLog ("PresetDB - the favourites and recents were not written to " + file.getFullPathName()
-                                  + " when the database ended, and could not be kept; they are not saved");
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        if (finished && (*written)[i].load())
+            juce::Logger::writeToLog ("PresetDB - " + records[i].what + " when the database ended; " + records[i].they
+                                      + " kept and merged into it at the next start");
+        else
+            juce::Logger::writeToLog ("PresetDB - " + records[i].what + " when the database ended, and could not be kept; "
+                                      + records[i].they + " not saved");
+    }
 }
 
-void PresetDB::landKeptLists()
+bool PresetDB::landKeptLists()
 {
     juce::uint32 generation = 0;
     juce::File folder;
@@ -683,7 +723,7 @@ void PresetDB::landKeptLists()
         const juce::ScopedLock sl (lock);
 
         if (unsavedChangesFolder == juce::File() || (keptListsLanded && keptListsGeneration == folderGeneration))
-            return;
+            return false;
 
         generation = folderGeneration;
         folder = juce::File (GetUserPresetFolder());
@@ -691,9 +731,10 @@ void PresetDB::landKeptLists()
 
     struct Landing
     {
-        juce::StringArray damaged, elsewhere;
+        juce::StringArray damaged, damagedCollections, elsewhere;
         int merged = 0;
         bool waits = false;
+        std::vector<std::pair<juce::File, juce::MemoryBlock>> collections;   // the collection files written
     };
 
     auto landing = std::make_shared<Landing>();
@@ -707,7 +748,9 @@ void PresetDB::landKeptLists()
             return;
 
         struct Entry { juce::File file; juce::int64 taken = 0; juce::ValueTree lists; juce::StringArray favourites, recents; };
+        struct CollectionEntry { juce::File file; juce::int64 taken = 0; PresetCollection ours; juce::ValueTree base; };
         std::vector<Entry> entries;
+        std::map<juce::String, std::vector<CollectionEntry>> collectionEntries;   // by collection file name
         auto records = kept.findChildFiles (juce::File::findFiles, false, "*.lists");
         records.sort();
 
@@ -732,9 +775,62 @@ void PresetDB::landKeptLists()
                 continue;
             }
 
-            entries.push_back ({ records[i], record.getProperty ("taken").toString().getLargeIntValue(),
+            const auto taken = record.getProperty ("taken").toString().getLargeIntValue();
+
+            if (const auto part = record.getChildWithName ("Collection"); part.isValid())
+            {
+                CollectionEntry c { records[i], taken, {}, {} };
+                juce::String name;
+
+                if (! readKeptCollection (part, name, c.ours, c.base))
+                {
+                    landing->damagedCollections.add (records[i].getFileName());
+                    records[i].deleteFile();
+                    continue;
+                }
+
+                collectionEntries[name].push_back (std::move (c));
+                continue;
+            }
+
+            entries.push_back ({ records[i], taken,
                                  mergeListsFiles (juce::ValueTree ("Stuff"), record.getChildWithName ("Stuff"), {}, {}),
                                  keptListsIds (record, "baseFavourites"), keptListsIds (record, "baseRecents") });
+        }
+
+        // Each kept collection file under the folder's lock and in turn, merged as another copy's
+        // write would be, the earliest first.
+        for (auto& [name, sets] : collectionEntries)
+        {
+            std::stable_sort (sets.begin(), sets.end(), [] (const auto& a, const auto& b) { return a.taken < b.taken; });
+            const auto file = folder.getChildFile (name);
+            juce::MemoryBlock merged;
+
+            const auto result = PresetWriteOrder::ReplaceInTurnLocked (*ticket, file, folder, lockDeadline, [&]() -> const juce::MemoryBlock*
+            {
+                juce::MemoryBlock disk;
+
+                if (! ReadWholeFile (file, disk) && file.exists())
+                    return nullptr;
+
+                for (const auto& c : sets)
+                    disk = mergeKeptCollection (c.ours, c.base, disk);
+
+                merged = disk;
+                return &merged;
+            }, reach);
+
+            if (result == PresetWriteOrder::Locked::written)
+            {
+                for (const auto& c : sets)
+                    c.file.deleteFile();
+
+                landing->collections.emplace_back (file, merged);
+            }
+            else
+            {
+                landing->waits = true;
+            }
         }
 
         if (entries.empty())
@@ -778,8 +874,8 @@ void PresetDB::landKeptLists()
     });
 
     const auto file = folder.getChildFile (listsFileName).getFullPathName();
-    const auto notYet = "PresetDB - the favourites and recents kept when the last session ended could not be merged into "
-                        + file + " yet; they stay kept";
+    const auto notYet = "PresetDB - the changes kept when the last session ended could not all be merged into "
+                        + folder.getFullPathName() + " yet; they stay kept";
 
     // Given up on (the database ends): the merge never lands afterwards, and what it read stays
     // kept. The job still owns what it found.
@@ -787,7 +883,7 @@ void PresetDB::landKeptLists()
     {
         PresetWriteOrder::Abandon (*ticket);
         juce::Logger::writeToLog (notYet);
-        return;
+        return false;
     }
 
     for (const auto& name : landing->damaged)
@@ -796,13 +892,24 @@ void PresetDB::landKeptLists()
     for (const auto& other : landing->elsewhere)
         juce::Logger::writeToLog ("PresetDB - kept favourites and recents belong to another preset folder; they wait for it: " + other);
 
+    for (const auto& name : landing->damagedCollections)
+        juce::Logger::writeToLog ("PresetDB - a kept collection file was damaged and is dropped: " + name);
+
     if (landing->merged > 0)
         juce::Logger::writeToLog ("PresetDB - the favourites and recents kept when the last session ended are merged into " + file);
+
+    bool treesChanged = false;
+
+    for (const auto& [collectionFile, bytes] : landing->collections)
+    {
+        juce::Logger::writeToLog ("PresetDB - the changes kept when the last session ended are merged into " + collectionFile.getFullPathName());
+        treesChanged = takeLandedCollection (collectionFile.getFullPathName(), bytes, generation) || treesChanged;
+    }
 
     if (landing->waits)
     {
         juce::Logger::writeToLog (notYet);
-        return;
+        return treesChanged;
     }
 
     const juce::ScopedLock sl (lock);
@@ -812,4 +919,6 @@ void PresetDB::landKeptLists()
         keptListsLanded = true;
         keptListsGeneration = generation;
     }
+
+    return treesChanged;
 }

@@ -66,6 +66,33 @@ void mergeStoredMarks (juce::ValueTree live, const juce::ValueTree& stored, std:
     }
 }
 
+/** A collection file's bytes as a record, checked as the load checks them; false when unusable.
+    parsed says whether the bytes were a tree at all. */
+bool collectionFromBytes (const juce::MemoryBlock& bytes, PresetCollection& record, bool& parsed)
+{
+    auto root = ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth);
+    parsed = root.isValid();
+    record.id = root.getProperty ("Collection_ID").toString();
+    record.name = root.getProperty ("Collection_Name").toString();
+    record.folderName = juce::File::createLegalFileName (record.name);
+    record.tree = root.getChildWithName ("Collection_PresetTree");
+    record.isNew = false;
+
+    if (! (root.isValid() && record.tree.isValid() && record.name.isNotEmpty() && IsSafeComponentName (record.folderName)))
+        return false;
+
+    // The file's tree becomes the record's own, without the root it was read with.
+    root.removeChild (record.tree, nullptr);
+    return true;
+}
+
+juce::MemoryBlock collectionTreeBytes (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
 bool isStoredDeletion (const juce::ValueTree& node)
 {
     return (bool) node.getProperty ("bFakeDeleted", false);
@@ -212,27 +239,16 @@ bool PresetDB::readCollectionFiles (bool onlyUnread)
             continue;
         }
 
-        auto root = read ? ReadValueTreeData (bytes.getData(), bytes.getSize(), collectionFileDepth) : juce::ValueTree();
-
         PresetCollection record;
+        bool parsed = false;
+        const auto usable = read && collectionFromBytes (bytes, record, parsed);
         record.dbFilePath = path;
-        record.id = root.getProperty ("Collection_ID").toString();
-        record.name = root.getProperty ("Collection_Name").toString();
-        record.folderName = juce::File::createLegalFileName (record.name);
-        record.tree = root.getChildWithName ("Collection_PresetTree");
-        record.isNew = false;
 
-        const auto usable = root.isValid() && record.tree.isValid() && record.name.isNotEmpty() && IsSafeComponentName (record.folderName);
-
-        if (! root.isValid())
+        if (! parsed)
             juce::Logger::writeToLog ("PresetDB::Load() - skipped unreadable collection file " + path);
 
         if (usable)
-        {
-            // The file's tree becomes the record's own, without the root it was read with.
-            root.removeChild (record.tree, nullptr);
             PresetWriteOrder::Seen (file, PresetWriteOrder::Digest (bytes));
-        }
 
         const juce::ScopedLock sl (lock);
 
@@ -684,4 +700,112 @@ void PresetDB::WaitForPendingSaves()
 {
     std::unique_lock<std::mutex> guard (pendingSaveLock);
     pendingSaveDone.wait (guard, [this] { return ! saveJobQueued; });
+}
+
+//==============================================================================
+juce::Array<juce::ValueTree> PresetDB::unwrittenCollectionParts() const
+{
+    juce::Array<juce::ValueTree> parts;
+    const juce::File folder (GetUserPresetFolder());
+
+    for (const auto& record : collections)
+    {
+        const auto file = FileFromPath (record.dbFilePath);
+
+        // A file the load never read is not the basis of anything; one that lies outside the
+        // folder is none of its collection files.
+        if (file == juce::File() || file.getParentDirectory() != folder || ! mayReplace (record.dbFilePath))
+            continue;
+
+        const auto bytes = collectionFileBytes (record);
+        const auto known = collectionsOnDisk.find (record.dbFilePath);
+
+        if (known != collectionsOnDisk.end() && known->second.digest == PresetWriteOrder::Digest (bytes))
+            continue;
+
+        juce::ValueTree part ("Collection");
+        part.setProperty ("file", file.getFileName(), nullptr);
+        part.setProperty ("ours", bytes.toBase64Encoding(), nullptr);
+
+        if (known != collectionsOnDisk.end() && known->second.tree.isValid())
+            part.setProperty ("base", collectionTreeBytes (known->second.tree).toBase64Encoding(), nullptr);
+
+        parts.add (part);
+    }
+
+    return parts;
+}
+
+bool PresetDB::readKeptCollection (const juce::ValueTree& part, juce::String& fileName, PresetCollection& ours, juce::ValueTree& base)
+{
+    fileName = part.getProperty ("file").toString();
+
+    if (! IsSafeComponentName (fileName) || ! fileName.endsWithIgnoreCase (".presetdb"))
+        return false;
+
+    juce::MemoryBlock bytes;
+    bool parsed = false;
+
+    if (! bytes.fromBase64Encoding (part.getProperty ("ours").toString()) || ! collectionFromBytes (bytes, ours, parsed))
+        return false;
+
+    base = juce::ValueTree ("Collection_PresetTree");
+
+    if (! part.hasProperty ("base"))
+        return true;
+
+    juce::MemoryBlock baseBytes;
+
+    if (! baseBytes.fromBase64Encoding (part.getProperty ("base").toString()))
+        return false;
+
+    // The tree alone, one level less than a whole file.
+    base = ReadValueTreeData (baseBytes.getData(), baseBytes.getSize(), collectionFileDepth - 1);
+    return base.isValid();
+}
+
+juce::MemoryBlock PresetDB::mergeKeptCollection (const PresetCollection& ours, const juce::ValueTree& base, const juce::MemoryBlock& disk)
+{
+    auto merged = ours;
+    merged.tree = ours.tree.createCopy();
+    PresetCollection theirs;
+    bool parsed = false;
+
+    // As a write that finds the file changed by another copy: ours, with what it changed since base.
+    if (! disk.isEmpty() && collectionFromBytes (disk, theirs, parsed))
+        applyTheirCollectionChanges (merged.tree, base, theirs.tree);
+
+    return collectionFileBytes (merged);
+}
+
+bool PresetDB::takeLandedCollection (const juce::String& path, const juce::MemoryBlock& bytes, juce::uint32 generation)
+{
+    PresetCollection landed;
+    bool parsed = false;
+
+    if (! collectionFromBytes (bytes, landed, parsed))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+
+    if (generation != folderGeneration)
+        return false;
+
+    const auto known = collectionsOnDisk.find (path);
+    const auto base = known != collectionsOnDisk.end() && known->second.tree.isValid() ? known->second.tree
+                                                                                       : juce::ValueTree ("Collection_PresetTree");
+    bool changed = false;
+
+    // What landed comes into the trees around what they changed since they last read or wrote it.
+    for (auto& record : collections)
+    {
+        if (record.dbFilePath == path)
+        {
+            applyTheirCollectionChanges (record.tree, base, landed.tree);
+            changed = true;
+        }
+    }
+
+    collectionsOnDisk[path] = { landed.tree.createCopy(), PresetWriteOrder::Digest (bytes) };
+    return changed;
 }

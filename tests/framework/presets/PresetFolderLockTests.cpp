@@ -185,9 +185,54 @@ TEST_F (PresetFolderLock, AFavouriteTheLockKeptOutAtTheEndIsMergedAtTheNextStart
     expectChanges ("read back");
 }
 
+// The same for a collection file: a factory preset deleted while the lock is held elsewhere at
+// the end is kept, and the next start merges it with a deletion another copy made meanwhile.
+TEST_F (PresetFolderLock, ADeletionTheLockKeptOutAtTheEndIsMergedAtTheNextStartWithTheOtherCopysChanges)
+{
+    scanOnce();
+    database().Save (true, true);
+    restart();
+
+    {
+        OtherLockHolder other (userRoot());
+        ASSERT_TRUE (other.isHolding());
+        auto gone = preset ("Gone");
+        ASSERT_TRUE (database().DeletePreset (gone, false));
+        destroyDatabase();
+    }
+
+    EXPECT_TRUE (log.containsSubstring (".presetdb was not written when the database ended; its changes are kept and merged into it at the next start"))
+        << log.getLines().joinIntoString ("\n");
+
+    // Another copy that knows nothing of it deletes Cold.
+    restart();
+    EXPECT_FALSE (preset ("Gone").isDeletedFactoryPreset);
+    auto cold = preset ("Cold");
+    ASSERT_TRUE (database().DeletePreset (cold, false));
+    database().Save (true, false);
+    database().WaitForPendingSaves();
+    destroyDatabase();
+
+    // The next start has both deletions, in memory and in the file.
+    scanOnce();
+    EXPECT_TRUE (log.containsSubstring ("the changes kept when the last session ended are merged into")) << log.getLines().joinIntoString ("\n");
+    const auto expectDeleted = [this] (const char* when)
+    {
+        EXPECT_TRUE (preset ("Gone").isDeletedFactoryPreset) << when;
+        EXPECT_TRUE (preset ("Cold").isDeletedFactoryPreset) << when;
+        EXPECT_FALSE (preset ("Warm").isDeletedFactoryPreset) << when;
+    };
+    expectDeleted ("after the merge");
+    EXPECT_TRUE (PresetDB::GetUnsavedChangesFolder().findChildFiles (juce::File::findFiles, false, "*.lists").isEmpty());
+
+    restart();
+    expectDeleted ("read back");
+}
+
 // What the next start finds kept is read as any file from outside: a damaged record is dropped,
 // one naming another folder writes nothing there and waits, and an entry brings only the
-// properties the favourites file knows.
+// properties the favourites file knows. A kept collection whose bytes are no collection file, or
+// whose name leaves the folder, is dropped too.
 TEST_F (PresetFolderLock, KeptListsAreCheckedWhereTheNextStartReadsThem)
 {
     scanOnce();
@@ -218,6 +263,10 @@ TEST_F (PresetFolderLock, KeptListsAreCheckedWhereTheNextStartReadsThem)
         { "huge.lists", record (userRoot(), entry) + juce::String::repeatedString (" ", 5 * 1024 * 1024), true },
         { "elsewhere.lists", record (elsewhere, entry), false },
         { "planted.lists", record (userRoot(), entry), true },
+        { "collection-bytes.lists", "<KeptLists folder=\"" + userRoot().getFullPathName() + "\" taken=\"1\">"
+                                    "<Collection file=\"Strings.presetdb\" ours=\"bm90IGEgdHJlZQ==\"/></KeptLists>", true },
+        { "collection-name.lists", "<KeptLists folder=\"" + userRoot().getFullPathName() + "\" taken=\"1\">"
+                                   "<Collection file=\"../Planted.presetdb\" ours=\"\"/></KeptLists>", true },
     };
 
     for (const auto& c : cases)
@@ -231,6 +280,10 @@ TEST_F (PresetFolderLock, KeptListsAreCheckedWhereTheNextStartReadsThem)
     for (const auto* damaged : { "garbage.lists", "deep.lists", "doctype.lists", "huge.lists" })
         EXPECT_TRUE (log.containsSubstring ("kept favourites and recents were damaged and are dropped: " + juce::String (damaged))) << damaged;
 
+    for (const auto* damaged : { "collection-bytes.lists", "collection-name.lists" })
+        EXPECT_TRUE (log.containsSubstring ("a kept collection file was damaged and is dropped: " + juce::String (damaged))) << damaged;
+
+    EXPECT_FALSE (userRoot().getSiblingFile ("Planted.presetdb").exists());
     EXPECT_TRUE (log.containsSubstring ("belong to another preset folder; they wait for it: " + elsewhere.getFullPathName()));
     EXPECT_FALSE (elsewhere.getChildFile ("Favorites-And-Recents.xml").exists());
 
