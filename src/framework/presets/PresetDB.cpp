@@ -468,6 +468,7 @@ bool PresetDB::switchUserFolder (const juce::String& path, bool isFolder, bool r
             collectionFilesUnlisted = true;
             unreadCollectionFiles.clear();
             collectionsOnDisk.clear();
+            collectionsLockedOut.clear();
             favouritesUnread = true;
             favouritesOnDisk = {};
         }

@@ -655,8 +655,9 @@ private:
         the trees. Logged; true when a tree changed. */
     bool landKeptLists();
 
-    /** Under lock: the collection files of the folder in use whose trees differ from the files
-        as last read or written, each as a kept record's part (its bytes and that base). */
+    /** Under lock: the collection files of the folder in use whose last write was kept out and
+        whose trees differ from the files as last read or written, each as a kept record's part
+        (its bytes and that base). */
     juce::Array<juce::ValueTree> unwrittenCollectionParts() const;
 
     /** A kept collection part, checked as a collection file where it is read: false when damaged. */
@@ -737,6 +738,7 @@ private:
     // file changed by another copy merges its own changes since into what it finds.
     struct CollectionOnDisk { juce::ValueTree tree; juce::uint64 digest = 0; };
     std::map<juce::String, CollectionOnDisk> collectionsOnDisk;
+    juce::StringArray collectionsLockedOut;   // lock: paths whose last write another copy's lock or a held folder kept out
 
     // The scanner thread's own.
     mutable std::unique_ptr<PresetDiskWorker> diskWorker;

@@ -337,6 +337,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         };
 
         auto writes = std::make_shared<std::vector<Write>>();
+        juce::StringArray changedPaths;   // what an abandoned job may have left unwritten
         std::shared_ptr<PresetWriteOrder::Ticket> ticket;
         juce::uint32 generation = 0;
 
@@ -362,6 +363,9 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                         w.base = known->second.tree;
                         w.baseDigest = known->second.digest;
                     }
+
+                    if (! w.onlyIfAbsent && w.digest != w.baseDigest)
+                        changedPaths.add (record.dbFilePath);
 
                     writes->push_back (std::move (w));
                 }
@@ -433,6 +437,12 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
         {
             if (! PresetWriteOrder::Abandon (*ticket))
                 juce::Logger::writeToLog ("PresetDB::Save() - a collection file was being replaced when its save was abandoned");
+
+            const juce::ScopedLock sl (lock);
+
+            if (generation == folderGeneration)
+                for (const auto& path : changedPaths)
+                    collectionsLockedOut.addIfNotAlreadyThere (path);
         }
         else
         {
@@ -463,6 +473,14 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
 
             if (generation == folderGeneration)
             {
+                for (const auto& w : *writes)
+                {
+                    if (w.lockBusy)
+                        collectionsLockedOut.addIfNotAlreadyThere (w.file.getFullPathName());
+                    else if (w.done)
+                        collectionsLockedOut.removeString (w.file.getFullPathName());
+                }
+
                 for (const auto& l : landed)
                 {
                     collectionsOnDisk[l.path] = { l.tree, l.digest };
@@ -712,9 +730,10 @@ juce::Array<juce::ValueTree> PresetDB::unwrittenCollectionParts() const
     {
         const auto file = FileFromPath (record.dbFilePath);
 
-        // A file the load never read is not the basis of anything; one that lies outside the
-        // folder is none of its collection files.
-        if (file == juce::File() || file.getParentDirectory() != folder || ! mayReplace (record.dbFilePath))
+        // Only what a save could not write (another copy's lock, a held folder). A file the load
+        // never read is not the basis of anything; one outside the folder is none of its files.
+        if (file == juce::File() || file.getParentDirectory() != folder || ! mayReplace (record.dbFilePath)
+            || ! collectionsLockedOut.contains (record.dbFilePath))
             continue;
 
         const auto bytes = collectionFileBytes (record);

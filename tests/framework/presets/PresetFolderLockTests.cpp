@@ -198,6 +198,7 @@ TEST_F (PresetFolderLock, ADeletionTheLockKeptOutAtTheEndIsMergedAtTheNextStartW
         ASSERT_TRUE (other.isHolding());
         auto gone = preset ("Gone");
         ASSERT_TRUE (database().DeletePreset (gone, false));
+        database().Save (true, false);
         destroyDatabase();
     }
 
