@@ -6,6 +6,8 @@
 #include "services/TimeStampLogger.h"
 #include "support/CapturingLogger.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <atomic>
 #include <regex>
 #include <sys/stat.h>
@@ -242,6 +244,11 @@ TEST_F (LoggerTest, OtherThreadsMayLogWhileLoggingIsSwitched)
     // JUCE reads its logger pointer without a lock: switching must leave it alone.
     auto* installed = juce::Logger::getCurrentLogger();
     ASSERT_NE (installed, nullptr);
+
+    // JUCE forks a child when it first measures the displays, which the log's header lists;
+    // ThreadSanitizer takes that fork's descriptors, beside the writer's file calls, for a race
+    // that is not the switching this test is about: the displays are measured first.
+    juce::Desktop::getInstance().getDisplays();
 
     std::atomic<bool> running { true };
     std::atomic<int> written { 0 };
