@@ -44,7 +44,8 @@ int runVst3PresetStallUnload (const std::string& bundle);
 int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAfterStop);
 int runVst3LoadCycles (const std::string& bundle, int rounds, int early);
 int runVst3UiWaitsForRestore (const std::string& bundle);
-int runVst3UiWaitsForCreate (const std::string& bundle, bool release);
+int runVst3UiWaitsForCreate (const std::string& bundle);
+int runVst3UiWaitsForRelease (const std::string& bundle);
 }
 
 int main (int argc, char* argv[])
@@ -74,10 +75,10 @@ int main (int argc, char* argv[])
         return foreign_host::runVst3UiWaitsForRestore (argv[2]);
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-create") == 0)
-        return foreign_host::runVst3UiWaitsForCreate (argv[2], false);
+        return foreign_host::runVst3UiWaitsForCreate (argv[2]);
 
     if (argc == 4 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--ui-waits-for-release") == 0)
-        return foreign_host::runVst3UiWaitsForCreate (argv[2], true);
+        return foreign_host::runVst3UiWaitsForRelease (argv[2]);
 
     // The same with other counts, to look at a figure: --load-cycles EARLY ROUNDS.
     if (argc == 6 && std::strcmp (argv[1], "vst3") == 0 && std::strcmp (argv[3], "--load-cycles") == 0

@@ -315,7 +315,9 @@ struct Vst3Module
 /** One instance: its component, processor and controller, connected as hosts connect them. */
 struct Vst3Instance
 {
-    explicit Vst3Instance (IPluginFactory& factory)
+    /** `hostContext`, when given, is what the component is initialised with (the controller
+        gets none). */
+    explicit Vst3Instance (IPluginFactory& factory, FUnknown* hostContext = nullptr)
     {
         for (int32 i = 0; i < factory.countClasses(); ++i)
         {
@@ -332,7 +334,7 @@ struct Vst3Instance
             break;
         }
 
-        if (component == nullptr || component->initialize (nullptr) != kResultOk)
+        if (component == nullptr || component->initialize (hostContext) != kResultOk)
             return;
 
         processor = queryOf<Vst::IAudioProcessor> (component.get());

@@ -7,6 +7,7 @@
 #include "Vst3Instance.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,11 @@ DEF_CLASS_IID (IPlugFrame)
 namespace Linux
 {
 DEF_CLASS_IID (IRunLoop)
+}
+
+namespace Vst
+{
+DEF_CLASS_IID (IHostApplication)
 }
 } // namespace Steinberg
 
@@ -177,6 +183,75 @@ private:
     std::mutex lock;
     std::vector<Watch> handlers;
     std::vector<Timer> timers;
+};
+
+/** The host's application object a component is initialised with: the component keeps a reference
+    to it for as long as it lives, so the host sees when the plug-in let go of it and on which
+    thread. Lives on the UI thread's stack for the whole run.
+
+    Threads: counted from any thread; `lastReleaseOn` is written by the thread whose release brought
+    the count back to one (the host's own reference), under `lock`. */
+class HostApplication final : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid))
+        {
+            addRef();
+            *object = static_cast<Vst::IHostApplication*> (this);
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+
+        if (left == 1)
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            lastReleaseOn = std::this_thread::get_id();
+        }
+
+        return (uint32) left;
+    }
+
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "olvane-foreign-host";
+
+        for (int i = 0; i < 128; ++i)
+            if ((name[i] = (Vst::TChar) text[i]) == 0)
+                break;
+
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
+    {
+        *object = nullptr;
+        return kResultFalse;
+    }
+
+    /** Whether only the host holds it (the plug-in let go of every reference). */
+    bool onlyTheHostHoldsIt() const { return references.load() == 1; }
+
+    std::thread::id releasedOn()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return lastReleaseOn;
+    }
+
+private:
+    std::atomic<int> references { 1 };
+    std::mutex lock;
+    std::thread::id lastReleaseOn;
 };
 
 /** A window of the host's own with the first instance's editor in it, its frame offering the
@@ -437,10 +512,10 @@ int runVst3UiWaitsForRestore (const std::string& bundle)
     return passed ? 0 : 1;
 }
 
-/** Makes an instance on a worker while the UI thread waits for it (`release` false), or releases
-    one the UI thread made (`release` true): the worker must end. A worker that hangs is reported
-    and the process ends at once: the hung thread holds what an orderly end would wait for. */
-int runVst3UiWaitsForCreate (const std::string& bundle, bool release)
+/** Makes an instance on a worker while the UI thread waits for it: the worker must end. A worker
+    that hangs is reported and the process ends at once: the hung thread holds what an orderly end
+    would wait for. */
+int runVst3UiWaitsForCreate (const std::string& bundle)
 {
     UiHost host (bundle);
 
@@ -448,24 +523,70 @@ int runVst3UiWaitsForCreate (const std::string& bundle, bool release)
         return 1;
 
     std::unique_ptr<Vst3Instance> other;
+    const bool ended = uiWaitsFor ([&] { other = std::make_unique<Vst3Instance> (*host.module.factory); }, 60);
 
-    if (release)
-        other = std::make_unique<Vst3Instance> (*host.module.factory);
-
-    const auto what = release ? std::string ("an instance released on a worker the UI thread waits for is released")
-                              : std::string ("an instance made on a worker the UI thread waits for is made");
-    const bool ended = uiWaitsFor ([&]
-    {
-        if (release)
-            other.reset();
-        else
-            other = std::make_unique<Vst3Instance> (*host.module.factory);
-    }, 60);
-
-    if (! step ("vst3", what, ended && (release || other->isComplete()), ended ? "" : "the worker still hangs after 60 s"))
+    if (! step ("vst3", "an instance made on a worker the UI thread waits for is made", ended && other->isComplete(),
+                ended ? "" : "the worker still hangs after 60 s"))
         std::_Exit (1);
 
     other.reset();
     return step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (*host.instances.front(), host.frame)) ? 0 : 1;
+}
+
+/** Releases instances the UI thread made on a worker while the UI thread waits for it, pumping
+    nothing: the worker ends well within a second each time; the instance's parts go once the UI
+    thread turns again, on that thread (the plug-in's message thread), which the host sees by the
+    thread that let go of the component's last reference to the host's application object; the
+    first instance still serves its messages and plays after. */
+int runVst3UiWaitsForRelease (const std::string& bundle)
+{
+    constexpr int rounds = 3;
+    constexpr double longestWaitSeconds = 1.0;
+
+    UiHost host (bundle);
+
+    if (! host.start())
+        return 1;
+
+    bool passed = true;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto name = " (round " + std::to_string (round) + ")";
+        HostApplication application;
+        auto other = std::make_unique<Vst3Instance> (*host.module.factory, &application);
+
+        if (! step ("vst3", "an instance is made on the UI thread" + name, other->isComplete() && ! application.onlyTheHostHoldsIt()))
+            return 1;
+
+        double waited = 0.0;
+        const bool ended = uiWaitsFor ([&]
+        {
+            const auto start = Clock::now();
+            other.reset();
+            waited = std::chrono::duration<double> (Clock::now() - start).count();
+        }, 60);
+
+        if (! step ("vst3", "the worker releasing an instance ends while the UI thread waits for it" + name, ended,
+                    ended ? "" : "the worker still hangs after 60 s"))
+            std::_Exit (1);
+
+        passed &= step ("vst3", "the release returns within a second" + name, waited < longestWaitSeconds,
+                        "waited " + std::to_string (waited) + " s");
+
+        const bool letGo = host.frame.pumpUntil ([&] { return application.onlyTheHostHoldsIt(); }, 20);
+        const bool onUi = letGo && application.releasedOn() == std::this_thread::get_id();
+        passed &= step ("vst3", "the instance's parts go on the UI thread once it turns" + name, onUi,
+                        onUi ? "" : letGo ? "released on another thread" : "the plug-in still holds the host's object after 20 s");
+    }
+
+    auto& first = *host.instances.front();
+    passed &= step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (first, host.frame));
+
+    const auto gain = first.processorValueOf (first.parameterId (0));
+    const auto level = uiLevelAt (first, host.frame, gain);
+    passed &= step ("vst3", "the first instance still plays", std::fabs (level - inputLevel * (float) gain) < 0.01f,
+                    "value " + std::to_string (gain) + ", output " + std::to_string (level));
+    return passed ? 0 : 1;
 }
 } // namespace foreign_host
