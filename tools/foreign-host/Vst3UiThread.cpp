@@ -533,14 +533,30 @@ int runVst3UiWaitsForCreate (const std::string& bundle)
     return step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (*host.instances.front(), host.frame)) ? 0 : 1;
 }
 
+/** Releases the component alone (disconnected first), as a host that releases the component
+    and the controller apart does: the controller then holds the processor's last reference. */
+void releaseComponentAlone (Vst3Instance& parts)
+{
+    parts.componentPoint->disconnect (parts.controllerPoint.get());
+    parts.controllerPoint->disconnect (parts.componentPoint.get());
+    parts.componentPoint.reset();
+    parts.controllerPoint.reset();
+    parts.component->terminate();
+    parts.processor.reset();
+    parts.component.reset();
+}
+
 /** Releases instances the UI thread made on a worker while the UI thread waits for it, pumping
-    nothing: the worker ends well within a second each time; the instance's parts go once the UI
-    thread turns again, on that thread (the plug-in's message thread), which the host sees by the
-    thread that let go of the component's last reference to the host's application object; the
-    first instance still serves its messages and plays after. */
+    nothing: the whole instance, or (even rounds) its controller alone, whose terminate lets go of
+    the processor's last reference after the UI thread released the component: the worker ends
+    well within a second each time; the instance's parts go once the UI thread turns again, on that
+    thread (the plug-in's message thread), which the host sees by the thread that let go of the
+    component's last reference to the host's application object, and every release handed over
+    has run once a worker's call that holds the message thread came through; the first instance
+    still plays after. */
 int runVst3UiWaitsForRelease (const std::string& bundle)
 {
-    constexpr int rounds = 3;
+    constexpr int rounds = 4;
     constexpr double longestWaitSeconds = 1.0;
 
     UiHost host (bundle);
@@ -552,18 +568,24 @@ int runVst3UiWaitsForRelease (const std::string& bundle)
 
     for (int round = 1; round <= rounds; ++round)
     {
-        const auto name = " (round " + std::to_string (round) + ")";
+        const bool controllerAlone = round % 2 == 0;
+        const auto name = " (round " + std::to_string (round) + (controllerAlone ? ", the controller alone)" : ")");
         HostApplication application;
         auto other = std::make_unique<Vst3Instance> (*host.module.factory, &application);
 
         if (! step ("vst3", "an instance is made on the UI thread" + name, other->isComplete() && ! application.onlyTheHostHoldsIt()))
             return 1;
 
+        if (controllerAlone)
+            releaseComponentAlone (*other);
+
         double waited = 0.0;
         const bool ended = uiWaitsFor ([&]
         {
             const auto start = Clock::now();
+
             other.reset();
+
             waited = std::chrono::duration<double> (Clock::now() - start).count();
         }, 60);
 
@@ -578,10 +600,11 @@ int runVst3UiWaitsForRelease (const std::string& bundle)
         const bool onUi = letGo && application.releasedOn() == std::this_thread::get_id();
         passed &= step ("vst3", "the instance's parts go on the UI thread once it turns" + name, onUi,
                         onUi ? "" : letGo ? "released on another thread" : "the plug-in still holds the host's object after 20 s");
+        passed &= step ("vst3", "the UI thread serves the plug-in's messages after" + name,
+                        uiServesThePluginsMessages (*host.instances.front(), host.frame));
     }
 
     auto& first = *host.instances.front();
-    passed &= step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (first, host.frame));
 
     const auto gain = first.processorValueOf (first.parameterId (0));
     const auto level = uiLevelAt (first, host.frame, gain);
