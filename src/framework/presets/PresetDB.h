@@ -134,8 +134,9 @@ class PresetDiskCalls;
     - The window's zip import (StartImport) runs on the "Preset Editor" thread with the bytes the
       drop's check read (ReadZipContents, on a disk thread), so the message thread waits neither
       for the archive, the disk nor the scanner; its answer is posted to the message thread, and
-      the import stops between entries once the database is ending. A download's pack runs on
-      the message thread (a download thread hands it over, see ImportCollection). An import
+      the import stops between entries once the database is ending. A download's pack runs
+      there too: the download thread hands it to the message thread, which only starts the
+      edit, and waits for its end with the archive (ImportOnEditorThread). An import
       stops a running scanner and waits for it before it changes a folder;
       one that does not stop in time makes the import give up untouched. It reads the archive
       itself and hands each disk step copies of the bytes; a step given up on ends the import,
@@ -522,7 +523,10 @@ private:
         write. */
     juce::Result unpackEntryOnDisk (olvane::catalog::ZipUnpacker& zip, int index, const juce::File& target,
                                     const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
-    static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
+    /** The catalog's hand-over of a downloaded pack (any thread but the message thread, which
+        imports at once): the message thread starts the import as an edit, and the caller waits
+        for its end, or gives up (false) while it has not begun. */
+    static bool ImportOnEditorThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
 
     /** The scanner's first step after StartWithUserFolder: the folder check and the read. */

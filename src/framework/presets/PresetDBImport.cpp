@@ -118,6 +118,23 @@ struct ImportHandOff
 };
 } // namespace
 
+namespace presetdbimport
+{
+/** Answers a hand-over that was still waiting; false when it had begun, ended or was given up. */
+bool endHandOff (ImportHandOff& handOff, bool result)
+{
+    const std::lock_guard<std::mutex> guard (handOff.mutex);
+
+    if (handOff.state != ImportHandOff::State::waiting)
+        return false;
+
+    handOff.result = result;
+    handOff.state = ImportHandOff::State::done;
+    handOff.changed.notify_all();
+    return true;
+}
+} // namespace presetdbimport
+
 //==============================================================================
 int PresetDB::zipEntryDepth (const juce::String& entryName) const
 {
@@ -544,7 +561,7 @@ void PresetDB::StartImport (std::shared_ptr<const juce::MemoryBlock> archive, co
 }
 
 //==============================================================================
-bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory)
+bool PresetDB::ImportOnEditorThread (juce::InputStream& archive, const juce::String& name, bool isFactory)
 {
     // Looked up where it runs: the last preset manager deletes the database on this thread too.
     const auto importHere = [&archive, &name, isFactory]
@@ -571,23 +588,52 @@ bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::St
     importLog ("PresetDB::ImportCollection - handing " + name + " to the message thread");
     auto handOff = std::make_shared<ImportHandOff>();
 
-    const auto posted = juce::MessageManager::callAsync ([handOff, importHere]
+    // The message thread only hands the import on to the editor thread: it waits neither for the
+    // scanner nor for the disk. The archive is this thread's, which waits until the import ended
+    // once it began; an import not begun when this thread gives up never touches it.
+    const auto posted = juce::MessageManager::callAsync ([handOff, &archive, name, isFactory]
     {
         {
             const std::lock_guard<std::mutex> guard (handOff->mutex);
 
             if (handOff->state != ImportHandOff::State::waiting)
                 return;
-
-            handOff->state = ImportHandOff::State::running;
         }
 
-        const auto result = importHere();
+        auto* db = GetInstance();
 
-        const std::lock_guard<std::mutex> guard (handOff->mutex);
-        handOff->result = result;
-        handOff->state = ImportHandOff::State::done;
-        handOff->changed.notify_all();
+        if (db == nullptr)
+        {
+            importLog ("PresetDB::ImportCollection - the preset database went before " + name + " could be imported");
+            presetdbimport::endHandOff (*handOff, false);
+            return;
+        }
+
+        // Dropped unbegun at the database's end, the edit answers false as it goes.
+        auto dropped = std::shared_ptr<void> (nullptr, [handOff, name] (void*)
+        {
+            if (presetdbimport::endHandOff (*handOff, false))
+                importLog ("PresetDB::ImportCollection - the preset database ended before " + name + " could be imported");
+        });
+
+        db->StartEdit ([handOff, dropped, &archive, name, isFactory] (PresetDB& editing)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (handOff->mutex);
+
+                if (handOff->state != ImportHandOff::State::waiting)
+                    return;
+
+                handOff->state = ImportHandOff::State::running;
+            }
+
+            const auto result = editing.ImportCollection (archive, name, isFactory);
+
+            const std::lock_guard<std::mutex> guard (handOff->mutex);
+            handOff->result = result;
+            handOff->state = ImportHandOff::State::done;
+            handOff->changed.notify_all();
+        });
     });
 
     if (! posted)
@@ -602,7 +648,7 @@ bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::St
             && (juce::Thread::currentThreadShouldExit() || std::chrono::steady_clock::now() > deadline))
         {
             handOff->state = ImportHandOff::State::abandoned;
-            importLog ("PresetDB::ImportCollection - the message thread did not take " + name + " up, not imported");
+            importLog ("PresetDB::ImportCollection - the import of " + name + " did not begin in time, not imported");
             return false;
         }
 
