@@ -178,7 +178,8 @@ TEST_F (PresetPackHandOff, APackHandedOverWhileTheFactoryFolderHoldsEveryCallLea
             result = catalog.WriteProductFile (record, in, true, "Spaces.zip") ? 1 : 0;
         });
 
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        // Expected, not asserted: the downloader is joined below in any case.
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
         deliverQueued();
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u) << "the message thread waited for the import";
         EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the held folder";
@@ -186,7 +187,7 @@ TEST_F (PresetPackHandOff, APackHandedOverWhileTheFactoryFolderHoldsEveryCallLea
         EXPECT_EQ (result, -1);
 
         stall.release();
-        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        EXPECT_TRUE (stall.waitUntilNoneHeld());
         EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return result != -1; }, 20000));
         downloader.join();
     }
