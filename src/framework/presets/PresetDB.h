@@ -445,7 +445,7 @@ public:
         Refused, with nothing written: an archive ZipUnpacker refuses, a name that gives no
         folder name, a scanner that does not stop in time. False too when an entry fails to
         unpack or a user import finds no preset, or when the database ends first. Waits for the
-        scanner and the disk: the editor thread (StartImport) or a download's hand-over. */
+        scanner and the disk: the editor thread runs it (StartImport, ImportOnEditorThread). */
     bool ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool ImportCollection (const juce::File& zipFile, const juce::String& name, bool isFactory);
 
