@@ -429,6 +429,7 @@ private:
     juce::ValueTree failedState;
     juce::StringArray moduleFileExtensions;
     juce::String droppedZipPath;
+    std::shared_ptr<const juce::MemoryBlock> droppedZipArchive;   // its bytes as checked at the drop
     std::function<void()> quitRequest;
     std::function<juce::StringArray()> commandLineSource;
     std::atomic<bool> showingOnScreen { false }, toolbarRefreshPending { false };

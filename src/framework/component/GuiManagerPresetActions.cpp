@@ -423,24 +423,41 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
         }
         else if (extension.equalsIgnoreCase (".zip") && presets != nullptr)
         {
-            juce::String error;
-            int count = 0;
+            juce::StringArray rest;
 
-            if (! presets->ValidatePresetZip (path, error, count))
+            for (int j = i + 1; j < files.size(); ++j)
+                rest.add (files[j]);
+
+            // Read and checked off the message thread: the archive may sit on a folder that does
+            // not answer. What is imported is the bytes checked here, whatever the file holds later.
+            presets->CheckPresetZipThen (path, [safe = juce::Component::SafePointer<GuiManager> (this), path, rest]
+                                               (const PresetService::ZipCheck& check)
             {
-                showWarning ("wrongZipFile", TRANS ("Unable to import presets!"), error);
-                return;
-            }
+                if (safe == nullptr)
+                    return;
 
-            droppedZipPath = path;
-            const auto name = presets->GetZipCollectionName (path);
-            const auto title = juce::String ("Import Preset Collection?");
-            const auto text = "Import this collection of " + juce::String (count) + " presets?";
+                // A refused archive ends the drop.
+                if (! check.accepted)
+                {
+                    safe->showWarning ("wrongZipFile", TRANS ("Unable to import presets!"), check.error);
+                    return;
+                }
 
-            if (auto* input = shell != nullptr ? shell->GetWindowTextInputDialog() : nullptr)
-                input->AskForText ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name, "Import");
-            else
-                ShowTextInputDialog ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name);
+                safe->droppedZipPath = path;
+                safe->droppedZipArchive = check.archive;
+                const auto name = check.collectionName;
+                const auto title = juce::String ("Import Preset Collection?");
+                const auto text = "Import this collection of " + juce::String (check.presetCount) + " presets?";
+
+                if (auto* input = safe->shell != nullptr ? safe->shell->GetWindowTextInputDialog() : nullptr)
+                    input->AskForText ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name, "Import");
+                else
+                    safe->ShowTextInputDialog ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name);
+
+                if (! rest.isEmpty())
+                    safe->filesDropped (rest, 0, 0);
+            });
+            return;
         }
 
         if (guimanagerpresetactions::isModuleExtension (moduleFileExtensions, extension))
@@ -565,16 +582,22 @@ bool GuiManager::DialogResult (const juce::String& dialogId, int button, const j
     }
     else if (dialogId == "importPresetName")
     {
+        // The archive checked at the drop, taken now: a later drop does not change this import.
+        auto archive = std::exchange (droppedZipArchive, {});
+
         if (ok && presets != nullptr)
         {
             // A name made only of characters no folder name can hold is no name: the import
             // refuses it and the user learns why.
             const auto name = juce::File::createLegalFileName (typedText);
 
-            if (! presets->ImportPresetZip (droppedZipPath, name))
-                showWarning ("errorImporting", TRANS ("Presets Were Not Imported From Zip File!"),
-                             TRANS ("There was a problem importing the presets from the zip file. Ensure they are in "
-                                    "the correct folder structure!"));
+            presets->ImportPresetZipThen (std::move (archive), name, [safe = juce::Component::SafePointer<GuiManager> (this)] (bool imported)
+            {
+                if (safe != nullptr && ! imported)
+                    safe->showWarning ("errorImporting", TRANS ("Presets Were Not Imported From Zip File!"),
+                                       TRANS ("There was a problem importing the presets from the zip file. Ensure they are in "
+                                              "the correct folder structure!"));
+            });
         }
     }
     else if (dialogId == "ModuleQuestion")

@@ -138,20 +138,40 @@ public:
     /** The user and the factory preset folders (each may be empty). */
     virtual juce::StringArray GetPresetFolders()                         { return {}; }
 
-    /** Checks a preset collection archive; error tells why one is refused. */
-    virtual bool ValidatePresetZip (const juce::String& /*zipPath*/, juce::String& error, int& presetCount)
+    /** What a dropped collection archive holds, read and checked off the message thread. */
+    struct ZipCheck
     {
-        error = "No preset collections can be imported here.";
-        presetCount = 0;
-        return false;
+        bool accepted = false;   // presets in a layout the import takes
+        juce::String error;      // why not, for the user
+        int presetCount = 0;
+        juce::String collectionName;   // the name the archive proposes
+        std::shared_ptr<const juce::MemoryBlock> archive;   // the bytes checked: what an import of it takes
+    };
+
+    /** Reads and checks a collection archive without the message thread waiting: then runs on
+        the message thread once the disk answered (refused, with the reason, when its folder did
+        not answer in time), never when the service is gone by then. */
+    virtual void CheckPresetZipThen (const juce::String& /*zipPath*/, std::function<void (const ZipCheck&)> then)
+    {
+        ZipCheck refused;
+        refused.error = "No preset collections can be imported here.";
+
+        if (then != nullptr)
+            then (refused);
     }
 
-    /** The collection name an archive proposes. */
-    virtual juce::String GetZipCollectionName (const juce::String& /*zipPath*/) { return {}; }
+    /** Imports a checked archive's bytes as a user collection of that name, without the message
+        thread waiting for the disk or the scanner, and shows it; then runs on the message thread
+        with whether anything was imported, never when the service is gone by then. */
+    virtual void ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock> /*archive*/, const juce::String& /*collectionName*/,
+                                      std::function<void (bool imported)> then)
+    {
+        if (then != nullptr)
+            then (false);
+    }
 
-    /** Imports an archive as a user collection of that name and shows it; false when nothing
-        was imported. */
-    virtual bool ImportPresetZip (const juce::String& /*zipPath*/, const juce::String& /*collectionName*/) { return false; }
+    /** Whether an archive's check or import has not answered yet. */
+    virtual bool IsImporting() const                                     { return false; }
 
     /** The category names that are views over the presets, not folders. */
     static bool IsSpecialCategory (const juce::String& name)

@@ -68,7 +68,7 @@ PresetDB::PresetDB()
     excludedFolderNames.add ("__Module_Presets__");
 
     // The hand-over holds no pointer to this object: it looks the database up when it runs.
-    Catalog::SetPresetImporter ({ &PresetDB::ImportOnMessageThread, [] { return GetFactoryPresetFolder(); } });
+    Catalog::SetPresetImporter ({ &PresetDB::ImportOnEditorThread, [] { return GetFactoryPresetFolder(); } });
 }
 
 PresetDB::~PresetDB()

@@ -131,8 +131,13 @@ class PresetDiskCalls;
     - The scanner is never killed: the destructor asks it to stop and waits for it, and it looks
       for the request before every folder and file; its disk calls are bounded as said above, so
       the pass ends and the database closes.
-    - The zip import runs on the message thread (a download thread hands its pack over, see
-      ImportCollection). It stops a running scanner and waits for it before it changes a folder;
+    - The window's zip import (StartImport) runs on the "Preset Editor" thread with the bytes the
+      drop's check read (ReadZipContents, on a disk thread), so the message thread waits neither
+      for the archive, the disk nor the scanner; its answer is posted to the message thread, and
+      the import stops between entries once the database is ending. A download's pack runs
+      there too: the download thread hands it to the message thread, which only starts the
+      edit, and waits for its end with the archive (ImportOnEditorThread). An import
+      stops a running scanner and waits for it before it changes a folder;
       one that does not stop in time makes the import give up untouched. It reads the archive
       itself and hands each disk step copies of the bytes; a step given up on ends the import,
       and no later step of it begins (one ticket of PresetWriteOrder for the whole import).
@@ -409,10 +414,25 @@ public:
     bool ZipHasCollectionFolder (const olvane::catalog::ZipUnpacker& zip) const;
 
     //==============================================================================
+    /** What an archive holds for an import: ValidatePresetZip's answer and GetZipCollectionName's. */
+    struct ZipContents
+    {
+        bool accepted = false;
+        juce::String error, collectionName;
+        int presetCount = 0;
+    };
+
+    /** ValidatePresetZip and GetZipCollectionName for an archive's bytes, read by the caller from
+        a file named zipFileName; no disk call, so a disk thread reads the file and checks it in
+        one job. Any thread. */
+    static ZipContents ReadZipContents (const juce::MemoryBlock& archive, const juce::String& zipFileName,
+                                        const juce::File& userFolder, const juce::String& extensionName);
+
     /** Checks a dropped archive: its first preset entry (a name holding the preset extension)
         must sit in a category folder, or in a category folder inside a collection folder. The
         count covers every preset entry; error tells why an archive is refused. The names are
-        read as the import reads them: an archive ZipUnpacker refuses holds no presets. */
+        read as the import reads them: an archive ZipUnpacker refuses holds no presets. Reads
+        the file on the calling thread: for disk threads and tests. */
     bool ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) const;
 
     /** The collection name an archive proposes: the zip's own name for categories at the top,
@@ -424,9 +444,17 @@ public:
         import replaces the collection's factory folder with everything in the archive.
         Refused, with nothing written: an archive ZipUnpacker refuses, a name that gives no
         folder name, a scanner that does not stop in time. False too when an entry fails to
-        unpack or a user import finds no preset. Message thread. */
+        unpack or a user import finds no preset, or when the database ends first. Waits for the
+        scanner and the disk: the editor thread runs it (StartImport, ImportOnEditorThread). */
     bool ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool ImportCollection (const juce::File& zipFile, const juce::String& name, bool isFactory);
+
+    /** ImportCollection of an archive's bytes on the "Preset Editor" thread (StartEdit): the
+        caller waits for nothing. then runs on the message thread with the outcome, even when the
+        database has gone by then (it must not touch it but through GetShared); never when the
+        import was dropped, not begun, at the database's end. Message thread. */
+    void StartImport (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& name, bool isFactory,
+                      std::function<void (bool imported)> then);
 
     /** How long an import or a restore waits for a running scan pass to stop (10 s unless set). */
     void SetScannerStopTimeout (int milliseconds) noexcept   { scannerStopTimeoutMs = milliseconds; }
@@ -480,6 +508,9 @@ private:
                             bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets);
     bool importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName);
     int zipEntryDepth (const juce::String& entryName) const;
+    static int zipEntryDepthBelow (const juce::File& userFolder, const juce::String& entryName);
+    static ZipContents zipContents (const juce::StringArray& entryNames, const juce::String& zipFileName,
+                                    const juce::File& userFolder, const juce::String& extensionName);
 
     /** One disk step of an import: a bounded disk call that runs step (values and shared pointers
         only) once the import's ticket lets it touch gate; empty when the call was abandoned or
@@ -492,7 +523,10 @@ private:
         write. */
     juce::Result unpackEntryOnDisk (olvane::catalog::ZipUnpacker& zip, int index, const juce::File& target,
                                     const std::shared_ptr<PresetWriteOrder::Ticket>& ticket);
-    static bool ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
+    /** The catalog's hand-over of a downloaded pack (any thread but the message thread, which
+        imports at once): the message thread starts the import as an edit, and the caller waits
+        for its end, or gives up (false) while it has not begun. */
+    static bool ImportOnEditorThread (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool takeRescanRequest();
 
     /** The scanner's first step after StartWithUserFolder: the folder check and the read. */

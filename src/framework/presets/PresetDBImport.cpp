@@ -28,21 +28,10 @@ olvane::catalog::ZipUnpacker::Limits importZipLimits()
     return limits;
 }
 
-/** The entry names of a dropped archive as the import reads them (ZipUnpacker, its limits), with
-    "\" read as "/"; none when the path names no regular file or the unpacker refuses it. */
-juce::StringArray importZipEntryNames (const juce::String& zipPath)
+/** The entry names of an archive as the import reads them (ZipUnpacker, its limits), with "\"
+    read as "/"; none when the unpacker refuses it. */
+juce::StringArray importZipEntryNames (juce::InputStream& in)
 {
-    const auto file = FileFromPath (zipPath);
-
-    // A pipe or a device given as an archive would hold the message thread on its open.
-    if (! olvane::platform::isRegularFile (file))
-        return {};
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
     olvane::catalog::ZipUnpacker zip (in, importZipLimits());
 
     if (zip.Open().failed())
@@ -54,6 +43,19 @@ juce::StringArray importZipEntryNames (const juce::String& zipPath)
         names.add (zip.GetEntry (i).name);
 
     return names;
+}
+
+/** The same for a dropped archive's path; none when it names no regular file. */
+juce::StringArray importZipEntryNames (const juce::String& zipPath)
+{
+    const auto file = FileFromPath (zipPath);
+
+    // A pipe or a device given as an archive would hold the caller on its open.
+    if (! olvane::platform::isRegularFile (file))
+        return {};
+
+    juce::FileInputStream in (file);
+    return in.openedOk() ? importZipEntryNames (in) : juce::StringArray();
 }
 
 // A download thread waits this long for the message thread to take its pack up; a message thread
@@ -116,11 +118,32 @@ struct ImportHandOff
 };
 } // namespace
 
+namespace presetdbimport
+{
+/** Answers a hand-over that was still waiting; false when it had begun, ended or was given up. */
+bool endHandOff (ImportHandOff& handOff, bool result)
+{
+    const std::lock_guard<std::mutex> guard (handOff.mutex);
+
+    if (handOff.state != ImportHandOff::State::waiting)
+        return false;
+
+    handOff.result = result;
+    handOff.state = ImportHandOff::State::done;
+    handOff.changed.notify_all();
+    return true;
+}
+} // namespace presetdbimport
+
 //==============================================================================
 int PresetDB::zipEntryDepth (const juce::String& entryName) const
 {
+    return zipEntryDepthBelow (juce::File (GetUserPresetFolder()), entryName);
+}
+
+int PresetDB::zipEntryDepthBelow (const juce::File& userFolder, const juce::String& entryName)
+{
     // Both separators count, as they do where the archives are made.
-    const juce::File userFolder (GetUserPresetFolder());
     const auto path = userFolder.getChildFile (entryName.replaceCharacter ('\\', '/'));
     const auto grandParent = path.getParentDirectory().getParentDirectory();
 
@@ -139,57 +162,62 @@ bool PresetDB::ZipHasCollectionFolder (const olvane::catalog::ZipUnpacker& zip) 
     return false;
 }
 
-bool PresetDB::ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) const
+PresetDB::ZipContents PresetDB::zipContents (const juce::StringArray& entryNames, const juce::String& zipFileName,
+                                             const juce::File& userFolder, const juce::String& extensionName)
 {
-    presetCount = 0;
-    error.clear();
-    bool accepted = false;
+    const auto extension = "." + extensionName;
+    ZipContents contents;
 
-    for (const auto& name : importZipEntryNames (zipPath))
+    for (const auto& name : entryNames)
     {
-        if (! name.contains (presetFileExtension))
+        if (! name.contains (extension))
             continue;
 
-        if (presetCount == 0)
-        {
-            const auto depth = zipEntryDepth (name);
-            accepted = depth == 2 || depth == 3;
+        // The first preset entry decides the layout; the name comes from the first that fits one.
+        const auto depth = zipEntryDepthBelow (userFolder, name);
+        const bool fits = depth == 2 || depth == 3;
 
-            if (! accepted)
-                error = "Zip file has incorrect folder structure for presets! Ensure that the category folders are at the "
-                        "top level of the zip file. Presets should be in the category folders.";
+        if (contents.presetCount++ == 0)
+        {
+            contents.accepted = fits;
+
+            if (! fits)
+                contents.error = "Zip file has incorrect folder structure for presets! Ensure that the category folders are at the "
+                                 "top level of the zip file. Presets should be in the category folders.";
         }
 
-        ++presetCount;
+        if (fits && contents.collectionName.isEmpty())
+            contents.collectionName = depth == 2 ? juce::File::createFileWithoutCheckingPath ("/" + zipFileName).getFileNameWithoutExtension()
+                                                 : userFolder.getChildFile (name).getParentDirectory().getParentDirectory()
+                                                       .getFileNameWithoutExtension();
     }
 
-    if (! accepted && error.isEmpty())
-        error = "Could not find any presets in the imported zip file with file extension '" + presetExtensionName + "'.";
+    if (! contents.accepted && contents.error.isEmpty())
+        contents.error = "Could not find any presets in the imported zip file with file extension '" + extensionName + "'.";
 
-    return accepted;
+    return contents;
+}
+
+PresetDB::ZipContents PresetDB::ReadZipContents (const juce::MemoryBlock& archive, const juce::String& zipFileName,
+                                                 const juce::File& userFolder, const juce::String& extensionName)
+{
+    juce::MemoryInputStream in (archive, false);
+    return zipContents (importZipEntryNames (in), zipFileName, userFolder, extensionName);
+}
+
+bool PresetDB::ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) const
+{
+    const auto contents = zipContents (importZipEntryNames (zipPath), FileFromPath (zipPath).getFileName(),
+                                       juce::File (GetUserPresetFolder()), presetExtensionName);
+    error = contents.error;
+    presetCount = contents.presetCount;
+    return contents.accepted;
 }
 
 juce::String PresetDB::GetZipCollectionName (const juce::String& zipPath) const
 {
-    for (const auto& name : importZipEntryNames (zipPath))
-    {
-        if (! name.contains (presetFileExtension))
-            continue;
-
-        const auto depth = zipEntryDepth (name);
-
-        if (depth == 2)
-            return FileFromPath (zipPath).getFileNameWithoutExtension();
-
-        if (depth == 3)
-        {
-            const juce::File userFolder (GetUserPresetFolder());
-            const auto path = userFolder.getChildFile (name);
-            return path.getParentDirectory().getParentDirectory().getFileNameWithoutExtension();
-        }
-    }
-
-    return {};
+    return zipContents (importZipEntryNames (zipPath), FileFromPath (zipPath).getFileName(),
+                        juce::File (GetUserPresetFolder()), presetExtensionName).collectionName;
 }
 
 //==============================================================================
@@ -209,6 +237,12 @@ bool PresetDB::ImportCollection (const juce::File& zipFile, const juce::String& 
 bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory)
 {
     importLog ("PresetDB::ImportCollection - enter ( " + name + " ) ");
+
+    if (ending)
+    {
+        importLog ("PresetDB::ImportCollection - the database ends; nothing imported");
+        return false;
+    }
 
     // Everything that can refuse the import does so before a folder changes.
     olvane::catalog::ZipUnpacker zip (archive, importZipLimits());
@@ -354,6 +388,12 @@ bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce:
 
     for (const auto& [index, relative] : presets)
     {
+        if (ok && ending)
+        {
+            importLog ("PresetDB::ImportCollection - the database ends; the import stops, nothing imported");
+            ok = false;
+        }
+
         if (! ok)
             break;
 
@@ -423,6 +463,12 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
 
     for (int i = 0; i < zip.GetNumEntries() && unpacked.wasOk(); ++i)
     {
+        if (ending)
+        {
+            unpacked = juce::Result::fail ("the database ends");
+            break;
+        }
+
         const auto& entry = zip.GetEntry (i);
         auto target = staging;
 
@@ -490,7 +536,32 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
 }
 
 //==============================================================================
-bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::String& name, bool isFactory)
+void PresetDB::StartImport (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& name, bool isFactory,
+                            std::function<void (bool imported)> then)
+{
+    importLog ("PresetDB::ImportCollection - " + name + " is imported on the editor thread");
+
+    StartEdit ([archive = std::move (archive), name, isFactory, then = std::move (then)] (PresetDB& db) mutable
+    {
+        bool imported = false;
+
+        if (archive != nullptr)
+        {
+            juce::MemoryInputStream in (*archive, false);
+            imported = db.ImportCollection (in, name, isFactory);
+        }
+
+        // The caller's answer: it looks up whatever it needs again, as the database may be gone.
+        juce::MessageManager::callAsync ([then = std::move (then), imported]
+        {
+            if (then != nullptr)
+                then (imported);
+        });
+    });
+}
+
+//==============================================================================
+bool PresetDB::ImportOnEditorThread (juce::InputStream& archive, const juce::String& name, bool isFactory)
 {
     // Looked up where it runs: the last preset manager deletes the database on this thread too.
     const auto importHere = [&archive, &name, isFactory]
@@ -517,23 +588,52 @@ bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::St
     importLog ("PresetDB::ImportCollection - handing " + name + " to the message thread");
     auto handOff = std::make_shared<ImportHandOff>();
 
-    const auto posted = juce::MessageManager::callAsync ([handOff, importHere]
+    // The message thread only hands the import on to the editor thread: it waits neither for the
+    // scanner nor for the disk. The archive is this thread's, which waits until the import ended
+    // once it began; an import not begun when this thread gives up never touches it.
+    const auto posted = juce::MessageManager::callAsync ([handOff, &archive, name, isFactory]
     {
         {
             const std::lock_guard<std::mutex> guard (handOff->mutex);
 
             if (handOff->state != ImportHandOff::State::waiting)
                 return;
-
-            handOff->state = ImportHandOff::State::running;
         }
 
-        const auto result = importHere();
+        auto* db = GetInstance();
 
-        const std::lock_guard<std::mutex> guard (handOff->mutex);
-        handOff->result = result;
-        handOff->state = ImportHandOff::State::done;
-        handOff->changed.notify_all();
+        if (db == nullptr)
+        {
+            importLog ("PresetDB::ImportCollection - the preset database went before " + name + " could be imported");
+            presetdbimport::endHandOff (*handOff, false);
+            return;
+        }
+
+        // Dropped unbegun at the database's end, the edit answers false as it goes.
+        auto dropped = std::shared_ptr<void> (nullptr, [handOff, name] (void*)
+        {
+            if (presetdbimport::endHandOff (*handOff, false))
+                importLog ("PresetDB::ImportCollection - the preset database ended before " + name + " could be imported");
+        });
+
+        db->StartEdit ([handOff, dropped, &archive, name, isFactory] (PresetDB& editing)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (handOff->mutex);
+
+                if (handOff->state != ImportHandOff::State::waiting)
+                    return;
+
+                handOff->state = ImportHandOff::State::running;
+            }
+
+            const auto result = editing.ImportCollection (archive, name, isFactory);
+
+            const std::lock_guard<std::mutex> guard (handOff->mutex);
+            handOff->result = result;
+            handOff->state = ImportHandOff::State::done;
+            handOff->changed.notify_all();
+        });
     });
 
     if (! posted)
@@ -548,7 +648,7 @@ bool PresetDB::ImportOnMessageThread (juce::InputStream& archive, const juce::St
             && (juce::Thread::currentThreadShouldExit() || std::chrono::steady_clock::now() > deadline))
         {
             handOff->state = ImportHandOff::State::abandoned;
-            importLog ("PresetDB::ImportCollection - the message thread did not take " + name + " up, not imported");
+            importLog ("PresetDB::ImportCollection - the import of " + name + " did not begin in time, not imported");
             return false;
         }
 

@@ -328,9 +328,16 @@ public:
     }
     juce::String GetPresetExtensionWithDot() override;
     juce::StringArray GetPresetFolders() override;
-    bool ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount) override;
-    juce::String GetZipCollectionName (const juce::String& zipPath) override;
-    bool ImportPresetZip (const juce::String& zipPath, const juce::String& collectionName) override;
+    void CheckPresetZipThen (const juce::String& zipPath, std::function<void (const ZipCheck&)> then) override;
+
+    /** The import runs on the database's editor thread; once it answers, its collection is shown,
+        unless the user chose another collection since asking. */
+    void ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& collectionName,
+                              std::function<void (bool imported)> then) override;
+    bool IsImporting() const override                            { return zipWorkUnderWay > 0; }
+
+    /** The largest archive a drop reads into memory for its check and import. */
+    static constexpr juce::int64 maxPresetZipBytes = (juce::int64) 256 << 20;
 
     /** What the save window reads of the manager. */
     juce::String GetLastKeywords() const                         { return lastKeywords; }
@@ -427,6 +434,11 @@ private:
 
     // The calls that do not wait (made at the first), and the saves among them under way.
     std::unique_ptr<PresetDiskCalls> diskCalls;
+
+    // Archives' checks and imports that have not answered; message thread. An import's answer
+    // comes through the database, and finds this manager by the token, gone with it.
+    int zipWorkUnderWay = 0;
+    std::shared_ptr<PresetManager*> importAnswerToken = std::make_shared<PresetManager*> (this);
     struct SaveUnderWay;
     std::vector<std::shared_ptr<SaveUnderWay>> savesUnderWay;
 

@@ -6,6 +6,7 @@
 #include "framework/component/ZTCore.h"
 #include "framework/presets/PresetDB.h"
 #include "framework/presets/PresetFiles.h"
+#include "platform/UserFiles.h"
 #include "services/ZTPrefs.h"
 
 namespace presetmanagermenus
@@ -390,32 +391,101 @@ juce::StringArray PresetManager::GetPresetFolders()
     return { database->GetUserPresetFolder(), PresetDB::GetFactoryPresetFolder() };
 }
 
-bool PresetManager::ValidatePresetZip (const juce::String& zipPath, juce::String& error, int& presetCount)
+void PresetManager::CheckPresetZipThen (const juce::String& zipPath, std::function<void (const ZipCheck&)> then)
 {
     auto* database = PresetDB::GetShared();
 
     if (database == nullptr)
-        return PresetService::ValidatePresetZip (zipPath, error, presetCount);
+    {
+        PresetService::CheckPresetZipThen (zipPath, std::move (then));
+        return;
+    }
 
-    return database->ValidatePresetZip (zipPath, error, presetCount);
+    // The archive is read whole, within a bound, and checked on the disk thread: the import
+    // takes these bytes, never the file again.
+    const auto file = olvane::presets::FileFromPath (zipPath);
+    auto check = std::make_shared<ZipCheck>();
+
+    StartOnDisk ([check, file, user = juce::File (database->GetUserPresetFolder()),
+                  extension = ZTPrefs::getInstance()->presetFileExtension] (const DiskHook& reach)
+    {
+        if (file == juce::File())
+            return;
+
+        reach (file);
+        auto read = olvane::platform::readUserFile (file, maxPresetZipBytes);
+
+        if (read.status == olvane::platform::UserFileStatus::tooLarge)
+        {
+            check->error = "The zip file is larger than " + juce::String (maxPresetZipBytes >> 20) + " MB and cannot be imported.";
+            return;
+        }
+
+        const auto contents = PresetDB::ReadZipContents (read.bytes, file.getFileName(), user, extension);
+        check->accepted = contents.accepted && read.status == olvane::platform::UserFileStatus::loaded;
+        check->error = contents.error;
+        check->presetCount = contents.presetCount;
+        check->collectionName = contents.collectionName;
+
+        if (check->accepted)
+            check->archive = std::make_shared<const juce::MemoryBlock> (std::move (read.bytes));
+    },
+    [this, check, then = std::move (then)] (bool finished, bool)
+    {
+        --zipWorkUnderWay;
+        sendChangeMessage();
+
+        // A job given up on may still be filling its record: only an ended one is read.
+        ZipCheck answer;
+
+        if (finished)
+            answer = *check;
+        else
+            answer.error = "The zip file's folder did not answer in time. Try again once the disk is back.";
+
+        if (then != nullptr)
+            then (answer);
+    }, file);
+
+    ++zipWorkUnderWay;
+    sendChangeMessage();
 }
 
-juce::String PresetManager::GetZipCollectionName (const juce::String& zipPath)
-{
-    auto* database = PresetDB::GetShared();
-    return database != nullptr ? database->GetZipCollectionName (zipPath) : juce::String();
-}
-
-bool PresetManager::ImportPresetZip (const juce::String& zipPath, const juce::String& collectionName)
+void PresetManager::ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& collectionName,
+                                         std::function<void (bool imported)> then)
 {
     auto* database = PresetDB::GetShared();
 
-    if (database == nullptr || collectionName.isEmpty()
-        || ! database->ImportCollection (olvane::presets::FileFromPath (zipPath), collectionName, false))
-        return false;
+    if (database == nullptr || archive == nullptr || collectionName.isEmpty())
+    {
+        PresetService::ImportPresetZipThen (std::move (archive), collectionName, std::move (then));
+        return;
+    }
 
-    SetCurrentCollection (collectionName);
-    return true;
+    ++zipWorkUnderWay;
+    sendChangeMessage();
+
+    database->StartImport (std::move (archive), collectionName, false,
+                           [token = std::weak_ptr<PresetManager*> (importAnswerToken), collectionName,
+                            shownWhenAsked = GetCurrentCollectionName(), then = std::move (then)] (bool imported)
+    {
+        const auto alive = token.lock();
+
+        if (alive == nullptr)
+            return;
+
+        auto& manager = **alive;
+        --manager.zipWorkUnderWay;
+
+        // The user's choice of a collection made meanwhile stands.
+        if (imported && manager.GetCurrentCollectionName() == shownWhenAsked)
+            manager.SetCurrentCollection (collectionName);
+
+        manager.sendChangeMessage();
+
+        if (then != nullptr)
+            then (imported);
+    });
 }
 
 void PresetManager::SetCurrentPresetAfterSave (const PresetInfo& info)

@@ -659,7 +659,11 @@ void ZTToolbar::UpdatePresetDisplay()
         favourite = presets->IsFavorite (current.presetID);
     }
 
-    const auto name = current.displayName + (current.isEditedFactoryPreset ? "*" : "");
+    auto name = current.displayName + (current.isEditedFactoryPreset ? "*" : "");
+
+    // A dropped collection is being read or imported off the message thread.
+    if (presets != nullptr && presets->IsImporting())
+        name += juce::translate ("  (importing...)");
     const bool alternate = gui != nullptr && gui->IsDirty();
 
     if (display->useAlternateLook != alternate)

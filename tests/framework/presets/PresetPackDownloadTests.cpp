@@ -4,6 +4,7 @@
 
 #include "framework/presets/PresetDB.h"
 #include "store/DownloadFixture.h"
+#include "support/StalledPaths.h"
 #include "support/TestZip.h"
 
 #include <thread>
@@ -144,4 +145,55 @@ TEST_F (PresetPackHandOff, APackWaitingWhileTheLastUserDeletesTheDatabaseIsNotIm
     catalog.FindProduct ("2002", after);
     EXPECT_TRUE (after.filePath.isEmpty());
     EXPECT_EQ (after.revisionNumber, 0);
+}
+
+TEST_F (PresetPackHandOff, APackHandedOverWhileTheFactoryFolderHoldsEveryCallLeavesTheMessageThreadFree)
+{
+    Catalog catalog;
+    catalog.SetCacheFolder (root.home().getChildFile ("Cache"));
+
+    ProductRecord record;
+    record.productID = "2002";
+    record.name = "Spaces";
+    record.productType = "presets";
+    record.compatibleBuild = 2;
+    catalog.AddOrUpdateProduct (record);
+
+    auto& shared = PresetDB::GetOrCreateShared();
+    shared.AddUser();
+    ASSERT_TRUE (factoryRoot().createDirectory().wasOk());
+
+    // Only the end of the 20 s hold could let a message thread that waited for the disk go.
+    shared.SetDiskTimeout (60000);
+    const auto pack = TestZip().add ("Rooms/Hall.preset", juce::MemoryBlock ("x", 1)).bytes();
+    std::atomic<int> result { -1 };
+
+    {
+        StalledPaths stall (factoryRoot());
+        const auto start = juce::Time::getMillisecondCounter();
+
+        std::thread downloader ([&]
+        {
+            juce::MemoryInputStream in (pack, false);
+            result = catalog.WriteProductFile (record, in, true, "Spaces.zip") ? 1 : 0;
+        });
+
+        // Expected, not asserted: the downloader is joined below in any case.
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        deliverQueued();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u) << "the message thread waited for the import";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the held folder";
+        EXPECT_TRUE (shared.IsEditing());
+        EXPECT_EQ (result, -1);
+
+        stall.release();
+        EXPECT_TRUE (stall.waitUntilNoneHeld());
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return result != -1; }, 20000));
+        downloader.join();
+    }
+
+    EXPECT_EQ (result, 1);
+    EXPECT_TRUE (factoryRoot().getChildFile ("Spaces/Rooms/Hall.preset").existsAsFile());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return ! shared.IsEditing(); }));
+    shared.RemoveUser();
 }

@@ -4,6 +4,7 @@
 
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/PluginShell.h"
+#include "support/StalledPaths.h"
 #include "support/TestZip.h"
 
 using namespace olvane::test;
@@ -110,6 +111,13 @@ struct WindowPresetActions : PresetManagerFixture
         return out.getMemoryBlock();
     }
 
+    /** Waits until a dropped archive's check (or an import) answered. */
+    void settleZip()
+    {
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! manager().IsImporting(); }, 20000));
+        deliverQueued();
+    }
+
     void askToSave (bool on)   { ZTPrefs::GetInterfaceOptions()->askToSave = on; }
 
     WindowActionShell shell { gui() };
@@ -183,7 +191,8 @@ TEST_F (WindowPresetActions, AValidZipAsksForItsNameAndALaterPresetFileOfTheDrop
                                                        .add ("Keys/Wurli.preset", presetBytes ("Wurli")));
 
     gui().filesDropped ({ zip.getFullPathName(), userRoot().getChildFile ("User Presets/Pads/Soft.preset").getFullPathName() }, 0, 0);
-    settle();
+    settleZip();
+    settleDisk();
 
     ASSERT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
     EXPECT_EQ (shell.textDialog.GetFrame()->GetTitle(), "Import Preset Collection?");
@@ -212,6 +221,8 @@ TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
 
     // A refused archive ends the drop: the later preset is not loaded.
     gui().filesDropped ({ flat.getFullPathName(), later.getFullPathName() }, 0, 0);
+    settleZip();
+    settleDisk();
     EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "wrongZipFile");
     EXPECT_EQ (shell.messageDialog.GetFrame()->GetTitle(), "Unable to import presets!");
     EXPECT_TRUE (shell.messageDialog.GetMessageLabel().getText().contains ("folder structure"));
@@ -220,6 +231,7 @@ TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
 
     // A typed name made only of characters no folder can hold imports nothing and says so.
     gui().filesDropped ({ good.getFullPathName() }, 0, 0);
+    settleZip();
     gui().DialogResult ("importPresetName", SafeMsgDialog::okResult, "Good", "???");
     EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "errorImporting");
     EXPECT_EQ (shell.messageDialog.GetFrame()->GetTitle(), "Presets Were Not Imported From Zip File!");
@@ -231,6 +243,117 @@ TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
     gui().DialogResult ("importPresetName", SafeMsgDialog::cancelResult, "Good", "Good");
     EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
     EXPECT_EQ (manager().GetCollectionNames().indexOf ("Good"), -1);
+}
+
+TEST_F (WindowPresetActions, ADroppedZipIsCheckedAndImportedWhileItsFoldersHoldEveryCallAndTheWindowAnswersMeanwhile)
+{
+    writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+    manager().SetCurrentCollection ("User Presets");
+    const auto zip = zipOf ("Night Keys.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes"))
+                                                       .add ("Keys/Wurli.preset", presetBytes ("Wurli")));
+    const auto replacement = TestZip().add ("Keys/Organ.preset", presetBytes ("Organ")).bytes();
+
+    // Only the end of the 20 s hold could let a message thread that waited for the disk go.
+    shared().SetDiskTimeout (60000);
+    manager().SetDiskTimeout (60000);
+    constexpr juce::uint32 lateMs = 10000;
+    const auto since = [] (juce::uint32 start) { return juce::Time::getMillisecondCounter() - start; };
+
+    // A click and a paint, each handled by the message loop while a call is held.
+    struct PaintProbe : juce::Component
+    {
+        void paint (juce::Graphics&) override   { ++paints; }
+        int paints = 0;
+    };
+
+    juce::TextButton button;
+    int clicks = 0;
+    button.onClick = [&clicks] { ++clicks; };
+    PaintProbe probe;
+    probe.setSize (20, 20);
+
+    const auto expectTheWindowAnswers = [&] (const StalledPaths& stall)
+    {
+        const auto clicksBefore = clicks, paintsBefore = probe.paints;
+        button.triggerClick();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return clicks > clicksBefore; }));
+        juce::MessageManager::callAsync ([&probe] { probe.createComponentSnapshot (probe.getLocalBounds()); });
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return probe.paints > paintsBefore; }));
+        EXPECT_GT (stall.heldNow(), 0) << "the held call is still held";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the held folder";
+        EXPECT_TRUE (manager().IsImporting());
+    };
+
+    // The drop's check: the archive's folder holds every call.
+    {
+        StalledPaths stall (dropFolder());
+        const auto start = juce::Time::getMillisecondCounter();
+        gui().filesDropped ({ zip.getFullPathName() }, 0, 0);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        expectTheWindowAnswers (stall);
+        EXPECT_EQ (WindowActionShell::showing (shell.textDialog), "") << "no answer before the folder's";
+        EXPECT_LT (since (start), lateMs);
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return WindowActionShell::showing (shell.textDialog) == "importPresetName"; }, 20000));
+    EXPECT_EQ (shell.textDialog.GetMessageLabel().getText(), "Import this collection of 2 presets?");
+    EXPECT_EQ (shell.textDialog.GetResponseText(), "Night Keys");
+
+    // What is imported is what was checked: a file changed after the drop changes nothing.
+    ASSERT_TRUE (zip.replaceWithData (replacement.getData(), replacement.getSize()));
+
+    // The import: the user folder holds every call (the import's steps and its scan).
+    {
+        StalledPaths stall (userRoot());
+        const auto start = juce::Time::getMillisecondCounter();
+        shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        expectTheWindowAnswers (stall);
+        EXPECT_TRUE (shared().IsEditing());
+        EXPECT_EQ (manager().GetCurrentCollectionName(), "User Presets");
+        EXPECT_LT (since (start), lateMs);
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this]
+    {
+        return ! manager().IsImporting() && manager().GetCurrentCollectionName() == "Night Keys" && listed ("Keys").size() == 2;
+    }, 20000));
+    EXPECT_EQ (listed ("Keys"), juce::StringArray ({ "Rhodes", "Wurli" }));
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+}
+
+TEST_F (WindowPresetActions, AnImportHeldWhenTheInstanceEndsHoldsNotTheEndAndNeverLands)
+{
+    scan();
+    const auto zip = zipOf ("Night Keys.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
+    gui().filesDropped ({ zip.getFullPathName() }, 0, 0);
+    settleZip();
+    ASSERT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
+
+    shared().SetDiskTimeout (60000);
+    StalledPaths stall (userRoot());
+    gui().DialogResult ("importPresetName", SafeMsgDialog::okResult, {}, "Night Keys");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+
+    // The instance ends while the import's call is held: the end does not wait for it, and the
+    // import's answer (a warning, a switch of collection) finds no one.
+    const auto start = juce::Time::getMillisecondCounter();
+    gui().SetPresetService (nullptr);
+    managers.clear();
+    EXPECT_EQ (PresetDB::GetShared(), nullptr);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u) << "the end waited for the held import";
+    EXPECT_GT (stall.heldNow(), 0);
+
+    stall.release();
+    ASSERT_TRUE (stall.waitUntilNoneHeld());
+    deliverQueued();
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+    EXPECT_FALSE (userRoot().getChildFile ("Night Keys/Keys/Rhodes.preset").exists()) << "a step given up on never lands";
 }
 
 TEST_F (WindowPresetActions, SaveQuestionsAskOnlyForAChangedSoundAndCancelChangesNothing)

@@ -69,8 +69,10 @@ struct PresetDouble : PresetService, juce::ChangeBroadcaster
     void ShowDropList (juce::Point<int> at) override { calls.add ("show list " + at.toString().removeCharacters (" ")); dropListShowing = true; }
     void HideDropList (bool clearSearch) override { calls.add ("hide list " + juce::String ((int) clearSearch)); dropListShowing = false; }
     juce::ChangeBroadcaster* GetChangeBroadcaster() override { return this; }
+    bool IsImporting() const override { return importing; }
 
     PresetInfo current;
+    bool importing = false;
     juce::StringArray favourites;
     juce::StringArray calls;
     bool dropListShowing = false;

@@ -352,6 +352,14 @@ TEST_F (Toolbar, PresetDisplayShowsTheCurrentPresetAndItsStar)
     presets.sendSynchronousChangeMessage();
     EXPECT_EQ (bar().GetFavoriteButton()->getTooltip(), "Unfavorite");
     EXPECT_TRUE (bar().GetFavoriteButton()->isEnabled());
+
+    // A dropped collection's check or import under way says so beside the name, until it answers.
+    presets.importing = true;
+    presets.sendSynchronousChangeMessage();
+    EXPECT_EQ (display->presetName, "Warm Pad*  (importing...)");
+    presets.importing = false;
+    presets.sendSynchronousChangeMessage();
+    EXPECT_EQ (display->presetName, "Warm Pad*");
 }
 
 TEST_F (Toolbar, PresetListOpensUnderTheDisplayOnceAndCloses)
