@@ -490,7 +490,10 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
     }
     else if (message.contains ("Uninstall_Failed_"))
     {
-        mCurrentUninstall = nullptr;
+        // A click refused for a busy product does not end the uninstall running meanwhile.
+        if (mCurrentUninstall != nullptr && mCurrentUninstall->GetProductID() == id)
+            mCurrentUninstall = nullptr;
+
         finishFrom (mUninstallQueue, false, "Failed uninstall");
     }
     else if (message.contains ("CP_Scanning_") || message.contains ("CP_ScanDone_") || message.contains ("Installing_")
@@ -584,11 +587,10 @@ void ProductsManager::run()
             return;
         }
 
-        // The products stay alive: the destructor stops this thread before it lets them go.
-        if (product->GetStage() != CP_NORMAL)
+        // The products stay alive: the destructor stops this thread before it lets them go. A
+        // product a click queued is left to its action, however close the click came.
+        if (! product->ScanIfNormal (search))
             log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
-        else
-            product->Scan (search);
 
         if (paced && ++sinceHandOver == scanEventsPerHandOver)
         {

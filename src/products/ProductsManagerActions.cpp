@@ -86,14 +86,24 @@ void ProductsManager::AddProductToUninstall (const ProductRecord& record)
 {
     if (auto* product = FindProduct (record.productID))
     {
-        if (product->GetStage() != CP_NORMAL)
+        // Taken from normal, or from a scan that began as the click came (the uninstall then
+        // follows the scan): a click on a product that read normal is never dropped unsaid.
+        if (int found = CP_NORMAL; ! product->TakeForAction (CP_WAITING_TO_UNINSTALL, found))
         {
-            logActions ("AddProductToUninstall: skipping adding product + " + record.name + " as it's stage is " + StageToString (product->GetStage()));
+            logActions ("AddProductToUninstall: skipping adding product + " + record.name + " as it's stage is " + StageToString (found));
+
+            // Already on its way out: the click is done. Busy with an install: the user is told.
+            if (found != CP_WAITING_TO_UNINSTALL && found != CP_UNINSTALLING)
+            {
+                product->SetErrorMessage ("The uninstall of " + product->GetName()
+                                          + " could not start: the product is still busy. Try again when it is done.");
+                product->sendActionMessage ("Uninstall_Failed_" + product->GetProductID());
+            }
+
             return;
         }
 
         mUninstallQueue.addIfNotAlreadyThere (product);
-        product->SetNewStage (CP_WAITING_TO_UNINSTALL);
     }
 
     CopyList (mUninstallQueue, mUninstallBatch);
@@ -178,6 +188,11 @@ bool ProductsManager::RemoveProductFromQueues (VaskelProduct* product)
     {
         mUninstallQueue.removeAllInstancesOf (product);
         product->SetNewStage (CP_NORMAL);
+
+        // Its uninstall had the slot but never started (it waited for a scan's end, say): the
+        // slot is free again, or the queue would wait for an end that never comes.
+        if (product == mCurrentUninstall && ! product->isThreadRunning())
+            mCurrentUninstall = nullptr;
     }
 
     CopyList (mUninstallQueue, mUninstallBatch);

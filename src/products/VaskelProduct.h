@@ -34,8 +34,8 @@ class InstallSearch;
     event; per-product events end in ProductID.
 
     Threads and locks:
-    - The stage lock (this object's CriticalSection base, recursive) guards `stage`, `scanned` and
-      `scannedGeneration`.
+    - The stage lock (this object's CriticalSection base, recursive) guards `stage`, `scanned`,
+      `scannedGeneration`, `scanUnderWay` and `stageWaitingForScan`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
     - The data lock guards every record, array and path below. The message thread and the
@@ -67,6 +67,10 @@ class InstallSearch;
       step, after its database write and deletes, so a product reads as normal only once its
       work is done; a start that meets the thread on its way out after that step follows on the
       message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
+    - A scan takes the product's stage under one hold of the stage lock (the scanner's only when
+      it reads normal, ScanIfNormal), and a click takes it under one hold too (TakeForAction): a
+      click that comes while a scan runs is queued, and its install or uninstall starts when the
+      scan ends (the scan's end posts the start to the message thread), never beside it.
     - At the end of an install the "install_thread" has the owner write the product database
       (ProductOwner::SaveProducts), holding none of this product's locks; the owner it read stays
       valid, since the owner ends the thread before it goes.
@@ -194,6 +198,11 @@ public:
 
     void Scan();
     void Scan (olvane::products::InstallSearch& search);
+
+    /** The scanner's scan: only of a product that reads normal when the scan takes it, checked
+        and taken under one hold of the stage lock, so that a click queuing the product meanwhile
+        is never overwritten. False, with nothing done, for a product that is busy. */
+    bool ScanIfNormal (olvane::products::InstallSearch& search);
     bool HasUpdate();
     bool AppNeedsUpdate() const;
     bool PluginNeedsUpdate() const;
@@ -377,6 +386,11 @@ public:
     // Install and uninstall: started on the message thread, run on "install_thread"
     void StartInstall();
     void StartUninstall();
+
+    /** A click's take of the product for an install or uninstall: from normal, or from a scan
+        under way (the action then starts when the scan ends), the product goes to waitingStage.
+        False when it is busy otherwise; found gets the stage it had. Message thread. */
+    bool TakeForAction (int waitingStage, int& found);
     bool IsInUse() const;
     bool NeedsToUninstallFirst() const;
     void InstallThreadRun();
@@ -466,11 +480,13 @@ private:
 
     /** Sets the stage an install or uninstall waits in and starts the install thread for it.
         A thread that has set its last stage and is only on its way out is not waited for: the
-        start follows on the message thread once it is gone (RetryActionStart). False when the
+        start follows on the message thread once it is gone (RetryActionStart), and a scan under
+        way is not waited for either: its end starts the action. False when the
         thread is busy with work of its own (a finish at start), which keeps its stage, or when
         no thread could be had (the stage reads normal again): nothing started. Message thread. */
     bool StartActionThread (int waitingStage);
     void RetryActionStart (int waitingStage);
+    bool RunScan (olvane::products::InstallSearch& search, bool onlyWhenNormal);
     static constexpr int actionStartRetryMs = 2;
     void FailDownload (const juce::String& message);
     void FinishDownload();
@@ -489,6 +505,8 @@ private:
     // Guarded by the stage lock (the CriticalSection base).
     int stage = CP_NORMAL;
     bool scanned = false;
+    bool scanUnderWay = false;
+    int stageWaitingForScan = CP_NORMAL;    // an action queued during the scan (its waiting stage)
     juce::uint64 scannedGeneration = 0;     // the owner's rescan generation when that scan began
     juce::uint64 CurrentRescanGeneration() const;
 

@@ -326,20 +326,36 @@ void VaskelProduct::Scan()
 
 void VaskelProduct::Scan (InstallSearch& search)
 {
-    auto name = GetName();
-    log ("VaskelProduct::Scan() - enter for " + name);
+    RunScan (search, false);
+}
 
+bool VaskelProduct::ScanIfNormal (InstallSearch& search)
+{
+    return RunScan (search, true);
+}
+
+bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal)
+{
     int remembered;
 
     // A rescan asked for while this one runs may concern what it has already read.
     const auto generation = CurrentRescanGeneration();
 
     {
+        // The look and the take in one hold: a click that queued the product a moment ago is
+        // seen here, and one that comes now sees the scan.
         const juce::ScopedLock sl (*this);
+
+        if (onlyWhenNormal && stage != CP_NORMAL)
+            return false;
+
         remembered = stage;
+        scanUnderWay = true;
+        SetNewStage (CP_SCANNING);
     }
 
-    SetNewStage (CP_SCANNING);
+    auto name = GetName();
+    log ("VaskelProduct::Scan() - enter for " + name);
     sendActionMessage ("CP_Scanning_" + GetProductID());
 
     if (HasFoundPlugin())
@@ -362,14 +378,27 @@ void VaskelProduct::Scan (InstallSearch& search)
         const juce::ScopedLock sl (*this);
         scanned = true;
         scannedGeneration = generation;
+        scanUnderWay = false;
 
-        // A stage another thread set meanwhile (an install that started, say) is kept.
+        // A stage another thread set meanwhile (an install that started, say) is kept; it left
+        // the scan before the scan's records were in, so the product is bound to them now.
         if (stage == CP_SCANNING)
             SetNewStage (remembered);
+        else
+            UpdateCatItems();
+
+        // A click queued an install or uninstall during the scan: it starts now, on the message
+        // thread, unless it was taken off the queue meanwhile.
+        if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting)
+        {
+            Ptr self (this);
+            juce::MessageManager::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
+        }
     }
 
     log ("VaskelProduct::Scan() - exit for " + name);
     sendActionMessage ("CP_ScanDone_" + GetProductID());
+    return true;
 }
 
 bool VaskelProduct::HasUpdate()

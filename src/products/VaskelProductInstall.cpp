@@ -208,11 +208,33 @@ void VaskelProduct::StartInstall()
     }
 }
 
+bool VaskelProduct::TakeForAction (int waitingStage, int& found)
+{
+    const juce::ScopedLock sl (*this);
+    found = stage;
+
+    // A scan is no work of the user's: the action waits for its end (StartActionThread).
+    if (stage != CP_NORMAL && stage != CP_SCANNING)
+        return false;
+
+    SetNewStage (waitingStage);
+    return true;
+}
+
 bool VaskelProduct::StartActionThread (int waitingStage)
 {
     // Under the stage lock, so that the stage and the thread's start are seen together; the new
     // thread's first look at the stage waits for it.
     const juce::ScopedLock sl (*this);
+
+    // Detection runs on the product (a scan took it as the click came): the action never runs
+    // beside it, and the scan's end starts it.
+    if (scanUnderWay)
+    {
+        SetNewStage (waitingStage);
+        stageWaitingForScan = waitingStage;
+        return true;
+    }
 
     if (! isThreadRunning())
     {
@@ -247,6 +269,13 @@ void VaskelProduct::RetryActionStart (int waitingStage)
         // Taken off the queue meanwhile (a stop), or its owner went: nothing to start.
         if (stage != waitingStage || (! listensToStore && owner.load() == nullptr))
             return;
+
+        // A scan took the product meanwhile: its end starts the action.
+        if (scanUnderWay)
+        {
+            stageWaitingForScan = waitingStage;
+            return;
+        }
 
         if (isThreadRunning())
         {

@@ -244,6 +244,38 @@ struct KeptInstallFinish : InstallTest
         EXPECT_FALSE (databaseMarksAnInstall());
     }
 
+    /** The next start, once its finish of the kept install is done and the product reads
+        normal; null when that did not come. */
+    VaskelProduct* finishTheKeptInstall()
+    {
+        leaveAKeptFinish();
+
+        if (::testing::Test::HasFatalFailure() || ! start().LoadProducts())
+            return nullptr;
+
+        auto* finished = manager->FindProduct ("5001");
+
+        if (finished == nullptr || ! managerEvents.waitFor ("Installed_5001", patience) || ! waitForThreadEnd (*finished)
+            || finished->GetStage() != CP_NORMAL)
+            return nullptr;
+
+        return finished;
+    }
+
+    /** Has the library's scan take the product and holds it there (its detection on a slow disk)
+        while the hold lives; the product reads as scanning when this returns true. */
+    bool scanHeld (HeldLogLine& hold, VaskelProduct& scanned)
+    {
+        manager->MarkAllProductsForRescan();
+        manager->ScanProducts();
+        return hold.waitUntilHeld() && scanned.GetStage() == CP_SCANNING;
+    }
+
+    static juce::String scanHoldLine()  { return "Product Name: Glasswing Reverb (5001)"; }
+
+    /** How often the stand-in uninstaller has started. */
+    static int uninstallerRuns()    { return olvane::installer::InstallerLog::find ("uninstaller", "started").size(); }
+
     bool waitForThreadEnd (VaskelProduct& p)
     {
         return EventRecorder::pumpUntil ([&p] { return ! p.isThreadRunning(); }, patience);
@@ -338,21 +370,26 @@ TEST_F (KeptInstallFinish, AnUninstallClickedWhileTheFinishWritesItsDatabaseWait
     ASSERT_NE (glasswing, nullptr);
 
     // The copy is done and the finish's database write waits on the slow disk: the product still
-    // reads as installing, so an Uninstall click is not taken.
+    // reads as installing, so an Uninstall click is not taken, and the user is told why.
+    const auto busy = "The uninstall of Glasswing Reverb could not start: the product is still busy. Try again when it is done.";
     ASSERT_TRUE (held.waitUntilHeld());
     EXPECT_TRUE (placed.existsAsFile());
     EXPECT_EQ (glasswing->GetStage(), CP_INSTALLING);
     manager->AddProductToUninstall (glasswing->GetProductRecord());
     manager->DoNextAction_InstallOrUninstall();
+    ASSERT_TRUE (answered());
     EXPECT_EQ (glasswing->GetStage(), CP_INSTALLING);
     EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 1);
+    EXPECT_EQ (glasswing->GetErrorMessage(), busy);
 
     // An uninstall started past the queue while the thread is busy says so at once and frees its
     // slot, and the finish keeps its stage.
+    glasswing->SetErrorMessage ({});
     glasswing->StartUninstall();
     ASSERT_TRUE (answered());
-    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 1);
-    EXPECT_EQ (glasswing->GetErrorMessage(), "The uninstall of Glasswing Reverb could not start: the product is still busy. Try again when it is done.");
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 2);
+    EXPECT_EQ (glasswing->GetErrorMessage(), busy);
     EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
     EXPECT_EQ (glasswing->GetStage(), CP_INSTALLING);
 
@@ -366,7 +403,7 @@ TEST_F (KeptInstallFinish, AnUninstallClickedWhileTheFinishWritesItsDatabaseWait
     manager->DoNextAction_InstallOrUninstall();
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! glasswing->IsInstalled(); }, patience))
         << glasswing->GetErrorMessage();
-    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 1);
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 2);
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_FALSE (placed.exists());
 }
@@ -573,6 +610,7 @@ TEST_F (KeptInstallFinish, AnUninstallClickedTheMomentTheFinishReadsNormalRuns)
     ASSERT_NE (glasswing, nullptr);
     EventRecorder own;
     glasswing->addActionListener (&own);
+    const auto uninstallsBefore = uninstallerRuns();
     ASSERT_TRUE (held.waitUntilHeld());
     held.release();
 
@@ -593,9 +631,74 @@ TEST_F (KeptInstallFinish, AnUninstallClickedTheMomentTheFinishReadsNormalRuns)
     // The manager tells its listeners the outcome, as it does every other one.
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
     EXPECT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience));
+    EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1) << "the uninstaller never ran";
     EXPECT_FALSE (glasswing->IsInstalled());
     EXPECT_FALSE (placed.exists());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+}
+
+TEST_F (KeptInstallFinish, AnUninstallClickedAsTheScanTakesTheFinishedProductRunsOnceTheScanEnds)
+{
+    // The finish is done and the product reads normal; the library's scan takes it at that
+    // moment and is held once it has.
+    auto* glasswing = finishTheKeptInstall();
+    ASSERT_NE (glasswing, nullptr);
+    const auto uninstallsBefore = uninstallerRuns();
+
+    {
+        HeldLogLine scan (log, scanHoldLine());
+        ASSERT_TRUE (scanHeld (scan, *glasswing));
+
+        // The click, as the tile's Yes makes it: queued and shown so, and not run beside the scan.
+        manager->AddProductToUninstall (glasswing->GetProductRecord());
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL) << "the click was dropped";
+        ASSERT_TRUE (answered());
+        EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL);
+        EXPECT_EQ (manager->GetCurrentUninstall(), glasswing);
+        EXPECT_FALSE (glasswing->isThreadRunning()) << "the uninstall started beside the scan";
+        EXPECT_EQ (uninstallerRuns(), uninstallsBefore);
+    }
+
+    // The scan's end starts it: the uninstaller runs once and the product is gone.
+    ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! manager->IsScanning(); }, patience));
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
+    EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1);
+    EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_FALSE (placed.exists());
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+}
+
+TEST_F (KeptInstallFinish, AnUninstallWaitingForAScanAndCancelledLeavesNothingRunAndTheQueueIdle)
+{
+    auto* glasswing = finishTheKeptInstall();
+    ASSERT_NE (glasswing, nullptr);
+    const auto uninstallsBefore = uninstallerRuns();
+
+    {
+        HeldLogLine scan (log, scanHoldLine());
+        ASSERT_TRUE (scanHeld (scan, *glasswing));
+        manager->AddProductToUninstall (glasswing->GetProductRecord());
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_EQ (manager->GetCurrentUninstall(), glasswing);
+
+        // The tile's Cancel while the uninstall waits for the scan: the slot is free at once.
+        ASSERT_TRUE (manager->RemoveProductFromQueues (glasswing));
+        EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+        EXPECT_FALSE (manager->IsBusy());
+        EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    }
+
+    // The scan's end starts nothing.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsScanning(); }, patience));
+    ASSERT_TRUE (answered());
+    EXPECT_FALSE (glasswing->isThreadRunning());
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_TRUE (glasswing->IsInstalled());
+    EXPECT_EQ (uninstallerRuns(), uninstallsBefore);
+    EXPECT_EQ (managerEvents.count ("Uninstalled_5001") + managerEvents.count ("Uninstall_Failed_5001"), 0);
 }
 
 namespace

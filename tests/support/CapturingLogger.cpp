@@ -15,8 +15,44 @@ CapturingLogger::~CapturingLogger()
 
 void CapturingLogger::logMessage (const juce::String& message)
 {
-    std::lock_guard<std::mutex> guard (lock);
-    lines.add (message);
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        lines.add (message);
+    }
+
+    if (! holdArmed.load())
+        return;
+
+    std::unique_lock<std::mutex> hold (holdLock);
+
+    if (! holdArmed.load() || threadHeld || message != heldLine || std::this_thread::get_id() == holdingCaller)
+        return;
+
+    threadHeld = true;
+    holdChanged.notify_all();
+    holdChanged.wait (hold, [this] { return ! holdArmed.load(); });
+}
+
+void CapturingLogger::holdLine (const juce::String& line)
+{
+    const std::lock_guard<std::mutex> hold (holdLock);
+    heldLine = line;
+    holdingCaller = std::this_thread::get_id();
+    threadHeld = false;
+    holdArmed = true;
+}
+
+bool CapturingLogger::waitUntilLineHeld (int timeoutMs) const
+{
+    std::unique_lock<std::mutex> hold (holdLock);
+    return holdChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return threadHeld; });
+}
+
+void CapturingLogger::releaseHeldLine()
+{
+    const std::lock_guard<std::mutex> hold (holdLock);
+    holdArmed = false;
+    holdChanged.notify_all();
 }
 
 juce::StringArray CapturingLogger::getLines() const
