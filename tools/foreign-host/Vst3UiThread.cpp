@@ -242,6 +242,8 @@ public:
     /** Whether only the host holds it (the plug-in let go of every reference). */
     bool onlyTheHostHoldsIt() const { return references.load() == 1; }
 
+    int referenceCount() const { return references.load(); }
+
     std::thread::id releasedOn()
     {
         const std::lock_guard<std::mutex> held (lock);
@@ -512,25 +514,126 @@ int runVst3UiWaitsForRestore (const std::string& bundle)
     return passed ? 0 : 1;
 }
 
-/** Makes an instance on a worker while the UI thread waits for it: the worker must end. A worker
-    that hangs is reported and the process ends at once: the hung thread holds what an orderly end
+/** The class id of the plug-in's audio effect (its component): false when the factory has none. */
+bool uiComponentClass (IPluginFactory& factory, TUID cid)
+{
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info {};
+
+        if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        {
+            std::memcpy (cid, info.cid, sizeof (TUID));
+            return true;
+        }
+    }
+
+    return false;
+}
+
+/** Whether a fresh instance plays: once the UI thread served its messages, a gain the host writes
+    (to the controller, and to the processor with a block) is what it plays. */
+bool uiPlays (Vst3Instance& instance, HostFrame& frame, std::string& detail)
+{
+    constexpr double written = 0.6;
+
+    if (! uiServesThePluginsMessages (instance, frame))
+    {
+        detail = "the UI thread could not serve the instance's messages";
+        return false;
+    }
+
+    const auto gain = instance.parameterId (0);
+    instance.controller->setParamNormalized (gain, written);
+    instance.activate (true);
+    instance.run (1, [gain] (int, NoteList&, ChangeList& automation)
+    {
+        int32 index = 0;
+        automation.addParameterData (gain, index)->addPoint (0, written, index);
+    });
+    instance.activate (false);
+
+    const auto level = uiLevelAt (instance, frame, written);
+    detail = "output " + std::to_string (level);
+    return std::fabs (level - inputLevel * (float) written) < 0.01f;
+}
+
+/** Makes an instance on a worker while the UI thread waits for it, pumping nothing: the plug-in
+    cannot have its message thread, so the worker ends within the plug-in's bound (5 s) plus a
+    margin for a loaded machine, with the creation refused and nothing handed out; once the UI
+    thread turns again, nothing of the refused instance is made late (the factory's host context,
+    which every instance holds, is held no more than before). An instance made on a worker while
+    the UI thread turns, and one made on the UI thread after, are made and play. A worker that
+    hangs is reported and the process ends at once: the hung thread holds what an orderly end
     would wait for. */
 int runVst3UiWaitsForCreate (const std::string& bundle)
 {
+    constexpr double longestWaitSeconds = 5.0 + 3.0;
+
+    HostApplication context;
     UiHost host (bundle);
 
     if (! host.start())
         return 1;
 
-    std::unique_ptr<Vst3Instance> other;
-    const bool ended = uiWaitsFor ([&] { other = std::make_unique<Vst3Instance> (*host.module.factory); }, 60);
+    auto& factory = *host.module.factory;
+    auto factory3 = queryOf<IPluginFactory3> (&factory);
+    TUID cid {};
 
-    if (! step ("vst3", "an instance made on a worker the UI thread waits for is made", ended && other->isComplete(),
+    if (! step ("vst3", "the factory takes the host's context and names its effect",
+                factory3 != nullptr && factory3->setHostContext (&context) == kResultOk && uiComponentClass (factory, cid)))
+        return 1;
+
+    const auto heldBefore = context.referenceCount();
+    tresult result = kResultOk;
+    void* made = &context; // the plug-in must clear it
+    double waited = 0.0;
+
+    const bool ended = uiWaitsFor ([&]
+    {
+        const auto start = Clock::now();
+        result = factory.createInstance (cid, Vst::IComponent::iid, &made);
+        waited = std::chrono::duration<double> (Clock::now() - start).count();
+    }, 60);
+
+    if (! step ("vst3", "the worker making an instance ends while the UI thread waits for it", ended,
                 ended ? "" : "the worker still hangs after 60 s"))
         std::_Exit (1);
 
-    other.reset();
-    return step ("vst3", "the UI thread serves the plug-in's messages after", uiServesThePluginsMessages (*host.instances.front(), host.frame)) ? 0 : 1;
+    if (result == kResultOk && made != nullptr)
+        static_cast<Vst::IComponent*> (made)->release();
+
+    bool passed = step ("vst3", "the creation is refused within the bound, with nothing handed out",
+                        result != kResultOk && made == nullptr && waited < longestWaitSeconds,
+                        "result " + std::to_string (result) + ", waited " + std::to_string (waited) + " s");
+
+    passed &= step ("vst3", "the UI thread turns again and nothing of the refused instance is made",
+                    uiServesThePluginsMessages (*host.instances.front(), host.frame) && context.referenceCount() == heldBefore,
+                    "the host's context held " + std::to_string (context.referenceCount()) + " times, before "
+                        + std::to_string (heldBefore));
+
+    // A worker makes an instance while the UI thread turns (busy, not waiting for it).
+    std::unique_ptr<Vst3Instance> fromWorker;
+    std::atomic<bool> workerDone { false };
+    std::thread worker ([&] { fromWorker = std::make_unique<Vst3Instance> (factory); workerDone = true; });
+
+    const bool workerEnded = host.frame.pumpUntil ([&] { return workerDone.load(); });
+
+    if (! step ("vst3", "a worker makes an instance while the UI thread turns", workerEnded,
+                workerEnded ? "" : "the worker still hangs after 60 s"))
+    {
+        worker.detach();
+        std::_Exit (1);
+    }
+
+    worker.join();
+    std::string detail;
+    passed &= step ("vst3", "the instance the worker made plays", fromWorker->isComplete() && uiPlays (*fromWorker, host.frame, detail), detail);
+    fromWorker.reset();
+
+    Vst3Instance onUi (factory);
+    passed &= step ("vst3", "an instance made on the UI thread after plays", onUi.isComplete() && uiPlays (onUi, host.frame, detail), detail);
+    return passed ? 0 : 1;
 }
 
 /** Releases the component alone (disconnected first), as a host that releases the component
