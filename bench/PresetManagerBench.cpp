@@ -626,7 +626,8 @@ juce::File benchZip (const juce::File& base, int count)
 
 void BM_ImportZip (benchmark::State& state)
 {
-    // A database of its own over an empty user preset folder.
+    // A database of its own over an empty user preset folder; the import's own work, without the
+    // window's hand-over to the editor thread.
     benchSound.reset();
     benchEnvironment->current.reset();
     PresetManager manager (nullptr, nullptr);
@@ -640,7 +641,7 @@ void BM_ImportZip (benchmark::State& state)
     bool imported = true;
 
     for (auto _ : state)
-        imported = manager.ImportPresetZip (zip.getFullPathName(), "Imported " + juce::String (++run)) && imported;
+        imported = PresetDB::GetShared()->ImportCollection (zip, "Imported " + juce::String (++run), false) && imported;
 
     state.counters["imported"] = imported ? 1 : 0;
 }
