@@ -1,5 +1,6 @@
 // The drop-down state reaching a real menu window, and the menu following the real pointer by it.
 // Needs a display with a window manager (the "gui" tests); without one the tests skip.
+#include "ServerPress.h"
 #include "WindowManagerCheck.h"
 
 #include "support/EventRecorder.h"
@@ -232,6 +233,25 @@ TEST_F (PopupMenuWindow, OtherTextsLeaveJucesTrackingOfAHeldPress)
 
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (RealPointer::Release ([this] { return menu.GetMenuWindow() == nullptr; }));
+    }
+}
+
+TEST_F (PopupMenuWindow, AClickThatCameWithAReplyIsHandledWithoutAnotherEvent)
+{
+    // Xlib takes the events that arrive while it waits for a reply into a queue of its own, and
+    // the display's socket then no longer wakes the message loop for them. An open menu asks for
+    // the pointer's position twenty times a second, so its clicks often arrive that way.
+    int presses = 0;
+    target.onPress = [&] { ++presses; };
+
+    for (const bool down : { true, false })
+    {
+        SCOPED_TRACE (down ? "press" : "release");
+        ASSERT_TRUE (olvane::test::pressLeftButtonOnServer (down));
+        juce::Desktop::getMousePosition();   // a reply, which comes after the button's event
+
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return down ? presses == 1 : target.releases == 1; }))
+            << "the event waited for another one";
     }
 }
 
