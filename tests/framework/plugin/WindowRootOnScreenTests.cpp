@@ -46,11 +46,15 @@ struct WindowRootOnScreen : EditorOnScreenFixture
     /** What the display's real pointer did inside the plug-in window, as JUCE delivered it. */
     struct PointerSeen : juce::MouseListener
     {
+        explicit PointerSeen (juce::Component& window) : on (window) { on.addMouseListener (this, true); }
+        ~PointerSeen() override { on.removeMouseListener (this); }
+
         void mouseMove (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
         void mouseDown (const juce::MouseEvent& e) override { at = e.getScreenPosition(); ++downs; }
         void mouseDrag (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
         void mouseUp (const juce::MouseEvent& e) override { at = e.getScreenPosition(); ++ups; }
 
+        juce::Component& on;
         juce::Point<int> at;
         int downs = 0, ups = 0;
     };
@@ -128,8 +132,7 @@ TEST_F (WindowRootOnScreen, AZoomedControlsViewScrollsWhileADragNearsItsEdge)
 
     // A real drag on the display, as a user makes it: the view reads the pointer where the display
     // has it, so pretend events through the peer would disagree with it.
-    PointerSeen seen;
-    gui().addMouseListener (&seen, true);
+    PointerSeen seen (gui());
     ASSERT_TRUE (RealPointer::WaitUntilMapped (*editor->getPeer()));
     const auto onScreen = gui().localPointToGlobal (nearEdge);
     ASSERT_TRUE (RealPointer::MoveTo (onScreen, [&] { return seen.at == onScreen; }));
@@ -138,7 +141,6 @@ TEST_F (WindowRootOnScreen, AZoomedControlsViewScrollsWhileADragNearsItsEdge)
     ASSERT_TRUE (RealPointer::MoveTo (heldThere, [&] { return seen.at == heldThere; }));
     EXPECT_TRUE (EventRecorder::pumpUntil ([viewport] { return viewport->getViewPositionX() > 0; }));
     EXPECT_TRUE (RealPointer::Release ([&] { return seen.ups == 1; }));
-    gui().removeMouseListener (&seen);
     gui().StartAutoScroll (false);
     EXPECT_FALSE (gui().IsWindowTimerRunning (GuiManager::autoScrollTimer));
 
