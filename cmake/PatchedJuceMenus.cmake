@@ -13,7 +13,8 @@ set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEP
 function(olvane_patch_juce_gui_basics)
     set(packaged "${JUCE_MODULES_DIR}/juce_gui_basics")
     set(patched "${OLVANE_PATCHED_JUCE_MODULES}/juce_gui_basics")
-    set(menus menus/juce_PopupMenu.h menus/juce_PopupMenu.cpp)
+    # The menu's files, and the X11 event dispatch that its clicks depend on.
+    set(menus menus/juce_PopupMenu.h menus/juce_PopupMenu.cpp native/x11/juce_linux_XWindowSystem.cpp)
 
     set(packaged_version "none")
     if(EXISTS "${packaged}/juce_gui_basics.h")

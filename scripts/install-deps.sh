@@ -24,6 +24,8 @@ packages=(
   zip
   # real key presses and pointer drags into the windows of the gui tests
   xdotool
+  # a gui test presses the pointer's button through XTest itself
+  libxtst-dev
   # lv2info: reads the plug-in's LV2 bundle without JUCE
   lilv-utils
   # the LV2 side of tools/foreign-host, a host that is not JUCE's

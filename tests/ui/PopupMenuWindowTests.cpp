@@ -1,5 +1,6 @@
 // The drop-down state reaching a real menu window, and the menu following the real pointer by it.
 // Needs a display with a window manager (the "gui" tests); without one the tests skip.
+#include "ServerPress.h"
 #include "WindowManagerCheck.h"
 
 #include "support/EventRecorder.h"
@@ -49,28 +50,27 @@ namespace
             if (! olvane::test::windowManagerIsRunning())
                 GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
 
-            // An open menu closes itself while no window of the program has the focus.
+            // An open menu closes itself while no window of the program has the focus. The focus
+            // is taken here, not asked of the window manager (toFront): its answer could come
+            // while a menu is open, and JUCE closes the menu when its owner's frame is restacked.
             target.setBounds (100, 100, 200, 30);
             target.setWantsKeyboardFocus (true);
             target.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             target.setVisible (true);
-            target.toFront (true);
 
             // The window manager gives the focus to the window under the pointer: keep the
             // pointer over the menu's owner, or the menu closes when the focus wanders off.
             juce::Desktop::setMousePosition (target.getScreenBounds().getCentre());
 
+            // Until JUCE has handled the focus, the window manager's events about the new window
+            // are still on their way; one reaching it while a menu is modal closes the menu.
             ASSERT_TRUE (EventRecorder::pumpUntil ([this]
             {
                 if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
                     peer->grabFocus();
 
-                return target.getPeer() != nullptr && target.getPeer()->isFocused();
+                return target.hasKeyboardFocus (false);
             })) << "the window never got the focus";
-
-            // Focus events still on their way would reach the window while a menu is modal,
-            // which dismisses the menu.
-            EventRecorder::pump (200);
 
             for (int i = 1; i <= 3; ++i)
                 menu.addItem (i, "Item " + juce::String (i));
@@ -236,43 +236,57 @@ TEST_F (PopupMenuWindow, OtherTextsLeaveJucesTrackingOfAHeldPress)
     }
 }
 
+TEST_F (PopupMenuWindow, AClickThatCameWithAReplyIsHandledWithoutAnotherEvent)
+{
+    // Xlib takes the events that arrive while it waits for a reply into a queue of its own, and
+    // the display's socket then no longer wakes the message loop for them. An open menu asks for
+    // the pointer's position twenty times a second, so its clicks often arrive that way.
+    int presses = 0;
+    target.onPress = [&] { ++presses; };
+
+    for (const bool down : { true, false })
+    {
+        SCOPED_TRACE (down ? "press" : "release");
+        ASSERT_TRUE (olvane::test::pressLeftButtonOnServer (down));
+        juce::Desktop::getMousePosition();   // a reply, which comes after the button's event
+
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return down ? presses == 1 : target.releases == 1; }))
+            << "the event waited for another one";
+    }
+}
+
 TEST_F (PopupMenuWindow, TheStateReachesTheOpenWindow)
 {
-    // JUCE closes a menu as soon as no window of the program has the focus, which the window
-    // manager may take away for a moment; a menu that closed that way is shown again.
-    bool reached = false;
+    menu.SetDropdownActive (true);
+    menu.showMenuAsync (options());
 
-    for (int attempt = 0; attempt < 3 && ! reached; ++attempt)
-    {
-        menu.SetDropdownActive (true);
-        menu.showMenuAsync (options());
+    ASSERT_NE (menu.GetMenuWindow(), nullptr);
+    EXPECT_EQ (windowState(), ZTPopupMenu::dropdownNormalState) << "a new window starts normal";
 
-        ASSERT_NE (menu.GetMenuWindow(), nullptr);
-        EXPECT_EQ (windowState(), ZTPopupMenu::dropdownNormalState) << "a new window starts normal";
+    broadcaster.sendActionMessage ("dropdownActive");
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; }));
 
-        broadcaster.sendActionMessage ("dropdownActive");
-        const bool active = EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownActiveState; });
-
-        broadcaster.sendActionMessage ("dropdownactive");
-        broadcaster.sendActionMessage ("dropdownInactive");
-        const bool inactive = EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownInactiveState; });
-
-        reached = active && inactive;
-
-        if (! reached)
-        {
-            ASSERT_EQ (menu.GetMenuWindow(), nullptr) << "the window is open but its state did not change";
-            EventRecorder::pump (200);
-        }
-    }
-
-    EXPECT_TRUE (reached);
+    broadcaster.sendActionMessage ("dropdownactive");
+    broadcaster.sendActionMessage ("dropdownInactive");
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return windowState() == ZTPopupMenu::dropdownInactiveState; }));
     EXPECT_EQ (menu.GetDropdownState(), ZTPopupMenu::dropdownInactiveState);
 
-    // A copy of a shown menu has no window.
+    // A copy or a move of the shown menu has no window and starts normal; the menu keeps its window.
     ZTPopupMenu copy (menu);
-    EXPECT_EQ (copy.GetMenuWindow(), nullptr);
-    EXPECT_EQ (copy.GetDropdownState(), ZTPopupMenu::dropdownNormalState);
+    ZTPopupMenu assigned;
+    assigned = menu;
+    ZTPopupMenu moveAssigned;
+    moveAssigned = std::move (menu);
+    ZTPopupMenu moved (std::move (menu));
+
+    for (auto* other : { &copy, &assigned, &moveAssigned, &moved })
+    {
+        EXPECT_EQ (other->GetMenuWindow(), nullptr);
+        EXPECT_EQ (other->GetDropdownState(), ZTPopupMenu::dropdownNormalState);
+    }
+
+    EXPECT_EQ (moveAssigned.getNumItems(), 3);
+    EXPECT_EQ (windowState(), ZTPopupMenu::dropdownInactiveState) << "the shown menu keeps its window";
 }
 
 TEST_F (PopupMenuWindow, AStateChangeAfterTheWindowClosedTouchesNothing)

@@ -42,14 +42,14 @@ TEST_F (ListToolbarMenuWindow, TheToolbarMenuButtonsPressNeverPicksFromTheMenuIt
     bar.setWantsKeyboardFocus (true);
     bar.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     bar.setVisible (true);
-    bar.toFront (true);
     ASSERT_TRUE (RealPointer::WaitUntilMapped (*bar.getPeer()));
 
     // An open menu closes while no window of the program has the focus; the window manager gives
-    // it to the window under the pointer.
+    // it to the window under the pointer. Until JUCE has handled the focus, the window manager's
+    // events about the new window are still on their way; one reaching it while the menu is
+    // modal closes the menu.
     auto& button = bar.GetMenuButton();
-    ASSERT_TRUE (RealPointer::MoveTo (button.getScreenBounds().getCentre(), [&] { return bar.getPeer()->isFocused(); }));
-    EventRecorder::pump (200);
+    ASSERT_TRUE (RealPointer::MoveTo (button.getScreenBounds().getCentre(), [&] { return bar.hasKeyboardFocus (true); }));
 
     ASSERT_TRUE (RealPointer::Press ([&]
     {

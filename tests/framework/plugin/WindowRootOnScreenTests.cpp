@@ -14,6 +14,7 @@
 #include "framework/toolbar/ZTToolbar.h"
 #include "support/ComponentImage.h"
 #include "support/EventRecorder.h"
+#include "support/RealPointer.h"
 
 namespace olvane::test
 {
@@ -41,6 +42,22 @@ struct WindowRootOnScreen : EditorOnScreenFixture
         mouse (at, true);
         mouse (at, false);
     }
+
+    /** What the display's real pointer did inside the plug-in window, as JUCE delivered it. */
+    struct PointerSeen : juce::MouseListener
+    {
+        explicit PointerSeen (juce::Component& window) : on (window) { on.addMouseListener (this, true); }
+        ~PointerSeen() override { on.removeMouseListener (this); }
+
+        void mouseMove (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+        void mouseDown (const juce::MouseEvent& e) override { at = e.getScreenPosition(); ++downs; }
+        void mouseDrag (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+        void mouseUp (const juce::MouseEvent& e) override { at = e.getScreenPosition(); ++ups; }
+
+        juce::Component& on;
+        juce::Point<int> at;
+        int downs = 0, ups = 0;
+    };
 
     void snapshot (const juce::String& name)
     {
@@ -113,12 +130,17 @@ TEST_F (WindowRootOnScreen, AZoomedControlsViewScrollsWhileADragNearsItsEdge)
     gui().StartAutoScroll (true);
     const auto nearEdge = viewport->getBounds().getCentre().withX (viewport->getRight() - 8);
 
-    // The view reads the pointer where the display has it: it is put there first.
-    juce::Desktop::setMousePosition (gui().localPointToGlobal (nearEdge));
-    mouse (nearEdge, true);
-    mouse (nearEdge.translated (1, 0), true);
+    // A real drag on the display, as a user makes it: the view reads the pointer where the display
+    // has it, so pretend events through the peer would disagree with it.
+    PointerSeen seen (gui());
+    ASSERT_TRUE (RealPointer::WaitUntilMapped (*editor->getPeer()));
+    const auto onScreen = gui().localPointToGlobal (nearEdge);
+    ASSERT_TRUE (RealPointer::MoveTo (onScreen, [&] { return seen.at == onScreen; }));
+    ASSERT_TRUE (RealPointer::Press ([&] { return seen.downs == 1; }));
+    const auto heldThere = onScreen.translated (1, 0);
+    ASSERT_TRUE (RealPointer::MoveTo (heldThere, [&] { return seen.at == heldThere; }));
     EXPECT_TRUE (EventRecorder::pumpUntil ([viewport] { return viewport->getViewPositionX() > 0; }));
-    mouse (nearEdge, false);
+    EXPECT_TRUE (RealPointer::Release ([&] { return seen.ups == 1; }));
     gui().StartAutoScroll (false);
     EXPECT_FALSE (gui().IsWindowTimerRunning (GuiManager::autoScrollTimer));
 
