@@ -1,5 +1,6 @@
-# JUCE's popup menu with the drop-down state of ui/ZTPopupMenu (cmake/juce-popup-menu.patch, our
-# one change to JUCE). The packaged juce_gui_basics module is copied into the build tree and patched
+# JUCE's popup menu with the drop-down state of ui/ZTPopupMenu, and the X11 dispatch of events read
+# while waiting for a reply (cmake/juce-popup-menu.patch; the plug-in client module has a patch of its
+# own, cmake/PatchedJucePluginClient.cmake). The packaged juce_gui_basics module is copied into the build tree and patched
 # there at configure time; that copy's source is what juce_gui_basics compiles (once, in juce_all)
 # and its folder comes before the packaged modules' folder in every include path, so every menu of
 # the build is the changed one. The packaged module itself is never touched.

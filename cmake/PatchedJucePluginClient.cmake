@@ -1,6 +1,7 @@
-# JUCE's VST3 wrapper with the release of an instance's references handed to the message thread
-# when the host's UI thread runs JUCE's messages (cmake/juce-vst3-wrapper.patch): a host whose UI
-# thread waits for the worker that releases an instance never deadlocks in the wrapper. The packaged
+# JUCE's VST3 wrapper for a host whose UI thread runs JUCE's messages (cmake/juce-vst3-wrapper.patch):
+# the release of an instance's references is handed to the message thread, and an instance made on
+# another thread waits for the message thread within a bound and is refused when it is not had, so a
+# host whose UI thread waits for the worker that makes or releases an instance never deadlocks. The packaged
 # juce_audio_plugin_client module is copied into the build tree and patched there at configure time;
 # the plug-in targets compile the copy's VST3 source (its includes are relative to it). The packaged
 # module itself is never touched.
