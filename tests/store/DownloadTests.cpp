@@ -332,8 +332,11 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
         EXPECT_FALSE (client->IsDownloadingProduct (c.id));
         EXPECT_TRUE (client->GetCurrentDownloadID().isEmpty());
 
-        // Give the thread time to notice the closed connection; nothing it read may land afterwards.
-        EventRecorder::pump (1200);
+        // The client's thread handles one request at a time: once another product's reply has
+        // been handled, the pass reading the cancelled download has ended, and nothing it read
+        // may land afterwards.
+        ASSERT_TRUE (client->DownloadProduct (product ("1003", "plugins", 2, 5000)));
+        ASSERT_TRUE (events.waitFor ("download_failed_file_1003"));
         EXPECT_EQ (file.exists(), c.partialFileStays);
 
         if (c.partialFileStays)
