@@ -7,8 +7,8 @@
 // ends with SIGSEGV. Every round waits until every thread the library started has ended, and
 // checks that the library was then really unloaded (a library kept loaded would hide the fault).
 // A library that says it keeps itself loaded (a disk call at the instance's end given up on a busy
-// machine, by design) leaves that round and every later one unchecked; the step fails only when
-// no round could be checked.
+// machine, by design) leaves that round unchecked, and the rounds after it go on in a fresh image
+// of the process; the step fails only when no round could be checked.
 //
 // With --unload-after-stop, every thread of the library is also held at its very end
 // (OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS), in the library's code after its owner stopped
@@ -25,6 +25,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -33,6 +34,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 using namespace Steinberg;
 
@@ -124,6 +126,35 @@ int unloadKeptByLibraryLines (std::string& lastReason)
     return count;
 }
 
+/** The rounds' counts, carried into a fresh image of this process (execv) when the library kept
+    itself loaded: only there can the rounds after it unload it again. */
+struct UnloadTallies
+{
+    int nextRound = 1, checked = 0, unchecked = 0, kept = 0, timerHeld = 0, messageThreadHeld = 0;
+
+    static constexpr const char* variable = "OLVANE_FOREIGN_HOST_UNLOAD_ROUNDS";
+
+    static UnloadTallies fromEnvironment()
+    {
+        UnloadTallies t;
+
+        if (const auto* value = std::getenv (variable))
+            if (std::sscanf (value, "%d %d %d %d %d %d", &t.nextRound, &t.checked, &t.unchecked, &t.kept, &t.timerHeld,
+                             &t.messageThreadHeld) != 6)
+                t = {};
+
+        ::unsetenv (variable);
+        return t;
+    }
+
+    void toEnvironment() const
+    {
+        const auto value = std::to_string (nextRound) + " " + std::to_string (checked) + " " + std::to_string (unchecked) + " "
+                         + std::to_string (kept) + " " + std::to_string (timerHeld) + " " + std::to_string (messageThreadHeld);
+        ::setenv (variable, value.c_str(), 1);
+    }
+};
+
 /** What one round saw of JUCE's threads right after the host closed the library. */
 struct JuceThreadsAtClose
 {
@@ -136,7 +167,7 @@ struct JuceThreadsAtClose
     connected) and plays a note before it goes. With keptBy, a library that said in this round that
     it keeps itself loaded (a disk call given up on a busy machine, as designed) is no failure: the
     round could not be checked, keptBy holds the library's reason, and the library stays loaded
-    for the rest of the process. */
+    for the rest of the process image. */
 std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreadsAtClose& juceAtClose, bool play = false,
                          std::string* keptBy = nullptr)
 {
@@ -373,12 +404,9 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
     const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
 
-    int roundsChecked = 0;
-    int roundsKept = 0;
-    int roundsTimerHeld = 0;
-    int roundsMessageThreadHeld = 0;
+    auto tallies = UnloadTallies::fromEnvironment();
 
-    for (int round = 1; round <= rounds; ++round)
+    for (int round = tallies.nextRound; round <= rounds; ++round)
     {
         bool keptAtClose = false;
         JuceThreadsAtClose juceAtClose;
@@ -389,23 +417,41 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
             return step ("vst3", what + ": round " + std::to_string (round), false, failure) ? 0 : 1;
 
         // A busy machine may outlast the bound of a disk call at the instance's end: the library
-        // then keeps itself loaded for good, and neither this round nor a later one can show
-        // that it unloads.
+        // then keeps itself loaded for good, and this round cannot show that it unloads. The
+        // rounds after it go on in a fresh image of this process, where it loads anew.
         if (! keptBy.empty())
         {
-            std::printf ("%s: round %d and the rounds after it could not be checked: the library keeps itself loaded (%s)\n",
-                         what.c_str(), round, keptBy.c_str());
-            break;
+            std::printf ("%s: round %d could not be checked: the library keeps itself loaded (%s)\n", what.c_str(), round,
+                         keptBy.c_str());
+            ++tallies.unchecked;
+
+            if (round == rounds)
+                break;
+
+            tallies.nextRound = round + 1;
+            tallies.toEnvironment();
+            std::fflush (nullptr);
+
+            const std::string mode = holdAfterStop ? "--unload-after-stop" : "--unload-while-ending";
+            char* const arguments[] = { const_cast<char*> ("olvane-foreign-host"), const_cast<char*> ("vst3"),
+                                        const_cast<char*> (bundle.c_str()), const_cast<char*> (mode.c_str()), nullptr };
+            ::execv ("/proc/self/exe", arguments);
+            return step ("vst3", what, false, std::string ("the host could not start itself again: ") + std::strerror (errno)) ? 0 : 1;
         }
 
-        ++roundsChecked;
-        roundsKept += keptAtClose ? 1 : 0;
-        roundsTimerHeld += juceAtClose.timer ? 1 : 0;
-        roundsMessageThreadHeld += juceAtClose.messageThread ? 1 : 0;
+        ++tallies.checked;
+        tallies.kept += keptAtClose ? 1 : 0;
+        tallies.timerHeld += juceAtClose.timer ? 1 : 0;
+        tallies.messageThreadHeld += juceAtClose.messageThread ? 1 : 0;
     }
 
-    if (roundsChecked == 0)
-        return step ("vst3", what, false, "no round could be checked: the library kept itself loaded in the first") ? 0 : 1;
+    if (tallies.checked == 0)
+        return step ("vst3", what, false, "no round could be checked: the library kept itself loaded in every one") ? 0 : 1;
+
+    const auto roundsChecked = tallies.checked;
+    const auto roundsKept = tallies.kept;
+    const auto roundsTimerHeld = tallies.timerHeld;
+    const auto roundsMessageThreadHeld = tallies.messageThreadHeld;
 
     // Held for seconds, a thread of the library is still at its end when the last instance goes
     // and the host closes the library: had no round found the library kept, nothing was held.
