@@ -45,6 +45,14 @@ struct DownloadFile : BodyRequest
         the client's partial-file lock); Reset leaves it alone, the thread closes it. */
     olvane::store::PartialFileWriter partialWriter;
 
+    /** How many bytes the partial file holds by this worker's own writes (0 after it discarded the
+        file), and the generation they were made in. Set by the client's thread in the same hold of
+        the partial-file lock as the write, so a cancel that takes that lock records what the file
+        holds, even while the pass that wrote it has not yet handed its count back. Guarded by the
+        client's partial-file lock, not the client's lock. */
+    juce::int64 partialFileBytes = 0;
+    juce::uint32 partialFileGeneration = 0;
+
     /** Back to idle: the connection closed and dropped, the download forgotten. A read in progress
         on the client's thread notices by the changed generation. */
     void Reset();

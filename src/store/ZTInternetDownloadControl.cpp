@@ -17,11 +17,22 @@ void ZTInternet::CancelPluginPartialFile (DownloadFile& worker)
     if (worker.isIdle())
         return;
 
-    // A running download hands its progress to the record only now and then: what the last pass
-    // wrote goes there now, so that the partial file and the record agree for a later resume.
+    // A running download hands its progress to the record only now and then, and a pass still on
+    // its way back is dropped once the worker is reset: what the file holds goes to the record now,
+    // counted under the partial-file lock so that a chunk being written is in it, so that the
+    // partial file and the record agree for a later resume.
     if (item.productType != "plugins")
     {
-        if (IsResumable (item) && worker.currentDownloadData.replyAccepted)
+        if (! IsResumable (item))
+            return;
+
+        const juce::ScopedLock fl (partialFileLock);
+        const bool written = worker.partialFileGeneration == worker.generation;
+
+        if (written)
+            item.download_partial_bytes = worker.partialFileBytes;
+
+        if (written || worker.currentDownloadData.replyAccepted)
             catalog.UpdateDownloadFields (item);
 
         return;

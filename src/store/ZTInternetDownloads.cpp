@@ -729,7 +729,12 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
         {
             auto appended = WithPartialFile (worker, generation, [&]
             {
-                return file != juce::File() && worker.partialWriter.Append (file, generation, chunkBuffer.get(), (size_t) numRead);
+                if (file == juce::File() || ! worker.partialWriter.Append (file, generation, chunkBuffer.get(), (size_t) numRead))
+                    return false;
+
+                worker.partialFileBytes = download.bytesDownloaded + numRead;
+                worker.partialFileGeneration = generation;
+                return true;
             });
 
             if (! appended)
@@ -845,6 +850,8 @@ void ZTInternet::DiscardPartialFile (DownloadFile& worker, juce::uint32 generati
     {
         worker.partialWriter.Close();
         DeletePartialFile (download.item);
+        worker.partialFileBytes = 0;
+        worker.partialFileGeneration = generation;
         return true;
     });
 

@@ -3,6 +3,11 @@
 #include "DownloadFixture.h"
 #include "support/StalledPaths.h"
 
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
 using namespace olvane::test;
 
 TEST_F (DownloadTest, AFinishedDownloadStaysAsItsPartialFileForTheInstaller)
@@ -332,8 +337,11 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
         EXPECT_FALSE (client->IsDownloadingProduct (c.id));
         EXPECT_TRUE (client->GetCurrentDownloadID().isEmpty());
 
-        // Give the thread time to notice the closed connection; nothing it read may land afterwards.
-        EventRecorder::pump (1200);
+        // The client's thread handles one request at a time: once another product's reply has
+        // been handled, the pass reading the cancelled download has ended, and nothing it read
+        // may land afterwards.
+        ASSERT_TRUE (client->DownloadProduct (product ("1003", "plugins", 2, 5000)));
+        ASSERT_TRUE (events.waitFor ("download_failed_file_1003"));
         EXPECT_EQ (file.exists(), c.partialFileStays);
 
         if (c.partialFileStays)
@@ -345,6 +353,73 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
 
         EXPECT_FALSE (events.getMessages().contains (juce::String ("product_saved_") + c.id));
     }
+}
+
+namespace
+{
+/** The kernel's state letter for a thread of this process: 'S' while it sleeps, in a lock too. */
+char cancellingThreadState (pid_t thread)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (thread) + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    const auto nameEnd = line.rfind (')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+}
+} // namespace
+
+TEST_F (DownloadTest, ACancelWhileAChunkIsWrittenRecordsThatChunk)
+{
+    server.cutDownloadsAfter (100000, 1);
+    auto record = product ("6647", "software", 24, (juce::int64) installer.getSize());
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_6647"));
+    auto file = partialFile (record);
+    ASSERT_EQ (stored ("6647").download_partial_bytes, 100000);
+
+    // The resume's body waits until the partial file's calls are held: the client's thread then
+    // waits in the open of its first chunk's write, after it checked that the download still runs.
+    server.stallDownloadsAfter (0, 20000, 1);
+    events.clear();
+    server.clearRequests();
+    ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! downloadsOf ("6647").empty(); }));
+
+    std::atomic<pid_t> cancellingThread { 0 };
+    std::atomic<bool> cancelled { false };
+    std::thread canceller;
+
+    {
+        StalledPaths stall (file);
+        server.endStalls();
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The cancel comes while the chunk is written: it either returns at once or waits for the write.
+        canceller = std::thread ([&]
+        {
+            cancellingThread = (pid_t) ::gettid();
+            client->CancelDownloads ("6647");
+            cancelled = true;
+        });
+
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return cancelled || (cancellingThread != 0 && cancellingThreadState (cancellingThread) == 'S');
+        }));
+
+        stall.release();
+        EXPECT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    canceller.join();
+
+    // Once another product's reply has been handled, the client's thread has left the cancelled
+    // download: the chunk is in the file, and in the record a resume goes by.
+    ASSERT_TRUE (client->DownloadProduct (product ("1003", "plugins", 2, 5000)));
+    ASSERT_TRUE (events.waitFor ("download_failed_file_1003"));
+    EXPECT_GT (file.getSize(), 100000);
+    EXPECT_EQ (stored ("6647").download_partial_bytes, file.getSize());
+    EXPECT_FALSE (events.getMessages().contains ("product_saved_6647"));
 }
 
 TEST_F (DownloadTest, WaitingProductsStartInOrderAsWorkersFree)

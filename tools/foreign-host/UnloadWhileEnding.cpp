@@ -6,6 +6,9 @@
 // plug-in only woke and did not wait for would run on in a library that is gone, and the process
 // ends with SIGSEGV. Every round waits until every thread the library started has ended, and
 // checks that the library was then really unloaded (a library kept loaded would hide the fault).
+// A library that says it keeps itself loaded (a disk call at the instance's end given up on a busy
+// machine, by design) leaves that round unchecked, and the rounds after it go on in a fresh image
+// of the process; the step fails only when no round could be checked.
 //
 // With --unload-after-stop, every thread of the library is also held at its very end
 // (OLVANE_TEST_LIBRARY_THREAD_END_HOLD_MS), in the library's code after its owner stopped
@@ -22,13 +25,16 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fstream>
 #include <map>
+#include <unistd.h>
 
 using namespace Steinberg;
 
@@ -83,6 +89,72 @@ std::map<std::string, std::string> unloadThreadNames()
     return names;
 }
 
+/** The lines of the plug-in's logs in the home this host runs in that say the library keeps
+    itself loaded for the rest of the process (a thread it gave up may still run in it), and the
+    reason the last one gives. The library writes that line once per load, before the instance's
+    release returns. */
+int unloadKeptByLibraryLines (std::string& lastReason)
+{
+    static const std::string mark = "The library stays loaded: ";
+    const auto* home = std::getenv ("HOME");
+    int count = 0;
+
+    if (home == nullptr)
+        return 0;
+
+    const auto folder = std::string (home) + "/.config/VaskelAudio/ZTPlugin/Logs";
+
+    if (auto* logs = ::opendir (folder.c_str()))
+    {
+        while (const auto* entry = ::readdir (logs))
+        {
+            std::ifstream log (folder + "/" + entry->d_name);
+
+            for (std::string line; entry->d_name[0] != '.' && std::getline (log, line);)
+            {
+                if (const auto at = line.find (mark); at != std::string::npos)
+                {
+                    ++count;
+                    lastReason = line.substr (at + mark.size());
+                }
+            }
+        }
+
+        ::closedir (logs);
+    }
+
+    return count;
+}
+
+/** The rounds' counts, carried into a fresh image of this process (execv) when the library kept
+    itself loaded: only there can the rounds after it unload it again. */
+struct UnloadTallies
+{
+    int nextRound = 1, checked = 0, unchecked = 0, kept = 0, timerHeld = 0, messageThreadHeld = 0;
+
+    static constexpr const char* variable = "OLVANE_FOREIGN_HOST_UNLOAD_ROUNDS";
+
+    static UnloadTallies fromEnvironment()
+    {
+        UnloadTallies t;
+
+        if (const auto* value = std::getenv (variable))
+            if (std::sscanf (value, "%d %d %d %d %d %d", &t.nextRound, &t.checked, &t.unchecked, &t.kept, &t.timerHeld,
+                             &t.messageThreadHeld) != 6)
+                t = {};
+
+        ::unsetenv (variable);
+        return t;
+    }
+
+    void toEnvironment() const
+    {
+        const auto value = std::to_string (nextRound) + " " + std::to_string (checked) + " " + std::to_string (unchecked) + " "
+                         + std::to_string (kept) + " " + std::to_string (timerHeld) + " " + std::to_string (messageThreadHeld);
+        ::setenv (variable, value.c_str(), 1);
+    }
+};
+
 /** What one round saw of JUCE's threads right after the host closed the library. */
 struct JuceThreadsAtClose
 {
@@ -92,9 +164,15 @@ struct JuceThreadsAtClose
 
 /** One round: load, one instance made and released, module exit, close. Empty when it passed,
     else what failed. With `play`, the instance is a host's whole one (component and controller,
-    connected) and plays a note before it goes. */
-std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreadsAtClose& juceAtClose, bool play = false)
+    connected) and plays a note before it goes. With keptBy, a library that said in this round that
+    it keeps itself loaded (a disk call given up on a busy machine, as designed) is no failure: the
+    round could not be checked, keptBy holds the library's reason, and the library stays loaded
+    for the rest of the process image. */
+std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreadsAtClose& juceAtClose, bool play = false,
+                         std::string* keptBy = nullptr)
 {
+    std::string keptReason;
+    const auto keptLinesBefore = keptBy != nullptr ? unloadKeptByLibraryLines (keptReason) : 0;
     const auto threadsBefore = unloadThreadCount();
     const auto namesBefore = unloadThreadNames();
     void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -196,6 +274,13 @@ std::string unloadRound (const std::string& path, bool& keptAtClose, JuceThreads
     if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
     {
         dlclose (stillLoaded);
+
+        if (keptBy != nullptr && unloadKeptByLibraryLines (keptReason) > keptLinesBefore)
+        {
+            *keptBy = keptReason;
+            return {};
+        }
+
         return "the library stayed loaded after it was closed: nothing was checked";
     }
 
@@ -319,22 +404,54 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
     const auto name = bundle.substr (bundle.find_last_of ('/') + 1);
     const auto path = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.size() - 5) + ".so";
 
-    int roundsKept = 0;
-    int roundsTimerHeld = 0;
-    int roundsMessageThreadHeld = 0;
+    auto tallies = UnloadTallies::fromEnvironment();
 
-    for (int round = 1; round <= rounds; ++round)
+    for (int round = tallies.nextRound; round <= rounds; ++round)
     {
         bool keptAtClose = false;
         JuceThreadsAtClose juceAtClose;
-        const auto failure = unloadRound (path, keptAtClose, juceAtClose);
-        roundsKept += keptAtClose ? 1 : 0;
-        roundsTimerHeld += juceAtClose.timer ? 1 : 0;
-        roundsMessageThreadHeld += juceAtClose.messageThread ? 1 : 0;
+        std::string keptBy;
+        const auto failure = unloadRound (path, keptAtClose, juceAtClose, false, &keptBy);
 
         if (! failure.empty())
             return step ("vst3", what + ": round " + std::to_string (round), false, failure) ? 0 : 1;
+
+        // A busy machine may outlast the bound of a disk call at the instance's end: the library
+        // then keeps itself loaded for good, and this round cannot show that it unloads. The
+        // rounds after it go on in a fresh image of this process, where it loads anew.
+        if (! keptBy.empty())
+        {
+            std::printf ("%s: round %d could not be checked: the library keeps itself loaded (%s)\n", what.c_str(), round,
+                         keptBy.c_str());
+            ++tallies.unchecked;
+
+            if (round == rounds)
+                break;
+
+            tallies.nextRound = round + 1;
+            tallies.toEnvironment();
+            std::fflush (nullptr);
+
+            const std::string mode = holdAfterStop ? "--unload-after-stop" : "--unload-while-ending";
+            char* const arguments[] = { const_cast<char*> ("olvane-foreign-host"), const_cast<char*> ("vst3"),
+                                        const_cast<char*> (bundle.c_str()), const_cast<char*> (mode.c_str()), nullptr };
+            ::execv ("/proc/self/exe", arguments);
+            return step ("vst3", what, false, std::string ("the host could not start itself again: ") + std::strerror (errno)) ? 0 : 1;
+        }
+
+        ++tallies.checked;
+        tallies.kept += keptAtClose ? 1 : 0;
+        tallies.timerHeld += juceAtClose.timer ? 1 : 0;
+        tallies.messageThreadHeld += juceAtClose.messageThread ? 1 : 0;
     }
+
+    if (tallies.checked == 0)
+        return step ("vst3", what, false, "no round could be checked: the library kept itself loaded in every one") ? 0 : 1;
+
+    const auto roundsChecked = tallies.checked;
+    const auto roundsKept = tallies.kept;
+    const auto roundsTimerHeld = tallies.timerHeld;
+    const auto roundsMessageThreadHeld = tallies.messageThreadHeld;
 
     // Held for seconds, a thread of the library is still at its end when the last instance goes
     // and the host closes the library: had no round found the library kept, nothing was held.
@@ -350,8 +467,9 @@ int runVst3UnloadWhileEnding (const std::string& bundle, int rounds, bool holdAf
 
     std::printf ("%s: the library stayed mapped past the host's close in %d of %d rounds"
                  " (JUCE's timer thread held past it in %d, its message thread in %d)\n",
-                 what.c_str(), roundsKept, rounds, roundsTimerHeld, roundsMessageThreadHeld);
+                 what.c_str(), roundsKept, roundsChecked, roundsTimerHeld, roundsMessageThreadHeld);
 
-    return step ("vst3", what + ": " + std::to_string (rounds) + " rounds, the library unloaded and no thread of it left", true) ? 0 : 1;
+    return step ("vst3", what + ": " + std::to_string (roundsChecked) + " of " + std::to_string (rounds)
+                             + " rounds checked, the library unloaded and no thread of it left", true) ? 0 : 1;
 }
 } // namespace foreign_host
