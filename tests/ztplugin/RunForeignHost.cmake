@@ -15,6 +15,13 @@ if(NOT EXISTS ${FOREIGN_HOST} OR NOT EXISTS ${BUNDLE} OR NOT EXISTS ${LIBRARY})
     return()
 endif()
 
+# No display, for the preferences writer too: without one named, JUCE opens ":0", which a window
+# test running beside may have started, and its closing would end this run. With KEEP_DISPLAY, the
+# display the test runs on (tests/support/virtual-display.sh), for a host that opens the editor.
+if(NOT KEEP_DISPLAY)
+    set(ENV{DISPLAY} ":none")
+endif()
+
 execute_process(COMMAND ${PREFS_WRITER} --fresh-home ${HOME} prefs ${LIBRARY} ${RESOURCE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "writing the module preferences failed: ${result}")
@@ -25,12 +32,6 @@ file(COPY ${PRESETS} DESTINATION ${HOME}/.config/VaskelAudio/ZTPlugin/Presets)
 
 set(ENV{HOME} ${HOME})
 
-# No display: without one named, JUCE opens ":0", which a window test running beside may have
-# started, and its closing would end this run. With KEEP_DISPLAY, the display the test runs on
-# (tests/support/virtual-display.sh), for a host that opens the editor.
-if(NOT KEEP_DISPLAY)
-    set(ENV{DISPLAY} ":none")
-endif()
 unset(ENV{XDG_CONFIG_HOME})
 unset(ENV{XDG_DATA_HOME})
 

@@ -24,6 +24,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +35,8 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace Steinberg;
@@ -344,6 +347,32 @@ extern "C" int __cxa_atexit (void (*function) (void*), void* argument, void* lib
     return usual (function, argument, library);
 }
 
+namespace
+{
+/** Runs this host again from the start with the same arguments, in a fresh image of the process;
+    returns only when that failed. */
+int restartThisHost (const std::string& what)
+{
+    std::ifstream file ("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+
+    for (std::string word; std::getline (file, word, '\0');)
+        words.push_back (word);
+
+    std::vector<char*> arguments;
+    for (auto& word : words)
+        arguments.push_back (word.data());
+    arguments.push_back (nullptr);
+
+    if (words.empty())
+        errno = ENOENT;
+    else
+        ::execv ("/proc/self/exe", arguments.data());
+
+    return foreign_host::step ("vst3", what, false, std::string ("the host could not start itself again: ") + std::strerror (errno)) ? 0 : 1;
+}
+} // namespace
+
 namespace foreign_host
 {
 int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
@@ -363,9 +392,29 @@ int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
     {
         bool keptAtClose = false;
         JuceThreadsAtClose juceAtClose;
+        std::string keptBy;
 
-        if (const auto failure = unloadRound (path, keptAtClose, juceAtClose, true); ! failure.empty())
+        if (const auto failure = unloadRound (path, keptAtClose, juceAtClose, true, &keptBy); ! failure.empty())
             return step ("vst3", "load cycles: round " + std::to_string (round), false, failure) ? 0 : 1;
+
+        // A busy machine may outlast the bound of a disk call at the instance's end: the library
+        // then keeps itself loaded for good, and no later round of this image unloads it. The heap
+        // is measured over whole runs of rounds, so the run starts again in a fresh image.
+        if (! keptBy.empty())
+        {
+            static constexpr const char* attemptVariable = "OLVANE_FOREIGN_HOST_LOAD_CYCLES_ATTEMPT";
+            const auto* attemptValue = std::getenv (attemptVariable);
+            const auto attempt = attemptValue != nullptr ? std::max (1, std::atoi (attemptValue)) : 1;
+            std::printf ("vst3: load cycles: round %d of attempt %d could not be checked: the library keeps itself loaded (%s)\n",
+                         round, attempt, keptBy.c_str());
+
+            if (attempt >= 3)
+                return step ("vst3", "load cycles", false, "the library kept itself loaded in each of 3 attempts") ? 0 : 1;
+
+            ::setenv (attemptVariable, std::to_string (attempt + 1).c_str(), 1);
+            std::fflush (nullptr);
+            return restartThisHost ("load cycles");
+        }
 
         if (round == early)
             afterEarly = heapInUse();
