@@ -22,6 +22,10 @@
 // the shares per second stay within a few percent between 20 and 60 s), OLVANE_REST_SETTLE_SECONDS
 // the wait before it (default 15 s). After the ratios it prints each process's share of a core and
 // wake-ups a second, and its busiest threads.
+// Beside the standalone's device thread it prints what a bare thread of the bench costs that
+// sleeps as the dummy device does between blocks (to the next 512-sample block at 44.1 kHz) and
+// does nothing else, over the same window: the floor of waking once per block on this machine
+// under the same load, which any audio device's thread pays.
 #include "RatioReporter.h"
 #include "StoreServerProcess.h"
 #include "app/MainComponent.h"
@@ -44,6 +48,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -205,7 +210,59 @@ struct Measured
     double cpuSeconds = -1;
     double wakesPerSecond = 0;
     std::vector<std::pair<double, juce::String>> threads;   // share of a core, "tid name (wakes a second)"
+    double deviceSeconds = -1, deviceWakes = 0;             // the dummy audio device's thread, when there is one
 };
+
+/** A thread that sleeps between blocks as DummyAudioIODevice's does at its real-time pace (the
+    same wait, paced from its start) and does nothing else; it counts its own CPU time. */
+struct PacedSleeper : juce::Thread
+{
+    static constexpr double blockMilliseconds = 1000.0 * 512 / 44100.0;
+
+    PacedSleeper() : juce::Thread ("Paced sleeper")     { startThread (juce::Thread::Priority::highest); }
+    ~PacedSleeper() override                            { stop(); }
+
+    void stop()
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread (-1);
+    }
+
+    void run() override
+    {
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuBefore = threadNanos();
+        juce::int64 blocks = 0;
+
+        while (! threadShouldExit())
+        {
+            ++blocks;
+            const double wait = started + blocks * blockMilliseconds - juce::Time::getMillisecondCounterHiRes();
+
+            if (wait >= 1.0)
+            {
+                Thread::wait ((int) wait);
+                wakes.fetch_add (1);
+            }
+        }
+
+        cpuSeconds = (double) (threadNanos() - cpuBefore) * 1.0e-9;
+        wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
+    }
+
+    static long long threadNanos()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (long long) t.tv_sec * 1000000000LL + t.tv_nsec;
+    }
+
+    std::atomic<long long> wakes { 0 };
+    double cpuSeconds = 0, wallSeconds = 0;   // written by the thread as it ends, read once it has stopped
+};
+
+std::optional<std::pair<double, double>> pacedSleeperFigures;   // share of a core, CPU seconds per wake-up
 
 std::map<std::string, Measured> measured;
 
@@ -238,6 +295,12 @@ Measured measureQuiet (Child& child)
         const auto used = (double) (t.nanos - nanosBefore) * 1.0e-9;
         nanosTotal += used;
         m.wakesPerSecond += wakes;
+
+        if (t.name == "Dummy audio")
+        {
+            m.deviceSeconds = (double) (t.nanos - nanosBefore) * 1.0e-9;
+            m.deviceWakes = wakes * quietSeconds;
+        }
 
         if (used > 0)
             m.threads.push_back ({ 100.0 * used / quietSeconds,
@@ -451,7 +514,15 @@ void Standalone_AtRest (benchmark::State& state)
             child.drainFor (0.1);
 
         child.drainFor (settleSeconds);
-        report (state, "standalone", measureQuiet (child));
+        auto sleeper = std::make_unique<PacedSleeper>();
+        auto quiet = measureQuiet (child);
+        sleeper->stop();
+
+        if (sleeper->wakes > 0 && sleeper->wallSeconds > 0)
+            pacedSleeperFigures = std::pair { 100.0 * sleeper->cpuSeconds / sleeper->wallSeconds,
+                                              sleeper->cpuSeconds / (double) sleeper->wakes };
+
+        report (state, "standalone", quiet);
     }
 }
 
@@ -478,6 +549,11 @@ int main (int argc, char** argv)
 
         for (size_t i = 0; i < std::min<size_t> (m.threads.size(), 5); ++i)
             std::printf ("      %7.3f %%  %s\n", m.threads[i].first, m.threads[i].second.toRawUTF8());
+
+        if (m.deviceSeconds >= 0 && m.deviceWakes > 0 && pacedSleeperFigures.has_value())
+            std::printf ("      the dummy audio thread: %.1f us of CPU per block (a wake-up each); a bare thread of the bench that sleeps\n"
+                         "      as it does between blocks: %.3f %% of a core, %.1f us per wake-up (the cost of the wake itself)\n",
+                         1.0e6 * m.deviceSeconds / m.deviceWakes, pacedSleeperFigures->first, 1.0e6 * pacedSleeperFigures->second);
     }
 
     return 0;
