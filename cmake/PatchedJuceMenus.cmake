@@ -1,21 +1,26 @@
 # JUCE's popup menu with the drop-down state of ui/ZTPopupMenu, and the X11 dispatch of events read
-# while waiting for a reply (cmake/juce-popup-menu.patch). The patched copy of juce_gui_basics is made
-# by cmake/PatchedJuceModule.cmake; that copy's source is what juce_gui_basics compiles (once, in
+# while waiting for a reply (cmake/juce-popup-menu.patch); and a Linux window that sleeps at rest: its
+# vblank timer runs only while a repaint or a blit is pending or a vblank listener is attached
+# (cmake/juce-quiet-windows.patch). The patched copy of juce_gui_basics is made by
+# cmake/PatchedJuceModule.cmake; that copy's source is what juce_gui_basics compiles (once, in
 # juce_all) and its folder comes before the packaged modules' folder in every include path, so every
-# menu of the build is the changed one.
+# menu and window of the build is the changed one.
 
 set(OLVANE_JUCE_PATCH "${CMAKE_SOURCE_DIR}/cmake/juce-popup-menu.patch")
+set(OLVANE_JUCE_WINDOWS_PATCH "${CMAKE_SOURCE_DIR}/cmake/juce-quiet-windows.patch")
 set(OLVANE_JUCE_PATCH_MADE_FOR "7.0.5")
 set(OLVANE_PATCHED_JUCE_MODULES "${CMAKE_BINARY_DIR}/juce-patched")
 
-set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${OLVANE_JUCE_PATCH}")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${OLVANE_JUCE_PATCH}" "${OLVANE_JUCE_WINDOWS_PATCH}")
 
 include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 
-# The menu's files, and the X11 event dispatch that its clicks depend on.
-olvane_patch_juce_module(juce_gui_basics "${OLVANE_JUCE_PATCH}" "${OLVANE_JUCE_PATCH_MADE_FOR}"
-                         "${OLVANE_PATCHED_JUCE_MODULES}" "JUCE's popup menu"
-                         menus/juce_PopupMenu.h menus/juce_PopupMenu.cpp native/x11/juce_linux_XWindowSystem.cpp)
+# The menu's files, the X11 event dispatch that its clicks depend on, and the window's vblank timer.
+olvane_patch_juce_module(juce_gui_basics "${OLVANE_JUCE_PATCH};${OLVANE_JUCE_WINDOWS_PATCH}"
+                         "${OLVANE_JUCE_PATCH_MADE_FOR}" "${OLVANE_PATCHED_JUCE_MODULES}"
+                         "JUCE's popup menu and Linux windows"
+                         menus/juce_PopupMenu.h menus/juce_PopupMenu.cpp native/x11/juce_linux_XWindowSystem.cpp
+                         native/juce_linux_Windowing.cpp windows/juce_VBlankAttachement.cpp)
 
 # juce_gui_basics compiles the patched copy's source instead of the packaged one.
 set(olvane_packaged_gui_basics "${JUCE_MODULES_DIR}/juce_gui_basics/")

@@ -394,7 +394,10 @@ juce::Image StandaloneRun::WaitForScreen (const std::function<bool (const juce::
 
 juce::Image StandaloneRun::Screenshot (const juce::File& png) const
 {
-    const auto area = GetBounds();
+    // While JUCE makes the window's peer again, no window of the program is visible for a moment
+    // and the last one found has no size: wait for the current one.
+    juce::Rectangle<int> area;
+    standaloneRunPoll ([&] { area = GetBounds(); return ! area.isEmpty() || ! IsRunning(); }, 10000);
 
     if (area.isEmpty())
         return {};

@@ -1,0 +1,164 @@
+// A JUCE window at rest wakes nothing: its vblank timer runs only while a repaint is pending or a
+// vblank listener is attached, and JUCE's timer thread sleeps until a timer is due. What is pending
+// still comes: a repaint, a vblank listener's callbacks, a timer at its interval.
+// Each test is a process of its own (a "gui" test), so no other test's timers are running.
+#include "WindowManagerCheck.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+/** Whether JUCE's timer thread sleeps for long: blocked in a futex wait with no time-out or one
+    more than 400 ms away, longer than any frame, than the thread's old 100 ms cap and than the
+    300 ms it waits for the message thread to take a posted callback. JUCE's focus check of
+    top-level windows still polls, backing off to 1.7 s, so "for ever" is not what a window at rest
+    gives. The kernel's view of the call is in /proc/self/task/<tid>/syscall; its time-out is an
+    absolute time on the monotonic clock. */
+bool timerThreadSleepsLong()
+{
+    for (auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "JUCE Timer")
+            continue;
+
+        // "<number> <arg1> ... <arg6> <sp> <pc>"; the time-out is the futex call's fourth argument.
+        const auto call = task.getChildFile ("syscall").loadFileAsString().trim();
+        auto fields = juce::StringArray::fromTokens (call, " ", "");
+
+        if (fields.size() < 5 || fields[0].getIntValue() != SYS_futex
+            || (fields[2].getHexValue32() & FUTEX_CMD_MASK) != FUTEX_WAIT_BITSET
+            || (fields[2].getHexValue32() & FUTEX_CLOCK_REALTIME) != 0)
+            return false;
+
+        const auto address = fields[4].getHexValue64();
+
+        if (address == 0)
+            return true;
+
+        // Read through the kernel, as the thread may leave the call meanwhile; the value counts
+        // only if the thread is still in the same call afterwards.
+        timespec deadline {}, now {};
+        iovec local { &deadline, sizeof (deadline) }, remote { (void*) address, sizeof (deadline) };
+
+        if (process_vm_readv (getpid(), &local, 1, &remote, 1, 0) != (ssize_t) sizeof (deadline)
+            || task.getChildFile ("syscall").loadFileAsString().trim() != call)
+            return false;
+
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        const auto leftMs = (double) (deadline.tv_sec - now.tv_sec) * 1000.0 + (double) (deadline.tv_nsec - now.tv_nsec) / 1.0e6;
+        return leftMs > 400.0;
+    }
+
+    return false;
+}
+
+struct CountingContent : public juce::Component
+{
+    CountingContent() { setSize (300, 200); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); ++paints; }
+    int paints = 0;
+};
+
+struct CountingTimer : public juce::Timer
+{
+    void timerCallback() override
+    {
+        stopTimer();
+        firedAt = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    double firedAt = 0;
+};
+
+class QuietWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! olvane::test::windowManagerIsRunning())
+            GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+        window = std::make_unique<juce::DocumentWindow> ("Quiet", juce::Colours::black, juce::DocumentWindow::allButtons);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (&content, true);
+        window->centreWithSize (300, 200);
+        window->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([this] { return content.paints > 0; })) << "the window never painted";
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            window->clearContentComponent();
+
+        window.reset();
+    }
+
+    /** Runs the message loop until the condition holds; false if it never did (a generous bound,
+        only there so that a fault fails instead of hanging). */
+    static bool pumpUntil (std::function<bool()> condition)
+    {
+        for (auto end = juce::Time::getMillisecondCounter() + 60000; juce::Time::getMillisecondCounter() < end;)
+        {
+            if (condition())
+                return true;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return condition();
+    }
+
+    CountingContent content;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+TEST_F (QuietWindow, APaintedWindowLetsTheTimerThreadSleepAndARepaintStillComes)
+{
+    ASSERT_TRUE (pumpUntil (timerThreadSleepsLong)) << "the window kept the timer thread waking";
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto paintsBefore = content.paints;
+        content.repaint();
+        ASSERT_TRUE (pumpUntil ([&] { return content.paints > paintsBefore; })) << "round " << round;
+        ASSERT_TRUE (pumpUntil (timerThreadSleepsLong)) << "round " << round;
+    }
+}
+
+TEST_F (QuietWindow, AVBlankListenerAddedAtRestIsCalledAndTheWindowRestsAgainWithoutIt)
+{
+    ASSERT_TRUE (pumpUntil (timerThreadSleepsLong));
+
+    int vblanks = 0;
+    auto attachment = std::make_unique<juce::VBlankAttachment> (&content, [&] { ++vblanks; });
+    ASSERT_TRUE (pumpUntil ([&] { return vblanks >= 3; })) << "an animation attached at rest never moved";
+    EXPECT_FALSE (timerThreadSleepsLong());
+
+    attachment.reset();
+    EXPECT_TRUE (pumpUntil (timerThreadSleepsLong));
+}
+
+TEST_F (QuietWindow, ATimerStartedAfterALongSleepWaitsItsWholeIntervalAndTheClockIsCurrent)
+{
+    ASSERT_TRUE (pumpUntil (timerThreadSleepsLong));
+
+    // The sleep so far must not be taken off the new timer's interval.
+    juce::Thread::sleep (400);
+    EXPECT_GE (juce::Time::getApproximateMillisecondCounter() + 1, juce::Time::getMillisecondCounter());
+
+    CountingTimer timer;
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    timer.startTimer (250);
+    ASSERT_TRUE (pumpUntil ([&] { return timer.firedAt > 0; }));
+    EXPECT_GE (timer.firedAt - startedAt, 249.0);
+}
+
+} // namespace
