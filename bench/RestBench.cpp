@@ -18,8 +18,8 @@
 // OLVANE_REST_PROGRAM, OLVANE_REST_STANDALONE and OLVANE_REST_BASELINE name other builds of the
 // three programs to measure instead of this build's, so that two builds can be compared on the same
 // machine load.
-// OLVANE_REST_SECONDS sets the quiet window (default 20 s; the figures were over 60 s, and
-// the shares per second stay within a few percent between 20 and 60 s), OLVANE_REST_SETTLE_SECONDS
+// OLVANE_REST_SECONDS sets the quiet window (default a minute; the shares per second stay within a
+// few percent between 20 and 60 s, so a shorter one does for a quick look), OLVANE_REST_SETTLE_SECONDS
 // the wait before it (default 15 s). After the ratios it prints each process's share of a core and
 // wake-ups a second, and its busiest threads.
 // Beside the standalone's device thread it prints what a bare thread of the bench costs that
@@ -61,7 +61,7 @@ double envSeconds (const char* name, double fallback)
     return text.getDoubleValue() > 0 ? text.getDoubleValue() : fallback;
 }
 
-const double quietSeconds = envSeconds ("OLVANE_REST_SECONDS", 20.0);
+const double quietSeconds = envSeconds ("OLVANE_REST_SECONDS", 60.0);
 const double settleSeconds = envSeconds ("OLVANE_REST_SETTLE_SECONDS", 15.0);
 
 /** CPU ticks (user + system) of a process, or of one of its threads, from its stat file. */
