@@ -120,6 +120,14 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     client.addActionListener (this);
     catalog.addActionListener (this);
 
+    scannerEnds.onEnd = [this]
+    {
+        // The thread rang before its last steps: until they are done it cannot be started, and
+        // this rings again.
+        if (! mScanQueue.isEmpty() && ! StartScanner())
+            scannerEnds.triggerAsyncUpdate();
+    };
+
     librarySlices.onSlice = [this]
     {
         if (libraryPass == nullptr || RunLibrarySlice (librarySliceMs))
@@ -160,6 +168,8 @@ ProductsManager::~ProductsManager()
             waitForThreadToExit (-1);
         }
     }
+
+    scannerEnds.cancelPendingUpdate();
 
     // The tidy of the downloads stops between downloads; a delete the disk holds ends on its own,
     // and neither it nor a left look answers from now on.
@@ -561,46 +571,76 @@ void ProductsManager::run()
 {
     log ("ProductsManager::run() - thread enter");
 
-    juce::Array<VaskelProduct*> pass;
-
-    {
-        const juce::ScopedLock sl (*this);
-
-        {
-            const juce::ScopedLock queueLock (mScanQueue.getLock());
-            pass.addArray (mScanQueue);
-            mScanQueue.clear();
-        }
-
-        mNewlyAcquired.clear();
-    }
-
     olvane::products::InstallSearch search;
     bool paced = true;
     int sinceHandOver = 0;
 
-    for (auto* product : pass)
+    // A library update that comes during a pass queues its products and leaves them to this
+    // thread: they make another pass.
+    for (bool first = true;; first = false)
     {
-        if (threadShouldExit())
+        juce::Array<VaskelProduct*> pass;
+
         {
-            log ("ProductsManager::run() - thread stopped before the end of the pass");
-            return;
+            const juce::ScopedLock sl (*this);
+
+            {
+                const juce::ScopedLock queueLock (mScanQueue.getLock());
+                pass.addArray (mScanQueue);
+                mScanQueue.clear();
+            }
+
+            // What was newly acquired is handed over with the products a library update queued.
+            if (first || ! pass.isEmpty())
+                mNewlyAcquired.clear();
+
+            scannerTakesQueue = ! pass.isEmpty();
+
+            if (! scannerTakesQueue)
+                break;
         }
 
-        // The products stay alive: the destructor stops this thread before it lets them go. A
-        // product a click queued is left to its action, however close the click came.
-        if (! product->ScanIfNormal (search))
-            log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
-
-        if (paced && ++sinceHandOver == scanEventsPerHandOver)
+        for (auto* product : pass)
         {
-            sinceHandOver = 0;
-            paced = WaitForMessageThread();
+            if (threadShouldExit())
+            {
+                {
+                    const juce::ScopedLock sl (*this);
+                    scannerTakesQueue = false;
+                }
+
+                log ("ProductsManager::run() - thread stopped before the end of the pass");
+                return;
+            }
+
+            // The products stay alive: the destructor stops this thread before it lets them go. A
+            // product a click queued is left to its action, however close the click came.
+            if (! product->ScanIfNormal (search))
+                log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
+
+            if (paced && ++sinceHandOver == scanEventsPerHandOver)
+            {
+                sinceHandOver = 0;
+                paced = WaitForMessageThread();
+            }
         }
     }
 
     log ("ProductsManager::run() - thread exit");
     sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
+    scannerEnds.triggerAsyncUpdate();
+}
+
+bool ProductsManager::StartScanner()
+{
+    const juce::ScopedLock sl (*this);
+
+    // Past its last look at the queue, the thread is ending and cannot be started yet: its end
+    // (scannerEnds) starts the pass instead.
+    if (! scannerTakesQueue)
+        scannerTakesQueue = startThread();
+
+    return scannerTakesQueue;
 }
 
 bool ProductsManager::WaitForMessageThread()

@@ -42,8 +42,12 @@ class ProductDatabaseReadAhead;
       the disk whether its products are installed, and then joins them. The thread that detects
       a product also reads its view keys and sort item (LoadedEntry), which the message thread
       reads only after the join.
-    - "Product Scanner" (this object's thread) runs one pass over the scan queue and ends; it
-      looks for a stop request between products, and the destructor waits for it, never kills it.
+    - "Product Scanner" (this object's thread) takes the scan queue and runs a pass over it,
+      again until it finds the queue empty, and ends; it looks for a stop request between
+      products, and the destructor waits for it, never kills it. scannerTakesQueue (manager lock)
+      says that it will look at the queue again, so a library update queues and leaves it be;
+      a product queued after its last look (the thread is ending and cannot be started) is
+      taken by a new pass that its end starts on the message thread (scannerEnds).
       After every scanEventsPerHandOver products it waits until the message thread has handled
       the events posted so far and the loop has looked at its input again (WaitForMessageThread,
       HandOverSignal: its lock guards which hand-over is current); when that takes more than
@@ -330,6 +334,21 @@ private:
     static constexpr int scanEventsPerHandOver = 16;
     std::atomic<int> handOverWaitMs { 1000 };
     bool WaitForMessageThread();
+
+    /** Starts the scanner for what is queued, unless a pass that looks at the queue again runs;
+        false when neither (the thread is ending). Message thread. */
+    bool StartScanner();
+
+    bool scannerTakesQueue = false;     // manager lock
+
+    /** Rung by the scanner as it ends: a product queued after its last look starts a new pass. */
+    struct ScannerEnds : juce::AsyncUpdater
+    {
+        std::function<void()> onEnd;
+        void handleAsyncUpdate() override   { onEnd(); }
+    };
+
+    ScannerEnds scannerEnds;
 
     /** Ends the scanner's hand-overs (see WaitForMessageThread); shared with the messages that
         ring it. Made and let go on the message thread. */

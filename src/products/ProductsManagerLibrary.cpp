@@ -206,7 +206,7 @@ bool ProductsManager::FinishLibraryPass()
         SortCurrentView();
     }
 
-    startThread();
+    StartScanner();
     logLibrary ("ProductsManager::ScanProducts() - exit");
     return rebuildView;
 }

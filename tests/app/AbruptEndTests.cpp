@@ -57,24 +57,43 @@ TEST_F (AbruptEnd, ProductsInstalledBeforeAKillAreUpToDateAtTheNextStart)
 
     upToDate ("loaded");
 
+    // Each product's own scan, which a pass of the scanner may or may not hold: the start runs
+    // more than one update of the library.
     EventRecorder managerEvents;
     manager().addActionListener (&managerEvents);
-    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", 60000));
+
+    for (auto& id : ids)
+        ASSERT_TRUE (managerEvents.waitFor ("CP_ScanDone_" + id, 60000)) << id;
+
     manager().removeActionListener (&managerEvents);
     upToDate ("scanned");
 
-    // What the scan logged of each: its block of product information says the same.
-    auto lines = log.getLines();
+    // What the scan logged of each: its block of product information says the same. The block
+    // is logged line by line, so it is read from its thread's lines alone.
+    const auto lines = log.getThreadLines();
+    const juce::String rule ("**************************************");
 
     for (auto& id : ids)
     {
         juce::StringArray said;
 
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].startsWith ("Product Name: ") && lines[i].endsWith ("(" + id + ")"))
-                for (int j = i + 1; j < lines.size() && j < i + 8; ++j)
-                    if (lines[j].startsWith ("Has Update: "))
-                        said.add (lines[j]);
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            if (! lines[i].text.startsWith ("Product Name: ") || ! lines[i].text.endsWith ("(" + id + ")"))
+                continue;
+
+            for (auto j = i + 1; j < lines.size(); ++j)
+            {
+                if (lines[j].thread != lines[i].thread)
+                    continue;
+
+                if (lines[j].text == rule)
+                    break;
+
+                if (lines[j].text.startsWith ("Has Update: "))
+                    said.add (lines[j].text);
+            }
+        }
 
         EXPECT_FALSE (said.isEmpty()) << id;
         EXPECT_FALSE (said.contains ("Has Update: true")) << id << ": " << said.joinIntoString (", ");

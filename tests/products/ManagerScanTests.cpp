@@ -419,6 +419,37 @@ TEST_F (ManagerScan, ARescanAskedForDuringAPassConcernsEveryProductWhoseScanBega
     EXPECT_TRUE (std::all_of (products.begin(), products.end(), [] (auto* p) { return p->IsScanned(); }));
 }
 
+TEST_F (ManagerScan, AProductALibraryUpdateQueuesWhileAPassRunsOrEndsIsScanned)
+{
+    // The scanner held in the middle of its pass, and after its last look at the queue (the
+    // thread ending): an update of the library that queues a product meanwhile has it scanned.
+    const struct
+    {
+        juce::String first, added, heldAt;
+    } cases[] = {
+        { "71", "72", "VaskelProduct::Scan() - enter for During 71" },
+        { "73", "74", "ProductsManager::run() - thread exit" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.heldAt);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->isThreadRunning(); }, patience));
+        addProduct (c.first, "During " + c.first);
+
+        {
+            HeldLogLine hold (log, c.heldAt);
+            manager->ScanProducts();
+            ASSERT_TRUE (hold.waitUntilHeld (patience));
+            addProduct (c.added, "During " + c.added);
+            manager->ScanProducts();
+        }
+
+        ASSERT_TRUE (managerEvents.waitFor ("CP_ScanDone_" + c.added, patience));
+        EXPECT_TRUE (manager->FindProduct (c.added)->IsScanned());
+    }
+}
+
 TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlowWindowCatchesUp)
 {
     constexpr int numProducts = 200;

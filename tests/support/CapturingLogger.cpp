@@ -18,6 +18,7 @@ void CapturingLogger::logMessage (const juce::String& message)
     {
         std::lock_guard<std::mutex> guard (lock);
         lines.add (message);
+        lineThreads.push_back (std::this_thread::get_id());
     }
 
     if (! holdArmed.load())
@@ -61,6 +62,18 @@ juce::StringArray CapturingLogger::getLines() const
     return lines;
 }
 
+std::vector<CapturingLogger::ThreadLine> CapturingLogger::getThreadLines() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<ThreadLine> result;
+    result.reserve (lineThreads.size());
+
+    for (size_t i = 0; i < lineThreads.size(); ++i)
+        result.push_back ({ lines[(int) i], lineThreads[i] });
+
+    return result;
+}
+
 bool CapturingLogger::contains (const juce::String& line) const
 {
     return getLines().contains (line);
@@ -79,6 +92,7 @@ void CapturingLogger::clear()
 {
     std::lock_guard<std::mutex> guard (lock);
     lines.clear();
+    lineThreads.clear();
 }
 
 } // namespace olvane::test

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace olvane::test
 {
@@ -20,6 +21,17 @@ public:
     void logMessage (const juce::String& message) override;
 
     juce::StringArray getLines() const;
+
+    /** A kept line and the thread that logged it: a block that a thread logs line by line is
+        read from its own lines, whatever other threads logged between them. */
+    struct ThreadLine
+    {
+        juce::String text;
+        std::thread::id thread;
+    };
+
+    std::vector<ThreadLine> getThreadLines() const;
+
     bool contains (const juce::String& line) const;
     bool containsSubstring (const juce::String& text) const;
     void clear();
@@ -39,6 +51,7 @@ private:
     juce::Logger* previous = nullptr;
     mutable std::mutex lock;
     juce::StringArray lines;
+    std::vector<std::thread::id> lineThreads;   // lock: who logged each of lines
 
     // The hold: holdArmed is read first by every line, so an unarmed logger pays one load.
     std::atomic<bool> holdArmed { false };

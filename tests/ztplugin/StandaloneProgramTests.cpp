@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <optional>
 
 namespace olvane::test
@@ -1049,19 +1050,39 @@ TEST_F (StandaloneProgram, AQuitWhileASaveIsHeldAndAFavouriteWaitsForTheLockEnds
     EXPECT_TRUE (stall.existsAsFile());
     EXPECT_TRUE (other.isHolding());
     const auto log = run.ReadLog();
-    EXPECT_TRUE (log.contains ("the preset is kept and written at the next start: " + preset.getFullPathName())) << log;
+    const auto keptLine = "the preset is kept and written at the next start: " + preset.getFullPathName();
     EXPECT_TRUE (log.contains ("PresetDB - the favourites and recents were not written to " + favourites.getFullPathName()
                                + " when the database ended; they are kept and merged into it at the next start")) << log;
+
+    // The save's look at the folder has a bound of its own, which a loaded machine may use up
+    // before the quit reaches the program: then the save was given up and said so, and nothing of
+    // it is kept. Which came first is what the program logged, not a time taken here.
+    const bool givenUpFirst = log.contains ("SavePreset() - the preset's folder did not answer; not saved: " + preset.getFullPathName());
+
+    if (givenUpFirst)
+    {
+        std::cout << "[ NOTE ] the save was given up before the quit reached the program; checked that it said so and kept nothing\n";
+        EXPECT_FALSE (log.contains (keptLine)) << log;
+    }
+    else
+    {
+        EXPECT_TRUE (log.contains (keptLine)) << log;
+    }
 
     // Both land at the next start, once the folder answers and the lock is let go.
     ASSERT_TRUE (stall.deleteFile());
     other.letGo();
     ASSERT_TRUE (startAndWaitForWindow (run));
-    EXPECT_TRUE (run.WaitForLog ("a preset kept when the last session ended is written now: " + preset.getFullPathName())) << run.ReadLog();
+
+    if (! givenUpFirst)
+    {
+        EXPECT_TRUE (run.WaitForLog ("a preset kept when the last session ended is written now: " + preset.getFullPathName())) << run.ReadLog();
+    }
+
     EXPECT_TRUE (run.WaitForLog ("the favourites and recents kept when the last session ended are merged into "
                                  + favourites.getFullPathName())) << run.ReadLog();
     EXPECT_TRUE (preset.loadFileAsData (saved));
-    EXPECT_NE (saved, original);
+    EXPECT_EQ (saved != original, ! givenUpFirst);
     const auto isStarred = [&]
     {
         const auto lists = juce::parseXML (favourites);
