@@ -191,15 +191,8 @@ void VaskelProduct::StartInstall()
     if (auto* productOwner = owner.load())
         SetActionSettings (productOwner->GetSettingsCopy());
 
-    if (IsInUse())
-    {
-        SetErrorMessage ("Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
-        send ("Install_Failed_");
-        SetNewStage (CP_NORMAL);
-        return;
-    }
-
-    // As for an uninstall: a thread that cannot start says so and frees the slot.
+    // As for an uninstall: the in-use look is the install thread's first step (run). And as for an
+    // uninstall: a thread that cannot start says so and frees the slot.
     if (! StartActionThread (CP_WAITING_TO_INSTALL))
     {
         SetErrorMessage ("The installation of " + CurrentName() + " could not start: the product is still busy. Try again when it is done.");
@@ -364,9 +357,47 @@ void VaskelProduct::run()
     if (finishPending.exchange (false))
         return FinishInterruptedInstallThreadRun();
 
-    auto current = GetStage();
+    const auto current = GetStage();
 
-    if (current == CP_WAITING_TO_INSTALL)
+    if (current != CP_WAITING_TO_INSTALL && current != CP_WAITING_TO_UNINSTALL)
+        return;
+
+    // The first step, here rather than where the click came: the look at the installed files may
+    // wait as long as their folder does.
+    const bool uninstall = current == CP_WAITING_TO_UNINSTALL;
+    const bool inUse = IsInUse();
+
+    {
+        const juce::ScopedLock sl (*this);
+
+        // Cancelled while the look waited (a stop, or the tile's Cancel that set the product back
+        // and freed its slot): nothing runs, and nothing is told.
+        if (threadShouldExit() || stage != current)
+        {
+            log ("VaskelProduct::run - the " + juce::String (uninstall ? "uninstall" : "installation") + " of " + CurrentName()
+                 + " was cancelled before it began");
+
+            if (stage == current)
+                SetNewStage (CP_NORMAL);
+
+            return;
+        }
+
+        // Taken in the same hold as the look above: a Cancel from now on meets a running uninstall.
+        if (uninstall && ! inUse)
+            SetNewStage (CP_UNINSTALLING);
+    }
+
+    if (inUse)
+    {
+        SetErrorMessage (uninstall ? "Product was in use. Ensure it is not being used before uninstalling! Try again after it has been closed."
+                                   : "Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
+        SetNewStage (CP_NORMAL);
+        send (uninstall ? "Uninstall_Failed_" : "Install_Failed_");
+        return;
+    }
+
+    if (! uninstall)
     {
         if (NeedsToUninstallFirst())
         {
@@ -386,7 +417,7 @@ void VaskelProduct::run()
 
         InstallThreadRun();
     }
-    else if (current == CP_WAITING_TO_UNINSTALL)
+    else
     {
         UninstallThreadRun (false, true);
     }
