@@ -35,7 +35,7 @@ class InstallSearch;
 
     Threads and locks:
     - The stage lock (this object's CriticalSection base, recursive) guards `stage`, `scanned`,
-      `scannedGeneration`, `scanUnderWay` and `stageWaitingForScan`.
+      `scannedGeneration`, `scanUnderWay`, `stageWaitingForScan` and `actionBegun`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
     - The data lock guards every record, array and path below. The message thread and the
@@ -62,6 +62,10 @@ class InstallSearch;
       thread holds only its paths, its descriptors and the state it shares with the install
       thread (an atomic phase, and a lock that guards the outcome and is never held across a
       call on a file); a copy given up deletes its part and never renames it into place.
+    - The install thread's first step is the look whether the product is in use (its installed
+      files, which a hung folder may hold): a click only starts the thread. A stop or a Cancel
+      that comes while that look waits is not waited for; the thread finds it when the look ends
+      (under the stage lock, where it marks the action begun) and ends without a word.
     - The install thread is started on the message thread under the stage lock
       (StartActionThread). Every run of it sets the product's last stage (normal) as its last
       step, after its database write and deletes, so a product reads as normal only once its
@@ -507,6 +511,7 @@ private:
     bool scanned = false;
     bool scanUnderWay = false;
     int stageWaitingForScan = CP_NORMAL;    // an action queued during the scan (its waiting stage)
+    bool actionBegun = false;               // the install thread is past its in-use look (run)
     juce::uint64 scannedGeneration = 0;     // the owner's rescan generation when that scan began
     juce::uint64 CurrentRescanGeneration() const;
 

@@ -116,6 +116,15 @@ void VaskelProduct::StopInstallThread()
     signalThreadShouldExit();
     notify();
 
+    // Not begun yet (its look at the installed files may wait as long as their folder does): no
+    // installer to stop, and the thread meets the request when the look ends and ends unseen.
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (! actionBegun)
+            return;
+    }
+
     if (! waitForThreadToExit (installerStopGraceMs.load() + 30000))
         log ("VaskelProduct::StopAction - the install thread of " + CurrentName() + " has not ended yet");
 }
@@ -354,8 +363,22 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
 
 void VaskelProduct::run()
 {
+    // Whatever the way out, the next run begins unbegun.
+    struct EndOfRun
+    {
+        VaskelProduct& product;
+        ~EndOfRun() { const juce::ScopedLock sl (product); product.actionBegun = false; }
+    } endOfRun { *this };
+
     if (finishPending.exchange (false))
+    {
+        {
+            const juce::ScopedLock sl (*this);
+            actionBegun = true;
+        }
+
         return FinishInterruptedInstallThreadRun();
+    }
 
     const auto current = GetStage();
 
@@ -371,19 +394,19 @@ void VaskelProduct::run()
         const juce::ScopedLock sl (*this);
 
         // Cancelled while the look waited (a stop, or the tile's Cancel that set the product back
-        // and freed its slot): nothing runs, and nothing is told.
+        // and freed its slot): nothing runs, and nothing is told. The stage is the canceller's,
+        // or already a later click's.
         if (threadShouldExit() || stage != current)
         {
             log ("VaskelProduct::run - the " + juce::String (uninstall ? "uninstall" : "installation") + " of " + CurrentName()
                  + " was cancelled before it began");
-
-            if (stage == current)
-                SetNewStage (CP_NORMAL);
-
             return;
         }
 
-        // Taken in the same hold as the look above: a Cancel from now on meets a running uninstall.
+        // In the same hold: a stop from now on waits for the installer's end, and a Cancel meets
+        // a running uninstall.
+        actionBegun = true;
+
         if (uninstall && ! inUse)
             SetNewStage (CP_UNINSTALLING);
     }

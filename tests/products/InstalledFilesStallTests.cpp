@@ -40,16 +40,53 @@ int stalledUninstallerRuns()   { return olvane::installer::InstallerLog::find ("
 int stalledInstallerRuns()     { return olvane::installer::InstallerLog::find ("installer", "started").size(); }
 } // namespace
 
-using InstalledFilesStall = InstallTest;
+struct InstalledFilesStall : InstallTest
+{
+    /** Glasswing Reverb installed by a real install. */
+    VaskelProduct* installedGlasswing()
+    {
+        startStore();
+        chooseOptions();
+        auto* glasswing = product ("5001");
+
+        if (glasswing == nullptr || ! installAndWait (glasswing) || managerEvents.count ("Installed_5001") != 1)
+            throw std::runtime_error ("the install before the test failed");
+
+        return glasswing;
+    }
+
+    /** Glasswing Reverb installed at 2.0.0, with the files of its update in the cache already, so
+        that a click goes straight to the install's start. */
+    VaskelProduct* outdatedGlasswingWithItsUpdateInTheCache (juce::File& exe)
+    {
+        leaveDownloadsToTheProducts();
+        startStore();
+        chooseOptions();
+        exe = installFile ("Program Files/Vaskel Audio/Glasswing Reverb/Glasswing Reverb.exe", "2.0.0");
+        ResetInstalledExeFolders();
+        auto* glasswing = product ("5001");
+
+        if (glasswing == nullptr)
+            throw std::runtime_error ("no product 5001");
+
+        glasswing->CheckInstallation();
+        EventRecorder fetched;
+        client->addActionListener (&fetched);
+        client->DownloadProduct (glasswing->GetInstallerRecord());
+        client->DownloadProducts ({ glasswing->GetPluginRecord (0) }, 9);
+        const auto saved = fetched.waitFor ("product_saved_3101", patience) && fetched.waitFor ("product_saved_1001", patience);
+        client->removeActionListener (&fetched);
+
+        if (! saved || glasswing->GetInstalledPaths().exe != exe.getFullPathName())
+            throw std::runtime_error ("the outdated install or its cached update is missing");
+
+        return glasswing;
+    }
+};
 
 TEST_F (InstalledFilesStall, AnUninstallClickAnswersWhileTheInstalledFilesAreHeldAndEndsAsBeforeOnceTheyAnswer)
 {
-    startStore();
-    chooseOptions();
-    auto* glasswing = product ("5001");
-    ASSERT_NE (glasswing, nullptr);
-    ASSERT_TRUE (installAndWait (glasswing));
-    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    auto* glasswing = installedGlasswing();
     const auto exe = juce::File (glasswing->GetInstalledPaths().exe);
     ASSERT_TRUE (exe.existsAsFile());
 
@@ -80,7 +117,8 @@ TEST_F (InstalledFilesStall, AnUninstallClickAnswersWhileTheInstalledFilesAreHel
             // The tile's Yes in the confirm dialog.
             manager->AddProductToUninstall (glasswing->GetProductRecord());
             manager->ShowFirstInstallOptionsIfNeeded();
-            ASSERT_EQ (stall.heldOnArmingThread(), 0) << "the click looked at the installed files on the message thread";
+            ASSERT_EQ (stall.heldOnArmingThread(), 0) << "the click looked at the installed files on the message thread: "
+                                                      << stall.pathsHeldOnArmingThread().joinIntoString (", ");
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, patience));
 
             EXPECT_TRUE (messageThreadAnswers());
@@ -120,24 +158,8 @@ TEST_F (InstalledFilesStall, AnUninstallClickAnswersWhileTheInstalledFilesAreHel
 
 TEST_F (InstalledFilesStall, AnInstallClickAnswersWhileTheInstalledFilesAreHeldAndEndsAsBeforeOnceTheyAnswer)
 {
-    leaveDownloadsToTheProducts();
-    startStore();
-    chooseOptions();
-    auto exe = installFile ("Program Files/Vaskel Audio/Glasswing Reverb/Glasswing Reverb.exe", "2.0.0");
-    ResetInstalledExeFolders();
-    auto* glasswing = product ("5001");
-    ASSERT_NE (glasswing, nullptr);
-    glasswing->CheckInstallation();
-    ASSERT_EQ (glasswing->GetInstalledPaths().exe, exe.getFullPathName());
-
-    // The files are in the cache already, so the click goes straight to the install's start.
-    EventRecorder fetched;
-    client->addActionListener (&fetched);
-    ASSERT_TRUE (client->DownloadProduct (glasswing->GetInstallerRecord()));
-    ASSERT_TRUE (client->DownloadProducts ({ glasswing->GetPluginRecord (0) }, 9));
-    ASSERT_TRUE (fetched.waitFor ("product_saved_3101", patience));
-    ASSERT_TRUE (fetched.waitFor ("product_saved_1001", patience));
-    client->removeActionListener (&fetched);
+    juce::File exe;
+    auto* glasswing = outdatedGlasswingWithItsUpdateInTheCache (exe);
 
     struct Case
     {
@@ -164,7 +186,8 @@ TEST_F (InstalledFilesStall, AnInstallClickAnswersWhileTheInstalledFilesAreHeldA
             ASSERT_TRUE (manager->AddProductToInstall (glasswing, -1));
             manager->ShowFirstInstallOptionsIfNeeded();
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0 || stall.heldOnArmingThread() > 0; }, patience));
-            ASSERT_EQ (stall.heldOnArmingThread(), 0) << "the install's start looked at the installed files on the message thread";
+            ASSERT_EQ (stall.heldOnArmingThread(), 0) << "the install's start looked at the installed files on the message thread: "
+                                                      << stall.pathsHeldOnArmingThread().joinIntoString (", ");
 
             EXPECT_TRUE (messageThreadAnswers());
             EXPECT_GT (stall.heldNow(), 0) << "the held look ended before the window was seen answering";
@@ -197,14 +220,9 @@ TEST_F (InstalledFilesStall, AnInstallClickAnswersWhileTheInstalledFilesAreHeldA
     }
 }
 
-TEST_F (InstalledFilesStall, AnUninstallCancelledWhileItsLookAtTheInstalledFilesIsHeldRunsNothingAndFreesTheQueue)
+TEST_F (InstalledFilesStall, AnUninstallCancelledWhileItsLookAtTheInstalledFilesIsHeldRunsNothingAndFreesTheQueueAtOnce)
 {
-    startStore();
-    chooseOptions();
-    auto* glasswing = product ("5001");
-    ASSERT_NE (glasswing, nullptr);
-    ASSERT_TRUE (installAndWait (glasswing));
-    ASSERT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    auto* glasswing = installedGlasswing();
     const auto exe = juce::File (glasswing->GetInstalledPaths().exe);
     const auto uninstallsBefore = stalledUninstallerRuns();
     managerEvents.clear();
@@ -214,7 +232,7 @@ TEST_F (InstalledFilesStall, AnUninstallCancelledWhileItsLookAtTheInstalledFiles
         manager->AddProductToUninstall (glasswing->GetProductRecord());
         manager->ShowFirstInstallOptionsIfNeeded();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0 || stall.heldOnArmingThread() > 0; }, patience));
-        ASSERT_EQ (stall.heldOnArmingThread(), 0);
+        ASSERT_EQ (stall.heldOnArmingThread(), 0) << stall.pathsHeldOnArmingThread().joinIntoString (", ");
         ASSERT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL);
 
         // The tile's Cancel: the product reads normal and the queue is idle at once.
@@ -237,4 +255,44 @@ TEST_F (InstalledFilesStall, AnUninstallCancelledWhileItsLookAtTheInstalledFiles
     EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore);
     EXPECT_TRUE (exe.existsAsFile());
     EXPECT_TRUE (glasswing->IsInstalled());
+}
+
+TEST_F (InstalledFilesStall, AnInstallCancelledWhileItsLookAtTheInstalledFilesIsHeldRunsNothingAndFreesTheQueueAtOnce)
+{
+    juce::File exe;
+    auto* glasswing = outdatedGlasswingWithItsUpdateInTheCache (exe);
+    const auto installsBefore = stalledInstallerRuns();
+    managerEvents.clear();
+
+    {
+        StalledPaths stall (root.systemRoot());
+        ASSERT_TRUE (manager->AddProductToInstall (glasswing, -1));
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0 || stall.heldOnArmingThread() > 0; }, patience));
+        ASSERT_EQ (stall.heldOnArmingThread(), 0) << stall.pathsHeldOnArmingThread().joinIntoString (", ");
+        ASSERT_EQ (manager->GetCurrentInstall(), glasswing);
+
+        // The tile's Cancel returns while the look is still held: the window never waits for it.
+        EXPECT_TRUE (manager->RemoveProductFromQueues (glasswing));
+        EXPECT_GT (stall.heldNow(), 0) << "the Cancel waited for the held look";
+        EXPECT_TRUE (messageThreadAnswers());
+        EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+        EXPECT_EQ (manager->GetCurrentInstall(), nullptr);
+        EXPECT_FALSE (manager->IsBusy());
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! glasswing->isThreadRunning(); }, patience));
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_EQ (managerEvents.count ("Installed_5001") + managerEvents.count ("Install_Failed_5001"), 0);
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_EQ (stalledInstallerRuns(), installsBefore);
+    EXPECT_EQ (olvane::platform::readFileVersion (exe), "2.0.0");
+
+    // A click after the look ended installs as any other.
+    ASSERT_TRUE (installAndWait (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_EQ (stalledInstallerRuns(), installsBefore + 1);
 }
