@@ -487,7 +487,10 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
     }
     else if (message.contains ("Uninstalled_"))
     {
-        mCurrentUninstall = nullptr;
+        // An uninstall that began the moment its Cancel came (the slot was freed then) does not
+        // end the uninstall running meanwhile.
+        if (mCurrentUninstall != nullptr && mCurrentUninstall->GetProductID() == id)
+            mCurrentUninstall = nullptr;
 
         if (auto* product = FindIn (mUninstallQueue, id))
             mUninstallQueue.removeAllInstancesOf (product);

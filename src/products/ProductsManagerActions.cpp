@@ -189,9 +189,10 @@ bool ProductsManager::RemoveProductFromQueues (VaskelProduct* product)
         mUninstallQueue.removeAllInstancesOf (product);
         product->SetNewStage (CP_NORMAL);
 
-        // Its uninstall had the slot but never started (it waited for a scan's end, say): the
-        // slot is free again, or the queue would wait for an end that never comes.
-        if (product == mCurrentUninstall && ! product->isThreadRunning())
+        // Its uninstall had the slot but never began (it waited for a scan's end, or its thread's
+        // look at the installed files is still held): the slot is free again, or the queue would
+        // wait for an end that never comes. A thread that meets the cancel ends without a word.
+        if (product == mCurrentUninstall)
             mCurrentUninstall = nullptr;
     }
 

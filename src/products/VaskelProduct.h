@@ -35,7 +35,7 @@ class InstallSearch;
 
     Threads and locks:
     - The stage lock (this object's CriticalSection base, recursive) guards `stage`, `scanned`,
-      `scannedGeneration`, `scanUnderWay` and `stageWaitingForScan`.
+      `scannedGeneration`, `scanUnderWay`, `stageWaitingForScan` and `actionBegun`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
     - The data lock guards every record, array and path below. The message thread and the
@@ -62,11 +62,15 @@ class InstallSearch;
       thread holds only its paths, its descriptors and the state it shares with the install
       thread (an atomic phase, and a lock that guards the outcome and is never held across a
       call on a file); a copy given up deletes its part and never renames it into place.
+    - The install thread's first step is the look whether the product is in use (its installed
+      files, which a hung folder may hold): a click only starts the thread. A stop or a Cancel
+      that comes while that look waits is not waited for; the thread finds it when the look ends
+      (under the stage lock, where it marks the action begun) and ends without a word.
     - The install thread is started on the message thread under the stage lock
-      (StartActionThread). Every run of it sets the product's last stage (normal) as its last
-      step, after its database write and deletes, so a product reads as normal only once its
-      work is done; a start that meets the thread on its way out after that step follows on the
-      message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
+      (StartActionThread). Every run of it that began sets the product's last stage (normal) as
+      its last step, after its database write and deletes, so a product reads as normal only once
+      its work is done; a start that meets the thread on its way out after that step follows on
+      the message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
     - A scan takes the product's stage under one hold of the stage lock (the scanner's only when
       it reads normal, ScanIfNormal), and a click takes it under one hold too (TakeForAction): a
       click that comes while a scan runs is queued, and its install or uninstall starts when the
@@ -372,7 +376,8 @@ public:
 
     /** Cancels the downloads and stops a running install: its installer is asked to stop, killed
         after the grace period, and the install thread is waited for, so that no installer of this
-        product runs any more when this returns. Message thread. */
+        product runs any more when this returns. A thread still in its in-use look is not waited
+        for: it starts nothing once it sees the stop. Message thread. */
     void StopAction();
 
     /** Asks the install thread to end and waits for it however long that takes: the thread stops
@@ -507,6 +512,7 @@ private:
     bool scanned = false;
     bool scanUnderWay = false;
     int stageWaitingForScan = CP_NORMAL;    // an action queued during the scan (its waiting stage)
+    bool actionBegun = false;               // the install thread is past its in-use look (run)
     juce::uint64 scannedGeneration = 0;     // the owner's rescan generation when that scan began
     juce::uint64 CurrentRescanGeneration() const;
 

@@ -116,6 +116,15 @@ void VaskelProduct::StopInstallThread()
     signalThreadShouldExit();
     notify();
 
+    // Not begun yet (its look at the installed files may wait as long as their folder does): no
+    // installer to stop, and the thread meets the request when the look ends and ends unseen.
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (! actionBegun)
+            return;
+    }
+
     if (! waitForThreadToExit (installerStopGraceMs.load() + 30000))
         log ("VaskelProduct::StopAction - the install thread of " + CurrentName() + " has not ended yet");
 }
@@ -191,15 +200,8 @@ void VaskelProduct::StartInstall()
     if (auto* productOwner = owner.load())
         SetActionSettings (productOwner->GetSettingsCopy());
 
-    if (IsInUse())
-    {
-        SetErrorMessage ("Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
-        send ("Install_Failed_");
-        SetNewStage (CP_NORMAL);
-        return;
-    }
-
-    // As for an uninstall: a thread that cannot start says so and frees the slot.
+    // As for an uninstall: the in-use look is the install thread's first step (run). And as for an
+    // uninstall: a thread that cannot start says so and frees the slot.
     if (! StartActionThread (CP_WAITING_TO_INSTALL))
     {
         SetErrorMessage ("The installation of " + CurrentName() + " could not start: the product is still busy. Try again when it is done.");
@@ -361,12 +363,64 @@ void VaskelProduct::FinishInterruptedInstallThreadRun()
 
 void VaskelProduct::run()
 {
+    // Whatever the way out, the next run begins unbegun.
+    struct EndOfRun
+    {
+        VaskelProduct& product;
+        ~EndOfRun() { const juce::ScopedLock sl (product); product.actionBegun = false; }
+    } endOfRun { *this };
+
     if (finishPending.exchange (false))
+    {
+        {
+            const juce::ScopedLock sl (*this);
+            actionBegun = true;
+        }
+
         return FinishInterruptedInstallThreadRun();
+    }
 
-    auto current = GetStage();
+    const auto current = GetStage();
 
-    if (current == CP_WAITING_TO_INSTALL)
+    if (current != CP_WAITING_TO_INSTALL && current != CP_WAITING_TO_UNINSTALL)
+        return;
+
+    // The first step, here rather than where the click came: the look at the installed files may
+    // wait as long as their folder does.
+    const bool uninstall = current == CP_WAITING_TO_UNINSTALL;
+    const bool inUse = IsInUse();
+
+    {
+        const juce::ScopedLock sl (*this);
+
+        // Cancelled while the look waited (a stop, or the tile's Cancel that set the product back
+        // and freed its slot): nothing runs, and nothing is told. The stage is the canceller's,
+        // or already a later click's.
+        if (threadShouldExit() || stage != current)
+        {
+            log ("VaskelProduct::run - the " + juce::String (uninstall ? "uninstall" : "installation") + " of " + CurrentName()
+                 + " was cancelled before it began");
+            return;
+        }
+
+        // In the same hold: a stop from now on waits for the installer's end, and a Cancel meets
+        // a running uninstall.
+        actionBegun = true;
+
+        if (uninstall && ! inUse)
+            SetNewStage (CP_UNINSTALLING);
+    }
+
+    if (inUse)
+    {
+        SetErrorMessage (uninstall ? "Product was in use. Ensure it is not being used before uninstalling! Try again after it has been closed."
+                                   : "Product was in use. Ensure it is not being used before installing! Try again after it has been closed.");
+        SetNewStage (CP_NORMAL);
+        send (uninstall ? "Uninstall_Failed_" : "Install_Failed_");
+        return;
+    }
+
+    if (! uninstall)
     {
         if (NeedsToUninstallFirst())
         {
@@ -386,7 +440,7 @@ void VaskelProduct::run()
 
         InstallThreadRun();
     }
-    else if (current == CP_WAITING_TO_UNINSTALL)
+    else
     {
         UninstallThreadRun (false, true);
     }

@@ -64,14 +64,8 @@ void VaskelProduct::StartUninstall()
     if (auto* productOwner = owner.load())
         SetActionSettings (productOwner->GetSettingsCopy());
 
-    if (IsInUse())
-    {
-        SetErrorMessage ("Product was in use. Ensure it is not being used before uninstalling! Try again after it has been closed.");
-        send ("Uninstall_Failed_");
-        SetNewStage (CP_NORMAL);
-        return;
-    }
-
+    // Whether the product is in use is looked at by the install thread (run), never here: a click
+    // comes on the message thread, and a hung plug-in or program folder would hold the window.
     // The product's thread is busy with work of its own (the queue takes a product only once it
     // reads normal, so only a start past the queue meets that): the uninstall says so and frees
     // its slot rather than wait for a start that never comes.

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -29,6 +30,7 @@ struct StalledPathsGate
     int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
     pthread_t armingThread {};          // mutex
     int slowMs = 0;                     // mutex: calls are slowed by this, not held, when above 0
+    std::vector<std::string> pathsOnArmingThread;   // mutex: the first few, since arming
 };
 
 /** Never destroyed: a held thread may still ask it while the program ends. */
@@ -59,6 +61,9 @@ void stalledPathsHold (const char* path)
 
     if (gate.released || ! stalledPathsMatch (gate.folder, path))
         return;
+
+    if (pthread_equal (pthread_self(), gate.armingThread) && gate.pathsOnArmingThread.size() < 64)
+        gate.pathsOnArmingThread.emplace_back (path);
 
     if (gate.slowMs > 0)
     {
@@ -103,6 +108,7 @@ StalledPaths::StalledPaths (const juce::File& folder)
     gate.released = false;
     gate.slowMs = 0;
     gate.heldInAll = gate.heldOnArmingThread = 0;
+    gate.pathsOnArmingThread.clear();
     gate.armingThread = pthread_self();
     gate.armed = true;
 }
@@ -140,6 +146,18 @@ int StalledPaths::heldOnArmingThread() const
     auto& gate = stalledPathsGate();
     const std::lock_guard<std::mutex> lock (gate.mutex);
     return gate.heldOnArmingThread;
+}
+
+juce::StringArray StalledPaths::pathsHeldOnArmingThread() const
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    juce::StringArray paths;
+
+    for (auto& path : gate.pathsOnArmingThread)
+        paths.add (juce::String::fromUTF8 (path.c_str()));
+
+    return paths;
 }
 
 void StalledPaths::release()

@@ -35,6 +35,9 @@ public:
         test): a call the program should have made on a disk thread of its own. */
     int heldOnArmingThread() const;
 
+    /** The paths of the first calls held (or slowed) on the arming thread, for a failure's message. */
+    juce::StringArray pathsHeldOnArmingThread() const;
+
     /** Opens the gate: the held calls go on, and no later one is held. */
     void release();
 
