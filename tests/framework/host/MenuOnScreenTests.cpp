@@ -19,6 +19,22 @@ TEST (StringListMenuOnScreen, EscapeClosesTheMenuAndNothingIsChosen)
     gui->setVisible (true);
     auto& anchor = instance.addWidget ({ 100, 100, 80, 30 });
 
+    // A menu closes itself at once while no window of the program has the focus, as when the user
+    // switched to another program: the window takes it first, with the pointer kept over it so that
+    // the window manager does not give it elsewhere.
+    juce::Desktop::setMousePosition (gui->getScreenBounds().getCentre());
+
+    for (auto until = juce::Time::getMillisecondCounter() + 20000;
+         ! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < until;)
+    {
+        if (auto* peer = gui->getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the window never got the focus";
+
     /** Presses Escape in the menu's window once it shows; should that not close it, the menu is
         dismissed after a while so the test ends. */
     struct User : juce::Timer
