@@ -1,6 +1,8 @@
 // A JUCE window at rest wakes nothing: its vblank timer runs only while a repaint is pending or a
-// vblank listener is attached, and JUCE's timer thread sleeps until a timer is due. What is pending
-// still comes: a repaint, a vblank listener's callbacks, a timer at its interval.
+// vblank listener is attached, JUCE's timer thread sleeps until a timer is due, and the tooltip and
+// pointer polls sleep wherever the pointer rests while nothing can change without an event. What is
+// pending still comes: a repaint, a vblank listener's callbacks, a timer at its interval, a
+// tooltip, a request made at rest.
 // Each test is a process of its own (a "gui" test), so no other test's timers are running.
 #include "WindowManagerCheck.h"
 
@@ -77,6 +79,24 @@ struct CountingTimer : public juce::Timer
     double firedAt = 0;
 };
 
+/** Moves the pointer as a user does (the X test extension), so the windows get their crossing
+    events; false when xdotool failed. */
+bool movePointerTo (juce::Point<int> onScreen)
+{
+    // Not xdotool's --sync: it waits for ever when the pointer is there already.
+    juce::ChildProcess xdotool;
+
+    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) }, 0)
+        || ! xdotool.waitForProcessToFinish (10000) || xdotool.getExitCode() != 0)
+        return false;
+
+    for (auto end = juce::Time::getMillisecondCounter() + 10000; juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (5))
+        if (juce::Desktop::getMousePosition() == onScreen)
+            return true;
+
+    return false;
+}
+
 class QuietWindow : public ::testing::Test
 {
 protected:
@@ -114,6 +134,37 @@ protected:
         }
 
         return condition();
+    }
+
+    /** A point on screen well away from the window. */
+    juce::Point<int> awayFromTheWindow() const
+    {
+        return window->getScreenBounds().getBottomRight() + juce::Point<int> (150, 150);
+    }
+
+    /** Clicks an empty part of the window and waits until the window has the keyboard focus. */
+    bool activate()
+    {
+        movePointerTo (content.getScreenBounds().getCentre() + juce::Point<int> (0, 60));
+        juce::ChildProcess xdotool;
+
+        if (! xdotool.start (juce::StringArray { "xdotool", "click", "1" }, 0) || ! xdotool.waitForProcessToFinish (10000))
+            return false;
+
+        window->toFront (true);
+        return pumpUntil ([this] { return window->isActiveWindow(); });
+    }
+
+    /** Clicks where the pointer is (the X test extension) and turns the message loop until
+        `seen` holds. */
+    static bool clickAndWait (std::function<bool()> seen)
+    {
+        juce::ChildProcess xdotool;
+
+        if (! xdotool.start (juce::StringArray { "xdotool", "click", "1" }, 0))
+            return false;
+
+        return pumpUntil ([&] { return ! xdotool.isRunning() && seen(); });
     }
 
     CountingContent content;
@@ -159,6 +210,95 @@ TEST_F (QuietWindow, ATimerStartedAfterALongSleepWaitsItsWholeIntervalAndTheCloc
     timer.startTimer (250);
     ASSERT_TRUE (pumpUntil ([&] { return timer.firedAt > 0; }));
     EXPECT_GE (timer.firedAt - startedAt, 249.0);
+}
+
+TEST_F (QuietWindow, TheTooltipAndPointerPollsSleepWhereverThePointerRestsAndATipStillComesAndGoes)
+{
+    juce::TextButton button ("Tipped");
+    button.setTooltip ("A tip");
+    button.setBounds (50, 50, 120, 40);
+    content.addAndMakeVisible (button);
+    constexpr int delayMs = 300;
+    juce::TooltipWindow tooltip (nullptr, delayMs);
+    ASSERT_TRUE (activate());
+
+    const auto overButton = button.getScreenBounds().getCentre();
+    const auto tipNearButton = [&]
+    {
+        return tooltip.isVisible()
+            && tooltip.getScreenBounds().getCentre().getDistanceFrom (overButton) < 100;
+    };
+
+    // Away from the window, then over a part of it with no tip: nothing keeps waking.
+    for (auto restingAt : { awayFromTheWindow(), content.getScreenBounds().getCentre().translated (0, 60) })
+    {
+        ASSERT_TRUE (movePointerTo (restingAt));
+        EXPECT_TRUE (pumpUntil (timerThreadSleepsLong)) << "a poll kept waking at " << restingAt.toString();
+        EXPECT_FALSE (tooltip.isVisible());
+    }
+
+    // Resting over the button: the tip comes after its delay, then everything sleeps with it up.
+    ASSERT_TRUE (movePointerTo (overButton));
+    const auto arrivedAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpUntil (tipNearButton)) << "no tip over the button";
+    EXPECT_GE (juce::Time::getMillisecondCounter() - arrivedAt, (juce::uint32) delayMs - 10);
+    EXPECT_TRUE (pumpUntil (timerThreadSleepsLong)) << "a poll kept waking with the tip up";
+    EXPECT_TRUE (tooltip.isVisible());
+
+    // A press hides it. (Whether it comes back over the still pointer depends on where JUCE saw
+    // the press: a pixel off from the pointer, as under some window managers, lets it come back.)
+    ASSERT_TRUE (clickAndWait ([&] { return ! tooltip.isVisible(); })) << "a press left the tip up";
+    EXPECT_TRUE (pumpUntil (timerThreadSleepsLong)) << "a poll kept waking after the press";
+
+    // Moved within the button it comes again; leaving the window hides it and all sleeps again.
+    ASSERT_TRUE (movePointerTo (overButton.translated (20, 0)));
+    ASSERT_TRUE (pumpUntil (tipNearButton)) << "no tip after the pointer moved on after a press";
+    ASSERT_TRUE (movePointerTo (awayFromTheWindow()));
+    ASSERT_TRUE (pumpUntil ([&] { return ! tooltip.isVisible(); })) << "the tip stayed when the pointer left";
+    EXPECT_TRUE (pumpUntil (timerThreadSleepsLong));
+}
+
+TEST_F (QuietWindow, ARequestMadeFromATimerReachesTheDisplayWhileTheProgramIsIdle)
+{
+    // A bare window instead of the document window, whose focus check makes a round trip (which
+    // sends what waits) now and then; the pointer away, so that no pointer event comes either.
+    window.reset();
+    CountingContent bare;
+    bare.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    bare.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return bare.paints > 0; }));
+    ASSERT_TRUE (movePointerTo (bare.getScreenBounds().getBottomRight() + juce::Point<int> (150, 150)));
+    ASSERT_TRUE (pumpUntil (timerThreadSleepsLong));
+
+    // Its title set from a timer: nothing else is sent after it.
+    struct Retitler : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); target->setName ("Renamed at rest"); }
+        juce::Component* target = nullptr;
+    } retitler;
+
+    retitler.target = &bare;
+    retitler.startTimer (50);
+    ASSERT_TRUE (pumpUntil ([&] { return ! retitler.isTimerRunning(); }));
+
+    const auto titleOnTheDisplay = [&]
+    {
+        juce::ChildProcess xprop;
+        const auto id = juce::String ((juce::pointer_sized_uint) bare.getWindowHandle());
+
+        if (! xprop.start (juce::StringArray { "xprop", "-id", id, "WM_NAME" }))
+            return juce::String();
+
+        // Turned while xprop runs, so the program answers as it would at rest.
+        while (xprop.isRunning())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return xprop.readAllProcessOutput();
+    };
+
+    EXPECT_TRUE (pumpUntil ([&] { return titleOnTheDisplay().contains ("Renamed at rest"); }))
+        << titleOnTheDisplay();
+    bare.removeFromDesktop();
 }
 
 } // namespace
