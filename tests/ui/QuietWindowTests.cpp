@@ -1,10 +1,14 @@
 // A JUCE window at rest wakes nothing: its vblank timer runs only while a repaint is pending or a
-// vblank listener is attached, JUCE's timer thread sleeps until a timer is due, and the tooltip and
-// pointer polls sleep wherever the pointer rests while nothing can change without an event. What is
-// pending still comes: a repaint, a vblank listener's callbacks, a timer at its interval, a
-// tooltip, a request made at rest.
+// vblank listener is attached, JUCE's timer thread sleeps until a timer is due, the tooltip and
+// pointer polls sleep wherever the pointer rests while nothing can change without an event, and a
+// caret blinks only in the focused editor and only for a while. What is pending still comes: a
+// repaint, a vblank listener's callbacks, a timer at its interval, a tooltip, a caret's blink after
+// it moved, a request made at rest.
 // Each test is a process of its own (a "gui" test), so no other test's timers are running.
 #include "WindowManagerCheck.h"
+#include "ui/CustomSearchControl.h"
+#include "ui/QuietCaret.h"
+#include "ui/ZTLookAndFeel.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -95,6 +99,21 @@ bool movePointerTo (juce::Point<int> onScreen)
             return true;
 
     return false;
+}
+
+/** The caret among the editor's children, or null. */
+QuietCaret* caretOf (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+    {
+        if (auto* caret = dynamic_cast<QuietCaret*> (child))
+            return caret;
+
+        if (auto* caret = caretOf (*child))
+            return caret;
+    }
+
+    return nullptr;
 }
 
 class QuietWindow : public ::testing::Test
@@ -299,6 +318,67 @@ TEST_F (QuietWindow, ARequestMadeFromATimerReachesTheDisplayWhileTheProgramIsIdl
     EXPECT_TRUE (pumpUntil ([&] { return titleOnTheDisplay().contains ("Renamed at rest"); }))
         << titleOnTheDisplay();
     bare.removeFromDesktop();
+}
+
+TEST_F (QuietWindow, ACaretBlinksOnlyInTheFocusedEditorAndOnlyForAWhileAfterItMoved)
+{
+    // The program's two kinds of editor: one drawn by its look and feel, and the search field.
+    ZTLookAndFeel look;
+    juce::TextEditor plain;
+    plain.setLookAndFeel (&look);
+    CustomSearchControl search;
+    plain.setBounds (10, 10, 200, 24);
+    search.setBounds (10, 50, 200, 24);
+    content.addAndMakeVisible (plain);
+    content.addAndMakeVisible (search);
+    ASSERT_TRUE (movePointerTo (awayFromTheWindow()));
+
+    auto* plainCaret = caretOf (plain);
+    auto* searchCaret = caretOf (search);
+    ASSERT_NE (plainCaret, nullptr);
+    ASSERT_NE (searchCaret, nullptr);
+
+    // No editor has the focus: no caret wakes anything.
+    EXPECT_TRUE (pumpUntil (timerThreadSleepsLong)) << "an unfocused editor's caret kept the timer thread waking";
+    EXPECT_FALSE (plainCaret->isBlinking());
+    EXPECT_FALSE (searchCaret->isBlinking());
+
+    ASSERT_TRUE (activate());
+    plain.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return plain.hasKeyboardFocus (false); }));
+
+    // It blinks (shown, then hidden, then shown), then stays shown and the program sleeps.
+    const auto blinks = [&] (QuietCaret& caret)
+    {
+        int changes = 0;
+        bool last = caret.isVisible();
+        return pumpUntil ([&]
+        {
+            changes += caret.isVisible() != last ? 1 : 0;
+            last = caret.isVisible();
+            return changes >= 2;
+        });
+    };
+
+    const auto focusedAt = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (blinks (*plainCaret)) << "the focused editor's caret did not blink";
+    ASSERT_TRUE (pumpUntil ([&] { return ! plainCaret->isBlinking(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - focusedAt, (juce::uint32) QuietCaret::blinkingMs - 500);
+    EXPECT_TRUE (plainCaret->isVisible()) << "a caret that stopped blinking must stay shown";
+    EXPECT_TRUE (pumpUntil (timerThreadSleepsLong));
+
+    // Typing blinks it again; the focus moving on hides it and the other editor's caret blinks.
+    plain.insertTextAtCaret ("a");
+    EXPECT_TRUE (plainCaret->isBlinking());
+    EXPECT_TRUE (blinks (*plainCaret));
+
+    search.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return search.hasKeyboardFocus (false); }));
+    EXPECT_FALSE (plainCaret->isBlinking());
+    EXPECT_FALSE (plainCaret->isVisible());
+    EXPECT_TRUE (blinks (*searchCaret));
+
+    plain.setLookAndFeel (nullptr);
 }
 
 } // namespace
