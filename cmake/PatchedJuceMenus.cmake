@@ -20,7 +20,8 @@ olvane_patch_juce_module(juce_gui_basics "${OLVANE_JUCE_PATCH};${OLVANE_JUCE_WIN
                          "${OLVANE_JUCE_PATCH_MADE_FOR}" "${OLVANE_PATCHED_JUCE_MODULES}"
                          "JUCE's popup menu and Linux windows"
                          menus/juce_PopupMenu.h menus/juce_PopupMenu.cpp native/x11/juce_linux_XWindowSystem.cpp
-                         native/juce_linux_Windowing.cpp windows/juce_VBlankAttachement.cpp)
+                         native/juce_linux_Windowing.cpp windows/juce_VBlankAttachement.cpp
+                         desktop/juce_Desktop.cpp windows/juce_ComponentPeer.cpp windows/juce_TooltipWindow.cpp)
 
 # juce_gui_basics compiles the patched copy's source instead of the packaged one.
 set(olvane_packaged_gui_basics "${JUCE_MODULES_DIR}/juce_gui_basics/")

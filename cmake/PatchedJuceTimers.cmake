@@ -15,7 +15,8 @@ set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEP
 include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 
 olvane_patch_juce_module(juce_events "${OLVANE_JUCE_TIMERS_PATCH}" "${OLVANE_JUCE_QUIET_MADE_FOR}"
-                         "${OLVANE_PATCHED_JUCE_SOURCES}/events" "JUCE's timer thread" timers/juce_Timer.cpp)
+                         "${OLVANE_PATCHED_JUCE_SOURCES}/events" "JUCE's timer thread and message loop"
+                         timers/juce_Timer.cpp native/juce_linux_Messaging.cpp)
 olvane_patch_juce_module(juce_core "${OLVANE_JUCE_CLOCK_PATCH}" "${OLVANE_JUCE_QUIET_MADE_FOR}"
                          "${OLVANE_PATCHED_JUCE_SOURCES}/core" "JUCE's approximate clock" time/juce_Time.cpp)
 

@@ -1,6 +1,7 @@
 #include "ui/CustomSearchControl.h"
 
 #include "UiArtwork.h"
+#include "ui/QuietCaret.h"
 
 namespace
 {
@@ -96,4 +97,9 @@ void CustomSearchControl::buttonClicked (juce::Button* button)
 
     showMagnifier();
     setText ({}, true);
+}
+
+juce::CaretComponent* CustomSearchControl::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new QuietCaret (keyFocusOwner);
 }

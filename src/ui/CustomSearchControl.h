@@ -23,6 +23,8 @@ public:
 
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
+    /** A QuietCaret, as the program's other editors have. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
     /** The icon button ("Clear Search"). */
     juce::DrawableButton& getClearButton() noexcept     { return *mClearButton; }

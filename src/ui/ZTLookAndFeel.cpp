@@ -5,6 +5,7 @@
 #include "dialogs/SafeDialog.h"
 #include "ui/DrawableCache.h"
 #include "ui/LineSpacedLabel.h"
+#include "ui/QuietCaret.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -682,4 +683,9 @@ void ZTLookAndFeel::drawStretchableLayoutResizerBar (juce::Graphics& g, int w, i
         g.setColour (juce::Colour (accent));
         g.fillRect (0, 0, w, h);
     }
+}
+
+juce::CaretComponent* ZTLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new QuietCaret (keyFocusOwner);
 }

@@ -86,6 +86,8 @@ public:
                       bool ticked, bool isEnabled, bool highlighted, bool down) override;
 
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    /** A QuietCaret: it blinks only in the focused editor, and only for a while after it moved. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
