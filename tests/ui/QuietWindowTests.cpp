@@ -48,12 +48,16 @@ bool timerThreadSleepsLong()
         if (address == 0)
             return true;
 
-        // Read through the kernel, as the thread may leave the call meanwhile; the value counts
-        // only if the thread is still in the same call afterwards.
-        timespec deadline {}, now {};
-        iovec local { &deadline, sizeof (deadline) }, remote { (void*) address, sizeof (deadline) };
+        // Read through the kernel, as the thread may leave the call meanwhile (and its stack then
+        // holds anything); the value counts only if two reads agree and the thread is still in the
+        // same call after them.
+        timespec deadline {}, again {}, now {};
+        iovec local { &deadline, sizeof (deadline) }, localAgain { &again, sizeof (again) },
+              remote { (void*) address, sizeof (deadline) };
 
         if (process_vm_readv (getpid(), &local, 1, &remote, 1, 0) != (ssize_t) sizeof (deadline)
+            || process_vm_readv (getpid(), &localAgain, 1, &remote, 1, 0) != (ssize_t) sizeof (again)
+            || deadline.tv_sec != again.tv_sec || deadline.tv_nsec != again.tv_nsec
             || task.getChildFile ("syscall").loadFileAsString().trim() != call)
             return false;
 
