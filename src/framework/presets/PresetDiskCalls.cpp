@@ -9,7 +9,9 @@ namespace
 /** What a replaced call's reach throws at its next step; caught around its job only. */
 struct PresetDiskCallReplaced {};
 
-/** The lane of a call: the root that holds its place, or none (everything else). */
+/** The lane of a call: the root that holds its place, else the folder the place lies in (a
+    dropped file on a share and one on the local disk go side by side). Worked out from the
+    path alone: nothing here may touch the disk. */
 juce::File presetDiskCallLane (const juce::File& place, const juce::Array<juce::File>& roots)
 {
     if (place == juce::File())
@@ -19,7 +21,7 @@ juce::File presetDiskCallLane (const juce::File& place, const juce::Array<juce::
         if (root != juce::File() && (place == root || place.isAChildOf (root)))
             return root;
 
-    return {};
+    return place.getParentDirectory();
 }
 } // namespace
 
@@ -31,6 +33,7 @@ PresetDiskCalls::PresetDiskCalls (PresetStalledFolders& stalledFolders)
 
 PresetDiskCalls::~PresetDiskCalls()
 {
+    stopTimer();
     alive.reset();
 
     {
@@ -51,7 +54,21 @@ PresetDiskCalls::~PresetDiskCalls()
 void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
                              const juce::File& place, bool replacing)
 {
+    queueCall ({ std::move (job), std::move (hook), std::move (roots), timeoutMs, std::move (then),
+                 place, replacing, nullptr, nullptr });
+}
+
+void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
+                             const juce::File& place, std::function<void()> afterEnd)
+{
+    queueCall ({ std::move (job), std::move (hook), std::move (roots), timeoutMs, std::move (then),
+                 place, false, nullptr, std::move (afterEnd) });
+}
+
+void PresetDiskCalls::queueCall (Call call)
+{
     ++undelivered;
+    const bool replacing = call.replacing;
 
     std::vector<Then> dropped;
     int newWaiters = 0;
@@ -61,9 +78,9 @@ void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots,
 
         if (replacing)
         {
-            for (auto* call : running)
-                if (call->replacing)
-                    *call->replaced = true;
+            for (auto* runningCall : running)
+                if (runningCall->replacing)
+                    *runningCall->replaced = true;
 
             for (auto it = queue.begin(); it != queue.end();)
             {
@@ -79,9 +96,10 @@ void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots,
             }
         }
 
-        auto lane = presetDiskCallLane (place, roots);
-        queue.push_back ({ std::move (job), std::move (hook), std::move (roots), timeoutMs, std::move (then),
-                           std::move (lane), replacing, std::make_shared<std::atomic<bool>> (false) });
+        // The call's place gives way to its lane.
+        call.lane = presetDiskCallLane (call.lane, call.roots);
+        call.replaced = std::make_shared<std::atomic<bool>> (false);
+        queue.push_back (std::move (call));
 
         // Every lane that may run now gets a waiter: an idle one, else a new one.
         newWaiters = juce::jmax (0, runnableLanes() - idleWaiters);
@@ -162,8 +180,12 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
             running.push_back (&call);
         }
 
+        // Turns true once the job is gone, run or dropped untaken by an abandoned thread.
+        auto gone = std::make_shared<std::atomic<bool>> (false);
+        std::shared_ptr<void> goneMark (nullptr, [gone] (void*) { *gone = true; });
+
         // A replaced job stops before its next step; only a reading job is ever replaced.
-        auto job = [job = std::move (call.job), replaced = call.replaced] (const Reach& reach)
+        auto job = [job = std::move (call.job), replaced = call.replaced, goneMark = std::move (goneMark)] (const Reach& reach)
         {
             try
             {
@@ -197,5 +219,45 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
             return;
 
         deliver (way, std::move (call.then), finished && wanted, refused);
+
+        if (! finished && ! refused && call.afterEnd != nullptr)
+            watchEnd (way, { std::move (gone), std::move (call.afterEnd) });
     }
+}
+
+void PresetDiskCalls::watchEnd (const std::weak_ptr<PresetDiskCalls*>& way, Late late)
+{
+    // Posted after the call's answer, so its end is heard after it.
+    juce::MessageManager::callAsync ([way, late = std::move (late)]() mutable
+    {
+        if (const auto owner = way.lock())
+        {
+            (*owner)->lateEnds.push_back (std::move (late));
+            (*owner)->startTimer (20);
+        }
+    });
+}
+
+void PresetDiskCalls::timerCallback()
+{
+    std::vector<std::function<void()>> ended;
+
+    for (auto it = lateEnds.begin(); it != lateEnds.end();)
+    {
+        if (it->gone->load())
+        {
+            ended.push_back (std::move (it->afterEnd));
+            it = lateEnds.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    if (lateEnds.empty())
+        stopTimer();
+
+    for (auto& afterEnd : ended)
+        afterEnd();
 }

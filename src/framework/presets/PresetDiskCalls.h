@@ -2,6 +2,8 @@
 
 #include "framework/presets/PresetDiskWorker.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -16,7 +18,7 @@
     call ended, was given up, was refused (its folder is known to hang) or was replaced.
 
     Each call goes to a lane: the root among the given ones (the user and the factory preset
-    folders) that holds the place it names, or one lane for everything else. A lane runs its
+    folders) that holds the place it names, else the folder that place lies in. A lane runs its
     calls one at a time in the order they were started (a save before a load of the same file);
     lanes run beside each other, so a call held on one folder never delays one on another. A
     waiter thread runs one lane's call at a time on a PresetDiskWorker of its own through the
@@ -27,14 +29,17 @@
     not. A call started as replacing takes the place of the replacing calls before it: those
     still queued never run, and one running ends at its next step (a load the user clicked away
     from); both answer as not finished. An answer that arrives after this object is gone is
-    dropped.
+    dropped. A call given up on may ask to hear of its job's end (afterEnd): once the abandoned
+    job is gone (it ended, or its thread dropped it untaken) that runs on the message thread, so
+    a write still under way when the bound passed says how it ended after all.
 
-    Threads: Start, IsBusy and the destructor on the message thread. The queue, the busy lanes,
+    Threads: Start, IsBusy, the timer that looks for the ends of jobs given up on, and the
+    destructor on the message thread. The queue, the busy lanes,
     the count of idle waiters and the stop flag are guarded by `mutex`, which no disk call is
     made under; each waiter alone uses its worker. The destructor stops the waiters (a call under
     way is given up at once, its worker thread abandoned as PresetDiskWorker does) and joins
     them: a waiter is never inside a disk call. */
-class PresetDiskCalls
+class PresetDiskCalls : private juce::Timer
 {
 public:
     using Reach = PresetStalledFolders::Reach;
@@ -53,6 +58,11 @@ public:
     void Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
                 const juce::File& place = {}, bool replacing = false);
 
+    /** As Start; when the call is given up on (not refused), afterEnd runs on the message thread
+        once its job is gone, after then. Never once this object is gone. */
+    void Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
+                const juce::File& place, std::function<void()> afterEnd);
+
     /** Whether a started call's answer has not been delivered yet. */
     bool IsBusy() const noexcept                                  { return undelivered > 0; }
 
@@ -67,7 +77,19 @@ private:
         juce::File lane;
         bool replacing = false;
         std::shared_ptr<std::atomic<bool>> replaced;   // set once a later replacing call was started
+        std::function<void()> afterEnd;
     };
+
+    /** A job given up on whose end is awaited: gone turns true once the job is. */
+    struct Late
+    {
+        std::shared_ptr<const std::atomic<bool>> gone;
+        std::function<void()> afterEnd;
+    };
+
+    void queueCall (Call call);
+    void timerCallback() override;
+    static void watchEnd (const std::weak_ptr<PresetDiskCalls*>& way, Late late);
 
     void serve (const std::weak_ptr<PresetDiskCalls*>& way);
 
@@ -90,6 +112,7 @@ private:
     int undelivered = 0;                            // message thread
     std::shared_ptr<PresetDiskCalls*> alive;        // message thread: the posted answers' way back
     std::vector<std::thread> waiters;               // message thread
+    std::vector<Late> lateEnds;                     // message thread
 
     JUCE_DECLARE_NON_COPYABLE (PresetDiskCalls)
 };

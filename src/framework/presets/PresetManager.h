@@ -7,6 +7,7 @@
 #include "framework/presets/PresetDiskCalls.h"
 #include "framework/presets/PresetDiskWorker.h"
 #include "framework/presets/PresetDropList.h"
+#include "framework/presets/PresetWriteOrder.h"
 #include "framework/presets/SavePresetWindow.h"
 
 #include <juce_events/juce_events.h>
@@ -134,6 +135,11 @@ public:
     void StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
                       const juce::File& place = {}, bool replacing = false);
 
+    /** StartOnDisk of a write: when the bound passes while the write is under way, afterEnd runs
+        on the message thread once its job is gone, after then (finished false). Message thread. */
+    void StartWriteOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
+                           const juce::File& place, std::function<void()> afterEnd);
+
     /** Whether a call started by StartOnDisk has not answered yet. */
     bool IsWaitingForDisk() const noexcept                        { return diskCalls != nullptr && diskCalls->IsBusy(); }
 
@@ -148,6 +154,10 @@ public:
         juce::MemoryBlock bytes;
         int presetChanges = 0;
         juce::int64 takenAtMs = 0;   // when, in milliseconds since 1970
+
+        // The save's turn among the writes of its file, taken with the sound: a delete or a
+        // restore clicked after it comes later, whatever the disk lets happen first.
+        std::shared_ptr<PresetWriteOrder::Ticket> turn;
     };
 
     /** Takes the sound now, under info's name, type and keywords. Message thread. */
@@ -460,6 +470,8 @@ private:
     void landKeptSaves();
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);
+    void startOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
+                      const juce::File& place, bool replacing, std::function<void()> afterEnd);
     void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
                      const juce::String& rememberedCollection, const juce::String& rememberedCategory,
                      bool overtaken = false);

@@ -17,6 +17,8 @@
 #include "services/ZTPrefsOptions.h"
 #include "store/ZTInternet.h"
 
+#include <utility>
+
 namespace
 {
 // Deeper than any preset this framework writes; a crafted file nesting further is refused before
@@ -34,9 +36,11 @@ void presetManagerMarkClean (GuiManager& gui)
 }
 
 /** The disk job of a save: makes the file's folders, then replaces the file with the bytes in
-    its turn among the process's writes of it. Neither begins once the ticket was abandoned. */
-bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach)
+    its turn among the process's writes of it. Neither begins once the ticket was abandoned.
+    Whether the file was written is set before its turn ends: once the ticket is abandoned with
+    nothing landing, `written` holds the outcome for good. */
+void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                               const PresetManager::DiskHook& reach, std::atomic<bool>& written)
 {
     const auto folder = file.getParentDirectory();
     reach (folder);
@@ -44,16 +48,33 @@ bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
     if (! folder.isDirectory())
     {
         if (! PresetWriteOrder::BeginLanding (ticket, folder))
-            return false;
+            return;
 
         const auto made = folder.createDirectory();
         PresetWriteOrder::EndLanding (ticket, folder);
 
         if (made.failed())
-            return false;
+            return;
     }
 
-    return PresetWriteOrder::ReplaceInTurn (ticket, file, bytes, reach);
+    reach (file);
+
+    if (! PresetWriteOrder::BeginLanding (ticket, file))
+        return;
+
+    const auto replaced = olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
+                                                                 { return out.write (bytes.getData(), bytes.getSize()); });
+    written = replaced;
+    PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (PresetWriteOrder::Digest (bytes)) : std::nullopt);
+}
+
+/** The same, answering whether the file was written. */
+bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                               const PresetManager::DiskHook& reach)
+{
+    std::atomic<bool> written { false };
+    presetManagerWriteInTurn (ticket, file, bytes, reach, written);
+    return written;
 }
 } // namespace
 
@@ -287,14 +308,25 @@ bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, 
 void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
                                  const juce::File& place, bool replacing)
 {
+    startOnDisk (std::move (job), std::move (then), place, replacing, nullptr);
+}
+
+void PresetManager::StartWriteOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
+                                      const juce::File& place, std::function<void()> afterEnd)
+{
+    startOnDisk (std::move (job), std::move (then), place, false, std::move (afterEnd));
+}
+
+void PresetManager::startOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
+                                 const juce::File& place, bool replacing, std::function<void()> afterEnd)
+{
     if (diskCalls == nullptr)
         diskCalls = std::make_unique<PresetDiskCalls> (stalledFolders);
 
     auto* database = PresetDB::GetShared();
     const juce::File user (database != nullptr ? database->GetUserPresetFolder() : PresetDB::GetDefaultUserPresetFolder());
 
-    diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs,
-                      [then = std::move (then), replacing] (bool finished, bool refused)
+    auto answer = [then = std::move (then), replacing] (bool finished, bool refused)
     {
         if (refused)
             juce::Logger::writeToLog ("PresetManager - a disk call reached a folder where an earlier one has not ended; it gives up");
@@ -303,7 +335,14 @@ void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job
                                                 : "PresetManager - a disk call did not end in time and is abandoned");
 
         then (finished, refused);
-    }, place, replacing);
+    };
+
+    if (afterEnd != nullptr)
+        diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs, std::move (answer),
+                          place, std::move (afterEnd));
+    else
+        diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs, std::move (answer),
+                          place, replacing);
 }
 
 PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
@@ -311,6 +350,7 @@ PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
     TakenSound sound;
     sound.presetChanges = presetChanges;
     sound.takenAtMs = juce::Time::currentTimeMillis();
+    sound.turn = std::make_shared<PresetWriteOrder::Ticket>();
 
     // Only taken: what the save dialog offers next changes once the write starts, as before.
     const auto keywords = lastKeywords;
@@ -488,7 +528,7 @@ struct PresetManager::SaveUnderWay
     bool updateDatabase = false, selectSaved = false;
     juce::String rememberedCollection, rememberedCategory;
     SaveDone done;
-    std::shared_ptr<PresetWriteOrder::Ticket> ticket;   // once the write started
+    std::shared_ptr<PresetWriteOrder::Ticket> ticket;   // the turn taken with the sound
     bool cancelled = false;
 };
 
@@ -511,6 +551,7 @@ int PresetManager::StartSave (PresetInfo info, TakenSound sound, bool updateData
     save->rememberedCollection = GetCurrentCollectionName();
     save->rememberedCategory = GetCurrentCategoryName (false);
     save->done = std::move (done);
+    save->ticket = save->sound.turn != nullptr ? save->sound.turn : std::make_shared<PresetWriteOrder::Ticket>();
     savesUnderWay.push_back (save);
 
     auto* database = PresetDB::GetShared();
@@ -573,24 +614,18 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     lastCategory = save->info.category;
     lastPresetType = save->info.presetType;
 
-    save->ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
 
-    StartOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
-    {
-        *written = presetManagerWriteInTurn (*ticket, file, *shared, reach);
-    },
-    [this, save, written, file] (bool finished, bool refused)
-    {
-        if (refused)
-            juce::Logger::writeToLog ("SavePreset() - an earlier call in the preset's folder has not ended; not saved: " + file.getFullPathName());
-        else if (! finished && PresetWriteOrder::Abandon (*save->ticket))
-            juce::Logger::writeToLog ("SavePreset() - the write did not end in time and is abandoned: " + file.getFullPathName());
-        else if (! finished)
-            juce::Logger::writeToLog ("SavePreset() - the write did not end in time while it replaced " + file.getFullPathName());
+    // Told once: at the answer, or at the job's end when the write went on past its bound.
+    auto told = std::make_shared<bool> (false);
 
-        const bool saved = finished && written->load();
+    const auto ended = [this, save, written, told]
+    {
+        if (std::exchange (*told, true))
+            return;
+
+        const bool saved = written->load();
 
         // A save the user cancelled says nothing; a file it still wrote is listed as it is.
         if (save->cancelled)
@@ -605,7 +640,34 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
         }
 
         endSave (save, saved);
-    });
+    };
+
+    StartWriteOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
+    {
+        presetManagerWriteInTurn (*ticket, file, *shared, reach, *written);
+    },
+    [save, file, ended] (bool finished, bool refused)
+    {
+        if (refused)
+        {
+            juce::Logger::writeToLog ("SavePreset() - an earlier call in the preset's folder has not ended; not saved: " + file.getFullPathName());
+        }
+        else if (! finished && PresetWriteOrder::Abandon (*save->ticket))
+        {
+            // Nothing of the save lands from now on: whether it wrote the file is known.
+            juce::Logger::writeToLog ("SavePreset() - the write did not end in time and is abandoned: " + file.getFullPathName());
+        }
+        else if (! finished)
+        {
+            // The file is being replaced: how that ends is told when it comes.
+            juce::Logger::writeToLog ("SavePreset() - the write goes on past its bound while it replaces " + file.getFullPathName()
+                                      + "; its end is told when it comes");
+            return;
+        }
+
+        ended();
+    },
+    file, ended);
 }
 
 void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved)

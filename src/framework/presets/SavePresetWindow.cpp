@@ -405,6 +405,7 @@ void SavePresetWindow::SaveClicked()
     auto taken = manager.TakeSound (editInfo);
     clickSound = std::move (taken.bytes);
     clickPresetChanges = taken.presetChanges;
+    clickTurn = std::move (taken.turn);
 
     auto* database = PresetDB::GetShared();
     const auto loaded = manager.GetCurrentPreset();
@@ -497,6 +498,7 @@ void SavePresetWindow::CommitSave (PresetInfo info)
     {
         sound.bytes = std::move (clickSound);
         sound.presetChanges = clickPresetChanges;
+        sound.turn = std::move (clickTurn);
         clickSound.reset();
     }
 

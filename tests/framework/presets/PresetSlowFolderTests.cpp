@@ -1,0 +1,148 @@
+// A preset folder that answers every call, however slowly, loads and saves what the user asked
+// for and says how it ended; one that hangs holds back no call on another folder.
+#include "PresetManagerFixture.h"
+
+#include "support/StalledPaths.h"
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace olvane::test;
+
+namespace
+{
+struct PresetSlowFolder : PresetManagerFixture
+{
+    static juce::String shownId (SafeMsgDialog& dialog)
+    {
+        return dialog.IsShowing() ? dialog.GetFrame()->GetDialogId() : juce::String();
+    }
+};
+} // namespace
+
+TEST_F (PresetSlowFolder, ADeleteOrRestoreClickedAfterASaveStandsWhateverTheDiskAnswersFirst)
+{
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");   // an edited factory preset
+    const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+
+    struct Case { const char* what; const char* category; const char* name; juce::File file; std::function<void (const PresetInfo&)> click; };
+    const Case cases[] {
+        { "a delete", "Pads", "Soft", own,
+          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("del_preset", SafeMsgDialog::yesResult, p.presetID)); } },
+        { "a factory restore", "Leads", "Saw", edited,
+          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("restore_factory", SafeMsgDialog::yesResult, p.collection)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager().SetCurrentCollection (c.file.isAChildOf (userRoot().getChildFile ("User Presets")) ? "User Presets" : "Synths");
+        ASSERT_TRUE (loadListed (c.category, c.name));
+        const auto clicked = manager().GetCurrentPreset();
+        ASSERT_EQ (clicked.location, c.file.getFullPathName());
+
+        // The save's first look at the disk is held until the later click has done its work.
+        struct Gate { std::mutex mutex; std::condition_variable changed; bool reached = false, open = false; };
+        auto gate = std::make_shared<Gate>();
+        manager().SetDiskHook ([gate] (const juce::File&)
+        {
+            std::unique_lock<std::mutex> guard (gate->mutex);
+            gate->reached = true;
+            gate->changed.notify_all();
+            gate->changed.wait (guard, [&] { return gate->open; });
+        });
+
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { const std::lock_guard<std::mutex> g (gate->mutex); return gate->reached; }));
+
+        c.click (clicked);
+        settleEdits();
+        ASSERT_FALSE (c.file.existsAsFile()) << "the later click did its work";
+
+        {
+            const std::lock_guard<std::mutex> guard (gate->mutex);
+            gate->open = true;
+        }
+
+        gate->changed.notify_all();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk(); }));
+        manager().SetDiskHook (nullptr);
+        settleDisk();
+
+        EXPECT_FALSE (c.file.existsAsFile()) << "the save clicked before came back";
+        scan();
+        manager().SelectCategory (c.category);
+        const auto index = manager().FindPresetIndexByDisplayName (c.name);
+        PresetInfo listed;
+
+        if (index >= 0)
+            manager().GetPresetInfoAt (index, listed);
+
+        EXPECT_NE (listed.location, c.file.getFullPathName()) << "listed again";
+    }
+}
+
+TEST_F (PresetSlowFolder, AFileOutsideThePresetFoldersNeverWaitsBehindOneHeldOnAnotherFolder)
+{
+    const auto share = userRoot().getSiblingFile ("Share");
+    const auto held = writePreset (share, "Held");
+    const auto dropped = writePreset (userRoot().getSiblingFile ("Local"), "Dropped");
+    scan();
+
+    // Far beyond the 20 s a held call waits: only the end of the hold could let the second go
+    // behind the first.
+    manager().SetDiskTimeout (60000);
+
+    {
+        StalledPaths stall (share);
+        ASSERT_TRUE (manager().LoadPresetFile (held.getFullPathName(), false, {}));
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        auto outcome = std::make_shared<int> (-1);
+        ASSERT_TRUE (manager().LoadPresetFile (dropped.getFullPathName(), false, [outcome] (bool loaded, bool) { *outcome = loaded ? 1 : 0; }));
+        EXPECT_TRUE (EventRecorder::pumpUntil ([outcome] { return *outcome >= 0; }, 10000));
+        EXPECT_EQ (*outcome, 1);
+        EXPECT_GT (stall.heldNow(), 0) << "the held call ended first";
+        EXPECT_EQ (manager().GetCurrentPreset().location, dropped.getFullPathName());
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    settleDisk();
+    EXPECT_EQ (manager().GetCurrentPreset().location, dropped.getFullPathName()) << "the click left still loaded later";
+}
+
+TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
+{
+    const auto bold = writePreset (userRoot(), "User Presets/Leads/Bold");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Bold"));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (bold.loadFileAsData (before));
+    mpe().SetPitchBendRange (mpe().GetPitchBendRange() + 5, false, false);   // a sound of its own
+
+    // Each look answers well within the bound; the write's own calls together go on past it.
+    manager().SetDiskTimeout (600);
+    log.clear();
+
+    struct Outcome { int saved = -1; };
+    auto outcome = std::make_shared<Outcome>();
+
+    {
+        StalledPaths stall (userRoot());
+        stall.slowEachCall (150);
+        manager().StartSave (manager().GetCurrentPreset(), true, true, [outcome] (bool saved, const PresetInfo&, bool)
+                             { outcome->saved = saved ? 1 : 0; });
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return outcome->saved >= 0; }, 20000));
+    }
+
+    EXPECT_TRUE (log.containsSubstring ("its end is told when it comes")) << "the write ended within its bound";
+    EXPECT_EQ (outcome->saved, 1);
+    EXPECT_FALSE (log.containsSubstring ("SavePreset() not saved")) << log.getLines().joinIntoString ("\n");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (bold.loadFileAsData (after));
+    EXPECT_NE (after, before);
+    EXPECT_FALSE (manager().IsSaving());
+}
