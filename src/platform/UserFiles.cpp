@@ -27,13 +27,21 @@ namespace
     }
 } // namespace
 
-UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
+UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes, const std::function<void()>& beforeEachCall)
 {
     UserFileRead result;
     struct stat info;
 
+    const auto step = [&beforeEachCall]
+    {
+        if (beforeEachCall != nullptr)
+            beforeEachCall();
+    };
+
     // The type is checked before the open: opening a device can have effects of its own, and a
     // pipe or a device would never end a read.
+    step();
+
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
     {
         auto error = errno;
@@ -52,6 +60,7 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
     }
 
     // Non-blocking, so that a FIFO put in the file's place after the check cannot stall the open.
+    step();
     auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 
     if (fd < 0)
@@ -63,6 +72,8 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
         result.error = systemError (error);
         return result;
     }
+
+    step();
 
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
@@ -82,6 +93,7 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
 
         while (done < result.bytes.getSize())
         {
+            step();
             auto n = ::read (fd, static_cast<char*> (result.bytes.getData()) + done, result.bytes.getSize() - done);
 
             if (n < 0 && errno == EINTR)
@@ -105,6 +117,7 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes)
         result.bytes.setSize (done);
     }
 
+    step();
     ::close (fd);
 
     if (result.status != UserFileStatus::loaded)

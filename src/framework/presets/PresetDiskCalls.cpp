@@ -191,7 +191,9 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
             {
                 job ([&reach, &replaced] (const juce::File& file)
                 {
-                    if (replaced->load())
+                    // A mark inside a step (no file) never throws: it may come from a reader
+                    // that holds a file open.
+                    if (file != juce::File() && replaced->load())
                         throw PresetDiskCallReplaced {};
 
                     reach (file);

@@ -214,6 +214,12 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
 
     Reach reach = [progress, list = list, roots, hook = std::move (hook)] (const juce::File& path)
     {
+        if (path == juce::File())
+        {
+            progress->lastStep = juce::Time::getMillisecondCounter();
+            return;
+        }
+
         const auto folder = presetStalledFolderOf (path, roots);
         bool entered = false;
 

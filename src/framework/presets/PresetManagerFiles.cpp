@@ -13,6 +13,7 @@
 #include "framework/presets/PresetFiles.h"
 #include "framework/presets/PresetWriteOrder.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserFiles.h"
 #include "services/ZTPrefs.h"
 #include "services/ZTPrefsOptions.h"
 #include "store/ZTInternet.h"
@@ -1087,7 +1088,15 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
 
         reach (file);
 
-        if (fallBackToFactory && ! file.existsAsFile())
+        // As existsAsFile, with a step between its two looks.
+        const auto isFile = [&reach] (const juce::File& f)
+        {
+            const bool exists = f.exists();
+            reach ({});
+            return exists && ! f.isDirectory();
+        };
+
+        if (fallBackToFactory && ! isFile (file))
         {
             const auto asked = file;
             reach (factory);
@@ -1101,10 +1110,15 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
             }
         }
 
-        // Each look at the disk is a step of its own: a slow folder that answers each one is
-        // waited for, and a later click stops this read before its next one.
+        // Each look at the disk is a step of its own, down to each system call of the read: a
+        // slow folder that answers each one is waited for, and a later click stops this read
+        // before its next look.
         reach (file);
-        read->read = olvane::presets::ReadWholeFile (file, read->data);
+        auto whole = olvane::platform::readUserFile (file, olvane::presets::maxPresetFileBytes, [&reach] { reach ({}); });
+        read->read = whole.status == olvane::platform::UserFileStatus::loaded;
+
+        if (read->read)
+            read->data.swapWith (whole.bytes);
 
         if (! read->read)
             read->missing = ! file.exists();

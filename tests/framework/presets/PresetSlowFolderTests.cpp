@@ -146,3 +146,30 @@ TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
     EXPECT_NE (after, before);
     EXPECT_FALSE (manager().IsSaving());
 }
+
+TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweverSlowly)
+{
+    // Every call in the folder answers after slowMs; a read makes several in a row (whether the
+    // file is there, its type, the open), together longer than the bound, each well within it.
+    constexpr int slowMs = 250, boundMs = 420;
+    writePreset (userRoot(), "User Presets/Leads/Amber");
+    scan();
+    manager().SelectCategory ("Leads");
+    manager().SetDiskTimeout (boundMs);
+
+    {
+        StalledPaths stall (userRoot());
+        stall.slowEachCall (slowMs);
+        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Amber")));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return manager().GetCurrentPresetDisplayName() == "Amber" || shownId (manager().GetMessageDialog()).isNotEmpty();
+        }, 20000));
+        settle();
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the slow folder";
+    }
+
+    EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Amber");
+    EXPECT_FALSE (log.containsSubstring ("did not answer in time")) << log.getLines().joinIntoString ("\n");
+}
