@@ -151,7 +151,7 @@ TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweve
 {
     // Every call in the folder answers after slowMs; a read makes several in a row (whether the
     // file is there, its type, the open), together longer than the bound, each well within it.
-    constexpr int slowMs = 250, boundMs = 420;
+    constexpr int slowMs = 400, boundMs = 680;
     writePreset (userRoot(), "User Presets/Leads/Amber");
     scan();
     manager().SelectCategory ("Leads");
@@ -170,6 +170,6 @@ TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweve
     }
 
     EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
-    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Amber");
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), juce::String ("Amber"));
     EXPECT_FALSE (log.containsSubstring ("did not answer in time")) << log.getLines().joinIntoString ("\n");
 }
