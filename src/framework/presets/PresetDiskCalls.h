@@ -33,10 +33,10 @@
     job is gone (it ended, or its thread dropped it untaken) that runs on the message thread, so
     a write still under way when the bound passed says how it ended after all.
 
-    Threads: Start, IsBusy, the timer that looks for the ends of jobs given up on, and the
-    destructor on the message thread. The queue, the busy lanes,
-    the count of idle waiters and the stop flag are guarded by `mutex`, which no disk call is
-    made under; each waiter alone uses its worker. The destructor stops the waiters (a call under
+    Threads: Start, IsBusy, the timer that looks for the ends of jobs given up on (lateEnds) and
+    the destructor on the message thread. The queue, the busy lanes, the count of idle waiters
+    and the stop flag are guarded by `mutex`, which no disk call is made under; each waiter
+    alone uses its worker; a job's end mark is an atomic shared with the job. The destructor stops the waiters (a call under
     way is given up at once, its worker thread abandoned as PresetDiskWorker does) and joins
     them: a waiter is never inside a disk call. */
 class PresetDiskCalls : private juce::Timer

@@ -87,10 +87,11 @@ public:
 
     /** Runs the job on the worker as PresetDiskWorker::RunWithin does; the job calls reach with
         each file or folder before it touches it, and reach passes it on to hook (none when
-        null). reach with no file (juce::File()) only marks a step inside work on the place
-        reached last (one system call of a read): it never throws and is not passed on. False when the call was given up on, or refused (then `refused` is set). With
-        perStep the timeout bounds each step (from one reach to the next) rather than the whole
-        job: a slow folder that answers every call is waited for, a hung one is given up on. */
+        null). reach with no file (juce::File()) only marks a step inside the work on the place
+        reached last (one system call of a read): it never throws and is not passed on. False
+        when the call was given up on, or refused (then `refused` is set). With perStep the
+        timeout bounds each step (from one reach or mark to the next) rather than the whole job:
+        a slow folder that answers every call is waited for, a hung one is given up on. */
     bool RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
                     juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
                     bool* refused = nullptr, bool perStep = false);
