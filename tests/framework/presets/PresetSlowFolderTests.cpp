@@ -1,5 +1,7 @@
-// A preset folder that answers every call, however slowly, loads and saves what the user asked
-// for and says how it ended; one that hangs holds back no call on another folder.
+// A save takes its turn among its file's writes at the click, so a delete clicked after it stands
+// whatever the disk answers first. A preset folder that answers every call, however slowly, loads
+// and saves what the user asked for and says how it ended; one that hangs holds back no call on
+// another folder.
 #include "PresetManagerFixture.h"
 
 #include "support/StalledPaths.h"
