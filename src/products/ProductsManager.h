@@ -160,6 +160,16 @@ public:
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
     void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) override;
     juce::uint64 GetRescanGeneration() const override   { return rescanGeneration.load(); }
+    void EnsureRegistryRead() override;
+
+    /** Binds a product to the catalog again without looking at the disk: a product it binds is
+        detected on the scanner's thread (QueueDetection). False when it is not bound. Message
+        thread. */
+    bool BindProduct (VaskelProduct* product);
+
+    /** Has the scanner detect what of the product is installed; until it has, the product reads
+        as scanning (VaskelProduct::AwaitDetection). Message thread. */
+    void QueueDetection (VaskelProduct* product);
 
     //=======================================================================
     // Events and the scanner
@@ -258,7 +268,11 @@ public:
         catalog records or 64 products), so that a test sees as many slices on a fast machine as
         on a slow one. 0, the default: the time alone ends a slice. Message thread. */
     void LimitLibrarySlicesForTests (int steps)                 { libraryStepsPerSlice = steps; }
-    VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
+    /** The product of a library record, made and bound when there is none. A product it makes is
+        detected on this thread, unless detectOnScanner: the library walk leaves that to the scan it
+        queues the product for (the product awaits its detection meanwhile), and queues a newly
+        acquired product for install once that has answered. */
+    VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall, bool detectOnScanner = false);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
     void SetOwnedInCatalog (const juce::String& productID, bool owned);
     void UpdateAllProductCatItems();
@@ -340,6 +354,13 @@ private:
     bool StartScanner();
 
     bool scannerTakesQueue = false;     // manager lock
+
+    std::once_flag registryRead;
+
+    /** Products the library walk would queue for install once their detection has answered
+        (message thread): what is installed decides it, never what is not known yet. */
+    juce::StringArray installsAwaitingDetection;
+    void TakeAnsweredDetection (const juce::String& productID);
 
     /** Rung by the scanner as it ends: a product queued after its last look starts a new pass. */
     struct ScannerEnds : juce::AsyncUpdater
@@ -472,6 +493,7 @@ private:
     std::atomic<bool>& downloadsTidyPending = tidyShared->pending;
     std::shared_ptr<std::atomic<bool>> lastTidyEnded;     // the latest tidy's end (message thread)
     bool downloadWaitsForTidy = false;      // message thread: a queued download waits for the tidy's end
+    bool downloadWaitsForDetection = false; // message thread: a queued product waits for its detection's answer
     juce::ActionBroadcaster tidyEnds;
 
     void DeliverToProducts (const juce::String& message);
@@ -509,7 +531,7 @@ private:
         where the view needs them. */
     static bool IsInLibraryView (int view, const VaskelProduct::ViewKeys& keys,
                                  const std::function<bool()>& hasUpdate, const std::function<int()>& stage);
-    ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
+    ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue, mDetectQueue;
 
     // Message thread only.
     VaskelProduct* mCurrentInstall = nullptr;
