@@ -38,11 +38,20 @@ class ProductDatabaseReadAhead;
       counters, so each run's products are touched by one thread at a time; each thread has its
       own InstallSearch and reads the product database's tree, which nothing changes meanwhile.
       While they copy records out of the catalog the message thread holds the catalog lock for
-      them; it lets it go once every thread is done with the records, before any of them asks
-      the disk whether its products are installed, and then joins them. The thread that detects
-      a product also reads its view keys and sort item (LoadedEntry), which the message thread
-      reads only after the join.
-    - "Product Scanner" (this object's thread) takes the scan queue and runs a pass over it,
+      them; it lets it go once every thread is done with the records, and then joins them. None
+      of them asks the disk: each marks its products as awaiting their detection
+      (VaskelProduct::AwaitDetection) and reads their view keys and sort items (LoadedEntry),
+      which the message thread reads only after the join; the scanner detects them afterwards.
+    - Install detection never runs on the message thread: a load, the library walk and a
+      rebinding (BindProduct) leave a product awaiting it, queued in mScanQueue or mDetectQueue
+      (handed over under the manager lock, as mScanQueue), and the scanner's pass detects it.
+      The registry's install entries are read by the first detection that needs them, on its
+      thread (EnsureRegistryRead, once: registryRead). Whether a newly acquired product is
+      queued for install is decided when its detection has answered (installsAwaitingDetection,
+      and a queued product's download waits for it: downloadWaitsForDetection; message thread
+      only).
+    - "Product Scanner" (this object's thread) takes the detection and scan queues and runs a
+      pass over them (the detections first),
       again until it finds the queue empty, and ends; it looks for a stop request between
       products, and the destructor waits for it, never kills it. scannerTakesQueue (manager lock)
       says that it will look at the queue again, so a library update queues and leaves it be;
@@ -317,7 +326,8 @@ public:
     /** Reads the product database, taking the tree of the one read ahead at start-up when it holds
         the file as it is now; else (also with none) the file is read here. The partial plug-in
         downloads of the loaded products are deleted afterwards on a thread of their own: the load
-        does not look at the downloads folder. */
+        does not look at the downloads folder. Nor at the installed files: the products read as
+        scanning until the scanner has detected them. */
     bool LoadProducts (ProductDatabaseReadAhead* readAhead = nullptr);
 
     /** Waits until the partial downloads of the products loaded so far are deleted (tests, and

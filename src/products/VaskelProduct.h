@@ -39,8 +39,9 @@ class InstallSearch;
       `detectionPending`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
-    - The data lock guards every record, array and path below. The message thread and the
-      "Product Scanner" thread change them by binding and detection; the owner's "Download
+    - The data lock guards every record, array and path below. The message thread changes them
+      by binding, the "Product Scanner" thread by binding and detection (an owned product is
+      detected there only, or on its install thread); the owner's "Download
       Checks" thread records what it found in the cache (HasAllFiles, PlanDownloads: the
       downloaded flags and paths, the installer's file and record); the "install_thread" reads
       them. Every reader takes a copy under the lock, every writer changes them under it, so no
@@ -72,6 +73,8 @@ class InstallSearch;
       its last step, after its database write and deletes, so a product reads as normal only once
       its work is done; a start that meets the thread on its way out after that step follows on
       the message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
+    - What the message thread asks of the installed files (HasUpdate, StandaloneExeExists) is
+      answered from what detection last found there (filesThere), never from the disk.
     - A scan takes the product's stage under one hold of the stage lock (the scanner's only when
       it reads normal, ScanIfNormal), and a click takes it under one hold too (TakeForAction): a
       click that comes while a scan runs is queued, and its install or uninstall starts when the
