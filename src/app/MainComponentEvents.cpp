@@ -27,7 +27,7 @@ void BindUnboundProducts (ProductsManager& manager)
 {
     for (auto& product : manager.GetProducts())
         if (! product->IsBound (false))
-            product->IsBound (true);
+            manager.BindProduct (product);
 }
 
 bool anyModalDialog()

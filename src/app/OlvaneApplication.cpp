@@ -209,7 +209,9 @@ void NewProjectApplication::prepareUserFolders()
     if (preferences != maker)
         removeStaleTemporaries (preferences, true);
 
-    removeStaleTemporaries (getSystemRoot().getChildFile ("Registry"), true);
+    // The registry lies below the system root, in the user's home by default: a slow or hung
+    // share holds it as it holds the downloads folder.
+    removeStaleTemporariesAside (getSystemRoot().getChildFile ("Registry"));
 
     // The private copies of installers that a killed install left in the temporary folder (a
     // copy that is running keeps its own).

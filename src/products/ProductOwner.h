@@ -34,4 +34,9 @@ public:
         began before the latest request counts as not scanned. One counter instead of a mark on
         each product keeps such a request from growing with the number of products. */
     virtual juce::uint64 GetRescanGeneration() const = 0;
+
+    /** Reads the registry's install entries that the products share, once, on the thread of the
+        first detection that asks (never the message thread's: the registry lies below the system
+        root); a later caller waits for that read. */
+    virtual void EnsureRegistryRead() {}
 };

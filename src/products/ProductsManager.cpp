@@ -142,7 +142,6 @@ ProductsManager::ProductsManager (ZTInternet& storeClient)
     databaseWriter = std::make_unique<olvane::products::DatabaseWriter> ([this] { return WriteProductDatabase(); });
     tidyShared->owner = this;
     tidyEnds.addActionListener (this);
-    *mRegistryInstallInfos = ReadMakerRegistryInstallPaths();
     LoadSettingsFile (mSettings, settingsFile());
 }
 
@@ -203,7 +202,7 @@ ProductsManager::~ProductsManager()
     // A write asked for and not started is left: the products are about to go.
     databaseWriter.reset();
 
-    for (auto* list : { &mCurrentView, &mInstallQueue, &mInstallBatch, &mFailedProducts, &mUninstallQueue, &mUninstallBatch, &mScanQueue })
+    for (auto* list : { &mCurrentView, &mInstallQueue, &mInstallBatch, &mFailedProducts, &mUninstallQueue, &mUninstallBatch, &mScanQueue, &mDetectQueue })
         list->clear();
 
     mCurrentInstall = mCurrentUninstall = mCurrentDownload = nullptr;
@@ -320,6 +319,77 @@ juce::String ProductsManager::IdOf (const juce::String& message)
     return IntValueAsString (message);
 }
 
+void ProductsManager::EnsureRegistryRead()
+{
+    std::call_once (registryRead, [this]
+    {
+        auto fresh = ReadMakerRegistryInstallPaths();
+        const juce::ScopedLock sl (mRegistryInstallInfos->getLock());
+        mRegistryInstallInfos->swapWith (fresh);
+    });
+}
+
+void ProductsManager::QueueDetection (VaskelProduct* product)
+{
+    if (product == nullptr)
+        return;
+
+    product->AwaitDetection();
+
+    if (! product->IsDetectionPending())
+        return;
+
+    {
+        const juce::ScopedLock sl (*this);
+        mDetectQueue.addIfNotAlreadyThere (product);
+    }
+
+    // A library update under way starts the scanner when it ends.
+    if (libraryPass == nullptr)
+        StartScanner();
+}
+
+bool ProductsManager::BindProduct (VaskelProduct* product)
+{
+    if (product == nullptr || ! product->IsBound (true, false))
+        return false;
+
+    QueueDetection (product);
+    return true;
+}
+
+void ProductsManager::TakeAnsweredDetection (const juce::String& productID)
+{
+    auto* product = FindProduct (productID);
+
+    if (product == nullptr || product->IsDetectionPending())
+        return;
+
+    // Only now does the product say whether it needs installing: one bought and already
+    // installed is not installed again.
+    if (installsAwaitingDetection.contains (productID))
+    {
+        installsAwaitingDetection.removeString (productID);
+
+        if (product->IsBound (false))
+            AddProductToInstall (product, 0);
+    }
+
+    // A click queued it before the answer: with nothing to install it leaves the queue, as a
+    // click on a product without an update does.
+    if (product->GetStage() == CP_WAITING_TO_DOWNLOAD && Contains (mInstallQueue, product) && ! product->HasUpdate())
+    {
+        log ("ProductsManager::AddProductToInstall() - skipping " + product->GetName() + "(" + productID + ") (no update)");
+        mInstallQueue.removeAllInstancesOf (product);
+        CopyList (mInstallQueue, mInstallBatch);
+        product->SetNewStage (CP_NORMAL);
+        sendActionMessage ("PM_ACTION_QUEUE_CHANGED");
+    }
+
+    if (std::exchange (downloadWaitsForDetection, false))
+        DoNextAction_InstallOrUninstall();
+}
+
 //==============================================================================
 void ProductsManager::RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs)
 {
@@ -372,7 +442,8 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
     mFailedProducts.removeAllInstancesOf (product);
     bool queued = false;
 
-    if (! product->HasUpdate())
+    // A product whose detection has not answered is queued: the answer says whether it goes.
+    if (! product->HasUpdate() && ! product->IsDetectionPending())
     {
         log ("ProductsManager::AddProductToInstall() - skipping " + product->GetName() + "(" + product->GetProductID() + ") (no update)");
     }
@@ -450,6 +521,9 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
         DoNextAction_InstallOrUninstall();
         sendActionMessage (message);
     };
+
+    if (message.startsWith ("CP_DetectDone_") || message.startsWith ("CP_ScanDone_"))
+        TakeAnsweredDetection (id);
 
     if (message.contains ("CP_Downloaded_"))
     {
@@ -582,7 +656,7 @@ void ProductsManager::run()
     // thread: they make another pass.
     for (bool first = true;; first = false)
     {
-        juce::Array<VaskelProduct*> pass;
+        juce::Array<VaskelProduct*> pass, detections;
 
         {
             const juce::ScopedLock sl (*this);
@@ -593,14 +667,44 @@ void ProductsManager::run()
                 mScanQueue.clear();
             }
 
+            {
+                const juce::ScopedLock queueLock (mDetectQueue.getLock());
+                detections.addArray (mDetectQueue);
+                mDetectQueue.clear();
+            }
+
             // What was newly acquired is handed over with the products a library update queued.
-            if (first || ! pass.isEmpty())
+            if (! pass.isEmpty() || (first && detections.isEmpty()))
                 mNewlyAcquired.clear();
 
-            scannerTakesQueue = ! pass.isEmpty();
+            scannerTakesQueue = ! pass.isEmpty() || ! detections.isEmpty();
 
             if (! scannerTakesQueue)
                 break;
+        }
+
+        // The detections first: a product awaiting one shows "Scanning" until it answers, and a
+        // product also queued for a scan is scanned once it reads normal again.
+        for (auto* product : detections)
+        {
+            if (threadShouldExit())
+            {
+                {
+                    const juce::ScopedLock sl (*this);
+                    scannerTakesQueue = false;
+                }
+
+                log ("ProductsManager::run() - thread stopped before the end of the pass");
+                return;
+            }
+
+            product->DetectIfPending (search);
+
+            if (paced && ++sinceHandOver == scanEventsPerHandOver)
+            {
+                sinceHandOver = 0;
+                paced = WaitForMessageThread();
+            }
         }
 
         for (auto* product : pass)

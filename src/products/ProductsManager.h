@@ -38,11 +38,20 @@ class ProductDatabaseReadAhead;
       counters, so each run's products are touched by one thread at a time; each thread has its
       own InstallSearch and reads the product database's tree, which nothing changes meanwhile.
       While they copy records out of the catalog the message thread holds the catalog lock for
-      them; it lets it go once every thread is done with the records, before any of them asks
-      the disk whether its products are installed, and then joins them. The thread that detects
-      a product also reads its view keys and sort item (LoadedEntry), which the message thread
-      reads only after the join.
-    - "Product Scanner" (this object's thread) takes the scan queue and runs a pass over it,
+      them; it lets it go once every thread is done with the records, and then joins them. None
+      of them asks the disk: each marks its products as awaiting their detection
+      (VaskelProduct::AwaitDetection) and reads their view keys and sort items (LoadedEntry),
+      which the message thread reads only after the join; the scanner detects them afterwards.
+    - Install detection never runs on the message thread: a load, the library walk and a
+      rebinding (BindProduct) leave a product awaiting it, queued in mScanQueue or mDetectQueue
+      (handed over under the manager lock, as mScanQueue), and the scanner's pass detects it.
+      The registry's install entries are read by the first detection that needs them, on its
+      thread (EnsureRegistryRead, once: registryRead). Whether a newly acquired product is
+      queued for install is decided when its detection has answered (installsAwaitingDetection,
+      and a queued product's download waits for it: downloadWaitsForDetection; message thread
+      only).
+    - "Product Scanner" (this object's thread) takes the detection and scan queues and runs a
+      pass over them (the detections first),
       again until it finds the queue empty, and ends; it looks for a stop request between
       products, and the destructor waits for it, never kills it. scannerTakesQueue (manager lock)
       says that it will look at the queue again, so a library update queues and leaves it be;
@@ -160,6 +169,16 @@ public:
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
     void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) override;
     juce::uint64 GetRescanGeneration() const override   { return rescanGeneration.load(); }
+    void EnsureRegistryRead() override;
+
+    /** Binds a product to the catalog again without looking at the disk: a product it binds is
+        detected on the scanner's thread (QueueDetection). False when it is not bound. Message
+        thread. */
+    bool BindProduct (VaskelProduct* product);
+
+    /** Has the scanner detect what of the product is installed; until it has, the product reads
+        as scanning (VaskelProduct::AwaitDetection). Message thread. */
+    void QueueDetection (VaskelProduct* product);
 
     //=======================================================================
     // Events and the scanner
@@ -258,7 +277,11 @@ public:
         catalog records or 64 products), so that a test sees as many slices on a fast machine as
         on a slow one. 0, the default: the time alone ends a slice. Message thread. */
     void LimitLibrarySlicesForTests (int steps)                 { libraryStepsPerSlice = steps; }
-    VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall);
+    /** The product of a library record, made and bound when there is none. A product it makes is
+        detected on this thread, unless detectOnScanner: the library walk leaves that to the scan it
+        queues the product for (the product awaits its detection meanwhile), and queues a newly
+        acquired product for install once that has answered. */
+    VaskelProduct* GetOrCreateProduct (ProductRecord& libraryRecord, bool isNew, bool queueInstall, bool detectOnScanner = false);
     bool CollectBundleProducts (const ProductRecord& item, juce::Array<ProductRecord>& list);
     void SetOwnedInCatalog (const juce::String& productID, bool owned);
     void UpdateAllProductCatItems();
@@ -303,7 +326,8 @@ public:
     /** Reads the product database, taking the tree of the one read ahead at start-up when it holds
         the file as it is now; else (also with none) the file is read here. The partial plug-in
         downloads of the loaded products are deleted afterwards on a thread of their own: the load
-        does not look at the downloads folder. */
+        does not look at the downloads folder. Nor at the installed files: the products read as
+        scanning until the scanner has detected them. */
     bool LoadProducts (ProductDatabaseReadAhead* readAhead = nullptr);
 
     /** Waits until the partial downloads of the products loaded so far are deleted (tests, and
@@ -340,6 +364,13 @@ private:
     bool StartScanner();
 
     bool scannerTakesQueue = false;     // manager lock
+
+    std::once_flag registryRead;
+
+    /** Products the library walk would queue for install once their detection has answered
+        (message thread): what is installed decides it, never what is not known yet. */
+    juce::StringArray installsAwaitingDetection;
+    void TakeAnsweredDetection (const juce::String& productID);
 
     /** Rung by the scanner as it ends: a product queued after its last look starts a new pass. */
     struct ScannerEnds : juce::AsyncUpdater
@@ -472,6 +503,7 @@ private:
     std::atomic<bool>& downloadsTidyPending = tidyShared->pending;
     std::shared_ptr<std::atomic<bool>> lastTidyEnded;     // the latest tidy's end (message thread)
     bool downloadWaitsForTidy = false;      // message thread: a queued download waits for the tidy's end
+    bool downloadWaitsForDetection = false; // message thread: a queued product waits for its detection's answer
     juce::ActionBroadcaster tidyEnds;
 
     void DeliverToProducts (const juce::String& message);
@@ -509,7 +541,7 @@ private:
         where the view needs them. */
     static bool IsInLibraryView (int view, const VaskelProduct::ViewKeys& keys,
                                  const std::function<bool()>& hasUpdate, const std::function<int()>& stage);
-    ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue;
+    ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue, mDetectQueue;
 
     // Message thread only.
     VaskelProduct* mCurrentInstall = nullptr;

@@ -237,7 +237,8 @@ void ProductsManager::DriveActions()
     }
 
     // A download that waits for the start's tidy keeps the work going: the tidy's end drives it.
-    if (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr && ! downloadWaitsForTidy)
+    if (mCurrentDownload == nullptr && mCurrentInstall == nullptr && mCurrentUninstall == nullptr && ! downloadWaitsForTidy
+        && ! downloadWaitsForDetection)
     {
         mBusy = false;
         sendActionMessage ("PM_DONE_INSTALLING");
@@ -248,13 +249,25 @@ void ProductsManager::DriveActions()
 void ProductsManager::DownloadNextProduct()
 {
     downloadWaitsForTidy = false;
+    downloadWaitsForDetection = false;
 
     if (mCurrentDownload != nullptr)
         return;
 
     for (auto* product : snapshot (mInstallQueue))
     {
-        if (Contains (mFailedProducts, product) || product->GetStage() != CP_WAITING_TO_DOWNLOAD || ! product->HasUpdate())
+        if (Contains (mFailedProducts, product) || product->GetStage() != CP_WAITING_TO_DOWNLOAD)
+            continue;
+
+        // Whether it needs an install is known once its detection answered, which drives the
+        // actions again.
+        if (product->IsDetectionPending())
+        {
+            downloadWaitsForDetection = true;
+            continue;
+        }
+
+        if (! product->HasUpdate())
             continue;
 
         // A download deletes and writes the files the start's tidy may be deleting: it waits for
@@ -417,6 +430,7 @@ void ProductsManager::StopAllActions()
     mInstallBatch.clear();
     mBusy = false;
     downloadWaitsForTidy = false;
+    downloadWaitsForDetection = false;
 
     if (auto* download = std::exchange (mCurrentDownload, nullptr))
         download->StopAction();

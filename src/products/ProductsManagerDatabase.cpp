@@ -58,10 +58,10 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
 
     // Making a product and copying its records out of the catalog touch memory only: the threads
     // do that under one hold of the catalog lock (store replies that would change the catalog
-    // wait meanwhile). Asking the disk whether the products are installed comes once every
-    // product is read, each thread with a search of its own; that thread also takes the
-    // product's event IDs for the caller to route, and has the product tell this manager of its
-    // changes. A dropped product is kept until the caller lets it go on this thread.
+    // wait meanwhile). Once every product is read, each thread takes its products' event IDs for
+    // the caller to route, marks them as awaiting their detection (the scanner asks the disk
+    // what is installed, after the load) and has them tell this manager of their changes. A
+    // dropped product is kept until the caller lets it go on this thread.
     auto readRecords = [&] (const RecordFinder& records)
     {
         forEachRun (nextRunToRead, [&] (LoadedEntry& result, int i)
@@ -78,13 +78,15 @@ void ProductsManager::LoadSideBySide (const juce::ValueTree& list, std::vector<L
 
     auto detect = [&]
     {
-        olvane::products::InstallSearch search;
-
         forEachRun (nextRunToDetect, [&] (LoadedEntry& result, int)
         {
             if (result.keep)
             {
-                result.product->DetectLoaded (search);
+                result.product->GatherLoadedEventIDs();
+
+                if (result.product->IsBound (false))
+                    result.product->AwaitDetection();
+
                 result.eventIDs = result.product->TakeEventIDsForOwner();
                 result.product->addActionListener (this);
                 result.viewKeys = result.product->GetViewKeys();
@@ -481,6 +483,18 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
         entry->product->StartInterruptedInstallFinish();
 
     TidyDownloads (std::move (toTidy), std::move (leftDownloads));
+
+    // What is installed is asked of the disk by the scanner, after the window is shown.
+    {
+        const juce::ScopedLock sl (*this);
+
+        for (auto* entry : added)
+            if (entry->product->IsDetectionPending())
+                mDetectQueue.add (entry->product.get());
+    }
+
+    if (! mDetectQueue.isEmpty())
+        StartScanner();
 
     if (mProducts.isEmpty())
         return false;

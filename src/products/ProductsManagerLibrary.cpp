@@ -119,7 +119,7 @@ bool ProductsManager::RunLibraryStep()
 
     for (auto end = juce::jmin (products.size(), pass.nextProduct + productsPerStep); pass.nextProduct < end; ++pass.nextProduct)
         if (auto* product = products.getObjectPointerUnchecked (pass.nextProduct); ! product->IsBound (false))
-            product->IsBound (true);
+            BindProduct (product);
 
     return pass.nextProduct >= products.size();
 }
@@ -134,7 +134,7 @@ void ProductsManager::RefreshCatalogItemsOf (const juce::String& productID)
     // Made before the catalog held its installer and plug-ins, it stays out of every library view
     // until it is bound.
     if (! product->IsBound (false))
-        product->IsBound (true);
+        BindProduct (product);
 
     product->UpdateCatItems();
 }
@@ -163,7 +163,7 @@ void ProductsManager::UpdateFromLibraryItem (ProductRecord& item)
     if (! pass.newlyAcquired.isEmpty() && ! isNew)
         return;
 
-    auto* product = GetOrCreateProduct (item, isNew, isNew);
+    auto* product = GetOrCreateProduct (item, isNew, isNew, true);
 
     if (product != nullptr && item.not_sold_individually && item.productType == "bundles")
     {
@@ -211,7 +211,7 @@ bool ProductsManager::FinishLibraryPass()
     return rebuildView;
 }
 
-VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool isNew, bool queueInstall)
+VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool isNew, bool queueInstall, bool detectOnScanner)
 {
     auto* product = FindProduct (record.productID);
     auto isNewProduct = product == nullptr;
@@ -225,8 +225,13 @@ VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool 
     {
         auto created = NewProduct();
 
-        if (! created->SetRecord (record) && record.not_sold_individually)
+        // Bound here; the walk leaves the detection to the scan it queues the product for below,
+        // never looking at the disk itself.
+        if (! created->SetRecord (record, ! detectOnScanner) && record.not_sold_individually)
             return nullptr;
+
+        if (detectOnScanner && created->IsBound (false))
+            created->AwaitDetection();
 
         created->addActionListener (this);
 
@@ -258,8 +263,14 @@ VaskelProduct* ProductsManager::GetOrCreateProduct (ProductRecord& record, bool 
         product->StoreInPluginCatalogs (record, false);
     }
 
+    // Whether a newly acquired product needs installing is decided once its detection answered.
     if (queueInstall && product->IsBound (false))
-        AddProductToInstall (product, 0);
+    {
+        if (product->IsDetectionPending())
+            installsAwaitingDetection.addIfNotAlreadyThere (product->GetProductID());
+        else
+            AddProductToInstall (product, 0);
+    }
 
     return product;
 }

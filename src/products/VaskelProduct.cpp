@@ -141,7 +141,7 @@ ProductRecord VaskelProduct::GetPluginRecord (int index) const
     return pluginRecords[index];
 }
 
-bool VaskelProduct::IsBound (bool refresh)
+bool VaskelProduct::IsBound (bool refresh, bool detect)
 {
     if (! refresh)
     {
@@ -149,7 +149,7 @@ bool VaskelProduct::IsBound (bool refresh)
         return bound;
     }
 
-    auto result = BindCatalogItems();
+    auto result = BindCatalogItems (detect);
 
     const juce::ScopedLock sl (dataLock);
     bound = result;
@@ -316,7 +316,7 @@ int VaskelProduct::GetStandaloneExecutableCount() const
 bool VaskelProduct::StandaloneExeExists() const
 {
     const juce::ScopedLock sl (dataLock);
-    return installedExe.isNotEmpty() && juce::File (installedExe).exists();
+    return installedExe.isNotEmpty() && filesThere.contains (installedExe);
 }
 
 bool VaskelProduct::RunStandalone (int index) const

@@ -35,11 +35,13 @@ class InstallSearch;
 
     Threads and locks:
     - The stage lock (this object's CriticalSection base, recursive) guards `stage`, `scanned`,
-      `scannedGeneration`, `scanUnderWay`, `stageWaitingForScan` and `actionBegun`.
+      `scannedGeneration`, `scanUnderWay`, `stageWaitingForScan`, `actionBegun` and
+      `detectionPending`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
       "CP_StageChanged".
-    - The data lock guards every record, array and path below. The message thread and the
-      "Product Scanner" thread change them by binding and detection; the owner's "Download
+    - The data lock guards every record, array and path below. The message thread changes them
+      by binding, the "Product Scanner" thread by binding and detection (an owned product is
+      detected there only, or on its install thread); the owner's "Download
       Checks" thread records what it found in the cache (HasAllFiles, PlanDownloads: the
       downloaded flags and paths, the installer's file and record); the "install_thread" reads
       them. Every reader takes a copy under the lock, every writer changes them under it, so no
@@ -71,6 +73,8 @@ class InstallSearch;
       its last step, after its database write and deletes, so a product reads as normal only once
       its work is done; a start that meets the thread on its way out after that step follows on
       the message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
+    - What the message thread asks of the installed files (HasUpdate, StandaloneExeExists) is
+      answered from what detection last found there (filesThere), never from the disk.
     - A scan takes the product's stage under one hold of the stage lock (the scanner's only when
       it reads normal, ScanIfNormal), and a click takes it under one hold too (TakeForAction): a
       click that comes while a scan runs is queued, and its install or uninstall starts when the
@@ -117,7 +121,10 @@ public:
     juce::String GetName() const;
     juce::String GetProductID() const;
     bool IsOwned() const;
-    bool IsBound (bool refresh);
+
+    /** With refresh the product is bound to the catalog again, and detected unless detect is
+        false (an owner that has the detection run off the message thread, AwaitDetection). */
+    bool IsBound (bool refresh, bool detect = true);
     bool IsNoPluginProduct() const;
     bool HasFoundPlugin() const;
 
@@ -162,6 +169,8 @@ public:
 
     juce::StringArray GetStandaloneExecutables() const;
     int GetStandaloneExecutableCount() const;
+    /** Whether the application detection found is there, as detection last saw it: asked at every
+        refresh of a tile, it never looks at the disk. */
     bool StandaloneExeExists() const;
     bool RunStandalone (int index) const;
 
@@ -170,8 +179,8 @@ public:
 
     //==============================================================================
     // Catalog binding
-    bool BindCatalogItems();
-    bool SetRecord (const ProductRecord& libraryRecord);
+    bool BindCatalogItems (bool detect = true);
+    bool SetRecord (const ProductRecord& libraryRecord, bool detect = true);
     void SetLibraryRecord (const ProductRecord& libraryRecord);
     void SetPurchaseRecord (const ProductRecord& record);
     void UpdateCatItems();
@@ -207,6 +216,21 @@ public:
         and taken under one hold of the stage lock, so that a click queuing the product meanwhile
         is never overwritten. False, with nothing done, for a product that is busy. */
     bool ScanIfNormal (olvane::products::InstallSearch& search);
+
+    /** Says that what is installed is not known yet: the owner has the detection run on its
+        scanner's thread (DetectIfPending, or a scan, which detects too). Meanwhile a product that
+        reads normal reads as scanning, and a click on it waits for the detection's end as it
+        waits for a scan's. Nothing for a product with an install to finish, whose thread detects
+        it first. Any thread; the product's owner alone calls it. */
+    void AwaitDetection();
+    bool IsDetectionPending() const;
+
+    /** The detection AwaitDetection asked for, on the calling thread (the owner's scanner); ends
+        with "CP_DetectDone_" + ProductID. False, with nothing done, when none is pending. */
+    bool DetectIfPending (olvane::products::InstallSearch& search);
+
+    /** Whether the installed files need an update. Answered from what detection last saw (the
+        version file and the plug-in files it found there): never looks at the disk. */
     bool HasUpdate();
     bool AppNeedsUpdate() const;
     bool PluginNeedsUpdate() const;
@@ -251,6 +275,10 @@ public:
         no other thread uses this product, and call neither the catalog nor the owner. */
     bool Load (const juce::ValueTree& entry, const RecordFinder& records);
     void DetectLoaded (olvane::products::InstallSearch& search);
+
+    /** What DetectLoaded gathers without the disk: the IDs of the store events that concern the
+        product, for an owner that detects the product later (AwaitDetection). Same rules. */
+    void GatherLoadedEventIDs();
 
     /** The plug-in downloads (their IDs and builds, which name their files) that an entry marking
         an install under way says the install puts in place; none for an entry without the mark.
@@ -491,7 +519,13 @@ private:
         no thread could be had (the stage reads normal again): nothing started. Message thread. */
     bool StartActionThread (int waitingStage);
     void RetryActionStart (int waitingStage);
-    bool RunScan (olvane::products::InstallSearch& search, bool onlyWhenNormal);
+    bool RunScan (olvane::products::InstallSearch& search, bool onlyWhenNormal, bool onlyDetection = false);
+    void CheckInstalledFiles (olvane::products::InstallSearch& search);
+
+    /** Looks at the files detection named (the application, the version file, the plug-in files)
+        and keeps which are there (filesThere), for the questions the message thread asks. Not
+        for the message thread. */
+    void NoteFilesThere();
     static constexpr int actionStartRetryMs = 2;
     void FailDownload (const juce::String& message);
     void FinishDownload();
@@ -513,6 +547,7 @@ private:
     bool scanUnderWay = false;
     int stageWaitingForScan = CP_NORMAL;    // an action queued during the scan (its waiting stage)
     bool actionBegun = false;               // the install thread is past its in-use look (run)
+    bool detectionPending = false;          // what is installed is not known yet (AwaitDetection)
     juce::uint64 scannedGeneration = 0;     // the owner's rescan generation when that scan began
     juce::uint64 CurrentRescanGeneration() const;
 
@@ -542,6 +577,7 @@ private:
     juce::Time lastUpdated;
     juce::String installedVersionFileToCheck;
     juce::String installedVersionText;      // read from the version file at each detection
+    juce::StringArray filesThere;           // of the paths above and PluginFiles, those found there (NoteFilesThere)
     juce::String installerFile;
     juce::StringArray PluginFiles, downloadedPluginFiles;
     DMSettings actionSettings;

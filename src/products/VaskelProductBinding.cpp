@@ -14,9 +14,9 @@ const juce::String modularFileName ("Drovix Modular");
 }
 
 //==============================================================================
-bool VaskelProduct::BindCatalogItems()
+bool VaskelProduct::BindCatalogItems (bool detect)
 {
-    auto result = BindToCatalog (true);
+    auto result = BindToCatalog (detect);
     NoteEventIDs();
     return result;
 }
@@ -136,7 +136,7 @@ bool VaskelProduct::BindToCatalog (bool detect, const RecordFinder& records)
     return true;
 }
 
-bool VaskelProduct::SetRecord (const ProductRecord& libraryRecord)
+bool VaskelProduct::SetRecord (const ProductRecord& libraryRecord, bool detect)
 {
     {
         const juce::ScopedLock sl (dataLock);
@@ -145,7 +145,7 @@ bool VaskelProduct::SetRecord (const ProductRecord& libraryRecord)
         ProductID = libraryRecord.productID;
     }
 
-    auto result = BindCatalogItems();
+    auto result = BindCatalogItems (detect);
 
     const juce::ScopedLock sl (dataLock);
     bound = result;

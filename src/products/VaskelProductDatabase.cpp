@@ -185,6 +185,18 @@ void VaskelProduct::DetectLoaded (olvane::products::InstallSearch& search)
     eventIDsAtLoad = CollectEventIDs();
 }
 
+void VaskelProduct::GatherLoadedEventIDs()
+{
+    {
+        const juce::ScopedLock sl (dataLock);
+
+        if (! bound)
+            return;
+    }
+
+    eventIDsAtLoad = CollectEventIDs();
+}
+
 bool VaskelProduct::FinishLoading()
 {
     {
@@ -200,21 +212,15 @@ bool VaskelProduct::FinishLoading()
 
     bool finishing = false;
 
+    // Whether the installer got to its end is asked by the finish's thread, which looks at the
+    // installed files first: the product reads as installing until it knows. The database keeps
+    // saying that an install is under way until its copies are done.
     if (std::exchange (interruptedInstall, false))
     {
-        // The installer did not get to its end: the product offers its update, as it should.
-        if (AppNeedsUpdate())
-        {
-            log ("VaskelProduct::FinishInterruptedInstall - the install of " + CurrentName() + " ended before its installer finished");
-        }
-        else
-        {
-            // The database keeps saying that an install is under way until its copies are done.
-            installUnderWay = true;
-            finishPending = true;
-            SetNewStage (CP_INSTALLING);
-            finishing = true;
-        }
+        installUnderWay = true;
+        finishPending = true;
+        SetNewStage (CP_INSTALLING);
+        finishing = true;
     }
 
     return finishing;

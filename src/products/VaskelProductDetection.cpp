@@ -102,6 +102,42 @@ void VaskelProduct::CheckInstallation()
 
 void VaskelProduct::CheckInstallation (InstallSearch& search)
 {
+    // The registry's install entries are read by the first detection that needs them, on its
+    // own thread: the registry lies below the system root, which may be a slow share.
+    if (auto* productOwner = owner.load())
+        productOwner->EnsureRegistryRead();
+
+    CheckInstalledFiles (search);
+    NoteFilesThere();
+}
+
+void VaskelProduct::NoteFilesThere()
+{
+    juce::StringArray named;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        named = PluginFiles;
+        named.add (installedExe);
+        named.add (installedVersionFileToCheck);
+    }
+
+    // The plug-in files count only as files (PluginNeedsUpdate's question), the application and
+    // the version file as anything there.
+    const auto numPluginFiles = named.size() - 2;
+    juce::StringArray there;
+
+    for (int i = 0; i < named.size(); ++i)
+        if (auto& path = named.getReference (i); path.isNotEmpty() && juce::File::isAbsolutePath (path))
+            if (i < numPluginFiles ? juce::File (path).existsAsFile() : juce::File (path).exists())
+                there.addIfNotAlreadyThere (path);
+
+    const juce::ScopedLock sl (dataLock);
+    filesThere.swapWith (there);
+}
+
+void VaskelProduct::CheckInstalledFiles (InstallSearch& search)
+{
     juce::String P, id, productName;
     juce::StringArray pluginNames;
     InstalledPaths paths;
@@ -334,7 +370,31 @@ bool VaskelProduct::ScanIfNormal (InstallSearch& search)
     return RunScan (search, true);
 }
 
-bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal)
+void VaskelProduct::AwaitDetection()
+{
+    const juce::ScopedLock sl (*this);
+
+    if (interruptedInstall || finishPending.load() || stage != CP_NORMAL)
+        return;
+
+    // Read as a scan under way: the tile says so, and a click waits for the detection's end.
+    detectionPending = true;
+    scanUnderWay = true;
+    SetNewStage (CP_SCANNING);
+}
+
+bool VaskelProduct::IsDetectionPending() const
+{
+    const juce::ScopedLock sl (*this);
+    return detectionPending;
+}
+
+bool VaskelProduct::DetectIfPending (InstallSearch& search)
+{
+    return RunScan (search, true, true);
+}
+
+bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool onlyDetection)
 {
     int remembered;
 
@@ -346,12 +406,42 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal)
         // seen here, and one that comes now sees the scan.
         const juce::ScopedLock sl (*this);
 
-        if (onlyWhenNormal && stage != CP_NORMAL)
+        // A product awaiting its detection reads as scanning, or as waiting for it when a click
+        // came meanwhile: either way the detection is this thread's to run.
+        if (onlyDetection ? ! detectionPending : (onlyWhenNormal && stage != CP_NORMAL && ! detectionPending))
             return false;
 
-        remembered = stage;
+        remembered = detectionPending && stage == CP_SCANNING ? CP_NORMAL : stage;
         scanUnderWay = true;
-        SetNewStage (CP_SCANNING);
+
+        if (! detectionPending || stage == CP_NORMAL)
+            SetNewStage (CP_SCANNING);
+    }
+
+    if (onlyDetection)
+    {
+        // What the loaded product keeps of its plug-in files, as a start has always logged it.
+        for (auto& file : GetPluginFiles())
+            if (file.isNotEmpty())
+                log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
+
+        CheckInstallation (search);
+
+        const juce::ScopedLock sl (*this);
+        detectionPending = false;
+        scanUnderWay = false;
+
+        if (stage == CP_SCANNING)
+            SetNewStage (remembered);
+
+        if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting)
+        {
+            Ptr self (this);
+            juce::MessageManager::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
+        }
+
+        sendActionMessage ("CP_DetectDone_" + GetProductID());
+        return true;
     }
 
     auto name = GetName();
@@ -379,6 +469,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal)
         scanned = true;
         scannedGeneration = generation;
         scanUnderWay = false;
+        detectionPending = false;
 
         // A stage another thread set meanwhile (an install that started, say) is kept; it left
         // the scan before the scan's records were in, so the product is bound to them now.
@@ -406,8 +497,13 @@ bool VaskelProduct::HasUpdate()
     if (! IsOwned())
         return false;
 
-    if (GetStage() == CP_SCANNING)
-        return hasUpdateCache.load();
+    // Until detection has answered, what the last answer said (nothing, before the first).
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (stage == CP_SCANNING || detectionPending)
+            return hasUpdateCache.load();
+    }
 
     auto answer = AppNeedsUpdate() || PluginNeedsUpdate();
     hasUpdateCache = answer;
@@ -416,17 +512,18 @@ bool VaskelProduct::HasUpdate()
 
 bool VaskelProduct::AppNeedsUpdate() const
 {
-    juce::String installed, server, versionFile;
+    juce::String installed, server;
+    bool versionFileThere = false;
 
     {
         const juce::ScopedLock sl (dataLock);
         installed = installedVersionText;
         server = installerRecord.release_build;
-        versionFile = installedVersionFileToCheck;
+        versionFileThere = installedVersionFileToCheck.isNotEmpty() && filesThere.contains (installedVersionFileToCheck);
     }
 
     if (installed.isEmpty() || server.isEmpty())
-        return ! pathExists (versionFile);
+        return ! versionFileThere;
 
     return olvane::products::CompareDottedVersions (installed, server) < 0;
 }
@@ -436,7 +533,7 @@ bool VaskelProduct::PluginNeedsUpdate() const
     // Only what the test reads is copied: the sort of a view asks this of every product.
     struct PluginBuild { bool named; int revisionNumber, compatibleBuild; };
     std::vector<PluginBuild> plugins;
-    juce::StringArray files;
+    juce::StringArray files, there;
     juce::String id, name;
 
     {
@@ -447,6 +544,7 @@ bool VaskelProduct::PluginNeedsUpdate() const
             plugins.push_back ({ item.name.isNotEmpty(), item.revisionNumber, item.compatibleBuild });
 
         files = PluginFiles;
+        there = filesThere;
         id = ProductID;
         name = productRecord.name;
     }
@@ -470,7 +568,7 @@ bool VaskelProduct::PluginNeedsUpdate() const
 
         auto file = files[(int) i];
 
-        if (file.isEmpty() || ! juce::File (file).existsAsFile())
+        if (file.isEmpty() || ! there.contains (file))
             return true;
     }
 
@@ -522,8 +620,12 @@ juce::StringArray VaskelProduct::GetPluginFiles() const
 
 void VaskelProduct::SetPluginFile (int index, const juce::String& path)
 {
-    const juce::ScopedLock sl (dataLock);
+    {
+        const juce::ScopedLock sl (dataLock);
 
-    if (juce::isPositiveAndBelow (index, PluginFiles.size()))
-        PluginFiles.set (index, path);
+        if (juce::isPositiveAndBelow (index, PluginFiles.size()))
+            PluginFiles.set (index, path);
+    }
+
+    NoteFilesThere();
 }

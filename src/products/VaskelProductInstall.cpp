@@ -306,6 +306,22 @@ void VaskelProduct::StartInterruptedInstallFinish()
 void VaskelProduct::FinishInterruptedInstallThreadRun()
 {
     auto name = CurrentName();
+
+    // The start does not look at the installed files: whether the installer went on to its end
+    // is found out here, off the message thread.
+    CheckInstallation();
+
+    if (AppNeedsUpdate())
+    {
+        // The installer did not get to its end: the product offers its update, as it should. Its
+        // partial downloads go as a start's tidy would delete them.
+        log ("VaskelProduct::FinishInterruptedInstall - the install of " + name + " ended before its installer finished");
+        DeletePartialPluginDownloads();
+        installUnderWay = false;
+        SetNewStage (CP_NORMAL);
+        return;
+    }
+
     log ("VaskelProduct::FinishInterruptedInstallThreadRun - " + name);
     send ("Installing_");
 
@@ -585,6 +601,7 @@ void VaskelProduct::TakeInstalledPluginFile (int index, ProductRecord item)
         PluginFiles.set (index, installed.getFullPathName());
     }
 
+    NoteFilesThere();
     StoreInPluginCatalogs (item, false);
 }
 

@@ -55,12 +55,22 @@ TEST_F (AbruptEnd, ProductsInstalledBeforeAKillAreUpToDateAtTheNextStart)
         EXPECT_EQ (manager().CountUpdatableProducts (manager().GetView()), 0);
     };
 
-    upToDate ("loaded");
-
     // Each product's own scan, which a pass of the scanner may or may not hold: the start runs
     // more than one update of the library.
     EventRecorder managerEvents;
     manager().addActionListener (&managerEvents);
+
+    // What is installed is asked of the disk off the message thread, once the products are loaded.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        for (auto& id : ids)
+            if (auto* product = manager().FindProduct (id); product == nullptr || product->IsDetectionPending())
+                return false;
+
+        return true;
+    }, 60000));
+
+    upToDate ("loaded");
 
     for (auto& id : ids)
         ASSERT_TRUE (managerEvents.waitFor ("CP_ScanDone_" + id, 60000)) << id;

@@ -799,3 +799,88 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
                             30000, &run.process)) << run.getOutput();
     EXPECT_TRUE (downloads.getChildFile ("1001/1001-5.unfinished").existsAsFile());
 }
+
+TEST_F (ProgramStart, WithTheSystemRootHeldTheWindowComesWithItsProductsAndAnswersAClickAndAQuit)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (auto reason = whyNotAsAnotherUser(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+    if (xdotool ({ "version" }).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    // A signed-in run leaves the catalog and the product database; the registry holds a key, and
+    // one product is installed, so the next start has its folders to sweep and its products to
+    // detect.
+    olvane::test::StoreServerFixture server;
+    auto settings = home.getChildFile (".config/VaskelAudio/Olvane/Settings");
+    settings.getChildFile ("Vaskel Audio Olvane.settings").replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"accessToken\" val=\""
+        + EncryptString (server.signIn(), GetTokenCipherKey()) + "\"/>\n</PROPERTIES>\n");
+    auto installed = root.systemRoot().getChildFile ("Program Files/Vaskel Audio/Glasswing Reverb/Glasswing Reverb.exe");
+    ASSERT_TRUE (installed.create().wasOk());
+    ASSERT_TRUE (root.systemRoot().getChildFile ("Registry/HKLM/SOFTWARE/Other Maker/notes").create().wasOk());
+    olvane::test::handToUnprivilegedUser (root.root(), root.home());
+    olvane::test::handToUnprivilegedUser (root.root(), root.systemRoot());
+
+    auto env = environment (currentDisplay());
+    env.set ("OLVANE_STORE_URL", server.baseUrl());
+
+    {
+        ProgramRun first (program, root.root(), env, {}, true);
+        ASSERT_TRUE (first.started);
+        ASSERT_TRUE (waitUntil ([&] { return ! server.requestsTo ("GET", "/api/notifications").empty(); }, 60000, &first.process))
+            << first.getOutput();
+        ASSERT_GT (first.pid(), 0);
+        ASSERT_EQ (::kill (first.pid(), SIGTERM), 0);
+        ASSERT_TRUE (first.process.waitForProcessToFinish (30000));
+        ASSERT_TRUE (home.getChildFile (".config/VaskelAudio/Olvane/Cache/VaskelProducts.xml").existsAsFile());
+    }
+
+    // The licence is asked again, so that the start has a click to answer. Every call below the
+    // system root is held, as a hung home share holds it.
+    settings.getChildFile ("OlvanePrefs.xml").deleteFile();
+    olvane::test::handToUnprivilegedUser (root.root(), root.home());
+    const auto stall = root.root().getChildFile ("root-stall");
+    const auto held = temporary.getChildFile ("root-held");
+    ASSERT_TRUE (stall.create().wasOk());
+    const auto interposer = programCopy.add (juce::File (OLVANE_STALLED_PATHS_PRELOAD));
+    ASSERT_TRUE (interposer.existsAsFile());
+    env.set ("LD_PRELOAD", interposer.getFullPathName());
+    env.set ("ASAN_OPTIONS", env["ASAN_OPTIONS"] + ":verify_asan_link_order=0");
+    env.set ("OLVANE_STALLED_FOLDER", root.systemRoot().getFullPathName());
+    env.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
+    env.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+
+    const auto bare = olvane::test::grabDisplay();
+    ASSERT_TRUE (bare.isValid());
+    ProgramRun run (program, root.root(), env, {}, true);
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (acceptLicenceAsTheUserDoes (run.process)) << run.getOutput();
+
+    juce::String window;
+    ASSERT_TRUE (waitUntil ([&] { return ! mainWindowArea (window).isEmpty(); }, 30000, &run.process)) << run.getOutput();
+    EXPECT_TRUE (waitUntil ([&] { return held.existsAsFile(); }, 30000, &run.process)) << "the stall was never met";
+
+    // The window paints its products while the system root is held.
+    juce::Rectangle<int> area;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        const auto before = area;
+        area = mainWindowArea (window);
+        return ! area.isEmpty() && area == before;
+    }, 30000, &run.process));
+    EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), area) > 0.5f; }, 30000, &run.process))
+        << "the window at " << area.toString() << " was not painted";
+
+    // A SIGTERM is answered at once: the window goes, with the system root still held.
+    ASSERT_TRUE (stall.existsAsFile());
+    ASSERT_GT (run.pid(), 0);
+    ASSERT_EQ (::kill (run.pid(), SIGTERM), 0);
+    EXPECT_TRUE (waitUntil ([&] { return mainWindowArea (window).isEmpty(); }, 2000, &run.process)) << "the window stayed";
+
+    // Once the disk answers, the program ends the normal way.
+    ASSERT_TRUE (stall.deleteFile());
+    ASSERT_TRUE (run.process.waitForProcessToFinish (30000)) << "the program did not end";
+    EXPECT_EQ (run.process.getExitCode(), 0u) << run.getOutput();
+}

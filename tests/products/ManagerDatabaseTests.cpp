@@ -4,6 +4,7 @@
 #include "platform/UserFiles.h"
 #include "products/PluginFileList.h"
 #include "products/ProductDatabaseReadAhead.h"
+#include "support/StalledPaths.h"
 
 #include <atomic>
 #include <chrono>
@@ -70,6 +71,7 @@ TEST_F (ManagerDatabase, ProductsComeBackAsTheyWereSaved)
     EXPECT_EQ (glasswing->GetPluginFiles(), juce::StringArray (commaPath));
     EXPECT_EQ (glasswing->GetPurchaseRecord().productID, "20");
     EXPECT_EQ (glasswing->GetInstallerRecord().productID, "100021");
+    ASSERT_TRUE (waitForDetections (loaded));
     EXPECT_TRUE (log.contains ("VaskelProduct:Load - Plugin File: " + commaPath + " exists=1"));
 
     auto* solo = loaded.FindProduct ("22");
@@ -162,6 +164,7 @@ TEST_F (ManagerDatabase, ALongListLoadsSideBySideInItsOrderAndOneEntryPerProduct
 
     auto* last = loaded.FindProduct (installed);
     EXPECT_EQ (last->GetInstallerRecord().productID, juce::String (installed.getIntValue() + 100000));
+    ASSERT_TRUE (waitForDetections (loaded));
     EXPECT_TRUE (last->IsInstalled());
     EXPECT_FALSE (loaded.FindProduct (ids[count - 3])->IsInstalled());
 }
@@ -204,15 +207,24 @@ TEST_F (ManagerDatabase, TheFirstViewOfALongLoadIsTheViewAskingTheProductsGives)
         loaded.SkipSavingAtExit();
         loaded.SetView (view);
         loaded.SetSortOrder (order);
-        ASSERT_TRUE (loaded.LoadProducts());
 
-        const auto first = loaded.GetCurrentView();
+        {
+            // Before the detections answer (held below the system root): what the load knew.
+            StalledPaths stall (root.systemRoot());
+            ASSERT_TRUE (loaded.LoadProducts());
+
+            const auto first = loaded.GetCurrentView();
+            loaded.BuildCurrentView();
+            loaded.SortCurrentView();
+            EXPECT_TRUE (first == loaded.GetCurrentView()) << "view " << view << ", order " << order;
+            stall.release();
+        }
+
+        // And once they have, what is installed and updatable shows.
+        ASSERT_TRUE (waitForDetections (loaded));
         loaded.BuildCurrentView();
         loaded.SortCurrentView();
-        const auto asked = loaded.GetCurrentView();
-
-        EXPECT_FALSE (asked.isEmpty()) << "view " << view << ", order " << order;
-        EXPECT_TRUE (first == asked) << "view " << view << ", order " << order;
+        EXPECT_FALSE (loaded.GetCurrentView().isEmpty()) << "view " << view << ", order " << order;
     }
 }
 

@@ -61,6 +61,13 @@ struct ManagerTest : StoreClientTest
         return file;
     }
 
+    /** Until the scanner has detected what a load or a library update left it (the products
+        then answer from what is on disk). */
+    static bool waitForDetections (const ProductsManager& m)
+    {
+        return EventRecorder::pumpUntil ([&] { return ! m.IsScanning(); }, 300000);
+    }
+
     EventRecorder managerEvents;
     std::unique_ptr<ProductsManager> manager;
     int driverRuns = 0, quitRequests = 0;

@@ -1,0 +1,174 @@
+// The products manager while every call below the system root is held, as a hung home share holds
+// it: a start's load, the library walk and the questions every tile and sort asks answer on the
+// message thread, and what is installed shows once the disk answers.
+#include "ManagerFixture.h"
+#include "support/StalledPaths.h"
+
+#include <atomic>
+#include <memory>
+
+using namespace olvane::test;
+
+namespace
+{
+constexpr int stallPatience = 300000;
+
+/** A message posted and a timer started now both run: what a window needs to paint and take
+    clicks. The flags are shared, so a late call after a failed wait touches nothing freed. */
+bool theLoopAnswersMeanwhile()
+{
+    auto posted = std::make_shared<std::atomic<bool>>(), timed = std::make_shared<std::atomic<bool>>();
+    juce::MessageManager::callAsync ([posted] { *posted = true; });
+    juce::Timer::callAfterDelay (1, [timed] { *timed = true; });
+    return EventRecorder::pumpUntil ([&] { return posted->load() && timed->load(); }, stallPatience);
+}
+
+/** Everything a tile's refresh and a view's build and sorts ask of the products. */
+void askAsTheWindowDoes (ProductsManager& manager)
+{
+    for (auto& product : manager.GetProducts())
+    {
+        product->GetProductRecord();
+        product->IsBound (false);
+        product->IsInstalled();
+        product->StandaloneExeExists();
+        product->HasUpdate();
+        product->GetInstalledVersionText();
+        product->GetStage();
+    }
+
+    for (auto view : { 1, 5 })
+    {
+        for (auto order : { 1, 9, 10, 13 })
+        {
+            manager.SetView (view);
+            manager.SetSortOrder (order);
+            manager.BuildCurrentView();
+            manager.SortCurrentView();
+        }
+    }
+
+    manager.SetView (1);
+}
+} // namespace
+
+struct SystemRootStall : ManagerTest
+{
+    /** Drovix Modular, installed at the installer's version (nothing to update), and Glasswing,
+        owned and not installed. */
+    void installedModularAndMissingGlasswing()
+    {
+        auto installer = makeRecord ("3154", "software", "Drovix Modular Installer (Windows)");
+        installer.release_build = "3.1.4";
+        add (installer);
+        add (makeRecord (VaskelProduct::modularProductID, "bundles", "Drovix Modular Suite", { "3154" }));
+        installFile ("Program Files/Drovix Modular/Drovix Modular.exe", "3.1.4.1");
+        addProduct ("21", "Glasswing");
+    }
+
+    void expectDetected (ProductsManager& m)
+    {
+        auto* modular = m.FindProduct (VaskelProduct::modularProductID);
+        auto* glasswing = m.FindProduct ("21");
+        ASSERT_NE (modular, nullptr);
+        ASSERT_NE (glasswing, nullptr);
+        EXPECT_EQ (modular->GetStage(), CP_NORMAL);
+        EXPECT_TRUE (modular->IsInstalled());
+        EXPECT_TRUE (modular->StandaloneExeExists());
+        EXPECT_FALSE (modular->HasUpdate());
+        EXPECT_FALSE (glasswing->IsInstalled());
+        EXPECT_FALSE (glasswing->StandaloneExeExists());
+        EXPECT_TRUE (glasswing->HasUpdate());
+    }
+};
+
+TEST_F (SystemRootStall, AStartLoadsItsProductsAndAnswersWhileTheSystemRootIsHeldAndShowsWhatIsInstalledOnceItAnswers)
+{
+    installedModularAndMissingGlasswing();
+    for (auto* id : { "154", "21" })
+    {
+        ProductRecord record;
+        ASSERT_GE (catalog().FindProduct (id, record), 0);
+        create (record);
+    }
+
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    std::unique_ptr<ProductsManager> started;
+
+    {
+        // The next start, with every call below the system root held: the program's folder, the
+        // plug-in folders, the registry.
+        StalledPaths stall (root.systemRoot());
+        started = std::make_unique<ProductsManager> (*client);
+        ASSERT_TRUE (started->LoadProducts());
+        ASSERT_EQ (started->GetNumProducts(), 2);
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The products show that they are being looked at, and everything the window asks of
+        // them is answered from memory.
+        for (auto& product : started->GetProducts())
+            EXPECT_EQ (product->GetStage(), CP_SCANNING) << product->GetName();
+
+        askAsTheWindowDoes (*started);
+        EXPECT_TRUE (theLoopAnswersMeanwhile());
+        EXPECT_GT (stall.heldNow(), 0) << "the held detection ended before the start was seen answering";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked below the system root: "
+                                                  << stall.pathsHeldOnArmingThread().joinIntoString (", ");
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (waitForDetections (*started));
+    expectDetected (*started);
+
+    {
+        // Held again, as the program folder of a share that hangs later: a Refresh and every
+        // sort ask nothing of the disk.
+        StalledPaths stall (root.systemRoot());
+        askAsTheWindowDoes (*started);
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked below the system root: "
+                                                  << stall.pathsHeldOnArmingThread().joinIntoString (", ");
+    }
+
+    started->SkipSavingAtExit();
+}
+
+TEST_F (SystemRootStall, ALibraryWalkWhileTheSystemRootIsHeldInstallsOnlyTheBoughtProductsThatDetectionFindsMissing)
+{
+    // A signed-in start without a product database, both products just bought.
+    installedModularAndMissingGlasswing();
+    manager->actionListenerCallback ("bought_Product_" + VaskelProduct::modularProductID);
+    manager->actionListenerCallback ("bought_Product_21");
+    ASSERT_EQ (manager->GetNewlyAcquired().size(), 2);
+
+    {
+        StalledPaths stall (root.systemRoot());
+        manager->ScanProducts();
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // Nothing is decided before the disk answers.
+        EXPECT_EQ (manager->GetInstallQueueSize(), 0);
+
+        for (auto& product : manager->GetProducts())
+            EXPECT_EQ (product->GetStage(), CP_SCANNING) << product->GetName();
+
+        askAsTheWindowDoes (*manager);
+        EXPECT_TRUE (theLoopAnswersMeanwhile());
+        EXPECT_GT (stall.heldNow(), 0) << "the held detection ended before the walk was seen answering";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked below the system root: "
+                                                  << stall.pathsHeldOnArmingThread().joinIntoString (", ");
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", stallPatience));
+    expectDetected (*manager);
+
+    // The product already installed is not installed again; the missing one is queued.
+    EXPECT_EQ (manager->IndexInInstallQueue (VaskelProduct::modularProductID), -1);
+    EXPECT_EQ (manager->IndexInInstallQueue ("21"), 0);
+    EXPECT_EQ (manager->GetInstallQueueSize(), 1);
+}
