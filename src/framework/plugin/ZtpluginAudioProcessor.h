@@ -220,8 +220,8 @@ public:
         thread (juce::MessageManagerLock) while the tree is built, so the message thread must not
         be waiting for the thread that asks. A save holds every parameter write the host made
         before it, and one that lands while it is written (it writes again, a few times at
-        most), and past that no parameter value in it is ahead of its widget's; a restore applied after the host's wait gave up never undoes a write the
-        host made after handing it in. */
+        most; past that, no parameter value in it is ahead of its widget's). A restore applied
+        after the host's wait gave up never undoes a write the host made after handing it in. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
