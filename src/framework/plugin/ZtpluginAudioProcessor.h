@@ -216,9 +216,10 @@ public:
 
     /** The state is a "savedState" value tree in JUCE's binary stream form, filled by the state
         tree. Any thread: off the message thread a restore is applied there on the next turn of
-        its loop (a save before then gets the restored bytes back), and a save holds the message
-        thread (juce::MessageManagerLock) while the tree is built, so the message thread must not
-        be waiting for the thread that asks. A save holds every parameter write the host made
+        its loop (a save on another thread before then gets the restored bytes back; one on the
+        message thread applies them first, with the host's later writes), and a save holds the
+        message thread (juce::MessageManagerLock) while the tree is built, so the message thread
+        must not be waiting for the thread that asks. A save holds every parameter write the host made
         before it, and one that lands while it is written (it writes again, a few times at
         most; past that, no parameter value in it is ahead of its widget's). A restore applied
         after the host's wait gave up never undoes a write the host made after handing it in. */

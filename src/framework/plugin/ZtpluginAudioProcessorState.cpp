@@ -325,9 +325,16 @@ void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
 
 void ZtpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    // A block handed in but not applied yet is the state the host last gave: it gets it back.
-    if (stateHandOff != nullptr && stateHandOff->GetPending (destination))
-        return;
+    // A block handed in but not applied yet is the state the host last gave: a host thread gets
+    // it back (the message thread may be waiting for that thread). The message thread applies
+    // it first instead: a write the host made after handing it in is then in the state too.
+    if (stateHandOff != nullptr)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            stateHandOff->ApplyPendingNow();
+        else if (stateHandOff->GetPending (destination))
+            return;
+    }
 
     // The window's objects belong to the message thread: it stands still while they are read.
     // The host's writes the widgets have yet to take are theirs first: the host wrote them

@@ -973,6 +973,35 @@ TEST_F (PluginStateTest, AHostsWriteThatLandsWhileTheStateIsWrittenIsRestoredWho
     }
 }
 
+TEST_F (PluginStateTest, ASaveOnTheMessageThreadHoldsAWriteMadeAfterARestoreItHadNotAppliedYet)
+{
+    module.setScript ("demo", "on");
+    auto& processor = makePrepared();
+    auto* gain = dynamic_cast<AutoParameter*> (processor.getParameters()[0]);
+    ASSERT_NE (gain, nullptr);
+    gain->setValue (0.3f);
+    const auto saved = stateOf (processor);
+    gain->setValue (0.6f);
+
+    // A host's worker restores while the message thread stands still, then its audio thread
+    // writes the gain; the host's UI thread, which is the plug-in's message thread, saves before
+    // its loop has turned.
+    std::thread host ([&]
+    {
+        setState (processor, saved);
+        gain->setValue (0.8f);
+    });
+    host.join();
+    const auto block = stateOf (processor);
+
+    auto& reader = makePrepared();
+    setState (reader, block);
+    auto* restoredGain = dynamic_cast<AutoParameter*> (reader.getParameters()[0]);
+    ASSERT_NE (restoredGain, nullptr);
+    EXPECT_FLOAT_EQ (restoredGain->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ ((float) restoredGain->GetControl()->GetNormalisedValue(), 0.8f);
+}
+
 TEST_F (PluginStateTest, ProgramsAreThePresetsOfTheCurrentCategory)
 {
     RecordingPresetService presets;
