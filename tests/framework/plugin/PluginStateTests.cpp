@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace olvane::test
 {
@@ -184,6 +185,23 @@ struct PluginStateTest : PluginFixture
         }
 
         return true;
+    }
+
+    /** A prepared instance of the demo module, whose gain knob (0.5 at the start) is the first
+        parameter, and that parameter. */
+    std::pair<ZtpluginAudioProcessor*, AutoParameter*> makeDemo()
+    {
+        module.setScript ("demo", "on");
+        auto& processor = makePrepared();
+        return { &processor, dynamic_cast<AutoParameter*> (processor.getParameters()[0]) };
+    }
+
+    /** Turns the message loop until what was posted to it so far has run. */
+    static bool drainMessageThread()
+    {
+        auto drained = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([drained] { *drained = true; });
+        return pumpUntil ([drained] { return drained->load(); });
     }
 
     static ControlMappingManager& mappingsOf (ZtpluginAudioProcessor& processor)
@@ -873,15 +891,13 @@ TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBefor
         std::map<int, float> last;
     };
 
-    module.setScript ("demo", "on");
-    auto& processor = makePrepared();
-    auto* gain = dynamic_cast<AutoParameter*> (processor.getParameters()[0]);
+    auto [processor, gain] = makeDemo();
     ASSERT_NE (gain, nullptr);
     gain->setValue (0.3f);
-    const auto saved = stateOf (processor);
+    const auto saved = stateOf (*processor);
 
     Heard heard;
-    processor.addListener (&heard);
+    processor->addListener (&heard);
 
     // The instance plays another value when the state comes, or the same one: the host knows
     // nothing of what the state holds either way.
@@ -892,7 +908,7 @@ TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBefor
         std::optional<float> toldAtReturn;
         std::thread host ([&]
         {
-            setState (processor, saved);
+            setState (*processor, saved);
             toldAtReturn = heard.of (0);
         });
         host.join();
@@ -901,22 +917,17 @@ TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBefor
         EXPECT_FLOAT_EQ (*toldAtReturn, 0.3f);
 
         // Once the message thread has applied the state, what the host heard last is what plays.
-        auto drained = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([drained] { *drained = true; });
-        ASSERT_TRUE (pumpUntil ([drained] { return drained->load(); }));
+        ASSERT_TRUE (drainMessageThread());
         EXPECT_FLOAT_EQ (heard.of (0).value_or (-1.0f), 0.3f);
         EXPECT_FLOAT_EQ ((float) gain->GetControl()->GetNormalisedValue(), 0.3f);
     }
 
-    processor.removeListener (&heard);
+    processor->removeListener (&heard);
 }
 
 TEST_F (PluginStateTest, AHostsWriteThatLandsWhileTheStateIsWrittenIsRestoredWhole)
 {
-    // The demo's gain knob (0.5 at the start) is the first parameter.
-    module.setScript ("demo", "on");
-    auto& processor = makePrepared();
-    auto* gain = dynamic_cast<AutoParameter*> (processor.getParameters()[0]);
+    auto [processor, gain] = makeDemo();
     ASSERT_NE (gain, nullptr);
 
     // A host's thread saves while its audio thread writes the gain: the write lands once the
@@ -936,7 +947,7 @@ TEST_F (PluginStateTest, AHostsWriteThatLandsWhileTheStateIsWrittenIsRestoredWho
     });
     std::thread host ([&]
     {
-        processor.getStateInformation (saved);
+        processor->getStateInformation (saved);
         done = true;
     });
 
@@ -950,23 +961,20 @@ TEST_F (PluginStateTest, AHostsWriteThatLandsWhileTheStateIsWrittenIsRestoredWho
     // made before its save returned plays, shows, and is what the host reads.
     for (const bool onHostThread : { false, true })
     {
-        auto& reader = makePrepared();
-        auto* restoredGain = dynamic_cast<AutoParameter*> (reader.getParameters()[0]);
+        auto [reader, restoredGain] = makeDemo();
         ASSERT_NE (restoredGain, nullptr);
 
         if (onHostThread)
         {
-            std::thread restorer ([&] { setState (reader, saved); });
+            std::thread restorer ([&, r = reader] { setState (*r, saved); });
             restorer.join();
         }
         else
         {
-            setState (reader, saved);
+            setState (*reader, saved);
         }
 
-        auto drained = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([drained] { *drained = true; });
-        ASSERT_TRUE (pumpUntil ([drained] { return drained->load(); }));
+        ASSERT_TRUE (drainMessageThread());
 
         EXPECT_FLOAT_EQ (restoredGain->getValue(), 1.0f) << "restored on a host thread: " << onHostThread;
         EXPECT_FLOAT_EQ ((float) restoredGain->GetControl()->GetNormalisedValue(), 1.0f) << "restored on a host thread: " << onHostThread;
@@ -975,29 +983,26 @@ TEST_F (PluginStateTest, AHostsWriteThatLandsWhileTheStateIsWrittenIsRestoredWho
 
 TEST_F (PluginStateTest, ASaveOnTheMessageThreadHoldsAWriteMadeAfterARestoreItHadNotAppliedYet)
 {
-    module.setScript ("demo", "on");
-    auto& processor = makePrepared();
-    auto* gain = dynamic_cast<AutoParameter*> (processor.getParameters()[0]);
+    auto [processor, gain] = makeDemo();
     ASSERT_NE (gain, nullptr);
     gain->setValue (0.3f);
-    const auto saved = stateOf (processor);
+    const auto saved = stateOf (*processor);
     gain->setValue (0.6f);
 
     // A host's worker restores while the message thread stands still, then its audio thread
     // writes the gain; the host's UI thread, which is the plug-in's message thread, saves before
     // its loop has turned.
-    std::thread host ([&]
+    std::thread host ([&, p = processor, g = gain]
     {
-        setState (processor, saved);
-        gain->setValue (0.8f);
+        setState (*p, saved);
+        g->setValue (0.8f);
     });
     host.join();
-    const auto block = stateOf (processor);
+    const auto block = stateOf (*processor);
 
-    auto& reader = makePrepared();
-    setState (reader, block);
-    auto* restoredGain = dynamic_cast<AutoParameter*> (reader.getParameters()[0]);
+    auto [reader, restoredGain] = makeDemo();
     ASSERT_NE (restoredGain, nullptr);
+    setState (*reader, block);
     EXPECT_FLOAT_EQ (restoredGain->getValue(), 0.8f);
     EXPECT_FLOAT_EQ ((float) restoredGain->GetControl()->GetNormalisedValue(), 0.8f);
 }
