@@ -4,7 +4,8 @@
 // the same DSP; and with program changes among the events, which the processor passes to the
 // window as requests. Times are per block; the summary gives each one per host sample and the
 // extra time as a share of the block's 1.333 ms. An operator-new hook counts what the audio
-// thread allocates after its first block.
+// thread allocates after its first block; with a host's automation, also what its writes of a
+// parameter allocate on the host's thread.
 #include "AllocationCounter.h"
 #include "BenchMachine.h"
 #include "RatioReporter.h"
@@ -21,6 +22,15 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <semaphore>
+#include <thread>
+
+namespace juce
+{
+// JUCE's own turn of the message loop: serves what is ready and, when asked to, returns instead
+// of sleeping.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 
 namespace
@@ -271,6 +281,71 @@ void Baseline_BareOversampled (benchmark::State& state) { Baseline_JuceOversampl
 void Processor_WindowRequests (benchmark::State& state)    { Processor (state, 1, true); }
 void Baseline_BareWindowRequests (benchmark::State& state) { runBareProcessor (state, true); }
 
+// A host's automation: before every block the host's audio thread writes the demo's gain (the
+// first parameter), which wakes the message thread to show it; the message thread serves the
+// wake between blocks. Allocations and locks are counted on both the writing thread and the
+// block's, from the second block on. Its argument, 0, pairs it with the bare processor's blocks
+// without MIDI.
+void Processor_HostWrites (benchmark::State& state)
+{
+    auto& processor = *machine().processor;
+    processor.SetOversamplingQuality (1);
+    processor.prepareToPlay (hostRate, blockLength);
+    auto* gain = processor.getParameters()[0];
+
+    std::binary_semaphore go { 0 }, written { 0 };
+    std::atomic<bool> counting { false }, quit { false };
+    float value = 0.25f;
+
+    std::thread host ([&]
+    {
+        for (;;)
+        {
+            go.acquire();
+
+            if (quit.load())
+                return;
+
+            olvane::bench::countingAllocations = counting.load();
+            gain->setValue (value);
+            olvane::bench::countingAllocations = false;
+            written.release();
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (2, blockLength);
+    juce::MidiBuffer none;
+    bool first = true;
+
+    runBlocks (state, [&]
+    {
+        // The hand-over to the writing thread and the message thread's turn are this program's,
+        // not the processor's: uncounted here (the writing thread counts its write itself).
+        const bool countingBlock = olvane::bench::countingAllocations;
+        olvane::bench::countingAllocations = false;
+        value = value == 0.25f ? 0.75f : 0.25f;
+        counting = ! first;
+        first = false;
+        go.release();
+        written.acquire();
+
+        olvane::bench::countingAllocations = countingBlock;
+        fillInput (buffer);
+        processor.processBlock (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        olvane::bench::countingAllocations = false;
+
+        // The knob takes the value the wake announced.
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+
+        olvane::bench::countingAllocations = countingBlock;
+    });
+
+    quit = true;
+    go.release();
+    host.join();
+}
+
 // A block with thousands of MIDI events: the filter and the per-sample delivery cost time linear in
 // the events (the 4,000-event block about twice the 2,000-event one) and allocate nothing.
 void runLargeMidiBlock (benchmark::State& state, int count)
@@ -306,6 +381,7 @@ BENCHMARK (Processor_Oversampled)->Arg (0)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareOversampled)->Arg (0)->Arg (64)->Arg (512);
 BENCHMARK (Processor_WindowRequests)->Arg (8)->Arg (64)->Arg (512);
 BENCHMARK (Baseline_BareWindowRequests)->Arg (8)->Arg (64)->Arg (512);
+BENCHMARK (Processor_HostWrites)->Arg (0);
 BENCHMARK (Processor_LargeMidiBlock)->Arg (4000);
 BENCHMARK (Processor_HalfTheLargeMidiBlock)->Arg (4000);
 
@@ -376,6 +452,7 @@ int main (int argc, char** argv)
         { "Processor_Plain", "Baseline_BareProcessor" },
         { "Processor_Oversampled", "Baseline_BareOversampled" },
         { "Processor_WindowRequests", "Baseline_BareWindowRequests" },
+        { "Processor_HostWrites", "Baseline_BareProcessor" },
         { "Processor_LargeMidiBlock", "Processor_HalfTheLargeMidiBlock" },
     };
 

@@ -497,6 +497,21 @@ int runLv2 (const Options& options)
         if (second != nullptr)
         {
             passed &= step ("lv2", "state restored", host.restore (*second, saved) == LV2_STATE_SUCCESS);
+
+            // The state holds the first instance's gain of 1; the second one played 0.5 before.
+            // The host knows nothing of the values inside the state: what it shows is what the
+            // plug-in tells it, and that is what plays.
+            if (gain != parameters.end())
+            {
+                const auto nothing = [] (LV2_Atom_Forge&) {};
+                const auto whole = [] (float level) { return level >= inputLevel * 0.95f; };
+                const auto level = playUntil (host.run (*second, 1, nothing), [&] { return host.run (*second, 1, nothing); }, whole);
+                const auto told = second->heard.find (host.map (gain->c_str()));
+                passed &= step ("lv2", "the restored value told to the host is the one that plays",
+                                whole (level) && told != second->heard.end() && told->second == 1.0f,
+                                "output " + std::to_string (level) + ", told "
+                                    + (told == second->heard.end() ? std::string ("nothing") : std::to_string (told->second)));
+            }
             auto again = host.save (*second);
             bool same = again.size() == saved.size();
 

@@ -1,6 +1,7 @@
 #include "framework/component/AutoParameter.h"
 
 #include "framework/component/GuiManager.h"
+#include "framework/component/ParameterWake.h"
 #include "framework/component/ZTComponent.h"
 
 #include <cmath>
@@ -78,6 +79,9 @@ void AutoParameter::setValue (float newValue)
 
     // Released after the value, so the message thread that sees the flag sees the value too.
     pendingForWidget.store (true, std::memory_order_release);
+
+    if (auto* w = wake.load())
+        w->Raise();
 }
 
 bool AutoParameter::ApplyPendingValue()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+class ParameterWake;
 class ZTComponent;
 
 /** The host-automation parameter of one automatable widget: the host reads and writes it as a
@@ -13,9 +14,10 @@ class ZTComponent;
     held weakly; when that widget has gone the parameter behaves as unbound.
 
     Threads: setValue comes from the host, usually on its audio thread. Off the message thread it
-    only stores the value and raises the pending flag (both atomic) and never touches the widget,
-    which the message thread may be deleting at that moment; the instance's update manager pulls
-    the pending value on the message thread (ApplyPendingValue) and hands it to the widget there.
+    only stores the value, raises the pending flag (both atomic) and the processor's wake, and
+    never touches the widget, which the message thread may be deleting at that moment; the wake
+    (or else the instance's update manager's poll) pulls the pending value on the message thread
+    (ApplyPendingValue) and hands it to the widget there.
     The value is also written by the widget side (StoreValue) from a module's thread, hence
     atomic; is-button is read by setValue, hence atomic. The flag that the host has yet to hear a
     bound widget's value is raised by AttachControl (message thread), dropped by the host's word
@@ -121,6 +123,11 @@ public:
         Message thread. */
     void ReapplyHostValue();
 
+    /** What a write of the host's off the message thread raises, so the widget takes it at once
+        rather than at the update manager's next poll; null for none. Set by the processor while
+        no block runs; read by setValue on any thread. */
+    void WakeOnHostWrites (ParameterWake* wakeToRaise) noexcept { wake.store (wakeToRaise); }
+
     /** Stores a value that came from the widget, without passing it back. */
     void StoreValue (float newValue) noexcept               { value.store (newValue); }
 
@@ -138,6 +145,7 @@ private:
     std::atomic<bool> pendingForWidget { false };
     std::atomic<bool> hostMustHear { false };
     std::atomic<bool> heldForHost { false };
+    std::atomic<ParameterWake*> wake { nullptr };
     std::atomic<juce::uint64> lastHostWrite { 0 };
     std::atomic<bool> hasStartValue { false };
     std::atomic<float> startValue { 0.0f };

@@ -40,9 +40,11 @@ public:
         next round. True when there was anything to hand over. Message thread. */
     bool ApplyPending();
 
-    /** What the timer does: ApplyPending, then the pace of the next poll. Producers on the audio
-        thread cannot wake the message thread, so the queue is polled: every 50 ms while work
-        comes, every 250 ms once two seconds passed without any. Message thread. */
+    /** What the timer does: ApplyPending, then the pace of the next poll. The queue's producers
+        do not wake the message thread, so it is polled: every 50 ms while work comes, every
+        250 ms once two seconds passed without any. (A host's write of a parameter wakes it
+        through the processor's ParameterWake; the poll takes up what that leaves.) Message
+        thread. */
     void Poll();
     int GetPollIntervalMs() const noexcept                   { return getTimerInterval(); }
 

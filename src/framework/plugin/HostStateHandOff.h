@@ -45,6 +45,10 @@ public:
     /** Copies the pending block into `destination`; false, leaving it alone, when none waits. */
     bool GetPending (juce::MemoryBlock& destination) const;
 
+    /** Applies the pending block now rather than on the loop's next turn, if one waits. Message
+        thread. */
+    void ApplyPendingNow()                         { handleAsyncUpdate(); }
+
     /** Forgets a pending block, e.g. because a newer state was applied directly. */
     void Cancel();
 

@@ -7,6 +7,7 @@
 #include "framework/component/AutoParameter.h"
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/MPEMappingService.h"
+#include "framework/component/ParameterWake.h"
 #include "framework/component/ZTComponent.h"
 #include "framework/component/ZTContainer.h"
 #include "framework/host/InstanceModuleHost.h"
@@ -88,6 +89,13 @@ ZtpluginAudioProcessor::~ZtpluginAudioProcessor()
     // parts go.
     const MessageThreadHold messageThreadHeld;
 
+    // No block runs any more: the parameters, which outlive this part of the instance, let go
+    // of the wake first.
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            automatable->WakeOnHostWrites (nullptr);
+
+    parameterWake.reset();
     SaveSession();
     stateHandOff.reset();
     UnloadModule();
@@ -136,7 +144,18 @@ ZtpluginAudioProcessor* createPluginFilter (ZtpluginAudioProcessor::Options opti
         if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
             automatable->TakeStartValue();
 
+    processor->WakeWidgetsOnHostWrites();
     return processor;
+}
+
+void ZtpluginAudioProcessor::WakeWidgetsOnHostWrites()
+{
+    if (parameterWake == nullptr)
+        parameterWake = std::make_unique<ParameterWake> ([this] { takePendingHostValues(); });
+
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter))
+            automatable->WakeOnHostWrites (parameterWake.get());
 }
 
 ZTModule* ZtpluginAudioProcessor::GetModule() const noexcept

@@ -21,6 +21,7 @@
 #include <vector>
 
 class HostStateHandOff;
+class ParameterWake;
 class InstanceModuleLoader;
 class LoadingPlaceholder;
 class ModuleHost;
@@ -70,6 +71,9 @@ class ZTModule;
       controller right after reads the restored values, then waits briefly for the message
       thread (not at all while it missed the last wait), so that the widgets' pushes usually
       fall inside the wrapper's own "setting a state" window.
+    - A host's write of a parameter off the message thread raises the instance's ParameterWake
+      (an atomic flag and, once per serving, an event descriptor the message loop watches: no
+      lock, no allocation), and the message thread hands the value to its widget at once.
     - Hosts create and delete the instance and ask for its programs on threads of their own:
       createPluginFilter, the destructor and the program queries hold the message thread
       (MessageThreadHold) while they touch its objects.
@@ -126,6 +130,11 @@ public:
     //==============================================================================
     /** The start-up sequence; true when a module is loaded and running. */
     bool InitialisePluginInstance();
+
+    /** Has a host's write of a parameter off the message thread wake that thread, which hands the
+        value to its widget at once. Once the parameters exist, before any block; message thread
+        or with it held. */
+    void WakeWidgetsOnHostWrites();
 
     /** Finds, opens and starts the module named by the two module preferences. */
     bool LoadPluginModule();
@@ -207,11 +216,13 @@ public:
 
     /** The state is a "savedState" value tree in JUCE's binary stream form, filled by the state
         tree. Any thread: off the message thread a restore is applied there on the next turn of
-        its loop (a save before then gets the restored bytes back), and a save holds the message
-        thread (juce::MessageManagerLock) while the tree is built, so the message thread must not
-        be waiting for the thread that asks. A save holds every parameter write the host made
-        before it; a restore applied after the host's wait gave up never undoes a write the
-        host made after handing it in. */
+        its loop (a save on another thread before then gets the restored bytes back; one on the
+        message thread applies them first, with the host's later writes), and a save holds the
+        message thread (juce::MessageManagerLock) while the tree is built, so the message thread
+        must not be waiting for the thread that asks. A save holds every parameter write the host made
+        before it, and one that lands while it is written (it writes again, a few times at
+        most; past that, no parameter value in it is ahead of its widget's). A restore applied
+        after the host's wait gave up never undoes a write the host made after handing it in. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -263,7 +274,17 @@ private:
     std::optional<juce::File> locate (const juce::String& preferenceName, const juce::String& path,
                                       bool mustBeFile, const juce::String& what, const juce::String& patterns);
     void setBusy (bool busy);
-    void writeState (juce::MemoryBlock& destination);
+
+    /** Writes the state's tree with the parameters' values; with `widgetsStandAfter` set, a
+        parameter the host wrote after that moment gets its widget's value instead (see
+        addHostValues). Message thread, or with it held. */
+    void writeState (juce::MemoryBlock& destination, juce::uint64 widgetsStandAfter = 0);
+
+    /** Whether the host wrote any parameter after that moment (AutoParameter::HostWordNow). */
+    bool hostWroteAfter (juce::uint64 word) const;
+
+    /** How often a save writes its state while host writes land during the writing. */
+    static constexpr int maxStateWriteRounds = 3;
 
     /** Applies a host's block on the message thread, under `stateSetLock` (Locked: the caller
         holds it). `word` is when the host handed it in (AutoParameter::HostWordNow): the host's
@@ -277,13 +298,16 @@ private:
     void takePendingHostValues();
 
     /** Writes the parameters' values into a saved tree, for a restore off the message thread to
-        take at once (storeRestoredHostValues). Message thread, or with it held. */
-    void addHostValues (juce::ValueTree& tree);
+        take at once (storeRestoredHostValues): each parameter's own, or its widget's for one the
+        host wrote after `widgetsStandAfter` (when set), so that the values agree with the
+        widgets' in the tree. Message thread, or with it held. */
+    void addHostValues (juce::ValueTree& tree, juce::uint64 widgetsStandAfter);
 
     /** Stores the parameter values a restored tree holds in the parameters, on the host's own
-        thread, so the host reads them as soon as its restore returns; a parameter the host wrote
-        after `word` keeps its value, and a value that is not a number from 0 to 1 is left to the
-        message thread's apply. Under `stateSetLock`; any thread. */
+        thread, so the host reads them as soon as its restore returns, and tells the host each
+        one; a parameter the host wrote after `word` keeps its value, and a value that is not a
+        number from 0 to 1 is left to the message thread's apply. Under `stateSetLock`; any
+        thread. */
     void storeRestoredHostValues (const juce::ValueTree& tree, juce::uint64 word);
 
     /** The block itself; processBlock runs it, then tellHostParameters. Audio thread. */
@@ -326,6 +350,7 @@ private:
     std::unique_ptr<InstanceModuleLoader> loader;
     std::unique_ptr<PluginStateTree> stateTree;
     std::unique_ptr<HostStateHandOff> stateHandOff;
+    std::unique_ptr<ParameterWake> parameterWake;   // the parameters hold it from WakeWidgetsOnHostWrites to the destructor
 
     /** Held while a host's state is being set (any thread) or applied (message thread). */
     std::mutex stateSetLock;

@@ -138,7 +138,7 @@ void writeTree (const juce::ValueTree& tree, juce::MemoryBlock& destination)
 }
 } // namespace ZtpluginAudioProcessorState
 
-void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
+void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination, juce::uint64 widgetsStandAfter)
 {
     juce::ValueTree tree ("savedState");
 
@@ -149,7 +149,7 @@ void ZtpluginAudioProcessor::writeState (juce::MemoryBlock& destination)
 
     // Not into a kept state the save hands back (the window root's own tree).
     if (tree.hasType ("savedState"))
-        addHostValues (tree);
+        addHostValues (tree, widgetsStandAfter);
 
     WriteStateBlock (tree, destination);
 }
@@ -159,13 +159,20 @@ namespace ZtpluginAudioProcessorState
 const juce::Identifier hostValuesType ("hostValues");
 }
 
-void ZtpluginAudioProcessor::addHostValues (juce::ValueTree& tree)
+void ZtpluginAudioProcessor::addHostValues (juce::ValueTree& tree, juce::uint64 widgetsStandAfter)
 {
     juce::ValueTree values (ZtpluginAudioProcessorState::hostValuesType);
 
     for (auto* parameter : getParameters())
         if (auto* automatable = dynamic_cast<AutoParameter*> (parameter); automatable != nullptr && automatable->isMetaParameter())
-            values.setProperty (automatable->getParameterID(), automatable->getValue(), nullptr);
+        {
+            // A value the host wrote after the widgets were read is not in the state: what the
+            // widget holds stands for it.
+            auto* control = automatable->GetControl();
+            const bool late = widgetsStandAfter != 0 && automatable->LastHostWrite() > widgetsStandAfter && control != nullptr;
+            const auto normalised = late ? control->GetNormalisedValue() : (double) automatable->getValue();
+            values.setProperty (automatable->getParameterID(), normalised, nullptr);
+        }
 
     if (values.getNumProperties() > 0)
         tree.appendChild (values, nullptr);
@@ -194,7 +201,12 @@ void ZtpluginAudioProcessor::storeRestoredHostValues (const juce::ValueTree& tre
             if (! std::isfinite (v) || v < 0.0 || v > 1.0 || automatable->LastHostWrite() > word)
                 continue;
 
+            // Stored here, the value is one the widget's later push finds unchanged, so the host
+            // is told now, changed or not: the state is opaque to it. A host that reads the values
+            // itself (VST3) ignores the telling inside its restore; one that only hears them (LV2)
+            // learns what plays.
             automatable->StoreValue ((float) v);
+            automatable->sendValueChangedMessageToListeners ((float) v);
         }
 }
 
@@ -313,16 +325,44 @@ void ZtpluginAudioProcessor::ApplyStateTree (const juce::ValueTree& tree)
 
 void ZtpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    // A block handed in but not applied yet is the state the host last gave: it gets it back.
-    if (stateHandOff != nullptr && stateHandOff->GetPending (destination))
-        return;
+    // A block handed in but not applied yet is the state the host last gave: a host thread gets
+    // it back (the message thread may be waiting for that thread). The message thread applies
+    // it first instead: a write the host made after handing it in is then in the state too.
+    if (stateHandOff != nullptr)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            stateHandOff->ApplyPendingNow();
+        else if (stateHandOff->GetPending (destination))
+            return;
+    }
 
     // The window's objects belong to the message thread: it stands still while they are read.
     // The host's writes the widgets have yet to take are theirs first: the host wrote them
-    // before asking.
+    // before asking. The host's audio thread runs on meanwhile: a write that lands after the
+    // widgets were read would leave the parameters' values ahead of the widgets' in the state,
+    // and a restore of it would play (and tell the host) the widgets' older value. So the state
+    // is written again while writes land during its writing, a few times at most; past that, the
+    // widgets' values stand for the host's too.
     const MessageThreadHold messageThreadHeld;
-    takePendingHostValues();
-    writeState (destination);
+
+    for (int round = 1;; ++round)
+    {
+        const auto word = AutoParameter::HostWordNow();
+        takePendingHostValues();
+        writeState (destination, round < maxStateWriteRounds ? 0 : word);
+
+        if (round == maxStateWriteRounds || ! hostWroteAfter (word))
+            return;
+    }
+}
+
+bool ZtpluginAudioProcessor::hostWroteAfter (juce::uint64 word) const
+{
+    for (auto* parameter : getParameters())
+        if (auto* automatable = dynamic_cast<AutoParameter*> (parameter); automatable != nullptr && automatable->LastHostWrite() > word)
+            return true;
+
+    return false;
 }
 
 void ZtpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

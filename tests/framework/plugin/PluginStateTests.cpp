@@ -15,8 +15,12 @@
 
 #include <atomic>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace olvane::test
 {
@@ -181,6 +185,23 @@ struct PluginStateTest : PluginFixture
         }
 
         return true;
+    }
+
+    /** A prepared instance of the demo module, whose gain knob (0.5 at the start) is the first
+        parameter, and that parameter. */
+    std::pair<ZtpluginAudioProcessor*, AutoParameter*> makeDemo()
+    {
+        module.setScript ("demo", "on");
+        auto& processor = makePrepared();
+        return { &processor, dynamic_cast<AutoParameter*> (processor.getParameters()[0]) };
+    }
+
+    /** Turns the message loop until what was posted to it so far has run. */
+    static bool drainMessageThread()
+    {
+        auto drained = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([drained] { *drained = true; });
+        return pumpUntil ([drained] { return drained->load(); });
     }
 
     static ControlMappingManager& mappingsOf (ZtpluginAudioProcessor& processor)
@@ -838,6 +859,152 @@ TEST_F (PluginStateTest, AHostThreadTakesOnlyNumbersFromZeroToOneOfARestoredStat
         juce::MessageManager::callAsync ([drained] { *drained = true; });
         ASSERT_TRUE (pumpUntil ([drained] { return drained->load(); }));
     }
+}
+
+TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBeforeItReturns)
+{
+    // What a host of a format that keeps the state as bytes (LV2) hears of the values.
+    struct Heard : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            last[index] = value;
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::optional<float> of (int index)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            const auto found = last.find (index);
+            return found != last.end() ? std::optional<float> (found->second) : std::nullopt;
+        }
+
+        void clear()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            last.clear();
+        }
+
+        std::mutex lock;
+        std::map<int, float> last;
+    };
+
+    auto [processor, gain] = makeDemo();
+    ASSERT_NE (gain, nullptr);
+    gain->setValue (0.3f);
+    const auto saved = stateOf (*processor);
+
+    Heard heard;
+    processor->addListener (&heard);
+
+    // The instance plays another value when the state comes, or the same one: the host knows
+    // nothing of what the state holds either way.
+    for (const float before : { 0.6f, 0.3f })
+    {
+        gain->setValue (before);
+        heard.clear();
+        std::optional<float> toldAtReturn;
+        std::thread host ([&]
+        {
+            setState (*processor, saved);
+            toldAtReturn = heard.of (0);
+        });
+        host.join();
+
+        ASSERT_TRUE (toldAtReturn.has_value()) << "played " << before;
+        EXPECT_FLOAT_EQ (*toldAtReturn, 0.3f);
+
+        // Once the message thread has applied the state, what the host heard last is what plays.
+        ASSERT_TRUE (drainMessageThread());
+        EXPECT_FLOAT_EQ (heard.of (0).value_or (-1.0f), 0.3f);
+        EXPECT_FLOAT_EQ ((float) gain->GetControl()->GetNormalisedValue(), 0.3f);
+    }
+
+    processor->removeListener (&heard);
+}
+
+TEST_F (PluginStateTest, AHostsWriteThatLandsWhileTheStateIsWrittenIsRestoredWhole)
+{
+    auto [processor, gain] = makeDemo();
+    ASSERT_NE (gain, nullptr);
+
+    // A host's thread saves while its audio thread writes the gain: the write lands once the
+    // state's widgets were read, before the save has taken the parameters' values.
+    juce::MemoryBlock saved;
+    std::atomic<bool> done { false }, written { false };
+    HeldLogLine held (log, "GuiManager::SavePluginStateToValueTree() Exit");
+    std::thread audio ([&]
+    {
+        if (held.waitUntilHeld())
+        {
+            gain->setValue (1.0f);
+            written = true;
+        }
+
+        held.log.releaseHeldLine();
+    });
+    std::thread host ([&]
+    {
+        processor->getStateInformation (saved);
+        done = true;
+    });
+
+    const bool finished = pumpUntil ([&] { return done.load(); }, 30000);
+    host.join();
+    audio.join();
+    ASSERT_TRUE (finished);
+    ASSERT_TRUE (written.load());
+
+    // Restored into fresh instances, on the message thread and on a host's: the write the host
+    // made before its save returned plays, shows, and is what the host reads.
+    for (const bool onHostThread : { false, true })
+    {
+        auto [reader, restoredGain] = makeDemo();
+        ASSERT_NE (restoredGain, nullptr);
+
+        if (onHostThread)
+        {
+            std::thread restorer ([&, r = reader] { setState (*r, saved); });
+            restorer.join();
+        }
+        else
+        {
+            setState (*reader, saved);
+        }
+
+        ASSERT_TRUE (drainMessageThread());
+
+        EXPECT_FLOAT_EQ (restoredGain->getValue(), 1.0f) << "restored on a host thread: " << onHostThread;
+        EXPECT_FLOAT_EQ ((float) restoredGain->GetControl()->GetNormalisedValue(), 1.0f) << "restored on a host thread: " << onHostThread;
+    }
+}
+
+TEST_F (PluginStateTest, ASaveOnTheMessageThreadHoldsAWriteMadeAfterARestoreItHadNotAppliedYet)
+{
+    auto [processor, gain] = makeDemo();
+    ASSERT_NE (gain, nullptr);
+    gain->setValue (0.3f);
+    const auto saved = stateOf (*processor);
+    gain->setValue (0.6f);
+
+    // A host's worker restores while the message thread stands still, then its audio thread
+    // writes the gain; the host's UI thread, which is the plug-in's message thread, saves before
+    // its loop has turned.
+    std::thread host ([&, p = processor, g = gain]
+    {
+        setState (*p, saved);
+        g->setValue (0.8f);
+    });
+    host.join();
+    const auto block = stateOf (*processor);
+
+    auto [reader, restoredGain] = makeDemo();
+    ASSERT_NE (restoredGain, nullptr);
+    setState (*reader, block);
+    EXPECT_FLOAT_EQ (restoredGain->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ ((float) restoredGain->GetControl()->GetNormalisedValue(), 0.8f);
 }
 
 TEST_F (PluginStateTest, ProgramsAreThePresetsOfTheCurrentCategory)

@@ -2,6 +2,7 @@
 // silence without a module, and a module reloaded while another thread processes.
 #include "framework/plugin/PluginFixture.h"
 
+#include "framework/component/AutoParameter.h"
 #include "framework/component/ControlMappingService.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTContainer.h"
@@ -9,6 +10,13 @@
 
 #include <complex>
 #include <thread>
+
+namespace juce
+{
+// JUCE's own turn of the message loop: serves what is ready and, when asked to, returns instead
+// of sleeping.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace olvane::test
 {
@@ -266,6 +274,45 @@ TEST_F (ProcessorAudioTest, TheDemoModulePlaysItsGainAndItsVoiceThroughTheOversa
     auto note = midiWith (juce::MidiMessage::noteOn (1, 81, 1.0f), 0);
     processor.processBlock (buffer, note);
     EXPECT_GT (std::abs (buffer.getSample (0, 40) - 0.2f), 0.01f);
+}
+
+TEST_F (ProcessorAudioTest, AHostsWriteOnItsAudioThreadReachesTheKnobAndTheSoundAtTheLoopsNextTurn)
+{
+    module.setScript ("demo", "on");
+    auto& processor = makePrepared();
+    auto* gain = dynamic_cast<AutoParameter*> (processor.getParameters()[0]);
+    ASSERT_NE (gain, nullptr);
+    auto* knob = gain->GetControl();
+    ASSERT_NE (knob, nullptr);
+
+    const auto serveWhatIsReady = []
+    {
+        for (int turn = 0; turn < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++turn) {}
+    };
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer none;
+    const auto levelOfABlock = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.4f, 64);
+
+        processor.processBlock (buffer, none);
+        return buffer.getSample (0, 63);
+    };
+
+    // Each write comes while the loop has nothing to do, and the loop then only serves what is
+    // ready, never sleeping: no poll of the widgets comes due meanwhile.
+    for (const float written : { 0.25f, 0.75f, 0.5f })
+    {
+        serveWhatIsReady();
+        std::thread audio ([&] { gain->setValue (written); });
+        audio.join();
+        serveWhatIsReady();
+
+        EXPECT_FLOAT_EQ ((float) knob->GetNormalisedValue(), written);
+        EXPECT_NEAR (levelOfABlock(), 0.4f * written, 1e-6) << "the module plays the host's value";
+    }
 }
 
 TEST_F (ProcessorAudioTest, KeyboardNotesAndProgramChangesReachTheirPlaces)
