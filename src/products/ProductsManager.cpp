@@ -184,13 +184,13 @@ ProductsManager::~ProductsManager()
 
     catalog.ReleaseOwnDownloads();
 
-    // Tiles may keep products alive after this: their threads end now, and they stop asking
-    // the manager for anything.
+    // Tiles may keep products alive after this: they stop asking the manager for anything, and
+    // their threads end now, or, still in a look the disk holds, on their own.
     for (auto& product : GetProducts())
     {
         product->removeActionListener (this);
         product->DetachFromOwner();
-        product->EndInstallThread();
+        product->EndOrLeaveInstallThread();
     }
 
     if (saveAtExit)

@@ -114,9 +114,10 @@ class ProductDatabaseReadAhead;
       (the scanner's included); it is atomic and guards nothing else.
     - The registry records are shared with the products (a shared list with its own lock), so a
       product that outlives the manager still reads live data.
-    - Before its members go, the destructor ends every product's install thread, waiting for
-      each however long it takes (VaskelProduct::EndInstallThread), and detaches the products
-      from itself: product tiles may hold products longer than the manager lives.
+    - Before its members go, the destructor detaches the products from itself (product tiles
+      may hold products longer than the manager lives) and ends every product's install thread
+      that has begun its action, waiting for it however long it takes; a thread still in its look
+      at the installed files is left to end on its own (VaskelProduct::EndOrLeaveInstallThread).
 */
 class ProductsManager : public juce::ActionListener,
                         public juce::ActionBroadcaster,
@@ -355,6 +356,10 @@ public:
     static inline const juce::String ownVersion { "1.0.24" };
 
 private:
+    /** Queues a product for uninstall as a click does, for the single click and the bulk entries
+        alike; a product busy with other work is left out with its "Uninstall_Failed_". */
+    void QueueForUninstall (VaskelProduct& product, const char* entry);
+
     static constexpr int scanEventsPerHandOver = 16;
     std::atomic<int> handOverWaitMs { 1000 };
     bool WaitForMessageThread();

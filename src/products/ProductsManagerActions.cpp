@@ -61,8 +61,10 @@ void ProductsManager::AddOwnedProductsToInstall()
         {
             logActions ("ProductsManager::AddOwnedProductsToInstall() - skipping " + name + " (no update)");
         }
-        else if (product->GetStage() != CP_NORMAL)
+        else if (const auto stage = product->GetStage(); stage != CP_NORMAL && stage != CP_SCANNING)
         {
+            // A scan is no work of the user's: a product it holds is queued as a click queues it,
+            // and its install waits for the scan's end (VaskelProduct::StartActionThread).
             logActions ("ProductsManager::AddOwnedProductsToInstall: Product is already in the install list: " + name
                  + " - skipping since its already on the list.");
         }
@@ -85,46 +87,39 @@ void ProductsManager::AddOwnedProductsToInstall()
 void ProductsManager::AddProductToUninstall (const ProductRecord& record)
 {
     if (auto* product = FindProduct (record.productID))
-    {
-        // Taken from normal, or from a scan that began as the click came (the uninstall then
-        // follows the scan): a click on a product that read normal is never dropped unsaid.
-        if (int found = CP_NORMAL; ! product->TakeForAction (CP_WAITING_TO_UNINSTALL, found))
-        {
-            logActions ("AddProductToUninstall: skipping adding product + " + record.name + " as it's stage is " + StageToString (found));
-
-            // Already on its way out: the click is done. Busy with an install: the user is told.
-            if (found != CP_WAITING_TO_UNINSTALL && found != CP_UNINSTALLING)
-            {
-                product->SetErrorMessage ("The uninstall of " + product->GetName()
-                                          + " could not start: the product is still busy. Try again when it is done.");
-                product->sendActionMessage ("Uninstall_Failed_" + product->GetProductID());
-            }
-
-            return;
-        }
-
-        mUninstallQueue.addIfNotAlreadyThere (product);
-    }
+        QueueForUninstall (*product, "AddProductToUninstall");
 
     CopyList (mUninstallQueue, mUninstallBatch);
+}
+
+void ProductsManager::QueueForUninstall (VaskelProduct& product, const char* entry)
+{
+    // Taken from normal, or from a scan that began as the click came (the uninstall then follows
+    // the scan): a click on a product that read normal is never dropped unsaid, one of "Uninstall
+    // All" neither.
+    if (int found = CP_NORMAL; ! product.TakeForAction (CP_WAITING_TO_UNINSTALL, found))
+    {
+        logActions (juce::String (entry) + ": skipping adding product + " + product.GetName() + " as it's stage is " + StageToString (found));
+
+        // Already on its way out: the click is done. Busy with an install: the user is told.
+        if (found != CP_WAITING_TO_UNINSTALL && found != CP_UNINSTALLING)
+        {
+            product.SetErrorMessage ("The uninstall of " + product.GetName()
+                                     + " could not start: the product is still busy. Try again when it is done.");
+            product.sendActionMessage ("Uninstall_Failed_" + product.GetProductID());
+        }
+
+        return;
+    }
+
+    mUninstallQueue.addIfNotAlreadyThere (&product);
 }
 
 void ProductsManager::AddAllProductsToUninstall (bool onlyUnowned)
 {
     for (auto& product : GetProducts())
-    {
-        if (! product->IsInstalled() || (onlyUnowned && product->IsOwned()))
-            continue;
-
-        if (product->GetStage() != CP_NORMAL)
-        {
-            logActions ("AddAllProductsToUninstall: skipping adding product + " + product->GetName() + " as it's stage is " + StageToString (product->GetStage()));
-            continue;
-        }
-
-        mUninstallQueue.addIfNotAlreadyThere (product);
-        product->SetNewStage (CP_WAITING_TO_UNINSTALL);
-    }
+        if (product->IsInstalled() && ! (onlyUnowned && product->IsOwned()))
+            QueueForUninstall (*product, "AddAllProductsToUninstall");
 
     CopyList (mUninstallQueue, mUninstallBatch);
 }
@@ -132,20 +127,8 @@ void ProductsManager::AddAllProductsToUninstall (bool onlyUnowned)
 void ProductsManager::AddAllProductsToUninstallFromCurrentView()
 {
     for (auto* product : snapshot (mCurrentView))
-    {
-        if (! product->IsInstalled())
-            continue;
-
-        if (product->GetStage() != CP_NORMAL)
-        {
-            logActions ("AddAllProductsToUninstallFromCurrentView: skipping adding product + " + product->GetName() + " as it's stage is "
-                 + StageToString (product->GetStage()));
-            continue;
-        }
-
-        mUninstallQueue.addIfNotAlreadyThere (product);
-        product->SetNewStage (CP_WAITING_TO_UNINSTALL);
-    }
+        if (product->IsInstalled())
+            QueueForUninstall (*product, "AddAllProductsToUninstallFromCurrentView");
 
     CopyList (mUninstallQueue, mUninstallBatch);
 }

@@ -13,7 +13,10 @@ VaskelProduct::VaskelProduct (Catalog* catalogToUse, RegistryInfos registryInfos
       listensToStore (client != nullptr && productOwner == nullptr)
 {
     if (storeClient != nullptr)
+    {
         ZTInternet::addReference();
+        holdsStoreClient = true;
+    }
 
     if (listensToStore)
     {
@@ -32,7 +35,7 @@ VaskelProduct::~VaskelProduct()
         storeClient->removeActionListener (this);
     }
 
-    if (storeClient != nullptr)
+    if (storeClient != nullptr && holdsStoreClient.exchange (false))
         ZTInternet::releaseReference();
 }
 

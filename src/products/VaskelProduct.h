@@ -58,12 +58,15 @@ class InstallSearch;
       (message thread) asks that thread to exit and waits for it; the thread then stops the
       installer itself (terminate, kill after the grace period) and ends without an outcome event.
       The destructor (and the owner's, for every product it holds) ends that thread through
-      EndInstallThread, which waits for it however long it takes and never kills it.
+      EndInstallThread, which waits for it however long it takes and never kills it. The owner's
+      end does not wait for a thread that has not begun its action (EndOrLeaveInstallThread): the
+      product is kept alive, without its store client, until that thread has ended.
     - A plug-in file's copy runs on a thread of its own that the install thread waits for only
       while it is not asked to end: a quit leaves a copy the disk holds to end on its own. That
       thread holds only its paths, its descriptors and the state it shares with the install
       thread (an atomic phase, and a lock that guards the outcome and is never held across a
-      call on a file); a copy given up deletes its part and never renames it into place.
+      call on a file); a copy given up deletes its own part (a name no other copy uses) and never
+      renames it into place.
     - The install thread's first step is the look whether the product is in use (its installed
       files, which a hung folder may hold): a click only starts the thread. A stop or a Cancel
       that comes while that look waits is not waited for; the thread finds it when the look ends
@@ -415,6 +418,22 @@ public:
         thread; used where the product or its owner goes. */
     void EndInstallThread();
 
+    /** For an owner that goes (a quit): a thread that has not begun its action (its look at the
+        installed files, which a hung folder may hold for as long as it hangs) is not waited for.
+        It starts nothing once it sees the request, and the product is left alive until it has
+        ended: it gives back its hold on the store client now, and goes on the message thread
+        once its thread has ended (LetGoOfLeftProducts). A thread under way with its action is
+        ended as EndInstallThread ends it. Message thread; DetachFromOwner first. */
+    void EndOrLeaveInstallThread();
+
+    /** Lets go of the products left by EndOrLeaveInstallThread whose threads have ended since.
+        Message thread. */
+    static void LetGoOfLeftProducts();
+
+    /** Waits until the threads of every left product have ended, and lets go of the products
+        (tests). Message thread. */
+    static void WaitUntilLeftThreadsEnded();
+
     //==============================================================================
     // Install and uninstall: started on the message thread, run on "install_thread"
     void StartInstall();
@@ -538,6 +557,9 @@ private:
     Catalog* const catalog;
     const RegistryInfos registryInstallInfos;
     ZTInternet* const storeClient;
+    std::atomic<bool> holdsStoreClient { false };   // the reference on storeClient is this product's
+    std::atomic<bool> leftByOwner { false };        // EndOrLeaveInstallThread left the thread to end on its own
+    std::atomic<bool> leftRunEnded { false };       // and its run has returned since
     std::atomic<ProductOwner*> owner;
     const bool listensToStore;      // no owner routes the store's events to it
 

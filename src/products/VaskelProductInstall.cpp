@@ -17,6 +17,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <cstring>
 #include <fcntl.h>
@@ -146,6 +149,101 @@ void VaskelProduct::EndInstallThread()
         log ("VaskelProduct::EndInstallThread - still waiting for the install thread of " + CurrentName());
         waitForThreadToExit (-1);
     }
+}
+
+namespace
+{
+/** The products an owner's end left with their install threads in the look at the installed
+    files. Never destroyed: the program may end before those threads do. */
+struct LeftProducts
+{
+    std::mutex lock;
+    std::vector<VaskelProduct::Ptr> products;       // lock
+};
+
+LeftProducts& leftProducts()
+{
+    static auto* left = new LeftProducts();
+    return *left;
+}
+} // namespace
+
+void VaskelProduct::EndOrLeaveInstallThread()
+{
+    if (! isThreadRunning())
+        return;
+
+    signalThreadShouldExit();
+    notify();
+
+    {
+        // In the same hold in which the thread, past its look, would mark its action begun: not
+        // begun now, it sees the request there and ends without starting anything.
+        const juce::ScopedLock sl (*this);
+
+        if (! actionBegun)
+        {
+            log ("VaskelProduct::EndOrLeaveInstallThread - the install thread of " + CurrentName()
+                 + " is left to end on its own: its look at the installed files has not answered");
+
+            // What the thread touches from now on is the product alone: the store client goes
+            // with its owner.
+            if (storeClient != nullptr && holdsStoreClient.exchange (false))
+                ZTInternet::releaseReference();
+
+            leftByOwner = true;
+            const std::scoped_lock ll (leftProducts().lock);
+            leftProducts().products.emplace_back (this);
+            return;
+        }
+    }
+
+    EndInstallThread();
+}
+
+void VaskelProduct::LetGoOfLeftProducts()
+{
+    std::vector<Ptr> ended;
+    bool ending = false;
+
+    {
+        auto& left = leftProducts();
+        const std::scoped_lock sl (left.lock);
+
+        for (auto it = left.products.begin(); it != left.products.end();)
+        {
+            if (! (*it)->isThreadRunning())
+            {
+                ended.push_back (std::move (*it));
+                it = left.products.erase (it);
+            }
+            else
+            {
+                ending = ending || (*it)->leftRunEnded.load();
+                ++it;
+            }
+        }
+    }
+
+    // A thread whose run has returned is gone within moments.
+    if (ending)
+        juce::Timer::callAfterDelay (20, [] { LetGoOfLeftProducts(); });
+}
+
+void VaskelProduct::WaitUntilLeftThreadsEnded()
+{
+    std::vector<Ptr> left;
+
+    {
+        const std::scoped_lock sl (leftProducts().lock);
+        left = leftProducts().products;
+    }
+
+    for (auto& product : left)
+        product->waitForThreadToExit (-1);
+
+    left.clear();
+    LetGoOfLeftProducts();
 }
 
 void VaskelProduct::StopAction()
@@ -383,13 +481,37 @@ void VaskelProduct::run()
     struct EndOfRun
     {
         VaskelProduct& product;
-        ~EndOfRun() { const juce::ScopedLock sl (product); product.actionBegun = false; }
+
+        ~EndOfRun()
+        {
+            {
+                const juce::ScopedLock sl (product);
+                product.actionBegun = false;
+            }
+
+            // Left by its owner's end: the message thread lets go of the product once this
+            // thread is gone (touching nothing of this product once it is posted).
+            if (product.leftByOwner.load())
+            {
+                product.leftRunEnded = true;
+                juce::MessageManager::callAsync ([] { LetGoOfLeftProducts(); });
+            }
+        }
     } endOfRun { *this };
 
     if (finishPending.exchange (false))
     {
         {
+            // Asked to end before it began (its owner went): the next start finishes the install.
             const juce::ScopedLock sl (*this);
+
+            if (threadShouldExit())
+            {
+                log ("VaskelProduct::run - the finish of " + CurrentName() + " is left to the next start");
+                SetNewStage (CP_NORMAL);
+                return;
+            }
+
             actionBegun = true;
         }
 
@@ -718,6 +840,78 @@ struct SharedCopy
 // The copies whose threads have not ended yet (a plain atomic: it outlives every other static).
 std::atomic<int> copiesRunning { 0 };
 
+// Numbers the parts of this process's copies (a plain atomic, as above).
+std::atomic<unsigned> partsMade { 0 };
+
+/** The start of every part name of a copy to target; the process's id and a number follow. */
+std::string partPrefix (const std::string& target)
+{
+    return target + ".copying-";
+}
+
+/** Deletes the parts beside the target that copies of a process that has ended left (a program
+    killed during a copy): no copy of a running program is touched, and nothing else. */
+void deleteLeftParts (const std::string& target)
+{
+    const auto slash = target.find_last_of ('/');
+
+    if (slash == std::string::npos)
+        return;
+
+    const auto folder = slash > 0 ? target.substr (0, slash) : std::string ("/");
+    const auto namePrefix = partPrefix (target.substr (slash + 1));
+    auto* dir = ::opendir (folder.c_str());
+
+    if (dir == nullptr)
+        return;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        const std::string name (entry->d_name);
+
+        if (name.compare (0, namePrefix.size(), namePrefix) != 0)
+            continue;
+
+        // <prefix><pid>-<number>
+        const auto rest = name.substr (namePrefix.size());
+        const auto dash = rest.find ('-');
+
+        if (dash == std::string::npos || dash == 0 || rest.find_first_not_of ("0123456789-") != std::string::npos)
+            continue;
+
+        const auto maker = std::strtol (rest.substr (0, dash).c_str(), nullptr, 10);
+
+        if (maker <= 0 || maker == (long) ::getpid() || ::kill ((pid_t) maker, 0) == 0 || errno != ESRCH)
+            continue;
+
+        ::unlink ((folder + "/" + name).c_str());
+    }
+
+    ::closedir (dir);
+}
+
+/** Makes a part of the copy's own beside the target: a name no other copy uses, created here
+    (never through a link planted there, never over another's file). -1 with errno on failure. */
+int makePart (const std::string& target, std::string& part)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        part = partPrefix (target) + std::to_string ((long) ::getpid()) + "-" + std::to_string (partsMade.fetch_add (1) + 1);
+        const int fd = ::open (part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        if (fd >= 0)
+            return fd;
+
+        if (errno != EEXIST)
+            break;
+    }
+
+    const auto error = errno;
+    part.clear();
+    errno = error;
+    return -1;
+}
+
 bool makeFolders (const std::string& folder)
 {
     struct stat info {};
@@ -733,7 +927,7 @@ bool makeFolders (const std::string& folder)
     return ::mkdir (folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-CopyOutcome copyFileInChunks (const std::string& source, const std::string& target, const std::string& part, const SharedCopy& shared)
+CopyOutcome copyFileInChunks (const std::string& source, const std::string& target, const SharedCopy& shared)
 {
     constexpr size_t chunkBytes = 1 << 20;
     CopyOutcome outcome;
@@ -756,17 +950,18 @@ CopyOutcome copyFileInChunks (const std::string& source, const std::string& targ
     if (in < 0 || ::fstat (in, &sourceInfo) != 0)
         failWith (EIO);
 
-    ::unlink (part.c_str());
-
-    // Never through a link planted where the copy goes.
+    // The part is this copy's alone: a copy given up that ends later (its disk held) deletes
+    // only the part it made, never one of a later copy to the same target.
     int out = -1;
+    std::string part;
 
     if (outcome.end == CopyEnd::copied && givenUp())
         outcome.end = CopyEnd::stopped;
 
     if (outcome.end == CopyEnd::copied)
     {
-        out = ::open (part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        deleteLeftParts (target);
+        out = makePart (target, part);
 
         if (out < 0)
             failWith (errno);
@@ -841,7 +1036,7 @@ CopyOutcome copyFileInChunks (const std::string& source, const std::string& targ
             failWith (errno);
     }
 
-    if (outcome.end != CopyEnd::copied)
+    if (outcome.end != CopyEnd::copied && ! part.empty())
         ::unlink (part.c_str());
 
     return outcome;
@@ -887,7 +1082,7 @@ CopyOutcome copyInChunks (const juce::File& source, const juce::File& target, ju
 
     auto copy = [shared, from = source.getFullPathName().toStdString(), to = target.getFullPathName().toStdString()]
     {
-        auto outcome = copyFileInChunks (from, to, to + ".copying", *shared);
+        auto outcome = copyFileInChunks (from, to, *shared);
 
         {
             const std::scoped_lock sl (shared->lock);

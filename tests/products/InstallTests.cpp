@@ -262,6 +262,37 @@ static olvane::installer::InstallerManifest heldManifest (bool ignoresTerminate)
     return manifest;
 }
 
+TEST_F (InstallTest, InstallAllDuringAScanQueuesTheProductTheScanHoldsAndInstallsItOnceTheScanEnds)
+{
+    startStore();
+    chooseOptions();
+    auto* glasswing = product ("5001");
+    ASSERT_NE (glasswing, nullptr);
+
+    {
+        // The library's scan takes the product and is held in it (its detection on a slow disk).
+        HeldLogLine scan (log, "Product Name: Glasswing Reverb (5001)");
+        manager->MarkAllProductsForRescan();
+        manager->ScanProducts();
+        ASSERT_TRUE (scan.waitUntilHeld());
+        ASSERT_EQ (glasswing->GetStage(), CP_SCANNING);
+
+        // The list toolbar's "Install All": the product is queued, and its install waits for the scan.
+        manager->BuildCurrentView();
+        ASSERT_TRUE (manager->GetFilteredView().contains (glasswing));
+        manager->AddOwnedProductsToInstall();
+        manager->ShowFirstInstallOptionsIfNeeded();
+        EXPECT_NE (glasswing->GetStage(), CP_SCANNING) << "Install All left the product out";
+        EXPECT_TRUE (manager->IsQueuedForInstall ("5001"));
+        ASSERT_TRUE (answered());
+        EXPECT_FALSE (glasswing->isThreadRunning()) << "the install started beside the scan";
+    }
+
+    ASSERT_TRUE (waitForEnd (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    EXPECT_TRUE (glasswing->IsInstalled());
+}
+
 TEST_F (InstallTest, ClosingDuringAHeldInstallStopsTheInstallerAndLogsACancellation)
 {
     startStore (heldManifest (false));

@@ -296,3 +296,49 @@ TEST_F (InstalledFilesStall, AnInstallCancelledWhileItsLookAtTheInstalledFilesIs
     EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
     EXPECT_EQ (stalledInstallerRuns(), installsBefore + 1);
 }
+
+TEST_F (InstalledFilesStall, AQuitWhileAClicksLookAtTheInstalledFilesIsHeldEndsAtOnceAndTheLeftLookRunsNothing)
+{
+    auto* glasswing = installedGlasswing();
+    const auto exe = juce::File (glasswing->GetInstalledPaths().exe);
+    const auto uninstallsBefore = stalledUninstallerRuns();
+    ASSERT_TRUE (manager->SaveProducts());
+
+    {
+        // The tile's Yes, its look at the installed files held; then the program closes.
+        StalledPaths stall (root.systemRoot());
+        manager->AddProductToUninstall (glasswing->GetProductRecord());
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0 || stall.heldOnArmingThread() > 0; }, patience));
+
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        EXPECT_GT (stall.heldNow(), 0) << "the quit waited for the held look";
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << stall.pathsHeldOnArmingThread().joinIntoString (", ");
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // Let go, the look ends on its own thread and starts nothing.
+    VaskelProduct::WaitUntilLeftThreadsEnded();
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore);
+    EXPECT_TRUE (exe.existsAsFile());
+    EXPECT_TRUE (log.contains ("VaskelProduct::run - the uninstall of Glasswing Reverb was cancelled before it began"));
+
+    // The next start finds the product as it was, and uninstalls it.
+    manager = std::make_unique<ProductsManager> (*client);
+    manager->addActionListener (&managerEvents);
+    manager->SetInstallDriver ({});
+    manager->SetFirstInstallOptionsHost (&optionsHost);
+    manager->SetQuitRequest ([] {});
+    ASSERT_TRUE (manager->LoadProducts());
+    auto* next = manager->FindProduct ("5001");
+    ASSERT_NE (next, nullptr);
+    EXPECT_TRUE (next->IsInstalled());
+    manager->AddProductToUninstall (next->GetProductRecord());
+    manager->ShowFirstInstallOptionsIfNeeded();
+    ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << next->GetErrorMessage();
+    EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore + 1);
+}

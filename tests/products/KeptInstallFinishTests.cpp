@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace olvane::test;
@@ -209,7 +210,7 @@ struct KeptInstallFinish : InstallTest
         {
             // The copy waits at its first call on the file it writes beside the plug-in file (a
             // copy of gigabytes takes its time there); the program closes meanwhile.
-            StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"));
+            StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"), StalledPaths::Match::namesStartingWith);
             ASSERT_TRUE (start().LoadProducts());
             finishing = manager->FindProduct ("5001");
             ASSERT_NE (finishing, nullptr);
@@ -424,7 +425,7 @@ TEST_F (KeptInstallFinish, AQuitWhileTheDiskHoldsTheCopyEndsWithoutItAndTheLeftC
     {
         // The copy's first call on the file it writes beside the plug-in file is held, as a hung
         // share holds it; the program closes meanwhile.
-        StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"));
+        StalledPaths stall (placed.getSiblingFile (placed.getFileName() + ".copying"), StalledPaths::Match::namesStartingWith);
         ASSERT_TRUE (start().LoadProducts());
         ASSERT_TRUE (stall.waitForHeldCall());
 
@@ -445,6 +446,66 @@ TEST_F (KeptInstallFinish, AQuitWhileTheDiskHoldsTheCopyEndsWithoutItAndTheLeftC
     EXPECT_TRUE (databaseMarksAnInstall());
 
     nextStartFinishesTheInstall();
+}
+
+TEST_F (KeptInstallFinish, ACopyCancelledWhileItsDiskIsHeldDeletesOnlyItsOwnPartAndTheNextInstallGoesIn)
+{
+    leaveAKeptFinish();
+
+    // Beside the plug-in file: a file under the old name of every copy's part, which no copy of
+    // this program made; the part of a copy whose program still runs; the part a killed run left.
+    const auto partOf = [this] (long pid) { return placed.getSiblingFile (placed.getFileName() + ".copying-" + juce::String (pid) + "-1"); };
+    auto ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ASSERT_GT (ended, 0);
+    ::waitpid (ended, nullptr, 0);
+    const auto stranger = placed.getSiblingFile (placed.getFileName() + ".copying");
+    const auto running = partOf ((long) ::getppid()), left = partOf ((long) ended);
+
+    for (auto& file : { stranger, running, left })
+        ASSERT_TRUE (file.replaceWithText ("not this copy's"));
+
+    {
+        // The finish's copy is held at its first call on a part (a hung share); the tile's Cancel
+        // gives it up, and an Install click's copy of the same plug-in is held there too.
+        StalledPaths stall (stranger, StalledPaths::Match::namesStartingWith);
+        ASSERT_TRUE (start().LoadProducts());
+        auto* glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (stall.waitForHeldCall());
+        glasswing->StopAction();
+        ASSERT_TRUE (waitForThreadEnd (*glasswing));
+        EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+        EXPECT_GT (stall.heldNow(), 0) << "the Cancel waited for the held copy";
+
+        chooseOptions();
+        managerEvents.clear();
+        manager->AddProductToInstall (glasswing, -1);
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() >= 2; }, patience)) << "the second copy was not held";
+
+        // Let go together: the given-up copy ends beside the one that installs.
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        ASSERT_TRUE (waitForEnd (glasswing));
+        EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+        EXPECT_EQ (managerEvents.count ("Install_Failed_5001"), 0);
+        ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    }
+
+    VaskelProduct::WaitUntilLeftCopiesEnded();
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_FALSE (databaseMarksAnInstall());
+
+    // Nothing of either copy stays; what they did not make is untouched, but the part of a run
+    // that has ended is tidied.
+    EXPECT_TRUE (stranger.existsAsFile()) << "a copy deleted a file it did not make";
+    EXPECT_TRUE (running.existsAsFile()) << "a copy deleted the part of a running program";
+    EXPECT_FALSE (left.exists());
+    EXPECT_EQ (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 3);
 }
 
 TEST_F (KeptInstallFinish, AFinishWhosePlugInIsInPlaceAlreadyDeletesTheDownloadItCameFrom)
@@ -669,6 +730,37 @@ TEST_F (KeptInstallFinish, AnUninstallClickedAsTheScanTakesTheFinishedProductRun
     EXPECT_FALSE (placed.exists());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+}
+
+TEST_F (KeptInstallFinish, UninstallAllDuringAScanQueuesTheProductTheScanHoldsAndUninstallsItOnceTheScanEnds)
+{
+    auto* glasswing = finishTheKeptInstall();
+    ASSERT_NE (glasswing, nullptr);
+    const auto uninstallsBefore = uninstallerRuns();
+
+    {
+        HeldLogLine scan (log, scanHoldLine());
+        ASSERT_TRUE (scanHeld (scan, *glasswing));
+
+        // The list toolbar's "Uninstall All", answered Yes, while the scan holds the product.
+        manager->BuildCurrentView();
+        ASSERT_TRUE (manager->GetFilteredView().contains (glasswing));
+        manager->AddAllProductsToUninstallFromCurrentView();
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL) << "Uninstall All left the product out";
+        ASSERT_TRUE (answered());
+        EXPECT_EQ (manager->GetCurrentUninstall(), glasswing);
+        EXPECT_FALSE (glasswing->isThreadRunning()) << "the uninstall started beside the scan";
+        EXPECT_EQ (uninstallerRuns(), uninstallsBefore);
+    }
+
+    ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! manager->IsScanning(); }, patience));
+    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
+    EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1);
+    EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_FALSE (placed.exists());
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
 }
 
 TEST_F (KeptInstallFinish, AnUninstallWaitingForAScanAndCancelledLeavesNothingRunAndTheQueueIdle)

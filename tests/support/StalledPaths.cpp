@@ -26,6 +26,7 @@ struct StalledPathsGate
     std::mutex mutex;
     std::condition_variable changed;
     std::string folder;                 // mutex: without a trailing separator
+    bool namesStartingWith = false;     // mutex: every path that begins with folder's text
     bool released = false;              // mutex
     int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
     pthread_t armingThread {};          // mutex
@@ -40,13 +41,13 @@ StalledPathsGate& stalledPathsGate()
     return *gate;
 }
 
-bool stalledPathsMatch (const std::string& folder, const char* path)
+bool stalledPathsMatch (const std::string& folder, bool namesStartingWith, const char* path)
 {
     if (path == nullptr || path[0] != '/' || std::strncmp (path, folder.c_str(), folder.size()) != 0)
         return false;
 
     const char next = path[folder.size()];
-    return next == 0 || next == '/';
+    return namesStartingWith || next == 0 || next == '/';
 }
 
 /** Holds the calling thread while the gate is armed and closed and the path is below its folder. */
@@ -59,7 +60,7 @@ void stalledPathsHold (const char* path)
 
     std::unique_lock<std::mutex> lock (gate.mutex);
 
-    if (gate.released || ! stalledPathsMatch (gate.folder, path))
+    if (gate.released || ! stalledPathsMatch (gate.folder, gate.namesStartingWith, path))
         return;
 
     if (pthread_equal (pthread_self(), gate.armingThread) && gate.pathsOnArmingThread.size() < 64)
@@ -100,11 +101,12 @@ void stalledPathsHold (const char* path)
 
 namespace olvane::test
 {
-StalledPaths::StalledPaths (const juce::File& folder)
+StalledPaths::StalledPaths (const juce::File& folder, Match match)
 {
     auto& gate = stalledPathsGate();
     const std::lock_guard<std::mutex> lock (gate.mutex);
     gate.folder = folder.getFullPathName().trimCharactersAtEnd ("/").toStdString();
+    gate.namesStartingWith = match == Match::namesStartingWith;
     gate.released = false;
     gate.slowMs = 0;
     gate.heldInAll = gate.heldOnArmingThread = 0;

@@ -18,8 +18,14 @@ namespace olvane::test
 class StalledPaths
 {
 public:
+    enum class Match
+    {
+        folderAndBelow,         ///< the folder (or file) itself and every path below it
+        namesStartingWith       ///< every path whose text begins with the folder's: "x.part" holds "x.part-1"
+    };
+
     /** Holds the calls below folder from now on (the gate closed). */
-    explicit StalledPaths (const juce::File& folder);
+    explicit StalledPaths (const juce::File& folder, Match match = Match::folderAndBelow);
 
     /** Opens the gate, waits until the held calls went on, and disarms. */
     ~StalledPaths();
