@@ -147,7 +147,7 @@ public:
     {
         juce::MemoryBlock bytes;
         int presetChanges = 0;
-        juce::int64 takenAtMs = 0;   // when, in milliseconds since 1970
+        juce::uint64 order = 0;      // the process's count of sounds taken by then: the order of the clicks
     };
 
     /** Takes the sound now, under info's name, type and keywords. Message thread. */

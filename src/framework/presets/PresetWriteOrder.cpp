@@ -134,6 +134,19 @@ void PresetWriteOrder::Seen (const juce::File& file, juce::uint64 digest)
     known.digest = digest;
 }
 
+std::optional<juce::uint64> PresetWriteOrder::Known (const juce::File& file)
+{
+    auto& state = writeOrderState();
+    const auto path = file.getFullPathName();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    if (state.landing.count (path) != 0)
+        return std::nullopt;
+
+    const auto known = state.files.find (path);
+    return known != state.files.end() ? known->second.digest : std::nullopt;
+}
+
 bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
                                       const std::function<void (const juce::File&)>& reach, bool* overtaken)
 {

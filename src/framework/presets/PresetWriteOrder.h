@@ -64,6 +64,10 @@ public:
     /** A read of the file gave bytes of that digest. */
     static void Seen (const juce::File& file, juce::uint64 digest);
 
+    /** The digest of the bytes that stand at the file as far as the process knows (last read or
+        written in turn); none when unknown or while a write of it is landing. */
+    static std::optional<juce::uint64> Known (const juce::File& file);
+
     /** Disk thread: calls reach with the file, takes the ticket's turn (BeginLanding) before
         anything changes on disk, then replaces the file with the bytes all at once (through a
         temporary, making missing folders) and keeps their digest for the file. False, with the

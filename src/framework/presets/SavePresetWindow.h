@@ -59,6 +59,11 @@ public:
         failure the dialog stays and says so. */
     void CommitSave (PresetInfo info);
 
+    /** At the manager's end: the save whose Save click has not learnt yet where it goes (Save
+        reads "Saving..."), handed on with the sound and order of its click (TakenSound) to be
+        kept for the next start; false when there is none. The window forgets it. */
+    bool TakeSaveStillAsking (PresetInfo& info, juce::MemoryBlock& sound, juce::uint64& order);
+
     /** Whether a save started here has not answered yet. */
     bool IsSaving() const noexcept                               { return saving; }
 
@@ -122,6 +127,7 @@ private:
     int saveId = 0;    // the manager's save this dialog started, once it did
     juce::MemoryBlock clickSound;   // the sound at the Save click (PresetManager::TakenSound), until it is handed on
     int clickPresetChanges = 0;
+    juce::uint64 clickOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };
