@@ -31,6 +31,16 @@ struct PresetKeptSaves : PresetManagerFixture
         return writeTree (file, tree);
     }
 
+    int linesSaying (const juce::String& ending) const
+    {
+        int count = 0;
+
+        for (const auto& line : log.getLines())
+            count += line.endsWith (ending) ? 1 : 0;
+
+        return count;
+    }
+
     /** The saves kept in the folder beside the preferences, whatever their form. */
     static juce::Array<juce::File> keptFiles()
     {
@@ -95,7 +105,7 @@ TEST_F (PresetKeptSaves, SavesOfOnePresetKeptAtAQuitLandInTheOrderOfTheirClicks)
             manager().SaveCurrentPreset();
         }
     });
-    EXPECT_EQ (keptFiles().size(), 6);
+    EXPECT_EQ (linesSaying ("the preset is kept and written at the next start: " + file.getFullPathName()), 6);
 
     nextStart();
     EXPECT_EQ (savedBend (file), 6);
