@@ -453,10 +453,14 @@ private:
     };
     std::vector<std::shared_ptr<SaveAsking>> savesAsking;
 
-    /** At the end: keeps the saves that have not answered where the next start finds them. */
+    /** At the end: keeps the saves that have not answered, the Save dialog's one still asking
+        where it goes included, where the next start finds them, in the order of their clicks. */
     void keepUnfinishedSaves();
 
-    /** At the start of the process's first manager: writes the saves an earlier end kept. */
+    /** At the start of the process's first manager: writes the saves an earlier end kept, in the
+        order of their clicks, unless the file holds what someone else wrote since; one that can
+        never be written (its folder is gone, its file lies outside the preset folders) is told
+        and dropped. */
     void landKeptSaves();
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);

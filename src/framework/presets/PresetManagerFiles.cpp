@@ -17,6 +17,10 @@
 #include "services/ZTPrefsOptions.h"
 #include "store/ZTInternet.h"
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 namespace
 {
 // Deeper than any preset this framework writes; a crafted file nesting further is refused before
@@ -668,6 +672,12 @@ const juce::String presetManagerKeptSaveExtension (".keptsave");
 // An earlier version kept "<uuid>.xml" beside "<uuid>.preset"; such pairs land first.
 constexpr int presetManagerKeptOrderDigits = 16;
 
+// The order the process's kept saves start from: above the records in the folder when it first
+// kept one. A record's order is that plus its click's (TakenSound::order), so the saves of every
+// manager of the process keep the order of their clicks, whichever manager ends first.
+std::mutex presetManagerKeptOrderLock;
+std::optional<juce::uint64> presetManagerKeptOrderBase;   // presetManagerKeptOrderLock
+
 juce::File presetManagerKeptSavesFolder()
 {
     return PresetDB::GetUnsavedChangesFolder();
@@ -801,14 +811,27 @@ void PresetManager::keepUnfinishedSaves()
             return;
 
         // After the records an earlier end left, which land first.
-        juce::uint64 order = 0;
+        juce::uint64 base = 0;
 
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + presetManagerKeptSaveExtension))
-            order = std::max (order, presetManagerKeptOrder (f));
+        {
+            const std::lock_guard<std::mutex> guard (presetManagerKeptOrderLock);
+
+            if (! presetManagerKeptOrderBase.has_value())
+            {
+                juce::uint64 last = 0;
+
+                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + presetManagerKeptSaveExtension))
+                    last = std::max (last, presetManagerKeptOrder (f));
+
+                presetManagerKeptOrderBase = last;
+            }
+
+            base = *presetManagerKeptOrderBase;
+        }
 
         for (auto& entry : *kept)
         {
-            const auto name = juce::String::toHexString ((juce::int64) ++order).paddedLeft ('0', presetManagerKeptOrderDigits)
+            const auto name = juce::String::toHexString ((juce::int64) (base + entry.order)).paddedLeft ('0', presetManagerKeptOrderDigits)
                             + "-" + juce::Uuid().toString();
             const auto text = entry.record.toUTF8();
 
@@ -886,6 +909,7 @@ void PresetManager::landKeptSaves()
 
         // A file whose kept save could not be written now: its later ones wait behind it.
         juce::Array<juce::File> heldBack;
+        std::map<juce::String, juce::StringArray> keptBefore;   // a file's kept sounds met so far
         int handled = 0;
 
         for (const auto& entry : entries)
@@ -991,13 +1015,16 @@ void PresetManager::landKeptSaves()
 
             const auto index = chain.indexOf (holds);
 
+            // Or a kept save of the file clicked before this one (another manager's included).
+            auto& earlier = keptBefore[file.getFullPathName()];
+            const bool ours = exists && (holds == base || (index >= 0 && index < place) || earlier.contains (holds));
+            earlier.add (own);
+
             if (exists && (holds == own || index > place))
             {
                 forget();   // this sound or a later one of the user stands there already
                 continue;
             }
-
-            const bool ours = exists && (holds == base || (index >= 0 && index < place));
 
             if (exists && xml->getStringAttribute ("asked") == "new" && ! ours)
             {

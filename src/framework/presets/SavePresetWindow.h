@@ -27,7 +27,8 @@ class ZTCore;
     manager's disk thread within its bound, and the window does not wait for them: while they
     run, Save reads "Saving..." and is disabled, the other fields and buttons answer, and Cancel
     (or the close box) closes the dialog and drops the save's outcome (a write that has not begun
-    never does). A stalled folder answers "Preset Not Saved" once the bound passed.
+    never does). A stalled folder answers "Preset Not Saved" once the bound passed. A save still
+    under way when the manager ends is kept for the next start, as a Ctrl+S is.
 
     Message thread only. */
 class SavePresetWindow : public juce::Component,

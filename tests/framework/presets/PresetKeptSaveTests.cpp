@@ -153,7 +153,7 @@ TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNo
 
         c.since (file);
         nextStart();
-        EXPECT_EQ (savedBend (file), c.holds);
+        EXPECT_EQ (savedBend (file), c.holds) << log.getLines().joinIntoString ("\n");
         EXPECT_TRUE (keptFiles().isEmpty());
     }
 }
@@ -198,8 +198,10 @@ TEST_F (PresetKeptSaves, ASaveDialogStillAskingWhereItGoesAtAQuitIsKeptAndNeverW
             EXPECT_EQ (savedBend (file), found);
 
             for (const auto& p : presets)
+            {
                 if (p != file && p.getFileNameWithoutExtension() != "Other")
                     EXPECT_EQ (savedBend (p), clicked) << p.getFullPathName();
+            }
         }
         else
         {
@@ -261,7 +263,7 @@ TEST_F (PresetKeptSaves, AKeptSaveIsWrittenInTheFolderItWasSavedToOrToldAndDropp
         }
         else
         {
-            EXPECT_EQ (savedBend (file), bend);
+            EXPECT_EQ (savedBend (file), bend) << log.getLines().joinIntoString ("\n");
         }
 
         // Nothing kept stays unseen: the earlier version's leftovers were told and dropped too.
