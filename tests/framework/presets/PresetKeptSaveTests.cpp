@@ -12,18 +12,6 @@ struct PresetKeptSaves : PresetManagerFixture
 {
     SavePresetWindow& window()      { return manager().GetSaveWindow(); }
 
-    /** The pitch bend range a preset file holds: the part of the sound these tests change. */
-    static int savedBend (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-
-        if (! file.loadFileAsData (data))
-            return -1;
-
-        const auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
-        return tree.getChildWithName ("mpe").getProperty ("pitchBendRange", -1);
-    }
-
     static juce::File writeBend (const juce::File& file, int bend)
     {
         auto tree = presetTree (file.getFileNameWithoutExtension());
@@ -200,7 +188,9 @@ TEST_F (PresetKeptSaves, ASaveDialogStillAskingWhereItGoesAtAQuitIsKeptAndNeverW
             for (const auto& p : presets)
             {
                 if (p != file && p.getFileNameWithoutExtension() != "Other")
+                {
                     EXPECT_EQ (savedBend (p), clicked) << p.getFullPathName();
+                }
             }
         }
         else
@@ -249,7 +239,9 @@ TEST_F (PresetKeptSaves, AKeptSaveIsWrittenInTheFolderItWasSavedToOrToldAndDropp
         quitWhileHeld (file, [&] { EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true)); });
 
         if (folderGone)
+        {
             ASSERT_TRUE (other.deleteRecursively());
+        }
 
         // The next start begins in the default folder.
         ZTPrefs::getInstance()->SetUserPresetFolder (userRoot().getFullPathName());
