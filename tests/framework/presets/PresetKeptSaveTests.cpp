@@ -100,6 +100,46 @@ TEST_F (PresetKeptSaves, SavesOfOnePresetKeptAtAQuitLandInTheOrderOfTheirClicks)
     EXPECT_TRUE (keptFiles().isEmpty());
 }
 
+TEST_F (PresetKeptSaves, SavesOfTwoInstancesKeptAtAQuitLandInTheOrderOfTheirClicksWhicheverEndsFirst)
+{
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Shared.preset");
+    scan();
+    auto& endsFirst = manager();
+    auto& endsLast = addManager();
+
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = "Shared";
+    info.location = file.getFullPathName();
+
+    {
+        StallingDisk heldFirst (endsFirst, file), heldLast (endsLast, file);
+
+        // The earlier click is the instance's that ends last.
+        mpe().SetPitchBendRange (1, false, false);
+        EXPECT_TRUE (static_cast<PresetService&> (endsLast).SavePreset (std::as_const (info), true, true));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return heldLast.holding(); }));
+        mpe().SetPitchBendRange (2, false, false);
+        EXPECT_TRUE (static_cast<PresetService&> (endsFirst).SavePreset (std::as_const (info), true, true));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return heldFirst.holding(); }));
+
+        shared().removeActionListener (&scans);
+        gui().SetPresetService (nullptr);
+        managers.clear();
+        ASSERT_EQ (PresetDB::GetShared(), nullptr);
+        heldFirst.release();
+        heldLast.release();
+        ASSERT_TRUE (heldFirst.waitUntilLetGo());
+        ASSERT_TRUE (heldLast.waitUntilLetGo());
+    }
+
+    EXPECT_EQ (linesSaying ("the preset is kept and written at the next start: " + file.getFullPathName()), 2);
+    nextStart();
+    EXPECT_EQ (savedBend (file), 2);
+    EXPECT_TRUE (keptFiles().isEmpty());
+}
+
 TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNotFromItsTime)
 {
     constexpr int written = 3, kept = 7, otherCopys = 5;
