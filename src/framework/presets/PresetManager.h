@@ -153,7 +153,7 @@ public:
     {
         juce::MemoryBlock bytes;
         int presetChanges = 0;
-        juce::int64 takenAtMs = 0;   // when, in milliseconds since 1970
+        juce::uint64 order = 0;      // the process's count of sounds taken by then: the order of the clicks
 
         // The save's turn among the writes of its file, taken with the sound: a delete or a
         // restore clicked after it comes later, whatever the disk lets happen first.
@@ -463,10 +463,14 @@ private:
     };
     std::vector<std::shared_ptr<SaveAsking>> savesAsking;
 
-    /** At the end: keeps the saves that have not answered where the next start finds them. */
+    /** At the end: keeps the saves that have not answered, the Save dialog's one still asking
+        where it goes included, where the next start finds them, in the order of their clicks. */
     void keepUnfinishedSaves();
 
-    /** At the start of the process's first manager: writes the saves an earlier end kept. */
+    /** At the start of the process's first manager: writes the saves an earlier end kept, in the
+        order of their clicks, unless the file holds what someone else wrote since; one that can
+        never be written (its folder is gone, its file lies outside the preset folders) is told
+        and dropped. */
     void landKeptSaves();
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);

@@ -19,12 +19,17 @@
 #include "store/ZTInternet.h"
 
 #include <utility>
+#include <map>
+#include <mutex>
+#include <optional>
 
 namespace
 {
 // Deeper than any preset this framework writes; a crafted file nesting further is refused before
 // JUCE's reader recurses into it.
 constexpr int presetManagerTreeDepth = 64;
+
+juce::uint64 presetManagerSoundsTaken = 0;   // message thread: how many sounds saves took
 
 /** The window root's dirty flag cleared; the toolbar shows the change when there was one. */
 void presetManagerMarkClean (GuiManager& gui)
@@ -350,7 +355,7 @@ PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
 {
     TakenSound sound;
     sound.presetChanges = presetChanges;
-    sound.takenAtMs = juce::Time::currentTimeMillis();
+    sound.order = ++presetManagerSoundsTaken;
     sound.turn = std::make_shared<PresetWriteOrder::Ticket>();
 
     // Only taken: what the save dialog offers next changes once the write starts, as before.
@@ -711,12 +716,51 @@ void PresetManager::CancelSave (int saveId)
 namespace
 {
 constexpr int presetManagerKeepBoundMs = 1500;
-constexpr int presetManagerMostKeptSaves = 64;
-constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;
+constexpr int presetManagerMostKeptSaves = 64;                      // handled per start; the rest wait for the next
+constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;     // the text of a record
+const juce::String presetManagerKeptSaveExtension (".keptsave");
+
+// A kept save is one file, "<order>-<uuid>.keptsave", written at once: the record's XML text, a
+// zero byte, then the preset's bytes. The order (16 hex digits) sorts the names in the order of
+// the clicks, and continues above the records an earlier end left. The record says where the
+// preset goes and what that file may hold for the save to be written over it:
+//   location  the preset file; folder: the user preset folder when it was kept
+//   chain     the digests of the sounds kept of that file at that end, in click order; place:
+//             this one's index in it
+//   base      the digest of what the file held before them as far as the program knew (what it
+//             last wrote there); none: not known
+//   asked     "new" for a save from the Save dialog that never learnt whether a file was there:
+//             it is never written over one the user was not asked about
+// An earlier version kept "<uuid>.xml" beside "<uuid>.preset"; such pairs land first.
+constexpr int presetManagerKeptOrderDigits = 16;
+
+// The order the process's kept saves start from: above the records in the folder when it first
+// kept one. A record's order is that plus its click's (TakenSound::order), so the saves of every
+// manager of the process keep the order of their clicks, whichever manager ends first.
+std::mutex presetManagerKeptOrderLock;
+std::optional<juce::uint64> presetManagerKeptOrderBase;   // presetManagerKeptOrderLock
 
 juce::File presetManagerKeptSavesFolder()
 {
     return PresetDB::GetUnsavedChangesFolder();
+}
+
+juce::String presetManagerDigestText (juce::uint64 digest)
+{
+    return juce::String::toHexString ((juce::int64) digest).paddedLeft ('0', 16);
+}
+
+/** The order in a kept save's name; 0 for a name without one (an earlier version's record). */
+juce::uint64 presetManagerKeptOrder (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    const auto digits = name.upToFirstOccurrenceOf ("-", false, false);
+
+    if (! file.hasFileExtension (presetManagerKeptSaveExtension) || digits.length() != presetManagerKeptOrderDigits
+        || ! digits.containsOnly ("0123456789abcdef"))
+        return 0;
+
+    return (juce::uint64) digits.getHexValue64();
 }
 } // namespace
 
@@ -726,21 +770,23 @@ void PresetManager::keepUnfinishedSaves()
     {
         juce::String location;
         juce::MemoryBlock bytes;
-        juce::int64 takenAtMs = 0;
+        juce::uint64 order = 0;
+        bool asNew = false;
+        juce::String record;   // filled below, in click order
         bool kept = false;
     };
 
     auto kept = std::make_shared<std::vector<Kept>>();
     auto* database = PresetDB::GetShared();
 
-    const auto add = [&] (juce::String location, const TakenSound& sound)
+    const auto add = [&] (juce::String location, const TakenSound& sound, bool asNew)
     {
         // A factory file is never written: its edit goes to the user copy.
         if (database != nullptr && PresetDB::IsFactoryPresetLocation (location))
             location = database->GetUserPathForPreset (location);
 
         if (location.isNotEmpty() && ! sound.bytes.isEmpty())
-            kept->push_back ({ location, sound.bytes, sound.takenAtMs });
+            kept->push_back ({ location, sound.bytes, sound.order, asNew });
     };
 
     for (const auto& save : savesUnderWay)
@@ -748,7 +794,7 @@ void PresetManager::keepUnfinishedSaves()
         save->cancelled = true;
 
         // One already replacing its file lands alone; it is kept all the same, and the next start
-        // finds the file newer than the save and leaves it.
+        // finds the file holding it and leaves it.
         if (save->ticket != nullptr && ! PresetWriteOrder::Abandon (*save->ticket))
             juce::Logger::writeToLog ("SavePreset() - the write was replacing its file when the preset manager ended: "
                                       + save->info.location);
@@ -756,20 +802,65 @@ void PresetManager::keepUnfinishedSaves()
         // Only a preset of the library waits for the next start; a file outside it (the last
         // session's sound in the cache) is said to be lost.
         if (save->updateDatabase)
-            add (save->info.location, save->sound);
+            add (save->info.location, save->sound, false);
         else
             juce::Logger::writeToLog ("SavePreset() - the write had not answered when the preset manager ended; not saved: "
                                       + save->info.location);
     }
 
     for (const auto& asking : savesAsking)
-        add (asking->info.location, asking->sound);
+        add (asking->info.location, asking->sound, false);
+
+    // The Save dialog's save still asking where it goes: the user pressed Save, so it is kept too.
+    {
+        PresetInfo info;
+        TakenSound sound;
+
+        if (saveWindow.TakeSaveStillAsking (info, sound.bytes, sound.order))
+            add (info.location, sound, true);
+    }
 
     savesUnderWay.clear();
     savesAsking.clear();
 
     if (kept->empty())
         return;
+
+    // In the order of the clicks; the sounds kept of one file form its chain.
+    std::stable_sort (kept->begin(), kept->end(), [] (const Kept& a, const Kept& b) { return a.order < b.order; });
+    const juce::String userFolder = database != nullptr ? database->GetUserPresetFolder() : juce::String();
+
+    for (auto& entry : *kept)
+    {
+        const auto file = olvane::presets::FileFromPath (entry.location);
+        juce::StringArray chain;
+        int place = 0;
+
+        for (const auto& other : *kept)
+        {
+            if (olvane::presets::FileFromPath (other.location) != file)
+                continue;
+
+            if (&other == &entry)
+                place = chain.size();
+
+            chain.add (presetManagerDigestText (PresetWriteOrder::Digest (other.bytes)));
+        }
+
+        juce::XmlElement record ("KEPTSAVE");
+        record.setAttribute ("location", entry.location);
+        record.setAttribute ("folder", userFolder);
+        record.setAttribute ("chain", chain.joinIntoString (" "));
+        record.setAttribute ("place", place);
+
+        if (const auto base = PresetWriteOrder::Known (file))
+            record.setAttribute ("base", presetManagerDigestText (*base));
+
+        if (entry.asNew)
+            record.setAttribute ("asked", "new");
+
+        entry.record = record.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
 
     // Kept beside the preferences, not in the preset folder that did not answer; within a short
     // bound, as the process is ending.
@@ -781,17 +872,38 @@ void PresetManager::keepUnfinishedSaves()
         if (! folder.createDirectory().wasOk())
             return;
 
+        // After the records an earlier end left, which land first.
+        juce::uint64 base = 0;
+
+        {
+            const std::lock_guard<std::mutex> guard (presetManagerKeptOrderLock);
+
+            if (! presetManagerKeptOrderBase.has_value())
+            {
+                juce::uint64 last = 0;
+
+                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + presetManagerKeptSaveExtension))
+                    last = std::max (last, presetManagerKeptOrder (f));
+
+                presetManagerKeptOrderBase = last;
+            }
+
+            base = *presetManagerKeptOrderBase;
+        }
+
         for (auto& entry : *kept)
         {
-            const auto name = juce::Uuid().toString();
-            juce::XmlElement record ("KEPTSAVE");
-            record.setAttribute ("location", entry.location);
-            record.setAttribute ("taken", juce::String (entry.takenAtMs));
+            const auto name = juce::String::toHexString ((juce::int64) (base + entry.order)).paddedLeft ('0', presetManagerKeptOrderDigits)
+                            + "-" + juce::Uuid().toString();
+            const auto text = entry.record.toUTF8();
 
-            // The record last: a sound without its record is no entry.
-            entry.kept = olvane::platform::writeFileAtomically (folder.getChildFile (name + ".preset"), [&entry] (juce::OutputStream& out)
-                                                                { return out.write (entry.bytes.getData(), entry.bytes.getSize()); })
-                      && olvane::platform::writeFileAtomically (folder.getChildFile (name + ".xml"), record.toString());
+            // One file, written at once: a kill leaves a whole record or none.
+            entry.kept = olvane::platform::writeFileAtomically (folder.getChildFile (name + presetManagerKeptSaveExtension),
+                                                                [&entry, &text] (juce::OutputStream& out)
+            {
+                return out.write (text.getAddress(), text.sizeInBytes()) // with its zero byte
+                    && out.write (entry.bytes.getData(), entry.bytes.getSize());
+            });
         }
     });
 
@@ -816,7 +928,8 @@ void PresetManager::landKeptSaves()
 
     struct Landing
     {
-        juce::StringArray written, later, damaged, elsewhere;
+        juce::StringArray written, beside, later, damaged, gone, waiting;
+        bool more = false;
     };
 
     auto landing = std::make_shared<Landing>();
@@ -828,47 +941,168 @@ void PresetManager::landKeptSaves()
         if (! folder.isDirectory())
             return;
 
-        auto records = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
-        records.sort();
-
-        for (int i = 0; i < juce::jmin (records.size(), presetManagerMostKeptSaves); ++i)
+        struct Entry
         {
-            const auto record = records[i];
-            const auto soundFile = record.withFileExtension (".preset");
-            const auto forget = [&] { soundFile.deleteFile(); record.deleteFile(); };
+            juce::uint64 order = 0;
+            juce::File file;
+        };
 
-            // Both files come from the disk: bounded reads, and a sound that is a well-formed
+        std::vector<Entry> entries;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        {
+            if (f.hasFileExtension (presetManagerKeptSaveExtension) || f.hasFileExtension ("xml"))
+            {
+                entries.push_back ({ presetManagerKeptOrder (f), f });
+            }
+            else if (f.hasFileExtension ("preset") && ! f.withFileExtension ("xml").existsAsFile())
+            {
+                // An earlier version's sound whose record was never written (a kill between
+                // the two writes): no entry.
+                landing->damaged.add (f.getFileName());
+                f.deleteFile();
+            }
+        }
+
+        std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+        {
+            return a.order != b.order ? a.order < b.order : a.file.getFileName() < b.file.getFileName();
+        });
+
+        // A file whose kept save could not be written now: its later ones wait behind it.
+        juce::Array<juce::File> heldBack;
+        std::map<juce::String, juce::StringArray> keptBefore;   // a file's kept sounds met so far
+        int handled = 0;
+
+        for (const auto& entry : entries)
+        {
+            if (handled++ == presetManagerMostKeptSaves)
+            {
+                landing->more = true;
+                break;
+            }
+
+            const auto recordFile = entry.file;
+            const bool earlierKind = recordFile.hasFileExtension ("xml");
+            const auto soundFile = recordFile.withFileExtension (".preset");
+            const auto forget = [&] { if (earlierKind) soundFile.deleteFile(); recordFile.deleteFile(); };
+
+            // From the disk: bounded reads, a shallow record, and a sound that is a well-formed
             // preset before it goes anywhere.
             juce::MemoryBlock text, bytes;
             std::unique_ptr<juce::XmlElement> xml;
 
-            if (olvane::presets::ReadWholeFile (record, text, presetManagerKeptRecordBytes))
-                xml = juce::XmlDocument::parse (text.toString());
+            if (earlierKind)
+            {
+                if (olvane::presets::ReadWholeFile (recordFile, text, presetManagerKeptRecordBytes)
+                    && ! olvane::presets::ReadWholeFile (soundFile, bytes))
+                    bytes.reset();
+            }
+            else if (juce::MemoryBlock whole; olvane::presets::ReadWholeFile (recordFile, whole, olvane::presets::maxPresetFileBytes + presetManagerKeptRecordBytes))
+            {
+                const auto* data = static_cast<const char*> (whole.getData());
+                const auto end = std::find (data, data + whole.getSize(), '\0');
+
+                if (end != data + whole.getSize() && end - data <= presetManagerKeptRecordBytes)
+                {
+                    text.append (data, (size_t) (end - data));
+                    bytes.append (end + 1, (size_t) (data + whole.getSize() - end - 1));
+                }
+            }
+
+            const auto recordText = olvane::presets::TextFromUTF8 (text);
+
+            if (olvane::presets::IsShallowXml (recordText, 2))
+                xml = juce::XmlDocument::parse (recordText);
 
             const auto location = xml != nullptr && xml->hasTagName ("KEPTSAVE") ? xml->getStringAttribute ("location") : juce::String();
-            const auto taken = xml != nullptr ? xml->getStringAttribute ("taken").getLargeIntValue() : 0;
 
-            if (location.isEmpty() || ! olvane::presets::ReadWholeFile (soundFile, bytes)
+            if (location.isEmpty() || bytes.isEmpty()
                 || ! olvane::presets::ReadValueTreeData (bytes.getData(), bytes.getSize(), presetManagerTreeDepth).hasType ("main"))
             {
-                landing->damaged.add (record.getFileName());
+                landing->damaged.add (recordFile.getFileName());
                 forget();
                 continue;
             }
 
-            // Saved in a folder that is not the preset folder now: kept until it is again.
-            if (! PresetDB::IsSavablePresetPath (location, user, juce::File(), extension))
+            auto file = olvane::presets::FileFromPath (location);
+
+            if (heldBack.contains (file))
+                continue;
+
+            // Written in the preset folder it was saved to: the one in use, or the one in use
+            // when it was kept while that folder is still there. A file outside both, or in a
+            // folder that is gone, can never be written: told and dropped.
+            const juce::File keptFolder (olvane::presets::FileFromPath (xml->getStringAttribute ("folder")));
+            reach (file);
+            bool savable = PresetDB::IsSavablePresetPath (location, user, juce::File(), extension);
+
+            if (! savable && keptFolder != juce::File() && keptFolder != user)
             {
-                landing->elsewhere.add (location);
+                reach (keptFolder);
+                savable = keptFolder.isDirectory() && PresetDB::IsSavablePresetPath (location, keptFolder, juce::File(), extension);
+            }
+
+            if (! savable)
+            {
+                landing->gone.add (location);
+                forget();
                 continue;
             }
 
-            const auto file = olvane::presets::FileFromPath (location);
-            reach (file);
+            // Whether someone else wrote the file since is read from what it holds, never from
+            // its time: the sounds of the chain up to this one, or what the program last wrote
+            // there, are this user's own; a later sound of the chain there was landed already.
+            const auto chain = juce::StringArray::fromTokens (xml->getStringAttribute ("chain"), " ", {});
+            const auto place = xml->getIntAttribute ("place", -1);
+            const auto base = xml->getStringAttribute ("base");
+            const auto own = presetManagerDigestText (PresetWriteOrder::Digest (bytes));
 
-            // A save of the file after this one was asked for stands there: the later one wins.
-            if (file.existsAsFile() && file.getLastModificationTime().toMilliseconds() > taken)
+            const bool exists = file.existsAsFile();
+            juce::String holds;
+
+            if (exists)
             {
+                juce::MemoryBlock current;
+
+                if (! olvane::presets::ReadWholeFile (file, current))
+                {
+                    landing->waiting.add (location);
+                    heldBack.add (file);
+                    continue;
+                }
+
+                holds = presetManagerDigestText (PresetWriteOrder::Digest (current));
+            }
+
+            const auto index = chain.indexOf (holds);
+
+            // Or a kept save of the file clicked before this one (another manager's included).
+            auto& earlier = keptBefore[file.getFullPathName()];
+            const bool ours = exists && (holds == base || (index >= 0 && index < place) || earlier.contains (holds));
+            earlier.add (own);
+
+            if (exists && (holds == own || index > place))
+            {
+                forget();   // this sound or a later one of the user stands there already
+                continue;
+            }
+
+            if (exists && xml->getStringAttribute ("asked") == "new" && ! ours)
+            {
+                // Never asked about this file: the preset goes beside it under a free name.
+                file = file.getNonexistentSibling (true);
+                landing->beside.add (file.getFullPathName());
+            }
+            else if (exists && base.isNotEmpty() && ! ours)
+            {
+                landing->later.add (location);
+                forget();
+                continue;
+            }
+            else if (! exists && base.isNotEmpty())
+            {
+                // What the program wrote there was deleted since: the later delete stands.
                 landing->later.add (location);
                 forget();
                 continue;
@@ -878,8 +1112,13 @@ void PresetManager::landKeptSaves()
 
             if (presetManagerWriteInTurn (*ticket, file, bytes, reach))
             {
-                landing->written.add (location);
+                landing->written.add (file.getFullPathName());
                 forget();
+            }
+            else
+            {
+                landing->waiting.add (location);
+                heldBack.add (olvane::presets::FileFromPath (location));
             }
         }
     },
@@ -888,14 +1127,25 @@ void PresetManager::landKeptSaves()
         for (const auto& path : landing->written)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
 
+        for (const auto& path : landing->beside)
+            juce::Logger::writeToLog ("SavePreset() - a preset kept from the Save dialog when the last session ended found "
+                                      "another file in its place; it is written beside it: " + path);
+
         for (const auto& path : landing->later)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: " + path);
 
         for (const auto& name : landing->damaged)
             juce::Logger::writeToLog ("SavePreset() - a kept preset was damaged and is dropped: " + name);
 
-        for (const auto& path : landing->elsewhere)
-            juce::Logger::writeToLog ("SavePreset() - a kept preset belongs to another preset folder; it waits for that folder: " + path);
+        for (const auto& path : landing->gone)
+            juce::Logger::writeToLog ("SavePreset() - a kept preset belongs to a preset folder that is gone, or to none; "
+                                      "it cannot be written and is dropped: " + path);
+
+        for (const auto& path : landing->waiting)
+            juce::Logger::writeToLog ("SavePreset() - a kept preset could not be written yet; it stays kept for the next start: " + path);
+
+        if (landing->more)
+            juce::Logger::writeToLog ("SavePreset() - more presets are kept; they are written at the next start");
 
         if (! finished)
             juce::Logger::writeToLog ("SavePreset() - the presets kept when the last session ended could not be written yet; they stay kept");

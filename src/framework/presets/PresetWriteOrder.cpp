@@ -134,6 +134,19 @@ void PresetWriteOrder::Seen (const juce::File& file, juce::uint64 digest)
     known.digest = digest;
 }
 
+std::optional<juce::uint64> PresetWriteOrder::Known (const juce::File& file)
+{
+    auto& state = writeOrderState();
+    const auto path = file.getFullPathName();
+    const std::lock_guard<std::mutex> guard (state.mutex);
+
+    if (state.landing.count (path) != 0)
+        return std::nullopt;
+
+    const auto known = state.files.find (path);
+    return known != state.files.end() ? known->second.digest : std::nullopt;
+}
+
 bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
                                       const std::function<void (const juce::File&)>& reach, bool* overtaken)
 {
@@ -189,8 +202,15 @@ bool PresetWriteOrder::IsAbandoned (const Ticket& ticket)
 
 juce::uint64 PresetWriteOrder::Digest (const juce::MemoryBlock& bytes)
 {
-    return (juce::uint64) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes.getData()),
-                                                                           bytes.getSize()));
+    // FNV-1a: the same value in every build, since a record kept at a quit is compared at a start
+    // that a newer build may make.
+    juce::uint64 hash = 14695981039346656037ull;
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+
+    return hash;
 }
 
 bool PresetWriteOrder::Abandon (Ticket& ticket)

@@ -66,6 +66,10 @@ public:
     /** A read of the file gave bytes of that digest. */
     static void Seen (const juce::File& file, juce::uint64 digest);
 
+    /** The digest of the bytes that stand at the file as far as the process knows (last read or
+        written in turn); none when unknown or while a write of it is landing. */
+    static std::optional<juce::uint64> Known (const juce::File& file);
+
     /** Disk thread: calls reach with the file, takes the ticket's turn (BeginLanding) before
         anything changes on disk, then replaces the file with the bytes all at once (through a
         temporary, making missing folders) and keeps their digest for the file. False, with the
@@ -98,7 +102,7 @@ public:
     /** Whether the ticket's caller gave it up. */
     static bool IsAbandoned (const Ticket& ticket);
 
-    /** The digest the order keeps of a file's bytes. */
+    /** The digest the order keeps of a file's bytes; stable across builds. */
     static juce::uint64 Digest (const juce::MemoryBlock& bytes);
 
     /** Caller, when it stops waiting for the ticket's writes: none of them begins landing from

@@ -166,8 +166,8 @@ SavePresetWindow::~SavePresetWindow()
 {
     cancelPendingUpdate();
 
-    // A save already handed to the manager is the manager's to keep; one still asking where it
-    // goes (and maybe whether to overwrite) was never confirmed.
+    // A save already handed to the manager is the manager's to keep, and so is one still asking
+    // where it goes (TakeSaveStillAsking): the manager ends first.
     if (saving && saveId == 0)
         juce::Logger::writeToLog ("SavePresetWindow - the window ended before its save learnt where it goes; not saved: "
                                   + editInfo.location);
@@ -176,6 +176,20 @@ SavePresetWindow::~SavePresetWindow()
         dialog->CloseDialog();
 
     dialog.reset();
+}
+
+bool SavePresetWindow::TakeSaveStillAsking (PresetInfo& info, juce::MemoryBlock& sound, juce::uint64& order)
+{
+    if (! saving || saveId != 0 || clickSound.isEmpty())
+        return false;
+
+    info = editInfo;
+    sound = std::move (clickSound);
+    order = clickOrder;
+    clickSound.reset();
+    ++attempt;   // its answer, should it come, is no longer this window's
+    setSaving (false);
+    return true;
 }
 
 GuiManager* SavePresetWindow::windowRoot() const
@@ -406,6 +420,7 @@ void SavePresetWindow::SaveClicked()
     clickSound = std::move (taken.bytes);
     clickPresetChanges = taken.presetChanges;
     clickTurn = std::move (taken.turn);
+    clickOrder = taken.order;
 
     auto* database = PresetDB::GetShared();
     const auto loaded = manager.GetCurrentPreset();
@@ -499,6 +514,7 @@ void SavePresetWindow::CommitSave (PresetInfo info)
         sound.bytes = std::move (clickSound);
         sound.presetChanges = clickPresetChanges;
         sound.turn = std::move (clickTurn);
+        sound.order = clickOrder;
         clickSound.reset();
     }
 

@@ -28,7 +28,8 @@ class ZTCore;
     manager's disk thread within its bound, and the window does not wait for them: while they
     run, Save reads "Saving..." and is disabled, the other fields and buttons answer, and Cancel
     (or the close box) closes the dialog and drops the save's outcome (a write that has not begun
-    never does). A stalled folder answers "Preset Not Saved" once the bound passed.
+    never does). A stalled folder answers "Preset Not Saved" once the bound passed. A save still
+    under way when the manager ends is kept for the next start, as a Ctrl+S is.
 
     Message thread only. */
 class SavePresetWindow : public juce::Component,
@@ -59,6 +60,11 @@ public:
         (unless another preset was made current meanwhile: then the dialog only closes); on
         failure the dialog stays and says so. */
     void CommitSave (PresetInfo info);
+
+    /** At the manager's end: the save whose Save click has not learnt yet where it goes (Save
+        reads "Saving..."), handed on with the sound and order of its click (TakenSound) to be
+        kept for the next start; false when there is none. The window forgets it. */
+    bool TakeSaveStillAsking (PresetInfo& info, juce::MemoryBlock& sound, juce::uint64& order);
 
     /** Whether a save started here has not answered yet. */
     bool IsSaving() const noexcept                               { return saving; }
@@ -124,6 +130,7 @@ private:
     juce::MemoryBlock clickSound;   // the sound at the Save click (PresetManager::TakenSound), until it is handed on
     int clickPresetChanges = 0;
     std::shared_ptr<PresetWriteOrder::Ticket> clickTurn;
+    juce::uint64 clickOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };

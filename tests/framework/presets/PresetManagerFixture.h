@@ -160,6 +160,19 @@ struct PresetManagerFixture : PresetFixture
         return loaded;
     }
 
+    /** The pitch bend range a preset file holds (-1 without a file): the part of the sound the
+        save tests change. */
+    static int savedBend (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+
+        if (! file.loadFileAsData (data))
+            return -1;
+
+        const auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
+        return tree.getChildWithName ("mpe").getProperty ("pitchBendRange", -1);
+    }
+
     /** A preset file with module state, as the preset manager writes one; hides the database
         fixture's, whose files hold no module state and so never load. */
     static juce::File writePreset (const juce::File& presetRoot, const juce::String& relativePath,

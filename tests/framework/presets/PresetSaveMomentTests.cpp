@@ -39,18 +39,6 @@ struct PresetSaveMoment : PresetManagerFixture
         return info;
     }
 
-    /** The pitch bend range a preset file holds: the part of the sound these tests change. */
-    static int savedBend (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-
-        if (! file.loadFileAsData (data))
-            return -1;
-
-        const auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
-        return tree.getChildWithName ("mpe").getProperty ("pitchBendRange", -1);
-    }
-
     /** Waits until every save, load and disk call the window started has answered. */
     void settleSaves()
     {
