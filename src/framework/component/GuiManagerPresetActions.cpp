@@ -140,10 +140,11 @@ void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != &undoManager)
         return;
 
-    if (std::exchange (ignoreNextUndoChange, false))
-        return;
+    // A cleared history is a new or loaded sound, not a change of it. The message of a blank
+    // preset's cleared history is swallowed only while nothing was done since: a change made
+    // before it was delivered comes in the same message, and counts.
+    ignoreNextUndoChange = false;
 
-    // A cleared history is a new or loaded sound, not a change of it.
     if (! undoManager.canUndo() && ! undoManager.canRedo())
         return;
 

@@ -529,6 +529,13 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
     turnAKnob();
     EXPECT_TRUE (gui().IsDirty());
 
+    // A knob turned before that message is delivered counts all the same.
+    gui().NewPreset (true);
+    gui().GetUndoManager().beginNewTransaction();
+    gui().GetUndoManager().perform (new WindowActionStep());
+    deliverQueued();
+    EXPECT_TRUE (gui().IsDirty());
+
     // Loading a preset clears its undo history without counting as a change.
     ASSERT_TRUE (loadListed ("Pads", "Soft"));
     deliverQueued();
