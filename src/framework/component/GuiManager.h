@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -405,6 +406,7 @@ private:
     bool askingToSave() const;
     void askToSave (const juce::String& dialogId, const juce::var& value);
     void showWarning (const juce::String& dialogId, const juce::String& title, const juce::String& text);
+    void askAboutNextDroppedZip();
     void clearDirtyFlag();
     void openCommandLinePreset();
     void restoreLastSession();
@@ -430,6 +432,18 @@ private:
     juce::StringArray moduleFileExtensions;
     juce::String droppedZipPath;
     std::shared_ptr<const juce::MemoryBlock> droppedZipArchive;   // its bytes as checked at the drop
+
+    // Dropped archives wait here to be asked about, one at a time: the next question comes
+    // when the one before was answered and its import ended (zipTurnTaken meanwhile).
+    struct DroppedZip
+    {
+        juce::String path, name;
+        int presetCount = 0;
+        std::shared_ptr<const juce::MemoryBlock> archive;
+    };
+
+    std::deque<DroppedZip> droppedZipsWaiting;
+    bool zipTurnTaken = false;
     std::function<void()> quitRequest;
     std::function<juce::StringArray()> commandLineSource;
     std::atomic<bool> showingOnScreen { false }, toolbarRefreshPending { false };

@@ -140,10 +140,11 @@ void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != &undoManager)
         return;
 
-    if (std::exchange (ignoreNextUndoChange, false))
-        return;
+    // A cleared history is a new or loaded sound, not a change of it. The message of a blank
+    // preset's cleared history is swallowed only while nothing was done since: a change made
+    // before it was delivered comes in the same message, and counts.
+    ignoreNextUndoChange = false;
 
-    // A cleared history is a new or loaded sound, not a change of it.
     if (! undoManager.canUndo() && ! undoManager.canRedo())
         return;
 
@@ -443,16 +444,11 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
                     return;
                 }
 
-                safe->droppedZipPath = path;
-                safe->droppedZipArchive = check.archive;
-                const auto name = check.collectionName;
-                const auto title = juce::String ("Import Preset Collection?");
-                const auto text = "Import this collection of " + juce::String (check.presetCount) + " presets?";
+                // Asked about now, or once the archives before it were answered and imported.
+                safe->droppedZipsWaiting.push_back ({ path, check.collectionName, check.presetCount, check.archive });
 
-                if (auto* input = safe->shell != nullptr ? safe->shell->GetWindowTextInputDialog() : nullptr)
-                    input->AskForText ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name, "Import");
-                else
-                    safe->ShowTextInputDialog ("importPresetName", SafeMsgDialog::questionIcon, title, text, name, name);
+                if (! safe->zipTurnTaken)
+                    safe->askAboutNextDroppedZip();
 
                 if (! rest.isEmpty())
                     safe->filesDropped (rest, 0, 0);
@@ -469,6 +465,26 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
             }
         }
     }
+}
+
+void GuiManager::askAboutNextDroppedZip()
+{
+    zipTurnTaken = ! droppedZipsWaiting.empty();
+
+    if (! zipTurnTaken)
+        return;
+
+    const auto zip = std::move (droppedZipsWaiting.front());
+    droppedZipsWaiting.pop_front();
+    droppedZipPath = zip.path;
+    droppedZipArchive = zip.archive;
+    const auto title = juce::String ("Import Preset Collection?");
+    const auto text = "Import this collection of " + juce::String (zip.presetCount) + " presets?";
+
+    if (auto* input = shell != nullptr ? shell->GetWindowTextInputDialog() : nullptr)
+        input->AskForText ("importPresetName", SafeMsgDialog::questionIcon, title, text, zip.name, zip.name, "Import");
+    else
+        ShowTextInputDialog ("importPresetName", SafeMsgDialog::questionIcon, title, text, zip.name, zip.name);
 }
 
 //==============================================================================
@@ -591,13 +607,29 @@ bool GuiManager::DialogResult (const juce::String& dialogId, int button, const j
             // refuses it and the user learns why.
             const auto name = juce::File::createLegalFileName (typedText);
 
-            presets->ImportPresetZipThen (std::move (archive), name, [safe = juce::Component::SafePointer<GuiManager> (this)] (bool imported)
+            presets->ImportPresetZipThen (std::move (archive), name, [safe = juce::Component::SafePointer<GuiManager> (this), name]
+                                                                    (const PresetService::ZipImport& import)
             {
-                if (safe != nullptr && ! imported)
+                if (safe == nullptr)
+                    return;
+
+                if (! import.imported)
                     safe->showWarning ("errorImporting", TRANS ("Presets Were Not Imported From Zip File!"),
                                        TRANS ("There was a problem importing the presets from the zip file. Ensure they are in "
                                               "the correct folder structure!"));
+                else if (import.folderLeft)
+                    safe->ShowMessageDialog ("importedElsewhere", TRANS ("Presets Imported Into The Previous Preset Folder"),
+                                             "The preset folder was changed while \"" + name + "\" was being imported. Its presets were "
+                                             "put in " + import.folder + ", in the preset folder in use when the import was started. "
+                                             "Choose that preset folder again to use them.",
+                                             SafeMsgDialog::informationIcon, false, {}, false, "OK");
+
+                safe->askAboutNextDroppedZip();
             });
+        }
+        else
+        {
+            askAboutNextDroppedZip();
         }
     }
     else if (dialogId == "ModuleQuestion")

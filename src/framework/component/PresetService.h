@@ -160,14 +160,24 @@ public:
             then (refused);
     }
 
-    /** Imports a checked archive's bytes as a user collection of that name, without the message
-        thread waiting for the disk or the scanner, and shows it; then runs on the message thread
-        with whether anything was imported, never when the service is gone by then. */
+    /** How an archive's import ended. */
+    struct ZipImport
+    {
+        bool imported = false;
+        juce::String folder;       // the collection's folder the presets went to
+        bool folderLeft = false;   // it lies in a user preset folder the user left before the import ended:
+                                   // the presets are there, not in the folder in use, and not listed
+    };
+
+    /** Imports a checked archive's bytes as a user collection of that name into the user preset
+        folder in use now, without the message thread waiting for the disk or the scanner, and
+        shows it; then runs on the message thread with how it ended, never when the service is
+        gone by then. */
     virtual void ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock> /*archive*/, const juce::String& /*collectionName*/,
-                                      std::function<void (bool imported)> then)
+                                      std::function<void (const ZipImport&)> then)
     {
         if (then != nullptr)
-            then (false);
+            then ({});
     }
 
     /** Whether an archive's check or import has not answered yet. */

@@ -141,6 +141,9 @@ class PresetDiskCalls;
       one that does not stop in time makes the import give up untouched. It reads the archive
       itself and hands each disk step copies of the bytes; a step given up on ends the import,
       and no later step of it begins (one ticket of PresetWriteOrder for the whole import).
+      A user import takes the user preset folder and its generation when it is asked for, and
+      unpacks there; it lists its collection, in the same locked step as it compares the
+      generation, only when the user did not switch folders meanwhile.
     - The shared instance and its user count belong to the message thread. The destructor
       withdraws the catalog's import hook first; a hand-over still on its way finds no database.
 */
@@ -449,12 +452,23 @@ public:
     bool ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory);
     bool ImportCollection (const juce::File& zipFile, const juce::String& name, bool isFactory);
 
-    /** ImportCollection of an archive's bytes on the "Preset Editor" thread (StartEdit): the
-        caller waits for nothing. then runs on the message thread with the outcome, even when the
-        database has gone by then (it must not touch it but through GetShared); never when the
-        import was dropped, not begun, at the database's end. Message thread. */
+    /** How an import ended. A user import goes to the user preset folder in use when it was
+        asked for; when the user switched folders before it ended, its presets stay there, the
+        folder now in use is left untouched and nothing is listed (folderLeft). */
+    struct ImportAnswer
+    {
+        bool imported = false;
+        juce::File folder;         // the collection's folder the presets went to, or were bound for
+        bool folderLeft = false;   // that folder lies in a user preset folder the user left meanwhile
+    };
+
+    /** ImportCollection of an archive's bytes on the "Preset Editor" thread (StartEdit), into the
+        user preset folder in use now: the caller waits for nothing. then runs on the message
+        thread with the outcome, even when the database has gone by then (it must not touch it
+        but through GetShared); never when the import was dropped, not begun, at the database's
+        end. Message thread. */
     void StartImport (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& name, bool isFactory,
-                      std::function<void (bool imported)> then);
+                      std::function<void (const ImportAnswer&)> then);
 
     /** How long an import or a restore waits for a running scan pass to stop (10 s unless set). */
     void SetScannerStopTimeout (int milliseconds) noexcept   { scannerStopTimeoutMs = milliseconds; }
@@ -504,8 +518,19 @@ private:
     bool startScannerIfStarted();
     void stopScannerAndWait();
     bool stopRunningScanner();
+    /** The user preset folder and its generation, taken together when an import is asked for. */
+    struct UserFolderTaken
+    {
+        juce::String folder;
+        juce::uint32 generation = 0;
+    };
+
+    UserFolderTaken takeUserFolder() const;
+    bool importCollection (juce::InputStream& archive, const juce::String& name, bool isFactory, const UserFolderTaken& userFolder,
+                           ImportAnswer& answer);
     bool importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
-                            bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets);
+                            bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets,
+                            const UserFolderTaken& userFolder, ImportAnswer& answer);
     bool importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName);
     int zipEntryDepth (const juce::String& entryName) const;
     static int zipEntryDepthBelow (const juce::File& userFolder, const juce::String& entryName);

@@ -234,7 +234,20 @@ bool PresetDB::ImportCollection (const juce::File& zipFile, const juce::String& 
     return ImportCollection (in, name, isFactory);
 }
 
+PresetDB::UserFolderTaken PresetDB::takeUserFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return { GetUserPresetFolder(), folderGeneration };
+}
+
 bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String& name, bool isFactory)
+{
+    ImportAnswer answer;
+    return importCollection (archive, name, isFactory, takeUserFolder(), answer);
+}
+
+bool PresetDB::importCollection (juce::InputStream& archive, const juce::String& name, bool isFactory,
+                                 const UserFolderTaken& userFolder, ImportAnswer& answer)
 {
     importLog ("PresetDB::ImportCollection - enter ( " + name + " ) ");
 
@@ -298,11 +311,12 @@ bool PresetDB::ImportCollection (juce::InputStream& archive, const juce::String&
     }
 
     const auto ok = isFactory ? importFactoryCollection (zip, name, folderName)
-                              : importUserPresets (zip, name, folderName, hasCollectionFolder, presets);
+                              : importUserPresets (zip, name, folderName, hasCollectionFolder, presets, userFolder, answer);
 
     if (! ok)
         importLog ("PresetDB::ImportCollection  - failed to unzip - but restarting thread");
 
+    answer.imported = ok;
     startScannerIfStarted();
     return ok;
 }
@@ -372,16 +386,20 @@ juce::Result PresetDB::unpackEntryOnDisk (olvane::catalog::ZipUnpacker& zip, int
 }
 
 bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce::String& name, const juce::String& folderName,
-                                  bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets)
+                                  bool hasCollectionFolder, const juce::Array<std::pair<int, juce::String>>& presets,
+                                  const UserFolderTaken& userFolder, ImportAnswer& answer)
 {
     importLog ("PresetDB::ImportCollection zip contains collection = " + importBoolText (hasCollectionFolder));
 
     // Every preset is unpacked into a hidden folder first and moved into place only when all
     // of them came out whole: a damaged archive adds nothing, and no preset is half replaced.
     // Each disk step is bounded; one given up on ends the import, and no later one begins.
-    const juce::File userFolder (GetUserPresetFolder());
-    const auto destination = userFolder.getChildFile (folderName);
-    const auto staging = userFolder.getChildFile (ImportStagingName (folderName));
+    // Everything goes to the folder in use when the import was asked for, whatever the user
+    // chooses meanwhile.
+    const juce::File root (userFolder.folder);
+    const auto destination = root.getChildFile (folderName);
+    const auto staging = root.getChildFile (ImportStagingName (folderName));
+    answer.folder = destination;
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
 
     bool ok = importStepOnDisk (ticket, staging, [staging] { staging.deleteRecursively(); return true; }).has_value();
@@ -432,15 +450,27 @@ bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce:
 
         ok = moved.value_or (false);
 
-        // The collection is listed once its folder holds what was moved, even in part.
-        if (moved.has_value())
+        // The collection is listed once its folder holds what was moved, even in part, unless
+        // the user switched folders meanwhile: the lists are the new folder's then, and it holds
+        // none of it. Compared and listed in one step, so no switch comes in between; the move
+        // made the folder.
         {
-            FindOrAddCollectionFolder (name);
-            QueueFolderToScan (destination.getFullPathName());
+            const juce::ScopedLock sl (lock);
+            answer.folderLeft = userFolder.generation != folderGeneration || GetUserPresetFolder() != userFolder.folder;
+
+            if (moved.has_value() && ! answer.folderLeft)
+            {
+                addCollection (name, true, false);
+                QueueFolderToScan (destination.getFullPathName());
+            }
         }
 
         importLog (ok ? "PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName()
                       : "PresetDB::ImportCollection - could not move the presets to " + destination.getFullPathName());
+
+        if (moved.has_value() && answer.folderLeft)
+            importLog ("PresetDB::ImportCollection - the user preset folder changed during the import; " + name.quoted()
+                       + " stays in " + root.getFullPathName() + " and is not listed");
     }
 
     importStepOnDisk (ticket, staging, [staging] { return staging.deleteRecursively(); });
@@ -537,25 +567,26 @@ bool PresetDB::importFactoryCollection (olvane::catalog::ZipUnpacker& zip, const
 
 //==============================================================================
 void PresetDB::StartImport (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& name, bool isFactory,
-                            std::function<void (bool imported)> then)
+                            std::function<void (const ImportAnswer&)> then)
 {
     importLog ("PresetDB::ImportCollection - " + name + " is imported on the editor thread");
 
-    StartEdit ([archive = std::move (archive), name, isFactory, then = std::move (then)] (PresetDB& db) mutable
+    // The folder is the one in use when the user asked, not when the editor thread gets to it.
+    StartEdit ([archive = std::move (archive), name, isFactory, userFolder = takeUserFolder(), then = std::move (then)] (PresetDB& db) mutable
     {
-        bool imported = false;
+        ImportAnswer answer;
 
         if (archive != nullptr)
         {
             juce::MemoryInputStream in (*archive, false);
-            imported = db.ImportCollection (in, name, isFactory);
+            db.importCollection (in, name, isFactory, userFolder, answer);
         }
 
         // The caller's answer: it looks up whatever it needs again, as the database may be gone.
-        juce::MessageManager::callAsync ([then = std::move (then), imported]
+        juce::MessageManager::callAsync ([then = std::move (then), answer]
         {
             if (then != nullptr)
-                then (imported);
+                then (answer);
         });
     });
 }

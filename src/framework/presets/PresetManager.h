@@ -341,9 +341,9 @@ public:
     void CheckPresetZipThen (const juce::String& zipPath, std::function<void (const ZipCheck&)> then) override;
 
     /** The import runs on the database's editor thread; once it answers, its collection is shown,
-        unless the user chose another collection since asking. */
+        unless the user chose another collection or preset folder since asking. */
     void ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& collectionName,
-                              std::function<void (bool imported)> then) override;
+                              std::function<void (const ZipImport&)> then) override;
     bool IsImporting() const override                            { return zipWorkUnderWay > 0; }
 
     /** The largest archive a drop reads into memory for its check and import. */

@@ -452,7 +452,7 @@ void PresetManager::CheckPresetZipThen (const juce::String& zipPath, std::functi
 }
 
 void PresetManager::ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock> archive, const juce::String& collectionName,
-                                         std::function<void (bool imported)> then)
+                                         std::function<void (const ZipImport&)> then)
 {
     auto* database = PresetDB::GetShared();
 
@@ -467,7 +467,7 @@ void PresetManager::ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock
 
     database->StartImport (std::move (archive), collectionName, false,
                            [token = std::weak_ptr<PresetManager*> (importAnswerToken), collectionName,
-                            shownWhenAsked = GetCurrentCollectionName(), then = std::move (then)] (bool imported)
+                            shownWhenAsked = GetCurrentCollectionName(), then = std::move (then)] (const PresetDB::ImportAnswer& answer)
     {
         const auto alive = token.lock();
 
@@ -477,14 +477,14 @@ void PresetManager::ImportPresetZipThen (std::shared_ptr<const juce::MemoryBlock
         auto& manager = **alive;
         --manager.zipWorkUnderWay;
 
-        // The user's choice of a collection made meanwhile stands.
-        if (imported && manager.GetCurrentCollectionName() == shownWhenAsked)
+        // The user's choice of a collection or a folder made meanwhile stands.
+        if (answer.imported && ! answer.folderLeft && manager.GetCurrentCollectionName() == shownWhenAsked)
             manager.SetCurrentCollection (collectionName);
 
         manager.sendChangeMessage();
 
         if (then != nullptr)
-            then (imported);
+            then ({ answer.imported, answer.folder.getFullPathName(), answer.folderLeft });
     });
 }
 

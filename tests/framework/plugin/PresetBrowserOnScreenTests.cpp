@@ -64,6 +64,31 @@ struct PresetBrowserOnScreen : EditorOnScreenFixture
         return true;
     }
 
+    /** Gives the window the keyboard focus, with the pointer kept over it so that the window
+        manager does not give it elsewhere: a key goes to the focused component only while the
+        window has the focus, and the display hands it over when it comes to it, not at once. */
+    bool takeFocus()
+    {
+        juce::Desktop::setMousePosition (editor->getScreenBounds().getCentre());
+
+        return EventRecorder::pumpUntil ([this]
+        {
+            auto* peer = editor->getPeer();
+
+            if (peer != nullptr && ! peer->isFocused())
+                peer->grabFocus();
+
+            return juce::Process::isForegroundProcess() && peer != nullptr && peer->isFocused();
+        }, 20000);
+    }
+
+    /** Gives the component the keyboard focus, and says whether it has it. */
+    bool focus (juce::Component& component)
+    {
+        component.grabKeyboardFocus();
+        return EventRecorder::pumpUntil ([&component] { return component.hasKeyboardFocus (true); });
+    }
+
     GuiManager& gui()                   { return *core->GetGuiManager(); }
     ZTToolbar& toolbar()                { return *dynamic_cast<ZTToolbar*> (gui().GetToolbar()); }
     PresetDropList& browser()           { return presets->GetDropList(); }
@@ -172,6 +197,7 @@ TEST_F (PresetBrowserOnScreen, TheBrowserOpensFromTheToolbarLoadsWalksNarrowsAnd
 
     startDemo();
     ASSERT_TRUE (open());
+    ASSERT_TRUE (takeFocus()) << "the window never got the focus";
 
     clickItem (presetDisplayId);
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return presets->IsDropListShowing(); }));
@@ -180,10 +206,9 @@ TEST_F (PresetBrowserOnScreen, TheBrowserOpensFromTheToolbarLoadsWalksNarrowsAnd
 
     // A category, then a preset: it loads, the knob moves and the panel closes.
     clickCategory ("Loud");
-    EXPECT_EQ (presets->GetCurrentCategoryName (false), "Loud");
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return presets->GetCurrentCategoryName (false) == "Loud"; }));
     clickPreset ("Full");
-    settle();
-    EXPECT_DOUBLE_EQ (gain(), 1.0);
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return std::abs (gain() - 1.0) < 1.0e-9; })) << gain();
     EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return shownName() == "Full" && ! presets->IsDropListShowing(); }));
 
     // The display's star follows the favourite.
@@ -196,37 +221,39 @@ TEST_F (PresetBrowserOnScreen, TheBrowserOpensFromTheToolbarLoadsWalksNarrowsAnd
     clickItem (presetDisplayId);
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return presets->IsDropListShowing(); }));
     clickItem (presetDisplayId);
-    EventRecorder::pump (50);
-    EXPECT_FALSE (presets->IsDropListShowing());
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return ! presets->IsDropListShowing(); }));
 
-    // Pinned, the panel stays while the arrow keys walk the list and load as they go.
+    // Pinned, the panel stays while the arrow keys walk the list and load as they go. Each key
+    // waits for the load of the one before.
     clickItem (presetDisplayId);
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return presets->IsDropListShowing(); }));
     clickOn (browser().searchHeader.pinButton);
     ASSERT_TRUE (ZTPrefs::GetInterfaceOptions()->pinPresetDrop);
-    browser().presetList.grabKeyboardFocus();
+    ASSERT_TRUE (focus (browser().presetList));
 
     key (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return presets->GetCurrentPresetDisplayName() == "Bold" && std::abs (gain() - 0.8) < 1.0e-9; }))
+        << presets->GetCurrentPresetDisplayName() << " " << gain();
     settle();
-    EXPECT_EQ (presets->GetCurrentPresetDisplayName(), "Bold");
-    EXPECT_DOUBLE_EQ (gain(), 0.8);
     key (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return presets->GetCurrentPresetDisplayName() == "Full"; }))
+        << "up on the first row wraps to the last";
     settle();
-    EXPECT_EQ (presets->GetCurrentPresetDisplayName(), "Full") << "up on the first row wraps to the last";
     key (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return presets->GetCurrentPresetDisplayName() == "Bold"; }))
+        << "down on the last wraps to the first";
     settle();
-    EXPECT_EQ (presets->GetCurrentPresetDisplayName(), "Bold") << "down on the last wraps to the first";
     EXPECT_TRUE (presets->IsDropListShowing());
 
     // Typing in the search field narrows the lists.
     clickOn (browser().searchHeader.textSearch);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return browser().searchHeader.textSearch.GetEditor().hasKeyboardFocus (true); }));
     for (auto c : { 'w', 'h' })
         key (juce::KeyPress (c, 0, (juce::juce_wchar) c));
 
     ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return presets->GetSearchText() == "wh"; }));
     EXPECT_EQ (presets->GetCategoryPresetCount ("Soft"), 1);
     EXPECT_FALSE (presets->GetCategoryNamesRef().contains ("Loud"));
-    EventRecorder::pump (50);
     snapshot ("preset-browser-searching.png");
 
     // A press outside the panel closes it and the lists lose the search.

@@ -83,11 +83,17 @@ TEST_F (PresetScannerThread, TheDestructorAbandonsAReadThatOutlastsTheGracePerio
     EXPECT_TRUE (log.contains ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
     EXPECT_TRUE (log.contains ("PresetDB - a disk call did not end within the grace period; the pass is abandoned"));
 
-    // The pass stopped and the run still saved what it had. On a loaded machine the save itself
-    // may outlast the grace period too; it then ends on the worker's thread.
+    // The pass stopped and the run still saved what it had: into the file, or, when the save's
+    // own disk call outlasted the grace period too (a loaded machine), kept for the next start,
+    // as every write the end gives up on is. A write given up on while it was replacing the file
+    // ends on its own thread.
     const auto lines = log.getLines();
     EXPECT_GT (lines.indexOf (saveLine), lines.indexOf ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
-    EXPECT_TRUE (olvane::test::EventRecorder::pumpUntil ([this] { return userRoot().getChildFile ("Strings.presetdb").existsAsFile(); }));
+    const auto strings = userRoot().getChildFile ("Strings.presetdb");
+    const auto kept = "PresetDB - " + strings.getFullPathName()
+                    + " was not written when the database ended; its changes are kept and merged into it at the next start";
+    EXPECT_TRUE (olvane::test::EventRecorder::pumpUntil ([&] { return strings.existsAsFile() || log.contains (kept); }))
+        << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (PresetDB::GetInstance(), nullptr);
 
     // The abandoned read ends later on its own thread, touching nothing of the database.

@@ -1,6 +1,7 @@
 // The window root's preset and file actions with the real preset manager and database: drops,
 // the save questions and the dirty flag.
 #include "PresetManagerFixture.h"
+#include "StallingDisk.h"
 
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/component/PluginShell.h"
@@ -208,6 +209,86 @@ TEST_F (WindowPresetActions, AValidZipAsksForItsNameAndALaterPresetFileOfTheDrop
     EXPECT_EQ (manager().GetCurrentCollectionName(), "Dusty Keys");
     EXPECT_EQ (listed ("Keys"), juce::StringArray ({ "Rhodes", "Wurli" }));
     EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+}
+
+TEST_F (WindowPresetActions, ArchivesDroppedTogetherAreEachAskedAboutAndImportedInTurn)
+{
+    scan();
+    const auto keys = zipOf ("Night Keys.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
+    const auto pads = zipOf ("Dusty Pads.zip", TestZip().add ("Pads/Warm.preset", presetBytes ("Warm"))
+                                                        .add ("Pads/Wide.preset", presetBytes ("Wide")));
+    gui().filesDropped ({ keys.getFullPathName(), pads.getFullPathName() }, 0, 0);
+
+    // One question at a time, in the order of the drop; the next once the one before was imported.
+    struct Turn { const char* name; const char* question; };
+    for (const auto& turn : { Turn { "Night Keys", "Import this collection of 1 presets?" },
+                              Turn { "Dusty Pads", "Import this collection of 2 presets?" } })
+    {
+        SCOPED_TRACE (turn.name);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return WindowActionShell::showing (shell.textDialog) == "importPresetName"; }, 20000));
+        EXPECT_EQ (shell.textDialog.GetResponseText(), turn.name);
+        EXPECT_EQ (shell.textDialog.GetMessageLabel().getText(), turn.question);
+        shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCollectionNames().contains (turn.name); }, 20000));
+    }
+
+    settleZip();
+    EXPECT_EQ (WindowActionShell::showing (shell.textDialog), "");
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+    EXPECT_TRUE (userRoot().getChildFile ("Night Keys/Keys/Rhodes.preset").existsAsFile());
+    EXPECT_TRUE (userRoot().getChildFile ("Dusty Pads/Pads/Wide.preset").existsAsFile());
+
+    // Cancel goes on to the next archive too, and imports nothing.
+    gui().filesDropped ({ zipOf ("Cold.zip", TestZip().add ("Keys/Ice.preset", presetBytes ("Ice"))).getFullPathName(),
+                          zipOf ("Warm.zip", TestZip().add ("Keys/Sun.preset", presetBytes ("Sun"))).getFullPathName() }, 0, 0);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return shell.textDialog.IsShowing() && shell.textDialog.GetResponseText() == "Cold"; }, 20000));
+    shell.textDialog.GetButtonForResult (SafeMsgDialog::cancelResult)->triggerClick();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return shell.textDialog.IsShowing() && shell.textDialog.GetResponseText() == "Warm"; }, 20000));
+    shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager().GetCollectionNames().contains ("Warm"); }, 20000));
+    EXPECT_FALSE (manager().GetCollectionNames().contains ("Cold"));
+    EXPECT_FALSE (userRoot().getChildFile ("Cold").exists());
+}
+
+TEST_F (WindowPresetActions, AnImportHeldAcrossAFolderSwitchLandsWhereItBeganAndSaysWhere)
+{
+    scan();
+    manager().SetCurrentCollection ("User Presets");
+    const auto zip = zipOf ("Night Keys.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
+    const auto began = userRoot().getChildFile ("Night Keys");
+    const auto chosen = root.home().getChildFile ("Chosen Presets");
+    ASSERT_TRUE (chosen.createDirectory().wasOk());
+
+    gui().filesDropped ({ zip.getFullPathName() }, 0, 0);
+    settleZip();
+    ASSERT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
+
+    // The import's move into place is held while the user chooses another preset folder.
+    shared().SetDiskTimeout (60000);
+    {
+        StallingDisk stall (shared(), began);
+        shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&stall] { return stall.holding(); }, 20000));
+
+        bool switched = false;
+        shared().StartUserPresetFolder (chosen.getFullPathName(), false, [&switched] (bool accepted) { switched = accepted; });
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&switched] { return switched; }));
+    }
+
+    // The presets are where the import began, and the user is told where.
+    settleZip();
+    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "importedElsewhere");
+    EXPECT_TRUE (shell.messageDialog.GetMessageLabel().getText().contains (began.getFullPathName()))
+        << shell.messageDialog.GetMessageLabel().getText();
+    EXPECT_TRUE (began.getChildFile ("Keys/Rhodes.preset").existsAsFile());
+
+    // The folder in use holds nothing of it, on disk or in the lists, once it was read, scanned
+    // and saved (the scanner saves at the end of its run).
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsEditing() && ! shared().IsScanning(); }, 20000));
+    deliverQueued();
+    EXPECT_EQ (chosen.findChildFiles (juce::File::findFilesAndDirectories, true, "Night Keys*").size(), 0);
+    EXPECT_FALSE (manager().GetCollectionNames().contains ("Night Keys"));
+    EXPECT_NE (manager().GetCurrentCollectionName(), "Night Keys");
 }
 
 TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
@@ -446,6 +527,13 @@ TEST_F (WindowPresetActions, UndoChangesMakeTheSoundDirtyAndPresetChangesCleanUn
     EXPECT_FALSE (gui().IsDirty());
     EXPECT_FALSE (gui().ignoreNextUndoChange);
     turnAKnob();
+    EXPECT_TRUE (gui().IsDirty());
+
+    // A knob turned before that message is delivered counts all the same.
+    gui().NewPreset (true);
+    gui().GetUndoManager().beginNewTransaction();
+    gui().GetUndoManager().perform (new WindowActionStep());
+    deliverQueued();
     EXPECT_TRUE (gui().IsDirty());
 
     // Loading a preset clears its undo history without counting as a change.
