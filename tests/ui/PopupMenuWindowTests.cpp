@@ -337,3 +337,92 @@ TEST_F (PopupMenuWindow, AMenuWithoutItemsOpensNoWindow)
     empty.SetDropdownActive (true);
     EXPECT_EQ (empty.GetDropdownState(), ZTPopupMenu::dropdownActiveState);
 }
+
+namespace
+{
+    /** A window of the program's own that counts presses and knows whether the pointer is over it. */
+    struct ClickTarget : public juce::Component
+    {
+        void mouseEnter (const juce::MouseEvent&) override  { entered = true; }
+        void mouseDown (const juce::MouseEvent&) override   { ++presses; }
+        void mouseUp (const juce::MouseEvent&) override     { ++releases; }
+
+        bool entered = false;
+        int presses = 0, releases = 0;
+    };
+
+    /** Shows the window under the pointer and waits until it has the focus and the pointer's
+        entry: the window manager's events about it have come, and none is left to wake the
+        message loop for a click. */
+    bool showUnderThePointer (ClickTarget& window)
+    {
+        window.setBounds (100, 100, 200, 30);
+        window.setWantsKeyboardFocus (true);
+        window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        window.setVisible (true);
+
+        if (window.getPeer() == nullptr || ! RealPointer::WaitUntilMapped (*window.getPeer()))
+            return false;
+
+        juce::Desktop::setMousePosition (window.getScreenBounds().getCentre());
+
+        return EventRecorder::pumpUntil ([&window]
+        {
+            if (auto* peer = window.getPeer(); peer != nullptr && ! peer->isFocused())
+                peer->grabFocus();
+
+            return window.entered && window.hasKeyboardFocus (false);
+        });
+    }
+} // namespace
+
+TEST (JuceStartedAgain, AClickThatCameWithAReplyIsHandledInEveryLife)
+{
+    // A plug-in's JUCE ends with its last instance and starts again with the next one, in the same
+    // process. JUCE may end right after a window closed, whose X traffic left events in Xlib's
+    // queue, or with a press that a reply brought in still waiting for its dispatch: what was
+    // posted for them goes with the message queue, and the next life must still hear its clicks.
+    if (! olvane::test::windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    for (const bool pressPending : { false, true })
+    {
+        SCOPED_TRACE (pressPending ? "JUCE ended with a press waiting for its dispatch" : "JUCE ended right after a window closed");
+
+        {
+            auto window = std::make_unique<ClickTarget>();
+            ASSERT_TRUE (showUnderThePointer (*window)) << "the window of the life before never got the focus";
+
+            if (pressPending)
+            {
+                ASSERT_TRUE (olvane::test::pressLeftButtonOnServer (true));
+                juce::Desktop::getMousePosition();   // a reply, which brings the press into Xlib's queue
+            }
+
+            window.reset();
+        }
+
+        juce::shutdownJuce_GUI();
+        juce::initialiseJuce_GUI();
+
+        if (pressPending)
+        {
+            ASSERT_TRUE (olvane::test::pressLeftButtonOnServer (false));
+        }
+
+        ClickTarget window;
+        ASSERT_TRUE (showUnderThePointer (window)) << "the window of the next life never got the focus";
+
+        // The reply brings the event into Xlib's queue; its dispatch is posted then, so it has run
+        // once everything posted before a marker has.
+        for (const bool down : { true, false })
+        {
+            SCOPED_TRACE (down ? "press" : "release");
+            ASSERT_TRUE (olvane::test::pressLeftButtonOnServer (down));
+            juce::Desktop::getMousePosition();
+
+            ASSERT_TRUE (EventRecorder::deliverQueued());
+            EXPECT_EQ (down ? window.presses : window.releases, 1) << "the event waits for another one";
+        }
+    }
+}

@@ -31,7 +31,8 @@
 // --ui-waits-for-create and --ui-waits-for-release (Vst3UiThread.cpp, on the display DISPLAY
 // names): the editor attached to a window of the host's with its run loop, so the host's UI thread
 // is the plug-in's message thread, then restores, an instance made, or one released, on a worker
-// the UI thread waits for.
+// the UI thread waits for; after the releases the host unloads the library (module exit, close)
+// and checks that it is gone before it exits.
 // Exit status 0 when every step passed, 1 otherwise, 2 on misuse.
 #include "HostRun.h"
 

@@ -375,6 +375,60 @@ int restartThisHost (const std::string& what)
 
 namespace foreign_host
 {
+std::map<std::string, std::string> threadsNow()
+{
+    return unloadThreadNames();
+}
+
+int libraryKeptLines (std::string& lastReason)
+{
+    return unloadKeptByLibraryLines (lastReason);
+}
+
+std::string libraryGoneAfterClose (const std::string& path, const std::map<std::string, std::string>& before,
+                                   int keptLinesBefore, std::string& keptBy)
+{
+    const auto newThreads = [&before]
+    {
+        std::string running;
+
+        for (const auto& [id, name] : unloadThreadNames())
+            if (before.count (id) == 0)
+                running += (running.empty() ? "" : ", ") + name;
+
+        return running;
+    };
+
+    // The threads end by themselves, or run into unmapped code and end the process here.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (! newThreads().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    if (const auto running = newThreads(); ! running.empty())
+        return "thread(s) of the library still run 30 s after it was closed: " + running;
+
+    // A thread still on its way out at the close kept the library mapped; with that thread gone,
+    // the next close unloads it, as a host's next close of any library would.
+    if (void* kept = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+        dlclose (kept);
+
+    if (void* stillLoaded = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose (stillLoaded);
+
+        if (std::string reason; libraryKeptLines (reason) > keptLinesBefore)
+        {
+            keptBy = reason;
+            return {};
+        }
+
+        return "the library stayed loaded after it was closed";
+    }
+
+    return {};
+}
+
 int runVst3LoadCycles (const std::string& bundle, int rounds, int early)
 {
     atexitPastTheSanitizer = true;

@@ -266,12 +266,13 @@ inline std::string toText (const Vst::String128 text)
     return result;
 }
 
-/** The module, loaded as a host loads it and kept until the program ends. */
+/** The module, loaded as a host loads it and kept until the program ends, unless the host
+    unloads it. */
 struct Vst3Module
 {
     explicit Vst3Module (const std::string& bundle)
+        : path (bundle + "/Contents/x86_64-linux/" + bundle.substr (bundle.find_last_of ('/') + 1, bundle.size() - bundle.find_last_of ('/') - 6) + ".so")
     {
-        const auto path = bundle + "/Contents/x86_64-linux/" + bundle.substr (bundle.find_last_of ('/') + 1, bundle.size() - bundle.find_last_of ('/') - 6) + ".so";
         library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
         if (library == nullptr)
@@ -307,6 +308,22 @@ struct Vst3Module
                 exit();
     }
 
+    /** Lets go of the factory, exits the module and closes the library, as a host that unloads
+        its plug-ins does once their instances are gone. */
+    void unload()
+    {
+        factory.reset();
+
+        if (library == nullptr)
+            return;
+
+        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
+            exit();
+
+        dlclose (std::exchange (library, nullptr));
+    }
+
+    const std::string path;
     void* library = nullptr;
     Ptr<IPluginFactory> factory;
     std::string error;
@@ -592,4 +609,17 @@ int runVst3FirstBlock (IPluginFactory& factory);
 
 /** What a host reads and what plays after an instance's start and a save (Vst3HostWord.cpp). */
 int runVst3HostWord (IPluginFactory& factory);
+
+/** The threads of this process now, by id, with their names (UnloadWhileEnding.cpp). */
+std::map<std::string, std::string> threadsNow();
+
+/** After the host closed the library at `path`: waits (within 30 s) for every thread not among
+    `before` to end, then whether the library is gone from the process. Empty when it is; else what
+    failed, or nothing with `keptBy` set when the library said since `before` that it keeps itself
+    loaded (a disk call given up on a busy machine, as designed), which leaves it unchecked. */
+std::string libraryGoneAfterClose (const std::string& path, const std::map<std::string, std::string>& before,
+                                   int keptLinesBefore, std::string& keptBy);
+
+/** How many times the plug-in's logs say it keeps its library loaded, and the last reason. */
+int libraryKeptLines (std::string& lastReason);
 } // namespace foreign_host

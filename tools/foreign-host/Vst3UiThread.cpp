@@ -379,6 +379,21 @@ float uiLevelAt (Vst3Instance& instance, HostFrame& frame, double gain)
     return level;
 }
 
+/** The threads of this process before the plug-in's library is loaded. ThreadSanitizer starts a
+    thread of its own with the process's first new thread, for good: made here, it is none of the
+    library's. */
+std::map<std::string, std::string> uiThreadsBeforeTheLibrary()
+{
+    std::thread ([] {}).join();
+    return threadsNow();
+}
+
+int uiKeptLinesBefore()
+{
+    std::string reason;
+    return libraryKeptLines (reason);
+}
+
 struct UiHost
 {
     explicit UiHost (const std::string& bundle) : module (bundle) {}
@@ -408,6 +423,29 @@ struct UiHost
                      frame.hasHandlers() && uiServesThePluginsMessages (*instances.front(), frame));
     }
 
+    /** Unloads the plug-in as a host does at its end: the editor and every instance gone, the
+        module exited and the library closed. Every thread of the library then ends and the library
+        is gone from the process, so the host's exit runs none of its code. A library that keeps
+        itself loaded (a disk call given up on a busy machine, by design) leaves that unchecked. */
+    bool unload()
+    {
+        editor.reset();
+        instances.clear();
+        module.unload();
+
+        std::string keptBy;
+        const auto failure = libraryGoneAfterClose (module.path, threadsBefore, keptLinesBefore, keptBy);
+
+        if (! keptBy.empty())
+        {
+            std::printf ("vst3: the unload could not be checked: the library keeps itself loaded (%s)\n", keptBy.c_str());
+            return true;
+        }
+
+        return step ("vst3", "after the module's exit and the close, no thread of the library is left and it is unloaded",
+                     failure.empty(), failure);
+    }
+
     ~UiHost()
     {
         editor.reset();
@@ -417,6 +455,8 @@ struct UiHost
             XCloseDisplay (display);
     }
 
+    const std::map<std::string, std::string> threadsBefore = uiThreadsBeforeTheLibrary();
+    const int keptLinesBefore = uiKeptLinesBefore();
     Vst3Module module;
     HostFrame frame;
     Display* display = nullptr;
@@ -656,7 +696,8 @@ void releaseComponentAlone (Vst3Instance& parts)
     thread (the plug-in's message thread), which the host sees by the thread that let go of the
     component's last reference to the host's application object, and every release handed over
     has run once a worker's call that holds the message thread came through; the first instance
-    still plays after. */
+    still plays after. Then the host unloads the plug-in (module exit, close) and exits: no thread
+    of the library is left and the library is gone, so the exit runs none of its code. */
 int runVst3UiWaitsForRelease (const std::string& bundle)
 {
     constexpr int rounds = 4;
@@ -713,6 +754,10 @@ int runVst3UiWaitsForRelease (const std::string& bundle)
     const auto level = uiLevelAt (first, host.frame, gain);
     passed &= step ("vst3", "the first instance still plays", std::fabs (level - inputLevel * (float) gain) < 0.01f,
                     "value " + std::to_string (gain) + ", output " + std::to_string (level));
+
+    // The host unloads the plug-in and exits, as hosts do: what kept JUCE up for the releases
+    // handed over ends with the module's exit at the latest.
+    passed &= host.unload();
     return passed ? 0 : 1;
 }
 } // namespace foreign_host
