@@ -93,10 +93,12 @@ TEST_F (ListPlaceWindow, AnInstallEndingAboveTheViewLeavesEveryFrameOfTheViewAsI
     ASSERT_NE (tile, nullptr);
     tile->Refresh (true);
 
+    // A frame is read between short runs of the message loop, which the reads never hold up:
+    // the animation keeps its pace however long a read takes on a busy machine.
     int frames = 0, changedFrames = 0;
     juce::Image firstChanged;
 
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&]
+    for (int run = 0; run < 1000 && tile->getHeight() != SingleProductItem::normalHeight; ++run)
     {
         auto frame = onScreen();
         ++frames;
@@ -104,8 +106,10 @@ TEST_F (ListPlaceWindow, AnInstallEndingAboveTheViewLeavesEveryFrameOfTheViewAsI
         if (countDifferingPixels (frame, before) != 0 && changedFrames++ == 0)
             firstChanged = frame;
 
-        return tile->getHeight() == SingleProductItem::normalHeight;
-    }));
+        EventRecorder::pump (60);
+    }
+
+    ASSERT_EQ (tile->getHeight(), SingleProductItem::normalHeight);
 
     EXPECT_EQ (changedFrames, 0) << "of " << frames << " frames";
 

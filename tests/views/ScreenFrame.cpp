@@ -30,6 +30,9 @@ juce::Image grabScreenFrame (juce::Rectangle<int> area)
     const bool direct = pixels->bits_per_pixel == 32 && pixels->byte_order == LSBFirst;
 
     for (int y = 0; y < area.getHeight(); ++y)
+    {
+        auto* line = out.getLinePointer (y);
+
         for (int x = 0; x < area.getWidth(); ++x)
         {
             unsigned long pixel = 0;
@@ -45,10 +48,11 @@ juce::Image grabScreenFrame (juce::Rectangle<int> area)
                 pixel = XGetPixel (pixels.get(), x, y);
             }
 
-            out.setPixelColour (x, y, juce::Colour ((juce::uint8) ((pixel & pixels->red_mask) >> 16),
-                                                    (juce::uint8) ((pixel & pixels->green_mask) >> 8),
-                                                    (juce::uint8) (pixel & pixels->blue_mask)));
+            reinterpret_cast<juce::PixelRGB*> (line + x * out.pixelStride)
+                ->setARGB (255, (juce::uint8) ((pixel & pixels->red_mask) >> 16), (juce::uint8) ((pixel & pixels->green_mask) >> 8),
+                           (juce::uint8) (pixel & pixels->blue_mask));
         }
+    }
 
     return image;
 }
@@ -58,19 +62,27 @@ int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolera
     if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
         return -1;
 
-    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    // Both as plain RGB, compared a line of bytes at a time.
+    const auto first = a.convertedToFormat (juce::Image::RGB), second = b.convertedToFormat (juce::Image::RGB);
+    const juce::Image::BitmapData p (first, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData q (second, juce::Image::BitmapData::readOnly);
     int differing = 0;
 
     for (int y = 0; y < a.getHeight(); ++y)
+    {
+        const auto* lineP = p.getLinePointer (y);
+        const auto* lineQ = q.getLinePointer (y);
+
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto p = first.getPixelColour (x, y), q = second.getPixelColour (x, y);
+            const auto* pixelP = lineP + x * p.pixelStride;
+            const auto* pixelQ = lineQ + x * q.pixelStride;
 
-            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
-                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+            if (std::abs (pixelP[0] - pixelQ[0]) > tolerance || std::abs (pixelP[1] - pixelQ[1]) > tolerance
+                || std::abs (pixelP[2] - pixelQ[2]) > tolerance)
                 ++differing;
         }
+    }
 
     return differing;
 }
