@@ -93,8 +93,9 @@ class ProductDatabaseReadAhead;
       thread); its end reaches the message thread as tidyEnds' message, which releases the
       catalog's, drives the actions again when a download waited for it (downloadWaitsForTidy,
       message thread) and is passed on to this manager's listeners as "PM_DOWNLOADS_TIDIED".
-      The tidy's thread holds only the plain paths it deletes, taken on the message thread
-      (VaskelProduct::PartialDownloadsToTidy), and the state it shares with this manager
+      The tidy's thread holds only the plain names of what it deletes, taken on the message
+      thread (VaskelProduct::PartialDownloadNames; it makes their paths itself), the downloads
+      folder's path, and the state it shares with this manager
       (TidyShared); one tidy runs at a time, a later one's thread waiting for the end of the one
       before (lastTidyEnded). The destructor asks it to stop between downloads and does not wait
       for it: a delete the disk holds ends on its own, and its end reaches this manager only

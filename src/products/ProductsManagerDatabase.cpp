@@ -198,19 +198,20 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
     if (products.empty() && leftDownloads.isEmpty())
         return;
 
-    // What goes is taken here, in plain paths: the thread touches nothing but the disk.
-    std::vector<VaskelProduct::DownloadToTidy> downloads;
+    // What goes is taken here, by name in plain strings: the thread touches nothing but the disk
+    // and makes the paths itself, so that naming thousands of products costs this thread little.
+    std::vector<VaskelProduct::DownloadName> downloads;
 
     for (auto& product : products)
-        for (auto& download : product->PartialDownloadsToTidy())
-            downloads.push_back (std::move (download));
+        for (auto& name : product->PartialDownloadNames())
+            downloads.push_back (std::move (name));
 
     products.clear();
 
     for (auto& item : leftDownloads)
         if (! client.IsDownloadingProduct (item.productID))
-            if (auto download = VaskelProduct::DownloadToTidyOf (catalog, item, -1))
-                downloads.push_back (std::move (*download));
+            if (auto name = VaskelProduct::DownloadNameOf (item, -1))
+                downloads.push_back (std::move (*name));
 
     juce::uint64 number = 0;
 
@@ -240,8 +241,9 @@ void ProductsManager::TidyDownloads (std::vector<VaskelProduct::Ptr> products, j
         // Partial downloads lie in the cache's "Downloads" folder: without it there is none to
         // delete, and a look for each plug-in is spared.
         if (! shared->stop.load() && ! downloadsFolder.empty() && ::stat (downloadsFolder.c_str(), &info) == 0 && S_ISDIR (info.st_mode))
-            for (auto& download : downloads)
-                if (! shared->stop.load() && ! VaskelProduct::TidyDownload (download))
+            for (auto& name : downloads)
+                if (auto download = VaskelProduct::DownloadToTidyIn (downloadsFolder, name);
+                    ! shared->stop.load() && ! VaskelProduct::TidyDownload (download))
                     linked.push_back (download.folder);
 
         ended->store (true);

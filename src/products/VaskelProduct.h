@@ -325,12 +325,32 @@ public:
         long long keepWhole = -1;
     };
 
+    /** A download to tidy by its item's ID and build, before its paths are made: a caller naming
+        thousands of them (the start's tidy, on the message thread) leaves making the paths to
+        the thread that tidies (DownloadToTidyIn). */
+    struct DownloadName
+    {
+        std::string productID;
+        int build = 0;
+        long long keepWhole = -1;
+    };
+
+    /** The name of an item's download; nothing for an ID that names no folder. */
+    static std::optional<DownloadName> DownloadNameOf (const ProductRecord& item, long long keepWhole);
+
+    /** The paths of a named download in the catalog's downloads folder, as the catalog names its
+        files (Catalog::GetUnfinishedDownloadFile). Plain strings: any thread, no disk. */
+    static DownloadToTidy DownloadToTidyIn (const std::string& downloadsFolder, const DownloadName& name);
+
     /** The download of an item to tidy; nothing for an ID that names no folder. No disk. */
     static std::optional<DownloadToTidy> DownloadToTidyOf (const Catalog& catalog, const ProductRecord& item, long long keepWhole);
 
     /** The partial downloads of the product's plug-ins as DeletePartialPluginDownloads deletes
         them, leaving out those the store client fetches. Any thread; touches no file. */
     std::vector<DownloadToTidy> PartialDownloadsToTidy() const;
+
+    /** The same downloads by name only: cheap enough for every product at the start. */
+    std::vector<DownloadName> PartialDownloadNames() const;
 
     /** Deletes one download in plain system calls on standard strings: it may run on a thread
         still held by the disk when the program ends. A downloads folder that is a symbolic link

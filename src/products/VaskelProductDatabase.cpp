@@ -237,46 +237,85 @@ juce::StringArray VaskelProduct::TakeEventIDsForOwner()
     return std::exchange (eventIDsAtLoad, {});
 }
 
-std::optional<VaskelProduct::DownloadToTidy> VaskelProduct::DownloadToTidyOf (const Catalog& itemCatalog, const ProductRecord& item, long long keepWhole)
+std::optional<VaskelProduct::DownloadName> VaskelProduct::DownloadNameOf (const ProductRecord& item, long long keepWhole)
 {
-    auto folder = itemCatalog.GetDownloadsFolder (item.productID);
-    auto file = itemCatalog.GetUnfinishedDownloadFile (item, false);
-
-    if (folder == juce::File() || file == juce::File())
+    // The ID comes from the server and becomes a folder name (as Catalog::GetDownloadsFolder).
+    if (! olvane::catalog::IsSafePathId (item.productID))
         return std::nullopt;
 
-    return DownloadToTidy { folder.getFullPathName().toStdString(), file.getFullPathName().toStdString(),
-                            olvane::store::PartialDownloadInfo::FileFor (file).getFullPathName().toStdString(), keepWhole };
+    return DownloadName { item.productID.toStdString(), item.compatibleBuild, keepWhole };
+}
+
+VaskelProduct::DownloadToTidy VaskelProduct::DownloadToTidyIn (const std::string& downloadsFolder, const DownloadName& name)
+{
+    // A safe ID holds no separator: a child's path is the parent's, a slash and the name.
+    auto folder = downloadsFolder;
+
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+
+    folder += name.productID;
+    auto file = folder + "/" + name.productID + "-" + std::to_string (name.build) + ".unfinished";
+    auto resume = file + ".resume";
+    return DownloadToTidy { std::move (folder), std::move (file), std::move (resume), name.keepWhole };
+}
+
+std::optional<VaskelProduct::DownloadToTidy> VaskelProduct::DownloadToTidyOf (const Catalog& itemCatalog, const ProductRecord& item, long long keepWhole)
+{
+    auto downloads = itemCatalog.GetCacheFolder ("Downloads");
+    auto name = DownloadNameOf (item, keepWhole);
+
+    if (downloads == juce::File() || ! name.has_value())
+        return std::nullopt;
+
+    return DownloadToTidyIn (downloads.getFullPathName().toStdString(), *name);
+}
+
+std::vector<VaskelProduct::DownloadName> VaskelProduct::PartialDownloadNames() const
+{
+    std::vector<DownloadName> names;
+    std::vector<juce::String> ids;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        names.reserve ((size_t) pluginRecords.size());
+
+        // Plug-in files are never resumed: a part is of no use. A whole one, which a program ended
+        // before its install (a kill, a crash) leaves, is kept for the next install.
+        for (auto& plugin : pluginRecords)
+        {
+            const long long keepWhole = plugin.download_size > 0 && plugin.productID.isNotEmpty() ? (long long) plugin.download_size : -1;
+
+            if (auto name = DownloadNameOf (plugin, keepWhole))
+            {
+                names.push_back (std::move (*name));
+                ids.push_back (plugin.productID);
+            }
+        }
+    }
+
+    // A file the store client is fetching is its own: the catalog's download of an owned plug-in
+    // may be writing it while the start's tidy runs. (Asked outside the product's lock.)
+    if (storeClient != nullptr)
+        for (auto i = names.size(); i-- > 0;)
+            if (storeClient->IsDownloadingProduct (ids[i]))
+                names.erase (names.begin() + (std::ptrdiff_t) i);
+
+    return names;
 }
 
 std::vector<VaskelProduct::DownloadToTidy> VaskelProduct::PartialDownloadsToTidy() const
 {
     std::vector<DownloadToTidy> tidy;
+    auto downloads = catalog != nullptr ? catalog->GetCacheFolder ("Downloads") : juce::File();
 
-    if (catalog == nullptr)
+    if (downloads == juce::File())
         return tidy;
 
-    std::vector<ProductRecord> plugins;
+    const auto folder = downloads.getFullPathName().toStdString();
 
-    {
-        const juce::ScopedLock sl (dataLock);
-        plugins.assign (pluginRecords.begin(), pluginRecords.end());
-    }
-
-    // Plug-in files are never resumed: a part is of no use. A whole one, which a program ended
-    // before its install (a kill, a crash) leaves, is kept for the next install.
-    // A file the store client is fetching is its own: the catalog's download of an owned plug-in
-    // may be writing it while the start's tidy runs.
-    for (auto& plugin : plugins)
-    {
-        if (storeClient != nullptr && storeClient->IsDownloadingProduct (plugin.productID))
-            continue;
-
-        const long long keepWhole = plugin.download_size > 0 && plugin.productID.isNotEmpty() ? (long long) plugin.download_size : -1;
-
-        if (auto download = DownloadToTidyOf (*catalog, plugin, keepWhole))
-            tidy.push_back (std::move (*download));
-    }
+    for (auto& name : PartialDownloadNames())
+        tidy.push_back (DownloadToTidyIn (folder, name));
 
     return tidy;
 }

@@ -44,7 +44,10 @@ ZTInternet& ProductListView::GetStoreClient() const noexcept
 //==============================================================================
 void ProductListView::UpdateItems()
 {
-    viewProducts = productsManager.GetFilteredView();
+    // The same products in the same order: only states changed, and the rows in view stay put.
+    auto newView = productsManager.GetFilteredView();
+    const auto place = newView == viewProducts ? CurrentPlace() : std::nullopt;
+    viewProducts = std::move (newView);
 
     rows.clear();
     rowOfProduct.clear();
@@ -67,11 +70,59 @@ void ProductListView::UpdateItems()
     {
         const juce::ScopedValueSetter<bool> guard (updatingTiles, true);
         LayOutRows (0);
+        KeepPlace (place);
         UpdateVisibleTiles (true);
+
+        if (KeepPlace (place))
+            UpdateVisibleTiles (false);
     }
 
     TrimSpareTiles();
     repaint();
+}
+
+std::optional<ProductListView::Place> ProductListView::CurrentPlace() const
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr || rows.empty())
+        return std::nullopt;
+
+    const auto visibleTop = getLocalArea (parent, parent->getLocalBounds()).getY();
+
+    if (visibleTop <= 0)
+        return std::nullopt;
+
+    auto r = (size_t) RowAt (visibleTop);
+
+    if (rows[r].top < visibleTop && r + 1 < rows.size())
+        ++r;
+
+    return Place { rows[r].product, rows[r].top - visibleTop };
+}
+
+bool ProductListView::KeepPlace (const std::optional<Place>& place)
+{
+    auto* parent = getParentComponent();
+
+    if (! place.has_value() || parent == nullptr)
+        return false;
+
+    auto found = rowOfProduct.find (place->product);
+
+    if (found == rowOfProduct.end())
+        return false;
+
+    const auto visibleTop = getLocalArea (parent, parent->getLocalBounds()).getY();
+    const auto shift = rows[(size_t) found->second].top - place->offset - visibleTop;
+
+    if (shift == 0)
+        return false;
+
+    // The viewport keeps the list within its bounds.
+    const auto before = getY();
+    setTopLeftPosition (getX(), getY() - shift);
+    return getY() != before;
 }
 
 void ProductListView::LayOutRows (int fromRow)
@@ -264,8 +315,10 @@ void ProductListView::TileHeightChanged (SingleProductItem& tile)
 
     const juce::ScopedValueSetter<int> depth (tileCallbackDepth, tileCallbackDepth + 1);
     const juce::ScopedValueSetter<bool> guard (updatingTiles, true);
+    const auto place = CurrentPlace();
     rows[(size_t) found->second].height = tile.getHeight();
     LayOutRows (found->second);
+    KeepPlace (place);
     UpdateVisibleTiles (false);
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,8 @@ class ZTInternet;
     A view may hold thousands of products, so only the rows in and near the visible area have a
     tile; every row keeps its height (165, or 187 while its product downloads or installs), so the
     list is always exactly as high as its rows and FindItemBounds answers for every product of the
-    view. A tile whose row leaves the visible area or whose product leaves the view is parked
+    view. A row above the visible area that grows or shrinks (a product's state changed) moves the
+    list in its viewport by as much, so the rows in view stay where they are. A tile whose row leaves the visible area or whose product leaves the view is parked
     (no longer a child, not deleted) and comes back for the same product; the oldest parked tiles
     are deleted once there are more than a few screens of them.
 
@@ -105,6 +107,22 @@ private:
         VaskelProduct* product;
         int top, height;
     };
+
+    /** Where the user is in the list: the first row that starts at or below the top of the
+        visible area, and how far below that top it starts. None at the very top of the list or
+        before the list has a viewport. */
+    struct Place
+    {
+        const VaskelProduct* product = nullptr;
+        int offset = 0;
+    };
+
+    std::optional<Place> CurrentPlace() const;
+
+    /** Moves the list in its viewport so that the place's row is as far below the visible top as
+        it was: rows above it that grew or shrank do not move what the user looks at. True when
+        the list moved. */
+    bool KeepPlace (const std::optional<Place>& place);
 
     void LayOutRows (int fromRow);
     void FitHeight();

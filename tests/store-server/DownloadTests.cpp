@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace olvane::test;
 
@@ -206,5 +207,37 @@ TEST (StoreDownloads, StalledDownloadsPauseMidwayAndGoOn)
     EXPECT_FALSE (impatient.Get (installer, { { "Authorization", "Bearer " + token.toStdString() } }));
     server.stallDownloadsAfter (-1, 0);
     EXPECT_EQ (http.get (installer, token).body.size(), installerSize);
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (20));
+}
+
+TEST (StoreDownloads, APauseIsToldOnceItHoldsItsBodyAndEndsWhenAsked)
+{
+    StoreServerFixture server;
+    StoreHttp http (server);
+    auto token = server.signIn();
+
+    // The request waits a little before its reply begins: it is in the log, its pause not begun.
+    server.forceDelay ("GET", "/api/products/6649/builds/*", 200, 1);
+    server.stallDownloadsAfter (0, 60000, 1);
+    EXPECT_EQ (server.stalledDownloads(), 0);
+
+    std::string received;
+    std::thread reader ([&] { received = http.get (installer, token).body; });
+
+    auto waitFor = [] (auto condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+        while (! condition() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        return condition();
+    };
+
+    EXPECT_TRUE (waitFor ([&] { return server.stalledDownloads() == 1; }));
+    const auto before = std::chrono::steady_clock::now();
+    server.endStalls();
+    reader.join();
+    EXPECT_EQ (received.size(), installerSize);
     EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (20));
 }

@@ -379,11 +379,15 @@ TEST_F (DownloadTest, ACancelWhileAChunkIsWrittenRecordsThatChunk)
 
     // The resume's body waits until the partial file's calls are held: the client's thread then
     // waits in the open of its first chunk's write, after it checked that the download still runs.
+    // The stand-in holds the body once the request has reached it and its reply began; the held
+    // body is ended only then, as a request merely logged may not have reached its pause yet.
     server.stallDownloadsAfter (0, 20000, 1);
     events.clear();
     server.clearRequests();
+    const auto stalledBefore = server.stalledDownloads();
     ASSERT_TRUE (client->DownloadProduct (stored ("6647")));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! downloadsOf ("6647").empty(); }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return server.stalledDownloads() > stalledBefore; }));
+    ASSERT_EQ (downloadsOf ("6647").size(), 1u);
 
     std::atomic<pid_t> cancellingThread { 0 };
     std::atomic<bool> cancelled { false };

@@ -336,6 +336,11 @@ void StoreServerFixture::endStalls()
     control ("POST", "/__control/stall/end");
 }
 
+int StoreServerFixture::stalledDownloads() const
+{
+    return (int) control ("GET", "/__control/stall")["begun"];
+}
+
 void StoreServerFixture::setPrepareReplies (int count)
 {
     auto body = std::make_unique<juce::DynamicObject>();

@@ -99,6 +99,10 @@ public:
         pause until it has seen what it waits for. */
     void endStalls();
 
+    /** How many pauses of stallDownloadsAfter have begun: a request in the log may not have reached
+        its pause yet, and a pause ended before it began holds its download for the whole time. */
+    int stalledDownloads() const;
+
     /** Downloads of products named by a later prepare request answer 202 this many times first. */
     void setPrepareReplies (int count);
 

@@ -198,3 +198,104 @@ TEST_F (ListView, ALongViewHasTilesOnlyNearTheVisibleRows)
     viewport.setViewPosition (0, tall.getY() - 100);
     EXPECT_EQ (view.FindTile (downloading), tile);
 }
+
+TEST_F (ListView, ARowAboveTheViewThatGrowsOrShrinksLeavesTheRowsInViewWhereTheyAre)
+{
+    constexpr int count = 60;
+
+    for (int i = 0; i < count; ++i)
+        make ({ juce::String (1000 + i), "Product " + juce::String (1000 + i), true });
+
+    struct Case
+    {
+        const char* what;
+        const char* changed;        // the product whose state changes
+        int from, to;
+        const char* top;            // the row at the top of the view
+        int into;                   // how far the view's top is into that row
+        const char* stays;          // a row that keeps its place on the screen
+        const char* moves;          // and one that moves up by the height the changed row lost
+        bool animated;              // the tile shrinks in steps rather than at the refresh
+    };
+
+    const Case cases[] = {
+        { "an install far above ends", "1005", CP_INSTALLING, CP_NORMAL, "1040", 0, "1040", nullptr, false },
+        { "a download far above starts", "1005", CP_NORMAL, CP_DOWNLOADING, "1040", 0, "1041", nullptr, false },
+        { "an install just above ends", "1038", CP_INSTALLING, CP_NORMAL, "1040", 0, "1040", nullptr, false },
+        { "and its tile shrinks in steps", "1038", CP_INSTALLING, CP_NORMAL, "1040", 0, "1040", nullptr, true },
+        { "the row cut by the view's top shrinks", "1040", CP_INSTALLING, CP_NORMAL, "1040", 50, "1041", nullptr, false },
+        { "a row in view shrinks", "1042", CP_INSTALLING, CP_NORMAL, "1040", 0, "1040", "1043", false },
+        { "at the top of the list", "1002", CP_INSTALLING, CP_NORMAL, "1000", 0, "1000", "1003", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* changed = manager->FindProduct (c.changed);
+        ASSERT_NE (changed, nullptr);
+        setStage (changed, c.from);
+
+        juce::Viewport viewport;
+        viewport.setSize (600, 800);
+        makeList();
+        viewport.setViewedComponent (list.get(), false);
+        auto& view = showList();
+
+        auto rowTop = [&] (const char* id)
+        {
+            juce::Rectangle<int> row;
+            EXPECT_TRUE (view.FindItemBounds (id, row)) << id;
+            return row.getY();
+        };
+
+        auto onScreen = [&] (const char* id) { return rowTop (id) - viewport.getViewPositionY(); };
+
+        viewport.setViewPosition (0, rowTop (c.top) + c.into);
+        const auto staysAt = onScreen (c.stays);
+        const auto movesFrom = c.moves != nullptr ? onScreen (c.moves) : 0;
+        const auto lost = (c.from == CP_NORMAL ? -22 : 22);
+
+        setStage (changed, c.to);
+
+        if (c.animated)
+        {
+            // The refresh that came with the stage keeps the bar's height; the next one shrinks
+            // it a pixel at a time, and every step leaves the rows in view in place.
+            auto* tile = view.FindTile (changed);
+            ASSERT_NE (tile, nullptr);
+            ASSERT_EQ (tile->getHeight(), SingleProductItem::tallHeight);
+            tile->Refresh (true);
+            int furthest = 0;
+
+            EXPECT_TRUE (EventRecorder::pumpUntil ([&]
+            {
+                furthest = std::max (furthest, std::abs (onScreen (c.stays) - staysAt));
+                return tile->getHeight() == SingleProductItem::normalHeight;
+            }));
+
+            EXPECT_EQ (furthest, 0) << "pixels the row moved at one of the steps";
+        }
+        else
+        {
+            view.UpdateItems();
+        }
+
+        EXPECT_EQ (onScreen (c.stays), staysAt);
+
+        if (c.moves != nullptr)
+            EXPECT_EQ (onScreen (c.moves), movesFrom - lost);
+
+        // Every tile in the list sits on its row.
+        for (auto* child : view.getChildren())
+            if (auto* tile = dynamic_cast<SingleProductItem*> (child))
+            {
+                juce::Rectangle<int> row;
+                ASSERT_TRUE (view.FindItemBounds (tile->GetProduct()->GetProductID(), row));
+                EXPECT_EQ (tile->getBounds(), row);
+            }
+
+        viewport.setViewedComponent (nullptr, false);
+        list.reset();
+        setStage (changed, CP_NORMAL);
+    }
+}

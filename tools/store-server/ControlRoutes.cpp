@@ -20,6 +20,9 @@ void ControlRoutes::handle (const httplib::Request& request, httplib::Response& 
     if (get && path == "/__control/log")
         return send (response, { 200, log.toJson() });
 
+    if (get && path == "/__control/stall")
+        return send (response, { 200, Json { { "begun", controls.stallsBegun() }, { "ended", controls.stallsEnded() } } });
+
     if (! post)
         return send (response, messageReply (404, "Not found."));
 

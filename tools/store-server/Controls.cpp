@@ -142,6 +142,18 @@ std::uint64_t Controls::stallsEnded() const
     return endedStalls;
 }
 
+void Controls::stallBegan()
+{
+    std::lock_guard guard (lock);
+    ++begunStalls;
+}
+
+std::uint64_t Controls::stallsBegun() const
+{
+    std::lock_guard guard (lock);
+    return begunStalls;
+}
+
 void Controls::setPrepareReplies (int count)
 {
     std::lock_guard guard (lock);

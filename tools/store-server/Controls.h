@@ -60,6 +60,11 @@ public:
     void endStalls();
     std::uint64_t stallsEnded() const;
 
+    /** A download's pause has begun: its body is held. A test that ends pauses waits for this
+        first, as a request that has arrived may not have reached its pause yet. */
+    void stallBegan();
+    std::uint64_t stallsBegun() const;
+
     /** For a download that starts now: where and how long to pause it, if at all. */
     std::optional<Stall> takeStall();
 
@@ -81,7 +86,7 @@ private:
     int cutTimes = 0;
     std::int64_t stallAfter = -1;
     int stallMs = 0, stallTimes = 0;
-    std::uint64_t endedStalls = 0;
+    std::uint64_t endedStalls = 0, begunStalls = 0;
     int prepareReplies = 0;
     std::map<std::string, int> preparing;
 };

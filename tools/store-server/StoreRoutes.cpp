@@ -371,6 +371,7 @@ void StoreRoutes::serveFile (Call& call, const ProductFile& file)
         {
             // Holds the body back, in short steps so a client that goes away ends the pause.
             *stalled = true;
+            controls.stallBegan();
 
             for (int waited = 0; waited < stall->milliseconds && sink.is_writable() && controls.stallsEnded() == stall->endsAfter;
                  waited += 10)
