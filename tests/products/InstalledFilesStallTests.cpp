@@ -336,6 +336,7 @@ TEST_F (InstalledFilesStall, AQuitWhileAClicksLookAtTheInstalledFilesIsHeldEndsA
     ASSERT_TRUE (manager->LoadProducts());
     auto* next = manager->FindProduct ("5001");
     ASSERT_NE (next, nullptr);
+    ASSERT_TRUE (waitForDetections (*manager));
     EXPECT_TRUE (next->IsInstalled());
     manager->AddProductToUninstall (next->GetProductRecord());
     manager->ShowFirstInstallOptionsIfNeeded();
