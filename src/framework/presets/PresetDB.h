@@ -328,8 +328,10 @@ public:
     /** Deletes the preset that collection, category and presetID name; the record is refreshed
         first. Factory files stay: a factory preset's node is flagged "bFakeDeleted" instead, after
         an edited copy is deleted. False when there is no such preset, or when the disk did not
-        answer in time: the trees change only when the file was deleted by then. */
-    bool DeletePreset (PresetInfo& record, bool sendUpdate);
+        answer in time: the trees change only when the file was deleted by then. turn: the
+        deletion's place among the file's writes, taken when the user asked (none: a new one);
+        a file written in a later turn stays, and so does its node. */
+    bool DeletePreset (PresetInfo& record, bool sendUpdate, std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr);
 
     /** Deletes a category's user files and nodes; factory presets stay flagged "bFakeDeleted".
         False, sending nothing, for indices outside the trees; false too when the disk did not
@@ -344,16 +346,17 @@ public:
     /** Points an edited factory preset back at its factory file and deletes the user copy. A
         record whose location is itself a factory file is refused. False when refused or when the
         disk did not answer in time (record and trees then stay as they were). */
-    bool RestoreFactoryPreset (PresetInfo& record);
+    bool RestoreFactoryPreset (PresetInfo& record, std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr);
 
     /** Clears every "bFakeDeleted" and deletes every edited copy of a collection; its user
         presets stay. With manageScanner the scanner is stopped first and asked for a pass after.
         False when the disk did not answer in time: only the presets whose copies were deleted by
-        then are restored. */
-    bool RestoreCollectionFromFactory (const juce::String& name, bool manageScanner);
+        then are restored. turn: as for DeletePreset; a copy written in a later turn stays edited. */
+    bool RestoreCollectionFromFactory (const juce::String& name, bool manageScanner,
+                                       std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr);
 
     /** Restores every collection, then asks the scanner for a pass. */
-    void RestoreAllFromFactory();
+    void RestoreAllFromFactory (std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr);
 
     /** Runs an edit the window asked for (a deletion, a restore) on the "Preset Editor" thread,
         in the order asked, so the message thread waits neither for its disk calls nor for a
@@ -578,8 +581,11 @@ private:
     /** Deletes the files at those paths that exist (an empty path is passed over), each in turn
         with the writes of the same file (PresetWriteOrder); false when the call was abandoned.
         gone tells which files this call deleted, also then: once abandoned, no further deletion
-        begins, and only one that was under way then may still end later (it is logged). */
-    bool deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone);
+        begins, and only one that was under way then may still end later (it is logged).
+        turn: the deletion's place among the writes (none: a new one); kept, when given, tells
+        which files stay because a write of a later turn stood there. */
+    bool deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone,
+                       std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr, std::vector<bool>* kept = nullptr);
     void removeStaleImportFolders();
 
     /** The edits' shape: gather copies of what they change under the lock (false: nothing to

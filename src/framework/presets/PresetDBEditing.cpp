@@ -133,7 +133,7 @@ void PresetDB::StartEdit (std::function<void (PresetDB&)> edit)
 }
 
 //==============================================================================
-bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
+bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate, std::shared_ptr<PresetWriteOrder::Ticket> turn)
 {
     juce::Logger::writeToLog (" PresetDB::DeletePreset - enter for " + record.location + " for collection "
                               + record.collection + " category = " + record.category);
@@ -167,9 +167,9 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate)
             return false;
 
         // A factory file never goes; an edited copy or a user preset does.
-        std::vector<bool> gone;
-        const auto finished = checked->isFactoryFile || deleteOnDisk ({ view.location }, gone);
-        applied = finished || (! gone.empty() && gone.front());
+        std::vector<bool> gone, kept;
+        const auto finished = checked->isFactoryFile || deleteOnDisk ({ view.location }, gone, turn, &kept);
+        applied = (finished && (kept.empty() || ! kept.front())) || (! gone.empty() && gone.front());
 
         if (applied)
         {
@@ -403,7 +403,7 @@ bool PresetDB::RemoveFactoryPresetsFromCollection (const juce::String& name)
 }
 
 //==============================================================================
-bool PresetDB::RestoreFactoryPreset (PresetInfo& record)
+bool PresetDB::RestoreFactoryPreset (PresetInfo& record, std::shared_ptr<PresetWriteOrder::Ticket> turn)
 {
     if (record.location.isEmpty())
         return false;
@@ -445,8 +445,14 @@ bool PresetDB::RestoreFactoryPreset (PresetInfo& record)
 
     if (checked->hasFactoryFile)
     {
-        std::vector<bool> gone;
-        const auto finished = deleteOnDisk ({ record.location }, gone);
+        std::vector<bool> gone, kept;
+        const auto finished = deleteOnDisk ({ record.location }, gone, turn, &kept);
+
+        if (kept.front())
+        {
+            juce::Logger::writeToLog ("PresetDB::RestoreFactoryPreset - written since the restore was asked for: " + record.location);
+            return false;
+        }
 
         if (! gone.front())
         {
@@ -482,7 +488,8 @@ bool PresetDB::stopRunningScanner()
     return stopped;
 }
 
-bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool manageScanner)
+bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool manageScanner,
+                                             std::shared_ptr<PresetWriteOrder::Ticket> turn)
 {
     juce::Logger::writeToLog ("PresetDB::RestoreCollectionFromFactory(" + name + ")");
 
@@ -570,8 +577,8 @@ bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
         for (const auto& p : *places)
             deletable.add (p.toDelete);
 
-        std::vector<bool> gone;
-        const auto finished = deleteOnDisk (deletable, gone);
+        std::vector<bool> gone, kept;
+        const auto finished = deleteOnDisk (deletable, gone, turn, &kept);
 
         for (int i = 0; i < entries.size(); ++i)
         {
@@ -579,7 +586,7 @@ bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
             auto& e = entries.getReference (i);
             e.factoryPath = p.factoryPath;
             e.date = p.date;
-            e.restore = p.restore && (finished || gone[(size_t) i]);
+            e.restore = p.restore && ((finished && ! kept[(size_t) i]) || gone[(size_t) i]);
         }
 
         return finished;
@@ -609,13 +616,13 @@ bool PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool mana
     return ok;
 }
 
-void PresetDB::RestoreAllFromFactory()
+void PresetDB::RestoreAllFromFactory (std::shared_ptr<PresetWriteOrder::Ticket> turn)
 {
     juce::Logger::writeToLog ("PresetDB::RestoreAllFromFactory()");
     stopRunningScanner();
 
     for (int c = GetNumCollections(); --c >= 0;)
-        RestoreCollectionFromFactory (GetCollectionName (c), false);
+        RestoreCollectionFromFactory (GetCollectionName (c), false, turn);
 
     startScannerIfStarted();
 }

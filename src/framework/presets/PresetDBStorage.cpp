@@ -535,13 +535,15 @@ bool PresetDB::mayReplace (const juce::String& path) const
     return ! collectionFilesUnlisted && ! unreadCollectionFiles.contains (path);
 }
 
-bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone)
+bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone,
+                             std::shared_ptr<PresetWriteOrder::Ticket> turn, std::vector<bool>* kept)
 {
-    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+    auto ticket = turn != nullptr ? std::move (turn) : std::make_shared<PresetWriteOrder::Ticket>();
     auto files = std::make_shared<const juce::StringArray> (paths);
     auto deleted = std::make_shared<std::vector<std::atomic<bool>>> ((size_t) paths.size());
+    auto later = std::make_shared<std::vector<std::atomic<bool>>> ((size_t) paths.size());
 
-    const auto finished = onDisk ([ticket, files, deleted] (const DiskHook& reach)
+    const auto finished = onDisk ([ticket, files, deleted, later] (const DiskHook& reach)
     {
         for (int i = 0; i < files->size(); ++i)
         {
@@ -555,9 +557,18 @@ bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& 
             if (! file.existsAsFile())
                 continue;
 
-            // A deletion is a write: one given up on never begins, as a write never lands.
-            if (! PresetWriteOrder::BeginLanding (*ticket, file))
-                return;
+            // A deletion is a write: one given up on never begins, as a write never lands, and
+            // a file written in a later turn stays.
+            bool overtaken = false;
+
+            if (! PresetWriteOrder::BeginLanding (*ticket, file, &overtaken))
+            {
+                if (! overtaken)
+                    return;
+
+                (*later)[(size_t) i] = true;
+                continue;
+            }
 
             (*deleted)[(size_t) i] = file.deleteFile();
             PresetWriteOrder::EndLanding (*ticket, file);
@@ -571,6 +582,14 @@ bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& 
 
     for (const auto& d : *deleted)
         gone.push_back (d.load());
+
+    if (kept != nullptr)
+    {
+        kept->clear();
+
+        for (const auto& k : *later)
+            kept->push_back (k.load());
+    }
 
     return finished;
 }

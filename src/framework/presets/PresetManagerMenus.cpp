@@ -177,7 +177,8 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
             if (database != nullptr)
             {
                 dropList.bKeepScrollPosition = true;
-                database->StartEdit ([record = preset] (PresetDB& db) mutable { db.RestoreFactoryPreset (record); });
+                database->StartEdit ([record = preset, turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db) mutable
+                                     { db.RestoreFactoryPreset (record, turn); });
             }
             break;
 
@@ -287,15 +288,16 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
     {
         dropList.bKeepScrollPosition = true;
 
-        // Looked up and deleted on the database's editor thread; the lists follow its update.
+        // Looked up and deleted on the database's editor thread, in the turn taken now: a save
+        // clicked later stands over it whenever the edit runs. The lists follow its update.
         if (auto* database = PresetDB::GetShared(); database != nullptr && value.toString().isNotEmpty())
         {
-            database->StartEdit ([id = value.toString()] (PresetDB& db)
+            database->StartEdit ([id = value.toString(), turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db)
             {
                 PresetInfo record;
 
                 if (db.FindPresetByID (id, record))
-                    db.DeletePreset (record, true);
+                    db.DeletePreset (record, true, turn);
             });
         }
         else
@@ -311,12 +313,12 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
         {
             const auto name = value.isVoid() ? juce::String() : value.toString();
 
-            database->StartEdit ([name] (PresetDB& db)
+            database->StartEdit ([name, turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db)
             {
                 if (name.isNotEmpty())
-                    db.RestoreCollectionFromFactory (name, true);
+                    db.RestoreCollectionFromFactory (name, true, turn);
                 else
-                    db.RestoreAllFromFactory();
+                    db.RestoreAllFromFactory (turn);
             });
         }
     }

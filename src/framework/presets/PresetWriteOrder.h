@@ -12,8 +12,9 @@
     A Save hands its writes to a disk thread and may abandon them (a stalled folder, a database
     ending). Each of its write jobs holds a `Ticket`, which takes the next turn when it is made:
     a Save makes it under the database lock with its snapshot, so turns follow the snapshots;
-    a preset's save makes it at the click, with the sound it takes, so a delete or a restore
-    clicked after it comes later whatever the disk answers first.
+    a preset's save makes it at the click, with the sound it takes, and a delete or a restore
+    makes it at the click and carries it into its edit, so of a save and a delete or restore
+    the one clicked later stands whatever the disk or the editor answers first.
     Before a job changes anything on disk (a folder, a temporary, the file), it calls
     BeginLanding: the call waits while another write of the same file is landing, then refuses
     when the ticket was abandoned meanwhile or when the file already took a later turn (nothing

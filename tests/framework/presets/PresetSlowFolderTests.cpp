@@ -1,5 +1,5 @@
-// A save takes its turn among its file's writes at the click, so a delete clicked after it stands
-// whatever the disk answers first. A preset folder that answers every call, however slowly, loads
+// A save, a delete and a restore take their turn among a file's writes at the click, so the one
+// clicked later stands whatever the disk or the editor answers first. A preset folder that answers every call, however slowly, loads
 // and saves what the user asked for and says how it ended; one that hangs holds back no call on
 // another folder.
 #include "PresetManagerFixture.h"
@@ -18,6 +18,19 @@ struct PresetSlowFolder : PresetManagerFixture
     static juce::String shownId (SafeMsgDialog& dialog)
     {
         return dialog.IsShowing() ? dialog.GetFrame()->GetDialogId() : juce::String();
+    }
+
+    /** Where the preset listed under that category and name lies; empty when none is. */
+    juce::String listedLocation (const juce::String& category, const juce::String& name)
+    {
+        manager().SelectCategory (category);
+        const auto index = manager().FindPresetIndexByDisplayName (name);
+        PresetInfo listed;
+
+        if (index >= 0)
+            manager().GetPresetInfoAt (index, listed);
+
+        return listed.location;
     }
 };
 } // namespace
@@ -75,14 +88,72 @@ TEST_F (PresetSlowFolder, ADeleteOrRestoreClickedAfterASaveStandsWhateverTheDisk
 
         EXPECT_FALSE (c.file.existsAsFile()) << "the save clicked before came back";
         scan();
-        manager().SelectCategory (c.category);
-        const auto index = manager().FindPresetIndexByDisplayName (c.name);
-        PresetInfo listed;
+        EXPECT_NE (listedLocation (c.category, c.name), c.file.getFullPathName()) << "listed again";
+    }
+}
 
-        if (index >= 0)
-            manager().GetPresetInfoAt (index, listed);
+TEST_F (PresetSlowFolder, ASaveClickedAfterADeleteOrRestoreStandsHoweverLateTheEditRuns)
+{
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");   // an edited factory preset
+    const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
 
-        EXPECT_NE (listed.location, c.file.getFullPathName()) << "listed again";
+    struct Case { const char* what; const char* collection; const char* category; const char* name; juce::File file; const char* dialog; bool byCollection; };
+    const Case cases[] {
+        { "a delete", "User Presets", "Pads", "Soft", own, "del_preset", false },
+        { "a factory restore", "Synths", "Leads", "Saw", edited, "restore_factory", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager().SetCurrentCollection (c.collection);
+        ASSERT_TRUE (loadListed (c.category, c.name));
+        const auto clicked = manager().GetCurrentPreset();
+        ASSERT_EQ (clicked.location, c.file.getFullPathName());
+
+        // The editor thread is busy with an edit held until the later save has landed.
+        struct Gate { std::mutex mutex; std::condition_variable changed; bool reached = false, open = false; };
+        auto gate = std::make_shared<Gate>();
+        const auto release = [gate]
+        {
+            {
+                const std::lock_guard<std::mutex> guard (gate->mutex);
+                gate->open = true;
+            }
+
+            gate->changed.notify_all();
+        };
+        const std::unique_ptr<void, std::function<void (void*)>> releaseAtExit (gate.get(), [release] (void*) { release(); });
+
+        shared().StartEdit ([gate] (PresetDB&)
+        {
+            std::unique_lock<std::mutex> guard (gate->mutex);
+            gate->reached = true;
+            gate->changed.notify_all();
+            gate->changed.wait (guard, [&] { return gate->open; });
+        });
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { const std::lock_guard<std::mutex> g (gate->mutex); return gate->reached; }));
+
+        EXPECT_TRUE (manager().DialogResult (c.dialog, SafeMsgDialog::yesResult,
+                                             c.byCollection ? juce::var (clicked.collection) : juce::var (clicked.presetID)));
+
+        juce::MemoryBlock before, saved, after;
+        ASSERT_TRUE (c.file.loadFileAsData (before));
+        mpe().SetPitchBendRange (mpe().GetPitchBendRange() + 5, false, false);   // the sound the save takes
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk(); }));
+        ASSERT_TRUE (c.file.loadFileAsData (saved));
+        ASSERT_NE (saved, before) << "the save landed";
+
+        release();
+        settleEdits();
+        settleDisk();
+
+        EXPECT_TRUE (c.file.loadFileAsData (after)) << "the earlier click took the later save away";
+        EXPECT_EQ (after, saved);
+        EXPECT_EQ (listedLocation (c.category, c.name), c.file.getFullPathName()) << "the saved preset is listed";
     }
 }
 
