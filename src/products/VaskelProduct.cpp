@@ -280,35 +280,12 @@ double VaskelProduct::GetDownloadProgress() const
 //==============================================================================
 juce::StringArray VaskelProduct::GetStandaloneExecutables() const
 {
-    juce::String exe, id;
-    juce::Array<ProductRecord> plugins;
+    const juce::ScopedLock sl (dataLock);
 
-    {
-        const juce::ScopedLock sl (dataLock);
-        exe = installedExe;
-        id = ProductID;
-        plugins = pluginRecords;
-    }
+    if (ProductID == modularProductID)
+        return { installedExe };
 
-    if (id == modularProductID)
-        return { exe };
-
-    juce::StringArray list;
-
-    if (exe.isEmpty())
-        return list;
-
-    auto folder = juce::File (exe).getParentDirectory();
-
-    if (! folder.isDirectory())
-        return list;
-
-    for (auto& plugin : plugins)
-        if (plugin.name.isNotEmpty())
-            if (auto file = olvane::products::ChildInside (folder, plugin.name + ".exe"); file.existsAsFile())
-                list.add (file.getFullPathName());
-
-    return list;
+    return standalonesThere;
 }
 
 int VaskelProduct::GetStandaloneExecutableCount() const
@@ -322,18 +299,22 @@ bool VaskelProduct::StandaloneExeExists() const
     return installedExe.isNotEmpty() && filesThere.contains (installedExe);
 }
 
-bool VaskelProduct::RunStandalone (int index) const
+bool VaskelProduct::RunStandalone (int index, std::function<void (bool started)> started) const
 {
     auto executables = GetStandaloneExecutables();
 
     if (! juce::isPositiveAndBelow (index, executables.size()) || executables[index].isEmpty())
         return false;
 
-    juce::File program (executables[index]);
-
-    if (! program.exists())
-        return false;
-
     // The program is handed its own folder, as the shell hands it the folder it was opened in.
-    return olvane::platform::startDetachedProgram (program, { program.getParentDirectory().getFullPathName() });
+    juce::Thread::launch ([program = juce::File (executables[index]), started = std::move (started)]
+    {
+        const auto ok = program.exists()
+                        && olvane::platform::startDetachedProgram (program, { program.getParentDirectory().getFullPathName() });
+
+        if (started != nullptr)
+            juce::MessageManager::callAsync ([started, ok] { started (ok); });
+    });
+
+    return true;
 }

@@ -170,12 +170,18 @@ public:
     static double CombineDownloadProgress (const juce::Array<ProductRecord>& records,
                                            const std::function<int (const juce::String&)>& percentOf);
 
+    /** The standalone programs detection found (the application's folder's program of each
+        plug-in, or the modular product's application): a Run click's menu, from memory. */
     juce::StringArray GetStandaloneExecutables() const;
     int GetStandaloneExecutableCount() const;
     /** Whether the application detection found is there, as detection last saw it: asked at every
         refresh of a tile, it never looks at the disk. */
     bool StandaloneExeExists() const;
-    bool RunStandalone (int index) const;
+    /** Starts the index-th of GetStandaloneExecutables on a thread of its own, since the program's
+        folder may be a share that hangs: false at once for an index out of range; otherwise
+        started, when given, is called on the message thread with whether the program started
+        (an executable regular file that the system started). */
+    bool RunStandalone (int index, std::function<void (bool started)> started = nullptr) const;
 
     juce::String GetErrorMessage() const;
     void SetErrorMessage (const juce::String& message);
@@ -620,6 +626,7 @@ private:
     juce::String installedVersionFileToCheck;
     juce::String installedVersionText;      // read from the version file at each detection
     juce::StringArray filesThere;           // of the paths above and PluginFiles, those found there (NoteFilesThere)
+    juce::StringArray standalonesThere;     // the standalone programs found in the application's folder (NoteFilesThere)
     juce::String installerFile;
     juce::StringArray PluginFiles, downloadedPluginFiles;
     DMSettings actionSettings;

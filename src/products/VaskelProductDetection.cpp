@@ -132,8 +132,28 @@ void VaskelProduct::NoteFilesThere()
             if (i < numPluginFiles ? juce::File (path).existsAsFile() : juce::File (path).exists())
                 there.addIfNotAlreadyThere (path);
 
+    // The standalone program of each plug-in, in the application's folder.
+    juce::StringArray standalones;
+    juce::String exe, id;
+    juce::Array<ProductRecord> plugins;
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        exe = installedExe;
+        id = ProductID;
+        plugins = pluginRecords;
+    }
+
+    if (id != modularProductID && exe.isNotEmpty() && juce::File::isAbsolutePath (exe))
+        if (const auto folder = juce::File (exe).getParentDirectory(); folder.isDirectory())
+            for (auto& plugin : plugins)
+                if (plugin.name.isNotEmpty())
+                    if (auto file = olvane::products::ChildInside (folder, plugin.name + ".exe"); file.existsAsFile())
+                        standalones.add (file.getFullPathName());
+
     const juce::ScopedLock sl (dataLock);
     filesThere.swapWith (there);
+    standalonesThere.swapWith (standalones);
 }
 
 void VaskelProduct::CheckInstalledFiles (InstallSearch& search)

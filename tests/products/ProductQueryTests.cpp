@@ -73,8 +73,12 @@ TEST_F (ProductQueries, AStandaloneStartsWithItsFolderAndNothingElseStarts)
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return args.loadFileAsString().isNotEmpty(); }));
     EXPECT_EQ (args.loadFileAsString().trimEnd(), exe.getParentDirectory().getFullPathName());
 
-    // Without the execute permission it is not started.
+    // Without the execute permission it is not started, and the caller hears so.
     args.deleteFile();
     ASSERT_TRUE (exe.setExecutePermission (false));
-    EXPECT_FALSE (product->RunStandalone (0));
+    auto answer = std::make_shared<std::optional<bool>>();
+    ASSERT_TRUE (product->RunStandalone (0, [answer] (bool started) { *answer = started; }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return answer->has_value(); }));
+    EXPECT_FALSE (answer->value());
+    EXPECT_FALSE (args.exists());
 }

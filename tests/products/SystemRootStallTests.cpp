@@ -125,10 +125,14 @@ TEST_F (SystemRootStall, AStartLoadsItsProductsAndAnswersWhileTheSystemRootIsHel
     expectDetected (*started);
 
     {
-        // Held again, as the program folder of a share that hangs later: a Refresh and every
-        // sort ask nothing of the disk.
+        // Held again, as the program folder of a share that hangs later: a Refresh, every sort
+        // and a Run click ask nothing of the disk on the message thread.
         StalledPaths stall (root.systemRoot());
         askAsTheWindowDoes (*started);
+        auto* modular = started->FindProduct (VaskelProduct::modularProductID);
+        ASSERT_NE (modular, nullptr);
+        EXPECT_EQ (modular->GetStandaloneExecutables().size(), 1);
+        EXPECT_TRUE (modular->RunStandalone (0));
         EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread looked below the system root: "
                                                   << stall.pathsHeldOnArmingThread().joinIntoString (", ");
     }
