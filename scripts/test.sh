@@ -22,7 +22,13 @@ fi
 cmake -S . -B "$build" -G Ninja "${options[@]}"
 cmake --build "$build" ${JOBS:+-j "$JOBS"}
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+# intercept_tls_get_addr=0: this toolchain's leak checker guesses the bounds of a library's dynamic
+# TLS block from the 16 bytes before it, a layout glibc gave up long ago. When the block (allocated
+# by the sanitizer's own malloc) starts 16 bytes into a page, it reads that chunk's header as bounds
+# and its stop-the-world scan at exit faults ("Tracer caught signal 11"), now and then, in a host
+# that has loaded a plug-in. With today's glibc the guess never yields a block to scan otherwise, so
+# turning the interception off loses nothing.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
