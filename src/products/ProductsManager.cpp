@@ -152,21 +152,48 @@ namespace
         int running = 0;    // lock
     };
 
+    /** Never destroyed: a pass left to the disk may end while the process's statics go. */
     ScannerThreads& scannerThreads()
     {
-        static ScannerThreads threads;
-        return threads;
+        static auto* threads = new ScannerThreads();
+        return *threads;
     }
 
-    /** What a scanner's thread held goes on the message thread, where the products and the
-        hand-over's signal are made. At the end of the process (no loop) it is left behind. */
+    /** What the scanner's threads held, waiting to be let go on the message thread, where the
+        products and the hand-over's signal are made. Never destroyed: what is still here when
+        the process ends stays reachable rather than going on a thread it must not go on. */
+    struct LeftBehind
+    {
+        std::mutex lock;
+        std::vector<std::shared_ptr<void>> held;   // lock
+    };
+
+    LeftBehind& leftBehind()
+    {
+        static auto* left = new LeftBehind();
+        return *left;
+    }
+
+    /** Message thread. */
+    void LetGoOfLeftBehind()
+    {
+        std::vector<std::shared_ptr<void>> gone;
+
+        {
+            const std::scoped_lock sl (leftBehind().lock);
+            gone.swap (leftBehind().held);
+        }
+    }
+
     template <typename Held>
     void LetGoOnMessageThread (Held&& held)
     {
-        auto* kept = new std::decay_t<Held> (std::forward<Held> (held));
+        {
+            const std::scoped_lock sl (leftBehind().lock);
+            leftBehind().held.push_back (std::make_shared<std::decay_t<Held>> (std::forward<Held> (held)));
+        }
 
-        // Not posted, it is never let go: the process is ending.
-        juce::MessageManager::callAsync ([kept] { delete kept; });
+        juce::MessageManager::callAsync ([] { LetGoOfLeftBehind(); });
     }
 }
 
@@ -960,14 +987,40 @@ bool ProductsManager::IsScanning() const
 bool ProductsManager::WaitUntilScannerEnded (int milliseconds) const
 {
     std::unique_lock ul (scanner->endLock);
-    return scanner->ended.wait_for (ul, std::chrono::milliseconds (milliseconds), [this] { return scanner->passes.load() == 0; });
+    auto ended = [this] { return scanner->passes.load() == 0; };
+
+    if (milliseconds < 0)
+    {
+        scanner->ended.wait (ul, ended);
+        return true;
+    }
+
+    return scanner->ended.wait_for (ul, std::chrono::milliseconds (milliseconds), ended);
+}
+
+void ProductsManager::RunScannerPassHere()
+{
+    {
+        const juce::ScopedLock sl (*this);
+        ++scanner->passes;
+        const std::scoped_lock tl (scannerThreads().lock);
+        ++scannerThreads().running;
+    }
+
+    RunScanner (scanner);
 }
 
 void ProductsManager::WaitUntilLeftScannersEnded()
 {
     auto& threads = scannerThreads();
-    std::unique_lock ul (threads.lock);
-    threads.ended.wait (ul, [&threads] { return threads.running == 0; });
+
+    {
+        std::unique_lock ul (threads.lock);
+        threads.ended.wait (ul, [&threads] { return threads.running == 0; });
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        LetGoOfLeftBehind();
 }
 
 bool ProductsManager::WaitForMessageThread (ScannerShared& shared, const std::shared_ptr<HandOverSignal>& signal, int waitMs)

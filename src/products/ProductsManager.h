@@ -46,22 +46,22 @@ class ProductDatabaseReadAhead;
       rebinding (BindProduct) leave a product awaiting it, queued in mScanQueue or mDetectQueue
       (handed over under the manager lock, as mScanQueue), and the scanner's pass detects it.
       The registry's install entries are read by the first detection that needs them, on its
-      thread (RegistryRead, once: registryReadOnce, shared with the read it hands out). Whether a newly acquired product is
-      queued for install is decided when its detection has answered (installsAwaitingDetection,
-      and a queued product's download waits for it: downloadWaitsForDetection; message thread
-      only).
+      thread (RegistryRead, once: registryReadOnce, shared with the read it hands out). Whether
+      a newly acquired product is queued for install is decided when its detection has answered
+      (installsAwaitingDetection, and a queued product's download waits for it:
+      downloadWaitsForDetection; message thread only).
     - "Product Scanner" (a thread of its own, RunScanner) takes the detection and scan queues and
-      runs a pass over them (the detections first),
-      again until it finds the queue empty, and ends; it looks for a stop request between
-      products. It shares with this manager only ScannerShared, which it keeps alive itself, and
-      holds the products of its pass: its lock guards the owner pointer, held while the thread
-      takes the queues or tells its end, never across a product's scan. The destructor asks it to
-      stop and clears the owner under that lock, and does not wait: a scan or detection the disk
-      holds ends on its own, touching only its product (VaskelProduct::DetachFromOwner), and its
-      products are let go on the message thread. scannerTakesQueue (manager lock)
-      says that it will look at the queue again, so a library update queues and leaves it be;
-      a product queued after its last look (the thread is ending and cannot be started) is
-      taken by a new pass that its end starts on the message thread (scannerEnds).
+      runs a pass over them (the detections first), again until it finds the queue empty, and
+      ends; it looks for a stop request between products. It shares with this manager only
+      ScannerShared, which it keeps alive itself, and holds the products of its pass: its lock
+      guards the owner pointer, held while the thread takes the queues or tells its end, never
+      across a product's scan (order: that lock, then the manager lock). The destructor asks it
+      to stop and clears the owner under that lock, waits only for a pass between products, and
+      leaves a scan or detection under way (the disk may hold it) to end on its own, touching
+      only its product (VaskelProduct::DetachFromOwner); its products are let go on the message
+      thread. scannerTakesQueue (manager lock) says that it will look at the queue again, so a
+      library update queues and leaves it be; a product queued after its last look (the thread
+      is ending) is taken by a new pass that its end starts on the message thread (scannerEnds).
       After every scanEventsPerHandOver products it waits until the message thread has handled
       the events posted so far and the loop has looked at its input again (WaitForMessageThread,
       HandOverSignal: its lock guards which hand-over is current); when that takes more than
@@ -150,8 +150,13 @@ public:
     /** True while a library update in slices or a scanner pass runs. */
     bool IsScanning() const;
 
-    /** Waits until no scanner pass runs, at most milliseconds (tests). True when none does. */
+    /** Waits until no scanner pass runs, at most milliseconds, or for as long as it takes when
+        negative (tests and benchmarks). True when none does. */
     bool WaitUntilScannerEnded (int milliseconds) const;
+
+    /** Runs one scanner pass over what is queued on the calling thread, as the scanner's own
+        thread would (benchmarks: no pass may run meanwhile). */
+    void RunScannerPassHere();
 
     /** Waits until the scanner passes of every manager have ended, those an ended manager left
         to end on their own included (tests). Their products are let go on the message thread. */

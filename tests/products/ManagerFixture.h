@@ -30,7 +30,6 @@ struct ManagerTest : StoreClientTest
         // client, which the next test must find gone.
         manager.reset();
         ProductsManager::WaitUntilLeftScannersEnded();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     Catalog& catalog() { return client->GetCatalog(); }
