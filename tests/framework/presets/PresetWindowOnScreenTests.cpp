@@ -129,9 +129,11 @@ TEST_F (PresetWindowOnScreen, TheSaveDialogAnswersWhileItsSaveIsHeldAndCancelWin
     }
 
     // The save's outcome was dropped: nothing is said, nothing written, Save is itself again.
+    // The given-up call's end is picked up by the manager's own look for late ends, whenever
+    // that comes: the test waits for it, then for what it posted.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsWaitingForDisk(); }));
     deliverQueued();
     EXPECT_EQ (shownId (window().GetMessageDialog()), "");
-    EXPECT_FALSE (manager().IsWaitingForDisk());
     EXPECT_TRUE (window().saveButton.isEnabled());
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
