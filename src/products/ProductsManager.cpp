@@ -837,8 +837,23 @@ void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
 
         paced = signal != nullptr && WaitForMessageThread (*shared, signal, waitMs);
 
-        if (signal != nullptr)
-            LetGoOnMessageThread (std::move (signal));
+        if (signal == nullptr)
+            return;
+
+        // While the manager is there it holds the signal too (it lets go of its own only after it
+        // has cleared itself under this lock): this copy is not the last. Once it has gone, the
+        // signal goes on the message thread, where its descriptor is unregistered.
+        {
+            const std::scoped_lock sl (shared->lock);
+
+            if (shared->owner != nullptr)
+            {
+                signal.reset();
+                return;
+            }
+        }
+
+        LetGoOnMessageThread (std::move (signal));
     };
 
     auto end = [&] (bool finished)

@@ -234,6 +234,19 @@ struct ProgramStart : ::testing::Test
         return false;
     }
 
+    /** Has the program's calls below folder held while stall exists (the interposer marks held
+        once it holds one). */
+    void holdCallsBelow (juce::StringPairArray& env, const juce::File& folder, const juce::File& stall, const juce::File& held)
+    {
+        const auto interposer = programCopy.add (juce::File (OLVANE_STALLED_PATHS_PRELOAD));
+        ASSERT_TRUE (interposer.existsAsFile());
+        env.set ("LD_PRELOAD", interposer.getFullPathName());
+        env.set ("ASAN_OPTIONS", env["ASAN_OPTIONS"] + ":verify_asan_link_order=0");
+        env.set ("OLVANE_STALLED_FOLDER", folder.getFullPathName());
+        env.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
+        env.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+    }
+
     juce::File lockFile() const { return home.getChildFile (".config/VaskelAudio/Olvane/Olvane.lock"); }
 
     bool lockHeld() const
@@ -708,6 +721,21 @@ float changedShare (const juce::Image& before, const juce::Image& after, juce::R
 
     return all > 0 ? (float) changed / (float) all : 0.0f;
 }
+
+/** Waits until the main window has taken its place and painted its content over bare (a grab
+    of the display before the start). */
+void expectWindowPainted (const juce::Image& bare, juce::String& window, const juce::ChildProcess& process)
+{
+    juce::Rectangle<int> area;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        const auto before = area;
+        area = mainWindowArea (window);
+        return ! area.isEmpty() && area == before;
+    }, 30000, &process));
+    EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), area) > 0.5f; }, 30000, &process))
+        << "the window at " << area.toString() << " was not painted";
+}
 } // namespace
 
 TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEndsTheProgram)
@@ -737,13 +765,7 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
     const auto held = temporary.getChildFile ("downloads-held");
     ASSERT_TRUE (stall.create().wasOk());
     auto env = environment (currentDisplay());
-    const auto interposer = programCopy.add (juce::File (OLVANE_STALLED_PATHS_PRELOAD));
-    ASSERT_TRUE (interposer.existsAsFile());
-    env.set ("LD_PRELOAD", interposer.getFullPathName());
-    env.set ("ASAN_OPTIONS", env["ASAN_OPTIONS"] + ":verify_asan_link_order=0");
-    env.set ("OLVANE_STALLED_FOLDER", downloads.getFullPathName());
-    env.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
-    env.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (holdCallsBelow (env, downloads, stall, held));
 
     enum class End { terminationSignal, closeButton };
 
@@ -767,15 +789,7 @@ TEST_F (ProgramStart, WithTheDownloadsFolderHeldTheWindowComesAnswersAndAQuitEnd
         EXPECT_TRUE (waitUntil ([&] { return held.existsAsFile(); }, 30000, &run.process)) << "the stall was never met";
 
         // The window has painted its content over the bare display (once it has taken its place).
-        juce::Rectangle<int> area;
-        ASSERT_TRUE (waitUntil ([&]
-        {
-            const auto before = area;
-            area = mainWindowArea (window);
-            return ! area.isEmpty() && area == before;
-        }, 30000, &run.process));
-        EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), area) > 0.5f; }, 30000, &run.process))
-            << "the window at " << area.toString() << " was not painted";
+        ASSERT_NO_FATAL_FAILURE (expectWindowPainted (bare, window, run.process));
 
         // A quit ends the program at once, with the folder still held.
         ASSERT_TRUE (stall.existsAsFile());
@@ -844,13 +858,7 @@ TEST_F (ProgramStart, WithTheSystemRootHeldTheWindowComesWithItsProductsAndAnswe
     const auto stall = root.root().getChildFile ("root-stall");
     const auto held = temporary.getChildFile ("root-held");
     ASSERT_TRUE (stall.create().wasOk());
-    const auto interposer = programCopy.add (juce::File (OLVANE_STALLED_PATHS_PRELOAD));
-    ASSERT_TRUE (interposer.existsAsFile());
-    env.set ("LD_PRELOAD", interposer.getFullPathName());
-    env.set ("ASAN_OPTIONS", env["ASAN_OPTIONS"] + ":verify_asan_link_order=0");
-    env.set ("OLVANE_STALLED_FOLDER", root.systemRoot().getFullPathName());
-    env.set ("OLVANE_STALLED_WHILE", stall.getFullPathName());
-    env.set ("OLVANE_STALLED_HELD", held.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (holdCallsBelow (env, root.systemRoot(), stall, held));
 
     const auto bare = olvane::test::grabDisplay();
     ASSERT_TRUE (bare.isValid());
@@ -863,15 +871,7 @@ TEST_F (ProgramStart, WithTheSystemRootHeldTheWindowComesWithItsProductsAndAnswe
     EXPECT_TRUE (waitUntil ([&] { return held.existsAsFile(); }, 30000, &run.process)) << "the stall was never met";
 
     // The window paints its products while the system root is held.
-    juce::Rectangle<int> area;
-    ASSERT_TRUE (waitUntil ([&]
-    {
-        const auto before = area;
-        area = mainWindowArea (window);
-        return ! area.isEmpty() && area == before;
-    }, 30000, &run.process));
-    EXPECT_TRUE (waitUntil ([&] { return changedShare (bare, olvane::test::grabDisplay(), area) > 0.5f; }, 30000, &run.process))
-        << "the window at " << area.toString() << " was not painted";
+    ASSERT_NO_FATAL_FAILURE (expectWindowPainted (bare, window, run.process));
 
     // A SIGTERM is answered at once: the window goes, with the system root still held.
     ASSERT_TRUE (stall.existsAsFile());

@@ -277,6 +277,19 @@ struct KeptInstallFinish : InstallTest
     /** How often the stand-in uninstaller has started. */
     static int uninstallerRuns()    { return olvane::installer::InstallerLog::find ("uninstaller", "started").size(); }
 
+    /** The uninstall a click queued during a scan runs once the scan ends: the uninstaller runs
+        once more than before, and the product is gone. */
+    void expectUninstalledOnceTheScanEnds (VaskelProduct& glasswing, int uninstallsBefore)
+    {
+        ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << glasswing.GetErrorMessage();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! manager->IsScanning(); }, patience));
+        EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
+        EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1);
+        EXPECT_FALSE (glasswing.IsInstalled());
+        EXPECT_FALSE (placed.exists());
+        EXPECT_EQ (glasswing.GetStage(), CP_NORMAL);
+    }
+
     bool waitForThreadEnd (VaskelProduct& p)
     {
         return EventRecorder::pumpUntil ([&p] { return ! p.isThreadRunning(); }, patience);
@@ -722,13 +735,7 @@ TEST_F (KeptInstallFinish, AnUninstallClickedAsTheScanTakesTheFinishedProductRun
     }
 
     // The scan's end starts it: the uninstaller runs once and the product is gone.
-    ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << glasswing->GetErrorMessage();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! manager->IsScanning(); }, patience));
-    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
-    EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1);
-    EXPECT_FALSE (glasswing->IsInstalled());
-    EXPECT_FALSE (placed.exists());
-    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    ASSERT_NO_FATAL_FAILURE (expectUninstalledOnceTheScanEnds (*glasswing, uninstallsBefore));
     EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
 }
 
@@ -754,13 +761,7 @@ TEST_F (KeptInstallFinish, UninstallAllDuringAScanQueuesTheProductTheScanHoldsAn
         EXPECT_EQ (uninstallerRuns(), uninstallsBefore);
     }
 
-    ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << glasswing->GetErrorMessage();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! manager->IsScanning(); }, patience));
-    EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
-    EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1);
-    EXPECT_FALSE (glasswing->IsInstalled());
-    EXPECT_FALSE (placed.exists());
-    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    ASSERT_NO_FATAL_FAILURE (expectUninstalledOnceTheScanEnds (*glasswing, uninstallsBefore));
 }
 
 TEST_F (KeptInstallFinish, AnUninstallWaitingForAScanAndCancelledLeavesNothingRunAndTheQueueIdle)

@@ -97,6 +97,24 @@ struct SystemRootStall : ManagerTest
         addProduct ("21", "Glasswing");
     }
 
+    /** Both products made and written to the product database, and the manager that wrote it
+        gone: a manager made next starts from that database. */
+    void savedDatabaseOfBoth()
+    {
+        installedModularAndMissingGlasswing();
+
+        for (auto* id : { "154", "21" })
+        {
+            ProductRecord record;
+            ASSERT_GE (catalog().FindProduct (id, record), 0);
+            create (record);
+        }
+
+        ASSERT_TRUE (manager->SaveProducts());
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+    }
+
     void expectDetected (ProductsManager& m)
     {
         auto* modular = m.FindProduct (VaskelProduct::modularProductID);
@@ -115,17 +133,7 @@ struct SystemRootStall : ManagerTest
 
 TEST_F (SystemRootStall, AStartLoadsItsProductsAndAnswersWhileTheSystemRootIsHeldAndShowsWhatIsInstalledOnceItAnswers)
 {
-    installedModularAndMissingGlasswing();
-    for (auto* id : { "154", "21" })
-    {
-        ProductRecord record;
-        ASSERT_GE (catalog().FindProduct (id, record), 0);
-        create (record);
-    }
-
-    ASSERT_TRUE (manager->SaveProducts());
-    manager->removeActionListener (&managerEvents);
-    manager.reset();
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
 
     std::unique_ptr<ProductsManager> started;
 
@@ -210,17 +218,7 @@ TEST_F (SystemRootStall, ALibraryWalkWhileTheSystemRootIsHeldInstallsOnlyTheBoug
 
 TEST_F (SystemRootStall, AnEndWhileTheScannerIsHeldReturnsAtOnceAndTheLeftPassWritesNothingOnceTheDiskAnswers)
 {
-    installedModularAndMissingGlasswing();
-    for (auto* id : { "154", "21" })
-    {
-        ProductRecord record;
-        ASSERT_GE (catalog().FindProduct (id, record), 0);
-        create (record);
-    }
-
-    ASSERT_TRUE (manager->SaveProducts());
-    manager->removeActionListener (&managerEvents);
-    manager.reset();
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
 
     // A start's detection (with the registry's first read), and a library scan of detected products.
     for (bool aStart : { true, false })
