@@ -59,7 +59,7 @@ struct Environment
             manager->GetScanQueue().clear();
         }
 
-        manager->WaitUntilScannerEnded (-1);
+        manager->waitForThreadToExit (-1);
         memoryBeforeList = peakMemoryKiB();
 
         list = std::make_unique<ProductListView> (*manager);

@@ -6,11 +6,7 @@
 #include "store/ZTInternet.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <type_traits>
 
 #if JUCE_LINUX
  #include <sys/eventfd.h>
@@ -45,29 +41,30 @@ public:
     HandOverSignal()
     {
        #if JUCE_LINUX
-        state->fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
-        // The loop may call the descriptor's callback in the round in which the last hand of the
-        // signal went: the callback keeps what it uses, the descriptor included, alive itself.
-        if (state->fd >= 0)
-            juce::LinuxEventLoop::registerFdCallback (state->fd, [kept = state] (int) { kept->Ended(); });
+        if (fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { Ended(); });
        #endif
     }
 
     ~HandOverSignal()
     {
        #if JUCE_LINUX
-        if (state->fd >= 0)
-            juce::LinuxEventLoop::unregisterFdCallback (state->fd);
+        if (fd >= 0)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (fd);
+            ::close (fd);
+        }
        #endif
     }
 
     /** Starts a hand-over (scanner): the event is signalled when it ends. */
     std::shared_ptr<juce::WaitableEvent> Begin()
     {
-        const std::scoped_lock sl (state->lock);
-        state->current = std::make_shared<juce::WaitableEvent>();
-        return state->current;
+        const std::scoped_lock sl (lock);
+        current = std::make_shared<juce::WaitableEvent>();
+        return current;
     }
 
     /** Message thread, from the last message of the hand-over. */
@@ -76,137 +73,50 @@ public:
        #if JUCE_LINUX
         const juce::uint64 one = 1;
 
-        if (state->fd >= 0 && ::write (state->fd, &one, sizeof (one)) == (ssize_t) sizeof (one))
+        if (fd >= 0 && ::write (fd, &one, sizeof (one)) == (ssize_t) sizeof (one))
             return;
        #endif
 
-        state->Ended();
+        Ended();
     }
 
 private:
-    struct State
+    void Ended()
     {
-        ~State()
+       #if JUCE_LINUX
+        juce::uint64 count = 0;
+
+        if (fd >= 0)
+            while (::read (fd, &count, sizeof (count)) > 0) {}
+       #endif
+
+        std::shared_ptr<juce::WaitableEvent> ended;
+
         {
-           #if JUCE_LINUX
-            if (fd >= 0)
-                ::close (fd);
-           #endif
+            const std::scoped_lock sl (lock);
+            ended = current;
         }
 
-        void Ended()
-        {
-           #if JUCE_LINUX
-            juce::uint64 count = 0;
+        if (ended != nullptr)
+            ended->signal();
+    }
 
-            if (fd >= 0)
-                while (::read (fd, &count, sizeof (count)) > 0) {}
-           #endif
-
-            std::shared_ptr<juce::WaitableEvent> ended;
-
-            {
-                const std::scoped_lock sl (lock);
-                ended = current;
-            }
-
-            if (ended != nullptr)
-                ended->signal();
-        }
-
-        int fd = -1;
-        std::mutex lock;
-        std::shared_ptr<juce::WaitableEvent> current;      // guarded by lock
-    };
-
-    std::shared_ptr<State> state = std::make_shared<State>();
+    int fd = -1;
+    std::mutex lock;
+    std::shared_ptr<juce::WaitableEvent> current;      // guarded by lock
 
     JUCE_DECLARE_NON_COPYABLE (HandOverSignal)
 };
 
-/** What the scanner's thread shares with its manager; the thread keeps it alive itself. */
-struct ProductsManager::ScannerShared
-{
-    std::mutex lock;
-    ProductsManager* owner = nullptr;   // lock: cleared by the manager's end
-    std::atomic<bool> stop { false };   // the manager's end asked the passes to stop
-    std::atomic<int> passes { 0 };      // threads started and not yet at their last step
-    std::atomic<bool> inProduct { false };  // a pass is in a product's scan or detection
-
-    // lock: while the ending manager waits for a pass, the products the pass held are handed
-    // back to it here, and it lets them go on its own thread.
-    bool collecting = false;
-    juce::ReferenceCountedArray<VaskelProduct> handedBack;
-
-    std::mutex endLock;
-    std::condition_variable ended;      // rung as a thread takes its last step (endLock)
-};
-
-namespace
-{
-    /** Every manager's scanner threads, those their managers left included. */
-    struct ScannerThreads
-    {
-        std::mutex lock;
-        std::condition_variable ended;
-        int running = 0;    // lock
-    };
-
-    /** Never destroyed: a pass left to the disk may end while the process's statics go. */
-    ScannerThreads& scannerThreads()
-    {
-        static auto* threads = new ScannerThreads();
-        return *threads;
-    }
-
-    /** What the scanner's threads held, waiting to be let go on the message thread, where the
-        products and the hand-over's signal are made. Never destroyed: what is still here when
-        the process ends stays reachable rather than going on a thread it must not go on. */
-    struct LeftBehind
-    {
-        std::mutex lock;
-        std::vector<std::shared_ptr<void>> held;   // lock
-    };
-
-    LeftBehind& leftBehind()
-    {
-        static auto* left = new LeftBehind();
-        return *left;
-    }
-
-    /** Message thread. */
-    void LetGoOfLeftBehind()
-    {
-        std::vector<std::shared_ptr<void>> gone;
-
-        {
-            const std::scoped_lock sl (leftBehind().lock);
-            gone.swap (leftBehind().held);
-        }
-    }
-
-    template <typename Held>
-    void LetGoOnMessageThread (Held&& held)
-    {
-        {
-            const std::scoped_lock sl (leftBehind().lock);
-            leftBehind().held.push_back (std::make_shared<std::decay_t<Held>> (std::forward<Held> (held)));
-        }
-
-        juce::MessageManager::callAsync ([] { LetGoOfLeftBehind(); });
-    }
-}
-
 ProductsManager::ProductsManager (ZTInternet& storeClient)
-    : handOverSignal (std::make_shared<HandOverSignal>()),
-      scanner (std::make_shared<ScannerShared>()),
+    : juce::Thread ("Product Scanner"),
+      handOverSignal (std::make_shared<HandOverSignal>()),
       client (storeClient),
       catalog (storeClient.GetCatalog()),
       quitRequest ([] { juce::JUCEApplicationBase::quit(); }),
       mRegistryInstallInfos (std::make_shared<RegistryInstallInfoList>())
 {
     ZTInternet::addReference();
-    scanner->owner = this;
     client.addActionListener (this);
     catalog.addActionListener (this);
 
@@ -245,39 +155,16 @@ ProductsManager::~ProductsManager()
     // A look at the downloads folder that the disk holds ends on its own: a quit never waits for it.
     downloadChecks.leave();
 
-    // The pass looks for the request between products and ends there; a scan or detection the
-    // disk holds ends on its own, with its product alone (DetachFromOwner, below). Never waited
-    // for, never killed.
+    // The pass looks for the request between products, so it ends within one product's scan.
+    // It is never killed: a killed thread takes the program down with it.
+    if (isThreadRunning())
     {
-        const std::scoped_lock sl (scanner->lock);
-        scanner->owner = nullptr;
-        scanner->stop = true;
-        scanner->collecting = true;
-    }
+        signalThreadShouldExit();
 
-    // A pass between products sees the request before its next one and ends at once (a pass
-    // marks its product's call before it looks for the request): only a call under way, which
-    // the disk may hold, is left.
-    if (scanner->passes.load() > 0)
-    {
-        if (scanner->inProduct.load())
+        if (! waitForThreadToExit (10000))
         {
-            log ("ProductsManager::~ProductsManager() - the scanner pass is left to end on its own");
-        }
-        else
-        {
-            std::unique_lock ul (scanner->endLock);
-            scanner->ended.wait (ul, [this] { return scanner->passes.load() == 0 || scanner->inProduct.load(); });
-        }
-    }
-
-    {
-        juce::ReferenceCountedArray<VaskelProduct> handedBack;
-
-        {
-            const std::scoped_lock sl (scanner->lock);
-            scanner->collecting = false;
-            handedBack.swapWith (scanner->handedBack);
+            log ("ProductsManager::~ProductsManager() - still waiting for the scanner pass");
+            waitForThreadToExit (-1);
         }
     }
 
@@ -432,17 +319,14 @@ juce::String ProductsManager::IdOf (const juce::String& message)
     return IntValueAsString (message);
 }
 
-std::function<void()> ProductsManager::RegistryRead()
+void ProductsManager::EnsureRegistryRead()
 {
-    return [once = registryReadOnce, infos = mRegistryInstallInfos]
+    std::call_once (registryRead, [this]
     {
-        std::call_once (*once, [&infos]
-        {
-            auto fresh = ReadMakerRegistryInstallPaths();
-            const juce::ScopedLock sl (infos->getLock());
-            infos->swapWith (fresh);
-        });
-    };
+        auto fresh = ReadMakerRegistryInstallPaths();
+        const juce::ScopedLock sl (mRegistryInstallInfos->getLock());
+        mRegistryInstallInfos->swapWith (fresh);
+    });
 }
 
 void ProductsManager::QueueDetection (VaskelProduct* product)
@@ -760,38 +644,7 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
 }
 
 //==============================================================================
-bool ProductsManager::TakeScanQueues (bool first, juce::ReferenceCountedArray<VaskelProduct>& detections,
-                                      juce::ReferenceCountedArray<VaskelProduct>& pass)
-{
-    const juce::ScopedLock sl (*this);
-
-    {
-        const juce::ScopedLock queueLock (mScanQueue.getLock());
-
-        for (auto* product : mScanQueue)
-            pass.add (product);
-
-        mScanQueue.clear();
-    }
-
-    {
-        const juce::ScopedLock queueLock (mDetectQueue.getLock());
-
-        for (auto* product : mDetectQueue)
-            detections.add (product);
-
-        mDetectQueue.clear();
-    }
-
-    // What was newly acquired is handed over with the products a library update queued.
-    if (! pass.isEmpty() || (first && detections.isEmpty()))
-        mNewlyAcquired.clear();
-
-    scannerTakesQueue = ! pass.isEmpty() || ! detections.isEmpty();
-    return scannerTakesQueue;
-}
-
-void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
+void ProductsManager::run()
 {
     log ("ProductsManager::run() - thread enter");
 
@@ -799,251 +652,111 @@ void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
     bool paced = true;
     int sinceHandOver = 0;
 
-    // The products of the passes stay alive with this thread, a scan the disk holds included.
-    juce::ReferenceCountedArray<VaskelProduct> held;
-
-    // Marks the product's call first, then looks for the request (see the manager's end).
-    auto stopped = [&]
-    {
-        shared->inProduct = true;
-
-        if (! shared->stop.load())
-            return false;
-
-        shared->inProduct = false;
-
-        log ("ProductsManager::run() - thread stopped before the end of the pass");
-        return true;
-    };
-
-    auto handOver = [&]
-    {
-        if (! paced || ++sinceHandOver != scanEventsPerHandOver)
-            return;
-
-        sinceHandOver = 0;
-        std::shared_ptr<HandOverSignal> signal;
-        int waitMs = 0;
-
-        {
-            const std::scoped_lock sl (shared->lock);
-
-            if (shared->owner != nullptr)
-            {
-                signal = shared->owner->handOverSignal;
-                waitMs = shared->owner->handOverWaitMs.load();
-            }
-        }
-
-        paced = signal != nullptr && WaitForMessageThread (*shared, signal, waitMs);
-
-        if (signal == nullptr)
-            return;
-
-        // While the manager is there it holds the signal too (it lets go of its own only after it
-        // has cleared itself under this lock): this copy is not the last. Once it has gone, the
-        // signal goes on the message thread, where its descriptor is unregistered.
-        {
-            const std::scoped_lock sl (shared->lock);
-
-            if (shared->owner != nullptr)
-            {
-                signal.reset();
-                return;
-            }
-        }
-
-        LetGoOnMessageThread (std::move (signal));
-    };
-
-    auto end = [&] (bool finished)
-    {
-        {
-            const std::scoped_lock sl (shared->lock);
-
-            if (auto* owner = shared->owner)
-            {
-                if (finished)
-                {
-                    log ("ProductsManager::run() - thread exit");
-                    owner->sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
-                    owner->scannerEnds.triggerAsyncUpdate();
-                }
-                else
-                {
-                    const juce::ScopedLock ol (*owner);
-                    owner->scannerTakesQueue = false;
-                }
-
-                // The manager holds its products itself: these go with its own references.
-                held.clear();
-            }
-            else if (shared->collecting)
-            {
-                shared->handedBack.addArray (held);
-                held.clear();
-            }
-        }
-
-        if (! held.isEmpty())
-            LetGoOnMessageThread (std::move (held));
-
-        {
-            const std::scoped_lock sl (shared->endLock);
-            --shared->passes;
-        }
-
-        shared->ended.notify_all();
-
-        auto& threads = scannerThreads();
-
-        {
-            const std::scoped_lock sl (threads.lock);
-            --threads.running;
-        }
-
-        threads.ended.notify_all();
-    };
-
     // A library update that comes during a pass queues its products and leaves them to this
     // thread: they make another pass.
     for (bool first = true;; first = false)
     {
-        juce::ReferenceCountedArray<VaskelProduct> pass, detections;
-        bool left = false, taken = false;
+        juce::Array<VaskelProduct*> pass, detections;
 
         {
-            const std::scoped_lock sl (shared->lock);
-            left = shared->owner == nullptr || shared->stop.load();
+            const juce::ScopedLock sl (*this);
 
-            if (! left)
-                taken = shared->owner->TakeScanQueues (first, detections, pass);
+            {
+                const juce::ScopedLock queueLock (mScanQueue.getLock());
+                pass.addArray (mScanQueue);
+                mScanQueue.clear();
+            }
+
+            {
+                const juce::ScopedLock queueLock (mDetectQueue.getLock());
+                detections.addArray (mDetectQueue);
+                mDetectQueue.clear();
+            }
+
+            // What was newly acquired is handed over with the products a library update queued.
+            if (! pass.isEmpty() || (first && detections.isEmpty()))
+                mNewlyAcquired.clear();
+
+            scannerTakesQueue = ! pass.isEmpty() || ! detections.isEmpty();
+
+            if (! scannerTakesQueue)
+                break;
         }
-
-        if (left)
-            return end (false);
-
-        if (! taken)
-            break;
-
-        held.addArray (detections);
-        held.addArray (pass);
 
         // The detections first: a product awaiting one shows "Scanning" until it answers, and a
         // product also queued for a scan is scanned once it reads normal again.
         for (auto* product : detections)
         {
-            if (stopped())
-                return end (false);
+            if (threadShouldExit())
+            {
+                {
+                    const juce::ScopedLock sl (*this);
+                    scannerTakesQueue = false;
+                }
+
+                log ("ProductsManager::run() - thread stopped before the end of the pass");
+                return;
+            }
 
             product->DetectIfPending (search);
-            shared->inProduct = false;
-            handOver();
+
+            if (paced && ++sinceHandOver == scanEventsPerHandOver)
+            {
+                sinceHandOver = 0;
+                paced = WaitForMessageThread();
+            }
         }
 
         for (auto* product : pass)
         {
-            if (stopped())
-                return end (false);
+            if (threadShouldExit())
+            {
+                {
+                    const juce::ScopedLock sl (*this);
+                    scannerTakesQueue = false;
+                }
 
-            // A product a click queued is left to its action, however close the click came.
+                log ("ProductsManager::run() - thread stopped before the end of the pass");
+                return;
+            }
+
+            // The products stay alive: the destructor stops this thread before it lets them go. A
+            // product a click queued is left to its action, however close the click came.
             if (! product->ScanIfNormal (search))
                 log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
 
-            shared->inProduct = false;
-
-            handOver();
+            if (paced && ++sinceHandOver == scanEventsPerHandOver)
+            {
+                sinceHandOver = 0;
+                paced = WaitForMessageThread();
+            }
         }
     }
 
-    end (true);
+    log ("ProductsManager::run() - thread exit");
+    sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
+    scannerEnds.triggerAsyncUpdate();
 }
 
 bool ProductsManager::StartScanner()
 {
     const juce::ScopedLock sl (*this);
 
-    // Past its last look at the queue, a thread is ending: a new one takes what came since.
+    // Past its last look at the queue, the thread is ending and cannot be started yet: its end
+    // (scannerEnds) starts the pass instead.
     if (! scannerTakesQueue)
-    {
-        ++scanner->passes;
-
-        {
-            const std::scoped_lock tl (scannerThreads().lock);
-            ++scannerThreads().running;
-        }
-
-        try
-        {
-            std::thread ([shared = scanner]
-            {
-                juce::Thread::setCurrentThreadName ("Product Scanner");
-                RunScanner (shared);
-            }).detach();
-
-            scannerTakesQueue = true;
-        }
-        catch (const std::system_error&)
-        {
-            --scanner->passes;
-            const std::scoped_lock tl (scannerThreads().lock);
-            --scannerThreads().running;
-        }
-    }
+        scannerTakesQueue = startThread();
 
     return scannerTakesQueue;
 }
 
-bool ProductsManager::IsScanning() const
-{
-    return libraryPass != nullptr || scanner->passes.load() > 0;
-}
-
-bool ProductsManager::WaitUntilScannerEnded (int milliseconds) const
-{
-    std::unique_lock ul (scanner->endLock);
-    auto ended = [this] { return scanner->passes.load() == 0; };
-
-    if (milliseconds < 0)
-    {
-        scanner->ended.wait (ul, ended);
-        return true;
-    }
-
-    return scanner->ended.wait_for (ul, std::chrono::milliseconds (milliseconds), ended);
-}
-
-void ProductsManager::RunScannerPassHere()
-{
-    {
-        const juce::ScopedLock sl (*this);
-        ++scanner->passes;
-        const std::scoped_lock tl (scannerThreads().lock);
-        ++scannerThreads().running;
-    }
-
-    RunScanner (scanner);
-}
-
-void ProductsManager::WaitUntilLeftScannersEnded()
-{
-    auto& threads = scannerThreads();
-
-    {
-        std::unique_lock ul (threads.lock);
-        threads.ended.wait (ul, [&threads] { return threads.running == 0; });
-    }
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        LetGoOfLeftBehind();
-}
-
-bool ProductsManager::WaitForMessageThread (ScannerShared& shared, const std::shared_ptr<HandOverSignal>& signal, int waitMs)
+bool ProductsManager::WaitForMessageThread()
 {
     // JUCE's Linux loop handles every queued message, those posted meanwhile included, before it
     // reads input again: a pass that posted faster than the window handles its events would keep
     // the window deaf until the pass ends. Waiting until the window has handled what came so far
     // leaves the queue empty for a moment, and the loop reads input then.
+    auto signal = handOverSignal;
     auto handled = signal->Begin();
 
     // Two hops: the first comes after the products' events, the second after what the manager
@@ -1052,12 +765,12 @@ bool ProductsManager::WaitForMessageThread (ScannerShared& shared, const std::sh
     if (! juce::MessageManager::callAsync ([signal] { juce::MessageManager::callAsync ([signal] { signal->Ring(); }); }))
         return false;
 
-    for (int waited = 0; waited < waitMs; waited += 10)
+    for (int waited = 0; waited < handOverWaitMs; waited += 10)
     {
         if (handled->wait (10))
             return true;
 
-        if (shared.stop.load())
+        if (threadShouldExit())
             return false;
     }
 

@@ -98,7 +98,6 @@ bool VaskelProduct::IsScanned() const
 
 juce::uint64 VaskelProduct::CurrentRescanGeneration() const
 {
-    const std::scoped_lock sl (ownerLock);
     auto* productOwner = owner.load();
     return productOwner != nullptr ? productOwner->GetRescanGeneration() : 0;
 }
@@ -162,8 +161,6 @@ bool VaskelProduct::IsBound (bool refresh, bool detect)
 
 void VaskelProduct::DetachFromOwner()
 {
-    const std::scoped_lock sl (ownerLock);
-    ownerGone = true;
     owner = nullptr;
 }
 
@@ -204,8 +201,6 @@ void VaskelProduct::RouteEventIDs (const juce::StringArray& ids)
 
     // Only the owner's routing lock is taken here, and it leads nowhere else: callers may hold
     // the stage lock.
-    const std::scoped_lock sl (ownerLock);
-
     if (auto* o = owner.load())
         o->RouteProductEvents (id, ids);
 }

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -513,9 +512,7 @@ public:
     void SetInstallerStopGrace (int milliseconds)   { installerStopGraceMs = milliseconds; }
 
     //==============================================================================
-    /** The owner is going: the product stops asking it for anything. Waits until a call into the
-        owner under way on another thread (a scan's, ownerLock) has returned; none of them waits
-        for the disk. A scan under way skips what it would still do for the owner. */
+    /** The owner is going: the product stops asking it for anything. */
     void DetachFromOwner();
 
     /** Download events of the store client and its catalog. */
@@ -590,10 +587,6 @@ private:
     std::atomic<bool> leftByOwner { false };        // EndOrLeaveInstallThread left the thread to end on its own
     std::atomic<bool> leftRunEnded { false };       // and its run has returned since
     std::atomic<ProductOwner*> owner;
-    // Held across a scan's calls into the owner (CurrentRescanGeneration, RouteEventIDs, the
-    // registry read's hand-over), so that DetachFromOwner returns only once none runs.
-    mutable std::recursive_mutex ownerLock;
-    std::atomic<bool> ownerGone { false };          // DetachFromOwner came: a scan under way stops
     const bool listensToStore;      // no owner routes the store's events to it
 
     // Guarded by the stage lock (the CriticalSection base).

@@ -104,18 +104,8 @@ void VaskelProduct::CheckInstallation (InstallSearch& search)
 {
     // The registry's install entries are read by the first detection that needs them, on its
     // own thread: the registry lies below the system root, which may be a slow share.
-    // The read holds only what it shares with the owner: the owner may go while it waits.
-    std::function<void()> readRegistry;
-
-    {
-        const std::scoped_lock sl (ownerLock);
-
-        if (auto* productOwner = owner.load())
-            readRegistry = productOwner->RegistryRead();
-    }
-
-    if (readRegistry)
-        readRegistry();
+    if (auto* productOwner = owner.load())
+        productOwner->EnsureRegistryRead();
 
     CheckInstalledFiles (search);
     NoteFilesThere();
@@ -464,8 +454,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         if (stage == CP_SCANNING)
             SetNewStage (remembered);
 
-        // Answered after its owner went (a quit left the scanner): nothing is started from it.
-        if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting && ! ownerGone.load())
+        if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting)
         {
             Ptr self (this);
             juce::MessageManager::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
@@ -479,12 +468,12 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
     log ("VaskelProduct::Scan() - enter for " + name);
     sendActionMessage ("CP_Scanning_" + GetProductID());
 
-    if (HasFoundPlugin() && ! ownerGone.load())
+    if (HasFoundPlugin())
     {
         OpenPluginCatalogs();
 
         // Binding without its own detection: the one below follows at once.
-        if (! threadShouldExit() && ! ownerGone.load())
+        if (! threadShouldExit())
         {
             BindToCatalog (false);
             NoteEventIDs();
@@ -492,21 +481,6 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
     }
 
     CheckInstallation (search);
-
-    // A scan the disk held past its owner's end (a quit left the scanner) touches nothing more
-    // than the product: the catalog's and the owner's work is skipped.
-    if (ownerGone.load())
-    {
-        const juce::ScopedLock sl (*this);
-        scanUnderWay = false;
-        stageWaitingForScan = CP_NORMAL;
-
-        if (stage == CP_SCANNING)
-            SetNewStage (remembered);
-
-        return false;
-    }
-
     SpreadRelatedItems (GetProductRecord());
     LogProductInfo();
 

@@ -535,7 +535,7 @@ TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)
     addProduct ("21", "Glasswing");
     addProduct ("22", "Tidal");
     manager->ScanProducts();
-    ASSERT_TRUE (manager->WaitUntilScannerEnded (60000));
+    manager->waitForThreadToExit (-1);
     manager->WaitUntilProductsSaved();
 
     juce::MemoryBlock bytes;
