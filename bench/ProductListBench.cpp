@@ -59,7 +59,7 @@ struct Environment
             manager->GetScanQueue().clear();
         }
 
-        manager->waitForThreadToExit (-1);
+        manager->WaitUntilScannerEnded (-1);
         memoryBeforeList = peakMemoryKiB();
 
         list = std::make_unique<ProductListView> (*manager);

@@ -92,7 +92,7 @@ struct Environment
             manager->GetScanQueue().clear();
         }
 
-        manager->waitForThreadToExit (-1);
+        manager->WaitUntilScannerEnded (-1);
         return manager;
     }
 
@@ -121,7 +121,7 @@ struct Environment
     {
         auto manager = scannedManager();
         queueEveryProduct (*manager);
-        manager->run();
+        manager->RunScannerPassHere();
         return manager;
     }
 
@@ -152,7 +152,7 @@ void BM_ScanProducts (benchmark::State& state)
         }
 
         state.PauseTiming();
-        manager->waitForThreadToExit (-1);
+        manager->WaitUntilScannerEnded (-1);
         manager.reset();
         state.ResumeTiming();
     }
@@ -168,7 +168,7 @@ void BM_ScannerPass (benchmark::State& state)
         Environment::queueEveryProduct (*manager);
 
         // The pass's own body, on this thread, so that its CPU time is the one measured.
-        manager->run();
+        manager->RunScannerPassHere();
     }
 }
 
@@ -189,7 +189,7 @@ void timeFirstScannerPass (benchmark::State& state, bool newMachine)
         Environment::queueEveryProduct (*manager);
         state.ResumeTiming();
 
-        manager->run();
+        manager->RunScannerPassHere();
 
         state.PauseTiming();
         manager.reset();

@@ -111,7 +111,7 @@ void prepareHome (const juce::File& home, int n)
             manager.GetScanQueue().clear();
         }
 
-        manager.waitForThreadToExit (-1);
+        manager.WaitUntilScannerEnded (-1);
         auto settings = manager.GetSettingsCopy();
         settings.AgreedToEULA = true;
         settings.ShowHighlitedProducts = false;

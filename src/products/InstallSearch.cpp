@@ -25,6 +25,38 @@ void InstallSearch::FilesChanged() noexcept
     ++installSearchChanges;
 }
 
+void InstallSearch::EnterDiskStretch()
+{
+    if (gate == nullptr)
+        return;
+
+    {
+        const std::scoped_lock sl (gate->lock);
+        ++gate->inStretch;
+    }
+
+    gate->changed.notify_all();
+}
+
+bool InstallSearch::LeaveDiskStretch()
+{
+    if (gate == nullptr)
+        return false;
+
+    const std::scoped_lock sl (gate->lock);
+    --gate->inStretch;
+    return gate->left;
+}
+
+bool InstallSearch::WasLeft() const
+{
+    if (gate == nullptr)
+        return false;
+
+    const std::scoped_lock sl (gate->lock);
+    return gate->left;
+}
+
 void InstallSearch::forgetWhenFilesChanged()
 {
     if (auto changes = installSearchChanges.load(); changes != seenChanges)

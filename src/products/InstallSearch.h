@@ -6,13 +6,31 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace olvane::products
 {
+/** Where a scanner pass stands, shared with the one that may leave it to end on its own (the
+    products manager at its end). A pass is left only inside a disk stretch (InstallSearch's
+    EnterDiskStretch), where it touches nothing but its product and the disk, which may hold it;
+    past the stretch a left pass touches nothing more than its product. Elsewhere the leaver
+    waits: between products the pass looks for its stop request, and its other work does not wait
+    for the system root. */
+struct PassGate
+{
+    std::mutex lock;
+    std::condition_variable changed;    // rung when a pass enters a stretch or ends
+    int inStretch = 0;                  // lock: passes inside a disk stretch
+    std::atomic<int> passes { 0 };      // changed under lock, read anywhere: passes started and
+                                        // not yet at their last step
+    bool left = false;                  // lock: the leaver has gone; what a pass still does is its own
+};
+
 /** The locators of an installed product (see FindInstalledExe and its siblings) for a pass over
     many products: the system root, the registered VST folder and whether each folder the locators
     look into exists are found out once, when first needed, and kept for the pass. A product whose
@@ -50,6 +68,20 @@ public:
     /** Tells every search that installed files may have changed. Any thread. */
     static void FilesChanged() noexcept;
 
+    /** The gate of the pass that uses this search; none for a search of one product's own. */
+    void SetGate (PassGate* passGate) noexcept  { gate = passGate; }
+
+    /** A stretch of a product's scan that touches only the product and the disk begins: the
+        pass's owner may leave the pass to end on its own from now on. */
+    void EnterDiskStretch();
+
+    /** The stretch ends. True when the pass was left meanwhile, or before: the product's scan
+        then touches nothing but the product (no catalog, no owner, no message, no log). */
+    bool LeaveDiskStretch();
+
+    /** Whether the pass's owner has begun to end (the pass then skips what it can). */
+    bool WasLeft() const;
+
 private:
     void forgetWhenFilesChanged();
 
@@ -66,6 +98,7 @@ private:
     std::vector<RegistryInstallInfo> registryEntries;
     std::unordered_map<juce::String, size_t, services::StringHash> firstRegistryEntry;   // by folder name
     unsigned int seenChanges = 0;
+    PassGate* gate = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (InstallSearch)
 };

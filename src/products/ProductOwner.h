@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** What a product asks of the products manager that owns it. The manager implements it; a
     product holds it by a plain pointer that the manager clears (VaskelProduct::DetachFromOwner)
     before it goes, since tiles may keep products alive after the manager has been deleted. */
@@ -35,8 +37,10 @@ public:
         each product keeps such a request from growing with the number of products. */
     virtual juce::uint64 GetRescanGeneration() const = 0;
 
-    /** Reads the registry's install entries that the products share, once, on the thread of the
-        first detection that asks (never the message thread's: the registry lies below the system
-        root); a later caller waits for that read. */
-    virtual void EnsureRegistryRead() {}
+    /** What reads the registry's install entries that the products share, once, on the thread
+        of the first detection that calls it (never the message thread's: the registry lies below
+        the system root); a later caller waits for that read. It holds only what it shares with
+        the owner, so a detection the disk holds may call it after the owner went. Empty: nothing
+        to read. */
+    virtual std::function<void()> RegistryRead() { return {}; }
 };

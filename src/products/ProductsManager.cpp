@@ -6,7 +6,11 @@
 #include "store/ZTInternet.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 
 #if JUCE_LINUX
  #include <sys/eventfd.h>
@@ -41,30 +45,29 @@ public:
     HandOverSignal()
     {
        #if JUCE_LINUX
-        fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        state->fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
-        if (fd >= 0)
-            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { Ended(); });
+        // The loop may call the descriptor's callback in the round in which the last hand of the
+        // signal went: the callback keeps what it uses, the descriptor included, alive itself.
+        if (state->fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback (state->fd, [kept = state] (int) { kept->Ended(); });
        #endif
     }
 
     ~HandOverSignal()
     {
        #if JUCE_LINUX
-        if (fd >= 0)
-        {
-            juce::LinuxEventLoop::unregisterFdCallback (fd);
-            ::close (fd);
-        }
+        if (state->fd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (state->fd);
        #endif
     }
 
     /** Starts a hand-over (scanner): the event is signalled when it ends. */
     std::shared_ptr<juce::WaitableEvent> Begin()
     {
-        const std::scoped_lock sl (lock);
-        current = std::make_shared<juce::WaitableEvent>();
-        return current;
+        const std::scoped_lock sl (state->lock);
+        state->current = std::make_shared<juce::WaitableEvent>();
+        return state->current;
     }
 
     /** Message thread, from the last message of the hand-over. */
@@ -73,50 +76,144 @@ public:
        #if JUCE_LINUX
         const juce::uint64 one = 1;
 
-        if (fd >= 0 && ::write (fd, &one, sizeof (one)) == (ssize_t) sizeof (one))
+        if (state->fd >= 0 && ::write (state->fd, &one, sizeof (one)) == (ssize_t) sizeof (one))
             return;
        #endif
 
-        Ended();
+        state->Ended();
     }
 
 private:
-    void Ended()
+    struct State
     {
-       #if JUCE_LINUX
-        juce::uint64 count = 0;
-
-        if (fd >= 0)
-            while (::read (fd, &count, sizeof (count)) > 0) {}
-       #endif
-
-        std::shared_ptr<juce::WaitableEvent> ended;
-
+        ~State()
         {
-            const std::scoped_lock sl (lock);
-            ended = current;
+           #if JUCE_LINUX
+            if (fd >= 0)
+                ::close (fd);
+           #endif
         }
 
-        if (ended != nullptr)
-            ended->signal();
-    }
+        void Ended()
+        {
+           #if JUCE_LINUX
+            juce::uint64 count = 0;
 
-    int fd = -1;
-    std::mutex lock;
-    std::shared_ptr<juce::WaitableEvent> current;      // guarded by lock
+            if (fd >= 0)
+                while (::read (fd, &count, sizeof (count)) > 0) {}
+           #endif
+
+            std::shared_ptr<juce::WaitableEvent> ended;
+
+            {
+                const std::scoped_lock sl (lock);
+                ended = current;
+            }
+
+            if (ended != nullptr)
+                ended->signal();
+        }
+
+        int fd = -1;
+        std::mutex lock;
+        std::shared_ptr<juce::WaitableEvent> current;      // guarded by lock
+    };
+
+    std::shared_ptr<State> state = std::make_shared<State>();
 
     JUCE_DECLARE_NON_COPYABLE (HandOverSignal)
 };
 
+/** What the scanner's threads share with their manager; each thread keeps it alive itself. */
+struct ProductsManager::ScannerShared
+{
+    /** A thread's products, which stay alive with it (a scan the disk holds included). */
+    struct Pass
+    {
+        juce::ReferenceCountedArray<VaskelProduct> held;    // ScannerShared::lock
+    };
+
+    std::mutex lock;
+    ProductsManager* owner = nullptr;   // lock: cleared by the manager's end
+    std::atomic<bool> stop { false };   // the manager's end asked the passes to stop
+    std::vector<Pass*> running;         // lock: the threads' products, for the end that leaves them
+
+    // lock: while the ending manager waits for a pass, the products the pass held are handed
+    // back to it here, and it lets them go on its own thread.
+    bool collecting = false;
+    juce::ReferenceCountedArray<VaskelProduct> handedBack;
+
+    // Counts the threads and whether one is in a product's disk stretch, where the end may
+    // leave it (see PassGate).
+    olvane::products::PassGate gate;
+};
+
+namespace
+{
+    /** Every manager's scanner threads, those their managers left included. */
+    struct ScannerThreads
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        int running = 0;    // lock
+    };
+
+    /** Never destroyed: a pass left to the disk may end while the process's statics go. */
+    ScannerThreads& scannerThreads()
+    {
+        static auto* threads = new ScannerThreads();
+        return *threads;
+    }
+
+    /** What a left scanner thread held, waiting to be let go on the message thread, where the
+        products and the hand-over's signal are made: by the next manager, or a test. A left
+        thread posts nothing, since the message loop may have ended. Never destroyed: what is still
+        here when the process ends stays reachable rather than going on a thread it must not go
+        on. */
+    struct LeftBehind
+    {
+        std::mutex lock;
+        std::vector<std::shared_ptr<void>> held;   // lock
+    };
+
+    LeftBehind& leftBehind()
+    {
+        static auto* left = new LeftBehind();
+        return *left;
+    }
+
+    /** Message thread. */
+    void LetGoOfLeftBehind()
+    {
+        std::vector<std::shared_ptr<void>> gone;
+
+        {
+            const std::scoped_lock sl (leftBehind().lock);
+            gone.swap (leftBehind().held);
+        }
+    }
+
+    template <typename Held>
+    void KeepForTheMessageThread (Held&& held)
+    {
+        const std::scoped_lock sl (leftBehind().lock);
+        leftBehind().held.push_back (std::make_shared<std::decay_t<Held>> (std::forward<Held> (held)));
+    }
+}
+
 ProductsManager::ProductsManager (ZTInternet& storeClient)
-    : juce::Thread ("Product Scanner"),
-      handOverSignal (std::make_shared<HandOverSignal>()),
+    : handOverSignal (std::make_shared<HandOverSignal>()),
+      scanner (std::make_shared<ScannerShared>()),
       client (storeClient),
       catalog (storeClient.GetCatalog()),
       quitRequest ([] { juce::JUCEApplicationBase::quit(); }),
       mRegistryInstallInfos (std::make_shared<RegistryInstallInfoList>())
 {
+    // What an earlier manager's left scanner held and has let go of since.
+    LetGoOfLeftBehind();
+
     ZTInternet::addReference();
+    scanner->owner = this;
     client.addActionListener (this);
     catalog.addActionListener (this);
 
@@ -155,18 +252,44 @@ ProductsManager::~ProductsManager()
     // A look at the downloads folder that the disk holds ends on its own: a quit never waits for it.
     downloadChecks.leave();
 
-    // The pass looks for the request between products, so it ends within one product's scan.
-    // It is never killed: a killed thread takes the program down with it.
-    if (isThreadRunning())
+    // A pass between products sees the request before its next one and ends there; one in a
+    // product's work reaches either its end or the product's disk stretch, where it is left to end
+    // on its own (the disk may hold it) with its products alone. Never killed.
     {
-        signalThreadShouldExit();
+        const std::scoped_lock sl (scanner->lock);
+        scanner->owner = nullptr;
+        scanner->stop = true;
+        scanner->collecting = true;
+    }
 
-        if (! waitForThreadToExit (10000))
+    bool left = false;
+
+    {
+        auto& gate = scanner->gate;
+        std::unique_lock ul (gate.lock);
+        gate.changed.wait (ul, [&gate] { return gate.passes == 0 || gate.inStretch > 0; });
+        left = gate.left = gate.passes > 0;
+    }
+
+    {
+        juce::ReferenceCountedArray<VaskelProduct> handedBack;
+
         {
-            log ("ProductsManager::~ProductsManager() - still waiting for the scanner pass");
-            waitForThreadToExit (-1);
+            const std::scoped_lock sl (scanner->lock);
+            scanner->collecting = false;
+            handedBack.swapWith (scanner->handedBack);
+
+            // A left pass's products stay alive with it: they give back their hold on the store
+            // client now, which goes with the program, and the pass touches nothing of it again.
+            if (left)
+                for (auto* pass : scanner->running)
+                    for (auto* product : pass->held)
+                        product->GiveBackStoreClient();
         }
     }
+
+    if (left)
+        log ("ProductsManager::~ProductsManager() - the scanner pass is left to end on its own");
 
     scannerEnds.cancelPendingUpdate();
 
@@ -319,14 +442,17 @@ juce::String ProductsManager::IdOf (const juce::String& message)
     return IntValueAsString (message);
 }
 
-void ProductsManager::EnsureRegistryRead()
+std::function<void()> ProductsManager::RegistryRead()
 {
-    std::call_once (registryRead, [this]
+    return [once = registryReadOnce, infos = mRegistryInstallInfos]
     {
-        auto fresh = ReadMakerRegistryInstallPaths();
-        const juce::ScopedLock sl (mRegistryInstallInfos->getLock());
-        mRegistryInstallInfos->swapWith (fresh);
-    });
+        std::call_once (*once, [&infos]
+        {
+            auto fresh = ReadMakerRegistryInstallPaths();
+            const juce::ScopedLock sl (infos->getLock());
+            infos->swapWith (fresh);
+        });
+    };
 }
 
 void ProductsManager::QueueDetection (VaskelProduct* product)
@@ -644,119 +770,315 @@ void ProductsManager::actionListenerCallback (const juce::String& message)
 }
 
 //==============================================================================
-void ProductsManager::run()
+bool ProductsManager::TakeScanQueues (bool first, juce::ReferenceCountedArray<VaskelProduct>& detections,
+                                      juce::ReferenceCountedArray<VaskelProduct>& pass)
+{
+    const juce::ScopedLock sl (*this);
+
+    {
+        const juce::ScopedLock queueLock (mScanQueue.getLock());
+
+        for (auto* product : mScanQueue)
+            pass.add (product);
+
+        mScanQueue.clear();
+    }
+
+    {
+        const juce::ScopedLock queueLock (mDetectQueue.getLock());
+
+        for (auto* product : mDetectQueue)
+            detections.add (product);
+
+        mDetectQueue.clear();
+    }
+
+    // What was newly acquired is handed over with the products a library update queued.
+    if (! pass.isEmpty() || (first && detections.isEmpty()))
+        mNewlyAcquired.clear();
+
+    scannerTakesQueue = ! pass.isEmpty() || ! detections.isEmpty();
+    return scannerTakesQueue;
+}
+
+void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
 {
     log ("ProductsManager::run() - thread enter");
 
     olvane::products::InstallSearch search;
+    search.SetGate (&shared->gate);
     bool paced = true;
     int sinceHandOver = 0;
+
+    ScannerShared::Pass me;
+
+    {
+        const std::scoped_lock sl (shared->lock);
+        shared->running.push_back (&me);
+    }
+
+    auto wasLeft = [&]
+    {
+        const std::scoped_lock sl (shared->gate.lock);
+        return shared->gate.left;
+    };
+
+    auto stopped = [&]
+    {
+        if (! shared->stop.load())
+            return false;
+
+        if (! wasLeft())
+            log ("ProductsManager::run() - thread stopped before the end of the pass");
+
+        return true;
+    };
+
+    auto handOver = [&]
+    {
+        if (! paced || ++sinceHandOver != scanEventsPerHandOver)
+            return;
+
+        sinceHandOver = 0;
+        std::shared_ptr<HandOverSignal> signal;
+        int waitMs = 0;
+
+        {
+            const std::scoped_lock sl (shared->lock);
+
+            if (shared->owner != nullptr)
+            {
+                signal = shared->owner->handOverSignal;
+                waitMs = shared->owner->handOverWaitMs.load();
+            }
+        }
+
+        paced = signal != nullptr && WaitForMessageThread (*shared, signal, waitMs);
+
+        if (signal == nullptr)
+            return;
+
+        // While the manager is there it holds the signal too (it lets go of its own only after it
+        // has cleared itself under this lock): this copy is not the last. Once it has gone, the
+        // signal goes on the message thread, where its descriptor is unregistered.
+        {
+            const std::scoped_lock sl (shared->lock);
+
+            if (shared->owner != nullptr)
+            {
+                signal.reset();
+                return;
+            }
+        }
+
+        KeepForTheMessageThread (std::move (signal));
+    };
+
+    auto end = [&] (bool finished)
+    {
+        juce::ReferenceCountedArray<VaskelProduct> held;
+
+        {
+            const std::scoped_lock sl (shared->lock);
+            shared->running.erase (std::find (shared->running.begin(), shared->running.end(), &me));
+            held.swapWith (me.held);
+
+            if (auto* owner = shared->owner)
+            {
+                if (finished)
+                {
+                    log ("ProductsManager::run() - thread exit");
+                    owner->sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
+                    owner->scannerEnds.triggerAsyncUpdate();
+                }
+                else
+                {
+                    const juce::ScopedLock ol (*owner);
+                    owner->scannerTakesQueue = false;
+                }
+
+                // The manager holds its products itself: these go with its own references.
+                held.clear();
+            }
+            else if (shared->collecting)
+            {
+                shared->handedBack.addArray (held);
+                held.clear();
+            }
+        }
+
+        // Left by its manager: nothing is posted, since the message loop may have ended.
+        if (! held.isEmpty())
+            KeepForTheMessageThread (std::move (held));
+
+        {
+            const std::scoped_lock sl (shared->gate.lock);
+            --shared->gate.passes;
+        }
+
+        shared->gate.changed.notify_all();
+
+        auto& threads = scannerThreads();
+
+        {
+            const std::scoped_lock sl (threads.lock);
+            --threads.running;
+        }
+
+        threads.ended.notify_all();
+    };
 
     // A library update that comes during a pass queues its products and leaves them to this
     // thread: they make another pass.
     for (bool first = true;; first = false)
     {
-        juce::Array<VaskelProduct*> pass, detections;
+        juce::ReferenceCountedArray<VaskelProduct> pass, detections;
+        bool ending = false, taken = false;
 
         {
-            const juce::ScopedLock sl (*this);
+            const std::scoped_lock sl (shared->lock);
+            ending = shared->owner == nullptr || shared->stop.load();
 
+            if (! ending)
             {
-                const juce::ScopedLock queueLock (mScanQueue.getLock());
-                pass.addArray (mScanQueue);
-                mScanQueue.clear();
+                taken = shared->owner->TakeScanQueues (first, detections, pass);
+                me.held.addArray (detections);
+                me.held.addArray (pass);
             }
-
-            {
-                const juce::ScopedLock queueLock (mDetectQueue.getLock());
-                detections.addArray (mDetectQueue);
-                mDetectQueue.clear();
-            }
-
-            // What was newly acquired is handed over with the products a library update queued.
-            if (! pass.isEmpty() || (first && detections.isEmpty()))
-                mNewlyAcquired.clear();
-
-            scannerTakesQueue = ! pass.isEmpty() || ! detections.isEmpty();
-
-            if (! scannerTakesQueue)
-                break;
         }
+
+        if (ending)
+            return end (false);
+
+        if (! taken)
+            break;
 
         // The detections first: a product awaiting one shows "Scanning" until it answers, and a
         // product also queued for a scan is scanned once it reads normal again.
         for (auto* product : detections)
         {
-            if (threadShouldExit())
-            {
-                {
-                    const juce::ScopedLock sl (*this);
-                    scannerTakesQueue = false;
-                }
-
-                log ("ProductsManager::run() - thread stopped before the end of the pass");
-                return;
-            }
+            if (stopped())
+                return end (false);
 
             product->DetectIfPending (search);
 
-            if (paced && ++sinceHandOver == scanEventsPerHandOver)
-            {
-                sinceHandOver = 0;
-                paced = WaitForMessageThread();
-            }
+            if (search.WasLeft())
+                return end (false);
+
+            handOver();
         }
 
         for (auto* product : pass)
         {
-            if (threadShouldExit())
-            {
-                {
-                    const juce::ScopedLock sl (*this);
-                    scannerTakesQueue = false;
-                }
+            if (stopped())
+                return end (false);
 
-                log ("ProductsManager::run() - thread stopped before the end of the pass");
-                return;
-            }
+            // A product a click queued is left to its action, however close the click came.
+            const auto scannedNow = product->ScanIfNormal (search);
 
-            // The products stay alive: the destructor stops this thread before it lets them go. A
-            // product a click queued is left to its action, however close the click came.
-            if (! product->ScanIfNormal (search))
+            if (search.WasLeft())
+                return end (false);
+
+            if (! scannedNow)
                 log ("Skipped scanning product " + product->GetName() + " as it was not in CP_NORMAL");
 
-            if (paced && ++sinceHandOver == scanEventsPerHandOver)
-            {
-                sinceHandOver = 0;
-                paced = WaitForMessageThread();
-            }
+            handOver();
         }
     }
 
-    log ("ProductsManager::run() - thread exit");
-    sendActionMessage ("PM_FINISHED_ALL_MY_PRODUCT_SCAN");
-    scannerEnds.triggerAsyncUpdate();
+    end (true);
 }
 
 bool ProductsManager::StartScanner()
 {
     const juce::ScopedLock sl (*this);
 
-    // Past its last look at the queue, the thread is ending and cannot be started yet: its end
-    // (scannerEnds) starts the pass instead.
+    // Past its last look at the queue, a thread is ending: a new one takes what came since.
     if (! scannerTakesQueue)
-        scannerTakesQueue = startThread();
+    {
+        CountScannerThread (+1);
+
+        try
+        {
+            std::thread ([shared = scanner]
+            {
+                juce::Thread::setCurrentThreadName ("Product Scanner");
+                RunScanner (shared);
+            }).detach();
+
+            scannerTakesQueue = true;
+        }
+        catch (const std::system_error&)
+        {
+            CountScannerThread (-1);
+        }
+    }
 
     return scannerTakesQueue;
 }
 
-bool ProductsManager::WaitForMessageThread()
+void ProductsManager::CountScannerThread (int change)
+{
+    {
+        const std::scoped_lock sl (scanner->gate.lock);
+        scanner->gate.passes += change;
+    }
+
+    scanner->gate.changed.notify_all();
+
+    const std::scoped_lock tl (scannerThreads().lock);
+    scannerThreads().running += change;
+}
+
+bool ProductsManager::IsScanning() const
+{
+    return libraryPass != nullptr || scanner->gate.passes.load() > 0;
+}
+
+bool ProductsManager::WaitUntilScannerEnded (int milliseconds) const
+{
+    auto& gate = scanner->gate;
+    std::unique_lock ul (gate.lock);
+    auto ended = [&gate] { return gate.passes.load() == 0; };
+
+    if (milliseconds < 0)
+    {
+        gate.changed.wait (ul, ended);
+        return true;
+    }
+
+    return gate.changed.wait_for (ul, std::chrono::milliseconds (milliseconds), ended);
+}
+
+void ProductsManager::RunScannerPassHere()
+{
+    {
+        const juce::ScopedLock sl (*this);
+        CountScannerThread (+1);
+    }
+
+    RunScanner (scanner);
+}
+
+void ProductsManager::WaitUntilLeftScannersEnded()
+{
+    auto& threads = scannerThreads();
+
+    {
+        std::unique_lock ul (threads.lock);
+        threads.ended.wait (ul, [&threads] { return threads.running == 0; });
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        LetGoOfLeftBehind();
+}
+
+bool ProductsManager::WaitForMessageThread (ScannerShared& shared, const std::shared_ptr<HandOverSignal>& signal, int waitMs)
 {
     // JUCE's Linux loop handles every queued message, those posted meanwhile included, before it
     // reads input again: a pass that posted faster than the window handles its events would keep
     // the window deaf until the pass ends. Waiting until the window has handled what came so far
     // leaves the queue empty for a moment, and the loop reads input then.
-    auto signal = handOverSignal;
     auto handled = signal->Begin();
 
     // Two hops: the first comes after the products' events, the second after what the manager
@@ -765,12 +1087,12 @@ bool ProductsManager::WaitForMessageThread()
     if (! juce::MessageManager::callAsync ([signal] { juce::MessageManager::callAsync ([signal] { signal->Ring(); }); }))
         return false;
 
-    for (int waited = 0; waited < handOverWaitMs; waited += 10)
+    for (int waited = 0; waited < waitMs; waited += 10)
     {
         if (handled->wait (10))
             return true;
 
-        if (threadShouldExit())
+        if (shared.stop.load())
             return false;
     }
 

@@ -46,17 +46,25 @@ class ProductDatabaseReadAhead;
       rebinding (BindProduct) leave a product awaiting it, queued in mScanQueue or mDetectQueue
       (handed over under the manager lock, as mScanQueue), and the scanner's pass detects it.
       The registry's install entries are read by the first detection that needs them, on its
-      thread (EnsureRegistryRead, once: registryRead). Whether a newly acquired product is
-      queued for install is decided when its detection has answered (installsAwaitingDetection,
-      and a queued product's download waits for it: downloadWaitsForDetection; message thread
-      only).
-    - "Product Scanner" (this object's thread) takes the detection and scan queues and runs a
-      pass over them (the detections first),
-      again until it finds the queue empty, and ends; it looks for a stop request between
-      products, and the destructor waits for it, never kills it. scannerTakesQueue (manager lock)
-      says that it will look at the queue again, so a library update queues and leaves it be;
-      a product queued after its last look (the thread is ending and cannot be started) is
-      taken by a new pass that its end starts on the message thread (scannerEnds).
+      thread (RegistryRead, once: registryReadOnce, shared with the read it hands out). Whether
+      a newly acquired product is queued for install is decided when its detection has answered
+      (installsAwaitingDetection, and a queued product's download waits for it:
+      downloadWaitsForDetection; message thread only).
+    - "Product Scanner" (a thread of its own, RunScanner) takes the detection and scan queues and
+      runs a pass over them (the detections first), again until it finds the queue empty, and
+      ends; it looks for a stop request between products. It shares with this manager only
+      ScannerShared, which it keeps alive itself, and holds the products of its pass: its lock
+      guards the owner pointer and the products each thread holds, held while the thread takes
+      the queues or tells its end, never across a product's scan (order: that lock, then the
+      manager lock; the gate's lock comes last). The destructor asks it to stop and clears
+      the owner under that lock, then waits (the gate, PassGate) until the pass has ended or is
+      in a product's disk stretch, where it touches only the product and the disk, which may hold
+      it: such a pass is left to end on its own. Its products give back their hold on the store
+      client at once, the pass skips everything after the stretch, posts nothing, and its
+      products wait to be let go on the message thread by the next manager (LetGoOfLeftBehind).
+      scannerTakesQueue (manager lock) says that it will look at the queue again, so a
+      library update queues and leaves it be; a product queued after its last look (the thread
+      is ending) is taken by a new pass that its end starts on the message thread (scannerEnds).
       After every scanEventsPerHandOver products it waits until the message thread has handled
       the events posted so far and the loop has looked at its input again (WaitForMessageThread,
       HandOverSignal: its lock guards which hand-over is current); when that takes more than
@@ -122,7 +130,6 @@ class ProductDatabaseReadAhead;
 */
 class ProductsManager : public juce::ActionListener,
                         public juce::ActionBroadcaster,
-                        public juce::Thread,
                         public juce::CriticalSection,
                         public ProductOwner
 {
@@ -144,7 +151,23 @@ public:
     bool IsInstalling() const       { return mCurrentInstall != nullptr || mCurrentDownload != nullptr; }
     bool IsUninstalling() const     { return mCurrentUninstall != nullptr; }
     /** True while a library update in slices or a scanner pass runs. */
-    bool IsScanning() const         { return libraryPass != nullptr || isThreadRunning(); }
+    bool IsScanning() const;
+
+    /** Waits until no scanner pass runs, at most milliseconds, or for as long as it takes when
+        negative (tests and benchmarks). True when none does. */
+    bool WaitUntilScannerEnded (int milliseconds) const;
+
+    /** Runs one scanner pass over what is queued on the calling thread, as the scanner's own
+        thread would (benchmarks: no pass may run meanwhile). */
+    void RunScannerPassHere();
+
+    /** Waits until the scanner passes of every manager have ended, those an ended manager left
+        to end on their own included (tests). Their products are let go on the message thread. */
+    static void WaitUntilLeftScannersEnded();
+
+    /** Starts the scanner for what is queued, unless a pass that looks at the queue again runs;
+        false when neither (the thread is ending). Message thread. */
+    bool StartScanner();
     bool IsSelfUpdateReady() const  { return mSelfUpdateReady; }
     bool GetHasUpdateForOlvane() const { return mHasUpdateForOlvane; }
     bool HadUpdateForOlvaneAtStart() const { return mHadUpdateForOlvaneAtStart; }
@@ -171,7 +194,7 @@ public:
     void NoteCartChangedByTile() override       { mCartChangedByTile = true; }
     void RouteProductEvents (const juce::String& productID, const juce::StringArray& eventIDs) override;
     juce::uint64 GetRescanGeneration() const override   { return rescanGeneration.load(); }
-    void EnsureRegistryRead() override;
+    std::function<void()> RegistryRead() override;
 
     /** Binds a product to the catalog again without looking at the disk: a product it binds is
         detected on the scanner's thread (QueueDetection). False when it is not bound. Message
@@ -185,7 +208,6 @@ public:
     //=======================================================================
     // Events and the scanner
     void actionListenerCallback (const juce::String& message) override;
-    void run() override;
 
     /** The install/uninstall driver. The queue logic that picks the next download, install or
         uninstall plugs in through SetInstallDriver; until then the manager only keeps its queues. */
@@ -363,15 +385,25 @@ private:
 
     static constexpr int scanEventsPerHandOver = 16;
     std::atomic<int> handOverWaitMs { 1000 };
-    bool WaitForMessageThread();
 
-    /** Starts the scanner for what is queued, unless a pass that looks at the queue again runs;
-        false when neither (the thread is ending). Message thread. */
-    bool StartScanner();
+    /** Ends the scanner's hand-overs (see WaitForMessageThread); shared with the messages that
+        ring it. Made and let go on the message thread. */
+    class HandOverSignal;
+    std::shared_ptr<HandOverSignal> handOverSignal;
+
+    struct ScannerShared;
+    std::shared_ptr<ScannerShared> scanner;
+    static void RunScanner (std::shared_ptr<ScannerShared> shared);
+    void CountScannerThread (int change);
+    static bool WaitForMessageThread (ScannerShared& shared, const std::shared_ptr<HandOverSignal>& signal, int waitMs);
+
+    /** The scanner's look at the queues, under the manager lock; false when they are empty. */
+    bool TakeScanQueues (bool first, juce::ReferenceCountedArray<VaskelProduct>& detections,
+                         juce::ReferenceCountedArray<VaskelProduct>& pass);
 
     bool scannerTakesQueue = false;     // manager lock
 
-    std::once_flag registryRead;
+    std::shared_ptr<std::once_flag> registryReadOnce = std::make_shared<std::once_flag>();
 
     /** Products the library walk would queue for install once their detection has answered
         (message thread): what is installed decides it, never what is not known yet. */
@@ -387,10 +419,7 @@ private:
 
     ScannerEnds scannerEnds;
 
-    /** Ends the scanner's hand-overs (see WaitForMessageThread); shared with the messages that
-        ring it. Made and let go on the message thread. */
-    class HandOverSignal;
-    std::shared_ptr<HandOverSignal> handOverSignal;
+
 
     VaskelProduct* FindIn (const ProductList& list, const juce::String& productID) const;
     static juce::String IdOf (const juce::String& message);

@@ -35,6 +35,11 @@ VaskelProduct::~VaskelProduct()
         storeClient->removeActionListener (this);
     }
 
+    GiveBackStoreClient();
+}
+
+void VaskelProduct::GiveBackStoreClient()
+{
     if (storeClient != nullptr && holdsStoreClient.exchange (false))
         ZTInternet::releaseReference();
 }
@@ -98,6 +103,7 @@ bool VaskelProduct::IsScanned() const
 
 juce::uint64 VaskelProduct::CurrentRescanGeneration() const
 {
+    const std::scoped_lock sl (ownerLock);
     auto* productOwner = owner.load();
     return productOwner != nullptr ? productOwner->GetRescanGeneration() : 0;
 }
@@ -161,6 +167,7 @@ bool VaskelProduct::IsBound (bool refresh, bool detect)
 
 void VaskelProduct::DetachFromOwner()
 {
+    const std::scoped_lock sl (ownerLock);
     owner = nullptr;
 }
 
@@ -201,6 +208,8 @@ void VaskelProduct::RouteEventIDs (const juce::StringArray& ids)
 
     // Only the owner's routing lock is taken here, and it leads nowhere else: callers may hold
     // the stage lock.
+    const std::scoped_lock sl (ownerLock);
+
     if (auto* o = owner.load())
         o->RouteProductEvents (id, ids);
 }

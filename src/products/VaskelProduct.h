@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -512,8 +513,15 @@ public:
     void SetInstallerStopGrace (int milliseconds)   { installerStopGraceMs = milliseconds; }
 
     //==============================================================================
-    /** The owner is going: the product stops asking it for anything. */
+    /** The owner is going: the product stops asking it for anything. Waits until a call into the
+        owner under way on another thread (a scan's, ownerLock) has returned; none of them waits
+        for the disk. */
     void DetachFromOwner();
+
+    /** Gives back the product's hold on the store client before the product goes: a scan its
+        owner left to the disk keeps the product alive and touches nothing of the store again.
+        Idempotent; the owner's thread. */
+    void GiveBackStoreClient();
 
     /** Download events of the store client and its catalog. */
     void actionListenerCallback (const juce::String& message) override;
@@ -587,6 +595,9 @@ private:
     std::atomic<bool> leftByOwner { false };        // EndOrLeaveInstallThread left the thread to end on its own
     std::atomic<bool> leftRunEnded { false };       // and its run has returned since
     std::atomic<ProductOwner*> owner;
+    // Held across a scan's calls into the owner (CurrentRescanGeneration, RouteEventIDs, the
+    // registry read's hand-over), so that DetachFromOwner returns only once none runs.
+    mutable std::recursive_mutex ownerLock;
     const bool listensToStore;      // no owner routes the store's events to it
 
     // Guarded by the stage lock (the CriticalSection base).

@@ -104,8 +104,18 @@ void VaskelProduct::CheckInstallation (InstallSearch& search)
 {
     // The registry's install entries are read by the first detection that needs them, on its
     // own thread: the registry lies below the system root, which may be a slow share.
-    if (auto* productOwner = owner.load())
-        productOwner->EnsureRegistryRead();
+    // The read holds only what it shares with the owner: the owner may go while it waits.
+    std::function<void()> readRegistry;
+
+    {
+        const std::scoped_lock sl (ownerLock);
+
+        if (auto* productOwner = owner.load())
+            readRegistry = productOwner->RegistryRead();
+    }
+
+    if (readRegistry)
+        readRegistry();
 
     CheckInstalledFiles (search);
     NoteFilesThere();
@@ -438,14 +448,37 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
             SetNewStage (CP_SCANNING);
     }
 
+    // A pass's owner may leave it to end on its own while it is in its disk stretch (the disk may
+    // hold it there); it then touches nothing more than the product: no catalog, no owner, no
+    // message.
+    auto leftAfterTheDisk = [&]
+    {
+        if (! search.LeaveDiskStretch())
+            return false;
+
+        const juce::ScopedLock sl (*this);
+        scanUnderWay = false;
+        stageWaitingForScan = CP_NORMAL;
+        return true;
+    };
+
     if (onlyDetection)
     {
         // What the loaded product keeps of its plug-in files, as a start has always logged it.
+        juce::StringArray kept;
+        search.EnterDiskStretch();
+
         for (auto& file : GetPluginFiles())
             if (file.isNotEmpty())
-                log ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
+                kept.add ("VaskelProduct:Load - Plugin File: " + file + " exists=" + (juce::File (file).existsAsFile() ? "1" : "0"));
 
         CheckInstallation (search);
+
+        if (leftAfterTheDisk())
+            return false;
+
+        for (auto& line : kept)
+            log (line);
 
         const juce::ScopedLock sl (*this);
         detectionPending = false;
@@ -480,7 +513,12 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         }
     }
 
+    search.EnterDiskStretch();
     CheckInstallation (search);
+
+    if (leftAfterTheDisk())
+        return false;
+
     SpreadRelatedItems (GetProductRecord());
     LogProductInfo();
 

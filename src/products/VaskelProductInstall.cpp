@@ -188,8 +188,7 @@ void VaskelProduct::EndOrLeaveInstallThread()
 
             // What the thread touches from now on is the product alone: the store client goes
             // with its owner.
-            if (storeClient != nullptr && holdsStoreClient.exchange (false))
-                ZTInternet::releaseReference();
+            GiveBackStoreClient();
 
             leftByOwner = true;
             const std::scoped_lock ll (leftProducts().lock);

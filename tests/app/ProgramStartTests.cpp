@@ -879,8 +879,19 @@ TEST_F (ProgramStart, WithTheSystemRootHeldTheWindowComesWithItsProductsAndAnswe
     ASSERT_EQ (::kill (run.pid(), SIGTERM), 0);
     EXPECT_TRUE (waitUntil ([&] { return mainWindowArea (window).isEmpty(); }, 2000, &run.process)) << "the window stayed";
 
-    // Once the disk answers, the program ends the normal way.
-    ASSERT_TRUE (stall.deleteFile());
-    ASSERT_TRUE (run.process.waitForProcessToFinish (30000)) << "the program did not end";
+    // And the process ends the normal way with the system root still held: the scanner's held
+    // detection is left to the disk.
+    ASSERT_TRUE (run.process.waitForProcessToFinish (30000)) << "the program waited for the held disk";
     EXPECT_EQ (run.process.getExitCode(), 0u) << run.getOutput();
+    ASSERT_TRUE (stall.existsAsFile());
+
+    // A new start, the folder still hanging, comes with its window and ends at a SIGTERM.
+    ProgramRun next (program, root.root(), env, {}, true);
+    ASSERT_TRUE (next.started);
+    EXPECT_TRUE (waitUntil ([&] { return ! mainWindowArea (window).isEmpty(); }, 30000, &next.process)) << next.getOutput();
+    ASSERT_GT (next.pid(), 0);
+    ASSERT_EQ (::kill (next.pid(), SIGTERM), 0);
+    ASSERT_TRUE (next.process.waitForProcessToFinish (30000)) << "the next start waited for the held disk";
+    EXPECT_EQ (next.process.getExitCode(), 0u) << next.getOutput();
+    ASSERT_TRUE (stall.deleteFile());
 }

@@ -535,7 +535,7 @@ TEST_F (ManagerDatabase, AScanLeavesTheWriteToItsThreadAndTheFileFollows)
     addProduct ("21", "Glasswing");
     addProduct ("22", "Tidal");
     manager->ScanProducts();
-    manager->waitForThreadToExit (-1);
+    ASSERT_TRUE (manager->WaitUntilScannerEnded (60000));
     manager->WaitUntilProductsSaved();
 
     juce::MemoryBlock bytes;

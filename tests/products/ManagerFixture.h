@@ -25,6 +25,11 @@ struct ManagerTest : StoreClientTest
     {
         if (manager != nullptr)
             manager->removeActionListener (&managerEvents);
+
+        // A scan the end left lets its products go on the message thread: they hold the store
+        // client, which the next test must find gone.
+        manager.reset();
+        ProductsManager::WaitUntilLeftScannersEnded();
     }
 
     Catalog& catalog() { return client->GetCatalog(); }

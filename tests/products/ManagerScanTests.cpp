@@ -121,7 +121,7 @@ TEST_F (ManagerScan, APassSkipsBusyProductsAndClosingWaitsForIt)
     busy->SetNewStage (CP_WAITING_TO_INSTALL);
     busy->TakeScanned();
 
-    manager->startThread();
+    manager->StartScanner();
     ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", patience));
     EXPECT_TRUE (log.contains ("Skipped scanning product Busy as it was not in CP_NORMAL"));
     EXPECT_EQ (busy->GetStage(), CP_WAITING_TO_INSTALL);
@@ -130,7 +130,7 @@ TEST_F (ManagerScan, APassSkipsBusyProductsAndClosingWaitsForIt)
 
 TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesTheSettings)
 {
-    // A pass over this many products takes seconds; closing asks it to stop and waits for it.
+    // A pass over this many products takes seconds; closing asks it to stop between products.
     constexpr int numProducts = 3000;
 
     for (int i = 0; i < numProducts; ++i)
@@ -140,10 +140,11 @@ TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesT
     auto settings = GetSettingsFile (GetAppDataBaseFolder());
     settings.deleteFile();
 
-    manager->startThread();
+    manager->StartScanner();
     ASSERT_TRUE (managerEvents.waitForPrefix ("CP_ScanDone_", patience));
     manager->removeActionListener (&managerEvents);
     manager.reset();
+    ProductsManager::WaitUntilLeftScannersEnded();
 
     auto scanned = std::count_if (kept.begin(), kept.end(), [] (auto* p) { return p->IsScanned(); });
     EXPECT_GT (scanned, 0);
@@ -151,9 +152,8 @@ TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesT
     EXPECT_TRUE (log.contains ("ProductsManager::run() - thread stopped before the end of the pass"));
     EXPECT_TRUE (settings.existsAsFile());
 
-    // The manager let its products go once the pass had ended.
-    for (auto* product : kept)
-        EXPECT_EQ (product->getReferenceCount(), 1);
+    // The pass let its products go on the message thread once it had ended.
+    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return std::all_of (kept.begin(), kept.end(), [] (auto* p) { return p->getReferenceCount() == 1; }); }, patience));
 }
 
 namespace
@@ -434,7 +434,7 @@ TEST_F (ManagerScan, AProductALibraryUpdateQueuesWhileAPassRunsOrEndsIsScanned)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.heldAt);
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->isThreadRunning(); }, patience));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsScanning(); }, patience));
         addProduct (c.first, "During " + c.first);
 
         {
@@ -479,7 +479,7 @@ TEST_F (ManagerScan, APassOverManyProductsLeavesTheLoopFreeToReadInputWhileASlow
     // However loaded the machine, the scanner waits for the window: the pacing is what is checked.
     manager->SetHandOverWait (60000);
     manager->addActionListener (&window);
-    manager->startThread();
+    manager->StartScanner();
 
     int mostInOneStep = 0;
     auto deadline = juce::Time::getMillisecondCounter() + patience;

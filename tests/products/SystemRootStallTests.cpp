@@ -5,6 +5,7 @@
 #include "support/StalledPaths.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 
 using namespace olvane::test;
@@ -21,6 +22,36 @@ bool theLoopAnswersMeanwhile()
     juce::MessageManager::callAsync ([posted] { *posted = true; });
     juce::Timer::callAfterDelay (1, [timed] { *timed = true; });
     return EventRecorder::pumpUntil ([&] { return posted->load() && timed->load(); }, stallPatience);
+}
+
+/** A time at which the file system's clock has moved past every write made so far: a mark below
+    folder is written until its time changes. */
+std::filesystem::file_time_type aFileTimeAfterEverySoFar (const juce::File& folder)
+{
+    const auto mark = std::filesystem::path (folder.getChildFile ("time mark").getFullPathName().toStdString());
+    folder.getChildFile ("time mark").replaceWithText ("mark");
+    const auto first = std::filesystem::last_write_time (mark);
+
+    for (;;)
+    {
+        folder.getChildFile ("time mark").replaceWithText ("mark");
+
+        if (auto now = std::filesystem::last_write_time (mark); now > first)
+            return now;
+    }
+}
+
+/** What was written, made or deleted below folder at or after since (the time mark aside). */
+juce::StringArray writtenSince (const juce::File& folder, std::filesystem::file_time_type since)
+{
+    juce::StringArray written;
+    std::error_code error;
+
+    for (auto& entry : std::filesystem::recursive_directory_iterator (folder.getFullPathName().toStdString(), error))
+        if (entry.path().filename() != "time mark" && entry.last_write_time (error) >= since)
+            written.add (entry.path().string());
+
+    return written;
 }
 
 /** Everything a tile's refresh and a view's build and sorts ask of the products. */
@@ -66,6 +97,24 @@ struct SystemRootStall : ManagerTest
         addProduct ("21", "Glasswing");
     }
 
+    /** Both products made and written to the product database, and the manager that wrote it
+        gone: a manager made next starts from that database. */
+    void savedDatabaseOfBoth()
+    {
+        installedModularAndMissingGlasswing();
+
+        for (auto* id : { "154", "21" })
+        {
+            ProductRecord record;
+            ASSERT_GE (catalog().FindProduct (id, record), 0);
+            create (record);
+        }
+
+        ASSERT_TRUE (manager->SaveProducts());
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+    }
+
     void expectDetected (ProductsManager& m)
     {
         auto* modular = m.FindProduct (VaskelProduct::modularProductID);
@@ -84,17 +133,7 @@ struct SystemRootStall : ManagerTest
 
 TEST_F (SystemRootStall, AStartLoadsItsProductsAndAnswersWhileTheSystemRootIsHeldAndShowsWhatIsInstalledOnceItAnswers)
 {
-    installedModularAndMissingGlasswing();
-    for (auto* id : { "154", "21" })
-    {
-        ProductRecord record;
-        ASSERT_GE (catalog().FindProduct (id, record), 0);
-        create (record);
-    }
-
-    ASSERT_TRUE (manager->SaveProducts());
-    manager->removeActionListener (&managerEvents);
-    manager.reset();
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
 
     std::unique_ptr<ProductsManager> started;
 
@@ -175,4 +214,59 @@ TEST_F (SystemRootStall, ALibraryWalkWhileTheSystemRootIsHeldInstallsOnlyTheBoug
     EXPECT_EQ (manager->IndexInInstallQueue (VaskelProduct::modularProductID), -1);
     EXPECT_EQ (manager->IndexInInstallQueue ("21"), 0);
     EXPECT_EQ (manager->GetInstallQueueSize(), 1);
+}
+
+TEST_F (SystemRootStall, AnEndWhileTheScannerIsHeldReturnsAtOnceAndTheLeftPassWritesNothingOnceTheDiskAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
+
+    // A start's detection (with the registry's first read), and a library scan of detected products.
+    for (bool aStart : { true, false })
+    {
+        SCOPED_TRACE (aStart ? "the detection of a start" : "a library scan");
+        std::unique_ptr<ProductsManager> ending;
+
+        if (! aStart)
+        {
+            ending = std::make_unique<ProductsManager> (*client);
+            ASSERT_TRUE (ending->LoadProducts());
+            ASSERT_TRUE (waitForDetections (*ending));
+        }
+
+        // What holds the store client besides the manager: the fixture, and a product the
+        // manager keeps none of once it has gone.
+        const auto heldBefore = ZTInternet::getReferenceCount() - (ending != nullptr ? 1 + ending->GetNumProducts() : 0);
+        StalledPaths stall (root.systemRoot());
+
+        if (aStart)
+        {
+            ending = std::make_unique<ProductsManager> (*client);
+            ASSERT_TRUE (ending->LoadProducts());
+        }
+        else
+        {
+            ending->MarkAllProductsForRescan();
+            ending->ScanProducts();
+        }
+
+        ASSERT_TRUE (stall.waitForHeldCall());
+        ASSERT_TRUE (ending->IsScanning());
+
+        // A quit: the end does not wait for the held call.
+        ending->SkipSavingAtExit();
+        ending.reset();
+        EXPECT_GT (stall.heldNow(), 0) << "the end waited until the held call answered";
+
+        // The left pass keeps its products, but none of them keeps the store client: it goes
+        // with the program, whatever the disk does.
+        EXPECT_EQ (ZTInternet::getReferenceCount(), heldBefore) << "a left product still holds the store client";
+
+        // The left pass goes on once the disk answers, with its products alone.
+        const auto endedAt = aFileTimeAfterEverySoFar (root.root());
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        ProductsManager::WaitUntilLeftScannersEnded();
+        EXPECT_TRUE (theLoopAnswersMeanwhile());
+        EXPECT_EQ (writtenSince (root.root(), endedAt), juce::StringArray()) << "the left pass wrote after its manager ended";
+    }
 }

@@ -92,11 +92,11 @@ TEST_F (ListView, TheEmptyListSaysWhyOnlyBeforeTheFirstProducts)
     {
         // The scanner's pass waits for the manager lock, so it is still running here.
         const juce::ScopedLock sl (*manager);
-        manager->startThread();
+        manager->StartScanner();
         EXPECT_EQ (view.GetEmptyListText(), "Scanning...");
     }
 
-    ASSERT_TRUE (manager->waitForThreadToExit (5000));
+    ASSERT_TRUE (manager->WaitUntilScannerEnded (5000));
 
     logIn();
     EXPECT_EQ (view.GetEmptyListText(), "Updating...");
