@@ -197,7 +197,10 @@ public:
     void RefreshPluginServerBuilds();
     void StoreInPluginCatalogs (const ProductRecord& record, bool skipCatalog);
     void SpreadRelatedItems (const ProductRecord& record);
-    void OpenPluginCatalogs();
+    /** Opens the plug-ins' own catalogs once and merges what they know into the store's catalog.
+        With a pass's search, whether each record's file is on disk is asked in the pass's disk
+        stretch first; a pass left there merges nothing. */
+    void OpenPluginCatalogs (olvane::products::InstallSearch* search = nullptr);
     void MergePluginCatalog (Catalog& pluginCatalog);
     void WriteCatalogs();
     int GetNumPluginCatalogs() const;

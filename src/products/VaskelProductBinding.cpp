@@ -1,5 +1,7 @@
 #include "products/VaskelProduct.h"
 
+#include "products/InstallSearch.h"
+
 #include "products/SafePathComponent.h"
 #include "services/UserDataFolder.h"
 #include "services/ZTPrefs.h"
@@ -335,7 +337,42 @@ void VaskelProduct::SpreadRelatedItems (const ProductRecord& record, juce::Strin
     }
 }
 
-void VaskelProduct::OpenPluginCatalogs()
+namespace
+{
+    /** A plug-in catalog's records, each with whether its file is on disk. */
+    using PluginRecordsOnDisk = std::vector<std::pair<ProductRecord, bool>>;
+
+    void readPluginRecords (Catalog& pluginCatalog, PluginRecordsOnDisk& records)
+    {
+        ProductRecord record;
+
+        for (int i = 0; pluginCatalog.GetProductAt (i, record); ++i)
+            records.emplace_back (record, record.filePath.isNotEmpty() && juce::File (record.filePath).exists());
+    }
+
+    /** A record the store's catalog lacks is added; one it has takes the plug-in catalog's file
+        and build only when that file is on disk. */
+    void mergePluginRecords (Catalog& catalog, const PluginRecordsOnDisk& records)
+    {
+        for (auto& [record, onDisk] : records)
+        {
+            ProductRecord existing;
+
+            if (catalog.FindProduct (record.productID, existing) < 0)
+            {
+                catalog.AddOrUpdateProduct (record);
+            }
+            else if (onDisk)
+            {
+                existing.filePath = record.filePath;
+                existing.revisionNumber = record.revisionNumber;
+                catalog.AddOrUpdateProduct (existing);
+            }
+        }
+    }
+} // namespace
+
+void VaskelProduct::OpenPluginCatalogs (olvane::products::InstallSearch* search)
 {
     juce::Array<ProductRecord> plugins;
     bool needed;
@@ -390,37 +427,32 @@ void VaskelProduct::OpenPluginCatalogs()
             catalogs.add (pluginCatalog);
     }
 
-    // The catalogs live as long as the product, so they are merged without holding its lock.
+    // The catalogs live as long as the product, so they are read without holding its lock. A
+    // record's file may lie below the system root: the disk is asked about every file first, and
+    // the store's catalog is touched only after.
+    PluginRecordsOnDisk records;
+
+    if (search != nullptr)
+        search->EnterDiskStretch();
+
     for (auto* pluginCatalog : catalogs)
         if (pluginCatalog != nullptr)
-            MergePluginCatalog (*pluginCatalog);
+            readPluginRecords (*pluginCatalog, records);
+
+    if (search != nullptr && search->LeaveDiskStretch())
+        return;
+
+    if (catalog != nullptr)
+        mergePluginRecords (*catalog, records);
 }
 
 void VaskelProduct::MergePluginCatalog (Catalog& pluginCatalog)
 {
-    if (catalog == nullptr)
-        return;
+    PluginRecordsOnDisk records;
+    readPluginRecords (pluginCatalog, records);
 
-    for (int i = 0;; ++i)
-    {
-        ProductRecord record;
-
-        if (! pluginCatalog.GetProductAt (i, record))
-            break;
-
-        ProductRecord existing;
-
-        if (catalog->FindProduct (record.productID, existing) < 0)
-        {
-            catalog->AddOrUpdateProduct (record);
-        }
-        else if (record.filePath.isNotEmpty() && juce::File (record.filePath).exists())
-        {
-            existing.filePath = record.filePath;
-            existing.revisionNumber = record.revisionNumber;
-            catalog->AddOrUpdateProduct (existing);
-        }
-    }
+    if (catalog != nullptr)
+        mergePluginRecords (*catalog, records);
 }
 
 void VaskelProduct::WriteCatalogs()

@@ -503,7 +503,15 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
 
     if (HasFoundPlugin())
     {
-        OpenPluginCatalogs();
+        OpenPluginCatalogs (&search);
+
+        if (search.WasLeft())
+        {
+            const juce::ScopedLock sl (*this);
+            scanUnderWay = false;
+            stageWaitingForScan = CP_NORMAL;
+            return false;
+        }
 
         // Binding without its own detection: the one below follows at once.
         if (! threadShouldExit())

@@ -130,7 +130,8 @@ TEST_F (ManagerScan, APassSkipsBusyProductsAndClosingWaitsForIt)
 
 TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesTheSettings)
 {
-    // A pass over this many products takes seconds; closing asks it to stop between products.
+    // A pass over this many products takes seconds; closing asks it to stop between products, or
+    // leaves it in a product's look at the disk.
     constexpr int numProducts = 3000;
 
     for (int i = 0; i < numProducts; ++i)
@@ -149,7 +150,9 @@ TEST_F (ManagerScan, ClosingDuringALongPassStopsItBetweenProductsAndStillWritesT
     auto scanned = std::count_if (kept.begin(), kept.end(), [] (auto* p) { return p->IsScanned(); });
     EXPECT_GT (scanned, 0);
     EXPECT_LT (scanned, numProducts);
-    EXPECT_TRUE (log.contains ("ProductsManager::run() - thread stopped before the end of the pass"));
+    // It stopped between products, or was left inside a product's look at the disk.
+    EXPECT_TRUE (log.contains ("ProductsManager::run() - thread stopped before the end of the pass")
+                 || log.contains ("ProductsManager::~ProductsManager() - the scanner pass is left to end on its own"));
     EXPECT_TRUE (settings.existsAsFile());
 
     // The pass let its products go on the message thread once it had ended.
