@@ -2,6 +2,7 @@
 // it: a start's load, the library walk and the questions every tile and sort asks answer on the
 // message thread, and what is installed shows once the disk answers.
 #include "ManagerFixture.h"
+#include "catalog/ProductCatalog.h"
 #include "support/StalledPaths.h"
 
 #include <atomic>
@@ -102,8 +103,12 @@ struct SystemRootStall : ManagerTest
     void savedDatabaseOfBoth()
     {
         installedModularAndMissingGlasswing();
+        savedDatabaseOf ({ "154", "21" });
+    }
 
-        for (auto* id : { "154", "21" })
+    void savedDatabaseOf (std::initializer_list<const char*> ids)
+    {
+        for (auto* id : ids)
         {
             ProductRecord record;
             ASSERT_GE (catalog().FindProduct (id, record), 0);
@@ -128,6 +133,34 @@ struct SystemRootStall : ManagerTest
         EXPECT_FALSE (glasswing->IsInstalled());
         EXPECT_FALSE (glasswing->StandaloneExeExists());
         EXPECT_TRUE (glasswing->HasUpdate());
+    }
+
+    /** What holds the store client besides the manager: the fixture, and a product the manager
+        keeps none of once it has gone. */
+    static int storeClientHoldsBesides (ProductsManager* m)
+    {
+        return ZTInternet::getReferenceCount() - (m != nullptr ? 1 + m->GetNumProducts() : 0);
+    }
+
+    /** A quit while the scanner's pass is held below the system root: the end returns without
+        waiting for the held call, no product the left pass keeps holds the store client, and
+        once the disk answers the pass ends without writing anything. */
+    void expectTheEndLeavesTheHeldPass (std::unique_ptr<ProductsManager>& ending, StalledPaths& stall, int heldBefore)
+    {
+        ASSERT_TRUE (stall.waitForHeldCall());
+        ASSERT_TRUE (ending->IsScanning());
+
+        ending->SkipSavingAtExit();
+        ending.reset();
+        EXPECT_GT (stall.heldNow(), 0) << "the end waited until the held call answered";
+        EXPECT_EQ (ZTInternet::getReferenceCount(), heldBefore) << "a left product still holds the store client";
+
+        const auto endedAt = aFileTimeAfterEverySoFar (root.root());
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        ProductsManager::WaitUntilLeftScannersEnded();
+        EXPECT_TRUE (theLoopAnswersMeanwhile());
+        EXPECT_EQ (writtenSince (root.root(), endedAt), juce::StringArray()) << "the left pass wrote after its manager ended";
     }
 };
 
@@ -233,9 +266,7 @@ TEST_F (SystemRootStall, AnEndWhileTheScannerIsHeldReturnsAtOnceAndTheLeftPassWr
             ASSERT_TRUE (waitForDetections (*ending));
         }
 
-        // What holds the store client besides the manager: the fixture, and a product the
-        // manager keeps none of once it has gone.
-        const auto heldBefore = ZTInternet::getReferenceCount() - (ending != nullptr ? 1 + ending->GetNumProducts() : 0);
+        const auto heldBefore = storeClientHoldsBesides (ending.get());
         StalledPaths stall (root.systemRoot());
 
         if (aStart)
@@ -249,24 +280,42 @@ TEST_F (SystemRootStall, AnEndWhileTheScannerIsHeldReturnsAtOnceAndTheLeftPassWr
             ending->ScanProducts();
         }
 
-        ASSERT_TRUE (stall.waitForHeldCall());
-        ASSERT_TRUE (ending->IsScanning());
-
-        // A quit: the end does not wait for the held call.
-        ending->SkipSavingAtExit();
-        ending.reset();
-        EXPECT_GT (stall.heldNow(), 0) << "the end waited until the held call answered";
-
-        // The left pass keeps its products, but none of them keeps the store client: it goes
-        // with the program, whatever the disk does.
-        EXPECT_EQ (ZTInternet::getReferenceCount(), heldBefore) << "a left product still holds the store client";
-
-        // The left pass goes on once the disk answers, with its products alone.
-        const auto endedAt = aFileTimeAfterEverySoFar (root.root());
-        stall.release();
-        ASSERT_TRUE (stall.waitUntilNoneHeld());
-        ProductsManager::WaitUntilLeftScannersEnded();
-        EXPECT_TRUE (theLoopAnswersMeanwhile());
-        EXPECT_EQ (writtenSince (root.root(), endedAt), juce::StringArray()) << "the left pass wrote after its manager ended";
+        expectTheEndLeavesTheHeldPass (ending, stall, heldBefore);
     }
+}
+
+TEST_F (SystemRootStall, AnEndWhileAFirstScanAsksAboutItsPluginCatalogsFileLeavesItAndTheStoresCatalogAsItWas)
+{
+    // Glasswing's plug-in catalog names a data file below the system root, newer than the store's
+    // catalog knows: a first scan asks the disk about it before it merges the catalogs.
+    addProduct ("21", "Glasswing");
+    const auto dataFile = installFile ("Program Files/Common Files/Glasswing/plugindatafile", {});
+    ProductRecord before;
+    ASSERT_GE (catalog().FindProduct ("200021", before), 0);
+
+    {
+        auto newer = before;
+        newer.filePath = dataFile.getFullPathName();
+        newer.revisionNumber = before.revisionNumber + 5;
+        ProductCatalog pluginCatalog;
+        pluginCatalog.SetProductName ("Glasswing Plugin");
+        pluginCatalog.AddOrUpdateProduct (newer);
+        ASSERT_TRUE (pluginCatalog.Write());
+    }
+
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOf ({ "21" }));
+    auto ending = std::make_unique<ProductsManager> (*client);
+    ASSERT_TRUE (ending->LoadProducts());
+    ASSERT_TRUE (waitForDetections (*ending));
+
+    const auto heldBefore = storeClientHoldsBesides (ending.get());
+    StalledPaths stall (root.systemRoot());
+    ending->MarkAllProductsForRescan();
+    ending->ScanProducts();
+    expectTheEndLeavesTheHeldPass (ending, stall, heldBefore);
+
+    ProductRecord after;
+    ASSERT_GE (catalog().FindProduct ("200021", after), 0);
+    EXPECT_EQ (after.filePath, before.filePath) << "the left pass merged its plug-in catalog into the store's";
+    EXPECT_EQ (after.revisionNumber, before.revisionNumber);
 }
