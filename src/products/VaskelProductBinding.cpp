@@ -383,39 +383,44 @@ void VaskelProduct::OpenPluginCatalogs (olvane::products::InstallSearch* search)
         needed = bound && pluginCatalogs.isEmpty() && ! plugins.isEmpty();
     }
 
+    // Within a pass's disk stretch only the product's own new catalogs and the disk are touched:
+    // the store's catalog before and after it, and the preferences, which every catalog listens
+    // to, when a catalog is made.
+    const auto email = catalog != nullptr ? catalog->GetEmail() : juce::String();
+
+    // One slot per plug-in item, so that catalog i stays the catalog of plug-in i. A plug-in whose
+    // name cannot be a folder gets no catalog: a catalog without its own folder would write into
+    // the product's.
+    juce::OwnedArray<ProductCatalog> opened;
+    juce::StringArray folders;
+
     if (needed)
     {
-        // One slot per plug-in item, so that catalog i stays the catalog of plug-in i. A plug-in
-        // whose name cannot be a folder gets no catalog: a catalog without its own folder would
-        // write into the product's.
-        juce::OwnedArray<ProductCatalog> opened;
-
         for (auto& plugin : plugins)
         {
             auto folder = GetPluginFolderName (plugin);
 
             if (folder.isEmpty())
-            {
                 log ("VaskelProduct::OpenPluginCatalogs() - no catalog for plugin " + plugin.productID + ": its name "
                      + plugin.name.quoted() + " cannot name a folder");
-                opened.add (nullptr);
-                continue;
-            }
 
-            auto pluginCatalog = std::make_unique<ProductCatalog>();
-            pluginCatalog->SetProductName (folder);
-            pluginCatalog->ReadCatalog();
-
-            if (catalog != nullptr)
-                pluginCatalog->SetEmail (catalog->GetEmail());
-
-            opened.add (pluginCatalog.release());
+            opened.add (folder.isEmpty() ? nullptr : new ProductCatalog());
+            folders.add (folder);
         }
+    }
 
-        const juce::ScopedLock sl (dataLock);
+    if (search != nullptr)
+        search->EnterDiskStretch();
 
-        if (pluginCatalogs.isEmpty())
-            pluginCatalogs.swapWith (opened);
+    // Reading a catalog looks for each of its records' files, which may lie below the system root.
+    for (int i = 0; i < opened.size(); ++i)
+    {
+        if (auto* pluginCatalog = opened[i])
+        {
+            pluginCatalog->SetProductName (folders[i]);
+            pluginCatalog->ReadCatalog();
+            pluginCatalog->SetEmail (email);
+        }
     }
 
     juce::Array<ProductCatalog*> catalogs;
@@ -423,24 +428,27 @@ void VaskelProduct::OpenPluginCatalogs (olvane::products::InstallSearch* search)
     {
         const juce::ScopedLock sl (dataLock);
 
+        if (needed && pluginCatalogs.isEmpty())
+            pluginCatalogs.swapWith (opened);
+
+        // The catalogs live as long as the product, so they are read without holding its lock.
         for (auto* pluginCatalog : pluginCatalogs)
             catalogs.add (pluginCatalog);
     }
 
-    // The catalogs live as long as the product, so they are read without holding its lock. A
-    // record's file may lie below the system root: the disk is asked about every file first, and
-    // the store's catalog is touched only after.
     PluginRecordsOnDisk records;
-
-    if (search != nullptr)
-        search->EnterDiskStretch();
 
     for (auto* pluginCatalog : catalogs)
         if (pluginCatalog != nullptr)
             readPluginRecords (*pluginCatalog, records);
 
     if (search != nullptr && search->LeaveDiskStretch())
+    {
+        // Catalogs another thread opened first are not let go by a left pass: a catalog's end
+        // touches the preferences, which the quit may have freed.
+        opened.clear (false);
         return;
+    }
 
     if (catalog != nullptr)
         mergePluginRecords (*catalog, records);
