@@ -932,7 +932,9 @@ void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
     // thread: they make another pass.
     for (bool first = true;; first = false)
     {
-        juce::ReferenceCountedArray<VaskelProduct> pass, detections;
+        // Only this thread's list (me.held) keeps the products alive here: what it holds is let go
+        // on the message thread, never on this one (see end).
+        juce::Array<VaskelProduct*> pass, detections;
         bool ending = false, taken = false;
 
         {
@@ -941,9 +943,12 @@ void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
 
             if (! ending)
             {
-                taken = shared->owner->TakeScanQueues (first, detections, pass);
-                me.held.addArray (detections);
-                me.held.addArray (pass);
+                juce::ReferenceCountedArray<VaskelProduct> takenDetections, takenPass;
+                taken = shared->owner->TakeScanQueues (first, takenDetections, takenPass);
+                me.held.addArray (takenDetections);
+                me.held.addArray (takenPass);
+                detections.addArray (takenDetections.begin(), takenDetections.size());
+                pass.addArray (takenPass.begin(), takenPass.size());
             }
         }
 
