@@ -79,7 +79,7 @@ public:
         then touches nothing but the product (no catalog, no owner, no message, no log). */
     bool LeaveDiskStretch();
 
-    /** Whether the pass's owner has begun to end (the pass then skips what it can). */
+    /** Whether the pass's owner went and left the pass to end on its own (see PassGate). */
     bool WasLeft() const;
 
 private:

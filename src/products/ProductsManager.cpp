@@ -817,18 +817,12 @@ void ProductsManager::RunScanner (std::shared_ptr<ScannerShared> shared)
         shared->running.push_back (&me);
     }
 
-    auto wasLeft = [&]
-    {
-        const std::scoped_lock sl (shared->gate.lock);
-        return shared->gate.left;
-    };
-
     auto stopped = [&]
     {
         if (! shared->stop.load())
             return false;
 
-        if (! wasLeft())
+        if (! search.WasLeft())
             log ("ProductsManager::run() - thread stopped before the end of the pass");
 
         return true;

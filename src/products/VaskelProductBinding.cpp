@@ -1,7 +1,6 @@
 #include "products/VaskelProduct.h"
 
 #include "products/InstallSearch.h"
-
 #include "products/SafePathComponent.h"
 #include "services/UserDataFolder.h"
 #include "services/ZTPrefs.h"
@@ -386,7 +385,7 @@ void VaskelProduct::OpenPluginCatalogs (olvane::products::InstallSearch* search)
     // Within a pass's disk stretch only the product's own new catalogs and the disk are touched:
     // the store's catalog before and after it, and the preferences, which every catalog listens
     // to, when a catalog is made.
-    const auto email = catalog != nullptr ? catalog->GetEmail() : juce::String();
+    const auto email = needed && catalog != nullptr ? catalog->GetEmail() : juce::String();
 
     // One slot per plug-in item, so that catalog i stays the catalog of plug-in i. A plug-in whose
     // name cannot be a folder gets no catalog: a catalog without its own folder would write into

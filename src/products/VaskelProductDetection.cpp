@@ -451,15 +451,12 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
     // A pass's owner may leave it to end on its own while it is in its disk stretch (the disk may
     // hold it there); it then touches nothing more than the product: no catalog, no owner, no
     // message.
-    auto leftAfterTheDisk = [&]
+    auto endLeft = [this]
     {
-        if (! search.LeaveDiskStretch())
-            return false;
-
         const juce::ScopedLock sl (*this);
         scanUnderWay = false;
         stageWaitingForScan = CP_NORMAL;
-        return true;
+        return false;
     };
 
     if (onlyDetection)
@@ -474,8 +471,8 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
 
         CheckInstallation (search);
 
-        if (leftAfterTheDisk())
-            return false;
+        if (search.LeaveDiskStretch())
+            return endLeft();
 
         for (auto& line : kept)
             log (line);
@@ -506,12 +503,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         OpenPluginCatalogs (&search);
 
         if (search.WasLeft())
-        {
-            const juce::ScopedLock sl (*this);
-            scanUnderWay = false;
-            stageWaitingForScan = CP_NORMAL;
-            return false;
-        }
+            return endLeft();
 
         // Binding without its own detection: the one below follows at once.
         if (! threadShouldExit())
@@ -524,8 +516,8 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
     search.EnterDiskStretch();
     CheckInstallation (search);
 
-    if (leftAfterTheDisk())
-        return false;
+    if (search.LeaveDiskStretch())
+        return endLeft();
 
     SpreadRelatedItems (GetProductRecord());
     LogProductInfo();

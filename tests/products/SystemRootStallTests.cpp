@@ -280,7 +280,7 @@ TEST_F (SystemRootStall, AnEndWhileTheScannerIsHeldReturnsAtOnceAndTheLeftPassWr
             ending->ScanProducts();
         }
 
-        expectTheEndLeavesTheHeldPass (ending, stall, heldBefore);
+        ASSERT_NO_FATAL_FAILURE (expectTheEndLeavesTheHeldPass (ending, stall, heldBefore));
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F (SystemRootStall, AnEndWhileAFirstScanAsksAboutItsPluginCatalogsFileLeave
     StalledPaths stall (root.systemRoot());
     ending->MarkAllProductsForRescan();
     ending->ScanProducts();
-    expectTheEndLeavesTheHeldPass (ending, stall, heldBefore);
+    ASSERT_NO_FATAL_FAILURE (expectTheEndLeavesTheHeldPass (ending, stall, heldBefore));
 
     ProductRecord after;
     ASSERT_GE (catalog().FindProduct ("200021", after), 0);
