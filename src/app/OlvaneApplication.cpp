@@ -9,6 +9,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/UserFiles.h"
 #include "products/ProductDatabaseReadAhead.h"
+#include "services/ExitGate.h"
 #include "services/LogFiles.h"
 #include "services/SystemHelpers.h"
 #include "services/UserDataFolder.h"
@@ -134,6 +135,10 @@ void NewProjectApplication::initialise (const juce::String& commandLine)
 
 void NewProjectApplication::shutdown()
 {
+    // The exit begins: a thread left to end on its own (the disk holds it) posts and logs nothing
+    // from now on, while this thread takes down the window, the logger and then the message queue.
+    olvane::services::ExitGate::close();
+
     if (mainWindow != nullptr)
         mainWindow->setVisible (false);
 

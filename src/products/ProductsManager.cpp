@@ -24,7 +24,7 @@ const juce::String ownWindowsInstallerID ("6649");
 
 void log (const juce::String& text)
 {
-    juce::Logger::writeToLog (text);
+    olvane::services::ExitGate::log (text);
 }
 
 juce::File settingsFile()
@@ -1083,7 +1083,7 @@ bool ProductsManager::WaitForMessageThread (ScannerShared& shared, const std::sh
     // Two hops: the first comes after the products' events, the second after what the manager
     // passed on to the window while handling them; the ring ends the wait once the loop has
     // looked at its input (HandOverSignal).
-    if (! juce::MessageManager::callAsync ([signal] { juce::MessageManager::callAsync ([signal] { signal->Ring(); }); }))
+    if (! olvane::services::ExitGate::callAsync ([signal] { juce::MessageManager::callAsync ([signal] { signal->Ring(); }); }))
         return false;
 
     for (int waited = 0; waited < waitMs; waited += 10)

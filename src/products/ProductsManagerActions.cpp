@@ -7,7 +7,7 @@ namespace
 {
 void logActions (const juce::String& text)
 {
-    juce::Logger::writeToLog (text);
+    olvane::services::ExitGate::log (text);
 }
 
 juce::String nameAndID (VaskelProduct& product)

@@ -24,7 +24,7 @@ const juce::Identifier rootType ("VaskelProducts"), listType ("MyProducts"), has
 
 void logDatabase (const juce::String& text)
 {
-    juce::Logger::writeToLog (text);
+    olvane::services::ExitGate::log (text);
 }
 
 /** Below this many products a start-up loads them on its own thread: threads cost more than

@@ -8,7 +8,7 @@ const juce::String libraryOwnItemID ("6647");
 
 void logLibrary (const juce::String& text)
 {
-    juce::Logger::writeToLog (text);
+    olvane::services::ExitGate::log (text);
 }
 } // namespace
 

@@ -10,7 +10,7 @@ const juce::String windowsInstallerID ("6649");
 
 void logSelfUpdate (const juce::String& text)
 {
-    juce::Logger::writeToLog (text);
+    olvane::services::ExitGate::log (text);
 }
 
 juce::int64 fileSizeOf (const juce::File& file)

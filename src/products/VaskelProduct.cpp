@@ -46,7 +46,12 @@ void VaskelProduct::GiveBackStoreClient()
 
 void VaskelProduct::log (const juce::String& text)
 {
-    juce::Logger::writeToLog (text);
+    olvane::services::ExitGate::log (text);
+}
+
+void VaskelProduct::sendActionMessage (const juce::String& message) const
+{
+    olvane::services::ExitGate::through ([&] { juce::ActionBroadcaster::sendActionMessage (message); });
 }
 
 juce::String VaskelProduct::CurrentName() const
@@ -322,7 +327,7 @@ bool VaskelProduct::RunStandalone (int index, std::function<void (bool started)>
                         && olvane::platform::startDetachedProgram (program, { program.getParentDirectory().getFullPathName() });
 
         if (started != nullptr)
-            juce::MessageManager::callAsync ([started, ok] { started (ok); });
+            olvane::services::ExitGate::callAsync ([started, ok] { started (ok); });
     });
 
     return true;

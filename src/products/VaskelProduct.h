@@ -8,6 +8,7 @@
 #include "products/ProductOwner.h"
 #include "products/ProductStage.h"
 #include "services/DMSettings.h"
+#include "services/ExitGate.h"
 #include "services/SystemHelpers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -535,7 +536,13 @@ public:
     /** The modular product, whose own record stands as its only plug-in item. */
     static inline const juce::String modularProductID { "154" };
 
+    /** Every message of a product passes the exit's gate (services::ExitGate): a thread left
+        to end on its own posts nothing once the program's exit has begun. Hides
+        ActionBroadcaster's, so that no message of a product goes round the gate. */
+    void sendActionMessage (const juce::String& message) const;
+
 private:
+    /** Through the exit's gate, as every line of a product's threads. */
     static void log (const juce::String& text);
     juce::String CurrentName() const;
     bool BindToCatalog (bool detect);

@@ -124,17 +124,28 @@ void VaskelProduct::CheckInstallation (InstallSearch& search)
 void VaskelProduct::NoteFilesThere()
 {
     juce::StringArray named;
+    juce::Array<ProductRecord> items;
 
     {
         const juce::ScopedLock sl (dataLock);
         named = PluginFiles;
-        named.add (installedExe);
-        named.add (installedVersionFileToCheck);
+        items = pluginRecords;
     }
 
-    // The plug-in files count only as files (PluginNeedsUpdate's question), the application and
-    // the version file as anything there.
-    const auto numPluginFiles = named.size() - 2;
+    // The data file of each plug-in item, for the log of the scan (LogProductInfo asks no disk).
+    for (auto& item : items)
+        if (auto dataFile = GetPluginDataFile (item); dataFile != juce::File())
+            named.add (dataFile.getFullPathName());
+
+    // The plug-in files count only as files (PluginNeedsUpdate's question), the application, the
+    // plug-in formats and the version file as anything there.
+    const auto numPluginFiles = named.size();
+
+    {
+        const juce::ScopedLock sl (dataLock);
+        named.addArray ({ installedExe, installedVST2, installedVST3, installedAAX, installedVersionFileToCheck });
+    }
+
     juce::StringArray there;
 
     for (int i = 0; i < named.size(); ++i)
@@ -487,7 +498,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting)
         {
             Ptr self (this);
-            juce::MessageManager::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
+            olvane::services::ExitGate::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
         }
 
         sendActionMessage ("CP_DetectDone_" + GetProductID());
@@ -541,7 +552,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting)
         {
             Ptr self (this);
-            juce::MessageManager::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
+            olvane::services::ExitGate::callAsync ([self, waiting] { self->RetryActionStart (waiting); });
         }
     }
 

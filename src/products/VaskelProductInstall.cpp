@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <cstring>
 #include <fcntl.h>
@@ -493,7 +494,7 @@ void VaskelProduct::run()
             if (product.leftByOwner.load())
             {
                 product.leftRunEnded = true;
-                juce::MessageManager::callAsync ([] { LetGoOfLeftProducts(); });
+                olvane::services::ExitGate::callAsync ([] { LetGoOfLeftProducts(); });
             }
         }
     } endOfRun { *this };
@@ -848,8 +849,30 @@ std::string partPrefix (const std::string& target)
     return target + ".copying-";
 }
 
-/** Deletes the parts beside the target that copies of a process that has ended left (a program
-    killed during a copy): no copy of a running program is touched, and nothing else. */
+/** Whether a name beside the plug-in file named targetName is a part of a copy to it:
+    "<target>.copying-<pid>-<number>", or "<target>.copying" as copies of earlier builds named it. */
+bool isPartName (const std::string& name, const std::string& targetName)
+{
+    const auto prefix = partPrefix (targetName);
+
+    if (name == prefix.substr (0, prefix.size() - 1))
+        return true;
+
+    if (name.compare (0, prefix.size(), prefix) != 0)
+        return false;
+
+    const auto rest = name.substr (prefix.size());
+    const auto dash = rest.find ('-');
+
+    return dash != std::string::npos && dash > 0 && dash + 1 < rest.size() && rest.find ('-', dash + 1) == std::string::npos
+           && rest.find_first_not_of ("0123456789-") == std::string::npos;
+}
+
+/** Deletes the parts beside the target that no copy writes any more. A copy holds an exclusive
+    lock (flock) on its part from its making until it is renamed or deleted, so a part whose lock
+    can be had was left by a copy that ended without tidying (its program was killed), whichever
+    process made it, one that had this process's id included, and a part of the earlier name is
+    no copy's. A part that a copy holds stays, and so does everything that is not a part. */
 void deleteLeftParts (const std::string& target)
 {
     const auto slash = target.find_last_of ('/');
@@ -858,7 +881,7 @@ void deleteLeftParts (const std::string& target)
         return;
 
     const auto folder = slash > 0 ? target.substr (0, slash) : std::string ("/");
-    const auto namePrefix = partPrefix (target.substr (slash + 1));
+    const auto targetName = target.substr (slash + 1);
     auto* dir = ::opendir (folder.c_str());
 
     if (dir == nullptr)
@@ -868,44 +891,80 @@ void deleteLeftParts (const std::string& target)
     {
         const std::string name (entry->d_name);
 
-        if (name.compare (0, namePrefix.size(), namePrefix) != 0)
+        if (! isPartName (name, targetName))
             continue;
 
-        // <prefix><pid>-<number>
-        const auto rest = name.substr (namePrefix.size());
-        const auto dash = rest.find ('-');
+        // Deleted under its lock, and only while the name is still the file locked: a part made
+        // since under a freed name is another copy's.
+        const auto path = folder + "/" + name;
+        const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 
-        if (dash == std::string::npos || dash == 0 || rest.find_first_not_of ("0123456789-") != std::string::npos)
+        if (fd < 0)
             continue;
 
-        const auto maker = std::strtol (rest.substr (0, dash).c_str(), nullptr, 10);
+        struct stat locked {}, named {};
 
-        if (maker <= 0 || maker == (long) ::getpid() || ::kill ((pid_t) maker, 0) == 0 || errno != ESRCH)
-            continue;
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::fstat (fd, &locked) == 0 && S_ISREG (locked.st_mode)
+            && ::lstat (path.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+            ::unlink (path.c_str());
 
-        ::unlink ((folder + "/" + name).c_str());
+        ::close (fd);
     }
 
     ::closedir (dir);
 }
 
 /** Makes a part of the copy's own beside the target: a name no other copy uses, created here
-    (never through a link planted there, never over another's file). -1 with errno on failure. */
-int makePart (const std::string& target, std::string& part)
+    (never through a link planted there, never over another's file), and locked for as long as
+    partLock stays open (see deleteLeftParts), which the copy closes once its part is renamed or
+    deleted. -1 with errno on failure. On a file system without locks the part goes unlocked, and
+    a tidy there deletes no part at all. */
+int makePart (const std::string& target, std::string& part, int& partLock)
 {
+    int error = EEXIST;
+
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         part = partPrefix (target) + std::to_string ((long) ::getpid()) + "-" + std::to_string (partsMade.fetch_add (1) + 1);
         const int fd = ::open (part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 
-        if (fd >= 0)
-            return fd;
+        if (fd < 0)
+        {
+            error = errno;
 
-        if (errno != EEXIST)
+            if (error != EEXIST)
+                break;
+
+            continue;
+        }
+
+        // Another copy's tidy may have opened the new file before its lock was taken here: that
+        // tidy deletes it, and this copy makes another.
+        const bool locked = ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+        const bool lockHeldElsewhere = ! locked && errno == EWOULDBLOCK;
+        struct stat info {};
+
+        if (lockHeldElsewhere || ::fstat (fd, &info) != 0 || info.st_nlink == 0)
+        {
+            ::close (fd);
+            continue;
+        }
+
+        // The lock belongs to the open file, which this second descriptor keeps after the copy
+        // closes the first to see its last error.
+        partLock = ::dup (fd);
+
+        if (partLock < 0)
+        {
+            error = errno;
+            ::close (fd);
+            ::unlink (part.c_str());
             break;
+        }
+
+        return fd;
     }
 
-    const auto error = errno;
     part.clear();
     errno = error;
     return -1;
@@ -951,7 +1010,7 @@ CopyOutcome copyFileInChunks (const std::string& source, const std::string& targ
 
     // The part is this copy's alone: a copy given up that ends later (its disk held) deletes
     // only the part it made, never one of a later copy to the same target.
-    int out = -1;
+    int out = -1, partLock = -1;
     std::string part;
 
     if (outcome.end == CopyEnd::copied && givenUp())
@@ -960,7 +1019,7 @@ CopyOutcome copyFileInChunks (const std::string& source, const std::string& targ
     if (outcome.end == CopyEnd::copied)
     {
         deleteLeftParts (target);
-        out = makePart (target, part);
+        out = makePart (target, part, partLock);
 
         if (out < 0)
             failWith (errno);
@@ -1037,6 +1096,10 @@ CopyOutcome copyFileInChunks (const std::string& source, const std::string& targ
 
     if (outcome.end != CopyEnd::copied && ! part.empty())
         ::unlink (part.c_str());
+
+    // The part has its final name or none: its lock goes last, so that no tidy takes it for left.
+    if (partLock >= 0)
+        ::close (partLock);
 
     return outcome;
 }

@@ -7,9 +7,9 @@ juce::String yesNo (bool value)
     return value ? "true" : "false";
 }
 
-juce::String installedLine (const juce::String& label, const juce::String& path)
+juce::String installedLine (const juce::String& label, const juce::String& path, const juce::StringArray& there)
 {
-    if (path.isNotEmpty() && juce::File (path).exists())
+    if (path.isNotEmpty() && there.contains (path))
         return "Installed " + label + " = " + path;
 
     return "Installed " + label + " does not exist";
@@ -21,7 +21,10 @@ void VaskelProduct::LogProductInfo()
     ProductRecord own, purchase, installer;
     juce::Array<ProductRecord> plugins;
     juce::String id;
+    juce::StringArray there;
 
+    // What the last detection found there (NoteFilesThere): a scan's log asks nothing of the disk
+    // after the scan's disk stretch, where a quit would have to wait for it.
     {
         const juce::ScopedLock sl (dataLock);
         own = productRecord;
@@ -29,6 +32,7 @@ void VaskelProduct::LogProductInfo()
         installer = installerRecord;
         plugins = pluginRecords;
         id = ProductID;
+        there = filesThere;
     }
 
     auto paths = GetInstalledPaths();
@@ -47,10 +51,10 @@ void VaskelProduct::LogProductInfo()
     log ("Installer Server Version: " + installer.release_build);
     log (installed ? "Installed Version: " + GetInstalledVersionText() : juce::String ("Installed Version: ****Not Installed"));
     log ("Installed Version File = " + paths.versionFile);
-    log (installedLine ("EXE", paths.exe));
-    log (installedLine ("VST2", paths.vst2));
-    log (installedLine ("VST3", paths.vst3));
-    log (installedLine ("AAX", paths.aax));
+    log (installedLine ("EXE", paths.exe, there));
+    log (installedLine ("VST2", paths.vst2, there));
+    log (installedLine ("VST3", paths.vst3, there));
+    log (installedLine ("AAX", paths.aax, there));
     log ("Number of plugins: " + juce::String (plugins.size()));
 
     for (int i = 0; i < plugins.size(); ++i)
@@ -60,7 +64,7 @@ void VaskelProduct::LogProductInfo()
              + " Build on server=" + juce::String (plugin.compatibleBuild));
 
         auto dataFile = GetPluginDataFile (plugin);
-        log (dataFile.existsAsFile() ? "Plugin location : " + dataFile.getFullPathName()
+        log (dataFile != juce::File() && there.contains (dataFile.getFullPathName()) ? "Plugin location : " + dataFile.getFullPathName()
                                      : juce::String ("Plugin location : ****Not Installed"));
     }
 

@@ -599,7 +599,8 @@ void ZTPrefs::stopLogFile (bool finalExit)
 {
     programLogger().setFile (nullptr);
 
-    // Every other thread has stopped by now.
+    // Every other thread has stopped by now, or was left by the program to end on its own and
+    // logs only through the exit's gate, which the program's exit closed before (ExitGate).
     if (finalExit && juce::Logger::getCurrentLogger() == &programLogger())
         juce::Logger::setCurrentLogger (nullptr);
 }

@@ -343,3 +343,45 @@ TEST_F (InstalledFilesStall, AQuitWhileAClicksLookAtTheInstalledFilesIsHeldEndsA
     ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << next->GetErrorMessage();
     EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore + 1);
 }
+
+TEST_F (InstalledFilesStall, ALookLeftAtAQuitThatAnswersOnceTheExitHasBegunLogsAndPostsNothing)
+{
+    auto* glasswing = installedGlasswing();
+    ASSERT_TRUE (manager->SaveProducts());
+
+    // The program's exit, as its shutdown begins it on this thread; a new life for the tests after.
+    struct ExitOfTheProgram
+    {
+        void begin()        { olvane::services::ExitGate::close(); }
+        ~ExitOfTheProgram() { olvane::services::ExitGate::open(); }
+    } exit;
+
+    VaskelProduct::Ptr left (glasswing);
+
+    {
+        // The tile's Yes, its look at the installed files held; the program closes, and its exit
+        // has begun by the time the disk answers.
+        StalledPaths stall (root.systemRoot());
+        manager->AddProductToUninstall (glasswing->GetProductRecord());
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0 || stall.heldOnArmingThread() > 0; }, patience));
+
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        ASSERT_GT (stall.heldNow(), 0) << "the quit waited for the held look";
+
+        exit.begin();
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // The left thread ends on its own: it logged nothing, and posted nothing that would let go of
+    // its product on the message thread (its left list still holds it).
+    ASSERT_TRUE (left->waitForThreadToExit (-1));
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_FALSE (log.containsSubstring ("was cancelled before it began")) << "the left thread logged during the exit";
+    EXPECT_EQ (left->getReferenceCount(), 2) << "the left thread posted during the exit";
+
+    VaskelProduct::WaitUntilLeftThreadsEnded();
+    EXPECT_EQ (left->getReferenceCount(), 1);
+}

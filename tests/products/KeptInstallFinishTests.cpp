@@ -3,6 +3,7 @@
 // downloads the run left in the cache.
 #include "InstallFixture.h"
 
+#include "platform/FileInUse.h"
 #include "support/StalledPaths.h"
 
 #include <condition_variable>
@@ -465,8 +466,8 @@ TEST_F (KeptInstallFinish, ACopyCancelledWhileItsDiskIsHeldDeletesOnlyItsOwnPart
 {
     leaveAKeptFinish();
 
-    // Beside the plug-in file: a file under the old name of every copy's part, which no copy of
-    // this program made; the part of a copy whose program still runs; the part a killed run left.
+    // Beside the plug-in file: a part under the old name, which a copy of an earlier build left; the
+    // part of a copy whose program still runs, which holds its lock; the part a killed run left.
     const auto partOf = [this] (long pid) { return placed.getSiblingFile (placed.getFileName() + ".copying-" + juce::String (pid) + "-1"); };
     auto ended = ::fork();
     if (ended == 0)
@@ -478,6 +479,9 @@ TEST_F (KeptInstallFinish, ACopyCancelledWhileItsDiskIsHeldDeletesOnlyItsOwnPart
 
     for (auto& file : { stranger, running, left })
         ASSERT_TRUE (file.replaceWithText ("not this copy's"));
+
+    const olvane::platform::ScopedFileLock runningCopy (running);
+    ASSERT_TRUE (runningCopy.isLocked());
 
     {
         // The finish's copy is held at its first call on a part (a hung share); the tile's Cancel
@@ -513,12 +517,61 @@ TEST_F (KeptInstallFinish, ACopyCancelledWhileItsDiskIsHeldDeletesOnlyItsOwnPart
     EXPECT_EQ (copied, whole);
     EXPECT_FALSE (databaseMarksAnInstall());
 
-    // Nothing of either copy stays; what they did not make is untouched, but the part of a run
-    // that has ended is tidied.
-    EXPECT_TRUE (stranger.existsAsFile()) << "a copy deleted a file it did not make";
+    // Nothing of either copy stays, nor any part no copy holds; the part of a running copy stays.
+    EXPECT_FALSE (stranger.exists());
     EXPECT_TRUE (running.existsAsFile()) << "a copy deleted the part of a running program";
     EXPECT_FALSE (left.exists());
-    EXPECT_EQ (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 3);
+    EXPECT_EQ (placed.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 2);
+}
+
+TEST_F (KeptInstallFinish, ACopyDeletesThePartsBesideItsPlugInThatNoCopyHoldsWhoeverMadeThem)
+{
+    leaveAKeptFinish();
+
+    // Beside the plug-in file before the next start copies it in.
+    struct Case
+    {
+        const char* what;
+        juce::String suffix;
+        bool heldByACopy, stays;
+    };
+
+    const auto ownPid = juce::String ((long) ::getpid());
+    const Case cases[] = {
+        { "a killed run with this process's id (a pid namespace) left it", ".copying-" + ownPid + "-1", false, false },
+        { "a killed run with another id left it", ".copying-" + juce::String ((long) ::getppid()) + "-4", false, false },
+        { "a copy of an earlier build left it under the old name", ".copying", false, false },
+        { "a copy under way in this process writes it", ".copying-" + ownPid + "-2", true, true },
+        { "a copy under way in another process writes it", ".copying-" + juce::String ((long) ::getppid()) + "-5", true, true },
+        { "it is no part", ".copying-notes", false, true },
+    };
+
+    std::vector<std::unique_ptr<olvane::platform::ScopedFileLock>> copiesUnderWay;
+
+    for (auto& c : cases)
+    {
+        const auto file = placed.getSiblingFile (placed.getFileName() + c.suffix);
+        ASSERT_TRUE (file.replaceWithText ("a part")) << c.what;
+
+        if (c.heldByACopy)
+            ASSERT_TRUE (copiesUnderWay.emplace_back (std::make_unique<olvane::platform::ScopedFileLock> (file))->isLocked());
+    }
+
+    managerEvents.clear();
+    ASSERT_TRUE (start().LoadProducts());
+    auto* glasswing = manager->FindProduct ("5001");
+    ASSERT_NE (glasswing, nullptr);
+    ASSERT_TRUE (waitForEnd (glasswing));
+    EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
+    ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    VaskelProduct::WaitUntilLeftCopiesEnded();
+
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+
+    for (auto& c : cases)
+        EXPECT_EQ (placed.getSiblingFile (placed.getFileName() + c.suffix).existsAsFile(), c.stays) << c.what;
 }
 
 TEST_F (KeptInstallFinish, AFinishWhosePlugInIsInPlaceAlreadyDeletesTheDownloadItCameFrom)

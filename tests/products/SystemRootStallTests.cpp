@@ -3,6 +3,7 @@
 // message thread, and what is installed shows once the disk answers.
 #include "ManagerFixture.h"
 #include "catalog/ProductCatalog.h"
+#include "support/CapturingLogger.h"
 #include "support/StalledPaths.h"
 
 #include <atomic>
@@ -318,4 +319,39 @@ TEST_F (SystemRootStall, AnEndWhileAFirstScanAsksAboutItsPluginCatalogsFileLeave
     ASSERT_GE (catalog().FindProduct ("200021", after), 0);
     EXPECT_EQ (after.filePath, before.filePath) << "the left pass merged its plug-in catalog into the store's";
     EXPECT_EQ (after.revisionNumber, before.revisionNumber);
+}
+
+TEST_F (SystemRootStall, AnEndWhileAScanLooksAtAPlugInsDataFileLeavesThePassAndTheScansAccountTellsWhatDetectionFound)
+{
+    // Glasswing, not installed, with its plug-in's data file in place all the same: no build of
+    // it is known on this computer, so only the account a scan logs of the product asks about it
+    // (held, as a hung home share holds it).
+    addProduct ("21", "Glasswing");
+    ProductRecord item;
+    ASSERT_GE (catalog().FindProduct ("200021", item), 0);
+    const auto dataFile = VaskelProduct::GetPluginDataFile (item);
+    ASSERT_TRUE (dataFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (dataFile.replaceWithText ("data"));
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOf ({ "21" }));
+
+    CapturingLogger scanLog;
+    auto ending = std::make_unique<ProductsManager> (*client);
+    ASSERT_TRUE (ending->LoadProducts());
+    ASSERT_TRUE (waitForDetections (*ending));
+
+    // A scan the disk answers tells where the file is.
+    scanLog.clear();
+    ending->MarkAllProductsForRescan();
+    ending->ScanProducts();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return scanLog.contains ("VaskelProduct::Scan() - exit for Glasswing"); },
+                                           stallPatience));
+    EXPECT_TRUE (scanLog.contains ("Plugin location : " + dataFile.getFullPathName()));
+    ASSERT_TRUE (waitForDetections (*ending));
+
+    // Held there, the scan is left by the end at once.
+    const auto heldBefore = storeClientHoldsBesides (ending.get());
+    StalledPaths stall (dataFile);
+    ending->MarkAllProductsForRescan();
+    ending->ScanProducts();
+    ASSERT_NO_FATAL_FAILURE (expectTheEndLeavesTheHeldPass (ending, stall, heldBefore));
 }
