@@ -539,7 +539,7 @@ TEST_F (KeptInstallFinish, ACopyDeletesThePartsBesideItsPlugInThatNoCopyHoldsWho
     const auto ownPid = juce::String ((long) ::getpid());
     const Case cases[] = {
         { "a killed run with this process's id (a pid namespace) left it", ".copying-" + ownPid + "-1", false, false },
-        { "a killed run with another id left it", ".copying-" + juce::String ((long) ::getppid()) + "-4", false, false },
+        { "a killed run left it under an id that a running process has now", ".copying-" + juce::String ((long) ::getppid()) + "-4", false, false },
         { "a copy of an earlier build left it under the old name", ".copying", false, false },
         { "a copy under way in this process writes it", ".copying-" + ownPid + "-2", true, true },
         { "a copy under way in another process writes it", ".copying-" + juce::String ((long) ::getppid()) + "-5", true, true },
