@@ -441,7 +441,11 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         if (onlyDetection ? ! detectionPending : (onlyWhenNormal && stage != CP_NORMAL && ! detectionPending))
             return false;
 
-        remembered = detectionPending && stage == CP_SCANNING ? CP_NORMAL : stage;
+        // A product awaiting its detection that reads scanning when the detection ends reads
+        // normal then: its veil, or a click's stage set back meanwhile (a Cancel), never the stage
+        // of a click that was taken off the queue.
+        remembered = detectionPending ? CP_NORMAL : stage;
+
         scanUnderWay = true;
 
         if (! detectionPending || stage == CP_NORMAL)
