@@ -408,7 +408,8 @@ private:
     std::shared_ptr<std::once_flag> registryReadOnce = std::make_shared<std::once_flag>();
 
     /** Products the library walk would queue for install once their detection has answered
-        (message thread): what is installed decides it, never what is not known yet. */
+        (message thread): what is installed decides it, never what is not known yet. A Cancel
+        (StopAllActions, or the product's own) takes them off. */
     juce::StringArray installsAwaitingDetection;
     void TakeAnsweredDetection (const juce::String& productID);
 

@@ -78,7 +78,10 @@ class InstallSearch;
       its work is done; a start that meets the thread on its way out after that step follows on
       the message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
     - What the message thread asks of the installed files (HasUpdate, StandaloneExeExists) is
-      answered from what detection last found there (filesThere), never from the disk.
+      answered from what detection last found there (filesThere), never from the disk. Until
+      detection has answered (detectionPending), IsInstalled and HasUpdate answer
+      Detected::pending, and what the window shows comes from the product database's entry
+      (keptInstall, under the data lock; GetShownInstall).
     - A scan takes the product's stage under one hold of the stage lock (the scanner's only when
       it reads normal, ScanIfNormal), and a click takes it under one hold too (TakeForAction): a
       click that comes while a scan runs is queued, and its install or uninstall starts when the
