@@ -30,7 +30,7 @@ bool boundAndInstalled (const ProductSortItem& item)
 }
 
 template <typename Value, typename Ask>
-Value askOnce (std::optional<Value>& kept, Ask&& ask)
+const Value& askOnce (std::optional<Value>& kept, Ask&& ask)
 {
     if (! kept)
         kept = ask();
@@ -42,21 +42,21 @@ Value askOnce (std::optional<Value>& kept, Ask&& ask)
 void ProductSortItem::AskStates() const
 {
     GetStage();
-    HasUpdate();
-    IsInstalled();
+    Shown();
     IsBound();
-    InstallTime();
 }
 
 int ProductSortItem::GetStage() const          { return askOnce (stage, [this] { return (int) product->GetStage(); }); }
 bool ProductSortItem::IsInCart() const         { return askOnce (inCart, [this] { return product->IsInCart(); }); }
-bool ProductSortItem::HasUpdate() const        { return askOnce (hasUpdate, [this] { return product->HasUpdate(); }); }
-bool ProductSortItem::IsInstalled() const      { return askOnce (installed, [this] { return product->IsInstalled(); }); }
-bool ProductSortItem::IsBound() const          { return askOnce (bound, [this] { return product->IsBound (false); }); }
-juce::int64 ProductSortItem::InstallTime() const
+const VaskelProduct::ShownInstall& ProductSortItem::Shown() const
 {
-    return askOnce (installTime, [this] { return product->GetLastUpdated().toMilliseconds(); });
+    return askOnce (shown, [this] { return product->GetShownInstall(); });
 }
+
+bool ProductSortItem::HasUpdate() const        { return Shown().hasUpdate; }
+bool ProductSortItem::IsInstalled() const      { return Shown().installed; }
+bool ProductSortItem::IsBound() const          { return askOnce (bound, [this] { return product->IsBound (false); }); }
+juce::int64 ProductSortItem::InstallTime() const { return Shown().lastUpdated; }
 
 int InCartSortComparator::compareElements (const ProductSortItem& a, const ProductSortItem& b)
 {

@@ -7,10 +7,13 @@
 
 /** A product as the sort sees it: the product, and a copy of the fields of its catalog record
     that the orders compare (VaskelProduct::GetSortKeys: a comparison that reads another field
-    must be added to ProductSortKeys), taken when the sort began. What the product itself says (its stage, the cart, installed, bound, the update
-    test, the install time) is asked once per item, when a comparison first needs it: a sort makes
-    about n log n comparisons, each answer takes the product's lock and the update test may look
-    at the disk, and one answer per item keeps the order consistent while a scan changes stages. */
+    must be added to ProductSortKeys), taken when the sort began. What the product itself says (its
+    stage, the cart, bound, and what the window shows of its installed files: installed, the update
+    test and the install time) is asked once per item, when a comparison first needs it: a sort
+    makes about n log n comparisons, each answer takes the product's lock, and one answer per item
+    keeps the order consistent while a scan changes stages. The installed files count as the window
+    shows them (VaskelProduct::GetShownInstall): until detection answers, as the last run knew
+    them, so that its answer moves a product only when something changed. */
 struct ProductSortItem
 {
     ProductSortItem() = default;
@@ -31,9 +34,11 @@ struct ProductSortItem
     ProductSortKeys record;
 
 private:
+    const VaskelProduct::ShownInstall& Shown() const;
+
     mutable std::optional<int> stage;
-    mutable std::optional<bool> inCart, hasUpdate, installed, bound;
-    mutable std::optional<juce::int64> installTime;
+    mutable std::optional<bool> inCart, bound;
+    mutable std::optional<VaskelProduct::ShownInstall> shown;
 };
 
 /** The comparisons of the orders that read install and cart states. Each returns a negative

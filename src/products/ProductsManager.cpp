@@ -503,7 +503,7 @@ void ProductsManager::TakeAnsweredDetection (const juce::String& productID)
 
     // A click queued it before the answer: with nothing to install it leaves the queue, as a
     // click on a product without an update does.
-    if (product->GetStage() == CP_WAITING_TO_DOWNLOAD && Contains (mInstallQueue, product) && ! product->HasUpdate())
+    if (product->GetStage() == CP_WAITING_TO_DOWNLOAD && Contains (mInstallQueue, product) && product->HasUpdate() == Detected::no)
     {
         log ("ProductsManager::AddProductToInstall() - skipping " + product->GetName() + "(" + productID + ") (no update)");
         mInstallQueue.removeAllInstancesOf (product);
@@ -569,7 +569,7 @@ bool ProductsManager::AddProductToInstall (VaskelProduct* product, int index)
     bool queued = false;
 
     // A product whose detection has not answered is queued: the answer says whether it goes.
-    if (! product->HasUpdate() && ! product->IsDetectionPending())
+    if (product->HasUpdate() == Detected::no)
     {
         log ("ProductsManager::AddProductToInstall() - skipping " + product->GetName() + "(" + product->GetProductID() + ") (no update)");
     }

@@ -250,10 +250,12 @@ public:
     int CountInstallableProducts (int view) const;
 
     /** What the bulk button of a view would queue: both counts above, from one pass over the
-        products. */
+        products, and the owned products whose detection has not answered (awaiting), which the
+        button would queue for their answer to decide: while there are any, neither count is
+        known. */
     struct BulkCounts
     {
-        int installable = 0, updatable = 0;
+        int installable = 0, updatable = 0, awaiting = 0;
     };
 
     BulkCounts CountBulkProducts (int view) const;
@@ -406,7 +408,8 @@ private:
     std::shared_ptr<std::once_flag> registryReadOnce = std::make_shared<std::once_flag>();
 
     /** Products the library walk would queue for install once their detection has answered
-        (message thread): what is installed decides it, never what is not known yet. */
+        (message thread): what is installed decides it, never what is not known yet. A Cancel
+        (StopAllActions, or the product's own) takes them off. */
     juce::StringArray installsAwaitingDetection;
     void TakeAnsweredDetection (const juce::String& productID);
 
@@ -572,8 +575,9 @@ private:
     /** Sorts items in place by an order number; false for an order without a comparison. */
     static bool SortItems (std::vector<const ProductSortItem*>& items, int order, int threads);
 
-    /** Whether a library view shows a product of these keys; hasUpdate and stage are asked only
-        where the view needs them. */
+    /** Whether a library view shows a product of these keys, by what the window shows of its
+        installed files (shownInstalled; hasUpdate answers the same way); hasUpdate and stage are
+        asked only where the view needs them. */
     static bool IsInLibraryView (int view, const VaskelProduct::ViewKeys& keys,
                                  const std::function<bool()>& hasUpdate, const std::function<int()>& stage);
     ProductList mCurrentView, mInstallQueue, mInstallBatch, mFailedProducts, mUninstallQueue, mUninstallBatch, mScanQueue, mDetectQueue;

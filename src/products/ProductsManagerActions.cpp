@@ -57,7 +57,9 @@ void ProductsManager::AddOwnedProductsToInstall()
         mFailedProducts.removeAllInstancesOf (product);
         auto name = nameAndID (*product);
 
-        if (! product->IsOwned() || ! product->IsBound (false) || ! product->HasUpdate())
+        // A product whose detection has not answered is queued as a click queues it: the answer
+        // says whether it goes (TakeAnsweredDetection).
+        if (! product->IsOwned() || ! product->IsBound (false) || product->HasUpdate() == Detected::no)
         {
             logActions ("ProductsManager::AddOwnedProductsToInstall() - skipping " + name + " (no update)");
         }
@@ -118,7 +120,7 @@ void ProductsManager::QueueForUninstall (VaskelProduct& product, const char* ent
 void ProductsManager::AddAllProductsToUninstall (bool onlyUnowned)
 {
     for (auto& product : GetProducts())
-        if (product->IsInstalled() && ! (onlyUnowned && product->IsOwned()))
+        if (product->IsInstalled() == Detected::yes && ! (onlyUnowned && product->IsOwned()))
             QueueForUninstall (*product, "AddAllProductsToUninstall");
 
     CopyList (mUninstallQueue, mUninstallBatch);
@@ -127,7 +129,7 @@ void ProductsManager::AddAllProductsToUninstall (bool onlyUnowned)
 void ProductsManager::AddAllProductsToUninstallFromCurrentView()
 {
     for (auto* product : snapshot (mCurrentView))
-        if (product->IsInstalled())
+        if (product->IsInstalled() == Detected::yes)
             QueueForUninstall (*product, "AddAllProductsToUninstallFromCurrentView");
 
     CopyList (mUninstallQueue, mUninstallBatch);
@@ -144,6 +146,9 @@ bool ProductsManager::RemoveProductFromQueues (VaskelProduct* product)
         return false;
 
     logActions ("Removing " + product->GetName() + " from any queue.");
+
+    // Nor queued once its detection answers.
+    installsAwaitingDetection.removeString (product->GetProductID());
 
     if (auto* queued = FindProduct (product->GetProductID()))
     {
@@ -244,13 +249,15 @@ void ProductsManager::DownloadNextProduct()
 
         // Whether it needs an install is known once its detection answered, which drives the
         // actions again.
-        if (product->IsDetectionPending())
+        const auto update = product->HasUpdate();
+
+        if (update == Detected::pending)
         {
             downloadWaitsForDetection = true;
             continue;
         }
 
-        if (! product->HasUpdate())
+        if (update == Detected::no)
             continue;
 
         // A download deletes and writes the files the start's tidy may be deleting: it waits for
@@ -355,10 +362,11 @@ void ProductsManager::TakeFilesCheck (VaskelProduct* product, juce::uint64 token
 
     filesChecks.erase (found);
 
-    // Only a product still waiting in the queue moves on; the download slot's own look decides
-    // for the product that took it meanwhile.
+    // Only a product still waiting in the queue moves on, and only one that detection says needs
+    // the install: until it has answered, the download slot decides once it has (DownloadNextProduct).
+    // The slot's own look decides for the product that took it meanwhile.
     if (! allThere || product == mCurrentDownload || ! Contains (mInstallQueue, product)
-        || product->GetStage() != CP_WAITING_TO_DOWNLOAD)
+        || product->GetStage() != CP_WAITING_TO_DOWNLOAD || product->HasUpdate() != Detected::yes)
         return;
 
     product->SetNewStage (CP_WAITING_TO_INSTALL);
@@ -407,6 +415,8 @@ bool ProductsManager::ShowFirstInstallOptionsIfNeeded()
 
 void ProductsManager::StopAllActions()
 {
+    // What waits for its detection's answer is queued by nothing any more.
+    installsAwaitingDetection.clear();
     mInstallQueue.clear();
     mUninstallQueue.clear();
     mFailedProducts.clear();
@@ -552,11 +562,23 @@ ProductsManager::BulkCounts ProductsManager::CountBulkProducts (int view) const
     {
         const auto keys = product->GetViewKeys();
 
-        if (view != 5 && keys.bound && keys.owned && ! keys.installed && ! queued.contains (product) && inView (keys, view))
-            ++counts.installable;
+        if (! keys.owned || queued.contains (product) || ! inView (keys, view))
+            continue;
 
-        if (keys.installed && keys.owned && product->HasUpdate() && ! queued.contains (product) && inView (keys, view))
+        if (keys.installed == Detected::pending)
+        {
+            if (keys.bound)
+                ++counts.awaiting;
+        }
+        else if (keys.installed == Detected::no)
+        {
+            if (view != 5 && keys.bound)
+                ++counts.installable;
+        }
+        else if (product->HasUpdate() == Detected::yes)
+        {
             ++counts.updatable;
+        }
     }
 
     return counts;
@@ -577,7 +599,7 @@ int ProductsManager::CountInstalledUnownedProducts() const
     int count = 0;
 
     for (auto& product : GetProducts())
-        if (product->IsInstalled() && ! product->IsOwned())
+        if (product->IsInstalled() == Detected::yes && ! product->IsOwned())
             ++count;
 
     return count;
@@ -588,7 +610,7 @@ int ProductsManager::CountInstalledProducts (bool onlyCurrentView) const
     int count = 0;
 
     for (auto& product : GetProducts())
-        if (product->IsInstalled() && (! onlyCurrentView || Contains (mCurrentView, product)))
+        if (product->IsInstalled() == Detected::yes && (! onlyCurrentView || Contains (mCurrentView, product)))
             ++count;
 
     return count;

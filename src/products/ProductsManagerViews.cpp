@@ -78,7 +78,7 @@ juce::Array<VaskelProduct*> ProductsManager::BuildView (const juce::ReferenceCou
     {
         const auto keys = product->GetViewKeys();
 
-        if (IsInLibraryView (view, keys, [&] { return product->HasUpdate(); }, [&] { return (int) product->GetStage(); }))
+        if (IsInLibraryView (view, keys, [&] { return product->GetShownInstall().hasUpdate; }, [&] { return (int) product->GetStage(); }))
             selected.add (FindProduct (keys.productID));
     }
 
@@ -93,10 +93,10 @@ bool ProductsManager::IsInLibraryView (int view, const VaskelProduct::ViewKeys& 
         return false;
 
     if (view == 5)
-        return (keys.bound && keys.installed && keys.owned && hasUpdate()) || isRunningOrQueued (stage());
+        return (keys.bound && keys.shownInstalled && keys.owned && hasUpdate()) || isRunningOrQueued (stage());
 
     if (view == 1 || view == 3 || view == 4)
-        return keys.bound && (keys.installed || keys.owned) && (view == 1 || (view == 3 ? keys.instrument : keys.effect));
+        return keys.bound && (keys.shownInstalled || keys.owned) && (view == 1 || (view == 3 ? keys.instrument : keys.effect));
 
     return false;
 }

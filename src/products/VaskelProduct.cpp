@@ -65,6 +65,11 @@ void VaskelProduct::SetNewStage (int newStage)
 {
     const juce::ScopedLock sl (*this);
 
+    // Until detection has answered, nothing reads normal: a tile enables its buttons only once
+    // what is installed is known.
+    if (newStage == CP_NORMAL && detectionPending)
+        newStage = CP_SCANNING;
+
     if (newStage == stage)
         return;
 
@@ -129,9 +134,13 @@ ProductSortKeys VaskelProduct::GetSortKeys() const
 
 VaskelProduct::ViewKeys VaskelProduct::GetViewKeys() const
 {
-    const juce::ScopedLock sl (dataLock);
+    const juce::ScopedLock sl (*this);
+    const juce::ScopedLock dl (dataLock);
+    const auto installed = installedVersionText.isNotEmpty();
     return { productRecord.productID, productRecord.productType == "bundles", productRecord.bOwnedByUser, bound,
-             installedVersionText.isNotEmpty(), productRecord.category == "Instruments", productRecord.category == "Effects" };
+             detectionPending ? Detected::pending : DetectedFrom (installed),
+             detectionPending ? keptInstall.installed : installed,
+             productRecord.category == "Instruments", productRecord.category == "Effects" };
 }
 
 bool VaskelProduct::IsOnSaleUnowned() const

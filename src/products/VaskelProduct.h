@@ -79,7 +79,10 @@ class InstallSearch;
       its work is done; a start that meets the thread on its way out after that step follows on
       the message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
     - What the message thread asks of the installed files (HasUpdate, StandaloneExeExists) is
-      answered from what detection last found there (filesThere), never from the disk.
+      answered from what detection last found there (filesThere), never from the disk. Until
+      detection has answered (detectionPending), IsInstalled and HasUpdate answer
+      Detected::pending, and what the window shows comes from the product database's entry
+      (keptInstall, under the data lock; GetShownInstall).
     - A scan takes the product's stage under one hold of the stage lock (the scanner's only when
       it reads normal, ScanIfNormal), and a click takes it under one hold too (TakeForAction): a
       click that comes while a scan runs is queued, and its install or uninstall starts when the
@@ -91,6 +94,18 @@ class InstallSearch;
     Products are reference counted: the manager's lists and the product tiles hold them through
     VaskelProduct::Ptr. The owner pointer is cleared by the owner before it goes.
 */
+/** An answer about the installed files that detection may not have given yet: a product awaiting
+    its detection (VaskelProduct::AwaitDetection) answers pending, never a "no" that the detection
+    may overturn. There is no conversion to bool: every caller says what pending means for it. */
+enum class Detected
+{
+    pending,
+    no,
+    yes
+};
+
+inline Detected DetectedFrom (bool answer)     { return answer ? Detected::yes : Detected::no; }
+
 class VaskelProduct : public juce::ActionBroadcaster,
                       public juce::ActionListener,
                       public juce::Thread,
@@ -136,12 +151,15 @@ public:
     ProductRecord GetProductRecord() const;
 
     /** What the library views select by, read under one hold of the product's lock without
-        copying the record: a view is rebuilt over every product. bound and installed are what
-        IsBound (false) and IsInstalled answer. */
+        copying the record: a view is rebuilt over every product. bound is what IsBound (false)
+        answers; installed what IsInstalled answers, for the counts of the work a click would
+        queue, and shownInstalled what the list shows (GetShownInstall), for what a view holds. */
     struct ViewKeys
     {
         juce::String productID;
-        bool bundle = false, owned = false, bound = false, installed = false;
+        bool bundle = false, owned = false, bound = false;
+        Detected installed = Detected::pending;
+        bool shownInstalled = false;
         bool instrument = false, effect = false;    // of the category "Instruments" or "Effects"
     };
 
@@ -233,9 +251,11 @@ public:
 
     /** Says that what is installed is not known yet: the owner has the detection run on its
         scanner's thread (DetectIfPending, or a scan, which detects too). Meanwhile a product that
-        reads normal reads as scanning, and a click on it waits for the detection's end as it
-        waits for a scan's. Nothing for a product with an install to finish, whose thread detects
-        it first. Any thread; the product's owner alone calls it. */
+        reads normal reads as scanning (a stage set back to normal meanwhile, by a Cancel or a
+        purchase, reads scanning too: nothing on its tile may be clicked before the answer), and
+        a click on it waits for the detection's end as it waits for a scan's. Nothing for a
+        product with an install to finish, whose thread detects it first. Any thread; the
+        product's owner alone calls it. */
     void AwaitDetection();
     bool IsDetectionPending() const;
 
@@ -243,13 +263,32 @@ public:
         with "CP_DetectDone_" + ProductID. False, with nothing done, when none is pending. */
     bool DetectIfPending (olvane::products::InstallSearch& search);
 
-    /** Whether the installed files need an update. Answered from what detection last saw (the
-        version file and the plug-in files it found there): never looks at the disk. */
-    bool HasUpdate();
+    /** Whether the installed files need an update: pending until detection has answered, then
+        what detection last saw (the version file and the plug-in files it found there; during a
+        later scan, what the scan before it found). Never looks at the disk. No for a product the
+        user does not own. */
+    Detected HasUpdate() const;
     bool AppNeedsUpdate() const;
     bool PluginNeedsUpdate() const;
     juce::String GetInstalledVersionText() const;
-    bool IsInstalled() const;
+
+    /** Whether detection found the product installed; pending until it has answered. */
+    Detected IsInstalled() const;
+
+    /** What the window shows of the installed files and sorts by: what detection answered, or,
+        until it has, what the product database kept of the last answer (lastKnown), or nothing
+        known at all (known false: a product the database knew nothing of). Never the basis of an
+        action: a click asks IsInstalled and HasUpdate, which say that detection has not answered. */
+    struct ShownInstall
+    {
+        bool known = false;         // detection answered, or the database kept an answer
+        bool lastKnown = false;     // the answer is the database's, from an earlier run
+        bool installed = false, hasUpdate = false;
+        juce::String versionText;
+        juce::int64 lastUpdated = 0;    // milliseconds since 1970, 0 when not known
+    };
+
+    ShownInstall GetShownInstall() const;
     juce::String GetServerBuildText() const;
     juce::String GetLocalBuildText() const;
 
@@ -620,7 +659,10 @@ private:
     juce::uint64 scannedGeneration = 0;     // the owner's rescan generation when that scan began
     juce::uint64 CurrentRescanGeneration() const;
 
-    std::atomic<bool> hasUpdateCache { false };
+    mutable std::atomic<bool> hasUpdateCache { false };     // the update test's last answer; set at each detection's end too
+
+    /** Sets hasUpdateCache from what detection has just found; before its stage is let go. */
+    void NoteUpdateAnswer();
     std::atomic<bool> downloadsCancelled { false }, downloadFailed { false };
     std::atomic<bool> downloadAttemptRunning { false };     // from DownloadFiles to the attempt's end
     std::atomic<int> installerStopGraceMs { 3000 };
@@ -661,6 +703,10 @@ private:
 
     // Read from the database entry by Load and taken by FinishLoading, under the same rule.
     bool interruptedInstall = false;
+
+    // What the product database kept of the last run's answer of detection (Load), shown and
+    // written again until this run's detection answers. Guarded by dataLock.
+    ShownInstall keptInstall;
 
     // Set by FinishLoading on the owner's thread and taken by the install thread that
     // StartInterruptedInstallFinish starts; the install thread's start orders the two.

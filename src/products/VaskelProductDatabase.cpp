@@ -4,6 +4,7 @@
 
 #include "products/InstallSearch.h"
 #include "products/PluginFileList.h"
+#include "services/CheckedNumber.h"
 #include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
@@ -17,7 +18,14 @@ namespace
 const juce::Identifier databaseProductIdKey ("ProductID"), purchaseIdKey ("PurchaseProductID"),
     fileNameKey ("PluginFilenameWithoutExtension"), pluginFilesKey ("PluginFiles"),
     foundPluginKey ("FoundPlugin"), installerIdKey ("InstallerID"), installUnderWayKey ("InstallUnderWay"),
-    installDownloadsKey ("InstallDownloads");
+    installDownloadsKey ("InstallDownloads"), keptVersionKey ("InstalledVersion"), keptUpdateKey ("HasUpdate"),
+    keptInstallTimeKey ("LastUpdated");
+
+/** The longest version text a database entry may keep: a version record reads "major.minor.build". */
+constexpr int maxKeptVersionLength = 64;
+
+/** The latest install time an entry may keep (the year 3000, in milliseconds since 1970). */
+constexpr juce::int64 maxKeptInstallTime = 32503680000000;
 
 /** The program's own item, whose installers its self-update downloads. */
 const juce::String selfUpdateItemID ("6647");
@@ -119,6 +127,9 @@ juce::Array<ProductRecord> VaskelProduct::LeftDownloads (const juce::ValueTree& 
 
 bool VaskelProduct::Save (juce::ValueTree& entry) const
 {
+    // What the window shows of the installed files, so that the next start shows it too until its
+    // own detection answers (taken before the data lock: it asks the stage lock first).
+    const auto shown = GetShownInstall();
     const juce::ScopedLock sl (dataLock);
 
     entry.setProperty (databaseProductIdKey, ProductID, nullptr);
@@ -137,6 +148,14 @@ bool VaskelProduct::Save (juce::ValueTree& entry) const
             // from the catalog) deletes.
             entry.setProperty (installUnderWayKey, true, nullptr);
             entry.setProperty (installDownloadsKey, downloadNames (pluginRecords), nullptr);
+        }
+
+        // Properties an older build does not know, which it passes over.
+        if (shown.known)
+        {
+            entry.setProperty (keptVersionKey, shown.installed ? shown.versionText : juce::String(), nullptr);
+            entry.setProperty (keptUpdateKey, shown.hasUpdate, nullptr);
+            entry.setProperty (keptInstallTimeKey, shown.lastUpdated, nullptr);
         }
     }
 
@@ -405,6 +424,21 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, const RecordFinder& reco
     interruptedInstall = (bool) entry[installUnderWayKey];
     auto installerID = entry[installerIdKey].toString();
 
+    // What the last run's detection answered, shown until this run's answers. An entry written
+    // before the database kept it says nothing, and a damaged one is not believed.
+    ShownInstall kept;
+
+    if (const auto* version = entry.getPropertyPointer (keptVersionKey); version != nullptr && version->isString()
+        && version->toString().length() <= maxKeptVersionLength)
+    {
+        kept.known = kept.lastKnown = true;
+        kept.versionText = version->toString();
+        kept.installed = kept.versionText.isNotEmpty();
+        kept.hasUpdate = (bool) entry[keptUpdateKey];
+        const auto time = olvane::services::TruncatedIfItFits<juce::int64> ((double) entry[keptInstallTimeKey]).value_or (0);
+        kept.lastUpdated = olvane::services::FiniteInRangeOr (time, (juce::int64) 0, maxKeptInstallTime, (juce::int64) 0);
+    }
+
     if (installerID.isEmpty())
     {
         log ("VaskelProduct::Load() - installer ProductID is blank - so we will rescan this!");
@@ -438,6 +472,8 @@ bool VaskelProduct::Load (const juce::ValueTree& entry, const RecordFinder& reco
 
         if (takeInstaller)
             installerRecord = std::move (installer);
+
+        keptInstall = kept;
 
         while (PluginFiles.size() < pluginRecords.size())            PluginFiles.add ({});
         while (downloadedPluginFiles.size() < pluginRecords.size())  downloadedPluginFiles.add ({});

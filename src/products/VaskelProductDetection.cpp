@@ -452,7 +452,11 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         if (onlyDetection ? ! detectionPending : (onlyWhenNormal && stage != CP_NORMAL && ! detectionPending))
             return false;
 
-        remembered = detectionPending && stage == CP_SCANNING ? CP_NORMAL : stage;
+        // A product awaiting its detection that reads scanning when the detection ends reads
+        // normal then: its veil, or a click's stage set back meanwhile (a Cancel), never the stage
+        // of a click that was taken off the queue.
+        remembered = detectionPending ? CP_NORMAL : stage;
+
         scanUnderWay = true;
 
         if (! detectionPending || stage == CP_NORMAL)
@@ -488,6 +492,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         for (auto& line : kept)
             log (line);
 
+        NoteUpdateAnswer();
         const juce::ScopedLock sl (*this);
         detectionPending = false;
         scanUnderWay = false;
@@ -532,6 +537,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
 
     SpreadRelatedItems (GetProductRecord());
     LogProductInfo();
+    NoteUpdateAnswer();
 
     {
         const juce::ScopedLock sl (*this);
@@ -561,22 +567,54 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
     return true;
 }
 
-bool VaskelProduct::HasUpdate()
+void VaskelProduct::NoteUpdateAnswer()
+{
+    hasUpdateCache = IsOwned() && (AppNeedsUpdate() || PluginNeedsUpdate());
+}
+
+Detected VaskelProduct::HasUpdate() const
 {
     if (! IsOwned())
-        return false;
+        return Detected::no;
 
-    // Until detection has answered, what the last answer said (nothing, before the first).
     {
         const juce::ScopedLock sl (*this);
 
-        if (stage == CP_SCANNING || detectionPending)
-            return hasUpdateCache.load();
+        // Not answered yet: not known.
+        if (detectionPending)
+            return Detected::pending;
+
+        // A scan rewrites what the test reads: the answer its detection before it left stands.
+        if (stage == CP_SCANNING)
+            return DetectedFrom (hasUpdateCache.load());
     }
 
     auto answer = AppNeedsUpdate() || PluginNeedsUpdate();
     hasUpdateCache = answer;
-    return answer;
+    return DetectedFrom (answer);
+}
+
+VaskelProduct::ShownInstall VaskelProduct::GetShownInstall() const
+{
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (detectionPending)
+        {
+            const juce::ScopedLock dl (dataLock);
+            return keptInstall;
+        }
+    }
+
+    ShownInstall shown;
+    shown.known = true;
+    shown.hasUpdate = HasUpdate() == Detected::yes;
+
+    const juce::ScopedLock dl (dataLock);
+    shown.versionText = installedVersionText;
+    shown.installed = installedVersionText.isNotEmpty();
+    shown.lastUpdated = lastUpdated.toMilliseconds();
+    return shown;
 }
 
 bool VaskelProduct::AppNeedsUpdate() const
@@ -650,11 +688,16 @@ juce::String VaskelProduct::GetInstalledVersionText() const
     return installedVersionText;
 }
 
-bool VaskelProduct::IsInstalled() const
+Detected VaskelProduct::IsInstalled() const
 {
     // Asked of every product at each refresh of the list's controls: no copy of the text.
-    const juce::ScopedLock sl (dataLock);
-    return installedVersionText.isNotEmpty();
+    const juce::ScopedLock sl (*this);
+
+    if (detectionPending)
+        return Detected::pending;
+
+    const juce::ScopedLock dl (dataLock);
+    return DetectedFrom (installedVersionText.isNotEmpty());
 }
 
 juce::String VaskelProduct::GetServerBuildText() const

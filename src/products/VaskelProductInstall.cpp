@@ -533,8 +533,10 @@ void VaskelProduct::run()
 
         // Cancelled while the look waited (a stop, or the tile's Cancel that set the product back
         // and freed its slot): nothing runs, and nothing is told. The stage is the canceller's,
-        // or already a later click's.
-        if (threadShouldExit() || stage != current)
+        // or already a later click's, which a scan that took the product meanwhile may hold: that
+        // click's action is the scan's end's to start (stageWaitingForScan), never this thread's
+        // beside the scan.
+        if (threadShouldExit() || stage != current || scanUnderWay)
         {
             log ("VaskelProduct::run - the " + juce::String (uninstall ? "uninstall" : "installation") + " of " + CurrentName()
                  + " was cancelled before it began");

@@ -36,7 +36,7 @@ void VaskelProduct::LogProductInfo()
     }
 
     auto paths = GetInstalledPaths();
-    auto installed = IsInstalled();
+    auto installed = GetInstalledVersionText().isNotEmpty();    // what the scan logging it found
     const juce::String rule ("**************************************");
 
     log (rule);
@@ -44,7 +44,7 @@ void VaskelProduct::LogProductInfo()
     log ("Purchase Product Name: " + purchase.name + " (" + purchase.productID + ")");
     log ("Owned: " + yesNo (own.bOwnedByUser));
     log ("In Cart: " + yesNo (IsInCart()));
-    log ("Has Update: " + yesNo (HasUpdate()));
+    log ("Has Update: " + yesNo (HasUpdate() == Detected::yes));
     log ("Is Installed: " + yesNo (installed));
     log ("Installed Product: " + installer.name);
     log ("Last Updated: " + paths.lastUpdated.toString (true, true, true, true));

@@ -26,10 +26,13 @@ juce::String ProductItemTexts::LatestVersion (const juce::String& version, const
 }
 
 juce::String ProductItemTexts::InstalledVersion (const juce::String& version, const juce::String& build,
-                                                 const juce::String& productID, bool owned)
+                                                 const juce::String& productID, bool owned, bool known)
 {
     if (! owned)
         return "*Not Owned By This Account*";
+
+    if (! known)
+        return "Installed Version: Not Known Yet";
 
     if (version.isEmpty())
         return "(Not Installed)";

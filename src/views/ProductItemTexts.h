@@ -16,9 +16,11 @@ struct ProductItemTexts
     static juce::String LatestVersion (const juce::String& version, const juce::String& build,
                                        const juce::String& productID, bool owned);
 
-    /** "Installed Version: 2.1.0 Build 5", "(Not Installed)", or the not-owned notice. */
+    /** "Installed Version: 2.1.0 Build 5", "(Not Installed)", or the not-owned notice; for an
+        owned product of which nothing is known yet (known false: detection has not answered, and
+        no earlier answer was kept), "Installed Version: Not Known Yet". */
     static juce::String InstalledVersion (const juce::String& version, const juce::String& build,
-                                          const juce::String& productID, bool owned);
+                                          const juce::String& productID, bool owned, bool known = true);
 
     /** "(Sale Ended)", "(Sale Ends Today!)", "(Sale Ends Tomorrow!)" or "(Sale Ends In N Days)",
         N being the whole days left, cut toward zero: a sale reads "today" from a day before its

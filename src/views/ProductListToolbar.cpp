@@ -109,17 +109,21 @@ ProductListToolbar::~ProductListToolbar()
 void ProductListToolbar::UpdateControls()
 {
     const int view = productsManager.GetView();
-    const auto [installable, updatable] = productsManager.CountBulkProducts (view);
-    const int n = installable + updatable;
+    const auto [installable, updatable, awaiting] = productsManager.CountBulkProducts (view);
+
+    // Until detection has answered for every product the button would queue, the count is not
+    // known: the button is not offered (the end of the scanner's pass updates it).
+    const int n = awaiting > 0 ? 0 : installable + updatable;
 
     juce::String text;
 
-    if (installable > 0 && updatable > 0)   text = "Install/Update (" + juce::String (n) + ")";
-    else if (installable > 0)               text = "Install All (" + juce::String (n) + ")";
-    else if (updatable > 0)                 text = "Update All (" + juce::String (n) + ")";
-    else if (productsManager.IsInstalling()) text = "Installing...";
-    else if (productsManager.IsUninstalling()) text = "Uninstalling...";
-    else                                    text = "Up To Date!";
+    if (awaiting > 0)                           text = "Scanning...";
+    else if (installable > 0 && updatable > 0)  text = "Install/Update (" + juce::String (n) + ")";
+    else if (installable > 0)                   text = "Install All (" + juce::String (n) + ")";
+    else if (updatable > 0)                     text = "Update All (" + juce::String (n) + ")";
+    else if (productsManager.IsInstalling())    text = "Installing...";
+    else if (productsManager.IsUninstalling())  text = "Uninstalling...";
+    else                                        text = "Up To Date!";
 
     bulkButton->setButtonText (text);
     bulkButton->setEnabled (ZTInternet::getInstance()->IsLoggedIn() && ! productsManager.IsUninstalling() && n >= 1);

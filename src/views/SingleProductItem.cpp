@@ -38,12 +38,16 @@ void SingleProductItem::TakeSnapshot()
     productRecord = product->GetProductRecord();
     purchaseRecord = product->GetPurchaseRecord();
     isBound = product->IsBound (false);
-    isInstalled = product->IsInstalled();
+
+    // Until detection answers, what the last run knew, or that nothing is known.
+    const auto shown = product->GetShownInstall();
+    installKnown = shown.known;
+    isInstalled = shown.installed;
+    hasUpdate = shown.hasUpdate;
+    installedVersionText = shown.versionText;
     standaloneExists = product->StandaloneExeExists();
-    hasUpdate = product->HasUpdate();
     latestVersionText = product->GetServerVersionText();
     serverBuildText = product->GetServerBuildText();
-    installedVersionText = product->GetInstalledVersionText();
     localBuildText = product->GetLocalBuildText();
     isOwned = productRecord.bOwnedByUser;
     isInCart = product->IsInCart();
@@ -68,7 +72,8 @@ bool SingleProductItem::Refresh (bool animate)
                                                                       productRecord.productID, productRecord.bOwnedByUser),
                                      juce::dontSendNotification);
         installedVersionLabel->setText (ProductItemTexts::InstalledVersion (installedVersionText, localBuildText,
-                                                                            productRecord.productID, productRecord.bOwnedByUser),
+                                                                            productRecord.productID, productRecord.bOwnedByUser,
+                                                                            installKnown),
                                         juce::dontSendNotification);
     }
 

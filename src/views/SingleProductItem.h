@@ -141,6 +141,7 @@ private:
     // The snapshot.
     ProductRecord productRecord, purchaseRecord;
     bool isBound = false, isInstalled = false, standaloneExists = false, hasUpdate = false;
+    bool installKnown = false;      // detection answered, or the product database kept an answer
     juce::String latestVersionText, serverBuildText, installedVersionText, localBuildText;
     bool isOwned = false, isInCart = false, isFree = false;
     int stage = CP_NORMAL;

@@ -47,9 +47,9 @@ TEST_F (AbruptEnd, ProductsInstalledBeforeAKillAreUpToDateAtTheNextStart)
         {
             auto* product = manager().FindProduct (id);
             ASSERT_NE (product, nullptr) << id;
-            EXPECT_TRUE (product->IsInstalled()) << id;
+            EXPECT_EQ (product->IsInstalled(), Detected::yes) << id;
             EXPECT_EQ (product->GetLocalBuildText(), product->GetServerBuildText()) << id;
-            EXPECT_FALSE (product->HasUpdate()) << id << ": plug-in files " << product->GetPluginFiles().joinIntoString (", ");
+            EXPECT_EQ (product->HasUpdate(), Detected::no) << id << ": plug-in files " << product->GetPluginFiles().joinIntoString (", ");
         }
 
         EXPECT_EQ (manager().CountUpdatableProducts (manager().GetView()), 0);
@@ -144,7 +144,7 @@ TEST_F (AbruptEnd, APartialDownloadGoesOnAfterAKill)
     EXPECT_TRUE (requests[0].header ("Range").startsWith ("bytes=" + juce::String (held) + "-")) << requests[0].header ("Range");
     EXPECT_TRUE (requests[0].header ("If-Range").isNotEmpty());
     EXPECT_TRUE (log.contains ("ZTInternet -> Continuing a previous download of Glasswing Reverb Installer (Windows)"));
-    EXPECT_FALSE (manager().FindProduct ("5001")->HasUpdate());
+    EXPECT_EQ (manager().FindProduct ("5001")->HasUpdate(), Detected::no);
 }
 
 TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNextStart)
@@ -241,7 +241,7 @@ TEST_F (AbruptEnd, AnInstallWhoseInstallerEndsAfterAKillReadsAsInstalledAtTheNex
         EXPECT_EQ (glasswing->GetInstalledVersionText(), "2.1.0");
         EXPECT_NE (glasswing->GetLocalBuildText(), "0");
         EXPECT_EQ (glasswing->GetLocalBuildText(), glasswing->GetServerBuildText());
-        EXPECT_FALSE (glasswing->HasUpdate()) << "plug-in files " << glasswing->GetPluginFiles().joinIntoString (", ");
+        EXPECT_EQ (glasswing->HasUpdate(), Detected::no) << "plug-in files " << glasswing->GetPluginFiles().joinIntoString (", ");
         EXPECT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).existsAsFile());
     };
 

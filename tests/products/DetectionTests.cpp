@@ -20,7 +20,7 @@ TEST_F (ProductDetection, TheDefaultSearchFindsTheApplicationAndCutsTheVersion)
     EXPECT_EQ (paths.vst3, vst3.getFullPathName());
     EXPECT_EQ (paths.versionFile, paths.exe);
     EXPECT_EQ (product->GetInstalledVersionText(), "1.2.3");
-    EXPECT_TRUE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::yes);
     EXPECT_GT (paths.lastUpdated.toMilliseconds(), 0);
     EXPECT_TRUE (log.contains ("VaskelProduct::CheckInstallation() - exeFolder found at : " + paths.exe));
 }
@@ -30,17 +30,17 @@ TEST_F (ProductDetection, ASearchSharedByAPassKeepsTheFoldersItSawUntilFilesChan
     auto product = glasswing();
     olvane::products::InstallSearch search;
     product->CheckInstallation (search);
-    ASSERT_FALSE (product->IsInstalled());
+    ASSERT_EQ (product->IsInstalled(), Detected::no);
 
     // The search remembers that the maker's folder was missing: the pass goes on without asking.
     installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "1.2.3.4");
     product->CheckInstallation (search);
-    EXPECT_FALSE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::no);
 
     // An install or uninstall that ends says so, and the pass looks again.
     olvane::products::InstallSearch::FilesChanged();
     product->CheckInstallation (search);
-    EXPECT_TRUE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::yes);
     EXPECT_EQ (product->GetInstalledVersionText(), "1.2.3");
 }
 
@@ -61,7 +61,7 @@ TEST_F (ProductDetection, AMatchedKeyWithNothingInstalledIsLoggedAndNotInstalled
     addRegistryKey ("Glasswing Reverb", root.systemRoot().getChildFile ("Apps/Glasswing Reverb").getFullPathName());
 
     auto product = glasswing();
-    EXPECT_FALSE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::no);
     EXPECT_TRUE (log.contains ("VaskelProduct::CheckInstallation - Found info in registry but Glasswing Reverb not found (or installed)."));
 }
 
@@ -73,19 +73,19 @@ TEST_F (ProductDetection, ABareVst3BundleIsFoundButHasNoVersion)
     auto product = glasswing();
     EXPECT_EQ (product->GetInstalledPaths().versionFile, bundle.getFullPathName());
     EXPECT_EQ (product->GetInstalledVersionText(), "");
-    EXPECT_FALSE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::no);
 }
 
 TEST_F (ProductDetection, APathFoundOnceStaysWhenItsFileGoes)
 {
     auto exe = installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "1.0.0");
     auto product = glasswing();
-    ASSERT_TRUE (product->IsInstalled());
+    ASSERT_EQ (product->IsInstalled(), Detected::yes);
 
     exe.deleteFile();
     product->CheckInstallation();
     EXPECT_EQ (product->GetInstalledPaths().exe, exe.getFullPathName());
-    EXPECT_FALSE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::no);
     EXPECT_TRUE (product->AppNeedsUpdate());    // its version file has gone
 }
 
@@ -226,7 +226,7 @@ TEST_F (ProductDetection, APluginFileTheProductDatabaseLostIsFoundWhereTheInstal
         product->SetPluginFile (0, {});
         ASSERT_TRUE (product->BindCatalogItems());      // rebinds, then detects
 
-        EXPECT_EQ (product->HasUpdate(), c.update);
+        EXPECT_EQ (product->HasUpdate(), DetectedFrom (c.update));
         EXPECT_EQ (product->GetPluginFiles()[0], c.fileThere && c.local > 0 ? dataFile.getFullPathName() : juce::String());
     }
 }
@@ -234,12 +234,12 @@ TEST_F (ProductDetection, APluginFileTheProductDatabaseLostIsFoundWhereTheInstal
 TEST_F (ProductDetection, HasUpdateAnswersFromItsCacheWhileScanning)
 {
     auto product = glasswing();
-    EXPECT_TRUE (product->HasUpdate());     // owned and not installed
+    EXPECT_EQ (product->HasUpdate(), Detected::yes);     // owned and not installed
 
     installFile ("Program Files/Vaskel Audio/Glasswing/Glasswing Reverb.exe", "2.1.0");
     product->SetNewStage (CP_SCANNING);
     product->CheckInstallation();
-    EXPECT_TRUE (product->HasUpdate());
+    EXPECT_EQ (product->HasUpdate(), Detected::yes);
     product->SetNewStage (CP_NORMAL);
     EXPECT_FALSE (product->AppNeedsUpdate());
 }

@@ -381,7 +381,7 @@ TEST_F (InstallerRecheck, AFailedInstallThatRemovedTheOldVersionFirstLeavesThePr
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return events.count ("Install_Failed_5001") > 0; }, InstallTest::patience));
     EXPECT_FALSE (exe.exists());
     EXPECT_EQ (product->GetInstalledVersionText(), "");
-    EXPECT_FALSE (product->IsInstalled());
+    EXPECT_EQ (product->IsInstalled(), Detected::no);
 }
 
 TEST_F (InstallerRecheck, ReleasingTheProductWaitsForAnInstallThreadThatOutlastsTheGracePeriod)

@@ -152,9 +152,9 @@ TEST_F (InstallTest, ADemoProductDownloadsInstallsAndUninstallsThroughTheRealSta
     EXPECT_FALSE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).exists());
 
     // What the tile and the bulk buttons read, without anyone asking for a new detection.
-    EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_EQ (glasswing->IsInstalled(), Detected::no);
     EXPECT_EQ (glasswing->GetInstalledVersionText(), "");
-    EXPECT_TRUE (glasswing->HasUpdate()) << "it can be installed again";
+    EXPECT_EQ (glasswing->HasUpdate(), Detected::yes) << "it can be installed again";
     EXPECT_EQ (manager->CountUpdatableProducts (1), 0);
     EXPECT_EQ (manager->CountInstallableProducts (1), installable + 1);
 }
@@ -290,7 +290,7 @@ TEST_F (InstallTest, InstallAllDuringAScanQueuesTheProductTheScanHoldsAndInstall
 
     ASSERT_TRUE (waitForEnd (glasswing));
     EXPECT_EQ (managerEvents.count ("Installed_5001"), 1) << glasswing->GetErrorMessage();
-    EXPECT_TRUE (glasswing->IsInstalled());
+    EXPECT_EQ (glasswing->IsInstalled(), Detected::yes);
 }
 
 TEST_F (InstallTest, ClosingDuringAHeldInstallStopsTheInstallerAndLogsACancellation)
@@ -517,7 +517,7 @@ TEST_F (InstallTest, AWholePlugInDownloadLeftByAnEndedRunIsInstalledWithoutFetch
     juce::MemoryBlock installed;
     ASSERT_TRUE (VaskelProduct::GetPluginDataFile (glasswing->GetPluginRecord (0)).loadFileAsData (installed));
     EXPECT_EQ (installed, whole);
-    EXPECT_FALSE (glasswing->HasUpdate());
+    EXPECT_EQ (glasswing->HasUpdate(), Detected::no);
 }
 
 TEST_F (InstallTest, APlugInSavedJustBeforeTheAttemptIsTakenAsItIsAndNotFetchedAgain)

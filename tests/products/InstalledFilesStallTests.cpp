@@ -144,14 +144,14 @@ TEST_F (InstalledFilesStall, AnUninstallClickAnswersWhileTheInstalledFilesAreHel
             EXPECT_EQ (managerEvents.count ("Uninstalled_5001"), 0);
             EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore);
             EXPECT_TRUE (exe.existsAsFile());
-            EXPECT_TRUE (glasswing->IsInstalled());
+            EXPECT_EQ (glasswing->IsInstalled(), Detected::yes);
         }
         else
         {
             EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
             EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore + 1);
             EXPECT_FALSE (exe.exists());
-            EXPECT_FALSE (glasswing->IsInstalled());
+            EXPECT_EQ (glasswing->IsInstalled(), Detected::no);
         }
     }
 }
@@ -254,7 +254,7 @@ TEST_F (InstalledFilesStall, AnUninstallCancelledWhileItsLookAtTheInstalledFiles
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
     EXPECT_EQ (stalledUninstallerRuns(), uninstallsBefore);
     EXPECT_TRUE (exe.existsAsFile());
-    EXPECT_TRUE (glasswing->IsInstalled());
+    EXPECT_EQ (glasswing->IsInstalled(), Detected::yes);
 }
 
 TEST_F (InstalledFilesStall, AnInstallCancelledWhileItsLookAtTheInstalledFilesIsHeldRunsNothingAndFreesTheQueueAtOnce)
@@ -337,7 +337,7 @@ TEST_F (InstalledFilesStall, AQuitWhileAClicksLookAtTheInstalledFilesIsHeldEndsA
     auto* next = manager->FindProduct ("5001");
     ASSERT_NE (next, nullptr);
     ASSERT_TRUE (waitForDetections (*manager));
-    EXPECT_TRUE (next->IsInstalled());
+    EXPECT_EQ (next->IsInstalled(), Detected::yes);
     manager->AddProductToUninstall (next->GetProductRecord());
     manager->ShowFirstInstallOptionsIfNeeded();
     ASSERT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience)) << next->GetErrorMessage();

@@ -286,7 +286,7 @@ struct KeptInstallFinish : InstallTest
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! manager->IsScanning(); }, patience));
         EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
         EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1);
-        EXPECT_FALSE (glasswing.IsInstalled());
+        EXPECT_EQ (glasswing.IsInstalled(), Detected::no);
         EXPECT_FALSE (placed.exists());
         EXPECT_EQ (glasswing.GetStage(), CP_NORMAL);
     }
@@ -416,7 +416,7 @@ TEST_F (KeptInstallFinish, AnUninstallClickedWhileTheFinishWritesItsDatabaseWait
     // Then the click is taken, and the queue runs to its end.
     manager->AddProductToUninstall (glasswing->GetProductRecord());
     manager->DoNextAction_InstallOrUninstall();
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && ! glasswing->IsInstalled(); }, patience))
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy() && glasswing->IsInstalled() == Detected::no; }, patience))
         << glasswing->GetErrorMessage();
     EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 2);
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
@@ -759,7 +759,7 @@ TEST_F (KeptInstallFinish, AnUninstallClickedTheMomentTheFinishReadsNormalRuns)
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
     EXPECT_TRUE (managerEvents.waitFor ("Uninstalled_5001", patience));
     EXPECT_EQ (uninstallerRuns(), uninstallsBefore + 1) << "the uninstaller never ran";
-    EXPECT_FALSE (glasswing->IsInstalled());
+    EXPECT_EQ (glasswing->IsInstalled(), Detected::no);
     EXPECT_FALSE (placed.exists());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
 }
@@ -842,9 +842,51 @@ TEST_F (KeptInstallFinish, AnUninstallWaitingForAScanAndCancelledLeavesNothingRu
     ASSERT_TRUE (answered());
     EXPECT_FALSE (glasswing->isThreadRunning());
     EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
-    EXPECT_TRUE (glasswing->IsInstalled());
+    EXPECT_EQ (glasswing->IsInstalled(), Detected::yes);
     EXPECT_EQ (uninstallerRuns(), uninstallsBefore);
     EXPECT_EQ (managerEvents.count ("Uninstalled_5001") + managerEvents.count ("Uninstall_Failed_5001"), 0);
+}
+
+TEST_F (KeptInstallFinish, ACancelledClicksThreadNeverRunsTheNextClicksUninstallBesideTheScanThatHoldsTheProduct)
+{
+    auto* glasswing = finishTheKeptInstall();
+    ASSERT_NE (glasswing, nullptr);
+    const auto uninstallsBefore = uninstallerRuns();
+
+    {
+        HeldLogLine scan (log, scanHoldLine());
+
+        {
+            // The first click's thread waits in its look at the installed files, which the disk holds.
+            StalledPaths stall (root.systemRoot());
+            manager->AddProductToUninstall (glasswing->GetProductRecord());
+            manager->ShowFirstInstallOptionsIfNeeded();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0 && glasswing->isThreadRunning(); }, patience));
+
+            // Its Cancel; then the library's scan takes the product (and waits for the disk too),
+            // and the next click is queued for the scan's end.
+            ASSERT_TRUE (manager->RemoveProductFromQueues (glasswing));
+            manager->MarkAllProductsForRescan();
+            manager->ScanProducts();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return glasswing->GetStage() == CP_SCANNING; }, patience));
+            manager->AddProductToUninstall (glasswing->GetProductRecord());
+            manager->ShowFirstInstallOptionsIfNeeded();
+            ASSERT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL) << "the click was dropped";
+            EXPECT_GT (stall.heldNow(), 0) << "the held look ended before the next click";
+            stall.release();
+            ASSERT_TRUE (stall.waitUntilNoneHeld());
+        }
+
+        // The scan is held past its disk look; the first click's thread has seen its look's end.
+        ASSERT_TRUE (scan.waitUntilHeld());
+        ASSERT_TRUE (waitForThreadEnd (*glasswing));
+        EXPECT_EQ (uninstallerRuns(), uninstallsBefore) << "the uninstall ran beside the scan";
+        EXPECT_EQ (managerEvents.count ("Uninstalled_5001") + managerEvents.count ("Uninstall_Failed_5001"), 0);
+        EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL);
+    }
+
+    // The scan's end starts the next click's uninstall: it runs once.
+    ASSERT_NO_FATAL_FAILURE (expectUninstalledOnceTheScanEnds (*glasswing, uninstallsBefore));
 }
 
 namespace

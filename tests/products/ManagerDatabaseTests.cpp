@@ -46,6 +46,47 @@ TEST_F (ManagerDatabase, TheFileOfABoundAndAnUnboundProductMatchesTheGoldenBytes
     EXPECT_EQ (manager->GetProductsFile().getParentDirectory(), catalog().GetCacheFolder());
 }
 
+TEST_F (ManagerDatabase, AnEntryWithoutOrWithADamagedKeptInstallStateLoadsAndShowsNothingKnownUntilDetected)
+{
+    addProduct ("21", "Glasswing");
+    add (makeRecord ("22", "bundles", "Solo", { "404" }));
+    juce::MemoryBlock older;
+    ASSERT_TRUE (juce::File (OLVANE_PRODUCTS_TEST_DATA).getChildFile ("VaskelProductsBeforeInstallStates.golden").loadFileAsData (older));
+    auto tree = juce::ValueTree::readFromData (older.getData(), older.getSize());
+    ASSERT_TRUE (tree.isValid());
+
+    // A file written before the database kept what detection found, and the same entry damaged.
+    auto damaged = tree.createCopy();
+    auto entry = damaged.getChild (0).getChildWithProperty ("ProductID", "21");
+    ASSERT_TRUE (entry.isValid());
+    entry.setProperty ("InstalledVersion", juce::String::repeatedString ("9.", 100), nullptr);
+    entry.setProperty ("HasUpdate", true, nullptr);
+    entry.setProperty ("LastUpdated", 1.0e300, nullptr);
+
+    for (auto& file : { tree, damaged })
+    {
+        juce::MemoryOutputStream bytes;
+        file.writeToStream (bytes);
+        ASSERT_TRUE (catalog().GetCacheFolder().createDirectory());
+        ASSERT_TRUE (manager->GetProductsFile().replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        StalledPaths stall (root.systemRoot());
+        ProductsManager loaded (*client);
+        ASSERT_TRUE (loaded.LoadProducts());
+        auto* glasswing = loaded.FindProduct ("21");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (stall.waitForHeldCall());
+        EXPECT_FALSE (glasswing->GetShownInstall().known);
+        EXPECT_EQ (glasswing->IsInstalled(), Detected::pending);
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+        ASSERT_TRUE (waitForDetections (loaded));
+        EXPECT_TRUE (glasswing->GetShownInstall().known);
+        EXPECT_EQ (glasswing->IsInstalled(), Detected::no);
+        loaded.SkipSavingAtExit();
+    }
+}
+
 TEST_F (ManagerDatabase, ProductsComeBackAsTheyWereSaved)
 {
     auto* bound = create (addProduct ("21", "Glasswing"));
@@ -165,8 +206,8 @@ TEST_F (ManagerDatabase, ALongListLoadsSideBySideInItsOrderAndOneEntryPerProduct
     auto* last = loaded.FindProduct (installed);
     EXPECT_EQ (last->GetInstallerRecord().productID, juce::String (installed.getIntValue() + 100000));
     ASSERT_TRUE (waitForDetections (loaded));
-    EXPECT_TRUE (last->IsInstalled());
-    EXPECT_FALSE (loaded.FindProduct (ids[count - 3])->IsInstalled());
+    EXPECT_EQ (last->IsInstalled(), Detected::yes);
+    EXPECT_EQ (loaded.FindProduct (ids[count - 3])->IsInstalled(), Detected::no);
 }
 
 TEST_F (ManagerDatabase, TheFirstViewOfALongLoadIsTheViewAskingTheProductsGives)
@@ -347,7 +388,7 @@ TEST_F (ManagerDatabase, ProductsOutliveTheManagerSafely)
     kept->CheckInstallation();
     kept->AddToCart();
     kept->SetNewStage (CP_WAITING_TO_INSTALL);
-    EXPECT_TRUE (kept->IsInstalled());
+    EXPECT_EQ (kept->IsInstalled(), Detected::yes);
     EXPECT_FALSE (kept->isThreadRunning());
 }
 

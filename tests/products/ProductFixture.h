@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+/** Failure messages name detection's answers. */
+inline void PrintTo (Detected answer, std::ostream* out)
+{
+    *out << (answer == Detected::pending ? "pending" : (answer == Detected::yes ? "yes" : "no"));
+}
+
 namespace olvane::test
 {
 inline ProductRecord makeRecord (const juce::String& id, const juce::String& type, const juce::String& name,

@@ -49,7 +49,7 @@ TEST_F (ProductScan, AScanIsAnnouncedAndWritesTheInformationBlock)
     plugin.revisionNumber = 2;
     add (plugin);
     product->UpdateCatItems();
-    EXPECT_TRUE (product->HasUpdate());     // while scanning, the block shows this answer
+    EXPECT_EQ (product->HasUpdate(), Detected::yes);     // while scanning, the block shows this answer
     EventRecorder::pump();
     events.clear();
     log.clear();

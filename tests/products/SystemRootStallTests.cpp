@@ -128,12 +128,12 @@ struct SystemRootStall : ManagerTest
         ASSERT_NE (modular, nullptr);
         ASSERT_NE (glasswing, nullptr);
         EXPECT_EQ (modular->GetStage(), CP_NORMAL);
-        EXPECT_TRUE (modular->IsInstalled());
+        EXPECT_EQ (modular->IsInstalled(), Detected::yes);
         EXPECT_TRUE (modular->StandaloneExeExists());
-        EXPECT_FALSE (modular->HasUpdate());
-        EXPECT_FALSE (glasswing->IsInstalled());
+        EXPECT_EQ (modular->HasUpdate(), Detected::no);
+        EXPECT_EQ (glasswing->IsInstalled(), Detected::no);
         EXPECT_FALSE (glasswing->StandaloneExeExists());
-        EXPECT_TRUE (glasswing->HasUpdate());
+        EXPECT_EQ (glasswing->HasUpdate(), Detected::yes);
     }
 
     /** What holds the store client besides the manager: the fixture, and a product the manager
@@ -354,4 +354,132 @@ TEST_F (SystemRootStall, AnEndWhileAScanLooksAtAPlugInsDataFileLeavesThePassAndT
     ending->MarkAllProductsForRescan();
     ending->ScanProducts();
     ASSERT_NO_FATAL_FAILURE (expectTheEndLeavesTheHeldPass (ending, stall, heldBefore));
+}
+
+TEST_F (SystemRootStall, InstallAllIsNotOfferedWhileAStartsDetectionIsHeldAndAClickThenQueuesWhatDetectionFindsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
+    std::unique_ptr<ProductsManager> started;
+
+    {
+        StalledPaths stall (root.systemRoot());
+        started = std::make_unique<ProductsManager> (*client);
+        started->SetInstallDriver ([] {});
+        ASSERT_TRUE (started->LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The toolbar's count: what needs installing is not known yet, so nothing is offered.
+        const auto counts = started->CountBulkProducts (1);
+        EXPECT_EQ (counts.installable + counts.updatable, 0) << "the bulk button counted products before detection answered";
+
+        // A click all the same (a count taken before the start): both owned products are queued,
+        // for the answer to decide.
+        started->AddOwnedProductsToInstall();
+        EXPECT_EQ (started->GetInstallQueueSize(), 2) << "the click was dropped";
+        EXPECT_GT (stall.heldNow(), 0) << "the held detection ended before the click";
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (waitForDetections (*started));
+    auto* modular = started->FindProduct (VaskelProduct::modularProductID);
+    ASSERT_NE (modular, nullptr);
+
+    // The installed product leaves the queue once detection says it is up to date; the missing one stays.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return started->IndexInInstallQueue (VaskelProduct::modularProductID) < 0; },
+                                           stallPatience));
+    EXPECT_EQ (modular->GetStage(), CP_NORMAL);
+    EXPECT_EQ (started->IndexInInstallQueue ("21"), 0);
+    EXPECT_EQ (started->GetInstallQueueSize(), 1);
+    EXPECT_EQ (started->FindProduct ("21")->GetStage(), CP_WAITING_TO_DOWNLOAD);
+    started->StopAllActions();
+    started->SkipSavingAtExit();
+}
+
+TEST_F (SystemRootStall, ACancelOrAPurchaseWhileBoughtProductsAwaitTheirDetectionLeavesThemScanningAndTheCancelStaysFinal)
+{
+    // A signed-in start without a product database, both products just bought: the walk would
+    // queue the missing one once detection answers.
+    installedModularAndMissingGlasswing();
+    manager->actionListenerCallback ("bought_Product_" + VaskelProduct::modularProductID);
+    manager->actionListenerCallback ("bought_Product_21");
+
+    {
+        StalledPaths stall (root.systemRoot());
+        manager->ScanProducts();
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // The toolbar's Cancel, then the purchase told again: neither makes a product whose
+        // installed files are not known read normal (its tile would enable Install and Uninstall).
+        manager->StopAllActions();
+
+        for (auto& product : manager->GetProducts())
+            EXPECT_EQ (product->GetStage(), CP_SCANNING) << "the Cancel set " << product->GetName() << " to normal";
+
+        manager->actionListenerCallback ("bought_Product_21");
+        EXPECT_EQ (manager->FindProduct ("21")->GetStage(), CP_SCANNING) << "the purchase set the product to normal";
+        EXPECT_GT (stall.heldNow(), 0) << "the held detection ended before the Cancel";
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (managerEvents.waitFor ("PM_FINISHED_ALL_MY_PRODUCT_SCAN", stallPatience));
+    ASSERT_TRUE (theLoopAnswersMeanwhile());
+    expectDetected (*manager);
+    EXPECT_EQ (manager->GetInstallQueueSize(), 0) << "the cancelled install was queued when detection answered";
+}
+
+TEST_F (SystemRootStall, UntilAStartsDetectionAnswersTheListShowsAndOrdersWhatTheLastRunDetected)
+{
+    // The last run detected both products and kept what it found in its database.
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
+    std::unique_ptr<ProductsManager> started;
+    auto names = [&started]
+    {
+        juce::StringArray shown;
+
+        for (auto* product : started->GetCurrentView())
+            shown.add (product->GetName());
+
+        return shown;
+    };
+
+    juce::StringArray whileHeld;
+
+    {
+        StalledPaths stall (root.systemRoot());
+        started = std::make_unique<ProductsManager> (*client);
+        ASSERT_TRUE (started->LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // Not installed first: the installed product goes last, as detection will say.
+        started->SetSortOrder (13);
+        whileHeld = names();
+
+        auto* modular = started->FindProduct (VaskelProduct::modularProductID);
+        auto* glasswing = started->FindProduct ("21");
+        ASSERT_NE (modular, nullptr);
+        ASSERT_NE (glasswing, nullptr);
+
+        // What the tiles show: the last run's answer, never "not installed" for the installed one.
+        // What a click acts on: not known.
+        const auto shownModular = modular->GetShownInstall();
+        EXPECT_TRUE (shownModular.known && shownModular.lastKnown && shownModular.installed);
+        EXPECT_EQ (shownModular.versionText, "3.1.4");
+        EXPECT_FALSE (shownModular.hasUpdate);
+        EXPECT_TRUE (glasswing->GetShownInstall().known);
+        EXPECT_FALSE (glasswing->GetShownInstall().installed);
+        EXPECT_EQ (modular->IsInstalled(), Detected::pending);
+        EXPECT_EQ (glasswing->HasUpdate(), Detected::pending);
+
+        EXPECT_GT (stall.heldNow(), 0) << "the held detection ended before the list was seen";
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (waitForDetections (*started));
+    expectDetected (*started);
+    started->SortCurrentView();
+    EXPECT_EQ (whileHeld, names()) << "the order shown before detection answered was overturned by its answer";
+    started->SkipSavingAtExit();
 }

@@ -98,7 +98,7 @@ TEST_F (UninstallTest, AnApplicationInASharedFolderTakesOnlyItsOwnFiles)
 
         EXPECT_EQ (uninstall (*product), "Uninstalled_");
         EXPECT_EQ (product->GetInstalledVersionText(), "") << "an uninstalled product is seen as such at once";
-        EXPECT_FALSE (product->IsInstalled());
+        EXPECT_EQ (product->IsInstalled(), Detected::no);
         EXPECT_FALSE (exe.exists());
         EXPECT_TRUE (neighbour.existsAsFile());
         EXPECT_FALSE (data.exists());

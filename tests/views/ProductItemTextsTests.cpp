@@ -33,6 +33,11 @@ TEST (ProductItemTexts, VersionTextsByOwnershipInstallAndBuild)
         EXPECT_EQ (ProductItemTexts::InstalledVersion (c.version, c.build, c.id, c.owned), c.installed);
         EXPECT_EQ (ProductItemTexts::LatestVersion (c.version, c.build, c.id, c.owned), c.latest);
     }
+
+    // Nothing known of the installed files yet (detection has not answered, and no earlier
+    // answer was kept): said so, never "(Not Installed)".
+    EXPECT_EQ (ProductItemTexts::InstalledVersion ("", "5", "5001", true, false), "Installed Version: Not Known Yet");
+    EXPECT_EQ (ProductItemTexts::InstalledVersion ("", "5", "5001", false, false), "*Not Owned By This Account*");
 }
 
 TEST (ProductItemTexts, SaleEndCountsWholeDaysCutTowardZero)

@@ -254,7 +254,7 @@ TEST_F (ListToolbar, UninstallUnownedCountsEveryViewAndWaitsOnlyForInstalls)
     auto* unowned = create (record);
     installFile ("Program Files/Vaskel Audio/Gneiss Flanger/Gneiss Flanger Plugin.exe", "1.0.0");
     unowned->CheckInstallation();
-    ASSERT_TRUE (unowned->IsInstalled());
+    ASSERT_EQ (unowned->IsInstalled(), Detected::yes);
     manager->SetView (3);      // not in this view, counted all the same
 
     ProductListToolbar bar (*manager);

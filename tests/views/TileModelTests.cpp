@@ -1,5 +1,6 @@
 #include "TileFixture.h"
 #include "dialogs/product/ProductCloseUpDlg.h"
+#include "support/StalledPaths.h"
 
 using namespace olvane::test;
 
@@ -118,6 +119,41 @@ TEST_F (TileModel, ATileMadeWhileItsProductInstallsShowsTheProduct)
     EXPECT_EQ (tile.getHeight(), SingleProductItem::tallHeight);
     EXPECT_TRUE (tile.GetCancelButton().isVisible());
     EXPECT_FALSE (tile.GetCancelButton().isEnabled());
+}
+
+TEST_F (TileModel, ATileMadeBeforeItsProductsDetectionAnswersShowsWhatTheLastRunFound)
+{
+    // The last run found Glasswing installed and kept that in its database.
+    make ({ "1", "Glasswing", true, "1.0.0", "2.0.0" });
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+
+    // The next start, with the installed files held as a hung share holds them.
+    StalledPaths stall (root.systemRoot());
+    manager = std::make_unique<ProductsManager> (*client);
+    manager->addActionListener (&managerEvents);
+    ASSERT_TRUE (manager->LoadProducts());
+    ASSERT_TRUE (stall.waitForHeldCall());
+    showList();
+    auto* p = manager->FindProduct ("1");
+    ASSERT_NE (p, nullptr);
+    auto& tile = tileOf (p);
+
+    EXPECT_EQ (tile.GetStage(), CP_SCANNING);
+    EXPECT_EQ (tile.GetInstalledVersionLabel().getText(), "Installed Version: 1.0.0 Build -") << "a guess detection will overturn";
+    EXPECT_FALSE (tile.GetInstallButton().isEnabled());
+    EXPECT_FALSE (tile.GetUninstallButton().isEnabled());
+    EXPECT_GT (stall.heldNow(), 0) << "the held detection ended before the tile was seen";
+
+    // Once it answers, the tile shows the same.
+    stall.release();
+    ASSERT_TRUE (stall.waitUntilNoneHeld());
+    ASSERT_TRUE (waitForDetections (*manager));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return tile.GetStage() == CP_NORMAL; }, 300000));
+    EXPECT_EQ (tile.GetInstalledVersionLabel().getText(), "Installed Version: 1.0.0 Build -");
+    EXPECT_TRUE (tile.GetUninstallButton().isEnabled());
+    manager->SkipSavingAtExit();
 }
 
 TEST_F (TileModel, HoverIsOnlyOverTheImageAndAClickThereOpensTheCloseUp)
