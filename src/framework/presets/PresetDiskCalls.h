@@ -24,12 +24,15 @@
     waiter thread runs one lane's call at a time on a PresetDiskWorker of its own through the
     owner's PresetStalledFolders, waits only for that worker (never touches the disk itself) and
     posts the answer to the message thread; there are never more waiters than lanes that had
-    work at once. A call is given up once one of its steps (from one reach to the next) goes on
-    past the bound: a folder that answers every call however slowly is waited for, a hung one is
-    not. A call started as replacing takes the place of the replacing calls before it: those
-    still queued never run, and one running ends at its next step (a load the user clicked away
-    from); both answer as not finished. An answer that arrives after this object is gone is
-    dropped. A call given up on may ask to hear of its job's end (afterEnd): once the abandoned
+    work at once, and one more. A call is given up once one of its steps (from one reach or mark
+    to the next, down to one system call of a read) goes on past the bound: a folder that answers
+    every call however slowly is waited for, a hung one is not. A call given up on holds its lane
+    until its job has ended: the calls behind it wait in turn, never refused for it, and are given
+    up only once the folder has not answered for their bound (counted from their start, and from
+    each step the call ahead of them takes). A read given up on stops at its next step. A call
+    started as replacing takes the place of the replacing calls before it: those still queued
+    never run, and one running ends at its next step (a load the user clicked away from); both
+    answer as not finished. An answer that arrives after this object is gone is dropped. A call given up on may ask to hear of its job's end (afterEnd): once the abandoned
     job is gone (it ended, or its thread dropped it untaken) that runs on the message thread, so
     a write still under way when the bound passed says how it ended after all.
 
@@ -78,6 +81,7 @@ private:
         bool replacing = false;
         std::shared_ptr<std::atomic<bool>> replaced;   // set once a later replacing call was started
         std::function<void()> afterEnd;
+        juce::uint32 queuedAt = 0;                      // getMillisecondCounter at its start
     };
 
     /** A job given up on whose end is awaited: gone turns true once the job is. */
@@ -96,6 +100,10 @@ private:
     /** Call under mutex: whether a call of the lane is under way; the index of the first queued
         call whose lane is free, or -1; how many lanes have such calls. */
     bool laneBusy (const juce::File& lane) const;
+
+    /** Call under mutex: takes the queued calls whose lane a call given up on holds and whose
+        folder has not answered for their bound, and returns their answers. */
+    std::vector<Then> takeUnanswered();
     int nextRunnable() const;
     int runnableLanes() const;
 

@@ -135,7 +135,7 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
     boundEveryDiskCall();
 
     // A listed preset, then a file chosen by path; the first gives up at the bound, the second
-    // at once (its folder is known to hang).
+    // waits behind it and gives up once the folder has not answered for its own bound.
     manager().SetCurrentCollection ("Synths");
     manager().SelectCategory ("Leads");
     const auto sawIndex = manager().FindPresetIndexByDisplayName ("Saw");
@@ -166,7 +166,7 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
             EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright");
         }
 
-        EXPECT_TRUE (log.containsSubstring ("PresetManager - a disk call reached a folder where an earlier one has not ended"));
+        EXPECT_FALSE (log.containsSubstring ("PresetManager - a disk call reached a folder where an earlier one has not ended"));
         letGo (stall, factoryRoot());
     }
 
