@@ -74,10 +74,18 @@ struct PresetFixture : PrefsFixture
         {
             presetDB = std::make_unique<PresetDB>();
             presetDB->addActionListener (&events);
+
+            if (endGraceMs > 0)
+                presetDB->SetScannerGracePeriod (endGraceMs);
         }
 
         return *presetDB;
     }
+
+    /** Above 0: the grace period of every database made from now on, the bound of the disk
+        calls its end makes. A test whose end must give up only what a stall or another copy
+        holds sets it far above any call of a loaded machine. */
+    int endGraceMs = 0;
 
     void destroyDatabase()
     {

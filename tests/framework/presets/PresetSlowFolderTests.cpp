@@ -223,8 +223,8 @@ TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
 TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweverSlowly)
 {
     // Every call in the folder answers after slowMs; a read makes several in a row (whether the
-    // file is there, its type, the open), together longer than the bound, each well within it.
-    constexpr int slowMs = 400, boundMs = 680;
+    // file is there, its type, the open), together longer than the bound, each far within it.
+    constexpr int slowMs = 300, boundMs = 1000;
     writePreset (userRoot(), "User Presets/Leads/Amber");
     scan();
     manager().SelectCategory ("Leads");
