@@ -82,6 +82,10 @@ struct PresetFixture : PrefsFixture
         return *presetDB;
     }
 
+    /** A disk bound for tests whose held call must be given up: far above what a call that
+        answers takes on a loaded machine, so that only the held one passes it. */
+    static constexpr int givenUpBoundMs = 2000;
+
     /** Above 0: the grace period of every database made from now on, the bound of the disk
         calls its end makes. A test whose end must give up only what a stall or another copy
         holds sets it far above any call of a loaded machine. */

@@ -12,7 +12,8 @@ namespace
 {
 struct PresetFolderStall : PresetManagerFixture
 {
-    static constexpr int boundMs = 300;
+    // Far above what a call that answers takes on a loaded machine: only a held call passes it.
+    static constexpr int boundMs = givenUpBoundMs;
 
     // Far above the bound, far below the 20 s a held call waits: only a thread that waited for
     // the stalled call itself comes back this late.
