@@ -86,10 +86,10 @@ struct PresetFixture : PrefsFixture
         answers takes on a loaded machine, so that only the held one passes it. */
     static constexpr int givenUpBoundMs = 2000;
 
-    /** Above 0: the grace period of every database made from now on, the bound of the disk
-        calls its end makes. A test whose end must give up only what a stall or another copy
-        holds sets it far above any call of a loaded machine. */
-    int endGraceMs = 0;
+    /** The grace period of every database made from now on, the bound of the disk calls its
+        end makes (0: the database's own). Far above any call of a loaded machine, so that an end
+        gives up only what a stall or another copy holds. */
+    int endGraceMs = givenUpBoundMs;
 
     void destroyDatabase()
     {
