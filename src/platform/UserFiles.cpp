@@ -61,7 +61,7 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes, const s
 
     // Non-blocking, so that a FIFO put in the file's place after the check cannot stall the open.
     step();
-    auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 
     if (fd < 0)
     {
@@ -72,6 +72,13 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes, const s
         result.error = systemError (error);
         return result;
     }
+
+    // Closed however the read ends, also when a step stops it (the caller's mark throws).
+    struct OpenFile
+    {
+        int fd;
+        ~OpenFile() { ::close (fd); }
+    } const opened { fd };
 
     step();
 
@@ -118,7 +125,6 @@ UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes, const s
     }
 
     step();
-    ::close (fd);
 
     if (result.status != UserFileStatus::loaded)
         result.bytes.reset();

@@ -26,8 +26,9 @@ struct UserFileRead
 /** Reads a whole regular file of at most maxBytes. Anything else (a pipe, a device, a folder) is
     refused from its type before it is opened, and the open never waits, so no such file can hold
     the caller. The size is taken from the open file, so a huge file costs nothing but the check.
-    beforeEachCall, when given, runs before each system call and must not throw: a caller that
-    bounds each step of its disk work sees a slow disk that answers every call go on. */
+    beforeEachCall, when given, runs before each system call: a caller that bounds each step of
+    its disk work sees a slow disk that answers every call go on. It may throw to stop the read
+    there; the file is closed and the exception goes on to the caller. */
 UserFileRead readUserFile (const juce::File& file, juce::int64 maxBytes, const std::function<void()>& beforeEachCall = nullptr);
 
 /** Whether the path names a regular file (following links): not a folder, a pipe or a device. */

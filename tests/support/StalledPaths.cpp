@@ -2,6 +2,7 @@
 // path below one folder (see StalledPaths.h).
 #include "support/StalledPaths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,9 @@ struct StalledPathsGate
     int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
     pthread_t armingThread {};          // mutex
     int slowMs = 0;                     // mutex: calls are slowed by this, not held, when above 0
+    std::atomic<bool> trickling { false };
+    int trickleBytes = 0, trickleMs = 0;    // mutex: each read of a file below the folder, when trickling
+    int trickledReads = 0;                  // mutex
     std::vector<std::string> pathsOnArmingThread;   // mutex: the first few, since arming
 };
 
@@ -66,6 +70,10 @@ void stalledPathsHold (const char* path)
     if (pthread_equal (pthread_self(), gate.armingThread) && gate.pathsOnArmingThread.size() < 64)
         gate.pathsOnArmingThread.emplace_back (path);
 
+    // A trickling file's calls that name it answer at once; only its reads trickle.
+    if (gate.trickleBytes > 0 && gate.slowMs == 0)
+        return;
+
     if (gate.slowMs > 0)
     {
         const auto delay = std::chrono::milliseconds (gate.slowMs);
@@ -88,16 +96,57 @@ void stalledPathsHold (const char* path)
     gate.changed.notify_all();
     // A call held this long shows the fault already: the gate opens for every call, so code that
     // makes many of them on one thread is not held for each.
-    if (! gate.changed.wait_for (lock, std::chrono::seconds (20), [&] { return gate.released; }))
+    if (! gate.changed.wait_for (lock, std::chrono::seconds (20), [&] { return gate.released || gate.slowMs > 0; }))
         gate.released = true;
 
     --gate.heldNow;
     gate.changed.notify_all();
 }
 
+/** While the gate trickles: how many bytes a read of fd may return, after the wait it makes
+    (0 when fd's file is not below the folder). The file's path is asked of the system, so no
+    open needs to be followed. */
+size_t stalledPathsTrickle (int fd, size_t wanted)
+{
+    auto& gate = stalledPathsGate();
+
+    if (! gate.trickling.load (std::memory_order_acquire) || wanted == 0)
+        return 0;
+
+    char path[4096];
+    const auto link = "/proc/self/fd/" + std::to_string (fd);
+    const auto length = ::readlink (link.c_str(), path, sizeof (path) - 1);
+
+    if (length <= 0)
+        return 0;
+
+    path[length] = 0;
+    std::unique_lock<std::mutex> lock (gate.mutex);
+
+    if (gate.released || gate.trickleBytes <= 0 || ! stalledPathsMatch (gate.folder, gate.namesStartingWith, path))
+        return 0;
+
+    ++gate.trickledReads;
+    gate.changed.notify_all();
+    const auto delay = std::chrono::milliseconds (gate.trickleMs);
+    const auto bytes = std::min (wanted, (size_t) gate.trickleBytes);
+    lock.unlock();
+    std::this_thread::sleep_for (delay);
+    return bytes;
+}
+
 } // namespace
 
 #include "support/StalledPathsCalls.inc"
+
+// Reads are held only while the gate trickles: they name no path.
+extern "C" ssize_t read (int fd, void* buffer, size_t count)
+{
+    using Real = ssize_t (*) (int, void*, size_t);
+    static const auto real = stalledPathsReal<Real> ("read");
+    const auto trickled = stalledPathsTrickle (fd, count);
+    return real (fd, buffer, trickled > 0 ? trickled : count);
+}
 
 namespace olvane::test
 {
@@ -109,6 +158,7 @@ StalledPaths::StalledPaths (const juce::File& folder, Match match)
     gate.namesStartingWith = match == Match::namesStartingWith;
     gate.released = false;
     gate.slowMs = 0;
+    gate.trickleBytes = gate.trickleMs = gate.trickledReads = 0;
     gate.heldInAll = gate.heldOnArmingThread = 0;
     gate.pathsOnArmingThread.clear();
     gate.armingThread = pthread_self();
@@ -120,6 +170,7 @@ StalledPaths::~StalledPaths()
     release();
     waitUntilNoneHeld();
     stalledPathsGate().armed = false;
+    stalledPathsGate().trickling = false;
 }
 
 bool StalledPaths::waitForHeldCall (int timeoutMs) const
@@ -182,6 +233,33 @@ void StalledPaths::slowEachCall (int milliseconds)
     auto& gate = stalledPathsGate();
     const std::lock_guard<std::mutex> lock (gate.mutex);
     gate.slowMs = milliseconds;
+    gate.changed.notify_all();
 }
 
+} // namespace olvane::test
+
+namespace olvane::test
+{
+void StalledPaths::trickleReads (int bytesPerCall, int milliseconds)
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    gate.trickleBytes = bytesPerCall;
+    gate.trickleMs = milliseconds;
+    gate.trickling = bytesPerCall > 0;
+}
+
+bool StalledPaths::waitForTrickledReads (int count, int timeoutMs) const
+{
+    auto& gate = stalledPathsGate();
+    std::unique_lock<std::mutex> lock (gate.mutex);
+    return gate.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return gate.trickledReads >= count; });
+}
+
+int StalledPaths::trickledReads() const
+{
+    auto& gate = stalledPathsGate();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    return gate.trickledReads;
+}
 } // namespace olvane::test

@@ -51,9 +51,19 @@ public:
     bool waitUntilNoneHeld (int timeoutMs = 20000) const;
 
     /** From now on a call below the folder goes on after that many milliseconds instead of being
-        held, as on a slow network mount that answers every call (0: held again). Such a call
-        counts in heldInAll and heldOnArmingThread, never in heldNow. */
+        held, as on a slow network mount that answers every call (0: held again); the calls held
+        until then go on. Such a call counts in heldInAll and heldOnArmingThread, never in heldNow. */
     void slowEachCall (int milliseconds);
+
+    /** From now on a read(2) of a file below the folder waits that many milliseconds and gives
+        at most bytesPerCall bytes, as a file that trickles in over a slow link (0: reads as
+        usual); the calls that name a path there are no longer held, only slowed when
+        slowEachCall asks. Until release. */
+    void trickleReads (int bytesPerCall, int milliseconds);
+
+    /** Waits until that many reads trickled since arming; how many did. */
+    bool waitForTrickledReads (int count, int timeoutMs = 20000) const;
+    int trickledReads() const;
 
     JUCE_DECLARE_NON_COPYABLE (StalledPaths)
 };

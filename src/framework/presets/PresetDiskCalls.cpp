@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -99,10 +100,12 @@ void PresetDiskCalls::queueCall (Call call)
         // The call's place gives way to its lane.
         call.lane = presetDiskCallLane (call.lane, call.roots);
         call.replaced = std::make_shared<std::atomic<bool>> (false);
+        call.queuedAt = juce::Time::getMillisecondCounter();
         queue.push_back (std::move (call));
 
-        // Every lane that may run now gets a waiter: an idle one, else a new one.
-        newWaiters = juce::jmax (0, runnableLanes() - idleWaiters);
+        // Every lane that may run now gets a waiter: an idle one, else a new one. One stays idle
+        // in any case, to watch the calls that wait behind a call given up on.
+        newWaiters = juce::jmax (0, juce::jmax (1, runnableLanes()) - idleWaiters);
         idleWaiters += newWaiters;
     }
 
@@ -118,7 +121,38 @@ void PresetDiskCalls::queueCall (Call call)
 
 bool PresetDiskCalls::laneBusy (const juce::File& lane) const
 {
-    return std::any_of (running.begin(), running.end(), [&lane] (const Call* call) { return call->lane == lane; });
+    juce::uint32 lastAnswer = 0;
+
+    return std::any_of (running.begin(), running.end(), [&lane] (const Call* call) { return call->lane == lane; })
+        || stalled.Holds (lane, lastAnswer);
+}
+
+std::vector<PresetDiskCalls::Then> PresetDiskCalls::takeUnanswered()
+{
+    std::vector<Then> unanswered;
+    const auto now = juce::Time::getMillisecondCounter();
+
+    for (auto it = queue.begin(); it != queue.end();)
+    {
+        juce::uint32 lastAnswer = 0;
+
+        // Waited for from its start, and as long as the folder answers the call ahead of it.
+        if (stalled.Holds (it->lane, lastAnswer))
+        {
+            const auto from = (juce::int32) (lastAnswer - it->queuedAt) > 0 ? lastAnswer : it->queuedAt;
+
+            if (now - from >= (juce::uint32) juce::jmax (0, it->timeoutMs))
+            {
+                unanswered.push_back (std::move (it->then));
+                it = queue.erase (it);
+                continue;
+            }
+        }
+
+        ++it;
+    }
+
+    return unanswered;
 }
 
 int PresetDiskCalls::nextRunnable() const
@@ -168,7 +202,31 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
         {
             std::unique_lock<std::mutex> guard (mutex);
             int next = -1;
-            wake.wait (guard, [this, &next] { return stopping || (next = nextRunnable()) >= 0; });
+
+            for (;;)
+            {
+                // A call behind one given up on waits until that one has ended (its lane frees)
+                // or its folder stops answering: both are looked for in short steps.
+                auto unanswered = takeUnanswered();
+
+                if (! unanswered.empty())
+                {
+                    guard.unlock();
+
+                    for (auto& then : unanswered)
+                        deliver (way, std::move (then), false, false);
+
+                    guard.lock();
+                }
+
+                if (stopping || (next = nextRunnable()) >= 0)
+                    break;
+
+                if (queue.empty())
+                    wake.wait (guard);
+                else
+                    wake.wait_for (guard, std::chrono::milliseconds (20));
+            }
 
             if (stopping)
                 return;
@@ -184,16 +242,15 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
         auto gone = std::make_shared<std::atomic<bool>> (false);
         std::shared_ptr<void> goneMark (nullptr, [gone] (void*) { *gone = true; });
 
-        // A replaced job stops before its next step; only a reading job is ever replaced.
+        // A replaced job stops before its next step, down to the next system call of a read;
+        // only a reading job is ever replaced.
         auto job = [job = std::move (call.job), replaced = call.replaced, goneMark = std::move (goneMark)] (const Reach& reach)
         {
             try
             {
                 job ([&reach, &replaced] (const juce::File& file)
                 {
-                    // A mark inside a step (no file) never throws: it may come from a reader
-                    // that holds a file open.
-                    if (file != juce::File() && replaced->load())
+                    if (replaced->load())
                         throw PresetDiskCallReplaced {};
 
                     reach (file);
@@ -213,6 +270,11 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
             running.erase (std::find (running.begin(), running.end(), &call));
             wanted = ! call.replaced->load();
             ++idleWaiters;
+
+            // A read given up on has its answer: it stops at its next step, so the calls behind
+            // it in its folder wait no longer than the folder takes to answer once.
+            if (! finished && call.replacing)
+                *call.replaced = true;
         }
 
         wake.notify_all();

@@ -24,21 +24,26 @@
     waiter thread runs one lane's call at a time on a PresetDiskWorker of its own through the
     owner's PresetStalledFolders, waits only for that worker (never touches the disk itself) and
     posts the answer to the message thread; there are never more waiters than lanes that had
-    work at once. A call is given up once one of its steps (from one reach to the next) goes on
-    past the bound: a folder that answers every call however slowly is waited for, a hung one is
-    not. A call started as replacing takes the place of the replacing calls before it: those
-    still queued never run, and one running ends at its next step (a load the user clicked away
-    from); both answer as not finished. An answer that arrives after this object is gone is
-    dropped. A call given up on may ask to hear of its job's end (afterEnd): once the abandoned
-    job is gone (it ended, or its thread dropped it untaken) that runs on the message thread, so
-    a write still under way when the bound passed says how it ended after all.
+    work at once, and one more. A call is given up once one of its steps (from one reach or mark
+    to the next, down to one system call of a read) goes on past the bound: a folder that answers
+    every call however slowly is waited for, a hung one is not. A call given up on holds its lane
+    until its job has ended: the calls behind it wait in turn, never refused for it, and are given
+    up only once the folder has not answered for their bound (counted from their start, and from
+    each step the call ahead of them takes). A read given up on stops at its next step. A call
+    started as replacing takes the place of the replacing calls before it: those still queued
+    never run, and one running ends at its next step (a load the user clicked away from); both
+    answer as not finished. An answer that arrives after this object is gone is dropped. A call
+    given up on may ask to hear of its job's end (afterEnd): once the abandoned job is gone (it
+    ended, or its thread dropped it untaken) that runs on the message thread, so a write still
+    under way when the bound passed says how it ended after all.
 
     Threads: Start, IsBusy, the timer that looks for the ends of jobs given up on (lateEnds) and
     the destructor on the message thread. The queue, the busy lanes, the count of idle waiters
-    and the stop flag are guarded by `mutex`, which no disk call is made under; each waiter
-    alone uses its worker; a job's end mark is an atomic shared with the job. The destructor stops the waiters (a call under
-    way is given up at once, its worker thread abandoned as PresetDiskWorker does) and joins
-    them: a waiter is never inside a disk call. */
+    and the stop flag are guarded by `mutex`, which no disk call is made under (under it the
+    waiters ask the PresetStalledFolders, whose own mutex is taken briefly and never the other way
+    round); each waiter alone uses its worker; a job's end mark is an atomic shared with the job.
+    The destructor stops the waiters (a call under way is given up at once, its worker thread
+    abandoned as PresetDiskWorker does) and joins them: a waiter is never inside a disk call. */
 class PresetDiskCalls : private juce::Timer
 {
 public:
@@ -78,6 +83,7 @@ private:
         bool replacing = false;
         std::shared_ptr<std::atomic<bool>> replaced;   // set once a later replacing call was started
         std::function<void()> afterEnd;
+        juce::uint32 queuedAt = 0;                      // getMillisecondCounter at its start
     };
 
     /** A job given up on whose end is awaited: gone turns true once the job is. */
@@ -93,11 +99,16 @@ private:
 
     void serve (const std::weak_ptr<PresetDiskCalls*>& way);
 
-    /** Call under mutex: whether a call of the lane is under way; the index of the first queued
-        call whose lane is free, or -1; how many lanes have such calls. */
+    /** Call under mutex: whether a call of the lane is under way, or a call given up on holds
+        it; the index of the first queued call whose lane is free, or -1; how many lanes have
+        such calls. */
     bool laneBusy (const juce::File& lane) const;
     int nextRunnable() const;
     int runnableLanes() const;
+
+    /** Call under mutex: takes the queued calls whose lane a call given up on holds and whose
+        folder has not answered for their bound, and returns their answers. */
+    std::vector<Then> takeUnanswered();
 
     static void deliver (const std::weak_ptr<PresetDiskCalls*>& way, Then then, bool finished, bool refused);
 

@@ -173,20 +173,41 @@ juce::File presetStalledFolderOf (const juce::File& path, const juce::Array<juce
 
 struct PresetStalledFolders::List
 {
-    std::mutex mutex;
-    std::vector<std::pair<juce::File, std::shared_ptr<std::atomic<bool>>>> folders;   // mutex
-
-    /** Call under mutex. Forgets the folders whose calls have ended. */
-    bool covers (const juce::File& path)
+    /** A folder where a call given up on has not ended, with when that call last went on. */
+    struct Held
     {
-        folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const auto& f) { return f.second->load(); }),
+        juce::File folder;
+        std::shared_ptr<std::atomic<bool>> ended;
+        std::shared_ptr<const std::atomic<juce::uint32>> lastStep;
+    };
+
+    std::mutex mutex;
+    std::vector<Held> folders;   // mutex
+
+    /** Call under mutex. Forgets the folders whose calls have ended; whether one of the others
+        holds path, and (when given) the latest step of the calls that hold it. */
+    bool covers (const juce::File& path, juce::uint32* lastStep = nullptr)
+    {
+        folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const Held& f) { return f.ended->load(); }),
                        folders.end());
 
-        for (const auto& f : folders)
-            if (path == f.first || path.isAChildOf (f.first))
-                return true;
+        bool held = false;
 
-        return false;
+        for (const auto& f : folders)
+        {
+            if (path == f.folder || path.isAChildOf (f.folder))
+            {
+                const auto step = f.lastStep->load();
+
+                // Later of two wrapping counter values: the one the other lies behind.
+                if (lastStep != nullptr && (! held || (juce::int32) (step - *lastStep) > 0))
+                    *lastStep = step;
+
+                held = true;
+            }
+        }
+
+        return held;
     }
 };
 
@@ -282,9 +303,16 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
     if (last != juce::File())
     {
         const std::lock_guard<std::mutex> guard (list->mutex);
-        list->folders.emplace_back (presetStalledFolderOf (last, roots), ended);
+        list->folders.push_back ({ presetStalledFolderOf (last, roots), ended,
+                                   std::shared_ptr<const std::atomic<juce::uint32>> (progress, &progress->lastStep) });
     }
 
     return false;
+}
+
+bool PresetStalledFolders::Holds (const juce::File& place, juce::uint32& lastAnswer) const
+{
+    const std::lock_guard<std::mutex> guard (list->mutex);
+    return list->covers (place, &lastAnswer);
 }
 

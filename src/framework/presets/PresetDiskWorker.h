@@ -96,6 +96,12 @@ public:
                     juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
                     bool* refused = nullptr, bool perStep = false);
 
+    /** Whether a call given up on, that has not ended, holds the folder of place (a root among
+        the ones its call was given, or a path at or above place); then lastAnswer is when such a
+        call last went on from one step to the next (a getMillisecondCounter value): a folder that
+        still answers it, however slowly, moves this on. */
+    bool Holds (const juce::File& place, juce::uint32& lastAnswer) const;
+
 private:
     struct List;
     std::shared_ptr<List> list;

@@ -127,11 +127,12 @@ public:
 
     /** Starts a disk job as RunOnDisk runs it, without waiting for it: then runs on the message
         thread once it ended (finished), was given up, or was refused at once (refused). Its bound
-        holds for each step of the job (from one reach to the next), so a slow folder is waited
-        for. Jobs run in the order started among those of one preset folder (place's; none: the
-        user folder's), beside the other folders' (PresetDiskCalls). A replacing job (a load's
-        read) takes the place of the replacing ones before it, which answer as not finished.
-        Nothing runs once the manager is gone. Message thread. */
+        holds for each step of the job (from one reach or mark to the next), so a slow folder is
+        waited for. Jobs run in the order started among those of one preset folder (place's; none:
+        the user folder's), beside the other folders' (PresetDiskCalls); one behind a job given up
+        on waits for that job's end as long as the folder answers it. A replacing job (a load's
+        read) takes the place of the replacing ones before it, which stop at their next step and
+        answer as not finished. Nothing runs once the manager is gone. Message thread. */
     void StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
                       const juce::File& place = {}, bool replacing = false);
 

@@ -1355,6 +1355,7 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
 
             if (file == juce::File())
             {
+                reach ({});
                 read->missing = ! asked.exists();
                 return;
             }
@@ -1362,7 +1363,7 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
 
         // Each look at the disk is a step of its own, down to each system call of the read: a
         // slow folder that answers each one is waited for, and a later click stops this read
-        // before its next look.
+        // before its next system call (the mark throws then, and the read closes its file).
         reach (file);
         auto whole = olvane::platform::readUserFile (file, olvane::presets::maxPresetFileBytes, [&reach] { reach ({}); });
         read->read = whole.status == olvane::platform::UserFileStatus::loaded;
@@ -1371,7 +1372,10 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
             read->data.swapWith (whole.bytes);
 
         if (! read->read)
+        {
+            reach ({});
             read->missing = ! file.exists();
+        }
 
         if (read->read && withDatabase)
         {

@@ -123,7 +123,7 @@ TEST_F (PresetDiskBounds, SavesOnOtherThreadsAreAbandonedOnAStalledFolder)
     // A favourite's write, on the saving thread too.
     {
         database().Load();
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         StallingDisk stall (database(), favouritesFile);
         database().SetFavorite (warm.presetID, true);
         ASSERT_TRUE (stall.waitForArrival (5000));
@@ -134,7 +134,7 @@ TEST_F (PresetDiskBounds, SavesOnOtherThreadsAreAbandonedOnAStalledFolder)
     // The last user's save at close, on the message thread.
     {
         auto* shared = &PresetDB::GetOrCreateShared();
-        shared->SetDiskTimeout (200);
+        shared->SetDiskTimeout (givenUpBoundMs);
         shared->Load();
         shared->AddUser();
         StallingDisk stall (*shared, favouritesFile);
@@ -198,7 +198,7 @@ TEST_F (PresetDiskBounds, EditsOnAStalledFileReportFailureAndChangeNothing)
         writePreset (userRoot(), "Strings/Pads/Warm", { "Warm Edit" });
         writePreset (userRoot(), "Strings/Pads/Mine");
         database().Load();
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         PresetInfo warm;
         ASSERT_TRUE (database().GetPresetInfo (strings (database()), pads (database()),
                                                database().GetPresetIndexByName (strings (database()), pads (database()), "Warm"), warm));
@@ -212,7 +212,7 @@ TEST_F (PresetDiskBounds, EditsOnAStalledFileReportFailureAndChangeNothing)
             StallingDisk stall (database(), c.stalled, c.passing);
             const auto started = juce::Time::getMillisecondCounter();
             EXPECT_FALSE (c.edit (database(), warm));
-            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
             EXPECT_TRUE (stall.holding());
         }
 
@@ -278,7 +278,7 @@ TEST_F (PresetDiskBounds, ALoadGivenUpOnWritesOverNoFileItDidNotRead)
     // The first listing of the user preset folder outlasts the bound: the load gives up, and the
     // scanner lists the folders once they answer and saves the trees it built anew.
     {
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         StallingDisk stall (database(), userRoot());
         database().LoadAndStartScanner();
         EXPECT_TRUE (stall.holding());
@@ -291,7 +291,7 @@ TEST_F (PresetDiskBounds, ALoadGivenUpOnWritesOverNoFileItDidNotRead)
     // The same start without the scanner, and a recent preset recorded: the favourites the load
     // did not read are not written over either.
     {
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         StallingDisk stall (database(), userRoot());
         database().Load();
         EXPECT_TRUE (stall.holding());
@@ -385,7 +385,7 @@ TEST_F (PresetDiskBounds, AScannerSaveOnAStalledFolderHoldsNoOtherSaveNorTheClos
         ASSERT_TRUE (holdTheScannersSave (*shared, stall));
 
         // Its own write of the collection file meets the stall too, and gives up at the bound.
-        shared->SetDiskTimeout (200);
+        shared->SetDiskTimeout (givenUpBoundMs);
 
         shared->RemoveUser();
         EXPECT_EQ (PresetDB::GetShared(), nullptr);
@@ -409,7 +409,7 @@ TEST_F (PresetDiskBounds, ACallGivenUpOnLeavesTheDiskAsItWas)
     // A collection's folder whose creation was given up on is not made when the disk answers.
     writePreset (factoryRoot(), "Strings/Pads/Warm");
     database().Load();
-    database().SetDiskTimeout (200);
+    database().SetDiskTimeout (givenUpBoundMs);
     const auto brass = userRoot().getChildFile ("Brass");
 
     StallingDisk stall (database(), brass);

@@ -74,10 +74,22 @@ struct PresetFixture : PrefsFixture
         {
             presetDB = std::make_unique<PresetDB>();
             presetDB->addActionListener (&events);
+
+            if (endGraceMs > 0)
+                presetDB->SetScannerGracePeriod (endGraceMs);
         }
 
         return *presetDB;
     }
+
+    /** A disk bound for tests whose held call must be given up: far above what a call that
+        answers takes on a loaded machine, so that only the held one passes it. */
+    static constexpr int givenUpBoundMs = 2000;
+
+    /** The grace period of every database made from now on, the bound of the disk calls its
+        end makes (0: the database's own). Far above any call of a loaded machine, so that an end
+        gives up only what a stall or another copy holds. */
+    int endGraceMs = givenUpBoundMs;
 
     void destroyDatabase()
     {

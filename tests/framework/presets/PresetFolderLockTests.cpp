@@ -24,6 +24,9 @@ struct PresetFolderLock : PresetFixture
 {
     PresetFolderLock()
     {
+        // Every end here gives up only on the lock another copy holds: its other disk calls
+        // have seconds, and its wait for the lock is half of that.
+        endGraceMs = 4000;
         writePreset (factoryRoot(), "Strings/Pads/Warm");
         writePreset (factoryRoot(), "Strings/Pads/Cold");
         writePreset (factoryRoot(), "Strings/Pads/Gone");

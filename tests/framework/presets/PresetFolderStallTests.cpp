@@ -12,7 +12,8 @@ namespace
 {
 struct PresetFolderStall : PresetManagerFixture
 {
-    static constexpr int boundMs = 300;
+    // Far above what a call that answers takes on a loaded machine: only a held call passes it.
+    static constexpr int boundMs = givenUpBoundMs;
 
     // Far above the bound, far below the 20 s a held call waits: only a thread that waited for
     // the stalled call itself comes back this late.
@@ -135,7 +136,7 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
     boundEveryDiskCall();
 
     // A listed preset, then a file chosen by path; the first gives up at the bound, the second
-    // at once (its folder is known to hang).
+    // waits behind it and gives up once the folder has not answered for its own bound.
     manager().SetCurrentCollection ("Synths");
     manager().SelectCategory ("Leads");
     const auto sawIndex = manager().FindPresetIndexByDisplayName ("Saw");
@@ -166,7 +167,7 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
             EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright");
         }
 
-        EXPECT_TRUE (log.containsSubstring ("PresetManager - a disk call reached a folder where an earlier one has not ended"));
+        EXPECT_FALSE (log.containsSubstring ("PresetManager - a disk call reached a folder where an earlier one has not ended"));
         letGo (stall, factoryRoot());
     }
 

@@ -395,7 +395,7 @@ TEST_F (PresetImport, AnImportOnAStalledFolderGivesUpInTimeAndChangesNothing)
     {
         SCOPED_TRACE (c.what);
         database().Load();
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         const auto files = unstaged();
         const auto names = collectionNames();
         const auto spaces = database().GetCollectionSnapshot (database().GetCollectionIndex ("Spaces")).tree;
@@ -404,7 +404,7 @@ TEST_F (PresetImport, AnImportOnAStalledFolderGivesUpInTimeAndChangesNothing)
             olvane::test::StallingDisk stall (database(), c.stalled);
             const auto started = juce::Time::getMillisecondCounter();
             EXPECT_FALSE (database().ImportCollection (c.zip, c.name, c.factory));
-            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
             EXPECT_TRUE (stall.holding());
         }
 

@@ -70,6 +70,9 @@ TEST_F (PresetScannerThread, ARequestWhileTheRunSavesGetsItsOwnPass)
 
 TEST_F (PresetScannerThread, TheDestructorAbandonsAReadThatOutlastsTheGracePeriod)
 {
+    // The grace period is far above what a call that answers takes on a loaded machine: only
+    // the read held throughout outlasts it.
+    endGraceMs = 3000;
     writePreset (factoryRoot(), "Strings/Pads/Warm");
     StallingFile stall (database(), userRoot().getChildFile ("Mine/Bass/Stall.preset"));
 
@@ -83,10 +86,9 @@ TEST_F (PresetScannerThread, TheDestructorAbandonsAReadThatOutlastsTheGracePerio
     EXPECT_TRUE (log.contains ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
     EXPECT_TRUE (log.contains ("PresetDB - a disk call did not end within the grace period; the pass is abandoned"));
 
-    // The pass stopped and the run still saved what it had: into the file, or, when the save's
-    // own disk call outlasted the grace period too (a loaded machine), kept for the next start,
-    // as every write the end gives up on is. A write given up on while it was replacing the file
-    // ends on its own thread.
+    // The pass stopped and the run still saved what it had: into the file, or kept for the next
+    // start, as every write the end gives up on is. A write given up on while it was replacing
+    // the file ends on its own thread.
     const auto lines = log.getLines();
     EXPECT_GT (lines.indexOf (saveLine), lines.indexOf ("PresetDB::~PresetDB() - waiting for the scanner to stop"));
     const auto strings = userRoot().getChildFile ("Strings.presetdb");

@@ -119,7 +119,7 @@ TEST_F (PresetSharedFolder, AFavouriteMarkedWhileTheReloadReadsIsKeptWithTheFile
     // The load gives up on the favourites file; the scanner's reload of it is held too, and the
     // user marks a favourite and plays a preset meanwhile.
     {
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         StallingDisk stall (database(), favouritesFile());
         database().LoadAndStartScanner();
         ASSERT_TRUE (stall.waitForHolding (2));
@@ -163,7 +163,7 @@ TEST_F (PresetSharedFolder, AfterAGivenUpLoadTheScannersNextLookReadsAndMergesTh
     // The load gives up on the collection file (and so on the favourites); the scanner builds
     // the trees anew and waits at the file, and the user marks a favourite meanwhile.
     {
-        database().SetDiskTimeout (200);
+        database().SetDiskTimeout (givenUpBoundMs);
         StallingDisk stall (database(), userRoot().getChildFile ("Strings.presetdb"));
         database().LoadAndStartScanner();
         ASSERT_TRUE (stall.waitForHolding (2));

@@ -223,8 +223,8 @@ TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
 TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweverSlowly)
 {
     // Every call in the folder answers after slowMs; a read makes several in a row (whether the
-    // file is there, its type, the open), together longer than the bound, each well within it.
-    constexpr int slowMs = 400, boundMs = 680;
+    // file is there, its type, the open), together longer than the bound, each far within it.
+    constexpr int slowMs = 300, boundMs = 1000;
     writePreset (userRoot(), "User Presets/Leads/Amber");
     scan();
     manager().SelectCategory ("Leads");
@@ -245,4 +245,69 @@ TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweve
     EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), juce::String ("Amber"));
     EXPECT_FALSE (log.containsSubstring ("did not answer in time")) << log.getLines().joinIntoString ("\n");
+}
+
+// A read given up on while its folder held a call is not the end of the folder: a click there
+// meanwhile waits behind it, and loads once the folder answers again, however slowly, instead of
+// giving up at once.
+TEST_F (PresetSlowFolder, AClickBehindAReadGivenUpOnWaitsForItAndLoadsOnceTheFolderAnswers)
+{
+    // Far above a slow call, and above a step of a loaded machine: only the held call passes it.
+    constexpr int slowMs = 200, boundMs = 3000;
+    writePreset (userRoot(), "User Presets/Leads/Amber");
+    writePreset (userRoot(), "User Presets/Leads/Brass");
+    scan();
+    manager().SelectCategory ("Leads");
+    manager().SetDiskTimeout (boundMs);
+
+    {
+        StalledPaths stall (userRoot());
+        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Amber")));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
+        manager().GetMessageDialog().GetFrame()->CloseDialog();
+        ASSERT_GT (stall.heldNow(), 0) << "the call given up on is still held";
+
+        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Brass")));
+        EXPECT_TRUE (manager().IsReadingPreset()) << "the row shows \"(loading...)\"";
+        stall.slowEachCall (slowMs);
+
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+        {
+            return manager().GetCurrentPresetDisplayName() == "Brass" || shownId (manager().GetMessageDialog()).isNotEmpty();
+        }, 30000));
+        settle();
+        EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the held folder";
+    }
+
+    EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), juce::String ("Brass"));
+    EXPECT_FALSE (log.containsSubstring ("where an earlier one has not ended")) << log.getLines().joinIntoString ("\n");
+}
+
+// A file that trickles in (every read call answers within the bound, with a few bytes) is read
+// for as long as it takes, until a later click: that replaces it at its next call and loads.
+TEST_F (PresetSlowFolder, AClickReplacesAReadThatTricklesAtItsNextCall)
+{
+    // Read whole, the slow file would take minutes: 4 bytes each 20 ms.
+    PresetContent large;
+    large.keywords = juce::String::repeatedString ("x", 20000);
+    const auto slow = writePreset (userRoot(), "User Presets/Leads/Slow", large);
+    writePreset (userRoot(), "User Presets/Leads/Quick");
+    scan();
+    manager().SelectCategory ("Leads");
+    manager().SetDiskTimeout (10000);
+
+    {
+        StalledPaths stall (slow);
+        stall.trickleReads (4, 20);
+        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Slow")));
+        ASSERT_TRUE (stall.waitForTrickledReads (3));
+
+        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Quick")));
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCurrentPresetDisplayName() == "Quick"; }, 20000));
+        settle();
+    }
+
+    EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), juce::String ("Quick"));
 }

@@ -225,7 +225,7 @@ TEST_F (PresetWindowOnScreen, TheStartPaintsAtOnceAndTheLastSessionsPresetArrive
     // answer within the bound: the restore is given up, says so, and the preset stays
     // remembered for the next start.
     struct Case { const char* what; int boundMs; bool answers; };
-    const Case cases[] { { "arrives later", longBoundMs, true }, { "given up", 300, false } };
+    const Case cases[] { { "arrives later", longBoundMs, true }, { "given up", givenUpBoundMs, false } };
 
     for (const auto& c : cases)
     {
@@ -365,7 +365,7 @@ TEST_F (PresetWindowOnScreen, AModulesSaveStartsItsWriteAndTheWindowAnswersWhile
     // The folder answers while the window goes on: the preset is written and listed; or it does
     // not answer within the bound: the save is given up and says so.
     struct Case { const char* what; int boundMs; bool answers; };
-    const Case cases[] { { "written later", longBoundMs, true }, { "given up", 300, false } };
+    const Case cases[] { { "written later", longBoundMs, true }, { "given up", givenUpBoundMs, false } };
 
     for (const auto& c : cases)
     {
