@@ -32,6 +32,9 @@ file(COPY ${PRESETS} DESTINATION ${HOME}/.config/VaskelAudio/ZTPlugin/Presets)
 
 set(ENV{HOME} ${HOME})
 
+# The module library the plug-in opens, for a host step that reaches into the test module.
+set(ENV{OLVANE_FOREIGN_HOST_MODULE} ${LIBRARY})
+
 unset(ENV{XDG_CONFIG_HOME})
 unset(ENV{XDG_DATA_HOME})
 

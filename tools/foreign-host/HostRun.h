@@ -28,6 +28,7 @@ struct Options
     std::string uri;                  ///< LV2 only
     bool listOnly = false;            ///< make one instance, print its parameter list, nothing else
     bool exitDuringCall = false;      ///< LV2 only: the process exits while a host thread calls in
+    bool restoreTold = false;         ///< LV2 only: restores while the module's take of a value is held
     bool firstBlock = false;          ///< VST3 only: the host's threads meeting the first blocks, nothing else
     bool hostWord = false;            ///< VST3 only: the host's word against the plug-in's message thread, nothing else
 };

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,6 +136,9 @@ public:
         /** The last value the plug-in told for each parameter (patch:Set on its output), as a
             host keeps it to show and to automate from. */
         std::map<LV2_URID, float> heard;
+
+        /** What the plug-in told in the last block only. */
+        std::map<LV2_URID, float> heardInBlock;
     };
 
     std::unique_ptr<Instance> instantiate()
@@ -239,6 +243,7 @@ public:
     /** Keeps the values of the patch:Set messages the plug-in wrote in the last block. */
     void readParameters (Instance& instance)
     {
+        instance.heardInBlock.clear();
         const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (instance.atomOut.data());
 
         if (sequence->atom.type != urids.map (LV2_ATOM__Sequence))
@@ -258,7 +263,12 @@ public:
             lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&event->body), property, &key, value, &number, 0);
 
             if (key != nullptr && key->type == urid && number != nullptr && number->type == floatType)
-                instance.heard[reinterpret_cast<const LV2_Atom_URID*> (key)->body] = reinterpret_cast<const LV2_Atom_Float*> (number)->body;
+            {
+                const auto parameter = reinterpret_cast<const LV2_Atom_URID*> (key)->body;
+                const auto told = reinterpret_cast<const LV2_Atom_Float*> (number)->body;
+                instance.heard[parameter] = told;
+                instance.heardInBlock[parameter] = told;
+            }
         }
     }
 
@@ -417,12 +427,131 @@ int runLv2ExitDuringCall (const Options& options)
 
     std::exit (0);
 }
+
+/** The test module's hold on its demo knob's takes of new values, in the module library the
+    plug-in opened (named by OLVANE_FOREIGN_HOST_MODULE); null when that library is not open. */
+struct DemoHold
+{
+    DemoHold()
+    {
+        if (const auto* path = std::getenv ("OLVANE_FOREIGN_HOST_MODULE"))
+            library = dlopen (path, RTLD_NOW | RTLD_NOLOAD);
+
+        if (library != nullptr)
+            set = reinterpret_cast<void (*) (int)> (dlsym (library, "OlvaneTestModule_HoldDemoValues"));
+    }
+
+    ~DemoHold()
+    {
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    void* library = nullptr;
+    void (*set) (int) = nullptr;
+};
+
+/** States restored into a playing instance while the plug-in's message thread is held inside the
+    module's take of the restored gain, then let go: a block whose patch:Set tells the host the
+    gain plays that gain, and the host is told the restored one once the module plays it. */
+int runLv2RestoreTold (const Options& options)
+{
+    bool passed = true;
+
+    onHostThread ([&]
+    {
+        Lv2Host host (options);
+        const auto parameters = host.found() ? host.parameters() : std::vector<std::string>();
+        const auto gain = std::find_if (parameters.begin(), parameters.end(),
+                                        [] (const std::string& uri) { return uri.size() > 4 && uri.substr (uri.size() - 4) == "p000"; });
+        auto first = gain != parameters.end() ? host.instantiate() : nullptr;
+        auto second = first != nullptr ? host.instantiate() : nullptr;
+        DemoHold hold;
+
+        if (! step ("lv2", "two instances and the module's hold", second != nullptr && hold.set != nullptr))
+        {
+            passed = false;
+
+            for (auto* instance : { &first, &second })
+                if (*instance != nullptr)
+                    host.release (std::move (*instance));
+
+            return;
+        }
+
+        const auto nothing = [] (LV2_Atom_Forge&) {};
+        const auto gainUrid = host.map (gain->c_str());
+        const auto plays = [] (float level, float value) { return std::fabs (level - inputLevel * value) <= inputLevel * 0.05f; };
+
+        // The first instance's states at a gain of 1 and of 0.
+        std::vector<std::pair<float, StateStore>> states;
+
+        for (const float value : { 1.0f, 0.0f })
+        {
+            const auto level = playUntil (host.run (*first, 1, [&] (LV2_Atom_Forge& forge) { host.setParameter (forge, *gain, value); }),
+                                          [&] { return host.run (*first, 1, nothing); }, [&] (float l) { return plays (l, value); });
+            passed &= step ("lv2", "the first instance plays a gain of " + std::to_string (value), plays (level, value),
+                            "output " + std::to_string (level));
+            states.emplace_back (value, host.save (*first));
+        }
+
+        // The second instance plays, and has told its start, before the restores.
+        host.run (*second, 1, nothing);
+
+        for (int round = 0; round < 4; ++round)
+        {
+            auto& [value, state] = states[(size_t) round % states.size()];
+            bool told = false, toldAsPlayed = true;
+            std::string detail;
+
+            const auto playBlock = [&]
+            {
+                const auto level = host.run (*second, 1, nothing);
+
+                if (const auto said = second->heardInBlock.find (gainUrid); said != second->heardInBlock.end())
+                {
+                    told = told || said->second == value;
+
+                    if (! plays (level, said->second))
+                    {
+                        toldAsPlayed = false;
+                        detail = "told " + std::to_string (said->second) + " in a block of level " + std::to_string (level);
+                    }
+                }
+
+                return level;
+            };
+
+            // Restored while the module cannot take the value yet: the blocks meanwhile play the
+            // gain before; then the module takes it, and the blocks play on until the host hears it.
+            hold.set (1);
+            const auto restored = host.restore (*second, state) == LV2_STATE_SUCCESS;
+
+            for (int block = 0; block < 8; ++block)
+                playBlock();
+
+            hold.set (0);
+            playUntil (playBlock(), playBlock, [&] (float) { return told; });
+            passed &= step ("lv2", "restore " + std::to_string (round + 1) + " (gain " + std::to_string (value)
+                                       + ") is told from the block that plays it",
+                            restored && told && toldAsPlayed, told ? detail : "never told");
+        }
+
+        host.release (std::move (second));
+        host.release (std::move (first));
+    });
+
+    return passed ? 0 : 1;
+}
 } // namespace
 
 int runLv2 (const Options& options)
 {
     if (options.exitDuringCall)
         return runLv2ExitDuringCall (options);
+
+    if (options.restoreTold)
+        return runLv2RestoreTold (options);
 
     bool passed = true;
 

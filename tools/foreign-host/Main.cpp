@@ -2,7 +2,7 @@
 // JUCE in this program: the LV2 bundle through lilv, the VST3 bundle through the bare VST3
 // interfaces. Everything runs on threads of the host's own, the plug-in's message thread apart.
 //
-//   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]
+//   olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call | --restore-told]
 //   olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word | --unload-while-ending | --unload-after-stop]
 //
 // Without an option: parameter list, the first parameter read after the start (the module's knob,
@@ -13,8 +13,10 @@
 // input with stereo output playing, the instances released. With --list: only the parameter list of one instance,
 // to compare across starts. With --exit-during-call: the process exits on one thread, as Xlib's
 // I/O error handler makes it when the display goes away, while a host thread calls into a live
-// instance; the plug-in's own entry must still serve that call. The plug-in's module and home
-// come from the environment (HOME). With --first-block (Vst3FirstBlock.cpp): a parameter
+// instance; the plug-in's own entry must still serve that call. With --restore-told: states
+// restored while the test module's take of the restored value is held (the library that
+// OLVANE_FOREIGN_HOST_MODULE names), then let go; every block whose patch:Set tells the host a
+// value plays it. The plug-in's module and home come from the environment (HOME). With --first-block (Vst3FirstBlock.cpp): a parameter
 // written, and states restored, from the host's UI thread inside and just after the first blocks,
 // with the transport stopped and playing and the output changes reaching the controller at once or
 // late, each a few times; the host's last word holds. With --host-word (Vst3HostWord.cpp): a
@@ -89,9 +91,11 @@ int main (int argc, char* argv[])
     foreign_host::Options options;
     options.listOnly = argc > 1 && std::strcmp (argv[argc - 1], "--list") == 0;
     options.exitDuringCall = argc > 1 && std::strcmp (argv[argc - 1], "--exit-during-call") == 0;
+    options.restoreTold = argc > 1 && std::strcmp (argv[argc - 1], "--restore-told") == 0;
     options.firstBlock = argc > 1 && std::strcmp (argv[argc - 1], "--first-block") == 0;
     options.hostWord = argc > 1 && std::strcmp (argv[argc - 1], "--host-word") == 0;
-    const int args = options.listOnly || options.exitDuringCall || options.firstBlock || options.hostWord ? argc - 1 : argc;
+    const int args = options.listOnly || options.exitDuringCall || options.restoreTold || options.firstBlock || options.hostWord
+                         ? argc - 1 : argc;
 
     if (args == 4 && std::strcmp (argv[1], "lv2") == 0 && ! options.firstBlock && ! options.hostWord)
     {
@@ -100,13 +104,13 @@ int main (int argc, char* argv[])
         return foreign_host::runLv2 (options);
     }
 
-    if (args == 3 && std::strcmp (argv[1], "vst3") == 0 && ! options.exitDuringCall)
+    if (args == 3 && std::strcmp (argv[1], "vst3") == 0 && ! options.exitDuringCall && ! options.restoreTold)
     {
         options.bundle = argv[2];
         return foreign_host::runVst3 (options);
     }
 
-    std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call]\n"
+    std::fprintf (stderr, "usage: olvane-foreign-host lv2 BUNDLE URI [--list | --exit-during-call | --restore-told]\n"
                           "       olvane-foreign-host vst3 BUNDLE [--list | --preset-stall-unload | --first-block | --host-word"
                           " | --unload-while-ending | --unload-after-stop | --load-cycles [EARLY ROUNDS]"
                           " | --ui-waits-for-restore | --ui-waits-for-create | --ui-waits-for-release]\n");

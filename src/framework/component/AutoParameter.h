@@ -20,7 +20,8 @@ class ZTComponent;
     (ApplyPendingValue) and hands it to the widget there.
     The value is also written by the widget side (StoreValue) from a module's thread, hence
     atomic; is-button is read by setValue, hence atomic. The flag that the host has yet to hear a
-    bound widget's value is raised by AttachControl (message thread), dropped by the host's word
+    bound widget's value is raised by AttachControl (message thread) and by a restore off the
+    message thread (HostMustHearStoredValue, the host's thread), dropped by the host's word
     (setValue, HostSpoke: any thread) and taken by AnnounceToHost on the host's audio thread,
     hence atomic. The stamp of the host's last write (on a clock shared by every parameter, so a
     restore can tell which writes came after it), the start value and the hold are atomic for the
@@ -87,6 +88,11 @@ public:
     /** The host has given this parameter's value (a restored state): what the binding had yet to
         tell it is not told. Any thread. */
     void HostSpoke() noexcept                               { hostMustHear.store (false); }
+
+    /** The value stored now is one the host must hear (a restored state's, which is opaque to
+        it): the next AnnounceToHost tells it, unless the host writes the parameter first. Any
+        thread. */
+    void HostMustHearStoredValue() noexcept                 { hostMustHear.store (true); }
 
     /** Hands a value the host set off the message thread to the bound widget, once; false when
         nothing was pending. Message thread. */

@@ -406,6 +406,8 @@ private:
     bool askingToSave() const;
     void askToSave (const juce::String& dialogId, const juce::var& value);
     void showWarning (const juce::String& dialogId, const juce::String& title, const juce::String& text);
+    /** Tells the user a dropped archive was refused, with the archive named and the reason. */
+    void showZipRefused (const juce::String& path, const juce::String& error);
     void askAboutNextDroppedZip();
     void clearDirtyFlag();
     void openCommandLinePreset();

@@ -437,18 +437,19 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
                 if (safe == nullptr)
                     return;
 
-                // A refused archive ends the drop.
+                // A refused archive is told, and the rest of the drop goes on.
                 if (! check.accepted)
                 {
-                    safe->showWarning ("wrongZipFile", TRANS ("Unable to import presets!"), check.error);
-                    return;
+                    safe->showZipRefused (path, check.error);
                 }
+                else
+                {
+                    // Asked about now, or once the archives before it were answered and imported.
+                    safe->droppedZipsWaiting.push_back ({ path, check.collectionName, check.presetCount, check.archive });
 
-                // Asked about now, or once the archives before it were answered and imported.
-                safe->droppedZipsWaiting.push_back ({ path, check.collectionName, check.presetCount, check.archive });
-
-                if (! safe->zipTurnTaken)
-                    safe->askAboutNextDroppedZip();
+                    if (! safe->zipTurnTaken)
+                        safe->askAboutNextDroppedZip();
+                }
 
                 if (! rest.isEmpty())
                     safe->filesDropped (rest, 0, 0);
@@ -465,6 +466,20 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
             }
         }
     }
+}
+
+void GuiManager::showZipRefused (const juce::String& path, const juce::String& error)
+{
+    // Each refused archive of a drop is named, and one refused while the last one's warning
+    // still shows is added to it rather than taking its place.
+    auto text = juce::File::createFileWithoutCheckingPath (path).getFileName() + ": " + error;
+    auto* dialog = shell != nullptr ? shell->GetWindowMessageDialog() : nullptr;
+
+    if (dialog != nullptr && dialog->IsShowing() && dialog->GetFrame() != nullptr
+        && dialog->GetFrame()->GetDialogId() == "wrongZipFile")
+        text = dialog->GetMessageLabel().getText() + "\n\n" + text;
+
+    showWarning ("wrongZipFile", TRANS ("Unable to import presets!"), text);
 }
 
 void GuiManager::askAboutNextDroppedZip()

@@ -56,6 +56,10 @@ public:
         forgotten: while false, what the instance holds is older than what the host last gave. */
     bool IsSettled() const noexcept                { return settled.load() == posted.load(); }
 
+    /** The number of the last block handed in (0 before any): a block handed in between two
+        looks changes it. Any thread, lock-free. */
+    juce::uint64 Posted() const noexcept           { return posted.load(); }
+
 private:
     void handleAsyncUpdate() override;
     void markSettled (juce::uint64 block);

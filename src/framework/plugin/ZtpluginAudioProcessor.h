@@ -54,11 +54,13 @@ class ZTModule;
       being set), so no block tells it anything: an output change can reach a host's controller
       after the host's own later word, and JUCE's wrapper reads its unguarded "setting a state"
       flag when told off the message thread. A host of another format (LV2) keeps a restored
-      state as bytes and hears its values as the widgets take them, and cannot read the module's
-      first values: prepareToPlay raises a flag (atomic) and the end of the next block tells
-      each bound widget's value the host has not spoken about since (AnnounceToHost), once no
-      host state is being set on any thread (`stateSetLock`, which the audio thread only tries,
-      never waits for) and none waits for the message thread (HostStateHandOff::IsSettled).
+      state as bytes and cannot read the module's first values or a restored state's: prepareToPlay
+      and a restore off the message thread raise a flag (atomic), and the end of a block tells
+      each value due that the host has not spoken about since (AnnounceToHost), once no host
+      state is being set on any thread (`stateSetLock`, which the audio thread only tries, never
+      waits for) and every state handed in was applied before the block began (HostStateHandOff's
+      number and IsSettled, read at the block's start and end): what the host hears is what that
+      block played.
       Telling goes through JUCE's listener locks, which the wrappers take on the audio thread for
       every automation point; `stateSetLock` is always taken before them.
     - The factors, the filter sections and the module's rate change only under the processor's
@@ -304,8 +306,9 @@ private:
     void addHostValues (juce::ValueTree& tree, juce::uint64 widgetsStandAfter);
 
     /** Stores the parameter values a restored tree holds in the parameters, on the host's own
-        thread, so the host reads them as soon as its restore returns, and tells the host each
-        one; a parameter the host wrote after `word` keeps its value, and a value that is not a
+        thread, so the host reads them as soon as its restore returns, and has the host told
+        each one (a VST3 host at once, inside its restore; another at the end of the first block
+        that plays it, see tellHostParameters); a parameter the host wrote after `word` keeps its value, and a value that is not a
         number from 0 to 1 is left to the message thread's apply. Under `stateSetLock`; any
         thread. */
     void storeRestoredHostValues (const juce::ValueTree& tree, juce::uint64 word);
@@ -314,9 +317,22 @@ private:
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
 
-    /** At a block's end: tells the host the bound widgets' values it has yet to hear, when they
-        are due and no host state is on its way in (see the thread notes). Audio thread. */
-    void tellHostParameters() noexcept;
+    /** Where the host's state hand-off stood when a block began: the number of the last block
+        handed in, and whether every one handed in was applied or forgotten by then. */
+    struct BlockStart
+    {
+        juce::uint64 posted = 0;
+        bool settled = true;
+    };
+
+    /** Taken before a block renders. Audio thread. */
+    BlockStart blockStart() const noexcept;
+
+    /** At a block's end: tells the host the values it has yet to hear (the bound widgets' after
+        the start, a restored state's), when they are due, no host state is on its way in, and
+        none was applied since the block began, so what is told is what the block played (see
+        the thread notes). Audio thread. */
+    void tellHostParameters (BlockStart start) noexcept;
 
     PresetService* getPresetService() const noexcept;
 

@@ -109,16 +109,33 @@ void ZtpluginAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
     hostMustHearValues.store (wrapperType != wrapperType_VST3);
 }
 
-void ZtpluginAudioProcessor::tellHostParameters() noexcept
+ZtpluginAudioProcessor::BlockStart ZtpluginAudioProcessor::blockStart() const noexcept
+{
+    // The number first: a block handed in between the two looks is seen as unsettled or newer.
+    BlockStart start;
+
+    if (stateHandOff != nullptr)
+    {
+        start.posted = stateHandOff->Posted();
+        start.settled = stateHandOff->IsSettled();
+    }
+
+    return start;
+}
+
+void ZtpluginAudioProcessor::tellHostParameters (BlockStart start) noexcept
 {
     if (! hostMustHearValues.load())
         return;
 
-    // A state being set on any thread, or handed to the message thread and not applied yet:
-    // nothing is told, and what is due stays due (a restore drops it, see setStateInformation).
+    // A state being set on any thread, or handed to the message thread and not applied before
+    // this block began: nothing is told, and what is due stays due (a restore drops it, see
+    // setStateInformation). A value is told at the end of a block that played it: the module
+    // took the state's values when the message thread applied it, before the block began.
     std::unique_lock<std::mutex> noStateBeingSet (stateSetLock, std::try_to_lock);
 
-    if (! noStateBeingSet.owns_lock() || (stateHandOff != nullptr && ! stateHandOff->IsSettled()))
+    if (! noStateBeingSet.owns_lock()
+        || (stateHandOff != nullptr && (! start.settled || stateHandOff->Posted() != start.posted || ! stateHandOff->IsSettled())))
         return;
 
     hostMustHearValues.store (false);
@@ -409,14 +426,16 @@ void ZtpluginAudioProcessor::addSounds (juce::AudioBuffer<Sample>& buffer)
 
 void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const auto start = blockStart();
     renderBlock (buffer, midi);
-    tellHostParameters();
+    tellHostParameters (start);
 }
 
 void ZtpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    const auto start = blockStart();
     renderBlock (buffer, midi);
-    tellHostParameters();
+    tellHostParameters (start);
 }
 
 void ZtpluginAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

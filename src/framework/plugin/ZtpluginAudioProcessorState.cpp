@@ -202,11 +202,22 @@ void ZtpluginAudioProcessor::storeRestoredHostValues (const juce::ValueTree& tre
                 continue;
 
             // Stored here, the value is one the widget's later push finds unchanged, so the host
-            // is told now, changed or not: the state is opaque to it. A host that reads the values
-            // itself (VST3) ignores the telling inside its restore; one that only hears them (LV2)
-            // learns what plays.
+            // is told it apart from the push, changed or not: the state is opaque to it. A host
+            // that reads the values itself (VST3) ignores the telling inside its restore. One that
+            // only hears them (LV2) hears them from the first block that plays them: the module
+            // takes them when the message thread applies the state, so the telling waits for the
+            // end of the first block that began after that (tellHostParameters).
             automatable->StoreValue ((float) v);
-            automatable->sendValueChangedMessageToListeners ((float) v);
+
+            if (wrapperType == wrapperType_VST3)
+            {
+                automatable->sendValueChangedMessageToListeners ((float) v);
+            }
+            else
+            {
+                automatable->HostMustHearStoredValue();
+                hostMustHearValues.store (true);
+            }
         }
 }
 

@@ -435,7 +435,22 @@ void PresetDB::scanCategory (const juce::File& categoryFolder, const juce::Value
         }
 
         if (decide (before, fileTime, isFactory) == ScanAction::keep)
+        {
+            // The collection file may have been written while the folder was reached under
+            // another path (a moved or restored home, a link): the node is the file found here,
+            // and it keeps the path it was found under, not one that may lead nowhere now.
+            if (const auto found = file.getFullPathName();
+                (bool) before.getProperty ("isfactorypreset", false) == isFactory && before.getProperty ("location").toString() != found)
+            {
+                const juce::ScopedLock sl (lock);
+                auto current = findOrAddCategory (tree, categoryName).getChildWithName (nodeName);
+
+                if (sameNode (current, before))
+                    current.setProperty ("location", found, nullptr);
+            }
+
             continue;
+        }
 
         // The file is read off the lock: a slow disk stalls the scanner, never the user interface.
         // Only a regular file of a preset's size: a pipe or a device named like a preset is

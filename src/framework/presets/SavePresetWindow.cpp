@@ -353,7 +353,12 @@ void SavePresetWindow::buttonClicked (juce::Button* button)
 {
     if (button == &saveButton)
     {
-        if (categoryDrop.getText().isNotEmpty() && nameEditor.getText().isNotEmpty())
+        // A click that cannot save says what is missing; the dialog stays as it was typed.
+        if (categoryDrop.getText().isEmpty())
+            showFieldMissing (juce::translate ("Choose or type a category for the preset."));
+        else if (nameEditor.getText().isEmpty())
+            showFieldMissing (juce::translate ("Type a name for the preset."));
+        else
             SaveClicked();
     }
     else if (button == &cancelButton)
@@ -554,6 +559,11 @@ void SavePresetWindow::CommitSave (PresetInfo info)
 
         closeDialog();
     });
+}
+
+void SavePresetWindow::showFieldMissing (const juce::String& text)
+{
+    messageDialog.ShowMessageBox ("saveFieldMissing", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Saved"), text);
 }
 
 void SavePresetWindow::showSaveFailed()

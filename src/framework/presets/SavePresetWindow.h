@@ -110,6 +110,9 @@ private:
     void closeDialog();
     void showSaveFailed();
 
+    /** Says that Save needs a category or a name before it can save. */
+    void showFieldMissing (const juce::String& text);
+
     /** Save shows whether a save is under way. */
     void setSaving (bool underWay);
 

@@ -861,7 +861,7 @@ TEST_F (PluginStateTest, AHostThreadTakesOnlyNumbersFromZeroToOneOfARestoredStat
     }
 }
 
-TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBeforeItReturns)
+TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueFromTheFirstBlockThatPlaysIt)
 {
     // What a host of a format that keeps the state as bytes (LV2) hears of the values.
     struct Heard : juce::AudioProcessorListener
@@ -899,6 +899,21 @@ TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBefor
     Heard heard;
     processor->addListener (&heard);
 
+    // One block on the host's audio thread, of a steady input of 0.5: its loudest output sample
+    // (the demo plays the input times the gain).
+    const auto playBlock = [&processor = *processor]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, buffer.getNumSamples());
+
+        std::thread audio ([&] { processor.processBlock (buffer, midi); });
+        audio.join();
+        return buffer.getMagnitude (0, 0, buffer.getNumSamples());
+    };
+
     // The instance plays another value when the state comes, or the same one: the host knows
     // nothing of what the state holds either way.
     for (const float before : { 0.6f, 0.3f })
@@ -913,11 +928,16 @@ TEST_F (PluginStateTest, ARestoreOnAHostThreadTellsTheHostEachRestoredValueBefor
         });
         host.join();
 
-        ASSERT_TRUE (toldAtReturn.has_value()) << "played " << before;
-        EXPECT_FLOAT_EQ (*toldAtReturn, 0.3f);
+        // The message thread (this one) has not applied the state yet: the module plays the
+        // value before, and neither the restore nor a block tells the restored one.
+        EXPECT_FALSE (toldAtReturn.has_value()) << "played " << before;
+        EXPECT_NEAR (playBlock(), 0.5f * before, 1.0e-4f);
+        EXPECT_FALSE (heard.of (0).has_value()) << "played " << before;
 
-        // Once the message thread has applied the state, what the host heard last is what plays.
+        // Once the message thread has applied it, the next block plays it and tells it.
         ASSERT_TRUE (drainMessageThread());
+        EXPECT_FALSE (heard.of (0).has_value()) << "played " << before;
+        EXPECT_NEAR (playBlock(), 0.5f * 0.3f, 1.0e-4f);
         EXPECT_FLOAT_EQ (heard.of (0).value_or (-1.0f), 0.3f);
         EXPECT_FLOAT_EQ ((float) gain->GetControl()->GetNormalisedValue(), 0.3f);
     }

@@ -1,5 +1,7 @@
 #include "PresetFixture.h"
 
+#include <functional>
+
 using olvane::test::PresetContent;
 using olvane::test::PresetFixture;
 
@@ -275,4 +277,57 @@ TEST_F (PresetScan, AnImportsHiddenFolderIsNoCollectionAndAStaleOneGoesAtStart)
 
     // Only an import's own folders are removed.
     EXPECT_TRUE (userRoot().getChildFile (".hidden").isDirectory());
+}
+
+TEST_F (PresetScan, AFolderWhoseCollectionFilesWereWrittenUnderAnotherPathListsWhatItHolds)
+{
+    // The collection files were written while the folder was reached under one path; this start
+    // reaches the same files under another, their times unchanged.
+    struct Case { const char* name; std::function<juce::File (const juce::File& written)> reachAgain; };
+    const Case cases[] {
+        { "moved", [] (const juce::File& written)
+          {
+              const auto moved = written.getSiblingFile ("Restored Presets");
+              EXPECT_TRUE (written.moveFileTo (moved));
+              return moved;
+          } },
+        { "linked", [] (const juce::File& written)
+          {
+              const auto link = written.getSiblingFile ("Linked Presets");
+              EXPECT_TRUE (written.createSymbolicLink (link, true));
+              return link;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto written = userRoot().getSiblingFile ("Presets Before");
+        ASSERT_TRUE (written.createDirectory().wasOk());
+        writePreset (written, "Mine/Bass/Sub");
+        writePreset (written, "Mine/Bass/Low");
+        ASSERT_TRUE (database().SetUserPresetFolder (written.getFullPathName()));
+        scanOnce();
+        ASSERT_EQ (presetNames ("Mine", "Bass").size(), 2);
+        destroyDatabase();
+
+        const auto now = c.reachAgain (written);
+        ASSERT_TRUE (database().SetUserPresetFolder (now.getFullPathName()));
+        scanOnce();
+
+        // Listed at once, each under the path it is found under now, and kept so in the file.
+        auto listed = presetNames ("Mine", "Bass");
+        listed.sort (false);
+        EXPECT_EQ (listed, juce::StringArray ({ "Low", "Sub" }));
+        EXPECT_EQ (prop (node ("Mine", "Bass", "Sub"), "location"), now.getChildFile ("Mine/Bass/Sub.preset").getFullPathName());
+        destroyDatabase();
+
+        ASSERT_TRUE (database().SetUserPresetFolder (now.getFullPathName()));
+        database().Load();
+        EXPECT_EQ (prop (node ("Mine", "Bass", "Low"), "location"), now.getChildFile ("Mine/Bass/Low.preset").getFullPathName());
+        destroyDatabase();
+
+        for (const auto& f : { written, now })
+            f.isSymbolicLink() ? (void) f.deleteFile() : (void) f.deleteRecursively();
+    }
 }

@@ -173,10 +173,24 @@ TEST_F (SavePresetWindowFixture, OpeningFillsTheFieldsAndOffersNoPseudoCategory)
         offered.add (window().categoryDrop.getItemText (i));
     EXPECT_EQ (offered, juce::StringArray ({ "Leads", "Pads" }));
 
-    // Empty category or name: Save does nothing.
-    window().nameEditor.setText ({}, false);
-    window().buttonClicked (&window().saveButton);
-    EXPECT_TRUE (window().IsDialogShowing());
+    // Empty category or name: Save says what is missing, saves nothing and leaves the dialog as
+    // it was typed.
+    struct Missing { const char* category; const char* name; const char* told; };
+    for (const auto& m : { Missing { "", "Fresh", "category" }, Missing { "Leads", "", "name" }, Missing { "", "", "category" } })
+    {
+        SCOPED_TRACE (m.told);
+        window().categoryDrop.setText (m.category, juce::dontSendNotification);
+        window().nameEditor.setText (m.name, false);
+        window().buttonClicked (&window().saveButton);
+        EXPECT_FALSE (window().IsSaving());
+        ASSERT_EQ (askedId(), "saveFieldMissing");
+        EXPECT_EQ (window().GetMessageDialog().GetFrame()->GetTitle(), "Preset Not Saved");
+        EXPECT_TRUE (window().GetMessageDialog().GetMessageLabel().getText().contains (m.told));
+        EXPECT_TRUE (window().IsDialogShowing());
+        EXPECT_EQ (window().categoryDrop.getText(), m.category);
+        EXPECT_EQ (window().nameEditor.getText(), m.name);
+        window().GetMessageDialog().GetFrame()->CloseDialog();
+    }
 
     window().buttonClicked (&window().cancelButton);
     EXPECT_FALSE (window().IsDialogShowing());

@@ -293,22 +293,30 @@ TEST_F (WindowPresetActions, AnImportHeldAcrossAFolderSwitchLandsWhereItBeganAnd
 
 TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
 {
+    const auto later = writePreset (userRoot(), "User Presets/Pads/Later");
     scan();
     const auto good = zipOf ("Good.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
     const auto flat = zipOf ("Flat.zip", TestZip().add ("Rhodes.preset", presetBytes ("Rhodes")));
-    const auto later = writeTree (dropFolder().getChildFile ("Later.preset"), presetTree ("Later"));
+    const auto bent = zipOf ("Bent.zip", TestZip().add ("Wurli.preset", presetBytes ("Wurli")));
     const auto collectionsBefore = manager().GetCollectionNames();
     const auto collectionBefore = manager().GetCurrentCollectionName();
 
-    // A refused archive ends the drop: the later preset is not loaded.
-    gui().filesDropped ({ flat.getFullPathName(), later.getFullPathName() }, 0, 0);
+    // A refused archive is told by name and the rest of the drop goes on: the archive after it
+    // is asked about, a second refusal joins the first in the warning, the preset at the end
+    // loads.
+    gui().filesDropped ({ flat.getFullPathName(), good.getFullPathName(), bent.getFullPathName(), later.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return manager().GetCurrentPresetDisplayName() == "Later"; }, 20000));
     settleZip();
     settleDisk();
     EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "wrongZipFile");
     EXPECT_EQ (shell.messageDialog.GetFrame()->GetTitle(), "Unable to import presets!");
-    EXPECT_TRUE (shell.messageDialog.GetMessageLabel().getText().contains ("folder structure"));
-    EXPECT_NE (manager().GetCurrentPresetDisplayName(), "Later");
+    const auto told = shell.messageDialog.GetMessageLabel().getText();
+    EXPECT_TRUE (told.contains ("Flat.zip: ") && told.contains ("Bent.zip: ") && told.contains ("folder structure")) << told;
+    EXPECT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
+    EXPECT_EQ (shell.textDialog.GetResponseText(), "Good");
     shell.messageDialog.GetFrame()->CloseDialog();
+    shell.textDialog.GetButtonForResult (SafeMsgDialog::cancelResult)->triggerClick();
+    deliverQueued();
 
     // A typed name made only of characters no folder can hold imports nothing and says so.
     gui().filesDropped ({ good.getFullPathName() }, 0, 0);

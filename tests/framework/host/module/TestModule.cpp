@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -46,6 +47,22 @@ std::string scripted (const std::string& key, const std::string& fallback = {})
 
     const auto* fromEnvironment = std::getenv (("OLVANE_TEST_MODULE_" + key).c_str());
     return fromEnvironment != nullptr ? fromEnvironment : fallback;
+}
+
+/** While raised (OlvaneTestModule_HoldDemoValues), the demo knob's take of a new value waits, as
+    a module's slow work holds the thread that hands it a value; checked lock-free first, so an
+    unheld take costs nothing. */
+std::atomic<bool> demoValuesHeld { false };
+std::mutex demoHoldLock;
+std::condition_variable demoHoldReleased;
+
+void waitWhileDemoValuesHeld()
+{
+    if (! demoValuesHeld.load())
+        return;
+
+    std::unique_lock<std::mutex> held (demoHoldLock);
+    demoHoldReleased.wait (held, [] { return ! demoValuesHeld.load(); });
 }
 
 std::string threadName()
@@ -555,7 +572,12 @@ private:
     struct DemoCallbacks final : ZTControlCallbacks
     {
         explicit DemoCallbacks (TestModule& m) : module (m) {}
-        void ValueChanged (ZTControlDescriptor&, double value, int, int, int) override { module.gain = value; }
+        void ValueChanged (ZTControlDescriptor&, double value, int, int, int) override
+        {
+            waitWhileDemoValuesHeld();
+            module.gain = value;
+        }
+
         TestModule& module;
     };
 
@@ -1020,6 +1042,18 @@ std::vector<std::string> split (const std::string& text)
     return parts;
 }
 } // namespace
+
+/** Holds (non-zero) or lets go (0) the demo knob's take of new values, for a host that must see
+    the plug-in's message thread late in handing a value to the module. */
+OLVANE_EXPORT void OlvaneTestModule_HoldDemoValues (int held)
+{
+    {
+        const std::lock_guard<std::mutex> guard (demoHoldLock);
+        demoValuesHeld.store (held != 0);
+    }
+
+    demoHoldReleased.notify_all();
+}
 
 /** Calls one host slot the way a module does, with values built by this library's own JUCE copy.
     Answers what the slot answered (bools as 0 or 1), or -2 for an unknown operation. */
