@@ -225,8 +225,13 @@ TEST_F (PluginFixture, SavesKeptForTheStoredPresetFolderLandThereAtTheInstancesS
 
     useTestModule();
     ZTPrefs::Retain();
-    ZTPrefs::getInstance()->SetUserPresetFolder (share.getFullPathName());
-    ZTPrefs::getInstance()->SavePrefs();
+    auto* prefs = ZTPrefs::getInstance();
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    prefs->SetStorageOptions();
+    prefs->LoadPrefs();
+    prefs->SetUserPresetFolder (share.getFullPathName());
+    prefs->SavePrefs();
+    const auto kept = PresetDB::GetUnsavedChangesFolder();
     ZTPrefs::Release();
 
     // What an earlier build kept: a record naming the file and the sound beside it.
@@ -236,7 +241,6 @@ TEST_F (PluginFixture, SavesKeptForTheStoredPresetFolderLandThereAtTheInstancesS
     juce::MemoryOutputStream sound;
     tree.writeToStream (sound);
 
-    const auto kept = PresetDB::GetUnsavedChangesFolder();
     ASSERT_TRUE (kept.createDirectory().wasOk());
     juce::XmlElement record ("KEPTSAVE");
     record.setAttribute ("location", file.getFullPathName());

@@ -5,6 +5,8 @@
 #include "OtherLockHolder.h"
 #include "StallingDisk.h"
 
+#include <cstdlib>
+
 using namespace olvane::test;
 
 namespace
@@ -514,5 +516,61 @@ TEST_F (PresetKeptSaves, ADialogSaveWhoseNameLeavesNoRoomForANumberStillGoesBesi
     EXPECT_EQ (savedBend (beside), clicked);
     EXPECT_TRUE (log.contains ("SavePreset() - a preset kept from the Save dialog when the last session ended found "
                                "another file in its place; it is written beside it: " + beside.getFullPathName()));
+    EXPECT_TRUE (keptFiles().isEmpty());
+}
+
+// The other copy of the program in the test below: a test process of its own that joins the
+// first one's machine, loads the preset, saves it while its folder holds the write, and quits.
+TEST_F (PresetKeptSaves, AsTheOtherCopySaveWhileTheFolderHoldsAndQuit)
+{
+    const auto* bend = std::getenv ("OLVANE_TEST_OTHER_COPY_BEND");
+
+    if (bend == nullptr)
+        GTEST_SKIP() << "started only by the test of two copies";
+
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    startOn (file);
+    quitWhileHeld (file, [&]
+    {
+        mpe().SetPitchBendRange (juce::String (bend).getIntValue(), false, false);
+        manager().SaveCurrentPreset();
+    });
+    EXPECT_EQ (linesSaying ("the preset is kept and written at the next start: " + file.getFullPathName()), 1);
+}
+
+TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfTheirClicksWhicheverQuitsFirst)
+{
+    constexpr int first = 1, second = 2;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    const auto turns = PresetDB::GetUnsavedChangesFolder().getChildFile (".turns");
+    startOn (file);
+
+    {
+        // This copy's click comes first; its folder holds the write.
+        StallingDisk stall (manager(), file);
+        mpe().SetPitchBendRange (first, false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding() && turns.loadFileAsString().getHexValue64() > 0; }));
+
+        // The other copy clicks later and quits first.
+        ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_TEST_OTHER_COPY_BEND", juce::String (second).toRawUTF8(), 1);
+        juce::ChildProcess otherCopy;
+        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                                  "--gtest_filter=PresetKeptSaves.AsTheOtherCopySaveWhileTheFolderHoldsAndQuit" });
+        ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
+        ::unsetenv ("OLVANE_TEST_OTHER_COPY_BEND");
+        ASSERT_TRUE (started);
+        const auto output = otherCopy.readAllProcessOutput();
+        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+
+        quit();
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilLetGo());
+    }
+
+    nextStart();
+    EXPECT_EQ (savedBend (file), second) << log.getLines().joinIntoString ("\n");
     EXPECT_TRUE (keptFiles().isEmpty());
 }
