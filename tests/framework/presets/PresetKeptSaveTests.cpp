@@ -4,6 +4,7 @@
 #include "PresetManagerFixture.h"
 #include "OtherLockHolder.h"
 #include "StallingDisk.h"
+#include "support/StalledPaths.h"
 
 #include <cstdlib>
 
@@ -70,10 +71,16 @@ struct PresetKeptSaves : PresetManagerFixture
     /** The next start: the first manager writes what was kept, then the folders are scanned. */
     void nextStart()
     {
-        scanned = false;
-        scan();
+        nextStartBegins();
         settleDisk();
         deliverQueued();
+    }
+
+    /** The same, returning once the folders were scanned, whatever the landing does. */
+    void nextStartBegins()
+    {
+        scanned = false;
+        scan();
     }
 
     /** Presses Save in the Save dialog for Leads/<name> while the look for where it goes hangs
@@ -378,14 +385,13 @@ TEST_F (PresetKeptSaves, ASaveClickedWhileKeptSavesLandStandsOverThem)
         manager().SaveCurrentPreset();
     });
 
-    // The next start's landing is held at the file; the user saves it meanwhile.
-    scanned = false;
-    manager().SetDiskTimeout (60000);
+    // The next start's landing is held at its first look at the kept record (a slow disk); the
+    // user saves the preset meanwhile.
     const auto savedBefore = linesSaying ("SavePreset() saved");
     {
-        StallingDisk stall (manager(), file);
-        scan();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+        StalledPaths stall (PresetDB::GetUnsavedChangesFolder().getChildFile ("0"), StalledPaths::Match::namesStartingWith);
+        nextStartBegins();
+        ASSERT_TRUE (stall.waitForHeldCall());
 
         PresetInfo info;
         info.collection = PresetManager::userPresetsName;
@@ -398,6 +404,8 @@ TEST_F (PresetKeptSaves, ASaveClickedWhileKeptSavesLandStandsOverThem)
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
         settleDisk();
     }
+
+    settleChecks();
 
     // The later click stands, and the user was told it was saved.
     EXPECT_EQ (savedBend (file), clicked) << log.getLines().joinIntoString ("\n");
@@ -420,16 +428,17 @@ TEST_F (PresetKeptSaves, ADialogSaveLandsOnceWhenItsLandingIsCutOrAnotherCopyIsL
         const auto file = quitWhileTheDialogSaves ("Fresh");
         writeBend (file, found);
 
+        // Held as the preset's write begins beside the other file (its temporary is made).
         const auto snapshot = root.root().getChildFile ("At the cut");
-        auto taken = std::make_shared<std::atomic<bool>> (false);
-        manager().SetDiskHook ([file, keptFolder, snapshot, taken] (const juce::File& reached)
         {
-            if (reached.getParentDirectory() == file.getParentDirectory() && reached != file
-                && reached.getFileName().startsWith ("Fresh") && ! taken->exchange (true))
-                keptFolder.copyDirectoryTo (snapshot);
-        });
-        nextStart();
-        ASSERT_TRUE (taken->load());
+            StalledPaths stall (file.getSiblingFile (".Fresh ("), StalledPaths::Match::namesStartingWith);
+            nextStartBegins();
+            ASSERT_TRUE (stall.waitForHeldCall());
+            ASSERT_TRUE (keptFolder.copyDirectoryTo (snapshot));
+        }
+
+        settleDisk();
+        deliverQueued();
         EXPECT_EQ (leads (file), juce::StringArray ({ "Fresh (2).preset", "Fresh.preset" }));
 
         quit();
@@ -550,7 +559,8 @@ TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfThei
         StallingDisk stall (manager(), file);
         mpe().SetPitchBendRange (first, false, false);
         manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding() && turns.loadFileAsString().getHexValue64() > 0; }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return turns.loadFileAsString().getHexValue64() > 0; })) << "the click took no turn";
 
         // The other copy clicks later and quits first.
         ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
