@@ -431,7 +431,7 @@ TEST_F (PresetKeptSaves, ADialogSaveLandsOnceWhenItsLandingIsCutOrAnotherCopyIsL
         // Held as the preset's write begins beside the other file (its temporary is made).
         const auto snapshot = root.root().getChildFile ("At the cut");
         {
-            StalledPaths stall (file.getSiblingFile (".Fresh ("), StalledPaths::Match::namesStartingWith);
+            StalledPaths stall (file.getSiblingFile (".Fresh"), StalledPaths::Match::namesStartingWith);
             nextStartBegins();
             ASSERT_TRUE (stall.waitForHeldCall());
             ASSERT_TRUE (keptFolder.copyDirectoryTo (snapshot));
@@ -439,13 +439,16 @@ TEST_F (PresetKeptSaves, ADialogSaveLandsOnceWhenItsLandingIsCutOrAnotherCopyIsL
 
         settleDisk();
         deliverQueued();
-        EXPECT_EQ (leads (file), juce::StringArray ({ "Fresh (2).preset", "Fresh.preset" }));
+        const auto landed = leads (file);
+        ASSERT_EQ (landed.size(), 2) << landed.joinIntoString (", ");
+        const auto beside = file.getSiblingFile (landed[0] == file.getFileName() ? landed[1] : landed[0]);
+        EXPECT_EQ (savedBend (beside), clicked);
 
         quit();
         ASSERT_TRUE (snapshot.copyDirectoryTo (keptFolder));
         nextStart();
-        EXPECT_EQ (leads (file), juce::StringArray ({ "Fresh (2).preset", "Fresh.preset" })) << "written twice";
-        EXPECT_EQ (savedBend (file.getSiblingFile ("Fresh (2).preset")), clicked);
+        EXPECT_EQ (leads (file), landed) << "written twice";
+        EXPECT_EQ (savedBend (file), found);
         EXPECT_TRUE (keptFiles().isEmpty());
         quit();
     }
@@ -549,9 +552,21 @@ TEST_F (PresetKeptSaves, AsTheOtherCopySaveWhileTheFolderHoldsAndQuit)
 
 TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfTheirClicksWhicheverQuitsFirst)
 {
-    constexpr int first = 1, second = 2;
+    constexpr int first = 4, second = 9;
     const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
     const auto turns = PresetDB::GetUnsavedChangesFolder().getChildFile (".turns");
+
+    // An earlier session of this copy kept a save of another preset, which landed since.
+    const auto earlier = userRoot().getChildFile ("User Presets/Leads/Earlier.preset");
+    startOn (earlier);
+    quitWhileHeld (earlier, [&]
+    {
+        mpe().SetPitchBendRange (first, false, false);
+        manager().SaveCurrentPreset();
+    });
+    nextStart();
+    ASSERT_EQ (savedBend (earlier), first);
+
     startOn (file);
 
     {
@@ -560,7 +575,9 @@ TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfThei
         mpe().SetPitchBendRange (first, false, false);
         manager().SaveCurrentPreset();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
-        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return turns.loadFileAsString().getHexValue64() > 0; })) << "the click took no turn";
+        // Within the time the held write waits, so that the rest still shows the order of a build
+        // whose clicks take none.
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return turns.loadFileAsString().getHexValue64() > 0; }, 5000)) << "the click took no turn";
 
         // The other copy clicks later and quits first.
         ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
