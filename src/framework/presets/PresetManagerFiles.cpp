@@ -41,15 +41,23 @@ void presetManagerMarkClean (GuiManager& gui)
         gui.RefreshToolbar();
 }
 
+/** The default user preset folder, beside the preferences: the one preset folder a save may
+    make when it is missing (a first save after the install). Message thread. */
+juce::File presetManagerDefaultFolder()
+{
+    return olvane::presets::FileFromPath (PresetDB::GetDefaultUserPresetFolder());
+}
+
 /** The disk job of a save: makes the file's missing folders below its preset folder (the one
     holding its collection), then replaces the file with the bytes in its turn among the process's
-    writes of it. Neither begins once the ticket was abandoned; nothing is written while the
-    preset folder itself is missing (a share not mounted yet): no folder is made in its place.
-    Whether the file was written is set before its turn ends: once the ticket is abandoned with
-    nothing landing, `written` holds the outcome for good. overtaken, when given, tells whether
-    the file had already taken a later turn. */
+    writes of it. Neither begins once the ticket was abandoned; nothing is written while a preset
+    folder other than the default one (mayMake) is missing (a share not mounted yet): no folder is
+    made in its place. Whether the file was written is set before its turn ends: once the ticket
+    is abandoned with nothing landing, `written` holds the outcome for good. overtaken, when given,
+    tells whether the file had already taken a later turn. */
 void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, std::atomic<bool>& written, bool* overtaken = nullptr)
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
+                               bool* overtaken = nullptr)
 {
     const auto folder = file.getParentDirectory();
     const auto presetFolder = folder.getParentDirectory().getParentDirectory();
@@ -59,7 +67,7 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
     {
         reach (presetFolder);
 
-        if (! presetFolder.isDirectory())
+        if (presetFolder != mayMake && ! presetFolder.isDirectory())
         {
             juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
                                       + " is not there; nothing is made in its place");
@@ -89,10 +97,10 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
 
 /** The same, answering whether the file was written. */
 bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, bool* overtaken = nullptr)
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool* overtaken = nullptr)
 {
     std::atomic<bool> written { false };
-    presetManagerWriteInTurn (ticket, file, bytes, reach, written, overtaken);
+    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, written, overtaken);
     return written;
 }
 
@@ -690,9 +698,9 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
         endSave (save, saved);
     };
 
-    StartWriteOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
+    StartWriteOnDisk ([ticket = save->ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
-        presetManagerWriteInTurn (*ticket, file, *shared, reach, *written);
+        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written);
     },
     [save, file, ended] (bool finished, bool refused)
     {
@@ -1060,7 +1068,8 @@ void PresetManager::landKeptSaves()
     // comes later, and stands over what lands, whichever reaches the disk first.
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
 
-    StartOnDisk ([landing, folder, user, extension, ticket, boundMs = diskTimeoutMs] (const DiskHook& reach)
+    StartOnDisk ([landing, folder, user, extension, ticket, boundMs = diskTimeoutMs,
+                  defaultFolder = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
         if (! folder.isDirectory())
             return;
@@ -1190,7 +1199,8 @@ void PresetManager::landKeptSaves()
             // Written in the preset folder it was saved to: the one in use, or the one in use
             // when it was kept. A file outside both can never be written: told and dropped. A
             // preset folder that is not there now (a share not mounted yet) is away, not gone:
-            // the record waits for it, and nothing is made in its place.
+            // the record waits for it, and nothing is made in its place; only the default one,
+            // beside the preferences, is made as a save makes it.
             const juce::File keptFolder (olvane::presets::FileFromPath (xml->getStringAttribute ("folder")));
             reach (file);
             const bool savable = PresetDB::IsSavablePresetPath (location, user, juce::File(), extension)
@@ -1206,7 +1216,7 @@ void PresetManager::landKeptSaves()
             const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
             reach (presetFolder);
 
-            if (! presetFolder.isDirectory())
+            if (presetFolder != defaultFolder && ! presetFolder.isDirectory())
             {
                 landing->away.add (location);
                 heldBack.add (file);
@@ -1291,7 +1301,7 @@ void PresetManager::landKeptSaves()
 
             bool overtaken = false;
 
-            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, &overtaken))
+            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, &overtaken))
             {
                 landing->written.add (file.getFullPathName());
                 forget();
@@ -1358,9 +1368,9 @@ bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes
     auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     bool refused = false;
 
-    if (RunOnDisk ([ticket, written, shared, file] (const DiskHook& reach)
+    if (RunOnDisk ([ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
                    {
-                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach);
+                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake);
                    }, &refused))
         return written->load();
 

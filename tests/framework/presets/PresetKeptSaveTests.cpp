@@ -356,6 +356,13 @@ TEST_F (PresetKeptSaves, AKeptSaveWaitsWhileItsPresetFolderIsAwayAndIsDroppedOnl
                 << log.getLines().joinIntoString ("\n");
             EXPECT_EQ (keptFiles().size(), 1);
 
+            // A save clicked meanwhile makes nothing there either, and says it was not saved.
+            EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true));
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+            settleDisk();
+            EXPECT_FALSE (other.exists());
+            EXPECT_TRUE (log.contains ("SavePreset() not saved"));
+
             // The share is back at the start after.
             quit();
             ASSERT_TRUE (unmounted.moveFileTo (other));
