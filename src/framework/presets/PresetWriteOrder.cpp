@@ -296,7 +296,8 @@ std::optional<juce::uint64> PresetWriteOrder::TakeFolderTurn (const juce::File& 
             const auto next = std::max (stored, atLeast) + 1;
             const auto out = juce::String::toHexString ((juce::int64) next).paddedLeft ('0', 16);
 
-            if (::pwrite (fd, out.toRawUTF8(), 16, 0) == 16 && ::ftruncate (fd, 16) == 0 && ::fsync (fd) == 0)
+            // Not synced: a counter lost with a crash goes on above the records, which are.
+            if (::pwrite (fd, out.toRawUTF8(), 16, 0) == 16 && ::ftruncate (fd, 16) == 0)
                 taken = next;
 
             ::flock (fd, LOCK_UN);

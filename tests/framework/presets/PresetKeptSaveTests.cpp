@@ -391,6 +391,7 @@ TEST_F (PresetKeptSaves, ASaveClickedWhileKeptSavesLandStandsOverThem)
         mpe().SetPitchBendRange (kept, false, false);
         manager().SaveCurrentPreset();
     });
+    ASSERT_EQ (keptFiles().size(), 1) << log.getLines().joinIntoString ("\n");
 
     // The next start's landing is held at its first look at the kept record (a slow disk); the
     // user saves the preset meanwhile.
@@ -398,7 +399,7 @@ TEST_F (PresetKeptSaves, ASaveClickedWhileKeptSavesLandStandsOverThem)
     {
         StalledPaths stall (PresetDB::GetUnsavedChangesFolder().getChildFile ("0"), StalledPaths::Match::namesStartingWith);
         nextStartBegins();
-        ASSERT_TRUE (stall.waitForHeldCall());
+        ASSERT_TRUE (stall.waitForHeldCall()) << keptFiles()[0].getFullPathName() << "\n" << log.getLines().joinIntoString ("\n");
 
         PresetInfo info;
         info.collection = PresetManager::userPresetsName;
