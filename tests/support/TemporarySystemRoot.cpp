@@ -42,10 +42,20 @@ namespace
 
         return juce::File (pattern);
     }
+
+    /** The root a test process started by another test joins (OLVANE_TEST_JOIN_ROOT: a second
+        copy of the program on the same machine), else a new one. */
+    juce::File joinedOrUniqueFolder (bool& joined)
+    {
+        juce::String shared;
+        joined = readEnvironment ("OLVANE_TEST_JOIN_ROOT", shared) && juce::File::isAbsolutePath (shared)
+                 && juce::File (shared).isDirectory();
+        return joined ? juce::File (shared) : makeUniqueFolder();
+    }
 } // namespace
 
 TemporarySystemRoot::TemporarySystemRoot()
-    : folder (makeUniqueFolder())
+    : folder (joinedOrUniqueFolder (joined))
 {
     systemRoot().createDirectory();
     applicationData().createDirectory();
@@ -61,7 +71,9 @@ TemporarySystemRoot::~TemporarySystemRoot()
 {
     restoreEnvironment ("OLVANE_SYSTEM_ROOT", hadRoot, previousRoot);
     restoreEnvironment ("HOME", hadHome, previousHome);
-    folder.deleteRecursively();
+
+    if (! joined)
+        folder.deleteRecursively();
 }
 
 juce::File TemporarySystemRoot::makeFile (const juce::String& relativePath, const juce::String& content) const

@@ -26,6 +26,7 @@ public:
     juce::File makeFile (const juce::String& relativePath, const juce::String& content = {}) const;
 
 private:
+    bool joined = false;   // the root of the test process that started this one: left to it (before folder, which sets it)
     juce::File folder;
     juce::String previousRoot, previousHome;
     bool hadRoot = false, hadHome = false;

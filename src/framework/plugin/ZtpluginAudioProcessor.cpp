@@ -300,7 +300,9 @@ bool ZtpluginAudioProcessor::InitialisePluginInstance()
         HandleCommandLineIfStandalone();
 
         // The preset manager made the shared database above. Its scanner looks at the stored
-        // folder: a slow or hung one never holds the window's first paint.
+        // folder: a slow or hung one never holds the window's first paint. The saves an earlier
+        // end kept land from here on, in the stored folder, not in the default one the database
+        // started with.
         if (auto* presets = PresetDB::GetInstance())
             presets->StartWithUserFolder (prefs->GetUserPresetFolder());
 

@@ -8,7 +8,9 @@
 #include "services/ZTPrefs.h"
 #include "services/ZTPrefsOptions.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 using namespace olvane::presets;
 
@@ -173,9 +175,34 @@ void PresetDB::RemoveUser()
     }
 }
 
+void PresetDB::WhenStartFolderSet (const void* owner, std::function<void()> then)
+{
+    if (startFolderSet)
+        then();
+    else
+        startFolderWaiters.emplace_back (owner, std::move (then));
+}
+
+void PresetDB::ForgetStartFolderWaiter (const void* owner)
+{
+    startFolderWaiters.erase (std::remove_if (startFolderWaiters.begin(), startFolderWaiters.end(),
+                                              [owner] (const auto& w) { return w.first == owner; }),
+                              startFolderWaiters.end());
+}
+
+void PresetDB::startFolderIsSet()
+{
+    if (std::exchange (startFolderSet, true))
+        return;
+
+    for (auto& waiter : std::exchange (startFolderWaiters, {}))
+        waiter.second();
+}
+
 void PresetDB::LoadAndStartScanner()
 {
     Load();
+    startFolderIsSet();
 
     {
         const std::lock_guard<std::mutex> guard (scanStateLock);
@@ -362,6 +389,7 @@ void PresetDB::StartWithUserFolder (const juce::String& path)
         scannerStarted = true;
     }
 
+    startFolderIsSet();
     startScannerIfStarted();
 }
 

@@ -215,6 +215,12 @@ public:
         then every file of it is barred from writes, so a quit meanwhile writes nothing over it. */
     void StartWithUserFolder (const juce::String& path);
 
+    /** Message thread: runs then once the user preset folder the database starts with is set
+        (StartWithUserFolder or LoadAndStartScanner began), at once when it is already; owner
+        is the key to drop it by (ForgetStartFolderWaiter), which its owner does when it ends. */
+    void WhenStartFolderSet (const void* owner, std::function<void()> then);
+    void ForgetStartFolderWaiter (const void* owner);
+
     /** Asks the running scanner for one more pass, or starts it when it ran before. */
     void RequestRescan();
 
@@ -336,7 +342,7 @@ public:
     /** Deletes a category's user files and nodes; factory presets stay flagged "bFakeDeleted".
         False, sending nothing, for indices outside the trees; false too when the disk did not
         answer in time, the nodes of the files deleted until then being changed as they would be. */
-    bool DeleteCategory (int collection, int category);
+    bool DeleteCategory (int collection, int category, std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr);
 
     /** Removes the nodes of factory presets (and the categories left empty) before a factory
         collection is imported again; no file is touched. False, changing nothing, when the disk
@@ -795,6 +801,9 @@ private:
     juce::int64 endingRetriesUntilMs = 0;       // pendingSaveLock: see mayRetryLockedWrite
     juce::uint32 folderGeneration = 0;
     bool loadedOnce = false;   // a load began: a switch of folders from then on is a new start
+    bool startFolderSet = false;   // message thread: StartWithUserFolder or LoadAndStartScanner began
+    std::vector<std::pair<const void*, std::function<void()>>> startFolderWaiters;   // message thread
+    void startFolderIsSet();
     bool storedFolderPending = false;   // lock: StartWithUserFolder's folder awaits the scanner's check and read
     bool keptListsLanded = false;       // lock: none of the kept lists waits for the folder of keptListsGeneration
     juce::uint32 keptListsGeneration = 0;

@@ -213,7 +213,7 @@ bool PresetDB::DeletePreset (PresetInfo& record, bool sendUpdate, std::shared_pt
     return ok;
 }
 
-bool PresetDB::DeleteCategory (int collection, int category)
+bool PresetDB::DeleteCategory (int collection, int category, std::shared_ptr<PresetWriteOrder::Ticket> turn)
 {
     struct Entry { juce::ValueTree node; juce::String path, target; bool settled = false; };
     juce::Array<Entry> entries;
@@ -274,14 +274,15 @@ bool PresetDB::DeleteCategory (int collection, int category)
                       }))
             return false;
 
-        std::vector<bool> gone;
-        answered = deleteOnDisk (*deletable, gone);
+        // In the turn taken at the user's answer: a file saved after it stays, and so does its node.
+        std::vector<bool> gone, kept;
+        answered = deleteOnDisk (*deletable, gone, turn, &kept);
 
         for (int i = 0; i < entries.size(); ++i)
         {
             auto& e = entries.getReference (i);
             e.target = (*targets)[i];
-            e.settled = answered || gone[(size_t) i];
+            e.settled = (answered && ! kept[(size_t) i]) || gone[(size_t) i];
         }
 
         return answered;

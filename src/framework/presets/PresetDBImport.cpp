@@ -452,15 +452,19 @@ bool PresetDB::importUserPresets (olvane::catalog::ZipUnpacker& zip, const juce:
 
         // The collection is listed once its folder holds what was moved, even in part, unless
         // the user switched folders meanwhile: the lists are the new folder's then, and it holds
-        // none of it. Compared and listed in one step, so no switch comes in between; the move
-        // made the folder.
+        // none of it. A switch away and back to the same folder leaves the import in the folder
+        // in use: its lists were read again meanwhile, so a scan of the collection's folder lists
+        // it. Compared and listed in one step, so no switch comes in between; the move made the
+        // folder.
         {
             const juce::ScopedLock sl (lock);
-            answer.folderLeft = userFolder.generation != folderGeneration || GetUserPresetFolder() != userFolder.folder;
+            answer.folderLeft = GetUserPresetFolder() != userFolder.folder;
 
             if (moved.has_value() && ! answer.folderLeft)
             {
-                addCollection (name, true, false);
+                if (userFolder.generation == folderGeneration)
+                    addCollection (name, true, false);
+
                 QueueFolderToScan (destination.getFullPathName());
             }
         }

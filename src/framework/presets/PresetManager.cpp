@@ -38,8 +38,9 @@ PresetManager::PresetManager (ZTCore* instanceCore, GuiManager* root)
     database.addActionListener (this);
     database.AddUser();
 
+    // The saves an earlier end kept land in the preset folder the user chose, once it is known.
     if (firstOfProcess)
-        landKeptSaves();
+        database.WhenStartFolderSet (this, [this] { landKeptSaves(); });
 
     dropList.addActionListener (this);
     addActionListener (&dropList);
@@ -54,6 +55,7 @@ PresetManager::~PresetManager()
 
     if (auto* database = PresetDB::GetShared())
     {
+        database->ForgetStartFolderWaiter (this);
         database->removeActionListener (this);
         database->RemoveUser();
     }

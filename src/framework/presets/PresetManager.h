@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,11 @@ public:
         // The save's turn among the writes of its file, taken with the sound: a delete or a
         // restore clicked after it comes later, whatever the disk lets happen first.
         std::shared_ptr<PresetWriteOrder::Ticket> turn;
+
+        // The save's base: what the file at basePath held when the user last saw it in this
+        // manager (loaded or saved it), as PresetWriteOrder::Digest; basePath empty: not known.
+        juce::String basePath;
+        juce::uint64 base = 0;
     };
 
     /** Takes the sound now, under info's name, type and keywords. Message thread. */
@@ -456,6 +462,16 @@ private:
     int lastSaveId = 0;
     int presetChanges = 0;   // how many times another preset was made current (TakenSound)
 
+    // What each preset file held when the user last loaded or saved it here: the saves' bases.
+    std::map<juce::String, juce::uint64> seenBases;   // message thread
+
+    /** Message thread: the file held bytes of that digest when the user loaded or saved it. */
+    void sawFile (const juce::String& path, juce::uint64 digest);
+
+    /** Message thread: takes the click's number of the order shared by every process (the kept
+        saves folder's counter) on a disk thread, for the click of that order. */
+    void takeActTurn (juce::uint64 order);
+
     // Ctrl+S saves still asking whether their file may be written: kept at the end like the others.
     struct SaveAsking
     {
@@ -468,10 +484,14 @@ private:
         where it goes included, where the next start finds them, in the order of their clicks. */
     void keepUnfinishedSaves();
 
-    /** At the start of the process's first manager: writes the saves an earlier end kept, in the
-        order of their clicks, unless the file holds what someone else wrote since; one that can
-        never be written (its folder is gone, its file lies outside the preset folders) is told
-        and dropped. */
+    /** Once the process's first manager knows the user preset folder it starts with: writes the
+        saves an earlier end kept, in the order of their clicks across every process, each one
+        once (the kept folder is locked for the pass), in one turn taken before its checks, so a
+        save the user clicks meanwhile stands. A record whose file holds something other than
+        its base, or is missing while its preset folder is there, was saved again or deleted
+        since: told and dropped. One whose preset folder is away waits for the next start, told;
+        nothing is made where that folder should be. One that can never be written (its file
+        lies outside the preset folders) is told and dropped. */
     void landKeptSaves();
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);

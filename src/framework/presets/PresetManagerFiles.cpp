@@ -41,19 +41,40 @@ void presetManagerMarkClean (GuiManager& gui)
         gui.RefreshToolbar();
 }
 
-/** The disk job of a save: makes the file's folders, then replaces the file with the bytes in
-    its turn among the process's writes of it. Neither begins once the ticket was abandoned.
-    Whether the file was written is set before its turn ends: once the ticket is abandoned with
-    nothing landing, `written` holds the outcome for good. */
+/** The default user preset folder, beside the preferences: the one preset folder a save may
+    make when it is missing (a first save after the install). Message thread. */
+juce::File presetManagerDefaultFolder()
+{
+    return olvane::presets::FileFromPath (PresetDB::GetDefaultUserPresetFolder());
+}
+
+/** The disk job of a save: makes the file's missing folders below its preset folder (the one
+    holding its collection), then replaces the file with the bytes in its turn among the process's
+    writes of it. Neither begins once the ticket was abandoned; nothing is written while a preset
+    folder other than the default one (mayMake) is missing (a share not mounted yet): no folder is
+    made in its place. Whether the file was written is set before its turn ends: once the ticket
+    is abandoned with nothing landing, `written` holds the outcome for good. overtaken, when given,
+    tells whether the file had already taken a later turn. */
 void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, std::atomic<bool>& written)
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
+                               bool* overtaken = nullptr)
 {
     const auto folder = file.getParentDirectory();
+    const auto presetFolder = folder.getParentDirectory().getParentDirectory();
     reach (folder);
 
     if (! folder.isDirectory())
     {
-        if (! PresetWriteOrder::BeginLanding (ticket, folder))
+        reach (presetFolder);
+
+        if (presetFolder != mayMake && ! presetFolder.isDirectory())
+        {
+            juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
+                                      + " is not there; nothing is made in its place");
+            return;
+        }
+
+        if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
             return;
 
         const auto made = folder.createDirectory();
@@ -65,7 +86,7 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
 
     reach (file);
 
-    if (! PresetWriteOrder::BeginLanding (ticket, file))
+    if (! PresetWriteOrder::BeginLanding (ticket, file, overtaken))
         return;
 
     const auto replaced = olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
@@ -76,11 +97,28 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
 
 /** The same, answering whether the file was written. */
 bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach)
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool* overtaken = nullptr)
 {
     std::atomic<bool> written { false };
-    presetManagerWriteInTurn (ticket, file, bytes, reach, written);
+    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, written, overtaken);
     return written;
+}
+
+/** The acts' numbers in the order every process shares, by the click's process-wide order
+    (TakenSound::order); 0 while not taken. The map is the message thread's; each number is set
+    by the disk thread that takes it. */
+struct PresetManagerActTurn
+{
+    std::atomic<juce::uint64> turn { 0 };
+};
+
+std::map<juce::uint64, std::shared_ptr<PresetManagerActTurn>> presetManagerActTurns;   // message thread
+constexpr size_t presetManagerMostActTurns = 4096;   // the oldest clicks' numbers are let go beyond it
+
+juce::uint64 presetManagerActTurnOf (juce::uint64 order)
+{
+    const auto found = presetManagerActTurns.find (order);
+    return found != presetManagerActTurns.end() ? found->second->turn.load() : 0;
 }
 } // namespace
 
@@ -357,6 +395,18 @@ PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
     sound.presetChanges = presetChanges;
     sound.order = ++presetManagerSoundsTaken;
     sound.turn = std::make_shared<PresetWriteOrder::Ticket>();
+
+    // What the user saw of the file it goes to, and the click's place in the order of every copy.
+    if (const auto file = olvane::presets::FileFromPath (info.location); file != juce::File())
+    {
+        if (const auto seen = seenBases.find (file.getFullPathName()); seen != seenBases.end())
+        {
+            sound.basePath = seen->first;
+            sound.base = seen->second;
+        }
+    }
+
+    takeActTurn (sound.order);
 
     // Only taken: what the save dialog offers next changes once the write starts, as before.
     const auto keywords = lastKeywords;
@@ -648,9 +698,9 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
         endSave (save, saved);
     };
 
-    StartWriteOnDisk ([ticket = save->ticket, written, shared, file] (const DiskHook& reach)
+    StartWriteOnDisk ([ticket = save->ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
-        presetManagerWriteInTurn (*ticket, file, *shared, reach, *written);
+        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written);
     },
     [save, file, ended] (bool finished, bool refused)
     {
@@ -683,8 +733,12 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
     const bool overtaken = presetChanges != save->sound.presetChanges;
 
     if (saved)
+    {
+        // What the file holds now is what the user saw of it last.
+        sawFile (save->info.location, PresetWriteOrder::Digest (save->sound.bytes));
         finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection,
                     save->rememberedCategory, overtaken);
+    }
 
     reportSave (saved);
     juce::Logger::writeToLog (saved ? "SavePreset() saved" : "SavePreset() not saved");
@@ -718,27 +772,26 @@ namespace
 constexpr int presetManagerKeepBoundMs = 1500;
 constexpr int presetManagerMostKeptSaves = 64;                      // handled per start; the rest wait for the next
 constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;     // the text of a record
+// A file name's longest on the usual file systems (255 bytes), less the room the temporary a
+// write makes beside the file takes for its longer name.
+constexpr int presetManagerMostNameBytes = 255 - 32;
 const juce::String presetManagerKeptSaveExtension (".keptsave");
 
-// A kept save is one file, "<order>-<uuid>.keptsave", written at once: the record's XML text, a
-// zero byte, then the preset's bytes. The order (16 hex digits) sorts the names in the order of
-// the clicks, and continues above the records an earlier end left. The record says where the
-// preset goes and what that file may hold for the save to be written over it:
+// A kept save is one file, "<turn>-<uuid>.keptsave", written at once: the record's XML text, a
+// zero byte, then the preset's bytes. The turn (16 hex digits) is the click's number in the order
+// every process shares (PresetWriteOrder::TakeFolderTurn on the kept folder), so the names sort
+// in the order of the clicks whichever process made them. The record says where the preset goes
+// and what that file may hold for the save to be written over it:
 //   location  the preset file; folder: the user preset folder when it was kept
 //   chain     the digests of the sounds kept of that file at that end, in click order; place:
 //             this one's index in it
-//   base      the digest of what the file held before them as far as the program knew (what it
-//             last wrote there); none: not known
+//   base      the digest of what the file held when the user last saw it (loaded or saved it);
+//             none: not known
 //   asked     "new" for a save from the Save dialog that never learnt whether a file was there:
 //             it is never written over one the user was not asked about
-// An earlier version kept "<uuid>.xml" beside "<uuid>.preset"; such pairs land first.
+// An earlier version kept "<uuid>.xml" beside "<uuid>.preset", the click's time in "taken"; such
+// pairs land first, in the order of those times.
 constexpr int presetManagerKeptOrderDigits = 16;
-
-// The order the process's kept saves start from: above the records in the folder when it first
-// kept one. A record's order is that plus its click's (TakenSound::order), so the saves of every
-// manager of the process keep the order of their clicks, whichever manager ends first.
-std::mutex presetManagerKeptOrderLock;
-std::optional<juce::uint64> presetManagerKeptOrderBase;   // presetManagerKeptOrderLock
 
 juce::File presetManagerKeptSavesFolder()
 {
@@ -750,7 +803,7 @@ juce::String presetManagerDigestText (juce::uint64 digest)
     return juce::String::toHexString ((juce::int64) digest).paddedLeft ('0', 16);
 }
 
-/** The order in a kept save's name; 0 for a name without one (an earlier version's record). */
+/** The turn in a kept save's name; 0 for a name without one (an earlier version's record). */
 juce::uint64 presetManagerKeptOrder (const juce::File& file)
 {
     const auto name = file.getFileNameWithoutExtension();
@@ -762,7 +815,83 @@ juce::uint64 presetManagerKeptOrder (const juce::File& file)
 
     return (juce::uint64) digits.getHexValue64();
 }
+
+/** Disk thread: the next turn of the kept folder, above every record it holds. */
+std::optional<juce::uint64> presetManagerTakeKeptTurn (const juce::File& folder, int boundMs)
+{
+    juce::uint64 highest = 0;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + presetManagerKeptSaveExtension))
+        highest = std::max (highest, presetManagerKeptOrder (f));
+
+    return PresetWriteOrder::TakeFolderTurn (folder, std::chrono::steady_clock::now() + std::chrono::milliseconds (boundMs), highest);
+}
+
+/** A free name beside file for a preset that may not go over it: "Name (2)", "Name (3)"...,
+    the name shortened where the number would make it too long to be written. */
+juce::File presetManagerFreeSibling (const juce::File& file)
+{
+    const auto extension = file.getFileExtension();
+
+    for (int n = 2; n < 100000; ++n)
+    {
+        const auto suffix = " (" + juce::String (n) + ")" + extension;
+        auto stem = file.getFileNameWithoutExtension();
+
+        while (stem.isNotEmpty() && (int) (stem + suffix).getNumBytesAsUTF8() > presetManagerMostNameBytes)
+            stem = stem.dropLastCharacters (1);
+
+        const auto sibling = file.getSiblingFile (stem.trimEnd() + suffix);
+
+        if (! sibling.exists())
+            return sibling;
+    }
+
+    return {};
+}
+
+/** A kept save's record file written at once with the record's text and the sound. */
+bool presetManagerWriteKeptRecord (const juce::File& recordFile, const juce::String& record, const juce::MemoryBlock& bytes)
+{
+    const auto text = record.toUTF8();
+
+    return olvane::platform::writeFileAtomically (recordFile, [&bytes, &text] (juce::OutputStream& out)
+    {
+        return out.write (text.getAddress(), text.sizeInBytes()) // with its zero byte
+            && out.write (bytes.getData(), bytes.getSize());
+    });
+}
 } // namespace
+
+void PresetManager::sawFile (const juce::String& path, juce::uint64 digest)
+{
+    if (const auto file = olvane::presets::FileFromPath (path); file != juce::File())
+        seenBases[file.getFullPathName()] = digest;
+}
+
+void PresetManager::takeActTurn (juce::uint64 order)
+{
+    const auto folder = presetManagerKeptSavesFolder();
+
+    if (folder == juce::File())
+        return;
+
+    while (presetManagerActTurns.size() >= presetManagerMostActTurns)
+        presetManagerActTurns.erase (presetManagerActTurns.begin());
+
+    auto act = std::make_shared<PresetManagerActTurn>();
+    presetManagerActTurns[order] = act;
+
+    // The kept folder lies beside the preferences, in a lane of its own: a preset folder that
+    // holds its calls never delays the number. One not taken in time is taken when it is kept.
+    StartOnDisk ([act, folder, boundMs = diskTimeoutMs] (const DiskHook&)
+                 {
+                     if (folder.createDirectory().wasOk())
+                         if (const auto turn = presetManagerTakeKeptTurn (folder, boundMs / 2))
+                             act->turn = *turn;
+                 },
+                 [] (bool, bool) {}, folder);
+}
 
 void PresetManager::keepUnfinishedSaves()
 {
@@ -770,7 +899,8 @@ void PresetManager::keepUnfinishedSaves()
     {
         juce::String location;
         juce::MemoryBlock bytes;
-        juce::uint64 order = 0;
+        juce::uint64 order = 0, turn = 0;
+        std::optional<juce::uint64> base;
         bool asNew = false;
         juce::String record;   // filled below, in click order
         bool kept = false;
@@ -785,8 +915,16 @@ void PresetManager::keepUnfinishedSaves()
         if (database != nullptr && PresetDB::IsFactoryPresetLocation (location))
             location = database->GetUserPathForPreset (location);
 
+        // The base is what the user saw of this very file; a save from the Save dialog that
+        // never learnt what is there has none: no file is expected.
+        const auto file = olvane::presets::FileFromPath (location);
+        std::optional<juce::uint64> base;
+
+        if (! asNew && sound.basePath.isNotEmpty() && olvane::presets::FileFromPath (sound.basePath) == file)
+            base = sound.base;
+
         if (location.isNotEmpty() && ! sound.bytes.isEmpty())
-            kept->push_back ({ location, sound.bytes, sound.order, asNew });
+            kept->push_back ({ location, sound.bytes, sound.order, presetManagerActTurnOf (sound.order), base, asNew });
     };
 
     for (const auto& save : savesUnderWay)
@@ -853,8 +991,8 @@ void PresetManager::keepUnfinishedSaves()
         record.setAttribute ("chain", chain.joinIntoString (" "));
         record.setAttribute ("place", place);
 
-        if (const auto base = PresetWriteOrder::Known (file))
-            record.setAttribute ("base", presetManagerDigestText (*base));
+        if (entry.base.has_value())
+            record.setAttribute ("base", presetManagerDigestText (*entry.base));
 
         if (entry.asNew)
             record.setAttribute ("asked", "new");
@@ -872,38 +1010,28 @@ void PresetManager::keepUnfinishedSaves()
         if (! folder.createDirectory().wasOk())
             return;
 
-        // After the records an earlier end left, which land first.
-        juce::uint64 base = 0;
-
-        {
-            const std::lock_guard<std::mutex> guard (presetManagerKeptOrderLock);
-
-            if (! presetManagerKeptOrderBase.has_value())
-            {
-                juce::uint64 last = 0;
-
-                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + presetManagerKeptSaveExtension))
-                    last = std::max (last, presetManagerKeptOrder (f));
-
-                presetManagerKeptOrderBase = last;
-            }
-
-            base = *presetManagerKeptOrderBase;
-        }
+        // A click whose number was not taken in time takes the next one now, in click order, so
+        // the process's clicks never land out of their order.
+        juce::uint64 last = 0;
 
         for (auto& entry : *kept)
         {
-            const auto name = juce::String::toHexString ((juce::int64) (base + entry.order)).paddedLeft ('0', presetManagerKeptOrderDigits)
+            if (entry.turn <= last)
+            {
+                const auto turn = presetManagerTakeKeptTurn (folder, presetManagerKeepBoundMs / 2);
+
+                if (! turn.has_value())
+                    continue;
+
+                entry.turn = *turn;
+            }
+
+            last = entry.turn;
+            const auto name = juce::String::toHexString ((juce::int64) entry.turn).paddedLeft ('0', presetManagerKeptOrderDigits)
                             + "-" + juce::Uuid().toString();
-            const auto text = entry.record.toUTF8();
 
             // One file, written at once: a kill leaves a whole record or none.
-            entry.kept = olvane::platform::writeFileAtomically (folder.getChildFile (name + presetManagerKeptSaveExtension),
-                                                                [&entry, &text] (juce::OutputStream& out)
-            {
-                return out.write (text.getAddress(), text.sizeInBytes()) // with its zero byte
-                    && out.write (entry.bytes.getData(), entry.bytes.getSize());
-            });
+            entry.kept = presetManagerWriteKeptRecord (folder.getChildFile (name + presetManagerKeptSaveExtension), entry.record, entry.bytes);
         }
     });
 
@@ -928,22 +1056,40 @@ void PresetManager::landKeptSaves()
 
     struct Landing
     {
-        juce::StringArray written, beside, later, damaged, gone, waiting;
-        bool more = false;
+        juce::StringArray written, beside, later, deleted, damaged, gone, waiting, away;
+        bool more = false, otherCopy = false;
     };
 
     auto landing = std::make_shared<Landing>();
     const juce::File user (database->GetUserPresetFolder());
     const auto extension = ZTPrefs::getInstance()->presetFileExtension;
 
-    StartOnDisk ([landing, folder, user, extension] (const DiskHook& reach)
+    // The landing's one turn, taken before any of its checks: a save the user clicks from now on
+    // comes later, and stands over what lands, whichever reaches the disk first.
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+
+    StartOnDisk ([landing, folder, user, extension, ticket, boundMs = diskTimeoutMs,
+                  defaultFolder = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
         if (! folder.isDirectory())
             return;
 
+        // One landing at a time, whichever copy of the program starts it: each record is read,
+        // written and removed by the copy holding the kept folder's lock, and a copy that finds
+        // it held leaves the records to the one landing them.
+        const olvane::presets::FolderWriteLock claim (folder, olvane::presets::FolderWriteLock::Clock::now()
+                                                                  + std::chrono::milliseconds (boundMs / 2));
+
+        if (claim.busy())
+        {
+            landing->otherCopy = true;
+            return;
+        }
+
         struct Entry
         {
-            juce::uint64 order = 0;
+            int kind = 0;              // 0: an earlier version's pair, 1: a record of one file
+            juce::uint64 order = 0;    // the click's time (earlier pairs) or turn
             juce::File file;
         };
 
@@ -951,9 +1097,26 @@ void PresetManager::landKeptSaves()
 
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
         {
-            if (f.hasFileExtension (presetManagerKeptSaveExtension) || f.hasFileExtension ("xml"))
+            if (f.hasFileExtension (presetManagerKeptSaveExtension))
             {
-                entries.push_back ({ presetManagerKeptOrder (f), f });
+                entries.push_back ({ 1, presetManagerKeptOrder (f), f });
+            }
+            else if (f.hasFileExtension ("xml"))
+            {
+                // Ordered by the time of its click, which its record holds.
+                juce::MemoryBlock text;
+                juce::uint64 taken = 0;
+
+                if (olvane::presets::ReadWholeFile (f, text, presetManagerKeptRecordBytes))
+                {
+                    const auto recordText = olvane::presets::TextFromUTF8 (text);
+
+                    if (olvane::presets::IsShallowXml (recordText, 2))
+                        if (const auto xml = juce::XmlDocument::parse (recordText))
+                            taken = (juce::uint64) juce::jmax ((juce::int64) 0, xml->getStringAttribute ("taken").getLargeIntValue());
+                }
+
+                entries.push_back ({ 0, taken, f });
             }
             else if (f.hasFileExtension ("preset") && ! f.withFileExtension ("xml").existsAsFile())
             {
@@ -966,6 +1129,9 @@ void PresetManager::landKeptSaves()
 
         std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
         {
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+
             return a.order != b.order ? a.order < b.order : a.file.getFileName() < b.file.getFileName();
         });
 
@@ -983,7 +1149,7 @@ void PresetManager::landKeptSaves()
             }
 
             const auto recordFile = entry.file;
-            const bool earlierKind = recordFile.hasFileExtension ("xml");
+            const bool earlierKind = entry.kind == 0;
             const auto soundFile = recordFile.withFileExtension (".preset");
             const auto forget = [&] { if (earlierKind) soundFile.deleteFile(); recordFile.deleteFile(); };
 
@@ -1031,17 +1197,14 @@ void PresetManager::landKeptSaves()
                 continue;
 
             // Written in the preset folder it was saved to: the one in use, or the one in use
-            // when it was kept while that folder is still there. A file outside both, or in a
-            // folder that is gone, can never be written: told and dropped.
+            // when it was kept. A file outside both can never be written: told and dropped. A
+            // preset folder that is not there now (a share not mounted yet) is away, not gone:
+            // the record waits for it, and nothing is made in its place; only the default one,
+            // beside the preferences, is made as a save makes it.
             const juce::File keptFolder (olvane::presets::FileFromPath (xml->getStringAttribute ("folder")));
             reach (file);
-            bool savable = PresetDB::IsSavablePresetPath (location, user, juce::File(), extension);
-
-            if (! savable && keptFolder != juce::File() && keptFolder != user)
-            {
-                reach (keptFolder);
-                savable = keptFolder.isDirectory() && PresetDB::IsSavablePresetPath (location, keptFolder, juce::File(), extension);
-            }
+            const bool savable = PresetDB::IsSavablePresetPath (location, user, juce::File(), extension)
+                              || (keptFolder != juce::File() && PresetDB::IsSavablePresetPath (location, keptFolder, juce::File(), extension));
 
             if (! savable)
             {
@@ -1050,14 +1213,27 @@ void PresetManager::landKeptSaves()
                 continue;
             }
 
-            // Whether someone else wrote the file since is read from what it holds, never from
-            // its time: the sounds of the chain up to this one, or what the program last wrote
-            // there, are this user's own; a later sound of the chain there was landed already.
+            const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
+            reach (presetFolder);
+
+            if (presetFolder != defaultFolder && ! presetFolder.isDirectory())
+            {
+                landing->away.add (location);
+                heldBack.add (file);
+                continue;
+            }
+
+            // Whether someone else wrote or deleted the file since the user saw it is read from
+            // what it holds, never from its time: its base (what it held when the user loaded or
+            // saved it), or a sound of the chain before this one, are this user's own; a later
+            // sound of the chain there was landed already.
             const auto chain = juce::StringArray::fromTokens (xml->getStringAttribute ("chain"), " ", {});
             const auto place = xml->getIntAttribute ("place", -1);
             const auto base = xml->getStringAttribute ("base");
+            const bool asNew = xml->getStringAttribute ("asked") == "new";
             const auto own = presetManagerDigestText (PresetWriteOrder::Digest (bytes));
 
+            reach (file);
             const bool exists = file.existsAsFile();
             juce::String holds;
 
@@ -1079,7 +1255,7 @@ void PresetManager::landKeptSaves()
 
             // Or a kept save of the file clicked before this one (another manager's included).
             auto& earlier = keptBefore[file.getFullPathName()];
-            const bool ours = exists && (holds == base || (index >= 0 && index < place) || earlier.contains (holds));
+            const bool ours = exists && ((! asNew && holds == base) || (index >= 0 && index < place) || earlier.contains (holds));
             earlier.add (own);
 
             if (exists && (holds == own || index > place))
@@ -1088,10 +1264,24 @@ void PresetManager::landKeptSaves()
                 continue;
             }
 
-            if (exists && xml->getStringAttribute ("asked") == "new" && ! ours)
+            if (exists && asNew && ! ours)
             {
-                // Never asked about this file: the preset goes beside it under a free name.
-                file = file.getNonexistentSibling (true);
+                // Never asked about this file: the preset goes beside it under a free name. The
+                // record names that file before anything is written, so a landing cut before the
+                // record is gone finds its sound there next time rather than writing it again.
+                file = presetManagerFreeSibling (file);
+                xml->setAttribute ("location", file.getFullPathName());
+                const auto claimed = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+                if (file == juce::File()
+                    || ! (earlierKind ? olvane::platform::writeFileAtomically (recordFile, claimed)
+                                      : presetManagerWriteKeptRecord (recordFile, claimed, bytes)))
+                {
+                    landing->waiting.add (location);
+                    heldBack.add (olvane::presets::FileFromPath (location));
+                    continue;
+                }
+
                 landing->beside.add (file.getFullPathName());
             }
             else if (exists && base.isNotEmpty() && ! ours)
@@ -1102,17 +1292,24 @@ void PresetManager::landKeptSaves()
             }
             else if (! exists && base.isNotEmpty())
             {
-                // What the program wrote there was deleted since: the later delete stands.
-                landing->later.add (location);
+                // The file the user saw was deleted since, its preset folder being there: the
+                // later delete stands.
+                landing->deleted.add (location);
                 forget();
                 continue;
             }
 
-            auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
+            bool overtaken = false;
 
-            if (presetManagerWriteInTurn (*ticket, file, bytes, reach))
+            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, &overtaken))
             {
                 landing->written.add (file.getFullPathName());
+                forget();
+            }
+            else if (overtaken)
+            {
+                // The user saved or deleted it in this run after the landing began.
+                landing->later.add (location);
                 forget();
             }
             else
@@ -1134,15 +1331,24 @@ void PresetManager::landKeptSaves()
         for (const auto& path : landing->later)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: " + path);
 
+        for (const auto& path : landing->deleted)
+            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was deleted since; the deletion stands: " + path);
+
         for (const auto& name : landing->damaged)
             juce::Logger::writeToLog ("SavePreset() - a kept preset was damaged and is dropped: " + name);
 
         for (const auto& path : landing->gone)
-            juce::Logger::writeToLog ("SavePreset() - a kept preset belongs to a preset folder that is gone, or to none; "
-                                      "it cannot be written and is dropped: " + path);
+            juce::Logger::writeToLog ("SavePreset() - a kept preset belongs to no preset folder; it cannot be written and is dropped: " + path);
+
+        for (const auto& path : landing->away)
+            juce::Logger::writeToLog ("SavePreset() - the preset folder of a kept preset is not there now; the preset stays kept "
+                                      "and is written once the folder is back: " + path);
 
         for (const auto& path : landing->waiting)
             juce::Logger::writeToLog ("SavePreset() - a kept preset could not be written yet; it stays kept for the next start: " + path);
+
+        if (landing->otherCopy)
+            juce::Logger::writeToLog ("SavePreset() - another copy of the program is writing the kept presets; they are left to it");
 
         if (landing->more)
             juce::Logger::writeToLog ("SavePreset() - more presets are kept; they are written at the next start");
@@ -1162,9 +1368,9 @@ bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes
     auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     bool refused = false;
 
-    if (RunOnDisk ([ticket, written, shared, file] (const DiskHook& reach)
+    if (RunOnDisk ([ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
                    {
-                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach);
+                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake);
                    }, &refused))
         return written->load();
 
@@ -1514,6 +1720,7 @@ bool PresetManager::loadReadPreset (const ReadPreset& read, bool deferFinish)
 
     currentPreset.location = path;
     currentPreset.isEditedFactoryPreset = read.editedFactory;
+    sawFile (path, PresetWriteOrder::Digest (read.data));
     currentPresetIndex = FindPresetIndexByLocation (path);
 
     if (currentPresetIndex >= 0)

@@ -207,8 +207,9 @@ void PresetManager::DeleteCategory (const juce::String& name)
 
     const auto chosen = GetCurrentCollectionName();
 
-    // The files go on the database's editor thread; the lists follow its update.
-    database->StartEdit ([name, chosen] (PresetDB& db)
+    // The files go on the database's editor thread, in the turn taken now: a save clicked later
+    // stands over the deletion whenever the edit runs. The lists follow its update.
+    database->StartEdit ([name, chosen, turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db)
     {
         const int single = chosen != allCollectionsName ? db.GetCollectionIndex (chosen) : -1;
 
@@ -220,7 +221,7 @@ void PresetManager::DeleteCategory (const juce::String& name)
             const int category = db.GetCategoryIndex (c, name, false);
 
             if (category >= 0)
-                db.DeleteCategory (c, category);
+                db.DeleteCategory (c, category, turn);
         }
     });
 }

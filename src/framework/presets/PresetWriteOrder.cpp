@@ -5,7 +5,14 @@
 #include "platform/LibraryThreads.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -227,4 +234,76 @@ bool PresetWriteOrder::Abandon (Ticket& ticket)
     // A write of this ticket waiting for its turn wakes up and drops its temporary.
     state.changed.notify_all();
     return nothingLanding;
+}
+
+
+std::optional<juce::uint64> PresetWriteOrder::TakeFolderTurn (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
+                                                              juce::uint64 atLeast)
+{
+    if (! folder.isDirectory())
+        return std::nullopt;
+
+    // No link is followed and no pipe holds the open, as for the folder's write lock.
+    const auto path = folder.getChildFile (".turns").getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+
+    if (fd < 0)
+        return std::nullopt;
+
+    struct stat info {};
+    std::optional<juce::uint64> taken;
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    {
+        auto pause = std::chrono::milliseconds (1);
+        bool locked = false;
+
+        for (;;)
+        {
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                locked = true;
+                break;
+            }
+
+            if (errno == EINTR)
+                continue;
+
+            const auto now = std::chrono::steady_clock::now();
+
+            if (errno != EWOULDBLOCK || now >= deadline)
+                break;
+
+            std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (pause, deadline - now));
+            pause = std::min (pause * 2, std::chrono::milliseconds (20));
+        }
+
+        if (locked)
+        {
+            // Sixteen hex digits; anything else (a cut write, a hostile file) reads as none.
+            char text[32] {};
+            const auto got = ::pread (fd, text, 16, 0);
+            juce::uint64 stored = 0;
+
+            if (got == 16)
+            {
+                const juce::String digits (text, 16);
+
+                if (digits.containsOnly ("0123456789abcdef"))
+                    stored = (juce::uint64) digits.getHexValue64();
+            }
+
+            const auto next = std::max (stored, atLeast) + 1;
+            const auto out = juce::String::toHexString ((juce::int64) next).paddedLeft ('0', 16);
+
+            // Not synced: a counter lost with a crash goes on above the records, which are.
+            if (::pwrite (fd, out.toRawUTF8(), 16, 0) == 16 && ::ftruncate (fd, 16) == 0)
+                taken = next;
+
+            ::flock (fd, LOCK_UN);
+        }
+    }
+
+    ::close (fd);
+    return taken;
 }

@@ -110,4 +110,13 @@ public:
         now on. True when none was landing either, so nothing of the ticket replaces a file any
         more; false when one is landing now (it ends on its own, ahead of later writes). */
     static bool Abandon (Ticket& ticket);
+
+    /** Disk thread: the next number of the counter that orders the users' acts across every
+        process sharing `folder` (the file ".turns" there, read and raised while it is locked with
+        flock, never waiting inside a system call). The number is above every one taken before in
+        any process, and above `atLeast` (the highest one the caller knows of, e.g. in the names of
+        records the folder holds), so a counter that was lost or damaged goes on above them. None
+        when the folder is missing or the lock stayed busy until the deadline. */
+    static std::optional<juce::uint64> TakeFolderTurn (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
+                                                       juce::uint64 atLeast = 0);
 };

@@ -214,3 +214,47 @@ TEST_F (PresetManagerInstance, TheToolbarsLoadPresetOffersPresetFilesAndLoadsThe
     EXPECT_EQ (control ("knob").GetValue(), 6.0);
     EXPECT_EQ (presets->GetCurrentPreset().location, info.location);
 }
+
+// A user whose preset folder is one of their own (a share): the saves an earlier end kept for it
+// land there, since the instance's landing waits for the stored folder.
+TEST_F (PluginFixture, SavesKeptForTheStoredPresetFolderLandThereAtTheInstancesStart)
+{
+    const auto share = root.root().getChildFile ("Share/Presets");
+    const auto file = share.getChildFile ("User Presets/Leads/Kept.preset");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    useTestModule();
+    ZTPrefs::Retain();
+    auto* prefs = ZTPrefs::getInstance();
+    prefs->SetProductInfo ("ZTPlugin", "ZTPlugin", "1.0.0", "ZTSEC", "0000", "ZTAUT", "0000", "", "");
+    prefs->SetStorageOptions();
+    prefs->LoadPrefs();
+    prefs->SetUserPresetFolder (share.getFullPathName());
+    prefs->SavePrefs();
+    const auto kept = PresetDB::GetUnsavedChangesFolder();
+    ZTPrefs::Release();
+
+    // What an earlier build kept: a record naming the file and the sound beside it.
+    juce::ValueTree tree ("main");
+    tree.setProperty ("presetName", "Kept", nullptr);
+    tree.appendChild (juce::ValueTree ("pd"), nullptr);
+    juce::MemoryOutputStream sound;
+    tree.writeToStream (sound);
+
+    ASSERT_TRUE (kept.createDirectory().wasOk());
+    juce::XmlElement record ("KEPTSAVE");
+    record.setAttribute ("location", file.getFullPathName());
+    record.setAttribute ("taken", "1");
+    ASSERT_TRUE (kept.getChildFile ("0a1b.xml").replaceWithText (record.toString()));
+    ASSERT_TRUE (kept.getChildFile ("0a1b.preset").replaceWithData (sound.getData(), sound.getDataSize()));
+
+    // The landing's outcome: written, or dropped as belonging to no preset folder.
+    makeProcessor();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("ended is written now: ")
+                                                     || log.containsSubstring ("SavePreset() - a kept preset belongs to"); }, 20000));
+    ASSERT_TRUE (file.existsAsFile()) << log.getLines().joinIntoString ("\n");
+
+    juce::MemoryBlock landed;
+    ASSERT_TRUE (file.loadFileAsData (landed));
+    EXPECT_EQ (landed, sound.getMemoryBlock());
+}

@@ -2,7 +2,11 @@
 // start: in the order of their clicks, over what the program itself last left in the file, and
 // never kept unseen when they cannot be written.
 #include "PresetManagerFixture.h"
+#include "OtherLockHolder.h"
 #include "StallingDisk.h"
+#include "support/StalledPaths.h"
+
+#include <cstdlib>
 
 using namespace olvane::test;
 
@@ -29,12 +33,13 @@ struct PresetKeptSaves : PresetManagerFixture
         return count;
     }
 
-    /** The saves kept in the folder beside the preferences, whatever their form. */
+    /** The saves kept in the folder beside the preferences, whatever their form (its hidden
+        counter and lock are no saves). */
     static juce::Array<juce::File> keptFiles()
     {
         juce::Array<juce::File> kept;
 
-        for (const auto& f : PresetDB::GetUnsavedChangesFolder().findChildFiles (juce::File::findFiles, false))
+        for (const auto& f : PresetDB::GetUnsavedChangesFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
             if (! f.hasFileExtension ("lists"))
                 kept.add (f);
 
@@ -48,23 +53,68 @@ struct PresetKeptSaves : PresetManagerFixture
         StallingDisk stall (manager(), held);
         userActs();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
-
-        shared().removeActionListener (&scans);
-        gui().SetPresetService (nullptr);
-        managers.clear();
-        ASSERT_EQ (PresetDB::GetShared(), nullptr);
+        quit();
 
         stall.release();
         ASSERT_TRUE (stall.waitUntilLetGo());
     }
 
+    /** Ends the program as a quit does. */
+    void quit()
+    {
+        shared().removeActionListener (&scans);
+        gui().SetPresetService (nullptr);
+        managers.clear();
+        ASSERT_EQ (PresetDB::GetShared(), nullptr);
+    }
+
     /** The next start: the first manager writes what was kept, then the folders are scanned. */
     void nextStart()
     {
-        scanned = false;
-        scan();
+        nextStartBegins();
         settleDisk();
         deliverQueued();
+    }
+
+    /** The same, returning once the folders were scanned, whatever the landing does. */
+    void nextStartBegins()
+    {
+        scanned = false;
+        scan();
+    }
+
+    /** Presses Save in the Save dialog for Leads/<name> while the look for where it goes hangs
+        ("Saving..."), then quits: the dialog's save is kept. Answers its file. */
+    juce::File quitWhileTheDialogSaves (const juce::String& name)
+    {
+        const juce::File file (manager().GetUserPresetFile (PresetManager::userPresetsName, "Leads", name, false));
+
+        quitWhileHeld (file, [&]
+        {
+            window().ShowSaveDialog ({});
+            window().collectionDrop.setText (PresetManager::userPresetsName, juce::dontSendNotification);
+            window().categoryDrop.setText ("Leads", juce::dontSendNotification);
+            window().nameEditor.setText (name, false);
+            window().buttonClicked (&window().saveButton);
+            EXPECT_TRUE (window().IsSaving());
+        });
+        EXPECT_TRUE (log.contains ("SavePreset() - the preset's folder had not answered when the preset manager ended; "
+                                   "the preset is kept and written at the next start: " + file.getFullPathName()))
+            << log.getLines().joinIntoString ("\n");
+        return file;
+    }
+
+    /** The presets of Leads but "Other", by file name. */
+    static juce::StringArray leads (const juce::File& anyOfThem)
+    {
+        juce::StringArray names;
+
+        for (const auto& f : anyOfThem.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.preset"))
+            if (f.getFileNameWithoutExtension() != "Other")
+                names.add (f.getFileName());
+
+        names.sort (false);
+        return names;
     }
 
     /** Loads a user preset as the browser does, so Ctrl+S saves over its file. */
@@ -160,18 +210,25 @@ TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNo
         { "it was deleted since", [] (const juce::File& f) { f.deleteFile(); }, -1 },
     };
 
+    // What the user last saw of the file is what it held when it was loaded, or what a save of
+    // this run wrote there: either is the base the kept save is decided against.
+    for (const bool savedFirst : { true, false })
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (savedFirst ? "a save of the run landed first" : "the run only loaded it");
         SCOPED_TRACE (c.what);
         const auto file = userRoot().getChildFile ("User Presets/Leads/Twice.preset");
         file.deleteFile();
         startOn (file);
 
         // A save that lands, then one the quit keeps.
-        mpe().SetPitchBendRange (written, false, false);
-        manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return savedBend (file) == written && ! manager().IsSaving(); }));
-        settleDisk();
+        if (savedFirst)
+        {
+            mpe().SetPitchBendRange (written, false, false);
+            manager().SaveCurrentPreset();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return savedBend (file) == written && ! manager().IsSaving(); }));
+            settleDisk();
+        }
 
         quitWhileHeld (file, [&]
         {
@@ -188,42 +245,47 @@ TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNo
 
 TEST_F (PresetKeptSaves, ASaveDialogStillAskingWhereItGoesAtAQuitIsKeptAndNeverWritesOverAnUnaskedFile)
 {
-    constexpr int clicked = 4, found = 8;
+    constexpr int clicked = 4, found = 8, savedBefore = 2;
     const auto file = userRoot().getChildFile ("User Presets/Leads/Fresh.preset");
 
-    for (const bool anotherFileThere : { false, true })
+    enum class There { nothing, anotherFileAppears, theRunSavedItBefore };
+
+    for (const auto there : { There::nothing, There::anotherFileAppears, There::theRunSavedItBefore })
     {
-        SCOPED_TRACE (anotherFileThere ? "another file is there at the next start" : "nothing is there at the next start");
+        SCOPED_TRACE (there == There::nothing              ? "nothing is there at the next start"
+                      : there == There::anotherFileAppears ? "another file is there at the next start"
+                                                           : "a save of this run wrote that file before");
         file.getParentDirectory().deleteRecursively();
         writeBend (userRoot().getChildFile ("User Presets/Leads/Other.preset"), 0);
         scan();
-        mpe().SetPitchBendRange (clicked, false, false);
 
-        // Save pressed; the look for where it goes hangs, and the dialog shows "Saving...".
-        quitWhileHeld (file, [&]
+        if (there == There::theRunSavedItBefore)
         {
-            window().ShowSaveDialog ({});
-            window().collectionDrop.setText (PresetManager::userPresetsName, juce::dontSendNotification);
-            window().categoryDrop.setText ("Leads", juce::dontSendNotification);
-            window().nameEditor.setText ("Fresh", false);
-            window().buttonClicked (&window().saveButton);
-            EXPECT_TRUE (window().IsSaving());
-        });
-        EXPECT_TRUE (log.contains ("SavePreset() - the preset's folder had not answered when the preset manager ended; "
-                                   "the preset is kept and written at the next start: " + file.getFullPathName()))
-            << log.getLines().joinIntoString ("\n");
+            PresetInfo info;
+            info.collection = PresetManager::userPresetsName;
+            info.category = "Leads";
+            info.name = info.displayName = "Fresh";
+            info.location = file.getFullPathName();
+            mpe().SetPitchBendRange (savedBefore, false, false);
+            EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return savedBend (file) == savedBefore && ! manager().IsSaving(); }));
+            settleDisk();
+        }
 
-        if (anotherFileThere)
+        mpe().SetPitchBendRange (clicked, false, false);
+        ASSERT_EQ (quitWhileTheDialogSaves ("Fresh"), file);
+
+        if (there == There::anotherFileAppears)
             writeBend (file, found);
 
         nextStart();
         const auto presets = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.preset");
-        EXPECT_EQ (presets.size(), anotherFileThere ? 3 : 2);
+        EXPECT_EQ (presets.size(), there == There::nothing ? 2 : 3);
 
-        if (anotherFileThere)
+        if (there != There::nothing)
         {
             // The file the user was never asked about stays; the preset goes beside it.
-            EXPECT_EQ (savedBend (file), found);
+            EXPECT_EQ (savedBend (file), there == There::anotherFileAppears ? found : savedBefore);
 
             for (const auto& p : presets)
             {
@@ -243,7 +305,7 @@ TEST_F (PresetKeptSaves, ASaveDialogStillAskingWhereItGoesAtAQuitIsKeptAndNeverW
     }
 }
 
-TEST_F (PresetKeptSaves, AKeptSaveIsWrittenInTheFolderItWasSavedToOrToldAndDroppedWhenItCanNeverBe)
+TEST_F (PresetKeptSaves, AKeptSaveWaitsWhileItsPresetFolderIsAwayAndIsDroppedOnlyWhenItCanNeverBeWritten)
 {
     constexpr int bend = 6;
 
@@ -259,10 +321,10 @@ TEST_F (PresetKeptSaves, AKeptSaveIsWrittenInTheFolderItWasSavedToOrToldAndDropp
     ASSERT_TRUE (keptFolder.getChildFile ("0a1b.xml").replaceWithText (record.toString()));
     writeBend (keptFolder.getChildFile ("9f8e.preset"), bend);
 
-    for (const bool folderGone : { false, true })
+    for (const bool away : { false, true })
     {
-        SCOPED_TRACE (folderGone ? "the folder is gone by the next start" : "the folder is still there, not in use");
-        const auto other = root.root().getChildFile (folderGone ? "Gone" : "Left");
+        SCOPED_TRACE (away ? "the folder is away at the next start (a share not mounted yet)" : "the folder is there, not in use");
+        const auto other = root.root().getChildFile (away ? "Share" : "Left");
         ASSERT_TRUE (other.getChildFile ("User Presets").createDirectory().wasOk());
         scan();
         ASSERT_TRUE (shared().SetUserPresetFolder (other.getFullPathName()));
@@ -278,31 +340,272 @@ TEST_F (PresetKeptSaves, AKeptSaveIsWrittenInTheFolderItWasSavedToOrToldAndDropp
 
         quitWhileHeld (file, [&] { EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true)); });
 
-        if (folderGone)
-        {
-            ASSERT_TRUE (other.deleteRecursively());
-        }
-
         // The next start begins in the default folder.
         ZTPrefs::getInstance()->SetUserPresetFolder (userRoot().getFullPathName());
-        nextStart();
+        const auto unmounted = other.getSiblingFile ("Share unmounted");
 
-        if (folderGone)
+        if (away)
         {
+            ASSERT_TRUE (other.moveFileTo (unmounted));
+            nextStart();
+
+            // Nothing is made where the folder should be; the preset waits for it, told.
             EXPECT_FALSE (other.exists());
-            EXPECT_TRUE (log.contains ("SavePreset() - a kept preset belongs to a preset folder that is gone, or to none; "
-                                       "it cannot be written and is dropped: " + file.getFullPathName()));
+            EXPECT_TRUE (log.contains ("SavePreset() - the preset folder of a kept preset is not there now; the preset stays kept "
+                                       "and is written once the folder is back: " + file.getFullPathName()))
+                << log.getLines().joinIntoString ("\n");
+            EXPECT_EQ (keptFiles().size(), 1);
+
+            // A save clicked meanwhile makes nothing there either, and says it was not saved.
+            EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true));
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+            settleDisk();
+            EXPECT_FALSE (other.exists());
+            EXPECT_TRUE (log.contains ("SavePreset() not saved"));
+
+            // The share is back at the start after.
+            quit();
+            ASSERT_TRUE (unmounted.moveFileTo (other));
         }
-        else
-        {
-            EXPECT_EQ (savedBend (file), bend) << log.getLines().joinIntoString ("\n");
-        }
+
+        nextStart();
+        EXPECT_EQ (savedBend (file), bend) << log.getLines().joinIntoString ("\n");
 
         // Nothing kept stays unseen: the earlier version's leftovers were told and dropped too.
         EXPECT_TRUE (keptFiles().isEmpty()) << keptFiles().size();
         EXPECT_FALSE (outside.exists());
     }
 
-    EXPECT_TRUE (log.contains ("SavePreset() - a kept preset belongs to a preset folder that is gone, or to none; "
-                               "it cannot be written and is dropped: " + outside.getFullPathName()));
+    EXPECT_TRUE (log.contains ("SavePreset() - a kept preset belongs to no preset folder; it cannot be written and is dropped: "
+                               + outside.getFullPathName()));
+}
+
+TEST_F (PresetKeptSaves, ASaveClickedWhileKeptSavesLandStandsOverThem)
+{
+    constexpr int kept = 3, clicked = 9;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Early.preset");
+    startOn (file);
+
+    quitWhileHeld (file, [&]
+    {
+        mpe().SetPitchBendRange (kept, false, false);
+        manager().SaveCurrentPreset();
+    });
+    ASSERT_EQ (keptFiles().size(), 1) << log.getLines().joinIntoString ("\n");
+
+    // The next start's landing is held at its first look at the kept record (a slow disk); the
+    // user saves the preset meanwhile.
+    const auto savedBefore = linesSaying ("SavePreset() saved");
+    {
+        StalledPaths stall (PresetDB::GetUnsavedChangesFolder().getChildFile ("0"), StalledPaths::Match::namesStartingWith);
+        nextStartBegins();
+        ASSERT_TRUE (stall.waitForHeldCall()) << keptFiles()[0].getFullPathName() << "\n" << log.getLines().joinIntoString ("\n");
+
+        PresetInfo info;
+        info.collection = PresetManager::userPresetsName;
+        info.category = "Leads";
+        info.name = info.displayName = "Early";
+        info.location = file.getFullPathName();
+        mpe().SetPitchBendRange (clicked, false, false);
+        EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
+        stall.release();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+        settleDisk();
+    }
+
+    settleChecks();
+
+    // The later click stands, and the user was told it was saved.
+    EXPECT_EQ (savedBend (file), clicked) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore + 1);
+    EXPECT_FALSE (log.containsSubstring ("SavePreset() not saved"));
+    EXPECT_TRUE (keptFiles().isEmpty());
+}
+
+TEST_F (PresetKeptSaves, ADialogSaveLandsOnceWhenItsLandingIsCutOrAnotherCopyIsLandingIt)
+{
+    constexpr int clicked = 4, found = 8;
+    const auto keptFolder = PresetDB::GetUnsavedChangesFolder();
+
+    // A landing cut after writing the preset beside the other file, before removing its record:
+    // what the kept folder holds at the write is what such a cut leaves.
+    {
+        writeBend (userRoot().getChildFile ("User Presets/Leads/Other.preset"), 0);
+        scan();
+        mpe().SetPitchBendRange (clicked, false, false);
+        const auto file = quitWhileTheDialogSaves ("Fresh");
+        writeBend (file, found);
+
+        // Held as the preset's write begins beside the other file (its temporary is made).
+        const auto snapshot = root.root().getChildFile ("At the cut");
+        {
+            StalledPaths stall (file.getSiblingFile (".Fresh"), StalledPaths::Match::namesStartingWith);
+            nextStartBegins();
+            ASSERT_TRUE (stall.waitForHeldCall());
+            ASSERT_TRUE (keptFolder.copyDirectoryTo (snapshot));
+        }
+
+        settleDisk();
+        deliverQueued();
+        const auto landed = leads (file);
+        ASSERT_EQ (landed.size(), 2) << landed.joinIntoString (", ");
+        const auto beside = file.getSiblingFile (landed[0] == file.getFileName() ? landed[1] : landed[0]);
+        EXPECT_EQ (savedBend (beside), clicked);
+
+        quit();
+        ASSERT_TRUE (snapshot.copyDirectoryTo (keptFolder));
+        nextStart();
+        EXPECT_EQ (leads (file), landed) << "written twice";
+        EXPECT_EQ (savedBend (file), found);
+        EXPECT_TRUE (keptFiles().isEmpty());
+        quit();
+    }
+
+    // Another copy of the program holding the kept folder's lock is landing its records: they are
+    // left to it.
+    {
+        mpe().SetPitchBendRange (clicked, false, false);
+        const auto file = quitWhileTheDialogSaves ("Second");
+
+        {
+            OtherLockHolder otherCopy (keptFolder);
+            ASSERT_TRUE (otherCopy.isHolding());
+            nextStart();
+            EXPECT_TRUE (EventRecorder::pumpUntil ([this] { return log.containsSubstring ("another copy of the program is writing the kept presets"); }));
+            EXPECT_FALSE (file.exists());
+            EXPECT_EQ (keptFiles().size(), 1);
+            quit();
+        }
+
+        nextStart();
+        EXPECT_EQ (savedBend (file), clicked);
+        EXPECT_TRUE (keptFiles().isEmpty());
+    }
+}
+
+TEST_F (PresetKeptSaves, SavesKeptByAnEarlierVersionLandInTheOrderOfTheirClicks)
+{
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Pair.preset");
+    writeBend (file, 0);
+    const auto keptFolder = PresetDB::GetUnsavedChangesFolder();
+    ASSERT_TRUE (keptFolder.createDirectory().wasOk());
+
+    // Two pairs whose random names sort against the order of their clicks.
+    const std::pair<const char*, int> pairs[] = { { "ffff", 1 }, { "0aaa", 2 } };
+
+    for (const auto& [name, bend] : pairs)
+    {
+        writeBend (keptFolder.getChildFile (juce::String (name) + ".preset"), bend);
+        juce::XmlElement record ("KEPTSAVE");
+        record.setAttribute ("location", file.getFullPathName());
+        record.setAttribute ("taken", juce::String (1000 + bend));
+        ASSERT_TRUE (keptFolder.getChildFile (juce::String (name) + ".xml").replaceWithText (record.toString()));
+    }
+
+    nextStart();
+    EXPECT_EQ (savedBend (file), 2);
+    EXPECT_TRUE (keptFiles().isEmpty());
+}
+
+TEST_F (PresetKeptSaves, ADialogSaveWhoseNameLeavesNoRoomForANumberStillGoesBesideTheOtherFile)
+{
+    constexpr int clicked = 4, found = 8;
+
+    // Near the longest a file name can be: a number after it would make it longer. Another
+    // copy wrote the file there in place.
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xe2\x82\xac"), 82);
+    ASSERT_EQ ((int) (name + ".preset").getNumBytesAsUTF8(), 253);
+    scan();
+    mpe().SetPitchBendRange (clicked, false, false);
+    const auto file = quitWhileTheDialogSaves (name);
+
+    {
+        auto tree = presetTree ("Other copy's");
+        tree.getChildWithName ("mpe").setProperty ("pitchBendRange", found, nullptr);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        tree.writeToStream (out);
+    }
+
+    nextStart();
+    EXPECT_EQ (savedBend (file), found);
+    const auto names = leads (file);
+    ASSERT_EQ (names.size(), 2) << names.joinIntoString (", ");
+    const auto beside = file.getSiblingFile (names[0] == file.getFileName() ? names[1] : names[0]);
+    EXPECT_EQ (savedBend (beside), clicked);
+    EXPECT_TRUE (log.contains ("SavePreset() - a preset kept from the Save dialog when the last session ended found "
+                               "another file in its place; it is written beside it: " + beside.getFullPathName()));
+    EXPECT_TRUE (keptFiles().isEmpty());
+}
+
+// The other copy of the program in the test below: a test process of its own that joins the
+// first one's machine, loads the preset, saves it while its folder holds the write, and quits.
+TEST_F (PresetKeptSaves, AsTheOtherCopySaveWhileTheFolderHoldsAndQuit)
+{
+    const auto* bend = std::getenv ("OLVANE_TEST_OTHER_COPY_BEND");
+
+    if (bend == nullptr)
+        GTEST_SKIP() << "started only by the test of two copies";
+
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    startOn (file);
+    quitWhileHeld (file, [&]
+    {
+        mpe().SetPitchBendRange (juce::String (bend).getIntValue(), false, false);
+        manager().SaveCurrentPreset();
+    });
+    EXPECT_EQ (linesSaying ("the preset is kept and written at the next start: " + file.getFullPathName()), 1);
+}
+
+TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfTheirClicksWhicheverQuitsFirst)
+{
+    constexpr int first = 4, second = 9;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    const auto turns = PresetDB::GetUnsavedChangesFolder().getChildFile (".turns");
+
+    // An earlier session of this copy kept a save of another preset, which landed since.
+    const auto earlier = userRoot().getChildFile ("User Presets/Leads/Earlier.preset");
+    startOn (earlier);
+    quitWhileHeld (earlier, [&]
+    {
+        mpe().SetPitchBendRange (first, false, false);
+        manager().SaveCurrentPreset();
+    });
+    nextStart();
+    ASSERT_EQ (savedBend (earlier), first);
+
+    startOn (file);
+
+    {
+        // This copy's click comes first; its folder holds the write.
+        StallingDisk stall (manager(), file);
+        mpe().SetPitchBendRange (first, false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+        // Within the time the held write waits, so that the rest still shows the order of a build
+        // whose clicks take none.
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return turns.loadFileAsString().getHexValue64() > 0; }, 5000)) << "the click took no turn";
+
+        // The other copy clicks later and quits first.
+        ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_TEST_OTHER_COPY_BEND", juce::String (second).toRawUTF8(), 1);
+        juce::ChildProcess otherCopy;
+        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                                  "--gtest_filter=PresetKeptSaves.AsTheOtherCopySaveWhileTheFolderHoldsAndQuit" });
+        ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
+        ::unsetenv ("OLVANE_TEST_OTHER_COPY_BEND");
+        ASSERT_TRUE (started);
+        const auto output = otherCopy.readAllProcessOutput();
+        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+
+        quit();
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilLetGo());
+    }
+
+    nextStart();
+    EXPECT_EQ (savedBend (file), second) << log.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (keptFiles().isEmpty());
 }

@@ -222,5 +222,5 @@ TEST_F (PresetSaveMoment, ASaveHeldWhenThePluginEndsIsKeptAndWrittenAtTheNextSta
     EXPECT_EQ (savedBend (file), edited);
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return listed ("Leads").contains ("Held"); }));
     EXPECT_TRUE (file.getParentDirectory().getParentDirectory().getParentDirectory().getSiblingFile ("Unsaved Presets")
-                     .findChildFiles (juce::File::findFiles, false).isEmpty());
+                     .findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).isEmpty());
 }

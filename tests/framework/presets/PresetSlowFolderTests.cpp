@@ -97,12 +97,16 @@ TEST_F (PresetSlowFolder, ASaveClickedAfterADeleteOrRestoreStandsHoweverLateTheE
     writePreset (factoryRoot(), "Synths/Leads/Saw");
     const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");   // an edited factory preset
     const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
+    const auto inCategory = writePreset (userRoot(), "User Presets/Keys/Warm");
     scan();
 
-    struct Case { const char* what; const char* collection; const char* category; const char* name; juce::File file; const char* dialog; bool byCollection; };
+    // What the dialog's answer names: the preset, its collection or its category.
+    enum class Names { preset, collection, category };
+    struct Case { const char* what; const char* collection; const char* category; const char* name; juce::File file; const char* dialog; Names names; };
     const Case cases[] {
-        { "a delete", "User Presets", "Pads", "Soft", own, "del_preset", false },
-        { "a factory restore", "Synths", "Leads", "Saw", edited, "restore_factory", true },
+        { "a delete", "User Presets", "Pads", "Soft", own, "del_preset", Names::preset },
+        { "a factory restore", "Synths", "Leads", "Saw", edited, "restore_factory", Names::collection },
+        { "a category's deletion", "User Presets", "Keys", "Warm", inCategory, "del_category", Names::category },
     };
 
     for (const auto& c : cases)
@@ -137,7 +141,9 @@ TEST_F (PresetSlowFolder, ASaveClickedAfterADeleteOrRestoreStandsHoweverLateTheE
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { const std::lock_guard<std::mutex> g (gate->mutex); return gate->reached; }));
 
         EXPECT_TRUE (manager().DialogResult (c.dialog, SafeMsgDialog::yesResult,
-                                             c.byCollection ? juce::var (clicked.collection) : juce::var (clicked.presetID)));
+                                             c.names == Names::collection ? juce::var (clicked.collection)
+                                             : c.names == Names::category ? juce::var (clicked.category)
+                                                                          : juce::var (clicked.presetID)));
 
         juce::MemoryBlock before, saved, after;
         ASSERT_TRUE (c.file.loadFileAsData (before));

@@ -253,42 +253,60 @@ TEST_F (WindowPresetActions, ArchivesDroppedTogetherAreEachAskedAboutAndImported
 TEST_F (WindowPresetActions, AnImportHeldAcrossAFolderSwitchLandsWhereItBeganAndSaysWhere)
 {
     scan();
-    manager().SetCurrentCollection ("User Presets");
-    const auto zip = zipOf ("Night Keys.zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
-    const auto began = userRoot().getChildFile ("Night Keys");
     const auto chosen = root.home().getChildFile ("Chosen Presets");
     ASSERT_TRUE (chosen.createDirectory().wasOk());
 
-    gui().filesDropped ({ zip.getFullPathName() }, 0, 0);
-    settleZip();
-    ASSERT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
-
-    // The import's move into place is held while the user chooses another preset folder.
-    shared().SetDiskTimeout (60000);
+    for (const bool andBack : { true, false })
     {
-        StallingDisk stall (shared(), began);
-        shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&stall] { return stall.holding(); }, 20000));
+        SCOPED_TRACE (andBack ? "the user switches away and back" : "the user switches away");
+        const juce::String name = andBack ? "Dusty Pads" : "Night Keys";
+        const auto began = userRoot().getChildFile (name);
+        manager().SetCurrentCollection ("User Presets");
+        const auto zip = zipOf (name + ".zip", TestZip().add ("Keys/Rhodes.preset", presetBytes ("Rhodes")));
 
-        bool switched = false;
-        shared().StartUserPresetFolder (chosen.getFullPathName(), false, [&switched] (bool accepted) { switched = accepted; });
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&switched] { return switched; }));
+        gui().filesDropped ({ zip.getFullPathName() }, 0, 0);
+        settleZip();
+        ASSERT_EQ (WindowActionShell::showing (shell.textDialog), "importPresetName");
+
+        // The import's move into place is held while the user chooses another preset folder.
+        shared().SetDiskTimeout (60000);
+        {
+            StallingDisk stall (shared(), began);
+            shell.textDialog.GetButtonForResult (SafeMsgDialog::okResult)->triggerClick();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&stall] { return stall.holding(); }, 20000));
+
+            for (const auto& folder : andBack ? juce::Array<juce::File> { chosen, userRoot() } : juce::Array<juce::File> { chosen })
+            {
+                bool switched = false;
+                shared().StartUserPresetFolder (folder.getFullPathName(), false, [&switched] (bool accepted) { switched = accepted; });
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&switched] { return switched; }));
+            }
+        }
+
+        settleZip();
+        EXPECT_TRUE (began.getChildFile ("Keys/Rhodes.preset").existsAsFile());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsEditing() && ! shared().IsScanning(); }, 20000));
+        deliverQueued();
+
+        if (andBack)
+        {
+            // The import landed in the folder in use: nothing to tell, and it is listed.
+            EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "");
+            EXPECT_TRUE (EventRecorder::pumpUntil ([this, &name] { return manager().GetCollectionNames().contains (name); }, 20000));
+            continue;
+        }
+
+        // The presets are where the import began, and the user is told where.
+        EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "importedElsewhere");
+        EXPECT_TRUE (shell.messageDialog.GetMessageLabel().getText().contains (began.getFullPathName()))
+            << shell.messageDialog.GetMessageLabel().getText();
+
+        // The folder in use holds nothing of it, on disk or in the lists, once it was read,
+        // scanned and saved (the scanner saves at the end of its run).
+        EXPECT_EQ (chosen.findChildFiles (juce::File::findFilesAndDirectories, true, name + "*").size(), 0);
+        EXPECT_FALSE (manager().GetCollectionNames().contains (name));
+        EXPECT_NE (manager().GetCurrentCollectionName(), name);
     }
-
-    // The presets are where the import began, and the user is told where.
-    settleZip();
-    EXPECT_EQ (WindowActionShell::showing (shell.messageDialog), "importedElsewhere");
-    EXPECT_TRUE (shell.messageDialog.GetMessageLabel().getText().contains (began.getFullPathName()))
-        << shell.messageDialog.GetMessageLabel().getText();
-    EXPECT_TRUE (began.getChildFile ("Keys/Rhodes.preset").existsAsFile());
-
-    // The folder in use holds nothing of it, on disk or in the lists, once it was read, scanned
-    // and saved (the scanner saves at the end of its run).
-    ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsEditing() && ! shared().IsScanning(); }, 20000));
-    deliverQueued();
-    EXPECT_EQ (chosen.findChildFiles (juce::File::findFilesAndDirectories, true, "Night Keys*").size(), 0);
-    EXPECT_FALSE (manager().GetCollectionNames().contains ("Night Keys"));
-    EXPECT_NE (manager().GetCurrentCollectionName(), "Night Keys");
 }
 
 TEST_F (WindowPresetActions, ArchivesThatCannotBeImportedSaySo)
