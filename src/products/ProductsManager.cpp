@@ -1,5 +1,6 @@
 #include "products/ProductsManager.h"
 
+#include "platform/ThreadPriority.h"
 #include "products/InstallSearch.h"
 #include "services/SettingsFile.h"
 #include "services/SystemHelpers.h"
@@ -1002,6 +1003,10 @@ bool ProductsManager::StartScanner()
             std::thread ([shared = scanner]
             {
                 juce::Thread::setCurrentThreadName ("Product Scanner");
+
+                // Detection is background work: on a busy machine it must not take the message
+                // thread's turns on a core, least of all while the window paints its first list.
+                olvane::platform::LowerThisThreadsPriority();
                 RunScanner (shared);
             }).detach();
 

@@ -54,6 +54,7 @@ inline constexpr const char* downloadingSound       = "downloading_sound";
 inline constexpr const char* downloadedImagePrefix  = "downloaded_image_";
 inline constexpr const char* downloadedSoundPrefix  = "downloaded_sound_";
 inline constexpr const char* downloadedFilePrefix   = "downloaded_file_";
+inline constexpr const char* downloadNotStoredFilePrefix = "download_not_stored_file_";   // arrived whole, refused by the catalog
 inline constexpr const char* productSavedPrefix     = "product_saved_";
 
 // Store client: publishing and notifications

@@ -545,7 +545,10 @@ bool ZTInternet::StepProductDownload (DownloadFile& worker)
             return false;
 
         case DownloadStep::finished:
+            break;
+
         case DownloadStep::failed:
+            queueEvent (Events::downloadFailedFilePrefix + download.item.productID);
             break;
     }
 
@@ -577,11 +580,8 @@ std::optional<ZTInternet::DownloadStep> ZTInternet::AcceptProductReply (Download
 {
     auto& item = download.item;
 
-    auto fail = [&]
-    {
-        queueEvent (Events::downloadFailedFilePrefix + item.productID);
-        return DownloadStep::failed;
-    };
+    // The failure is told by the caller, once it knows the download was not cancelled meanwhile.
+    auto fail = [] { return DownloadStep::failed; };
 
     if (status == 202)
         return DownloadStep::retryLater;
@@ -711,11 +711,8 @@ ZTInternet::DownloadStep ZTInternet::ReadProductChunk (DownloadFile& worker, juc
         if (auto step = AcceptProductReply (worker, generation, stream, status, headers, download, errorText))
             return *step;
 
-    auto fail = [&]
-    {
-        queueEvent (Events::downloadFailedFilePrefix + item.productID);
-        return DownloadStep::failed;
-    };
+    // The failure is told by the caller, once it knows the download was not cancelled meanwhile.
+    auto fail = [] { return DownloadStep::failed; };
 
     const auto total = download.totalBytes;
     auto file = catalog.GetUnfinishedDownloadFile (item, true);

@@ -320,8 +320,10 @@ bool ZTInternet::HandleFinishedDownloads()
                 }
                 else
                 {
-                    logMedia ("Download product failed. ID " + download.productID + " . The downloaded file could not be stored");
-                    events.add (Events::downloadFailedFilePrefix + download.productID);
+                    // The download itself went well: what the catalog refused (an archive that is
+                    // none, a pack the preset database would not take) is told as that.
+                    logMedia ("The download of product ID " + download.productID + " arrived whole but could not be stored");
+                    events.add (Events::downloadNotStoredFilePrefix + download.productID);
                 }
             }
         }

@@ -18,6 +18,26 @@ int heightForStage (int stage)
 }
 } // namespace
 
+/** Tells the list when its viewport, or anything around it, moves or changes size on the window. */
+class ProductListView::ViewAreaWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    ViewAreaWatcher (juce::Component& viewArea, ProductListView& listView)
+        : juce::ComponentMovementWatcher (&viewArea), list (listView)
+    {
+    }
+
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    void componentMovedOrResized (bool, bool) override      { list.ViewAreaMoved(); }
+    void componentPeerChanged() override                    {}
+    void componentVisibilityChanged() override              {}
+
+private:
+    ProductListView& list;
+};
+
 ProductListView::ProductListView (ProductsManager& manager)
     : productsManager (manager)
 {
@@ -31,6 +51,7 @@ ProductListView::ProductListView (ProductsManager& manager)
 
 ProductListView::~ProductListView()
 {
+    viewAreaWatcher.reset();
     spareItems.clear();
     shownItems.clear();
     closeUpDialog.reset();
@@ -44,10 +65,9 @@ ZTInternet& ProductListView::GetStoreClient() const noexcept
 //==============================================================================
 void ProductListView::UpdateItems()
 {
-    // The same products in the same order: only states changed, and the rows in view stay put.
-    auto newView = productsManager.GetFilteredView();
-    const auto place = newView == viewProducts ? CurrentPlace() : std::nullopt;
-    viewProducts = std::move (newView);
+    // The rows in view stay put, whatever came or went around them.
+    const auto place = CurrentPlace();
+    viewProducts = productsManager.GetFilteredView();
 
     rows.clear();
     rowOfProduct.clear();
@@ -81,40 +101,75 @@ void ProductListView::UpdateItems()
     repaint();
 }
 
-std::optional<ProductListView::Place> ProductListView::CurrentPlace() const
+ProductListView::Place ProductListView::CurrentPlace() const
 {
     auto* parent = getParentComponent();
 
     if (parent == nullptr || rows.empty())
-        return std::nullopt;
+        return {};
 
-    const auto visibleTop = getLocalArea (parent, parent->getLocalBounds()).getY();
+    const auto visible = getLocalArea (parent, parent->getLocalBounds());
 
-    if (visibleTop <= 0)
-        return std::nullopt;
+    if (visible.getY() <= 0)
+        return {};
 
-    auto r = (size_t) RowAt (visibleTop);
+    Place place;
 
-    if (rows[r].top < visibleTop && r + 1 < rows.size())
-        ++r;
+    for (auto r = (size_t) RowAt (visible.getY()); r < rows.size() && rows[r].top < visible.getBottom(); ++r)
+        place.push_back ({ rows[r].product, rows[r].top - visible.getY() });
 
-    return Place { rows[r].product, rows[r].top - visibleTop };
+    return place;
 }
 
-bool ProductListView::KeepPlace (const std::optional<Place>& place)
+bool ProductListView::KeepPlace (const Place& place)
 {
     auto* parent = getParentComponent();
 
-    if (! place.has_value() || parent == nullptr)
+    if (place.empty() || parent == nullptr)
         return false;
 
-    auto found = rowOfProduct.find (place->product);
+    // The rows of the place still in the list, where they are now.
+    struct Kept
+    {
+        int offset, top;
+    };
 
-    if (found == rowOfProduct.end())
+    std::vector<Kept> kept;
+
+    for (auto& placed : place)
+        if (auto found = rowOfProduct.find (placed.product); found != rowOfProduct.end())
+            kept.push_back ({ placed.offset, rows[(size_t) found->second].top });
+
+    if (kept.empty())
         return false;
+
+    // Two rows stayed together when the later is still below the earlier, about as far as it was:
+    // what came or went between them, or a tile that grew or shrank, moves them by a row at most.
+    auto together = [] (const Kept& upper, const Kept& lower)
+    {
+        const auto was = lower.offset - upper.offset, now = lower.top - upper.top;
+        return now > 0 && std::abs (now - was) <= SingleProductItem::tallHeight;
+    };
+
+    auto steady = [&] (size_t i)
+    {
+        return (i > 0 && together (kept[i - 1], kept[i])) || (i + 1 < kept.size() && together (kept[i], kept[i + 1]));
+    };
+
+    const Kept* anchor = nullptr;
+
+    for (auto pass : { 0, 1, 2, 3 })
+    {
+        for (size_t i = 0; i < kept.size() && anchor == nullptr; ++i)
+            if ((pass >= 2 || steady (i)) && (pass % 2 == 1 || kept[i].offset >= 0))
+                anchor = &kept[i];
+
+        if (anchor != nullptr)
+            break;
+    }
 
     const auto visibleTop = getLocalArea (parent, parent->getLocalBounds()).getY();
-    const auto shift = rows[(size_t) found->second].top - place->offset - visibleTop;
+    const auto shift = anchor->top - anchor->offset - visibleTop;
 
     if (shift == 0)
         return false;
@@ -391,6 +446,12 @@ void ProductListView::resized()
 
 void ProductListView::moved()
 {
+    // A scroll: the list's new place on the window is the one to keep. A move that comes with the
+    // viewport's own (the viewport keeping the list within its bounds) is not, and the watcher
+    // puts the list back where it was once the viewport has settled.
+    if (viewAreaWatcher != nullptr && getTopLevelComponent() == watchedTopLevel && ViewTopOnWindow() == viewTopOnWindow)
+        listTopOnWindow = viewTopOnWindow + getY();
+
     // The viewport scrolls by moving the list: rows coming into view get their tiles.
     if (updatingTiles)
         return;
@@ -415,6 +476,61 @@ void ProductListView::parentSizeChanged()
     }
 
     TrimSpareTiles();
+}
+
+void ProductListView::parentHierarchyChanged()
+{
+    WatchViewArea();
+}
+
+void ProductListView::WatchViewArea()
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+    {
+        viewAreaWatcher.reset();
+        watchedTopLevel = nullptr;
+        return;
+    }
+
+    if (viewAreaWatcher == nullptr || viewAreaWatcher->getComponent() != parent)
+        viewAreaWatcher = std::make_unique<ViewAreaWatcher> (*parent, *this);
+
+    // In a new window, or in none, the place starts from where the list is now.
+    watchedTopLevel = getTopLevelComponent();
+    viewTopOnWindow = ViewTopOnWindow();
+    listTopOnWindow = viewTopOnWindow + getY();
+}
+
+int ProductListView::ViewTopOnWindow() const
+{
+    auto* parent = getParentComponent();
+    auto* top = getTopLevelComponent();
+    return parent == nullptr || top == parent ? 0 : top->getLocalPoint (parent, juce::Point<int>()).y;
+}
+
+void ProductListView::ViewAreaMoved()
+{
+    if (getParentComponent() == nullptr)
+        return;
+
+    if (getTopLevelComponent() != watchedTopLevel)
+    {
+        WatchViewArea();
+        return;
+    }
+
+    const auto viewTop = ViewTopOnWindow();
+
+    if (viewTop == viewTopOnWindow)
+        return;
+
+    // The rows stay where they were on the window: the list moves against the viewport by as much
+    // as the viewport moved, as far as it can scroll.
+    viewTopOnWindow = viewTop;
+    setTopLeftPosition (getX(), listTopOnWindow - viewTop);
+    listTopOnWindow = viewTop + getY();
 }
 
 void ProductListView::actionListenerCallback (const juce::String&)

@@ -24,10 +24,16 @@ class ZTInternet;
     A view may hold thousands of products, so only the rows in and near the visible area have a
     tile; every row keeps its height (165, or 187 while its product downloads or installs), so the
     list is always exactly as high as its rows and FindItemBounds answers for every product of the
-    view. A row above the visible area that grows or shrinks (a product's state changed) moves the
-    list in its viewport by as much, so the rows in view stay where they are. A tile whose row leaves the visible area or whose product leaves the view is parked
+    view. A tile whose row leaves the visible area or whose product leaves the view is parked
     (no longer a child, not deleted) and comes back for the same product; the oldest parked tiles
     are deleted once there are more than a few screens of them.
+
+    The rows in view keep their place on the window, whatever appears or goes above them, as far
+    as the viewport can scroll: a row above them that grows or shrinks, rows that come into the
+    view above them or leave it, or another order that leaves them together moves the list in
+    its viewport by as much; so does the viewport itself moving on the window (a bar above it
+    growing), so what is under the pointer stays there. Only a scroll moves them, and at the very
+    top of the list a change of rows leaves the top in view.
 
     The list also owns the pictures the tiles share and the product close-up dialog.
 
@@ -99,6 +105,7 @@ public:
     void resized() override;
     void moved() override;
     void parentSizeChanged() override;
+    void parentHierarchyChanged() override;
     void actionListenerCallback (const juce::String& message) override;
 
 private:
@@ -108,21 +115,33 @@ private:
         int top, height;
     };
 
-    /** Where the user is in the list: the first row that starts at or below the top of the
-        visible area, and how far below that top it starts. None at the very top of the list or
-        before the list has a viewport. */
-    struct Place
+    /** A row in view: its product and how far below the top of the visible area it starts
+        (less than 0 for the row that top cuts). */
+    struct PlacedRow
     {
         const VaskelProduct* product = nullptr;
         int offset = 0;
     };
 
-    std::optional<Place> CurrentPlace() const;
+    /** Where the user is in the list: the rows in view, top first. Empty at the very top of the
+        list or before the list has a viewport. */
+    using Place = std::vector<PlacedRow>;
 
-    /** Moves the list in its viewport so that the place's row is as far below the visible top as
-        it was: rows above it that grew or shrank do not move what the user looks at. True when
-        the list moved. */
-    bool KeepPlace (const std::optional<Place>& place);
+    Place CurrentPlace() const;
+
+    /** Moves the list in its viewport so that the rows in view that are still in it stay as far
+        below the visible top as they were: one of them is kept exactly, the first that starts in
+        view and still has a neighbour of the place at about the distance it had (a row that
+        moved elsewhere in the order has none). True when the list moved. */
+    bool KeepPlace (const Place& place);
+
+    /** The viewport or a component around it moved or changed size: the list moves against the
+        viewport by as much as the viewport moved on its window. */
+    void ViewAreaMoved();
+    int ViewTopOnWindow() const;
+    void WatchViewArea();
+
+    class ViewAreaWatcher;
 
     void LayOutRows (int fromRow);
     void FitHeight();
@@ -146,6 +165,11 @@ private:
     int tileCallbackDepth = 0;
     ProductTileArtwork artwork;
     MenuShower menuShower;
+
+    // The list's place on the window, kept while the viewport moves on it (ViewAreaMoved).
+    std::unique_ptr<ViewAreaWatcher> viewAreaWatcher;
+    const juce::Component* watchedTopLevel = nullptr;
+    int viewTopOnWindow = 0, listTopOnWindow = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductListView)
 };

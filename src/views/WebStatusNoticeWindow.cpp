@@ -85,13 +85,17 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "downloading_sound")           return { t ("Downloading Sound"), Mode::activity };
     if (m == "downloading_item")            return { DownloadLine(), Mode::activity };
     if (m.contains ("downloaded_file_"))    return { t ("Finished Downloading"), Mode::final };
-    if (m.startsWith ("download_failed_file_"))
+    // Said at once and kept in sight: the next download's line would otherwise hide it.
+    for (auto [prefix, text] : { std::pair { "download_failed_file_", "Failed To Download" },
+                                 std::pair { "download_not_stored_file_", "Unable To Import" } })
     {
-        // Said at once and kept in sight: the next download's line would otherwise hide it.
-        const auto id = m.fromFirstOccurrenceOf ("download_failed_file_", false, false);
+        if (! m.startsWith (prefix))
+            continue;
+
+        const auto id = m.fromFirstOccurrenceOf (prefix, false, false);
         ProductRecord record;
         const auto name = storeClient.GetCatalog().FindProduct (id, record) >= 0 && record.name.isNotEmpty() ? record.name : id;
-        return { t ("Failed To Download") + " " + name, Mode::final, false, true, {}, true };
+        return { t (text) + " " + name, Mode::final, false, true, {}, true };
     }
     if (m == "done")                        return { {}, Mode::final };
     if (m == "saved_preset")                return { t ("Saved"), Mode::activity, true };

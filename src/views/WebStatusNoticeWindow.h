@@ -10,7 +10,8 @@ class ZTInternet;
 
 /** The status strip along the bottom of the main window: turns the store client's and the
     catalog's events into one line of text ("Getting Your Stuff", a download line with the item's
-    place in the batch and its percentage, failures, whether a preset was saved), with dots that
+    place in the batch and its percentage, failures (a download that failed apart from one that
+    arrived whole and was refused), whether a preset was saved), with dots that
     grow while work goes on. A finished or failed state stays for six seconds, then fades out
     over six seconds; a failure fades the strip in first, so that an offline start says so at
     once, and a failed fetch keeps its line for those six seconds against the lines of the steps

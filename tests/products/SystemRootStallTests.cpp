@@ -7,6 +7,10 @@
 #include "support/StalledPaths.h"
 
 #include <atomic>
+#include <cerrno>
+#include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 
@@ -210,6 +214,61 @@ TEST_F (SystemRootStall, AStartLoadsItsProductsAndAnswersWhileTheSystemRootIsHel
                                                   << stall.pathsHeldOnArmingThread().joinIntoString (", ");
     }
 
+    started->SkipSavingAtExit();
+}
+
+namespace
+{
+/** The nice values of this process's threads that bear a name, by thread id. */
+std::map<pid_t, int> niceOfThreadsNamed (const juce::String& name)
+{
+    std::map<pid_t, int> found;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+
+        // The fields after the name, which may hold spaces, are counted from its closing bracket:
+        // the nice value is the 19th field of the line.
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() > 16)
+            found[(pid_t) task.getFileName().getIntValue()] = fields[16].getIntValue();
+    }
+
+    return found;
+}
+} // namespace
+
+TEST_F (SystemRootStall, AStartsDetectionRunsBelowThePriorityOfTheThreadThatStartedIt)
+{
+    ASSERT_NO_FATAL_FAILURE (savedDatabaseOfBoth());
+    std::unique_ptr<ProductsManager> started;
+
+    {
+        // Held in its look at the disk, the scanner's thread is there to be asked.
+        StalledPaths stall (root.systemRoot());
+        started = std::make_unique<ProductsManager> (*client);
+        ASSERT_TRUE (started->LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        errno = 0;
+        const auto ownNice = getpriority (PRIO_PROCESS, (id_t) gettid());
+        ASSERT_EQ (errno, 0);
+        const auto scanners = niceOfThreadsNamed ("Product Scanner");
+        ASSERT_FALSE (scanners.empty());
+
+        for (auto [thread, nice] : scanners)
+            EXPECT_GT (nice, ownNice) << "scanner thread " << thread;
+
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    ASSERT_TRUE (waitForDetections (*started));
+    expectDetected (*started);
     started->SkipSavingAtExit();
 }
 

@@ -203,9 +203,10 @@ TEST_F (DownloadTest, APartialFileOfAnotherBuildIsNotContinued)
     EXPECT_TRUE (holds (partialFile (record), installer));
 }
 
-TEST_F (DownloadTest, AFileThatCannotBeStoredIsReportedAsAFailedDownload)
+TEST_F (DownloadTest, AFileThatCannotBeStoredIsToldAsRefusedRatherThanAsAFailedDownload)
 {
-    // Outside the product manager the finished file is stored: a zip that is no zip is refused.
+    // Outside the product manager the finished file is stored: a zip that is no zip is refused,
+    // though the download itself went well.
     client->SetAllProductTypes (false);
     auto files = dataFolder.getChildFile ("files");
     files.getChildFile ("manifest.json").replaceWithText (R"({"6649": {"size": 5000, "file_name": "x.zip", "content_type": "application/zip"}})");
@@ -215,9 +216,10 @@ TEST_F (DownloadTest, AFileThatCannotBeStoredIsReportedAsAFailedDownload)
 
     auto record = product ("6649", "software", 24, 5000);
     ASSERT_TRUE (client->DownloadProduct (record));
-    ASSERT_TRUE (events.waitFor ("download_failed_file_6649"));
+    ASSERT_TRUE (events.waitFor ("download_not_stored_file_6649"));
     EventRecorder::pump (100);
     EXPECT_FALSE (events.getMessages().contains ("downloaded_file_6649"));
+    EXPECT_FALSE (events.getMessages().contains ("download_failed_file_6649"));
 }
 
 TEST_F (DownloadTest, AWholeFileAnsweringARangeReplacesThePartialFile)
@@ -352,6 +354,9 @@ TEST_F (DownloadTest, CancellingOneProductDeletesItsPartialFileOnlyForPlugins)
         }
 
         EXPECT_FALSE (events.getMessages().contains (juce::String ("product_saved_") + c.id));
+
+        // The user's own cancel is no failure, whatever the read it cut short made of it.
+        EXPECT_FALSE (events.getMessages().contains (juce::String ("download_failed_file_") + c.id));
     }
 }
 

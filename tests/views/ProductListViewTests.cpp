@@ -1,5 +1,7 @@
 #include "TileFixture.h"
 
+#include "views/ProductListToolbar.h"
+
 using namespace olvane::test;
 
 namespace
@@ -297,5 +299,153 @@ TEST_F (ListView, ARowAboveTheViewThatGrowsOrShrinksLeavesTheRowsInViewWhereThey
         viewport.setViewedComponent (nullptr, false);
         list.reset();
         setStage (changed, CP_NORMAL);
+    }
+}
+
+TEST_F (ListView, RowsInViewKeepTheirPlaceWhenRowsComeIntoTheViewAboveThemOrLeaveIt)
+{
+    constexpr int count = 60;
+
+    for (int i = 0; i < count; ++i)
+        make ({ juce::String (1000 + i), "Product " + juce::String (1000 + i), true });
+
+    // In the order that puts what waits to install first, a product that starts or ends waiting
+    // moves between its place by name and the top of the list, as one does when an install ends.
+    struct Case
+    {
+        const char* what;
+        const char* changed;        // the product that starts or ends waiting
+        bool waitsBefore;
+        const char* stays;          // a row that keeps its place on the screen
+        const char* closesUp;       // and one that moves up a row, into the place the changed row left
+    };
+
+    const Case cases[] = {
+        { "a product below the view comes above it", "1050", false, "1040", nullptr },
+        { "a product above the view goes below it", "1005", true, "1040", nullptr },
+        { "the row at the top of the view goes above it", "1040", false, "1041", nullptr },
+        { "a row in view goes above it", "1042", false, "1040", "1043" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* changed = manager->FindProduct (c.changed);
+        ASSERT_NE (changed, nullptr);
+        setStage (changed, c.waitsBefore ? CP_WAITING_TO_INSTALL : CP_NORMAL);
+
+        juce::Viewport viewport;
+        viewport.setSize (600, 800);
+        makeList();
+        viewport.setViewedComponent (list.get(), false);
+        auto& view = showList();
+        manager->SetSortOrder (10);
+        view.UpdateItems();
+
+        auto onScreen = [&] (const char* id)
+        {
+            juce::Rectangle<int> row;
+            EXPECT_TRUE (view.FindItemBounds (id, row)) << id;
+            return row.getY() - viewport.getViewPositionY();
+        };
+
+        juce::Rectangle<int> top;
+        ASSERT_TRUE (view.FindItemBounds ("1040", top));
+        viewport.setViewPosition (0, top.getY());
+        const auto staysAt = onScreen (c.stays);
+        const auto closesUpFrom = c.closesUp != nullptr ? onScreen (c.closesUp) : 0;
+
+        setStage (changed, c.waitsBefore ? CP_NORMAL : CP_WAITING_TO_INSTALL);
+        manager->SortCurrentView();
+        view.UpdateItems();
+
+        EXPECT_EQ (onScreen (c.stays), staysAt);
+
+        if (c.closesUp != nullptr)
+            EXPECT_EQ (onScreen (c.closesUp), closesUpFrom - SingleProductItem::normalHeight);
+
+        viewport.setViewedComponent (nullptr, false);
+        list.reset();
+        setStage (changed, CP_NORMAL);
+    }
+}
+
+TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrinks)
+{
+    for (int i = 0; i < 40; ++i)
+        make ({ juce::String (1000 + i), "Product " + juce::String (1000 + i), true });
+
+    // The bar above the list and the list below it, laid out again at every step of the bar as the
+    // main window does.
+    struct BarAndList : juce::Component
+    {
+        explicit BarAndList (ProductsManager& manager) : bar (manager)
+        {
+            addAndMakeVisible (bar);
+            addAndMakeVisible (viewport);
+            viewport.setScrollBarsShown (true, false);
+            bar.setSize (600, ProductListToolbar::idleHeight);
+            setSize (600, 800);
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds();
+            bar.setBounds (area.removeFromTop (bar.getHeight()));
+            viewport.setBounds (area);
+        }
+
+        ProductListToolbar bar;
+        juce::Viewport viewport;
+    };
+
+    for (const char* topRow : { "1020", "1000" })
+    {
+        SCOPED_TRACE (juce::String ("the view starting at ") + topRow);
+        BarAndList window (*manager);
+        makeList();
+        window.viewport.setViewedComponent (list.get(), false);
+        auto& view = showList();
+        list->setSize (window.viewport.getMaximumVisibleWidth(), list->getHeight());
+
+        auto onWindow = [&] (const char* id)
+        {
+            juce::Rectangle<int> row;
+            EXPECT_TRUE (view.FindItemBounds (id, row)) << id;
+            return window.getLocalArea (&view, row).getY();
+        };
+
+        juce::Rectangle<int> top;
+        ASSERT_TRUE (view.FindItemBounds (topRow, top));
+        window.viewport.setViewPosition (0, top.getY());
+        const auto at = onWindow ("1022");
+        int furthest = 0;
+
+        // Step by step, as the bar's timers drive it.
+        window.bar.actionListenerCallback ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION");
+        window.bar.stopTimer (ProductListToolbar::growTimer);
+
+        while (window.bar.getHeight() < ProductListToolbar::batchHeight)
+        {
+            window.bar.timerCallback (ProductListToolbar::growTimer);
+            furthest = std::max (furthest, std::abs (onWindow ("1022") - at));
+        }
+
+        ASSERT_EQ (window.viewport.getY(), ProductListToolbar::batchHeight);
+
+        window.bar.actionListenerCallback ("PM_DONE_INSTALLING");
+        window.bar.stopTimer (ProductListToolbar::shrinkTimer);
+
+        while (window.bar.getHeight() > ProductListToolbar::idleHeight)
+        {
+            window.bar.timerCallback (ProductListToolbar::shrinkTimer);
+            furthest = std::max (furthest, std::abs (onWindow ("1022") - at));
+        }
+
+        EXPECT_EQ (furthest, 0) << "pixels the row moved at one of the steps";
+        EXPECT_EQ (window.viewport.getViewPositionY(), top.getY()) << "the view is back where it was";
+
+        window.viewport.setViewedComponent (nullptr, false);
+        list.reset();
     }
 }

@@ -130,6 +130,18 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
     strip.actionListenerCallback ("catalog_getInfo_success");
     EXPECT_EQ (strip.GetNoticeText(), "Retrieved Your Stuff");
     EXPECT_TRUE (dotsRunning());
+
+    // A download that failed, and one that arrived whole but was refused, each told for what it is.
+    for (auto [message, text] : { std::pair { "download_failed_file_424242", "Failed To Download 424242" },
+                                  std::pair { "download_not_stored_file_424242", "Unable To Import 424242" } })
+    {
+        SCOPED_TRACE (message);
+        strip.setVisible (false);
+        strip.actionListenerCallback (message);
+        EXPECT_EQ (strip.GetNoticeText(), text);
+        EXPECT_TRUE (strip.isVisible());
+        EXPECT_FALSE (dotsRunning());
+    }
 }
 
 TEST_F (StatusStrip, AFailedFetchStaysInSightAgainstTheStepsThatFollowIt)

@@ -279,4 +279,38 @@ TEST_F (PluginOptionsTest, ProductDownloadsTheStoreRefusesSayInTheStripThatTheyF
     EventRecorder::pump (100);
     EXPECT_TRUE (strip->GetDisplayLine().startsWith ("Failed To Download ")) << strip->GetDisplayLine();
 }
+TEST_F (PluginOptionsTest, ASignedInStartOnTheDemoStoreImportsItsPresetPackAndTellsNoFailure)
+{
+    if (! windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (xvfb-run and evilwm -fn fixed)";
+
+    // The demo's road: the plug-in signs in to the demo store and fetches what the account owns,
+    // the preset pack "Glasswing Spaces" among it.
+    StoreServerFixture server;
+    ZTInternet::addReference();
+    ZTInternet::releaseReference();
+    ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+
+    useTestModule();
+    auto& processor = start();
+    ASSERT_TRUE (openEditor (processor));
+    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (gui (processor).GetNoticeWindow());
+    ASSERT_NE (strip, nullptr);
+
+    auto* store = ZTInternet::getInstance();
+    EventRecorder storeEvents;
+    store->addActionListener (&storeEvents);
+    store->Login ({}, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    const bool arrived = storeEvents.waitFor ("downloaded_file_2002", 60000);
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! store->IsDownloading(); }, 60000));
+    EventRecorder::pump (100);
+    store->removeActionListener (&storeEvents);
+    ASSERT_TRUE (arrived) << storeEvents.getMessages().joinIntoString (", ");
+
+    for (const auto& message : storeEvents.getMessages())
+        EXPECT_FALSE (message.startsWith ("download_failed_file_") || message.startsWith ("download_not_stored_file_")) << message;
+
+    const auto line = strip->GetDisplayLine();
+    EXPECT_FALSE (line.startsWith ("Failed To Download") || line.startsWith ("Unable To Import")) << line;
+}
 } // namespace olvane::test

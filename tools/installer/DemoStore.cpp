@@ -95,4 +95,112 @@ bool DemoStore::build (const juce::File& program, const juce::File& source, cons
     return true;
 }
 
+juce::MemoryBlock DemoStore::presetFile (const juce::String& name, const juce::String& category, double gain)
+{
+    juce::ValueTree preset ("main");
+    preset.setProperty ("preset_File_Version", 1, nullptr);
+    preset.setProperty ("presetName", name, nullptr);
+    preset.setProperty ("presetType", 2, nullptr);
+    preset.setProperty ("optionalKeywords", category.toLowerCase(), nullptr);
+    preset.setProperty ("standaloneTempo", 120.0, nullptr);
+
+    juce::ValueTree knobs ("pd");
+    knobs.setProperty ("gain", gain, nullptr);
+    preset.appendChild (knobs, nullptr);
+    preset.appendChild (juce::ValueTree ("mpe"), nullptr);
+    preset.appendChild (juce::ValueTree ("mappings"), nullptr);
+
+    juce::MemoryOutputStream out;
+    preset.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+bool DemoStore::addPresetPacks (const juce::File& packs, const juce::File& output, juce::String& error)
+{
+    auto described = juce::JSON::parse (packs.loadFileAsString());
+    const auto manifestFile = output.getChildFile ("files/manifest.json");
+    auto manifest = juce::JSON::parse (manifestFile.loadFileAsString());
+
+    if (! described.isObject() || ! manifest.isObject())
+    {
+        error = "cannot read " + packs.getFullPathName() + " or " + manifestFile.getFullPathName();
+        return false;
+    }
+
+    // The same archive for the same description, whenever it is built.
+    const juce::Time madeAt (2024, 0, 1, 12, 0, 0, 0, false);
+
+    for (auto& pack : described.getDynamicObject()->getProperties())
+    {
+        auto* entry = manifest[pack.name].getDynamicObject();
+        auto fileName = entry != nullptr ? entry->getProperty ("file_name").toString() : juce::String();
+        auto* categories = pack.value.getDynamicObject();
+
+        if (fileName.isEmpty() || fileName.containsAnyOf ("/\\") || fileName.startsWithChar ('.') || categories == nullptr)
+        {
+            error = "the demo store has no served file, or the packs file no categories, for pack " + pack.name.toString();
+            return false;
+        }
+
+        juce::ZipFile::Builder zip;
+        int presets = 0;
+
+        for (auto& category : categories->getProperties())
+        {
+            auto* names = category.value.getDynamicObject();
+
+            if (names == nullptr || category.name.toString() != juce::File::createLegalFileName (category.name.toString()))
+            {
+                error = "pack " + pack.name.toString() + ": category " + category.name.toString().quoted() + " is not a folder name with presets";
+                return false;
+            }
+
+            for (auto& preset : names->getProperties())
+            {
+                const auto name = preset.name.toString();
+
+                if (name != juce::File::createLegalFileName (name) || ! (preset.value.isDouble() || preset.value.isInt()))
+                {
+                    error = "pack " + pack.name.toString() + ": preset " + name.quoted() + " needs a file name and a gain";
+                    return false;
+                }
+
+                zip.addEntry (new juce::MemoryInputStream (presetFile (name, category.name.toString(), (double) preset.value), true),
+                              9, category.name.toString() + "/" + name + ".preset", madeAt);
+                ++presets;
+            }
+        }
+
+        if (presets == 0)
+        {
+            error = "pack " + pack.name.toString() + " holds no presets";
+            return false;
+        }
+
+        const auto target = output.getChildFile ("files").getChildFile (fileName);
+        const auto written = platform::writeFileAtomically (target, [&zip] (juce::OutputStream& out)
+        {
+            return zip.writeToStream (out, nullptr);
+        });
+
+        if (! written)
+        {
+            error = "cannot write " + target.getFullPathName();
+            return false;
+        }
+
+        entry->removeProperty ("size");
+        entry->setProperty ("file", fileName);
+        entry->setProperty ("content_type", "application/zip");
+    }
+
+    if (! platform::writeFileAtomically (manifestFile, juce::JSON::toString (manifest)))
+    {
+        error = "cannot write " + manifestFile.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
 } // namespace olvane::installer

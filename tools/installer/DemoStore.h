@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace olvane::installer
 {
@@ -19,6 +20,17 @@ class DemoStore
 public:
     static bool build (const juce::File& program, const juce::File& source, const juce::Array<juce::File>& descriptions,
                        const juce::File& output, juce::String& error);
+
+    /** Makes the preset packs of a built data folder real: the packs file maps store item ids to
+        a pack, each an object of categories, each an object of preset names and the gain each
+        preset sets (the knob of the framework's test module). Each pack becomes a zip archive of
+        "<category>/<preset>.preset" files in the form the preset manager writes, under the name
+        its manifest entry gives, and the entry serves that file instead of filler bytes. */
+    static bool addPresetPacks (const juce::File& packs, const juce::File& output, juce::String& error);
+
+    /** One preset file's bytes, as the preset manager writes it: a preset of the given name that
+        sets the test module's gain. */
+    static juce::MemoryBlock presetFile (const juce::String& name, const juce::String& category, double gain);
 };
 
 } // namespace olvane::installer

@@ -1,6 +1,7 @@
 // olvane-pack-installer: makes a product's installer file from a description, for the store
 // stand-in to serve. The file is a copy of olvane-installer with the description packed behind it.
-// With --demo-store it makes the demo store's data folder with every described installer in it.
+// With --demo-store it makes the demo store's data folder with every described installer in it,
+// and with --preset-packs its preset packs as real archives of presets.
 #include "DemoStore.h"
 #include "InstallerManifest.h"
 #include "PackedProgram.h"
@@ -19,7 +20,7 @@ int main (int argc, char** argv)
     };
 
     auto program = option ("--program"), description = option ("--manifest"), output = option ("--output");
-    auto demoStore = option ("--demo-store"), outputDir = option ("--output-dir");
+    auto demoStore = option ("--demo-store"), outputDir = option ("--output-dir"), presetPacks = option ("--preset-packs");
     auto cwd = juce::File::getCurrentWorkingDirectory();
     juce::Array<juce::File> descriptions;
 
@@ -31,7 +32,8 @@ int main (int argc, char** argv)
     {
         juce::String error;
         if (DemoStore::build (cwd.getChildFile (program), cwd.getChildFile (demoStore), descriptions,
-                              cwd.getChildFile (outputDir), error))
+                              cwd.getChildFile (outputDir), error)
+            && (presetPacks.isEmpty() || DemoStore::addPresetPacks (cwd.getChildFile (presetPacks), cwd.getChildFile (outputDir), error)))
             return 0;
 
         std::cerr << "olvane-pack-installer: " << error << "\n";
@@ -43,7 +45,8 @@ int main (int argc, char** argv)
         std::cerr << "usage: olvane-pack-installer --program <olvane-installer> --manifest <description.json> "
                      "--output <installer file>\n"
                      "       olvane-pack-installer --program <olvane-installer> --demo-store <data folder> "
-                     "--descriptions <installers.json> [--descriptions <more.json>...] --output-dir <folder>\n";
+                     "--descriptions <installers.json> [--descriptions <more.json>...] [--preset-packs <packs.json>] "
+                     "--output-dir <folder>\n";
         return 64;
     }
 

@@ -86,13 +86,46 @@ TEST_F (PresetPackDownload, APackIsNotStoredWhenTheDatabaseWentOrTheImportFails)
 
         log.clear();
         ASSERT_TRUE (client->DownloadProduct (record));
-        ASSERT_TRUE (events.waitFor ("download_failed_file_2002", 20000));
+        ASSERT_TRUE (events.waitFor ("download_not_stored_file_2002", 20000));
+        EXPECT_FALSE (events.getMessages().contains ("download_failed_file_2002")) << "the download itself went well";
 
         EXPECT_EQ (log.contains ("Catalog::WriteProductFile() - no preset database to import Product 2002 into"), ! c.keepDatabase);
         EXPECT_FALSE (packFolder().getChildFile ("Rooms/Hall.preset").exists());
         EXPECT_TRUE (stored ("2002").filePath.isEmpty());
         EXPECT_EQ (stored ("2002").revisionNumber, 0);
     }
+}
+
+TEST_F (PresetPackDownload, TheDemoStoresPackIsAnArchiveOfPresetsTheDatabaseImports)
+{
+    // The store the demo and the window tests serve, as the build made it.
+    server.loadData (StoreServerFixture::demoStoreFolder());
+    signInAsTheProductManager();
+    client->SetAllProductTypes (false);
+    const auto pack = StoreServerFixture::demoStoreFolder().getChildFile ("files/GlasswingSpaces.zip");
+    const auto record = product ("2002", "presets", 1, pack.getSize());
+
+    PresetDB db;
+    db.LoadAndStartScanner();
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! db.IsScanning(); }, 20000));
+
+    ASSERT_TRUE (client->DownloadProduct (record));
+    ASSERT_TRUE (events.waitFor ("downloaded_file_2002", 20000)) << events.getMessages().joinIntoString (", ");
+    EXPECT_EQ (stored ("2002").filePath, PresetDB::GetFactoryPresetFolder() + "Product 2002");
+
+    // Presets the manager reads: a name and the test module's gain in each.
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+    {
+        const auto index = db.GetCollectionIndex ("Product 2002");
+        return ! db.IsScanning() && index >= 0 && db.GetNumPresetsInCollection (index) == 6;
+    }, 20000));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (packFolder().getChildFile ("Halls/Cathedral.preset").loadFileAsData (bytes));
+    const auto cathedral = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_EQ (cathedral.getType().toString(), "main");
+    EXPECT_EQ (cathedral["presetName"].toString(), "Cathedral");
+    EXPECT_DOUBLE_EQ ((double) cathedral.getChildWithName ("pd")["gain"], 0.7);
 }
 
 //==============================================================================
