@@ -63,6 +63,11 @@ juce::String VaskelProduct::CurrentName() const
 //==============================================================================
 void VaskelProduct::SetNewStage (int newStage)
 {
+    ChangeStage (newStage, true);
+}
+
+void VaskelProduct::ChangeStage (int newStage, bool logged)
+{
     const juce::ScopedLock sl (*this);
 
     // Until detection has answered, nothing reads normal: a tile enables its buttons only once
@@ -73,8 +78,9 @@ void VaskelProduct::SetNewStage (int newStage)
     if (newStage == stage)
         return;
 
-    log ("Product: " + CurrentName() + " -> SetNewStage:" + StageToString (newStage)
-         + " (previous stage was " + StageToString (stage) + ")");
+    if (logged)
+        log ("Product: " + CurrentName() + " -> SetNewStage:" + StageToString (newStage)
+             + " (previous stage was " + StageToString (stage) + ")");
 
     auto oldStage = stage;
     stage = newStage;

@@ -40,7 +40,9 @@ class InstallSearch;
       `scannedGeneration`, `scanUnderWay`, `stageWaitingForScan`, `actionBegun` and
       `detectionPending`.
       SetNewStage holds it while logging, assigning, rebinding after a scan and posting
-      "CP_StageChanged".
+      "CP_StageChanged". The veil of a product awaiting its detection goes up and down unlogged:
+      a start of thousands of products would otherwise write two lines for each through the
+      log file's lock, on the start's own path and the scanner's, while the window waits.
     - The data lock guards every record, array and path below. The message thread changes them
       by binding, the "Product Scanner" thread by binding and detection (an owned product is
       detected there only, or on its install thread); the owner's "Download
@@ -584,6 +586,9 @@ private:
     /** Through the exit's gate, as every line of a product's threads. */
     static void log (const juce::String& text);
     juce::String CurrentName() const;
+
+    /** SetNewStage, logged or not. */
+    void ChangeStage (int newStage, bool logged);
     bool BindToCatalog (bool detect);
     bool BindToCatalog (bool detect, const RecordFinder& records);
     void RefreshCatItems();

@@ -421,7 +421,7 @@ void VaskelProduct::AwaitDetection()
     // Read as a scan under way: the tile says so, and a click waits for the detection's end.
     detectionPending = true;
     scanUnderWay = true;
-    SetNewStage (CP_SCANNING);
+    ChangeStage (CP_SCANNING, false);
 }
 
 bool VaskelProduct::IsDetectionPending() const
@@ -497,8 +497,9 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         detectionPending = false;
         scanUnderWay = false;
 
+        // The veil lifts as it went up, unlogged.
         if (stage == CP_SCANNING)
-            SetNewStage (remembered);
+            ChangeStage (remembered, false);
 
         if (const auto waiting = std::exchange (stageWaitingForScan, CP_NORMAL); waiting != CP_NORMAL && stage == waiting)
         {

@@ -87,6 +87,31 @@ TEST_F (ManagerDatabase, AnEntryWithoutOrWithADamagedKeptInstallStateLoadsAndSho
     }
 }
 
+TEST_F (ManagerDatabase, ALoadedProductsScanningVeilGoesUpAndDownWithoutALogLine)
+{
+    create (addProduct ("21", "Glasswing"));
+    ASSERT_TRUE (manager->SaveProducts());
+    manager->removeActionListener (&managerEvents);
+    manager.reset();
+    log.clear();
+
+    // The veil is seen up while the detection is held, and down once it has answered; a start of
+    // thousands of products would log two lines for each.
+    StalledPaths stall (root.systemRoot());
+    ProductsManager loaded (*client);
+    ASSERT_TRUE (loaded.LoadProducts());
+    auto* glasswing = loaded.FindProduct ("21");
+    ASSERT_NE (glasswing, nullptr);
+    ASSERT_TRUE (stall.waitForHeldCall());
+    EXPECT_EQ (glasswing->GetStage(), CP_SCANNING);
+    stall.release();
+    ASSERT_TRUE (stall.waitUntilNoneHeld());
+    ASSERT_TRUE (waitForDetections (loaded));
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_FALSE (log.containsSubstring ("SetNewStage"));
+    loaded.SkipSavingAtExit();
+}
+
 TEST_F (ManagerDatabase, ProductsComeBackAsTheyWereSaved)
 {
     auto* bound = create (addProduct ("21", "Glasswing"));
