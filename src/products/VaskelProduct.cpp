@@ -68,28 +68,36 @@ void VaskelProduct::SetNewStage (int newStage)
 
 void VaskelProduct::ChangeStage (int newStage, bool logged)
 {
-    const juce::ScopedLock sl (*this);
+    juce::String line;
 
-    // Until detection has answered, nothing reads normal: a tile enables its buttons only once
-    // what is installed is known.
-    if (newStage == CP_NORMAL && detectionPending)
-        newStage = CP_SCANNING;
+    {
+        const juce::ScopedLock sl (*this);
 
-    if (newStage == stage)
-        return;
+        // Until detection has answered, nothing reads normal: a tile enables its buttons only once
+        // what is installed is known.
+        if (newStage == CP_NORMAL && detectionPending)
+            newStage = CP_SCANNING;
 
-    if (logged)
-        log ("Product: " + CurrentName() + " -> SetNewStage:" + StageToString (newStage)
-             + " (previous stage was " + StageToString (stage) + ")");
+        if (newStage == stage)
+            return;
 
-    auto oldStage = stage;
-    stage = newStage;
+        if (logged)
+            line = "Product: " + CurrentName() + " -> SetNewStage:" + StageToString (newStage)
+                 + " (previous stage was " + StageToString (stage) + ")";
 
-    // Leaving a scan rebinds the product to the catalog records the scan refreshed.
-    if (oldStage == CP_SCANNING)
-        UpdateCatItems();
+        auto oldStage = stage;
+        stage = newStage;
 
-    sendActionMessage ("CP_StageChanged");
+        // Leaving a scan rebinds the product to the catalog records the scan refreshed.
+        if (oldStage == CP_SCANNING)
+            UpdateCatItems();
+
+        sendActionMessage ("CP_StageChanged");
+    }
+
+    // Written once the product is let go: a log file that stalls holds no reader of the stage.
+    if (line.isNotEmpty())
+        log (line);
 }
 
 int VaskelProduct::GetStage() const

@@ -61,6 +61,10 @@ for run in $(seq "$runs"); do
 
     if [ -n "$problem" ]; then
         echo "run $run: $problem"
+        # Which process stayed, and where it waits, for the failure's report.
+        for lp in $left; do
+            ps -o pid,ppid,stat,etime,wchan:30,args -p "$lp" || true
+        done
         cat "$out"
         [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
         failures=$((failures + 1))
