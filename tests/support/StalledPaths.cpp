@@ -28,6 +28,7 @@ struct StalledPathsGate
     std::condition_variable changed;
     std::string folder;                 // mutex: without a trailing separator
     bool namesStartingWith = false;     // mutex: every path that begins with folder's text
+    bool renamesOnly = false;           // mutex: only rename(2), by the path of the file renamed
     bool released = false;              // mutex
     int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
     pthread_t armingThread {};          // mutex
@@ -54,8 +55,9 @@ bool stalledPathsMatch (const std::string& folder, bool namesStartingWith, const
     return namesStartingWith || next == 0 || next == '/';
 }
 
-/** Holds the calling thread while the gate is armed and closed and the path is below its folder. */
-void stalledPathsHold (const char* path)
+/** Holds the calling thread while the gate is armed and closed, the path is below its folder and
+    the call is one it holds (call: the C library function's name). */
+void stalledPathsHold (const char* path, const char* call)
 {
     auto& gate = stalledPathsGate();
 
@@ -64,7 +66,8 @@ void stalledPathsHold (const char* path)
 
     std::unique_lock<std::mutex> lock (gate.mutex);
 
-    if (gate.released || ! stalledPathsMatch (gate.folder, gate.namesStartingWith, path))
+    if (gate.released || ! stalledPathsMatch (gate.folder, gate.namesStartingWith, path)
+        || (gate.renamesOnly && std::strcmp (call, "rename") != 0))
         return;
 
     if (pthread_equal (pthread_self(), gate.armingThread) && gate.pathsOnArmingThread.size() < 64)
@@ -150,12 +153,13 @@ extern "C" ssize_t read (int fd, void* buffer, size_t count)
 
 namespace olvane::test
 {
-StalledPaths::StalledPaths (const juce::File& folder, Match match)
+StalledPaths::StalledPaths (const juce::File& folder, Match match, Calls calls)
 {
     auto& gate = stalledPathsGate();
     const std::lock_guard<std::mutex> lock (gate.mutex);
     gate.folder = folder.getFullPathName().trimCharactersAtEnd ("/").toStdString();
     gate.namesStartingWith = match == Match::namesStartingWith;
+    gate.renamesOnly = calls == Calls::renames;
     gate.released = false;
     gate.slowMs = 0;
     gate.trickleBytes = gate.trickleMs = gate.trickledReads = 0;

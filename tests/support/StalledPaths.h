@@ -14,7 +14,13 @@ namespace olvane::test
 
     One folder at a time for the process; unarmed, a call only reads an atomic flag. A call held
     for 20 s opens the gate for all, so code that waits for it fails its test instead of hanging it.
-    Relative paths and calls relative to a folder descriptor are passed on untouched. */
+    Relative paths and calls relative to a folder descriptor are passed on untouched.
+
+    Threads: the object is made, asked and destroyed on one thread, the test's (the arming
+    thread). A held call waits on whichever thread made it. What both share is one gate for the
+    process, never destroyed (a held thread may still ask it while the program ends): its folder,
+    counts and settings are guarded by the gate's mutex, which no real system call is made
+    under; whether it is armed or trickles are atomics a call reads first, without the mutex. */
 class StalledPaths
 {
 public:
@@ -24,8 +30,15 @@ public:
         namesStartingWith       ///< every path whose text begins with the folder's: "x.part" holds "x.part-1"
     };
 
-    /** Holds the calls below folder from now on (the gate closed). */
-    explicit StalledPaths (const juce::File& folder, Match match = Match::folderAndBelow);
+    enum class Calls
+    {
+        all,        ///< every call listed above
+        renames     ///< rename alone, by the path of the file renamed (the first): a write that
+                    ///< puts a finished temporary in its file's place is held there, its other calls go on
+    };
+
+    /** Holds those calls below folder from now on (the gate closed). */
+    explicit StalledPaths (const juce::File& folder, Match match = Match::folderAndBelow, Calls calls = Calls::all);
 
     /** Opens the gate, waits until the held calls went on, and disarms. */
     ~StalledPaths();
@@ -50,7 +63,7 @@ public:
     /** Waits until no call is held any more (after release). */
     bool waitUntilNoneHeld (int timeoutMs = 20000) const;
 
-    /** From now on a call below the folder goes on after that many milliseconds instead of being
+    /** From now on a call the gate holds goes on after that many milliseconds instead of being
         held, as on a slow network mount that answers every call (0: held again); the calls held
         until then go on. Such a call counts in heldInAll and heldOnArmingThread, never in heldNow. */
     void slowEachCall (int milliseconds);

@@ -48,7 +48,8 @@ const StalledPathsPreloadSettings& stalledPathsPreloadSettings()
 using StalledPathsAccess = int (*) (const char*, int);
 using StalledPathsOpen = int (*) (const char*, int, ...);
 
-void stalledPathsHold (const char* path)
+/** Every call that names a path below the folder, whatever its kind. */
+void stalledPathsHold (const char* path, const char*)
 {
     const auto& settings = stalledPathsPreloadSettings();
 

@@ -24,6 +24,26 @@ struct PluginOptionsTest : EditorOnScreenFixture
 
     static GuiManager& gui (ZtpluginAudioProcessor& processor) { return *processor.GetCore()->GetGuiManager(); }
 
+    /** Opens the editor of an instance on the test module, with the store client the one of
+        server, and signs in to it with the demo account; storeEvents hears the store from before
+        the sign-in on (the caller takes it off again). strip: the editor's status strip. */
+    void signInOnTheStore (const StoreServerFixture& server, EventRecorder& storeEvents, WebStatusNoticeWindow*& strip)
+    {
+        ZTInternet::addReference();
+        ZTInternet::releaseReference();
+        ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
+
+        useTestModule();
+        auto& processor = start();
+        ASSERT_TRUE (openEditor (processor));
+        strip = dynamic_cast<WebStatusNoticeWindow*> (gui (processor).GetNoticeWindow());
+        ASSERT_NE (strip, nullptr);
+
+        auto* store = ZTInternet::getInstance();
+        store->addActionListener (&storeEvents);
+        store->Login ({}, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    }
+
     /** True once the scene has drawn at least one more frame. */
     static bool sceneMoves (EightiesAnimation& scene)
     {
@@ -248,20 +268,10 @@ TEST_F (PluginOptionsTest, ProductDownloadsTheStoreRefusesSayInTheStripThatTheyF
     // the store answers every download with 500.
     StoreServerFixture server;
     server.forceStatus ("GET", "/api/products/*/download*", 500);
-    ZTInternet::addReference();
-    ZTInternet::releaseReference();
-    ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
-
-    useTestModule();
-    auto& processor = start();
-    ASSERT_TRUE (openEditor (processor));
-    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (gui (processor).GetNoticeWindow());
-    ASSERT_NE (strip, nullptr);
-
-    auto* store = ZTInternet::getInstance();
     EventRecorder storeEvents;
-    store->addActionListener (&storeEvents);
-    store->Login ({}, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    WebStatusNoticeWindow* strip = nullptr;
+    ASSERT_NO_FATAL_FAILURE (signInOnTheStore (server, storeEvents, strip));
+    auto* store = ZTInternet::getInstance();
     const bool failed = storeEvents.waitForPrefix ("download_failed_file_", 60000);
     store->removeActionListener (&storeEvents);
     ASSERT_TRUE (failed) << log.getLines().joinIntoString ("\n");
@@ -287,20 +297,10 @@ TEST_F (PluginOptionsTest, ASignedInStartOnTheDemoStoreImportsItsPresetPackAndTe
     // The demo's road: the plug-in signs in to the demo store and fetches what the account owns,
     // the preset pack "Glasswing Spaces" among it.
     StoreServerFixture server;
-    ZTInternet::addReference();
-    ZTInternet::releaseReference();
-    ::setenv ("OLVANE_STORE_URL", server.baseUrl().toRawUTF8(), 1);
-
-    useTestModule();
-    auto& processor = start();
-    ASSERT_TRUE (openEditor (processor));
-    auto* strip = dynamic_cast<WebStatusNoticeWindow*> (gui (processor).GetNoticeWindow());
-    ASSERT_NE (strip, nullptr);
-
-    auto* store = ZTInternet::getInstance();
     EventRecorder storeEvents;
-    store->addActionListener (&storeEvents);
-    store->Login ({}, StoreServerFixture::demoEmail, StoreServerFixture::demoPassword);
+    WebStatusNoticeWindow* strip = nullptr;
+    ASSERT_NO_FATAL_FAILURE (signInOnTheStore (server, storeEvents, strip));
+    auto* store = ZTInternet::getInstance();
     const bool arrived = storeEvents.waitFor ("downloaded_file_2002", 60000);
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! store->IsDownloading(); }, 60000));
     EventRecorder::pump (100);

@@ -202,22 +202,32 @@ TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
     ASSERT_TRUE (bold.loadFileAsData (before));
     mpe().SetPitchBendRange (mpe().GetPitchBendRange() + 5, false, false);   // a sound of its own
 
-    // Each look answers well within the bound; the write's own calls together go on past it.
-    manager().SetDiskTimeout (600);
+    manager().SetDiskTimeout (givenUpBoundMs);
     log.clear();
 
     struct Outcome { int saved = -1; };
     auto outcome = std::make_shared<Outcome>();
 
     {
-        StalledPaths stall (userRoot());
-        stall.slowEachCall (150);
+        // Only the rename that puts the written file in the preset's place is held: the write is
+        // replacing the file when its bound passes.
+        StalledPaths stall (bold.getParentDirectory(), StalledPaths::Match::folderAndBelow, StalledPaths::Calls::renames);
         manager().StartSave (manager().GetCurrentPreset(), true, true, [outcome] (bool saved, const PresetInfo&, bool)
                              { outcome->saved = saved ? 1 : 0; });
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("its end is told when it comes"); }, 20000))
+            << log.getLines().joinIntoString ("\n");
+
+        EXPECT_EQ (stall.heldNow(), 1) << "the bound passed while the file was being replaced";
+        EXPECT_EQ (outcome->saved, -1) << "a write still under way was told as ended";
+        EXPECT_TRUE (manager().IsSaving());
+        juce::MemoryBlock meanwhile;
+        ASSERT_TRUE (bold.loadFileAsData (meanwhile));
+        EXPECT_EQ (meanwhile, before);
+
+        stall.release();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return outcome->saved >= 0; }, 20000));
     }
 
-    EXPECT_TRUE (log.containsSubstring ("its end is told when it comes")) << "the write ended within its bound";
     EXPECT_EQ (outcome->saved, 1);
     EXPECT_FALSE (log.containsSubstring ("SavePreset() not saved")) << log.getLines().joinIntoString ("\n");
     juce::MemoryBlock after;
