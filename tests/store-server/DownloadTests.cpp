@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace olvane::test;
@@ -208,6 +210,35 @@ TEST (StoreDownloads, StalledDownloadsPauseMidwayAndGoOn)
     server.stallDownloadsAfter (-1, 0);
     EXPECT_EQ (http.get (installer, token).body.size(), installerSize);
     EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (20));
+}
+
+TEST (StoreDownloads, AServerStoppingWhileItSendsAFileEndsTheDownloadRatherThanWaitForIt)
+{
+    // A client that still holds its download open when the test is over (a program torn down
+    // after the stand-in) must not keep the stand-in from ending: it is killed after 20 s, and
+    // its fixture reports that as a failure.
+    auto server = std::make_unique<StoreServerFixture>();
+    const auto port = server->port();
+    const auto token = server->signIn().toStdString();
+    server->stallDownloadsAfter (100000, 120000);
+
+    std::atomic<bool> ended { false };
+    std::thread reader ([&]
+    {
+        httplib::Client client ("127.0.0.1", port);
+        client.set_read_timeout (180, 0);
+        client.Get (installer, { { "Authorization", "Bearer " + token } }, [] (const char*, size_t) { return true; });
+        ended = true;
+    });
+
+    for (int i = 0; i < 12000 && server->stalledDownloads() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    const bool held = server->stalledDownloads() > 0;
+    server.reset();   // fails the test when the stand-in had to be killed
+    reader.join();
+    EXPECT_TRUE (held) << "the download never reached its pause";
+    EXPECT_TRUE (ended.load());
 }
 
 TEST (StoreDownloads, APauseIsToldOnceItHoldsItsBodyAndEndsWhenAsked)

@@ -105,8 +105,8 @@ ByteRange parseRange (const std::string& header, std::uint64_t size)
 }
 } // namespace
 
-StoreRoutes::StoreRoutes (Store& storeToUse, Controls& controlsToUse)
-    : store (storeToUse), controls (controlsToUse)
+StoreRoutes::StoreRoutes (Store& storeToUse, Controls& controlsToUse, const std::atomic<bool>& ending)
+    : store (storeToUse), controls (controlsToUse), serverEnding (ending)
 {
     add ("POST", "/oauth/token", [this] (Call& c) { login (c); }, false);
 
@@ -364,7 +364,7 @@ void StoreRoutes::serveFile (Call& call, const ProductFile& file)
     response.set_content_provider ((std::size_t) (range.to - range.from + 1), file.contentType,
                                    [this, file, from, cut, stall, stalled] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
     {
-        if (cut && offset >= *cut)
+        if ((cut && offset >= *cut) || serverEnding)
             return false;   // closes the connection in the middle of the body
 
         if (stall && ! *stalled && offset >= stall->afterBytes)
@@ -373,7 +373,7 @@ void StoreRoutes::serveFile (Call& call, const ProductFile& file)
             *stalled = true;
             controls.stallBegan();
 
-            for (int waited = 0; waited < stall->milliseconds && sink.is_writable() && controls.stallsEnded() == stall->endsAfter;
+            for (int waited = 0; waited < stall->milliseconds && sink.is_writable() && controls.stallsEnded() == stall->endsAfter && ! serverEnding;
                  waited += 10)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }

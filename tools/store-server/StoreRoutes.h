@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Store.h"
 
+#include <atomic>
 #include <functional>
 #include <regex>
 
@@ -13,7 +14,8 @@ namespace olvane::storeserver
 class StoreRoutes
 {
 public:
-    StoreRoutes (Store&, Controls&);
+    /** serverEnding: true once the server stops; a file being sent then ends its body. */
+    StoreRoutes (Store&, Controls&, const std::atomic<bool>& serverEnding);
 
     void handle (const httplib::Request&, httplib::Response&);
 
@@ -36,6 +38,7 @@ private:
 
     Store& store;
     Controls& controls;
+    const std::atomic<bool>& serverEnding;
     std::vector<Route> routes;
 
     void add (const std::string& method, const std::string& path, std::function<void (Call&)>, bool needsToken = true);

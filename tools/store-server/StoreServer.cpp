@@ -99,6 +99,8 @@ void StoreServer::stop()
         stopping = true;
     }
 
+    ending = true;
+
     stopSignal.notify_all();
     http.stop();
     thread.join();

@@ -53,7 +53,11 @@ private:
     Store store;
     Controls controls;
     RequestLog requestLog;
-    StoreRoutes storeRoutes { store, controls };
+
+    // Set once stop() begins: a download still being sent ends there, so stopping never waits for
+    // a client that reads slowly or not at all.
+    std::atomic<bool> ending { false };
+    StoreRoutes storeRoutes { store, controls, ending };
     ControlRoutes controlRoutes { store, controls, requestLog };
     httplib::Server http;
     std::thread thread;
