@@ -501,7 +501,9 @@ private:
                      const juce::String& rememberedCollection, const juce::String& rememberedCategory,
                      bool overtaken = false);
     bool recordSaved (PresetInfo& info);
-    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved);
+    /** laterClickStands: nothing was written because a write of a later click (of this copy
+        or another) stands in the file; told as such, not as a failure. */
+    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false);
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when
         that failed or did not end in time. */
