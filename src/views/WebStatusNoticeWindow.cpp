@@ -100,6 +100,9 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "done")                        return { {}, Mode::final };
     if (m == "saved_preset")                return { t ("Saved"), Mode::activity, true };
     if (m == "preset_not_saved")            return { t ("Preset Not Saved"), Mode::final, false, true };
+    // Nothing failed: a change of the preset clicked after the save (here or in another copy of
+    // the program) stands in its file. Shown as a failure is, even when the strip is hidden.
+    if (m == "preset_save_overtaken")       return { t ("A Later Change Stands"), Mode::final, false, true };
 
     return { {}, Mode::final };
 }

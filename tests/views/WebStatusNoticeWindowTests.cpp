@@ -102,6 +102,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "no_internet", "Failed To Log In Due To Internet/Firewall Reasons.", false },
         { "saved_preset", "Saved", true },
         { "preset_not_saved", "Preset Not Saved", false },
+        { "preset_save_overtaken", "A Later Change Stands", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -118,9 +119,10 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             EXPECT_EQ (strip.GetDotCount(), 0);
             EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
 
-            // A failure shows even on a hidden strip; other end states only repaint.
+            // A failure, and a save a later change overtook, show even on a hidden strip; other
+            // end states only repaint.
             const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
-                              || c.text == "Preset Not Saved";
+                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

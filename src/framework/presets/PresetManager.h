@@ -179,8 +179,11 @@ public:
     /** Saves as SavePreset does, without waiting for the disk: the sound is the one taken now
         (or the one given, taken at the user's click); the database, the lists and the current
         preset follow once the write answered, then done runs. A save that lands after the user
-        preset folder changed is not recorded in the new folder's lists. Answers the save's id,
-        for CancelSave. */
+        preset folder changed is not recorded in the new folder's lists. Writes of one file land
+        in the order of their clicks across every copy of the program: a save whose file already
+        holds what a later click left (a save of this copy or another, a delete or restore of
+        this one) writes nothing, is told so ("A Later Change Stands", neither failed nor saved),
+        and done hears saved false. Answers the save's id, for CancelSave. */
     int StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
     int StartSave (PresetInfo info, TakenSound sound, bool updateDatabase, bool selectSaved, SaveDone done);
 
@@ -501,7 +504,9 @@ private:
                      const juce::String& rememberedCollection, const juce::String& rememberedCategory,
                      bool overtaken = false);
     bool recordSaved (PresetInfo& info);
-    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved);
+    /** laterClickStands: nothing was written because a write of a later click (of this copy
+        or another) stands in the file; told as such, not as a failure. */
+    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false);
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when
         that failed or did not end in time. */

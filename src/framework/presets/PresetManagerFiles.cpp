@@ -48,20 +48,35 @@ juce::File presetManagerDefaultFolder()
     return olvane::presets::FileFromPath (PresetDB::GetDefaultUserPresetFolder());
 }
 
+/** Where a save's write stands in the order of the users' clicks across every copy of the
+    program (PresetWriteOrder::ReplaceInClickOrder): the counter's folder, and the click's number,
+    a live save's as its click took it, or a kept save's from its record. No folder: none. */
+struct PresetManagerClickOrder
+{
+    juce::File folder;
+    std::shared_ptr<const PresetWriteOrder::ClickTurn> click;
+    juce::uint64 turn = 0;
+    int boundMs = 0;
+};
+
 /** The disk job of a save: makes the file's missing folders below its preset folder (the one
     holding its collection), then replaces the file with the bytes in its turn among the process's
-    writes of it. Neither begins once the ticket was abandoned; nothing is written while a preset
-    folder other than the default one (mayMake) is missing (a share not mounted yet): no folder is
-    made in its place. Whether the file was written is set before its turn ends: once the ticket
-    is abandoned with nothing landing, `written` holds the outcome for good. overtaken, when given,
-    tells whether the file had already taken a later turn. */
+    writes of it, and in the order of the clicks of every copy of the program. Neither begins
+    once the ticket was abandoned; nothing is written while a preset folder other than the default
+    one (mayMake) is missing (a share not mounted yet): no folder is made in its place. Whether
+    the file was written is set before its turn ends: once the ticket is abandoned with nothing
+    landing, `written` holds the outcome for good. overtaken, when given, tells whether a write
+    of a later click (of this process or another) already stood in the file: nothing was written. */
 void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
                                const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
-                               bool* overtaken = nullptr)
+                               bool* overtaken = nullptr, const PresetManagerClickOrder& order = {})
 {
     const auto folder = file.getParentDirectory();
     const auto presetFolder = folder.getParentDirectory().getParentDirectory();
     reach (folder);
+
+    if (overtaken != nullptr)
+        *overtaken = false;
 
     if (! folder.isDirectory())
     {
@@ -86,39 +101,59 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
 
     reach (file);
 
-    if (! PresetWriteOrder::BeginLanding (ticket, file, overtaken))
-        return;
+    // The click's number is taken on a disk thread of its own right after the click: waited for
+    // briefly, so a write that got here first still takes its place in the order.
+    const auto abandoned = [&ticket] { return PresetWriteOrder::IsAbandoned (ticket); };
+    const auto now = std::chrono::steady_clock::now();
+    const auto click = order.click != nullptr ? order.click->WaitFor (now + std::chrono::milliseconds (order.boundMs / 2), abandoned)
+                                              : order.turn;
 
-    const auto replaced = olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
-                                                                 { return out.write (bytes.getData(), bytes.getSize()); });
-    written = replaced;
-    PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (PresetWriteOrder::Digest (bytes)) : std::nullopt);
+    const auto outcome = PresetWriteOrder::ReplaceInClickOrder (click, order.folder, file, now + std::chrono::milliseconds (order.boundMs),
+                                                                abandoned, [&]
+    {
+        if (! PresetWriteOrder::BeginLanding (ticket, file, overtaken))
+            return false;
+
+        const auto replaced = olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
+                                                                     { return out.write (bytes.getData(), bytes.getSize()); });
+        written = replaced;
+        PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (PresetWriteOrder::Digest (bytes)) : std::nullopt);
+        return replaced;
+    });
+
+    if (outcome == PresetWriteOrder::InClickOrder::overtaken && overtaken != nullptr)
+        *overtaken = true;
 }
 
 /** The same, answering whether the file was written. */
 bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool* overtaken = nullptr)
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool* overtaken = nullptr,
+                               const PresetManagerClickOrder& order = {})
 {
     std::atomic<bool> written { false };
-    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, written, overtaken);
+    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, written, overtaken, order);
     return written;
 }
 
 /** The acts' numbers in the order every process shares, by the click's process-wide order
-    (TakenSound::order); 0 while not taken. The map is the message thread's; each number is set
-    by the disk thread that takes it. */
-struct PresetManagerActTurn
-{
-    std::atomic<juce::uint64> turn { 0 };
-};
-
-std::map<juce::uint64, std::shared_ptr<PresetManagerActTurn>> presetManagerActTurns;   // message thread
+    (TakenSound::order). The map is the message thread's; each number is settled by the disk
+    thread that takes it, or by the message thread when that call was given up. */
+std::map<juce::uint64, std::shared_ptr<PresetWriteOrder::ClickTurn>> presetManagerActTurns;   // message thread
 constexpr size_t presetManagerMostActTurns = 4096;   // the oldest clicks' numbers are let go beyond it
 
-juce::uint64 presetManagerActTurnOf (juce::uint64 order)
+std::shared_ptr<const PresetWriteOrder::ClickTurn> presetManagerClickOf (juce::uint64 order)
 {
     const auto found = presetManagerActTurns.find (order);
-    return found != presetManagerActTurns.end() ? found->second->turn.load() : 0;
+    return found != presetManagerActTurns.end() ? found->second : nullptr;
+}
+
+juce::File presetManagerKeptSavesFolder();
+
+/** The click's number; 0 while not known. */
+juce::uint64 presetManagerActTurnOf (juce::uint64 order)
+{
+    const auto click = presetManagerClickOf (order);
+    return click != nullptr ? click->Get() : 0;
 }
 } // namespace
 
@@ -585,6 +620,7 @@ struct PresetManager::SaveUnderWay
     juce::String rememberedCollection, rememberedCategory;
     SaveDone done;
     std::shared_ptr<PresetWriteOrder::Ticket> ticket;   // the turn taken with the sound
+    std::shared_ptr<const PresetWriteOrder::ClickTurn> click;   // its click's number among every copy's; none: not known
     bool cancelled = false;
 };
 
@@ -608,6 +644,7 @@ int PresetManager::StartSave (PresetInfo info, TakenSound sound, bool updateData
     save->rememberedCategory = GetCurrentCategoryName (false);
     save->done = std::move (done);
     save->ticket = save->sound.turn != nullptr ? save->sound.turn : std::make_shared<PresetWriteOrder::Ticket>();
+    save->click = presetManagerClickOf (save->sound.order);
     savesUnderWay.push_back (save);
 
     auto* database = PresetDB::GetShared();
@@ -671,12 +708,13 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     lastPresetType = save->info.presetType;
 
     auto written = std::make_shared<std::atomic<bool>> (false);
+    auto laterClick = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
 
     // Told once: at the answer, or at the job's end when the write went on past its bound.
     auto told = std::make_shared<bool> (false);
 
-    const auto ended = [this, save, written, told]
+    const auto ended = [this, save, written, laterClick, told]
     {
         if (std::exchange (*told, true))
             return;
@@ -695,12 +733,17 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
             return;
         }
 
-        endSave (save, saved);
+        endSave (save, saved, ! saved && *laterClick);
     };
 
-    StartWriteOnDisk ([ticket = save->ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    const PresetManagerClickOrder order { presetManagerKeptSavesFolder(), save->click, 0, diskTimeoutMs };
+
+    StartWriteOnDisk ([ticket = save->ticket, written, laterClick, shared, file, order,
+                       mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
-        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written);
+        bool later = false;
+        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written, &later, order);
+        *laterClick = later;
     },
     [save, file, ended] (bool finished, bool refused)
     {
@@ -726,7 +769,7 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     file, ended);
 }
 
-void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved)
+void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands)
 {
     savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
 
@@ -740,8 +783,20 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
                     save->rememberedCategory, overtaken);
     }
 
-    reportSave (saved);
-    juce::Logger::writeToLog (saved ? "SavePreset() saved" : "SavePreset() not saved");
+    if (laterClickStands)
+    {
+        // Not a failure: what the user did later, here or in another copy of the program, stays.
+        juce::Logger::writeToLog ("SavePreset() - a change of this preset clicked later stands in its file; this save is not written: "
+                                  + save->info.location);
+
+        if (ZTInternet::getReferenceCount() > 0)
+            ZTInternet::getInstance()->sendActionMessage ("preset_save_overtaken");
+    }
+    else
+    {
+        reportSave (saved);
+        juce::Logger::writeToLog (saved ? "SavePreset() saved" : "SavePreset() not saved");
+    }
 
     if (save->done != nullptr)
         save->done (saved, save->info, overtaken);
@@ -879,18 +934,22 @@ void PresetManager::takeActTurn (juce::uint64 order)
     while (presetManagerActTurns.size() >= presetManagerMostActTurns)
         presetManagerActTurns.erase (presetManagerActTurns.begin());
 
-    auto act = std::make_shared<PresetManagerActTurn>();
+    auto act = std::make_shared<PresetWriteOrder::ClickTurn>();
     presetManagerActTurns[order] = act;
 
     // The kept folder lies beside the preferences, in a lane of its own: a preset folder that
-    // holds its calls never delays the number. One not taken in time is taken when it is kept.
+    // holds its calls never delays the number. One not taken in time is taken when it is kept;
+    // the click's live write then goes on without it.
     StartOnDisk ([act, folder, boundMs = diskTimeoutMs] (const DiskHook&)
                  {
+                     std::optional<juce::uint64> turn;
+
                      if (folder.createDirectory().wasOk())
-                         if (const auto turn = presetManagerTakeKeptTurn (folder, boundMs / 2))
-                             act->turn = *turn;
+                         turn = presetManagerTakeKeptTurn (folder, boundMs / 2);
+
+                     act->Settle (turn);
                  },
-                 [] (bool, bool) {}, folder);
+                 [act] (bool, bool) { act->Settle (std::nullopt); }, folder);
 }
 
 void PresetManager::keepUnfinishedSaves()
@@ -1301,14 +1360,16 @@ void PresetManager::landKeptSaves()
 
             bool overtaken = false;
 
-            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, &overtaken))
+            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, &overtaken,
+                                          { folder, nullptr, entry.kind == 1 ? entry.order : 0, boundMs }))
             {
                 landing->written.add (file.getFullPathName());
                 forget();
             }
             else if (overtaken)
             {
-                // The user saved or deleted it in this run after the landing began.
+                // The user saved or deleted it in this run after the landing began, or another
+                // copy saved it after this click.
                 landing->later.add (location);
                 forget();
             }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <thread>
 
@@ -56,6 +57,99 @@ struct WriteOrderStateEnd
 } writeOrderStateEnd;
 
 std::atomic<juce::uint64> writeOrderTurns { 0 };
+
+constexpr size_t writeOrderTurnDigits = 16;
+
+/** A turn as the counter and the click records keep it: sixteen lower-case hex digits. Anything
+    else (a cut write, a hostile file) reads as none. */
+std::optional<juce::uint64> writeOrderParseTurn (const char* text, size_t size)
+{
+    if (size < writeOrderTurnDigits)
+        return std::nullopt;
+
+    juce::uint64 value = 0;
+
+    for (size_t i = 0; i < writeOrderTurnDigits; ++i)
+    {
+        const auto c = text[i];
+
+        if (c >= '0' && c <= '9')
+            value = (value << 4) | (juce::uint64) (c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = (value << 4) | (juce::uint64) (c - 'a' + 10);
+        else
+            return std::nullopt;
+    }
+
+    return value;
+}
+
+juce::String writeOrderTurnText (juce::uint64 turn)
+{
+    return juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', (int) writeOrderTurnDigits);
+}
+
+enum class WriteOrderLock { locked, busy, none };
+
+/** flock of an open file, tried without waiting again and again with short pauses until it is
+    taken, the deadline passed or giveUp() turned true (busy). none: a file system without locks. */
+WriteOrderLock writeOrderLockFile (int fd, std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp)
+{
+    auto pause = std::chrono::milliseconds (1);
+
+    for (;;)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return WriteOrderLock::locked;
+
+        if (errno == EINTR)
+            continue;
+
+        if (errno != EWOULDBLOCK)
+            return WriteOrderLock::none;
+
+        const auto now = std::chrono::steady_clock::now();
+
+        if (now >= deadline || (giveUp != nullptr && giveUp()))
+            return WriteOrderLock::busy;
+
+        std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (pause, deadline - now));
+        pause = std::min (pause * 2, std::chrono::milliseconds (20));
+    }
+}
+
+/** The counter of a folder as it stands, read without its lock (it is only ever raised, sixteen
+    bytes at once); none when it is missing or damaged. */
+std::optional<juce::uint64> writeOrderReadCounter (const juce::File& folder)
+{
+    const int fd = ::open (folder.getChildFile (".turns").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+
+    if (fd < 0)
+        return std::nullopt;
+
+    struct stat info {};
+    char text[writeOrderTurnDigits] {};
+    const bool read = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode)
+                   && ::pread (fd, text, sizeof (text), 0) == (ssize_t) sizeof (text);
+    ::close (fd);
+    return read ? writeOrderParseTurn (text, sizeof (text)) : std::nullopt;
+}
+
+/** The number a click record holds for the file at path: its digits, a newline and the path
+    (so a record of another file under the same digest reads as none). */
+std::optional<juce::uint64> writeOrderReadClickRecord (int fd, const juce::String& path)
+{
+    const auto pathBytes = path.getNumBytesAsUTF8();
+    const auto size = writeOrderTurnDigits + 1 + pathBytes;
+    juce::HeapBlock<char> text (size + 1);
+    const auto got = ::pread (fd, text.get(), size + 1, 0);
+
+    if (got != (ssize_t) size || text[writeOrderTurnDigits] != '\n'
+        || std::memcmp (text.get() + writeOrderTurnDigits + 1, path.toRawUTF8(), pathBytes) != 0)
+        return std::nullopt;
+
+    return writeOrderParseTurn (text.get(), writeOrderTurnDigits);
+}
 } // namespace
 
 PresetWriteOrder::Ticket::Ticket()
@@ -255,46 +349,14 @@ std::optional<juce::uint64> PresetWriteOrder::TakeFolderTurn (const juce::File& 
 
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
     {
-        auto pause = std::chrono::milliseconds (1);
-        bool locked = false;
-
-        for (;;)
+        if (writeOrderLockFile (fd, deadline, {}) == WriteOrderLock::locked)
         {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            {
-                locked = true;
-                break;
-            }
-
-            if (errno == EINTR)
-                continue;
-
-            const auto now = std::chrono::steady_clock::now();
-
-            if (errno != EWOULDBLOCK || now >= deadline)
-                break;
-
-            std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (pause, deadline - now));
-            pause = std::min (pause * 2, std::chrono::milliseconds (20));
-        }
-
-        if (locked)
-        {
-            // Sixteen hex digits; anything else (a cut write, a hostile file) reads as none.
-            char text[32] {};
-            const auto got = ::pread (fd, text, 16, 0);
-            juce::uint64 stored = 0;
-
-            if (got == 16)
-            {
-                const juce::String digits (text, 16);
-
-                if (digits.containsOnly ("0123456789abcdef"))
-                    stored = (juce::uint64) digits.getHexValue64();
-            }
+            char text[writeOrderTurnDigits] {};
+            const auto got = ::pread (fd, text, sizeof (text), 0);
+            const auto stored = got == (ssize_t) sizeof (text) ? writeOrderParseTurn (text, sizeof (text)).value_or (0) : 0;
 
             const auto next = std::max (stored, atLeast) + 1;
-            const auto out = juce::String::toHexString ((juce::int64) next).paddedLeft ('0', 16);
+            const auto out = writeOrderTurnText (next);
 
             // Not synced: a counter lost with a crash goes on above the records, which are.
             if (::pwrite (fd, out.toRawUTF8(), 16, 0) == 16 && ::ftruncate (fd, 16) == 0)
@@ -306,4 +368,114 @@ std::optional<juce::uint64> PresetWriteOrder::TakeFolderTurn (const juce::File& 
 
     ::close (fd);
     return taken;
+}
+
+void PresetWriteOrder::ClickTurn::Settle (std::optional<juce::uint64> taken)
+{
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+
+        if (isSettled)
+            return;
+
+        isSettled = true;
+        turn = taken.value_or (0);
+    }
+
+    settled.notify_all();
+}
+
+juce::uint64 PresetWriteOrder::ClickTurn::WaitFor (std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp) const
+{
+    std::unique_lock<std::mutex> guard (mutex);
+
+    // Short slices, so a caller giving up is heard soon.
+    while (! isSettled && std::chrono::steady_clock::now() < deadline && (giveUp == nullptr || ! giveUp()))
+        settled.wait_for (guard, std::chrono::milliseconds (5));
+
+    return turn;
+}
+
+juce::uint64 PresetWriteOrder::ClickTurn::Get() const
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    return turn;
+}
+
+juce::File PresetWriteOrder::ClickRecordFile (const juce::File& orderFolder, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const juce::MemoryBlock bytes (path.toRawUTF8(), path.getNumBytesAsUTF8());
+    return orderFolder.getChildFile (".clicks").getChildFile (writeOrderTurnText (Digest (bytes)));
+}
+
+PresetWriteOrder::InClickOrder PresetWriteOrder::ReplaceInClickOrder (juce::uint64 click, const juce::File& orderFolder, const juce::File& file,
+                                                                      std::chrono::steady_clock::time_point lockDeadline,
+                                                                      const std::function<bool()>& giveUp, const std::function<bool()>& replace)
+{
+    const auto unrecorded = [&] { return replace() ? InClickOrder::written : InClickOrder::notWritten; };
+
+    if (click == 0 || orderFolder == juce::File() || ! orderFolder.isDirectory())
+        return unrecorded();
+
+    // The records' folder is made when missing; neither it nor a record is reached through a link,
+    // and a pipe planted under a record's name never holds the open.
+    const auto recordFile = ClickRecordFile (orderFolder, file);
+    const auto recordFolder = recordFile.getParentDirectory();
+    ::mkdir (recordFolder.getFullPathName().toRawUTF8(), 0755);
+    const int folderFd = ::open (recordFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+
+    if (folderFd < 0)
+        return unrecorded();
+
+    const int fd = ::openat (folderFd, recordFile.getFileName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    ::close (folderFd);
+
+    if (fd < 0)
+        return unrecorded();
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return unrecorded();
+    }
+
+    const auto lock = writeOrderLockFile (fd, lockDeadline, giveUp);
+
+    if (lock != WriteOrderLock::locked)
+    {
+        ::close (fd);
+        return lock == WriteOrderLock::busy ? InClickOrder::lockBusy : unrecorded();
+    }
+
+    // A number above the counter was recorded before the counter was lost (it is not synced):
+    // it tells nothing of the clicks numbered since.
+    const auto path = file.getFullPathName();
+    auto last = writeOrderReadClickRecord (fd, path);
+
+    if (last.has_value())
+        if (const auto counter = writeOrderReadCounter (orderFolder); ! counter.has_value() || *counter < *last)
+            last.reset();
+
+    auto outcome = InClickOrder::overtaken;
+
+    if (! last.has_value() || *last <= click)
+    {
+        outcome = replace() ? InClickOrder::written : InClickOrder::notWritten;
+
+        if (outcome == InClickOrder::written && (! last.has_value() || *last < click))
+        {
+            const auto text = writeOrderTurnText (click) + "\n" + path;
+            const auto size = text.getNumBytesAsUTF8();
+
+            if (::pwrite (fd, text.toRawUTF8(), size, 0) != (ssize_t) size || ::ftruncate (fd, (off_t) size) != 0)
+                juce::Logger::writeToLog ("PresetWriteOrder - the click record of " + path + " could not be written");
+        }
+    }
+
+    ::flock (fd, LOCK_UN);
+    ::close (fd);
+    return outcome;
 }

@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 /** Keeps a preset file write that its caller gave up on from landing, and an older snapshot of a
@@ -119,4 +121,50 @@ public:
         when the folder is missing or the lock stayed busy until the deadline. */
     static std::optional<juce::uint64> TakeFolderTurn (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
                                                        juce::uint64 atLeast = 0);
+
+    /** A click's number in the order every process shares, taken on a disk thread after the click
+        (TakeFolderTurn) and read by the disk thread of the click's write.
+        Threads: any; its own mutex guards the number, held only to read or set it. */
+    class ClickTurn
+    {
+    public:
+        /** Once: the number taken, or none when it could not be. Later calls change nothing. */
+        void Settle (std::optional<juce::uint64> turn);
+
+        /** Waits until the number was settled, giveUp() turns true or the deadline passed; the
+            number, or 0 when it is not known. */
+        juce::uint64 WaitFor (std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp) const;
+
+        /** The number; 0 while not known. */
+        juce::uint64 Get() const;
+
+    private:
+        mutable std::mutex mutex;
+        mutable std::condition_variable settled;
+        bool isSettled = false;
+        juce::uint64 turn = 0;
+    };
+
+    /** How a write in the order of the clicks of every process ended. */
+    enum class InClickOrder { written, notWritten, overtaken, lockBusy };
+
+    /** Disk thread: replace() replaces a file in the order of the users' clicks across every
+        process sharing orderFolder (the folder of TakeFolderTurn's counter). Beside the counter
+        each file written so has a record of the number of the last click whose write landed
+        (ClickRecordFile), locked with flock for the check, the write and the record, so two
+        processes never decide on one file at once. The lock is tried until it is taken, the
+        deadline has passed or giveUp() turns true (lockBusy, nothing written); no wait happens
+        inside a system call. A record above click (a later click of another copy landed)
+        writes nothing (overtaken); else replace() runs and, when it answers true, click is
+        recorded (written). click 0 (not known), a record that cannot be made or read (a
+        missing folder, a link, damaged or hostile content, a number above the counter, which a
+        lost counter leaves) and a file without a record are written as before, unrecorded when
+        click is 0. */
+    static InClickOrder ReplaceInClickOrder (juce::uint64 click, const juce::File& orderFolder, const juce::File& file,
+                                             std::chrono::steady_clock::time_point lockDeadline,
+                                             const std::function<bool()>& giveUp, const std::function<bool()>& replace);
+
+    /** Where ReplaceInClickOrder keeps the record of a file: a hidden folder of orderFolder,
+        named by a digest of the file's path. */
+    static juce::File ClickRecordFile (const juce::File& orderFolder, const juce::File& file);
 };

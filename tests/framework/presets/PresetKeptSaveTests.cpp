@@ -609,3 +609,225 @@ TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfThei
     EXPECT_EQ (savedBend (file), second) << log.getLines().joinIntoString ("\n");
     EXPECT_TRUE (keptFiles().isEmpty());
 }
+
+//==============================================================================
+// Saves of one preset by two copies of the program: the later click stands, whichever write
+// reaches the folder last, live or kept.
+namespace
+{
+struct PresetClickOrder : PresetKeptSaves
+{
+    static juce::File counterFile()     { return PresetDB::GetUnsavedChangesFolder().getChildFile (".turns"); }
+    static juce::uint64 counter()       { return (juce::uint64) counterFile().loadFileAsString().getHexValue64(); }
+
+    static juce::String turnText (juce::uint64 turn)
+    {
+        return juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', 16);
+    }
+
+    /** Ctrl+S on the loaded preset while its folder holds the write (the look whether the file may
+        be written passes); returns once the write is held and the click has its number. */
+    void clickSaveHeld (StallingDisk& stall, int bend)
+    {
+        const auto before = counter();
+        mpe().SetPitchBendRange (bend, false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return counter() > before; })) << "the click took no number";
+    }
+
+    /** Lets the held write go and waits for the save's answer. */
+    void letGo (StallingDisk& stall)
+    {
+        stall.release();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+        settleDisk();
+    }
+
+    /** Another copy of the program, a test process of its own on this machine, saves
+        Leads/<name> with that bend and quits once its save answered. */
+    void otherCopySaves (const juce::String& name, int bend)
+    {
+        ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("OLVANE_TEST_OTHER_COPY_SAVES", (name + ":" + juce::String (bend)).toRawUTF8(), 1);
+        juce::ChildProcess otherCopy;
+        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                                  "--gtest_filter=PresetClickOrder.AsTheOtherCopySaveAPresetAndQuit" });
+        ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
+        ::unsetenv ("OLVANE_TEST_OTHER_COPY_SAVES");
+        ASSERT_TRUE (started);
+        const auto output = otherCopy.readAllProcessOutput();
+        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
+    juce::String toldLaterStands (const juce::File& file) const
+    {
+        return "SavePreset() - a change of this preset clicked later stands in its file; this save is not written: " + file.getFullPathName();
+    }
+};
+} // namespace
+
+// The other copy in the tests below.
+TEST_F (PresetClickOrder, AsTheOtherCopySaveAPresetAndQuit)
+{
+    const auto* asked = std::getenv ("OLVANE_TEST_OTHER_COPY_SAVES");
+
+    if (asked == nullptr)
+        GTEST_SKIP() << "started only by the tests of two copies";
+
+    const juce::String what (asked);
+    scan();
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = what.upToLastOccurrenceOf (":", false, false);
+    info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
+    mpe().SetPitchBendRange (what.fromLastOccurrenceOf (":", false, false).getIntValue(), false, false);
+    EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+    EXPECT_EQ (linesSaying ("SavePreset() saved"), 1) << log.getLines().joinIntoString ("\n");
+}
+
+TEST_F (PresetClickOrder, OfTwoCopysSavesOfAPresetTheLaterClickStandsWhicheverWriteLandsLast)
+{
+    constexpr int mine = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+
+    for (const bool otherClicksLater : { true, false })
+    {
+        SCOPED_TRACE (otherClicksLater ? "the other copy clicks later and its write lands first" : "the other copy clicked first");
+        file.deleteFile();
+        startOn (file);
+        const auto toldBefore = linesSaying (toldLaterStands (file));
+        const auto savedBefore = linesSaying ("SavePreset() saved");
+
+        if (! otherClicksLater)
+            otherCopySaves ("Both", others);
+
+        {
+            StallingDisk stall (manager(), file, 1);
+            clickSaveHeld (stall, mine);
+
+            if (otherClicksLater)
+            {
+                otherCopySaves ("Both", others);
+                ASSERT_EQ (savedBend (file), others);
+            }
+
+            letGo (stall);
+        }
+
+        // The earlier click's save is told it was overtaken, neither failed nor saved.
+        EXPECT_EQ (savedBend (file), otherClicksLater ? others : mine) << log.getLines().joinIntoString ("\n");
+        EXPECT_EQ (linesSaying (toldLaterStands (file)) - toldBefore, otherClicksLater ? 1 : 0);
+        EXPECT_EQ (linesSaying ("SavePreset() saved") - savedBefore, otherClicksLater ? 0 : 1);
+        EXPECT_FALSE (log.contains ("SavePreset() not saved"));
+    }
+}
+
+TEST_F (PresetClickOrder, ASaveKeptAtAQuitNeverLandsOverALaterSaveOfAnotherCopy)
+{
+    constexpr int kept = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Fresh.preset");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    scan();
+
+    // A save of a preset this run never loaded, so its record holds no base to judge by.
+    PresetInfo info;
+    info.collection = PresetManager::userPresetsName;
+    info.category = "Leads";
+    info.name = info.displayName = "Fresh";
+    info.location = file.getFullPathName();
+    const auto before = counter();
+
+    quitWhileHeld (file, [&]
+    {
+        mpe().SetPitchBendRange (kept, false, false);
+        EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return counter() > before; })) << "the click took no number";
+    });
+    ASSERT_EQ (keptFiles().size(), 1) << log.getLines().joinIntoString ("\n");
+
+    // The other copy was running already: the kept save is not its to land.
+    {
+        OtherLockHolder landingElsewhere (PresetDB::GetUnsavedChangesFolder());
+        ASSERT_TRUE (landingElsewhere.isHolding());
+        otherCopySaves ("Fresh", others);
+        ASSERT_EQ (savedBend (file), others);
+    }
+
+    nextStart();
+    EXPECT_EQ (savedBend (file), others) << log.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: "
+                               + file.getFullPathName())) << log.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (keptFiles().isEmpty());
+}
+
+TEST_F (PresetClickOrder, AClickRecordThatIsDamagedOrNotThisFilesIsNotKnownAndTheSaveIsWritten)
+{
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Marked.preset");
+    const auto elsewhere = root.root().getChildFile ("Elsewhere.record");
+    startOn (file);
+
+    const auto recordFile = PresetWriteOrder::ClickRecordFile (PresetDB::GetUnsavedChangesFolder(), file);
+    const auto path = file.getFullPathName();
+
+    // What the record holds, from the click's number; whether the counter went on to the number
+    // in it (as another copy's later click takes it); whether the save is written.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String (juce::uint64 click)> holds;
+        bool counterRaised;
+        bool written;
+    };
+
+    const Case cases[] {
+        { "another copy's later click landed", [&] (juce::uint64 c) { return turnText (c + 1) + "\n" + path; }, true, false },
+        { "the record of another file under its name", [&] (juce::uint64 c) { return turnText (c + 1) + "\nOther.preset"; }, true, true },
+        { "digits that are no number", [&] (juce::uint64) { return "zzzzzzzzzzzzzzzz\n" + path; }, true, true },
+        { "a number cut short", [&] (juce::uint64 c) { return turnText (c + 1).substring (0, 9); }, true, true },
+        { "a number above the counter (a counter lost)", [&] (juce::uint64 c) { return turnText (c + 50) + "\n" + path; }, false, true },
+        { "a link to a record elsewhere", [&] (juce::uint64 c) { return turnText (c + 1) + "\n" + path; }, true, true },
+    };
+
+    int bend = 10;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto standing = savedBend (file);
+        const bool linked = juce::String (c.what).startsWith ("a link");
+        const auto toldBefore = linesSaying (toldLaterStands (file));
+        StallingDisk stall (manager(), file, 1);
+        clickSaveHeld (stall, ++bend);
+
+        const auto click = counter();
+        ASSERT_TRUE (recordFile.getParentDirectory().createDirectory().wasOk());
+        recordFile.deleteFile();
+
+        if (linked)
+        {
+            ASSERT_TRUE (elsewhere.replaceWithText (c.holds (click), false, false, nullptr));
+            ASSERT_TRUE (elsewhere.createSymbolicLink (recordFile, true));
+        }
+        else
+        {
+            ASSERT_TRUE (recordFile.replaceWithText (c.holds (click), false, false, nullptr));
+        }
+
+        if (c.counterRaised)
+            ASSERT_TRUE (counterFile().replaceWithText (turnText (click + 1)));
+
+        letGo (stall);
+        EXPECT_EQ (savedBend (file), c.written ? bend : standing) << log.getLines().joinIntoString ("\n");
+        EXPECT_EQ (linesSaying (toldLaterStands (file)) - toldBefore, c.written ? 0 : 1);
+
+        if (linked)
+        {
+            EXPECT_EQ (elsewhere.loadFileAsString(), c.holds (click)) << "written through the link";
+            recordFile.deleteFile();
+        }
+    }
+}

@@ -87,6 +87,9 @@ TEST_F (PresetSlowFolder, ADeleteOrRestoreClickedAfterASaveStandsWhateverTheDisk
         settleDisk();
 
         EXPECT_FALSE (c.file.existsAsFile()) << "the save clicked before came back";
+        EXPECT_TRUE (log.contains ("SavePreset() - a change of this preset clicked later stands in its file; this save is not written: "
+                                   + c.file.getFullPathName())) << log.getLines().joinIntoString ("\n");
+        EXPECT_FALSE (log.contains ("SavePreset() not saved")) << "told as a failure";
         scan();
         EXPECT_NE (listedLocation (c.category, c.name), c.file.getFullPathName()) << "listed again";
     }
