@@ -171,9 +171,11 @@ public:
     TakenSound TakeSound (PresetInfo info);
 
     /** What a save started by StartSave learnt: whether its file was written, the record as
-        saved (its file, id and category as the database lists it), and whether another preset
-        was made current after the save was asked for (then the save did not touch the current
-        preset, and its caller must not either). Message thread. */
+        saved (its file, id and category as the database lists it), and overtaken: for a save
+        written, whether another preset was made current after the save was asked for (then the
+        save did not touch the current preset, and its caller must not either); for one not
+        written, whether a change of the file clicked later stands in it (nothing failed, and the
+        status strip says so). Message thread. */
     using SaveDone = std::function<void (bool saved, const PresetInfo& info, bool overtaken)>;
 
     /** Saves as SavePreset does, without waiting for the disk: the sound is the one taken now

@@ -799,7 +799,7 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
     }
 
     if (save->done != nullptr)
-        save->done (saved, save->info, overtaken);
+        save->done (saved, save->info, saved ? overtaken : laterClickStands);
 }
 
 void PresetManager::CancelSave (int saveId)

@@ -537,7 +537,13 @@ void SavePresetWindow::CommitSave (PresetInfo info)
 
         if (! ok)
         {
-            showSaveFailed();
+            // Not written because a change of that file clicked later stands: nothing failed,
+            // and the status strip tells it.
+            if (overtaken)
+                closeDialog();
+            else
+                showSaveFailed();
+
             return;
         }
 

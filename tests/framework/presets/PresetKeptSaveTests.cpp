@@ -726,6 +726,39 @@ TEST_F (PresetClickOrder, OfTwoCopysSavesOfAPresetTheLaterClickStandsWhicheverWr
     }
 }
 
+TEST_F (PresetClickOrder, ASaveDialogsSaveAnotherCopysLaterClickOvertookClosesTheDialogWithoutCallingItAFailure)
+{
+    constexpr int mine = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    writeBend (userRoot().getChildFile ("User Presets/Leads/Other.preset"), 0);
+    scan();
+
+    {
+        // The looks whether the name is taken pass; the write is held.
+        StallingDisk stall (manager(), file, 2);
+        const auto before = counter();
+        mpe().SetPitchBendRange (mine, false, false);
+        window().ShowSaveDialog ({});
+        window().collectionDrop.setText (PresetManager::userPresetsName, juce::dontSendNotification);
+        window().categoryDrop.setText ("Leads", juce::dontSendNotification);
+        window().nameEditor.setText ("Both", false);
+        window().buttonClicked (&window().saveButton);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return counter() > before; })) << "the click took no number";
+        ASSERT_TRUE (window().IsSaving());
+
+        otherCopySaves ("Both", others);
+        ASSERT_EQ (savedBend (file), others);
+        letGo (stall);
+    }
+
+    EXPECT_EQ (savedBend (file), others);
+    EXPECT_TRUE (log.contains (toldLaterStands (file))) << log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (window().IsSaving());
+    EXPECT_FALSE (window().GetMessageDialog().IsShowing()) << "the dialog said the save failed";
+    EXPECT_FALSE (window().IsDialogShowing());
+}
+
 TEST_F (PresetClickOrder, ASaveKeptAtAQuitNeverLandsOverALaterSaveOfAnotherCopy)
 {
     constexpr int kept = 3, others = 7;
