@@ -59,6 +59,24 @@ struct PresetKeptSaves : PresetManagerFixture
         ASSERT_TRUE (stall.waitUntilLetGo());
     }
 
+    /** Runs one test of this program as another copy of it on this machine, joined to this
+        test's folders, with `variable` set to `value` in its environment; fails unless that test
+        passed. */
+    void runOtherCopy (const juce::String& test, const char* variable, const juce::String& value)
+    {
+        ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
+        ::setenv (variable, value.toRawUTF8(), 1);
+        juce::ChildProcess otherCopy;
+        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                                  "--gtest_filter=" + test });
+        ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
+        ::unsetenv (variable);
+        ASSERT_TRUE (started);
+        const auto output = otherCopy.readAllProcessOutput();
+        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
     /** Ends the program as a quit does. */
     void quit()
     {
@@ -588,17 +606,8 @@ TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfThei
         EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return turns.loadFileAsString().getHexValue64() > 0; }, 5000)) << "the click took no turn";
 
         // The other copy clicks later and quits first.
-        ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
-        ::setenv ("OLVANE_TEST_OTHER_COPY_BEND", juce::String (second).toRawUTF8(), 1);
-        juce::ChildProcess otherCopy;
-        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                                  "--gtest_filter=PresetKeptSaves.AsTheOtherCopySaveWhileTheFolderHoldsAndQuit" });
-        ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
-        ::unsetenv ("OLVANE_TEST_OTHER_COPY_BEND");
-        ASSERT_TRUE (started);
-        const auto output = otherCopy.readAllProcessOutput();
-        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
-        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        ASSERT_NO_FATAL_FAILURE (runOtherCopy ("PresetKeptSaves.AsTheOtherCopySaveWhileTheFolderHoldsAndQuit",
+                                               "OLVANE_TEST_OTHER_COPY_BEND", juce::String (second)));
 
         quit();
         stall.release();
@@ -648,17 +657,7 @@ struct PresetClickOrder : PresetKeptSaves
         Leads/<name> with that bend and quits once its save answered. */
     void otherCopySaves (const juce::String& name, int bend)
     {
-        ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
-        ::setenv ("OLVANE_TEST_OTHER_COPY_SAVES", (name + ":" + juce::String (bend)).toRawUTF8(), 1);
-        juce::ChildProcess otherCopy;
-        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                                  "--gtest_filter=PresetClickOrder.AsTheOtherCopySaveAPresetAndQuit" });
-        ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
-        ::unsetenv ("OLVANE_TEST_OTHER_COPY_SAVES");
-        ASSERT_TRUE (started);
-        const auto output = otherCopy.readAllProcessOutput();
-        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
-        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        runOtherCopy ("PresetClickOrder.AsTheOtherCopySaveAPresetAndQuit", "OLVANE_TEST_OTHER_COPY_SAVES", name + ":" + juce::String (bend));
     }
 
     juce::String toldLaterStands (const juce::File& file) const
