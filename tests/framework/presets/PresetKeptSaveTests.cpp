@@ -77,6 +77,17 @@ struct PresetKeptSaves : PresetManagerFixture
         ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     }
 
+    /** The record of a user preset of Leads, under that name, saved to that file. */
+    static PresetInfo leadsPreset (const juce::String& name, const juce::File& file)
+    {
+        PresetInfo info;
+        info.collection = PresetManager::userPresetsName;
+        info.category = "Leads";
+        info.name = info.displayName = name;
+        info.location = file.getFullPathName();
+        return info;
+    }
+
     /** Ends the program as a quit does. */
     void quit()
     {
@@ -175,11 +186,7 @@ TEST_F (PresetKeptSaves, SavesOfTwoInstancesKeptAtAQuitLandInTheOrderOfTheirClic
     auto& endsFirst = manager();
     auto& endsLast = addManager();
 
-    PresetInfo info;
-    info.collection = PresetManager::userPresetsName;
-    info.category = "Leads";
-    info.name = info.displayName = "Shared";
-    info.location = file.getFullPathName();
+    auto info = leadsPreset ("Shared", file);
 
     {
         StallingDisk heldFirst (endsFirst, file), heldLast (endsLast, file);
@@ -279,11 +286,7 @@ TEST_F (PresetKeptSaves, ASaveDialogStillAskingWhereItGoesAtAQuitIsKeptAndNeverW
 
         if (there == There::theRunSavedItBefore)
         {
-            PresetInfo info;
-            info.collection = PresetManager::userPresetsName;
-            info.category = "Leads";
-            info.name = info.displayName = "Fresh";
-            info.location = file.getFullPathName();
+            auto info = leadsPreset ("Fresh", file);
             mpe().SetPitchBendRange (savedBefore, false, false);
             EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return savedBend (file) == savedBefore && ! manager().IsSaving(); }));
@@ -349,11 +352,7 @@ TEST_F (PresetKeptSaves, AKeptSaveWaitsWhileItsPresetFolderIsAwayAndIsDroppedOnl
         const auto file = juce::File (manager().GetUserPresetFile (PresetManager::userPresetsName, "Leads", "Away", false));
         ASSERT_TRUE (file.isAChildOf (other));
 
-        PresetInfo info;
-        info.collection = PresetManager::userPresetsName;
-        info.category = "Leads";
-        info.name = info.displayName = "Away";
-        info.location = file.getFullPathName();
+        auto info = leadsPreset ("Away", file);
         mpe().SetPitchBendRange (bend, false, false);
 
         quitWhileHeld (file, [&] { EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true)); });
@@ -419,11 +418,7 @@ TEST_F (PresetKeptSaves, ASaveClickedWhileKeptSavesLandStandsOverThem)
         nextStartBegins();
         ASSERT_TRUE (stall.waitForHeldCall()) << keptFiles()[0].getFullPathName() << "\n" << log.getLines().joinIntoString ("\n");
 
-        PresetInfo info;
-        info.collection = PresetManager::userPresetsName;
-        info.category = "Leads";
-        info.name = info.displayName = "Early";
-        info.location = file.getFullPathName();
+        auto info = leadsPreset ("Early", file);
         mpe().SetPitchBendRange (clicked, false, false);
         EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
         stall.release();
@@ -766,11 +761,7 @@ TEST_F (PresetClickOrder, ASaveKeptAtAQuitNeverLandsOverALaterSaveOfAnotherCopy)
     scan();
 
     // A save of a preset this run never loaded, so its record holds no base to judge by.
-    PresetInfo info;
-    info.collection = PresetManager::userPresetsName;
-    info.category = "Leads";
-    info.name = info.displayName = "Fresh";
-    info.location = file.getFullPathName();
+    auto info = leadsPreset ("Fresh", file);
     const auto before = counter();
 
     quitWhileHeld (file, [&]
