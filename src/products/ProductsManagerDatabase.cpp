@@ -8,6 +8,7 @@
 #include "store/PartialDownloadInfo.h"
 #include "store/ZTInternet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -429,7 +430,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     const auto firstProducts = GetNumProducts() == 0;
     std::vector<const LoadedEntry*> added;
     added.reserve (loaded.size());
-    bool finishingInstalls = false;
+    std::vector<VaskelProduct*> finishing;
     std::vector<VaskelProduct::Ptr> toTidy;
     juce::Array<ProductRecord> leftDownloads;
 
@@ -449,7 +450,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
         }
 
         if (entry.product->FinishLoading())
-            finishingInstalls = true;       // its thread tidies its downloads first
+            finishing.push_back (entry.product.get());     // its thread tidies its downloads first
         else if (entry.product->GetNumPluginRecords() > 0)
             toTidy.push_back (entry.product);
 
@@ -479,10 +480,11 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     RouteLoadedProducts (std::move (routes));
 
     // An install the last run did not live to end is finished on its product's own thread: its
-    // copies may take seconds, which the window's start does not wait for. The product reads as
-    // installing meanwhile.
-    for (auto* entry : added)
-        entry->product->StartInterruptedInstallFinish();
+    // copies may take seconds, which the window's start does not wait for. Whether there is
+    // anything to finish its detection says, whose end starts the finish: until then the product
+    // awaits its detection as every other does.
+    for (auto* product : finishing)
+        product->StartInterruptedInstallFinish();
 
     TidyDownloads (std::move (toTidy), std::move (leftDownloads));
 
@@ -490,8 +492,14 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     {
         const juce::ScopedLock sl (*this);
 
+        // A finish waits for its product's detection: those go first.
+        for (auto* product : finishing)
+            if (product->IsDetectionPending())
+                mDetectQueue.add (product);
+
         for (auto* entry : added)
-            if (entry->product->IsDetectionPending())
+            if (entry->product->IsDetectionPending()
+                && std::find (finishing.begin(), finishing.end(), entry->product.get()) == finishing.end())
                 mDetectQueue.add (entry->product.get());
     }
 
@@ -501,8 +509,7 @@ bool ProductsManager::LoadProducts (ProductDatabaseReadAhead* readAhead)
     if (mProducts.isEmpty())
         return false;
 
-    // A product with an install to finish reads otherwise than the loading threads saw it.
-    if (! firstProducts || finishingInstalls || ! ShowLoadedView (added))
+    if (! firstProducts || ! ShowLoadedView (added))
     {
         BuildCurrentView();
         SortCurrentView();

@@ -76,7 +76,9 @@ class InstallSearch;
       that comes while that look waits is not waited for; the thread finds it when the look ends
       (under the stage lock, where it marks the action begun) and ends without a word.
     - The install thread is started on the message thread under the stage lock
-      (StartActionThread). Every run of it that began sets the product's last stage (normal) as
+      (StartActionThread); the finish of an install the last run left, by the end of the
+      product's detection, in the hold in which it answers (StartFinishOnceDetected), on the
+      thread that detected. Every run of it that began sets the product's last stage (normal) as
       its last step, after its database write and deletes, so a product reads as normal only once
       its work is done; a start that meets the thread on its way out after that step follows on
       the message thread once the thread is gone (RetryActionStart, a timer there, never a wait).
@@ -255,8 +257,8 @@ public:
         scanner's thread (DetectIfPending, or a scan, which detects too). Meanwhile a product that
         reads normal reads as scanning (a stage set back to normal meanwhile, by a Cancel or a
         purchase, reads scanning too: nothing on its tile may be clicked before the answer), and
-        a click on it waits for the detection's end as it waits for a scan's. Nothing for a
-        product with an install to finish, whose thread detects it first. Any thread; the
+        a click on it waits for the detection's end as it waits for a scan's. A product with an
+        install to finish awaits it too: the detection's end starts the finish. Any thread; the
         product's owner alone calls it. */
     void AwaitDetection();
     bool IsDetectionPending() const;
@@ -359,12 +361,12 @@ public:
 
     /** The rest of a load, on the owner's thread: tells the owner which store events concern the
         product and readies the finish of an install that the program did not live to finish (the
-        product then reads as installing until StartInterruptedInstallFinish has done it on the
-        install thread, which first deletes the partial downloads of the product's plug-ins).
-        Touches no file: the message thread runs it before the window's first paint. True when an
-        install is to be finished: what the product reads changed since DetectLoaded; the
-        partial downloads of a product without a finish are the caller's to have deleted, off the
-        message thread (DeletePartialPluginDownloads). */
+        product reads as it did until its detection has answered, and as installing from then
+        until the install thread has done it, which first deletes the partial downloads of the
+        product's plug-ins). Touches no file: the message thread runs it before the window's first
+        paint. True when an install is to be finished; the partial downloads of a product without
+        a finish are the caller's to have deleted, off the message thread
+        (DeletePartialPluginDownloads). */
     bool FinishLoading();
 
     /** A download to delete, in plain paths, for a thread that touches nothing but the disk
@@ -421,7 +423,9 @@ public:
         "Install_Failed_" when a copy failed (the mark and the downloads then stay for the next
         start or an Install click), "CP_StageChanged" in every case. The database entry keeps its
         mark of an install under way until the copies are done, so that a program ended meanwhile
-        leaves the finish to the next start. Nothing when none was readied. Owner's thread. */
+        leaves the finish to the next start. Nothing when none was readied, nor for a product
+        awaiting its detection, whose end starts the finish (StartFinishOnceDetected): whether the
+        installer went on to its end is what the detection finds. Owner's thread. */
     void StartInterruptedInstallFinish();
 
     //==============================================================================
@@ -532,7 +536,7 @@ public:
         between two files). installedFrom gets the records whose whole downloads were put in
         place; they are deleted once the database says so. copyFailed says that a copy failed
         (a full disk, a folder it may not write; the error message says which). The install
-        thread, started by StartInterruptedInstallFinish. */
+        thread, started by StartFinishOnceDetected. */
     bool FinishInterruptedInstall (juce::Array<ProductRecord>& installedFrom, bool& copyFailed);
     void SetCustomExeLocationByEditingRegistry (const juce::File& applicationFolder);
     /** Writes "setupvars.ini" into folder, by default the folder of the downloaded installer. */
@@ -714,9 +718,15 @@ private:
     ShownInstall keptInstall;
 
     // Set by FinishLoading on the owner's thread and taken by the install thread that
-    // StartInterruptedInstallFinish starts; the install thread's start orders the two.
+    // StartFinishOnceDetected starts; the install thread's start orders the two.
     std::atomic<bool> finishPending { false };
     void FinishInterruptedInstallThreadRun();
+
+    /** Once the product's detection has answered, the finish FinishLoading readied takes the
+        product (installing) and its thread starts; a click that took the product while the
+        detection ran is told that it is busy. Nothing when no finish is pending. Under the stage
+        lock, in the hold in which the detection answered. */
+    void StartFinishOnceDetected();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskelProduct)
 };

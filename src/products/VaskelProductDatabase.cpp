@@ -231,14 +231,14 @@ bool VaskelProduct::FinishLoading()
 
     bool finishing = false;
 
-    // Whether the installer got to its end is asked by the finish's thread, which looks at the
-    // installed files first: the product reads as installing until it knows. The database keeps
-    // saying that an install is under way until its copies are done.
+    // Whether the installer got to its end is the product's detection's to find: until it has
+    // answered, the product awaits it as any other does (what the last run found is shown and
+    // kept), and its end starts the finish. The database keeps saying that an install is under
+    // way until its copies are done.
     if (std::exchange (interruptedInstall, false))
     {
         installUnderWay = true;
         finishPending = true;
-        SetNewStage (CP_INSTALLING);
         finishing = true;
     }
 

@@ -415,7 +415,7 @@ void VaskelProduct::AwaitDetection()
 {
     const juce::ScopedLock sl (*this);
 
-    if (interruptedInstall || finishPending.load() || stage != CP_NORMAL)
+    if (stage != CP_NORMAL)
         return;
 
     // Read as a scan under way: the tile says so, and a click waits for the detection's end.
@@ -496,6 +496,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         const juce::ScopedLock sl (*this);
         detectionPending = false;
         scanUnderWay = false;
+        StartFinishOnceDetected();
 
         // The veil lifts as it went up, unlogged.
         if (stage == CP_SCANNING)
@@ -546,6 +547,7 @@ bool VaskelProduct::RunScan (InstallSearch& search, bool onlyWhenNormal, bool on
         scannedGeneration = generation;
         scanUnderWay = false;
         detectionPending = false;
+        StartFinishOnceDetected();
 
         // A stage another thread set meanwhile (an install that started, say) is kept; it left
         // the scan before the scan's records were in, so the product is bound to them now.

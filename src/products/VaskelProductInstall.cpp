@@ -397,18 +397,51 @@ void VaskelProduct::RetryActionStart (int waitingStage)
 
 void VaskelProduct::StartInterruptedInstallFinish()
 {
-    if (finishPending.load())
-        startThread();
+    // Asked of every product a start loads: most have no finish.
+    if (! finishPending.load())
+        return;
+
+    const juce::ScopedLock sl (*this);
+
+    // Awaiting its detection, the product has its finish started by the detection's end.
+    if (! detectionPending)
+        StartFinishOnceDetected();
+}
+
+void VaskelProduct::StartFinishOnceDetected()
+{
+    if (! finishPending.load())
+        return;
+
+    // In the hold in which the detection answered: no click takes the product between the answer
+    // and the finish. A click that took it while the detection ran finds it busy, as a click
+    // during the finish does.
+    if (stage != CP_SCANNING && stage != CP_NORMAL && stage != CP_INSTALLING)
+    {
+        const bool uninstall = stage == CP_WAITING_TO_UNINSTALL;
+        stageWaitingForScan = CP_NORMAL;
+        SetErrorMessage ("The " + juce::String (uninstall ? "uninstall" : "installation") + " of " + CurrentName()
+                         + " could not start: the product is still busy. Try again when it is done.");
+        send (uninstall ? "Uninstall_Failed_" : "Install_Failed_");
+    }
+
+    SetNewStage (CP_INSTALLING);
+
+    if (startThread())
+        return;
+
+    // No thread to be had: the mark stays in the database, and the next start finishes it.
+    finishPending = false;
+    SetNewStage (CP_NORMAL);
 }
 
 void VaskelProduct::FinishInterruptedInstallThreadRun()
 {
     auto name = CurrentName();
 
-    // The start does not look at the installed files: whether the installer went on to its end
-    // is found out here, off the message thread.
-    CheckInstallation();
-
+    // Whether the installer went on to its end the product's detection has found: it started
+    // this thread once it had answered. The finish asks the installed files nothing before its
+    // copies, so a quit leaves a look the disk holds (the scanner's) rather than waiting for it.
     if (AppNeedsUpdate())
     {
         // The installer did not get to its end: the product offers its update, as it should. Its

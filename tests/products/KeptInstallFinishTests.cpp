@@ -189,6 +189,20 @@ struct KeptInstallFinish : InstallTest
 
     juce::File productsFile() const     { return catalog().GetCacheFolder().getChildFile ("VaskelProducts.xml"); }
 
+    /** The installed version the database keeps of the product, as the next start shows it. */
+    juce::String keptVersionInTheDatabase() const
+    {
+        juce::MemoryBlock bytes;
+        auto root = productsFile().loadFileAsData (bytes) ? juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()) : juce::ValueTree();
+
+        for (auto list : root)
+            for (auto entry : list)
+                if (entry["ProductID"].toString() == "5001")
+                    return entry["InstalledVersion"].toString();
+
+        return "(no entry)";
+    }
+
     bool databaseMarksAnInstall() const
     {
         juce::MemoryBlock bytes;
@@ -296,6 +310,13 @@ struct KeptInstallFinish : InstallTest
         return EventRecorder::pumpUntil ([&p] { return ! p.isThreadRunning(); }, patience);
     }
 
+    /** Waits until the finish a start readied has run: its thread starts once the product's
+        detection has answered. */
+    bool waitForTheFinish (VaskelProduct& p)
+    {
+        return waitForDetections (*manager) && waitForThreadEnd (p);
+    }
+
     ProductRecord plugin;
     juce::File placed, download;
     juce::MemoryBlock whole;
@@ -333,6 +354,100 @@ TEST_F (KeptInstallFinish, TheStartAnswersWhileEveryCallOnTheDownloadsFolderIsHe
     EXPECT_EQ (copied, whole);
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, UntilTheFinishsFirstLookAnswersTheProductAwaitsItsDetectionAndShowsAndKeepsTheLastRunsInstall)
+{
+    leaveAKeptFinish();
+    ASSERT_EQ (keptVersionInTheDatabase(), "2.1.0");
+
+    {
+        // The first look at the installed files waits, as a hung share holds the system root.
+        StalledPaths stall (root.systemRoot());
+        ASSERT_TRUE (start().LoadProducts());
+        auto* glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // What a click acts on is not known; the veil is up.
+        EXPECT_EQ (glasswing->IsInstalled(), Detected::pending);
+        EXPECT_EQ (glasswing->HasUpdate(), Detected::pending);
+        EXPECT_EQ (glasswing->GetStage(), CP_SCANNING);
+
+        // The tile and the order show what the last run found, never "not installed".
+        const auto shown = glasswing->GetShownInstall();
+        EXPECT_TRUE (shown.known && shown.lastKnown && shown.installed);
+        EXPECT_EQ (shown.versionText, "2.1.0");
+        EXPECT_TRUE (glasswing->GetViewKeys().shownInstalled);
+
+        // The bulk button offers nothing until the answer.
+        const auto counts = manager->CountBulkProducts (1);
+        EXPECT_EQ (counts.awaiting, 1);
+        EXPECT_EQ (counts.installable + counts.updatable, 0) << "the bulk button counted the product before its look answered";
+
+        // A write meanwhile keeps what the database kept.
+        ASSERT_TRUE (manager->SaveProducts());
+        EXPECT_EQ (keptVersionInTheDatabase(), "2.1.0");
+
+        EXPECT_GT (stall.heldNow(), 0) << "the held look ended before the product was seen";
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // Then the finish goes on as before.
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    auto* glasswing = manager->FindProduct ("5001");
+    ASSERT_TRUE (waitForThreadEnd (*glasswing));
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (placed.loadFileAsData (copied));
+    EXPECT_EQ (copied, whole);
+    EXPECT_EQ (glasswing->IsInstalled(), Detected::yes);
+    EXPECT_EQ (glasswing->GetStage(), CP_NORMAL);
+    EXPECT_FALSE (databaseMarksAnInstall());
+}
+
+TEST_F (KeptInstallFinish, AQuitWhileTheFinishsFirstLookIsHeldEndsAtOnceAndTheNextStartFinishesTheInstall)
+{
+    leaveAKeptFinish();
+
+    // The program's exit, as its shutdown begins it on this thread; a new life for the tests after.
+    struct ExitOfTheProgram
+    {
+        void begin()        { olvane::services::ExitGate::close(); }
+        void end()          { olvane::services::ExitGate::open(); }
+        ~ExitOfTheProgram() { end(); }
+    } exit;
+
+    {
+        // The first look at the installed files is held; the program closes, and its exit has
+        // begun by the time the disk answers.
+        StalledPaths stall (root.systemRoot());
+        ASSERT_TRUE (start().LoadProducts());
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        manager->removeActionListener (&managerEvents);
+        manager.reset();
+        EXPECT_GT (stall.heldNow(), 0) << "the quit waited for the held look";
+
+        exit.begin();
+        log.clear();
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // The left look ends on its own and tells nothing: no line, no file changed, nothing in place.
+    ProductsManager::WaitUntilLeftScannersEnded();
+    VaskelProduct::WaitUntilLeftThreadsEnded();
+    ASSERT_TRUE (EventRecorder::deliverQueued());
+    EXPECT_EQ (log.getLines(), juce::StringArray()) << "the left look logged during the exit";
+    exit.end();
+    EXPECT_FALSE (placed.exists());
+    EXPECT_TRUE (download.existsAsFile());
+    EXPECT_TRUE (databaseMarksAnInstall());
+    EXPECT_EQ (keptVersionInTheDatabase(), "2.1.0");
+
+    // What it would have told, the next start finds again.
+    nextStartFinishesTheInstall();
 }
 
 TEST_F (KeptInstallFinish, TheCatalogsOwnDownloadsWaitForTheStartsTidyOfTheDownloadsFolder)
@@ -580,7 +695,7 @@ TEST_F (KeptInstallFinish, AFinishWhosePlugInIsInPlaceAlreadyDeletesTheDownloadI
     ASSERT_TRUE (start().LoadProducts());
     auto* finishing = manager->FindProduct ("5001");
     ASSERT_NE (finishing, nullptr);
-    ASSERT_TRUE (waitForThreadEnd (*finishing));
+    ASSERT_TRUE (waitForTheFinish (*finishing));
 
     EXPECT_FALSE (download.exists());
     EXPECT_FALSE (databaseMarksAnInstall());
@@ -696,7 +811,7 @@ TEST_F (KeptInstallFinish, AFinishThatFindsTheDiskFullSaysSoAndKeepsWhatAClickOr
         ASSERT_TRUE (start().LoadProducts());
         auto* glasswing = manager->FindProduct ("5001");
         ASSERT_NE (glasswing, nullptr);
-        ASSERT_TRUE (waitForThreadEnd (*glasswing));
+        ASSERT_TRUE (waitForTheFinish (*glasswing));
 
         const auto message = glasswing->GetErrorMessage();
         ASSERT_TRUE (message.startsWith ("Could not move plugin file to " + placed.getFullPathName())) << message;
