@@ -450,6 +450,42 @@ TEST_F (KeptInstallFinish, AQuitWhileTheFinishsFirstLookIsHeldEndsAtOnceAndTheNe
     nextStartFinishesTheInstall();
 }
 
+TEST_F (KeptInstallFinish, AnUninstallThatCameWhileTheFinishsFirstLookWasHeldIsToldTheProductIsBusyOnceItAnswers)
+{
+    leaveAKeptFinish();
+    const auto uninstallsBefore = uninstallerRuns();
+    VaskelProduct* glasswing = nullptr;
+
+    {
+        StalledPaths stall (root.systemRoot());
+        ASSERT_TRUE (start().LoadProducts());
+        glasswing = manager->FindProduct ("5001");
+        ASSERT_NE (glasswing, nullptr);
+        ASSERT_TRUE (stall.waitForHeldCall());
+
+        // A click all the same (the tile offers none under the veil): it waits for the answer.
+        manager->AddProductToUninstall (glasswing->GetProductRecord());
+        manager->ShowFirstInstallOptionsIfNeeded();
+        ASSERT_TRUE (answered());
+        EXPECT_EQ (glasswing->GetStage(), CP_WAITING_TO_UNINSTALL) << "the click was dropped";
+        EXPECT_EQ (managerEvents.count ("Uninstall_Failed_5001"), 0);
+
+        EXPECT_GT (stall.heldNow(), 0) << "the held look ended before the click";
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
+    }
+
+    // The answer starts the finish, which the click does not run beside: it is told, and the
+    // queue is free again.
+    ASSERT_TRUE (managerEvents.waitFor ("Uninstall_Failed_5001", patience));
+    ASSERT_TRUE (managerEvents.waitFor ("Installed_5001", patience));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager->IsBusy(); }, patience));
+    EXPECT_EQ (glasswing->GetErrorMessage(), "The uninstall of Glasswing Reverb could not start: the product is still busy. Try again when it is done.");
+    EXPECT_EQ (manager->GetCurrentUninstall(), nullptr);
+    EXPECT_EQ (uninstallerRuns(), uninstallsBefore);
+    EXPECT_TRUE (placed.existsAsFile());
+}
+
 TEST_F (KeptInstallFinish, TheCatalogsOwnDownloadsWaitForTheStartsTidyOfTheDownloadsFolder)
 {
     // A run that fetched its owned plug-ins and lost Glasswing Reverb's download since.
