@@ -103,6 +103,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "saved_preset", "Saved", true },
         { "preset_not_saved", "Preset Not Saved", false },
         { "preset_save_overtaken", "A Later Change Stands", false },
+        { "preset_folder_slow", "Preset Folder Slow, Waiting", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
