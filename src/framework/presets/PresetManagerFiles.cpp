@@ -1652,7 +1652,7 @@ void PresetManager::startRead (const juce::String& path, bool fallBackToFactory,
         bReading = false;
         dropList.presetList.repaint();
 
-        // A job given up on may still be filling its record: only an ended one is read.
+        // A job replaced or refused may not have filled its record: only an ended one is read.
         if (! finished)
         {
             ReadPreset none;
