@@ -974,12 +974,16 @@ TEST_F (StandaloneProgram, APresetInAStalledFolderIsWaitedForTheWindowSaysTheFol
 
     // Next loads a preset of the stalled collection: past its bound the strip says the folder is
     // slow and the click waits, while the read is held.
+    const juce::Rectangle<int> strip { 0, 470, 300, 17 };
+    const auto before = run.Screenshot();
     ASSERT_TRUE (stall.create().wasOk());
     ASSERT_TRUE (run.Click (standaloneNextItem));
     ASSERT_TRUE (run.WaitForLog ("PresetManager - the preset folder is slow; the click waits for it")) << run.ReadLog();
     EXPECT_TRUE (held.existsAsFile()) << "the stall was met";
     EXPECT_TRUE (linesStartingWith (run.ReadLog(), "Loading preset with name ").isEmpty()) << run.ReadLog();
     EXPECT_FALSE (run.ReadLog().contains ("LoadPreset() - the preset's folder does not answer")) << run.ReadLog();
+    const auto told = waitForPicture (run, [&] (const juce::Image& now) { return changedShare (before, now, strip) > 0.05; });
+    EXPECT_GT (changedShare (before, told, strip), 0.05) << "the strip says nothing";
     run.Screenshot (screenshot ("standalone-preset-folder-slow.png"));
     EXPECT_TRUE (stall.existsAsFile());
 
