@@ -1605,8 +1605,8 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
         }
 
         // Each look at the disk is a step of its own, down to each system call of the read: a
-        // slow folder that answers each one is waited for, and a later click stops this read
-        // before its next system call (the mark throws then, and the read closes its file).
+        // later click stops this read before its next system call (the mark throws then, and the
+        // read closes its file).
         reach (file);
         auto whole = olvane::platform::readUserFile (file, olvane::presets::maxPresetFileBytes, [&reach] { reach ({}); });
         read->read = whole.status == olvane::platform::UserFileStatus::loaded;
