@@ -242,7 +242,7 @@ TEST_F (PresetFolderStall, ALoadFromTheFactoryFolderNeverWaitsBehindACallHeldInT
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Saw");
 }
 
-TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBetweenReadNothing)
+TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBetweenLoadNothing)
 {
     // Every call in the folder answers, after slowMs; a load makes at most two of them between
     // its steps and four in all, so only a bound on the whole load would give it up.
@@ -291,9 +291,12 @@ TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBet
         EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the slow folder";
     }
 
+    // The clicks between ran beside the others (each file in a lane of its own) and were stopped
+    // at their next step: none of them loaded.
+    for (const auto* between : { "Brass", "Coral" })
+        EXPECT_FALSE (log.contains (juce::String ("Loading preset with name ") + between)) << between;
+
     const std::lock_guard<std::mutex> guard (reached->mutex);
-    EXPECT_FALSE (reached->names.contains ("Brass"));
-    EXPECT_FALSE (reached->names.contains ("Coral"));
     EXPECT_TRUE (reached->names.contains ("Dusk"));
 }
 
