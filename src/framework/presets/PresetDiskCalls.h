@@ -44,10 +44,10 @@
     the stop flag are guarded by `mutex`, which no disk call is made under (under it the
     PresetStalledFolders is never asked). A waiter thread takes one runnable call at a time, runs
     it on a PresetDiskWorker of its own, waits only for that worker (never touches the disk
-    itself) and posts the answer to the message thread; there are never more waiters than calls
-    that could run at once. The destructor stops the waiters (a call under way is abandoned at
-    once, its worker thread let go as PresetDiskWorker does) and joins them: a waiter is never
-    inside a disk call. */
+    itself) and posts the answer to the message thread; there are never more waiters than the
+    most calls that could run at once (a call that waits behind another takes none). The
+    destructor stops the waiters (a call under way is abandoned at once, its worker thread let go
+    as PresetDiskWorker does) and joins them: a waiter is never inside a disk call. */
 class PresetDiskCalls : private juce::Timer
 {
 public:
