@@ -103,6 +103,8 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     // Nothing failed: a change of the preset clicked after the save (here or in another copy of
     // the program) stands in its file. Shown as a failure is, even when the strip is hidden.
     if (m == "preset_save_overtaken")       return { t ("A Later Change Stands"), Mode::final, false, true };
+    // A load or save still under way past its bound: nothing failed, the click waits for the folder.
+    if (m == "preset_folder_slow")          return { t ("Preset Folder Slow, Waiting"), Mode::final, false, true };
 
     return { {}, Mode::final };
 }

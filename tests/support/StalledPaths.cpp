@@ -33,6 +33,7 @@ struct StalledPathsGate
     int heldNow = 0, heldInAll = 0, heldOnArmingThread = 0;   // mutex
     pthread_t armingThread {};          // mutex
     int slowMs = 0;                     // mutex: calls are slowed by this, not held, when above 0
+    bool slowPerName = false;           // mutex: ... once for each name the path passes below the folder, and once more
     std::atomic<bool> trickling { false };
     int trickleBytes = 0, trickleMs = 0;    // mutex: each read of a file below the folder, when trickling
     int trickledReads = 0;                  // mutex
@@ -79,7 +80,15 @@ void stalledPathsHold (const char* path, const char* call)
 
     if (gate.slowMs > 0)
     {
-        const auto delay = std::chrono::milliseconds (gate.slowMs);
+        // A mount looks each name of a path up, every one a call of its own, before the call itself.
+        int lookups = 1;
+
+        if (gate.slowPerName)
+            for (const char* c = path + gate.folder.size(); *c != 0; ++c)
+                if (*c == '/' && c[1] != 0 && c[1] != '/')
+                    ++lookups;
+
+        const auto delay = std::chrono::milliseconds (gate.slowMs) * lookups;
         ++gate.heldInAll;
 
         if (pthread_equal (pthread_self(), gate.armingThread))
@@ -162,6 +171,7 @@ StalledPaths::StalledPaths (const juce::File& folder, Match match, Calls calls)
     gate.renamesOnly = calls == Calls::renames;
     gate.released = false;
     gate.slowMs = 0;
+    gate.slowPerName = false;
     gate.trickleBytes = gate.trickleMs = gate.trickledReads = 0;
     gate.heldInAll = gate.heldOnArmingThread = 0;
     gate.pathsOnArmingThread.clear();
@@ -232,11 +242,12 @@ bool StalledPaths::waitUntilNoneHeld (int timeoutMs) const
     return gate.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return gate.heldNow == 0; });
 }
 
-void StalledPaths::slowEachCall (int milliseconds)
+void StalledPaths::slowEachCall (int milliseconds, Cost cost)
 {
     auto& gate = stalledPathsGate();
     const std::lock_guard<std::mutex> lock (gate.mutex);
     gate.slowMs = milliseconds;
+    gate.slowPerName = cost == Cost::perName;
     gate.changed.notify_all();
 }
 

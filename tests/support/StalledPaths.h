@@ -63,10 +63,18 @@ public:
     /** Waits until no call is held any more (after release). */
     bool waitUntilNoneHeld (int timeoutMs = 20000) const;
 
+    enum class Cost
+    {
+        perCall,    ///< each call waits the time once
+        perName     ///< once for each name its path passes below the folder, and once more: a
+                    ///< mount that looks up every name of a path (its folders' attributes) as a
+                    ///< slow call of its own before the call itself
+    };
+
     /** From now on a call the gate holds goes on after that many milliseconds instead of being
         held, as on a slow network mount that answers every call (0: held again); the calls held
         until then go on. Such a call counts in heldInAll and heldOnArmingThread, never in heldNow. */
-    void slowEachCall (int milliseconds);
+    void slowEachCall (int milliseconds, Cost cost = Cost::perCall);
 
     /** From now on a read(2) of a file below the folder waits that many milliseconds and gives
         at most bytesPerCall bytes, as a file that trickles in over a slow link (0: reads as

@@ -103,6 +103,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "saved_preset", "Saved", true },
         { "preset_not_saved", "Preset Not Saved", false },
         { "preset_save_overtaken", "A Later Change Stands", false },
+        { "preset_folder_slow", "Preset Folder Slow, Waiting", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -119,10 +120,11 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             EXPECT_EQ (strip.GetDotCount(), 0);
             EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
 
-            // A failure, and a save a later change overtook, show even on a hidden strip; other
-            // end states only repaint.
+            // A failure, a save a later change overtook, and a click that waits for a slow
+            // preset folder show even on a hidden strip; other end states only repaint.
             const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
-                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands";
+                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands"
+                              || c.text == "Preset Folder Slow, Waiting";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

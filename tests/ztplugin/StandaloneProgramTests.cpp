@@ -951,7 +951,7 @@ juce::StringPairArray StandaloneProgram::demoFolderStalledWhile (const juce::Fil
     return environment;
 }
 
-TEST_F (StandaloneProgram, APresetInAStalledFolderIsGivenUpOnAndTheWindowSaysSo)
+TEST_F (StandaloneProgram, APresetInAStalledFolderIsWaitedForTheWindowSaysTheFolderIsSlowAndItLoadsOnceItAnswers)
 {
     if (skip())
         GTEST_SKIP() << standaloneNeedsDisplay;
@@ -972,27 +972,26 @@ TEST_F (StandaloneProgram, APresetInAStalledFolderIsGivenUpOnAndTheWindowSaysSo)
     ASSERT_TRUE (isPainted (waitForPicture (run, [] (const juce::Image& now) { return isPainted (now, 0, 700); }), 0, 700))
         << "the editor did not paint";
 
-    // Next loads a preset of the stalled collection: the load gives up at its bound, while the
-    // read is still held, says so in the window and loads nothing.
-    const juce::Rectangle<int> message { 74, 150, 550, 155 };
+    // Next loads a preset of the stalled collection: past its bound the strip says the folder is
+    // slow and the click waits, while the read is held.
+    const juce::Rectangle<int> strip { 0, 470, 300, 17 };
     const auto before = run.Screenshot();
     ASSERT_TRUE (stall.create().wasOk());
     ASSERT_TRUE (run.Click (standaloneNextItem));
-    ASSERT_TRUE (run.WaitForLog ("LoadPreset() - the preset's folder did not answer in time; the current preset stays")) << run.ReadLog();
+    ASSERT_TRUE (run.WaitForLog ("PresetManager - the preset folder is slow; the click waits for it")) << run.ReadLog();
     EXPECT_TRUE (held.existsAsFile()) << "the stall was met";
     EXPECT_TRUE (linesStartingWith (run.ReadLog(), "Loading preset with name ").isEmpty()) << run.ReadLog();
-    const auto shown = waitForPicture (run, [&] (const juce::Image& now) { return changedShare (before, now, message) > 0.3; });
-    EXPECT_GT (changedShare (before, shown, message), 0.3) << "no message";
-    run.Screenshot (screenshot ("standalone-preset-not-loaded.png"));
-
-    // The window answers while the read is still held: OK closes the message.
-    ASSERT_TRUE (run.Click (message.getCentre().withY (message.getBottom() - 20)));
-    const auto closed = waitForPicture (run, [&] (const juce::Image& now) { return changedShare (shown, now, message) > 0.3; });
-    EXPECT_GT (changedShare (shown, closed, message), 0.3) << "the message did not close";
+    EXPECT_FALSE (run.ReadLog().contains ("LoadPreset() - the preset's folder does not answer")) << run.ReadLog();
+    const auto told = waitForPicture (run, [&] (const juce::Image& now) { return changedShare (before, now, strip) > 0.05; });
+    EXPECT_GT (changedShare (before, told, strip), 0.05) << "the strip says nothing";
+    run.Screenshot (screenshot ("standalone-preset-folder-slow.png"));
     EXPECT_TRUE (stall.existsAsFile());
 
-    // The folder answers again; the window quits as usual.
+    // The folder answers again: the preset clicked loads.
     ASSERT_TRUE (stall.deleteFile());
+    ASSERT_TRUE (run.WaitForLog ("Loading preset with name ")) << run.ReadLog();
+
+    // The window quits as usual.
     EXPECT_EQ (run.Quit(), 0) << run.ReadOutput();
     held.deleteFile();
 }

@@ -299,7 +299,7 @@ void GuiManager::restoreLastSession()
         // nothing was learnt about the file.
         if (! answered)
         {
-            juce::Logger::writeToLog ("GuiManager - the last session's preset was given up: its folder did not answer in time");
+            juce::Logger::writeToLog ("GuiManager - the last session's preset was given up: its folder does not answer");
             return;
         }
 

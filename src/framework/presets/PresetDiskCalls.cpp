@@ -3,17 +3,17 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <chrono>
+#include <limits>
 
 namespace
 {
 /** What a replaced call's reach throws at its next step; caught around its job only. */
 struct PresetDiskCallReplaced {};
 
-/** The lane of a call: the root that holds its place, else the folder the place lies in (a
-    dropped file on a share and one on the local disk go side by side). Worked out from the
-    path alone: nothing here may touch the disk. */
-juce::File presetDiskCallLane (const juce::File& place, const juce::Array<juce::File>& roots)
+/** The folder a call counts in for the hung calls: the root that holds its place, else the
+    folder the place lies in (a dropped file on a share and one on the local disk count apart).
+    Worked out from the path alone: nothing here may touch the disk. */
+juce::File presetDiskCallFolder (const juce::File& place, const juce::Array<juce::File>& roots)
 {
     if (place == juce::File())
         return roots.isEmpty() ? juce::File() : roots.getFirst();
@@ -23,6 +23,12 @@ juce::File presetDiskCallLane (const juce::File& place, const juce::Array<juce::
             return root;
 
     return place.getParentDirectory();
+}
+
+/** The time between two getMillisecondCounter values, whatever the counter's wrap. */
+juce::uint32 presetDiskCallSince (juce::uint32 from, juce::uint32 now)
+{
+    return now - from;
 }
 } // namespace
 
@@ -46,32 +52,22 @@ PresetDiskCalls::~PresetDiskCalls()
 
     wake.notify_all();
 
-    // A waiter only ever waits for its worker, which gives a call up at the next of its short
-    // steps once asked to stop: these joins are no wait for the disk.
+    // A waiter only ever waits for its worker, which abandons its call at its next short look
+    // once asked to stop: these joins are no wait for the disk.
     for (auto& waiter : waiters)
         waiter.join();
 }
 
-void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
+void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots, int slowAfterMs, Then then,
                              const juce::File& place, bool replacing)
 {
-    queueCall ({ std::move (job), std::move (hook), std::move (roots), timeoutMs, std::move (then),
-                 place, replacing, nullptr, nullptr });
-}
+    Call call { std::move (job), std::move (hook), std::move (roots), slowAfterMs, std::move (then), ++lastId,
+                place, {}, replacing, std::make_shared<std::atomic<bool>> (false), juce::Time::getMillisecondCounter() };
+    call.folder = presetDiskCallFolder (place, call.roots);
+    waiting.push_back ({ call.id, place, call.startedAt, slowAfterMs });
 
-void PresetDiskCalls::Start (Job job, Reach hook, juce::Array<juce::File> roots, int timeoutMs, Then then,
-                             const juce::File& place, std::function<void()> afterEnd)
-{
-    queueCall ({ std::move (job), std::move (hook), std::move (roots), timeoutMs, std::move (then),
-                 place, false, nullptr, std::move (afterEnd) });
-}
-
-void PresetDiskCalls::queueCall (Call call)
-{
-    ++undelivered;
-    const bool replacing = call.replacing;
-
-    std::vector<Then> dropped;
+    std::vector<std::pair<int, Then>> dropped;
+    bool refused = false;
     int newWaiters = 0;
 
     {
@@ -79,7 +75,7 @@ void PresetDiskCalls::queueCall (Call call)
 
         if (replacing)
         {
-            for (auto* runningCall : running)
+            for (const auto* runningCall : running)
                 if (runningCall->replacing)
                     *runningCall->replaced = true;
 
@@ -87,7 +83,7 @@ void PresetDiskCalls::queueCall (Call call)
             {
                 if (it->replacing)
                 {
-                    dropped.push_back (std::move (it->then));
+                    dropped.emplace_back (it->id, std::move (it->then));
                     it = queue.erase (it);
                 }
                 else
@@ -97,16 +93,21 @@ void PresetDiskCalls::queueCall (Call call)
             }
         }
 
-        // The call's place gives way to its lane.
-        call.lane = presetDiskCallLane (call.lane, call.roots);
-        call.replaced = std::make_shared<std::atomic<bool>> (false);
-        call.queuedAt = juce::Time::getMillisecondCounter();
-        queue.push_back (std::move (call));
+        // A call that waits behind another of its file takes no thread; one that would run now
+        // beside the calls its folder has not answered is turned away, so that a dead folder
+        // holds a few threads, not one per click.
+        const bool joins = call.lane != juce::File()
+                        && (std::any_of (running.begin(), running.end(), [&] (const Call* c) { return holdsBack (*c, call); })
+                            || std::any_of (queue.begin(), queue.end(), [&] (const Call& c) { return holdsBack (c, call); }));
 
-        // Every lane that may run now gets a waiter: an idle one, else a new one. One stays idle
-        // in any case, to watch the calls that wait behind a call given up on.
-        newWaiters = juce::jmax (0, juce::jmax (1, runnableLanes()) - idleWaiters);
-        idleWaiters += newWaiters;
+        refused = ! joins && hungIn (call.folder, call.startedAt) >= mostHungCalls;
+
+        if (! refused)
+        {
+            queue.push_back (std::move (call));
+            newWaiters = juce::jmax (0, runnableCalls() - idleWaiters);
+            idleWaiters += newWaiters;
+        }
     }
 
     wake.notify_all();
@@ -114,81 +115,111 @@ void PresetDiskCalls::queueCall (Call call)
     for (int i = 0; i < newWaiters; ++i)
         waiters.emplace_back ([this, way = std::weak_ptr<PresetDiskCalls*> (alive)] { serve (way); });
 
-    // Replaced calls answer as given up, after their turn in the message queue.
-    for (auto& droppedThen : dropped)
-        deliver (alive, std::move (droppedThen), false, false);
-}
+    // Replaced calls answer as not finished, after their turn in the message queue.
+    for (auto& [id, droppedThen] : dropped)
+        deliver (alive, id, std::move (droppedThen), false, false);
 
-bool PresetDiskCalls::laneBusy (const juce::File& lane) const
-{
-    juce::uint32 lastAnswer = 0;
-
-    return std::any_of (running.begin(), running.end(), [&lane] (const Call* call) { return call->lane == lane; })
-        || stalled.Holds (lane, lastAnswer);
-}
-
-std::vector<PresetDiskCalls::Then> PresetDiskCalls::takeUnanswered()
-{
-    std::vector<Then> unanswered;
-    const auto now = juce::Time::getMillisecondCounter();
-
-    for (auto it = queue.begin(); it != queue.end();)
+    if (refused)
     {
-        juce::uint32 lastAnswer = 0;
-
-        // Waited for from its start, and as long as the folder answers the call ahead of it.
-        if (stalled.Holds (it->lane, lastAnswer))
-        {
-            const auto from = (juce::int32) (lastAnswer - it->queuedAt) > 0 ? lastAnswer : it->queuedAt;
-
-            if (now - from >= (juce::uint32) juce::jmax (0, it->timeoutMs))
-            {
-                unanswered.push_back (std::move (it->then));
-                it = queue.erase (it);
-                continue;
-            }
-        }
-
-        ++it;
+        juce::Logger::writeToLog ("PresetDiskCalls - " + juce::String (mostHungCalls) + " calls in "
+                                  + call.folder.getFullPathName() + " have not answered; the folder counts as not answering");
+        deliver (alive, call.id, std::move (call.then), false, true);
     }
 
-    return unanswered;
+    if (! isTimerRunning())
+        startTimer (50);
+}
+
+bool PresetDiskCalls::holdsBack (const Call& earlier, const Call& later)
+{
+    if (later.lane == juce::File() || earlier.lane != later.lane)
+        return false;
+
+    // Only a read waits behind a read: a write, or a look, goes beside one that trickles in.
+    return later.replacing || ! earlier.replacing;
+}
+
+bool PresetDiskCalls::mayRun (size_t index) const
+{
+    const auto& call = queue[index];
+
+    for (const auto* runningCall : running)
+        if (holdsBack (*runningCall, call))
+            return false;
+
+    for (size_t i = 0; i < index; ++i)
+        if (holdsBack (queue[i], call))
+            return false;
+
+    return true;
 }
 
 int PresetDiskCalls::nextRunnable() const
 {
     for (size_t i = 0; i < queue.size(); ++i)
-        if (! laneBusy (queue[i].lane))
+        if (mayRun (i))
             return (int) i;
 
     return -1;
 }
 
-int PresetDiskCalls::runnableLanes() const
+int PresetDiskCalls::runnableCalls() const
 {
-    juce::Array<juce::File> lanes;
+    int count = 0;
 
-    for (const auto& call : queue)
-        if (! laneBusy (call.lane))
-            lanes.addIfNotAlreadyThere (call.lane);
+    for (size_t i = 0; i < queue.size(); ++i)
+        if (mayRun (i))
+            ++count;
 
-    return lanes.size();
+    return count;
 }
 
-void PresetDiskCalls::deliver (const std::weak_ptr<PresetDiskCalls*>& way, Then then, bool finished, bool refused)
+int PresetDiskCalls::hungIn (const juce::File& folder, juce::uint32 now) const
 {
-    juce::MessageManager::callAsync ([way, then = std::move (then), finished, refused]
+    return (int) std::count_if (running.begin(), running.end(), [&] (const Call* call)
+    {
+        return call->folder == folder && presetDiskCallSince (call->startedAt, now) >= (juce::uint32) juce::jmax (0, call->slowAfterMs);
+    });
+}
+
+void PresetDiskCalls::deliver (const std::weak_ptr<PresetDiskCalls*>& way, int id, Then then, bool finished, bool refused)
+{
+    juce::MessageManager::callAsync ([way, id, then = std::move (then), finished, refused]
     {
         const auto owner = way.lock();
 
         if (owner == nullptr)
             return;
 
-        --(*owner)->undelivered;
+        auto& waiting = (*owner)->waiting;
+        waiting.erase (std::remove_if (waiting.begin(), waiting.end(), [id] (const Waiting& w) { return w.id == id; }), waiting.end());
 
         if (then != nullptr)
             then (finished, refused);
     });
+}
+
+void PresetDiskCalls::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    juce::Array<juce::File> slow;
+
+    for (auto& w : waiting)
+    {
+        if (! w.told && presetDiskCallSince (w.startedAt, now) >= (juce::uint32) juce::jmax (0, w.slowAfterMs))
+        {
+            w.told = true;
+            slow.add (w.place);
+        }
+    }
+
+    if (waiting.empty())
+        stopTimer();
+
+    // Last: onSlow may start calls, or end this object's owner's interest in them.
+    for (const auto& place : slow)
+        if (onSlow != nullptr)
+            onSlow (place);
 }
 
 void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
@@ -202,49 +233,20 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
         {
             std::unique_lock<std::mutex> guard (mutex);
             int next = -1;
-
-            for (;;)
-            {
-                // A call behind one given up on waits until that one has ended (its lane frees)
-                // or its folder stops answering: both are looked for in short steps.
-                auto unanswered = takeUnanswered();
-
-                if (! unanswered.empty())
-                {
-                    guard.unlock();
-
-                    for (auto& then : unanswered)
-                        deliver (way, std::move (then), false, false);
-
-                    guard.lock();
-                }
-
-                if (stopping || (next = nextRunnable()) >= 0)
-                    break;
-
-                if (queue.empty())
-                    wake.wait (guard);
-                else
-                    wake.wait_for (guard, std::chrono::milliseconds (20));
-            }
+            wake.wait (guard, [&] { return stopping || (next = nextRunnable()) >= 0; });
 
             if (stopping)
                 return;
 
             --idleWaiters;
-
             call = std::move (queue[(size_t) next]);
             queue.erase (queue.begin() + next);
             running.push_back (&call);
         }
 
-        // Turns true once the job is gone, run or dropped untaken by an abandoned thread.
-        auto gone = std::make_shared<std::atomic<bool>> (false);
-        std::shared_ptr<void> goneMark (nullptr, [gone] (void*) { *gone = true; });
-
         // A replaced job stops before its next step, down to the next system call of a read;
         // only a reading job is ever replaced.
-        auto job = [job = std::move (call.job), replaced = call.replaced, goneMark = std::move (goneMark)] (const Reach& reach)
+        auto job = [job = std::move (call.job), replaced = call.replaced] (const Reach& reach)
         {
             try
             {
@@ -259,9 +261,10 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
             catch (const PresetDiskCallReplaced&) {}
         };
 
+        // No bound: only the end of this object gives the call up.
         bool refused = false;
         const auto finished = stalled.RunWithin (worker, std::move (job), std::move (call.hook), call.roots,
-                                                 call.timeoutMs, [this] { return stop.load(); }, &refused, true);
+                                                 std::numeric_limits<int>::max(), [this] { return stop.load(); }, &refused);
 
         bool wanted = true;
 
@@ -270,11 +273,6 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
             running.erase (std::find (running.begin(), running.end(), &call));
             wanted = ! call.replaced->load();
             ++idleWaiters;
-
-            // A read given up on has its answer: it stops at its next step, so the calls behind
-            // it in its folder wait no longer than the folder takes to answer once.
-            if (! finished && call.replacing)
-                *call.replaced = true;
         }
 
         wake.notify_all();
@@ -282,46 +280,6 @@ void PresetDiskCalls::serve (const std::weak_ptr<PresetDiskCalls*>& way)
         if (stop)
             return;
 
-        deliver (way, std::move (call.then), finished && wanted, refused);
-
-        if (! finished && ! refused && call.afterEnd != nullptr)
-            watchEnd (way, { std::move (gone), std::move (call.afterEnd) });
+        deliver (way, call.id, std::move (call.then), finished && wanted, refused);
     }
-}
-
-void PresetDiskCalls::watchEnd (const std::weak_ptr<PresetDiskCalls*>& way, Late late)
-{
-    // Posted after the call's answer, so its end is heard after it.
-    juce::MessageManager::callAsync ([way, late = std::move (late)]() mutable
-    {
-        if (const auto owner = way.lock())
-        {
-            (*owner)->lateEnds.push_back (std::move (late));
-            (*owner)->startTimer (20);
-        }
-    });
-}
-
-void PresetDiskCalls::timerCallback()
-{
-    std::vector<std::function<void()>> ended;
-
-    for (auto it = lateEnds.begin(); it != lateEnds.end();)
-    {
-        if (it->gone->load())
-        {
-            ended.push_back (std::move (it->afterEnd));
-            it = lateEnds.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
-
-    if (lateEnds.empty())
-        stopTimer();
-
-    for (auto& afterEnd : ended)
-        afterEnd();
 }

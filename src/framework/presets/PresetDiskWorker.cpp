@@ -136,8 +136,7 @@ bool PresetDiskWorker::Run (std::function<void()> job, const std::function<bool(
 }
 
 bool PresetDiskWorker::RunWithin (std::function<void()> job, int timeoutMs, const std::function<bool()>& stopNow,
-                                  std::shared_ptr<std::atomic<bool>>& ended,
-                                  std::shared_ptr<const std::atomic<juce::uint32>> lastStep)
+                                  std::shared_ptr<std::atomic<bool>>& ended)
 {
     auto flag = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<void> endMark (nullptr, [flag] (void*) { *flag = true; });
@@ -147,10 +146,9 @@ bool PresetDiskWorker::RunWithin (std::function<void()> job, int timeoutMs, cons
     const auto bound = (juce::uint32) juce::jmax (0, timeoutMs);
 
     // Differences of the wrapping counter, so that its wrap gives no early or late give-up.
-    return Run ([job = std::move (job), endMark = std::move (endMark)] { job(); }, [&stopNow, &lastStep, started, bound]
+    return Run ([job = std::move (job), endMark = std::move (endMark)] { job(); }, [&stopNow, started, bound]
     {
-        const auto from = lastStep != nullptr ? lastStep->load() : started;
-        return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() - from >= bound;
+        return (stopNow != nullptr && stopNow()) || juce::Time::getMillisecondCounter() - started >= bound;
     });
 }
 
@@ -173,41 +171,27 @@ juce::File presetStalledFolderOf (const juce::File& path, const juce::Array<juce
 
 struct PresetStalledFolders::List
 {
-    /** A folder where a call given up on has not ended, with when that call last went on. */
+    /** A folder where a call given up on has not ended. */
     struct Held
     {
         juce::File folder;
         std::shared_ptr<std::atomic<bool>> ended;
-        std::shared_ptr<const std::atomic<juce::uint32>> lastStep;
     };
 
     std::mutex mutex;
     std::vector<Held> folders;   // mutex
 
     /** Call under mutex. Forgets the folders whose calls have ended; whether one of the others
-        holds path, and (when given) the latest step of the calls that hold it. */
-    bool covers (const juce::File& path, juce::uint32* lastStep = nullptr)
+        holds path. */
+    bool covers (const juce::File& path)
     {
         folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const Held& f) { return f.ended->load(); }),
                        folders.end());
 
-        bool held = false;
-
-        for (const auto& f : folders)
+        return std::any_of (folders.begin(), folders.end(), [&path] (const Held& f)
         {
-            if (path == f.folder || path.isAChildOf (f.folder))
-            {
-                const auto step = f.lastStep->load();
-
-                // Later of two wrapping counter values: the one the other lies behind.
-                if (lastStep != nullptr && (! held || (juce::int32) (step - *lastStep) > 0))
-                    *lastStep = step;
-
-                held = true;
-            }
-        }
-
-        return held;
+            return path == f.folder || path.isAChildOf (f.folder);
+        });
     }
 };
 
@@ -218,7 +202,7 @@ PresetStalledFolders::PresetStalledFolders()
 
 bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
                                       juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
-                                      bool* refused, bool perStep)
+                                      bool* refused)
 {
     // What the job reached, and whether it was refused: shared with the job, which may go on
     // alone after the call was given up.
@@ -228,7 +212,6 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
         juce::File last;                     // mutex
         juce::Array<juce::File> entered;     // mutex: the folders (see presetStalledFolderOf) reached
         std::atomic<bool> refused { false };
-        std::atomic<juce::uint32> lastStep { juce::Time::getMillisecondCounter() };
     };
 
     auto progress = std::make_shared<Progress>();
@@ -236,10 +219,7 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
     Reach reach = [progress, list = list, roots, hook = std::move (hook)] (const juce::File& path)
     {
         if (path == juce::File())
-        {
-            progress->lastStep = juce::Time::getMillisecondCounter();
             return;
-        }
 
         const auto folder = presetStalledFolderOf (path, roots);
         bool entered = false;
@@ -266,8 +246,6 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
             progress->entered.addIfNotAlreadyThere (folder);
         }
 
-        progress->lastStep = juce::Time::getMillisecondCounter();
-
         if (hook != nullptr)
             hook (path);
     };
@@ -283,8 +261,7 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
         {
             progress->refused = true;
         }
-    }, timeoutMs, stopNow, ended,
-    perStep ? std::shared_ptr<const std::atomic<juce::uint32>> (progress, &progress->lastStep) : nullptr);
+    }, timeoutMs, stopNow, ended);
 
     if (refused != nullptr)
         *refused = finished && progress->refused.load();
@@ -303,16 +280,8 @@ bool PresetStalledFolders::RunWithin (PresetDiskWorker& worker, std::function<vo
     if (last != juce::File())
     {
         const std::lock_guard<std::mutex> guard (list->mutex);
-        list->folders.push_back ({ presetStalledFolderOf (last, roots), ended,
-                                   std::shared_ptr<const std::atomic<juce::uint32>> (progress, &progress->lastStep) });
+        list->folders.push_back ({ presetStalledFolderOf (last, roots), ended });
     }
 
     return false;
 }
-
-bool PresetStalledFolders::Holds (const juce::File& place, juce::uint32& lastAnswer) const
-{
-    const std::lock_guard<std::mutex> guard (list->mutex);
-    return list->covers (place, &lastAnswer);
-}
-

@@ -43,12 +43,9 @@ public:
         (then after the grace period). `ended` is set to a flag that turns true once the job is
         gone, run or dropped untaken by an abandoned thread: a caller that gave the call up keeps
         it to know when the disk answers again (a flag set inside the job alone would never turn
-        for a job that was dropped). With lastStep the timeout counts from the time it holds (a
-        getMillisecondCounter value the job moves on as it goes from one disk call to the next),
-        so a job that goes on, however slowly, is never given up; one whose call hangs is. */
+        for a job that was dropped). */
     bool RunWithin (std::function<void()> job, int timeoutMs, const std::function<bool()>& stopNow,
-                    std::shared_ptr<std::atomic<bool>>& ended,
-                    std::shared_ptr<const std::atomic<juce::uint32>> lastStep = nullptr);
+                    std::shared_ptr<std::atomic<bool>>& ended);
 
 private:
     struct Channel;
@@ -88,19 +85,12 @@ public:
     /** Runs the job on the worker as PresetDiskWorker::RunWithin does; the job calls reach with
         each file or folder before it touches it, and reach passes it on to hook (none when
         null). reach with no file (juce::File()) only marks a step inside the work on the place
-        reached last (one system call of a read): it never throws and is not passed on. False
-        when the call was given up on, or refused (then `refused` is set). With perStep the
-        timeout bounds each step (from one reach or mark to the next) rather than the whole job:
-        a slow folder that answers every call is waited for, a hung one is given up on. */
+        reached last (one system call of a read, where a caller may stop it): it never throws
+        here and is not passed on. False when the call was given up on, or refused (then
+        `refused` is set). */
     bool RunWithin (PresetDiskWorker& worker, std::function<void (const Reach&)> job, Reach hook,
                     juce::Array<juce::File> roots, int timeoutMs, const std::function<bool()>& stopNow,
-                    bool* refused = nullptr, bool perStep = false);
-
-    /** Whether a call given up on, that has not ended, holds the folder of place (a root among
-        the ones its call was given, or a path at or above place); then lastAnswer is when such a
-        call last went on from one step to the next (a getMillisecondCounter value): a folder that
-        still answers it, however slowly, moves this on. */
-    bool Holds (const juce::File& place, juce::uint32& lastAnswer) const;
+                    bool* refused = nullptr);
 
 private:
     struct List;

@@ -45,16 +45,18 @@ class ZTCore;
     file exists, has a factory original, may be written in place; the preset's bytes; the folder
     creation and the write) runs on a disk thread. The loads and saves the user starts (the
     browser, the save dialog, Save, a chosen file, the last session's preset) do not wait for it:
-    they start the call (PresetDiskCalls) and finish on the message thread when it answered or was
-    given up; so do a dropped file or the command line's (ReplaceWithPresetFileThen), the factory
+    they start the call (PresetDiskCalls) and finish on the message thread when it answered,
+    however slowly (past the disk timeout the status strip says the folder is slow and the click
+    waits), or was refused; so do a dropped file or the command line's (ReplaceWithPresetFileThen), the factory
     original checks of a drop and of the preset menu, and the service's SavePreset (a module's
     save) while the message thread serves the window. The calls that still answer at once
     (SavePreset on a PresetInfo, RunOnDisk, the service's
     SavePreset at quit or off the message thread) wait for it at most the disk timeout; the
     window uses none of them. A folder in which such
     a call was given up on refuses the next calls that reach it at once until that call ended
-    (PresetStalledFolders); other folders answer. A load given up on says "Preset Not Loaded"
-    and leaves the current preset as it was. The disk job gets only copies and shared pointers
+    (PresetStalledFolders); other folders answer. A load refused there, or in a folder where a
+    few calls have not answered (PresetDiskCalls), says "Preset Not Loaded" and leaves the
+    current preset as it was. The disk job gets only copies and shared pointers
     (the bytes, the paths, the hook, its PresetWriteOrder ticket and its outcome), never the
     manager, so an abandoned one runs on alone; its ticket keeps it from creating the folder or
     replacing the file once abandoned.
@@ -126,21 +128,16 @@ public:
         given). Message thread. */
     bool RunOnDisk (std::function<void (const DiskHook& reach)> job, bool* refused = nullptr);
 
-    /** Starts a disk job as RunOnDisk runs it, without waiting for it: then runs on the message
-        thread once it ended (finished), was given up, or was refused at once (refused). Its bound
-        holds for each step of the job (from one reach or mark to the next), so a slow folder is
-        waited for. Jobs run in the order started among those of one preset folder (place's; none:
-        the user folder's), beside the other folders' (PresetDiskCalls); one behind a job given up
-        on waits for that job's end as long as the folder answers it. A replacing job (a load's
-        read) takes the place of the replacing ones before it, which stop at their next step and
-        answer as not finished. Nothing runs once the manager is gone. Message thread. */
+    /** Starts a disk job without waiting for it: then runs on the message thread once it ended
+        (finished), was replaced, or was refused at once (refused: its folder does not answer).
+        It is never given up for the time it takes: once the disk timeout passed without an
+        answer, the window's status strip says that the preset folder is slow and the click waits.
+        Jobs of one file (place; none: a job of its own) run in the order started, beside the
+        other files' (PresetDiskCalls); a write never waits behind a read. A replacing job (a
+        load's read) takes the place of the replacing ones before it, which stop at their next
+        step and answer as not finished. Nothing runs once the manager is gone. Message thread. */
     void StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
                       const juce::File& place = {}, bool replacing = false);
-
-    /** StartOnDisk of a write: when the bound passes while the write is under way, afterEnd runs
-        on the message thread once its job is gone, after then (finished false). Message thread. */
-    void StartWriteOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
-                           const juce::File& place, std::function<void()> afterEnd);
 
     /** Whether a call started by StartOnDisk has not answered yet. */
     bool IsWaitingForDisk() const noexcept                        { return diskCalls != nullptr && diskCalls->IsBusy(); }
@@ -211,7 +208,7 @@ public:
                                     const juce::String& name, bool preferFactory);
 
     /** Asks the disk thread whether the current preset's user copy has a factory original;
-        answer runs on the message thread (false when the disk did not answer in time), never
+        answer runs on the message thread (false when its folder does not answer), never
         once the manager is gone. */
     void CurrentPresetHasFactoryOriginal (std::function<void (bool has)> answer);
 
@@ -230,7 +227,7 @@ public:
 
     /** Loads a file and makes it the current preset: starts reading it without waiting, and
         applies it once read. Nothing changes for a file that does not open or holds no
-        well-formed preset, nor for one whose folder did not answer in time (that is said). False when no load could start (one is
+        well-formed preset, nor for one whose folder does not answer (that is said). False when no load could start (one is
         being applied); done runs only for a started one. A later load supersedes it: done then
         hears (false, true) while the later one is still loading. */
     bool LoadPresetFile (const juce::String& path, bool deferFinish, LoadDone done);
@@ -500,8 +497,6 @@ private:
     void landKeptSaves();
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);
-    void startOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
-                      const juce::File& place, bool replacing, std::function<void()> afterEnd);
     void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
                      const juce::String& rememberedCollection, const juce::String& rememberedCategory,
                      bool overtaken = false);
@@ -541,11 +536,14 @@ private:
     /** Applies a preset file's bytes read by startRead and makes it the current preset. */
     bool loadReadPreset (const ReadPreset& preset, bool deferFinish);
 
-    /** Says that a load was given up on: its folder did not answer. */
+    /** Says that a load was refused: its folder does not answer. */
     void showLoadGivenUp (const juce::String& path);
 
     /** Tells the window's status strip whether a save wrote its file. */
     static void reportSave (bool saved);
+
+    /** Tells the window's status strip that a click waits for a slow preset folder. */
+    static void reportSlow (const juce::File& place);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

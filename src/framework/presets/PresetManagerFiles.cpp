@@ -387,20 +387,11 @@ bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, 
 void PresetManager::StartOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
                                  const juce::File& place, bool replacing)
 {
-    startOnDisk (std::move (job), std::move (then), place, replacing, nullptr);
-}
-
-void PresetManager::StartWriteOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
-                                      const juce::File& place, std::function<void()> afterEnd)
-{
-    startOnDisk (std::move (job), std::move (then), place, false, std::move (afterEnd));
-}
-
-void PresetManager::startOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
-                                 const juce::File& place, bool replacing, std::function<void()> afterEnd)
-{
     if (diskCalls == nullptr)
+    {
         diskCalls = std::make_unique<PresetDiskCalls> (stalledFolders);
+        diskCalls->onSlow = [] (const juce::File& place) { reportSlow (place); };
+    }
 
     auto* database = PresetDB::GetShared();
     const juce::File user (database != nullptr ? database->GetUserPresetFolder() : PresetDB::GetDefaultUserPresetFolder());
@@ -408,20 +399,23 @@ void PresetManager::startOnDisk (std::function<void (const DiskHook& reach)> job
     auto answer = [then = std::move (then), replacing] (bool finished, bool refused)
     {
         if (refused)
-            juce::Logger::writeToLog ("PresetManager - a disk call reached a folder where an earlier one has not ended; it gives up");
-        else if (! finished)
-            juce::Logger::writeToLog (replacing ? "PresetManager - a read did not end in time, or a later one took its place"
-                                                : "PresetManager - a disk call did not end in time and is abandoned");
+            juce::Logger::writeToLog ("PresetManager - a disk call reached a folder that does not answer; it gives up");
+        else if (! finished && replacing)
+            juce::Logger::writeToLog ("PresetManager - a later read took this one's place");
 
         then (finished, refused);
     };
 
-    if (afterEnd != nullptr)
-        diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs, std::move (answer),
-                          place, std::move (afterEnd));
-    else
-        diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs, std::move (answer),
-                          place, replacing);
+    diskCalls->Start (std::move (job), diskHook, { user, PresetDB::FactoryFolder() }, diskTimeoutMs, std::move (answer),
+                      place, replacing);
+}
+
+void PresetManager::reportSlow (const juce::File& place)
+{
+    juce::Logger::writeToLog ("PresetManager - the preset folder is slow; the click waits for it: " + place.getFullPathName());
+
+    if (ZTInternet::getReferenceCount() > 0)
+        ZTInternet::getInstance()->sendActionMessage ("preset_folder_slow");
 }
 
 PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
@@ -711,14 +705,8 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     auto laterClick = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
 
-    // Told once: at the answer, or at the job's end when the write went on past its bound.
-    auto told = std::make_shared<bool> (false);
-
-    const auto ended = [this, save, written, laterClick, told]
+    const auto ended = [this, save, written, laterClick]
     {
-        if (std::exchange (*told, true))
-            return;
-
         const bool saved = written->load();
 
         // A save the user cancelled says nothing; a file it still wrote is listed as it is.
@@ -738,35 +726,23 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
 
     const PresetManagerClickOrder order { presetManagerKeptSavesFolder(), save->click, 0, diskTimeoutMs };
 
-    StartWriteOnDisk ([ticket = save->ticket, written, laterClick, shared, file, order,
-                       mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    StartOnDisk ([ticket = save->ticket, written, laterClick, shared, file, order,
+                  mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
         bool later = false;
         presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written, &later, order);
         *laterClick = later;
     },
-    [save, file, ended] (bool finished, bool refused)
+    [file, ended] (bool, bool refused)
     {
+        // Answered at the write's end, however slowly the folder answers; only a folder that
+        // does not answer at all turns the write away before it starts.
         if (refused)
-        {
-            juce::Logger::writeToLog ("SavePreset() - an earlier call in the preset's folder has not ended; not saved: " + file.getFullPathName());
-        }
-        else if (! finished && PresetWriteOrder::Abandon (*save->ticket))
-        {
-            // Nothing of the save lands from now on: whether it wrote the file is known.
-            juce::Logger::writeToLog ("SavePreset() - the write did not end in time and is abandoned: " + file.getFullPathName());
-        }
-        else if (! finished)
-        {
-            // The file is being replaced: how that ends is told when it comes.
-            juce::Logger::writeToLog ("SavePreset() - the write goes on past its bound while it replaces " + file.getFullPathName()
-                                      + "; its end is told when it comes");
-            return;
-        }
+            juce::Logger::writeToLog ("SavePreset() - the preset's folder does not answer; not saved: " + file.getFullPathName());
 
         ended();
     },
-    file, ended);
+    file);
 }
 
 void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands)
@@ -1629,8 +1605,8 @@ std::function<void (const PresetManager::DiskHook&)> PresetManager::readJob (std
         }
 
         // Each look at the disk is a step of its own, down to each system call of the read: a
-        // slow folder that answers each one is waited for, and a later click stops this read
-        // before its next system call (the mark throws then, and the read closes its file).
+        // later click stops this read before its next system call (the mark throws then, and the
+        // read closes its file).
         reach (file);
         auto whole = olvane::platform::readUserFile (file, olvane::presets::maxPresetFileBytes, [&reach] { reach ({}); });
         read->read = whole.status == olvane::platform::UserFileStatus::loaded;
@@ -1676,7 +1652,7 @@ void PresetManager::startRead (const juce::String& path, bool fallBackToFactory,
         bReading = false;
         dropList.presetList.repaint();
 
-        // A job given up on may still be filling its record: only an ended one is read.
+        // A job replaced or refused may not have filled its record: only an ended one is read.
         if (! finished)
         {
             ReadPreset none;
@@ -1694,9 +1670,9 @@ void PresetManager::startRead (const juce::String& path, bool fallBackToFactory,
 
 void PresetManager::showLoadGivenUp (const juce::String& path)
 {
-    juce::Logger::writeToLog ("LoadPreset() - the preset's folder did not answer in time; the current preset stays: " + path);
+    juce::Logger::writeToLog ("LoadPreset() - the preset's folder does not answer; the current preset stays: " + path);
     messageDialog.ShowMessageBox ("loadGivenUp", SafeMsgDialog::warningIcon, juce::translate ("Preset Not Loaded"),
-                                  juce::translate ("The preset's folder did not answer in time. The current preset stays "
+                                  juce::translate ("The preset's folder does not answer. The current preset stays "
                                                    "as it was; try again once the disk is back."));
 }
 

@@ -438,13 +438,13 @@ void PresetManager::CheckPresetZipThen (const juce::String& zipPath, std::functi
         --zipWorkUnderWay;
         sendChangeMessage();
 
-        // A job given up on may still be filling its record: only an ended one is read.
+        // A job refused never filled its record: only an ended one is read.
         ZipCheck answer;
 
         if (finished)
             answer = *check;
         else
-            answer.error = "The zip file's folder did not answer in time. Try again once the disk is back.";
+            answer.error = "The zip file's folder does not answer. Try again once the disk is back.";
 
         if (then != nullptr)
             then (answer);

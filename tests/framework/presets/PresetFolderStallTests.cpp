@@ -53,10 +53,13 @@ struct PresetFolderStall : PresetManagerFixture
     }
 
     static juce::uint32 since (juce::uint32 start)   { return juce::Time::getMillisecondCounter() - start; }
+
+    /** Whether the window was told that a click waits for a slow folder. */
+    bool toldSlow() const   { return log.containsSubstring ("the preset folder is slow; the click waits for it"); }
 };
 } // namespace
 
-TEST_F (PresetFolderStall, TheSaveDialogSaysNotSavedInTimeAndCancelStillCloses)
+TEST_F (PresetFolderStall, TheSaveDialogWaitsForAStalledFolderAndCancelStillCloses)
 {
     const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
     scan();
@@ -71,61 +74,57 @@ TEST_F (PresetFolderStall, TheSaveDialogSaysNotSavedInTimeAndCancelStillCloses)
 
     {
         StalledPaths stall (userRoot());
-        const auto start = juce::Time::getMillisecondCounter();
         window().saveButton.triggerClick();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (window().GetMessageDialog()) == "saveFailed"; }, 30000));
-        EXPECT_LT (since (start), lateMs);
+
+        // Past the bound the window hears that the folder is slow; the save still waits.
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return toldSlow(); }, 30000));
         EXPECT_TRUE (stall.waitForHeldCall (0));
+        EXPECT_TRUE (window().IsSaving());
+        EXPECT_EQ (shownId (window().GetMessageDialog()), juce::String());
         expectAnsweredBeside (stall);
 
         // Cancel is heard while the call is still held.
-        window().GetMessageDialog().GetFrame()->CloseDialog();
         window().cancelButton.triggerClick();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! window().IsDialogShowing(); }));
         expectAnsweredBeside (stall);
         letGo (stall, userRoot());
     }
 
+    settleDisk();
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
     EXPECT_EQ (after, before);
 }
 
-TEST_F (PresetFolderStall, SavingTheCurrentPresetInPlaceGivesUpInTimeAndKeepsTheFile)
+TEST_F (PresetFolderStall, SavingTheCurrentPresetInPlaceWaitsForAStalledFolderAndLandsOnceItAnswers)
 {
     const auto file = writePreset (userRoot(), "User Presets/Leads/Bright");
     scan();
     ASSERT_TRUE (loadListed ("Leads", "Bright"));
     boundEveryDiskCall();
+    mpe().SetPitchBendRange (mpe().GetPitchBendRange() + 5, false, false);
     gui().MarkDirty();
-    juce::MemoryBlock before;
-    ASSERT_TRUE (file.loadFileAsData (before));
 
     {
         StalledPaths stall (userRoot());
-        const auto start = juce::Time::getMillisecondCounter();
         manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("the preset's folder did not answer; not saved"); }, 30000));
-        EXPECT_LT (since (start), lateMs);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return toldSlow(); }, 30000));
         expectAnsweredBeside (stall);
 
-        // Not saved: the sound stays unsaved, and no dialog offers another place meanwhile.
+        // Not saved yet: the sound stays unsaved, and no dialog offers another place meanwhile.
         EXPECT_TRUE (gui().IsDirty());
         EXPECT_FALSE (window().IsDialogShowing());
-        letGo (stall, userRoot());
+
+        // The folder answers again: the save lands.
+        stall.release();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.contains ("SavePreset() saved"); }, 30000))
+            << log.getLines().joinIntoString ("\n");
     }
 
-    juce::MemoryBlock after;
-    ASSERT_TRUE (file.loadFileAsData (after));
-    EXPECT_EQ (after, before);
-
-    // The folder answers again: the save lands.
-    ASSERT_TRUE (file.deleteFile());
-    manager().SaveCurrentPreset();
-    EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return file.existsAsFile(); }));
+    EXPECT_EQ (savedBend (file), mpe().GetPitchBendRange());
 }
 
-TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset)
+TEST_F (PresetFolderStall, ALoadFromAStalledFolderWaitsKeepingTheCurrentPresetAndTheLastClickLoadsOnceItAnswers)
 {
     writePreset (userRoot(), "User Presets/Leads/Bright");
     const auto saw = writePreset (factoryRoot(), "Synths/Leads/Saw");
@@ -135,46 +134,32 @@ TEST_F (PresetFolderStall, ALoadFromAStalledFolderSaysSoAndKeepsTheCurrentPreset
     const auto current = manager().GetCurrentPreset();
     boundEveryDiskCall();
 
-    // A listed preset, then a file chosen by path; the first gives up at the bound, the second
-    // waits behind it and gives up once the folder has not answered for its own bound.
     manager().SetCurrentCollection ("Synths");
     manager().SelectCategory ("Leads");
     const auto sawIndex = manager().FindPresetIndexByDisplayName ("Saw");
     ASSERT_GE (sawIndex, 0);
 
-    // Both start at once and answer later.
-    struct Case { const char* what; std::function<void()> load; };
-    const Case cases[] {
-        { "a listed preset", [&] { EXPECT_TRUE (manager().LoadPresetAtIndex (sawIndex)); } },
-        { "a chosen file", [&] { manager().LoadPresetFile (square); } },
-    };
-
     {
         StalledPaths stall (factoryRoot());
 
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (c.what);
-            const auto start = juce::Time::getMillisecondCounter();
-            c.load();
-            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
-            EXPECT_LT (since (start), lateMs);
-            expectAnsweredBeside (stall);
+        // A listed preset, then a file chosen by path: both start at once and wait, told slow.
+        EXPECT_TRUE (manager().LoadPresetAtIndex (sawIndex));
+        manager().LoadPresetFile (square);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return toldSlow(); }, 30000));
+        expectAnsweredBeside (stall);
+        EXPECT_TRUE (manager().IsReadingPreset());
+        EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
+        EXPECT_EQ (manager().GetCurrentPreset().location, current.location);
+        EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright");
 
-            manager().GetMessageDialog().GetFrame()->CloseDialog();
-            EXPECT_FALSE (manager().IsLoading());
-            EXPECT_EQ (manager().GetCurrentPreset().location, current.location);
-            EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Bright");
-        }
-
-        EXPECT_FALSE (log.containsSubstring ("PresetManager - a disk call reached a folder where an earlier one has not ended"));
-        letGo (stall, factoryRoot());
+        EXPECT_FALSE (log.containsSubstring ("does not answer"));
+        stall.release();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return manager().GetCurrentPreset().location == square.getFullPathName(); }, 30000));
+        settle();
     }
 
-    // Once it answers, the same load goes through.
-    EXPECT_TRUE (manager().LoadPresetAtIndex (sawIndex));
-    settle();
-    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Saw");
+    settleDisk();
+    EXPECT_EQ (manager().GetCurrentPreset().location, square.getFullPathName()) << "the click left loaded later";
 }
 
 TEST_F (PresetFolderStall, AHungUserFolderTrapsNoCallElsewhere)
@@ -257,7 +242,7 @@ TEST_F (PresetFolderStall, ALoadFromTheFactoryFolderNeverWaitsBehindACallHeldInT
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Saw");
 }
 
-TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBetweenReadNothing)
+TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBetweenLoadNothing)
 {
     // Every call in the folder answers, after slowMs; a load makes at most two of them between
     // its steps and four in all, so only a bound on the whole load would give it up.
@@ -306,9 +291,12 @@ TEST_F (PresetFolderStall, OnASlowFolderTheLastPresetClickedLoadsAndTheClicksBet
         EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the slow folder";
     }
 
+    // The clicks between ran beside the others (each file in a lane of its own) and were stopped
+    // at their next step: none of them loaded.
+    for (const auto* between : { "Brass", "Coral" })
+        EXPECT_FALSE (log.contains (juce::String ("Loading preset with name ") + between)) << between;
+
     const std::lock_guard<std::mutex> guard (reached->mutex);
-    EXPECT_FALSE (reached->names.contains ("Brass"));
-    EXPECT_FALSE (reached->names.contains ("Coral"));
     EXPECT_TRUE (reached->names.contains ("Dusk"));
 }
 

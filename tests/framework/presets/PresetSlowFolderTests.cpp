@@ -32,6 +32,23 @@ struct PresetSlowFolder : PresetManagerFixture
 
         return listed.location;
     }
+
+    /** How many clicks the window was told wait for a slow folder, of that preset file. */
+    int slowNotices (const juce::File& file) const
+    {
+        int count = 0;
+
+        for (const auto& line : log.getLines())
+            if (line == "PresetManager - the preset folder is slow; the click waits for it: " + file.getFullPathName())
+                ++count;
+
+        return count;
+    }
+
+    void clickListed (const juce::String& name)
+    {
+        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName (name)));
+    }
 };
 } // namespace
 
@@ -196,7 +213,7 @@ TEST_F (PresetSlowFolder, AFileOutsideThePresetFoldersNeverWaitsBehindOneHeldOnA
     EXPECT_EQ (manager().GetCurrentPreset().location, dropped.getFullPathName()) << "the click left still loaded later";
 }
 
-TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
+TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesIsWaitedForAndSaysHowItEnded)
 {
     const auto bold = writePreset (userRoot(), "User Presets/Leads/Bold");
     scan();
@@ -217,7 +234,8 @@ TEST_F (PresetSlowFolder, AWriteStillUnderWayWhenItsBoundPassesSaysHowItEnded)
         StalledPaths stall (bold.getParentDirectory(), StalledPaths::Match::folderAndBelow, StalledPaths::Calls::renames);
         manager().StartSave (manager().GetCurrentPreset(), true, true, [outcome] (bool saved, const PresetInfo&, bool)
                              { outcome->saved = saved ? 1 : 0; });
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("its end is told when it comes"); }, 20000))
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 20000));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (bold) > 0; }, 20000))
             << log.getLines().joinIntoString ("\n");
 
         EXPECT_EQ (stall.heldNow(), 1) << "the bound passed while the file was being replaced";
@@ -266,10 +284,10 @@ TEST_F (PresetSlowFolder, AFolderThatAnswersEveryCallLoadsThePresetClickedHoweve
     EXPECT_FALSE (log.containsSubstring ("did not answer in time")) << log.getLines().joinIntoString ("\n");
 }
 
-// A read given up on while its folder held a call is not the end of the folder: a click there
-// meanwhile waits behind it, and loads once the folder answers again, however slowly, instead of
-// giving up at once.
-TEST_F (PresetSlowFolder, AClickBehindAReadGivenUpOnWaitsForItAndLoadsOnceTheFolderAnswers)
+// A read that waits for a held call is not the end of the folder: a click of another preset
+// there meanwhile waits too, and loads once the folder answers again, however slowly, instead of
+// giving up.
+TEST_F (PresetSlowFolder, AClickBesideAHeldReadLoadsOnceTheFolderAnswers)
 {
     // Far above a slow call, and above a step of a loaded machine: only the held call passes it.
     constexpr int slowMs = 200, boundMs = 3000;
@@ -281,12 +299,11 @@ TEST_F (PresetSlowFolder, AClickBehindAReadGivenUpOnWaitsForItAndLoadsOnceTheFol
 
     {
         StalledPaths stall (userRoot());
-        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Amber")));
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
-        manager().GetMessageDialog().GetFrame()->CloseDialog();
-        ASSERT_GT (stall.heldNow(), 0) << "the call given up on is still held";
+        clickListed ("Amber");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (userRoot().getChildFile ("User Presets/Leads/Amber.preset")) > 0; }, 30000));
+        ASSERT_GT (stall.heldNow(), 0) << "the call waited for is still held";
 
-        ASSERT_TRUE (manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName ("Brass")));
+        clickListed ("Brass");
         EXPECT_TRUE (manager().IsReadingPreset()) << "the row shows \"(loading...)\"";
         stall.slowEachCall (slowMs);
 
@@ -298,9 +315,10 @@ TEST_F (PresetSlowFolder, AClickBehindAReadGivenUpOnWaitsForItAndLoadsOnceTheFol
         EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the held folder";
     }
 
+    settleDisk();
     EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), juce::String ("Brass"));
-    EXPECT_FALSE (log.containsSubstring ("where an earlier one has not ended")) << log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (log.containsSubstring ("does not answer")) << log.getLines().joinIntoString ("\n");
 }
 
 // A file that trickles in (every read call answers within the bound, with a few bytes) is read
@@ -329,4 +347,184 @@ TEST_F (PresetSlowFolder, AClickReplacesAReadThatTricklesAtItsNextCall)
 
     EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
     EXPECT_EQ (manager().GetCurrentPresetDisplayName(), juce::String ("Quick"));
+}
+
+// A mount that answers every call slowly makes each lookup of a name on the way a call of its
+// own: one look at a preset file takes longer than the bound, before any read. No click gives up
+// for that: the window hears that the folder is slow, and the last preset clicked loads.
+TEST_F (PresetSlowFolder, AFolderWhoseEveryLookupIsSlowLoadsTheLastPresetClicked)
+{
+    // A look at a preset file passes three names below the folder: four slow calls, twice the bound.
+    constexpr int slowMs = 250, boundMs = 500;
+    const juce::StringArray names { "Amber", "Brass", "Coral", "Dusk" };
+
+    for (const auto& name : names)
+        writePreset (userRoot(), "User Presets/Leads/" + name);
+
+    writePreset (userRoot(), "User Presets/Leads/Start");
+    scan();
+    manager().SetDiskTimeout (boundMs);
+
+    struct Case { const char* what; juce::StringArray clicks; };
+    const Case cases[] {
+        { "one click", { "Brass" } },
+        { "four clicks, each while the one before is read", { "Amber", "Coral", "Dusk", "Brass" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (loadListed ("Leads", "Start"));
+        log.clear();
+        const auto last = userRoot().getChildFile ("User Presets/Leads/" + c.clicks[c.clicks.size() - 1] + ".preset");
+
+        {
+            StalledPaths stall (userRoot());
+            stall.slowEachCall (slowMs, StalledPaths::Cost::perName);
+
+            for (const auto& name : c.clicks)
+            {
+                clickListed (name);
+                EXPECT_TRUE (manager().IsReadingPreset()) << "the row shows \"(loading...)\"";
+            }
+
+            // Past the bound the window is told, while the click still waits.
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (last) > 0; }, 20000)) << log.getLines().joinIntoString ("\n");
+            EXPECT_TRUE (manager().IsReadingPreset());
+            EXPECT_NE (manager().GetCurrentPreset().location, last.getFullPathName());
+
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&]
+            {
+                return manager().GetCurrentPreset().location == last.getFullPathName() || shownId (manager().GetMessageDialog()).isNotEmpty();
+            }, 30000));
+            settle();
+            EXPECT_EQ (stall.heldOnArmingThread(), 0) << "the message thread made a call in the slow folder: "
+                                                       << stall.pathsHeldOnArmingThread().joinIntoString (", ");
+        }
+
+        settleDisk();
+        EXPECT_EQ (shownId (manager().GetMessageDialog()), juce::String());
+        EXPECT_EQ (manager().GetCurrentPreset().location, last.getFullPathName());
+        EXPECT_FALSE (log.containsSubstring ("does not answer")) << log.getLines().joinIntoString ("\n");
+    }
+}
+
+// A file whose calls never answer holds its own clicks only: the other presets of its folder load
+// and save. A second click of it waits with the first rather than beside it, and once a few calls
+// of the folder hang, a further click there is told at once that the folder does not answer.
+TEST_F (PresetSlowFolder, AFileThatNeverAnswersHoldsOnlyItsOwnClicks)
+{
+    constexpr int boundMs = 1000;
+    // OLDCHECK
+
+    for (const auto* name : { "Amber", "Brass", "Held1", "Held2", "Held3" })
+        writePreset (userRoot(), juce::String ("User Presets/Leads/") + name);
+
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Amber"));
+    manager().SetDiskTimeout (boundMs);
+    const auto file = [this] (const char* name) { return userRoot().getChildFile (juce::String ("User Presets/Leads/") + name + ".preset"); };
+    const auto current = [this] { return manager().GetCurrentPreset().location; };
+    log.clear();
+
+    {
+        // The files whose names begin with "Held" hang; their neighbours answer.
+        StalledPaths stall (userRoot().getChildFile ("User Presets/Leads/Held"), StalledPaths::Match::namesStartingWith);
+
+        clickListed ("Held1");
+        ASSERT_TRUE (stall.waitForHeldCall());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (file ("Held1")) == 1; }));
+
+        // Another preset of the folder loads, and a save of it lands, while the first still hangs.
+        clickListed ("Brass");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return current() == file ("Brass").getFullPathName(); }, 10000))
+            << log.getLines().joinIntoString ("\n");
+        settle();
+        mpe().SetPitchBendRange (mpe().GetPitchBendRange() + 5, false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.contains ("SavePreset() saved"); }, 10000)) << log.getLines().joinIntoString ("\n");
+        EXPECT_EQ (savedBend (file ("Brass")), mpe().GetPitchBendRange());
+        EXPECT_EQ (stall.heldNow(), 1);
+
+        // A second click of the held file takes no thread of its own: with it past its bound
+        // too, two calls of the folder hang, not three, and a third file's click still loads.
+        clickListed ("Held1");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (file ("Held1")) == 2; }));
+        clickListed ("Held2");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (file ("Held2")) == 1; }));
+        clickListed ("Amber");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return current() == file ("Amber").getFullPathName(); }, 10000))
+            << log.getLines().joinIntoString ("\n");
+        settle();
+        EXPECT_EQ (stall.heldNow(), 2);
+
+        // A third hangs: the folder does not answer, and the next click there is told so at once.
+        clickListed ("Held3");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return slowNotices (file ("Held3")) == 1; }));
+        clickListed ("Brass");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 10000));
+        EXPECT_EQ (stall.heldNow(), 3) << "the held calls ended first";
+        manager().GetMessageDialog().GetFrame()->CloseDialog();
+        EXPECT_FALSE (manager().IsReadingPreset());
+        EXPECT_EQ (current(), file ("Amber").getFullPathName());
+        EXPECT_EQ (stall.heldOnArmingThread(), 0);
+    }
+
+    // The clicks the refused one came after load nothing when their files answer at last.
+    settleDisk();
+    EXPECT_EQ (current(), file ("Amber").getFullPathName());
+}
+
+// A read that trickles in for minutes holds no save clicked after it: neither Save nor the Save
+// dialog's.
+TEST_F (PresetSlowFolder, ASaveNeverWaitsBehindAReadThatTrickles)
+{
+    PresetContent large;
+    large.keywords = juce::String::repeatedString ("x", 20000);
+    const auto slow = writePreset (userRoot(), "User Presets/Leads/Slow", large);
+    const auto amber = writePreset (userRoot(), "User Presets/Leads/Amber");
+    scan();
+    ASSERT_TRUE (loadListed ("Leads", "Amber"));
+    manager().SetDiskTimeout (givenUpBoundMs);
+    auto& window = manager().GetSaveWindow();
+    const auto inLeads = [this] (const char* name) { return userRoot().getChildFile (juce::String ("User Presets/Leads/") + name + ".preset"); };
+
+    struct Case { const char* what; juce::File file; std::function<void()> save; };
+    const Case cases[] {
+        { "Save", amber, [this] { manager().SaveCurrentPreset(); } },
+        { "the Save dialog's Save", inLeads ("Fresh"), [&]
+          {
+              window.ShowSaveDialog ({});
+              window.collectionDrop.setText ("User Presets", juce::dontSendNotification);
+              window.categoryDrop.setText ("Leads", juce::dontSendNotification);
+              window.nameEditor.setText ("Fresh", false);
+              window.buttonClicked (&window.saveButton);
+          } },
+    };
+
+    {
+        // Read whole, the slow file would take minutes: 4 bytes each 20 ms.
+        StalledPaths stall (slow);
+        stall.trickleReads (4, 20);
+        clickListed ("Slow");
+        ASSERT_TRUE (stall.waitForTrickledReads (3));
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            log.clear();
+            mpe().SetPitchBendRange (mpe().GetPitchBendRange() + 5, false, false);
+            c.save();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.contains ("SavePreset() saved"); }, 15000)) << log.getLines().joinIntoString ("\n");
+            EXPECT_EQ (savedBend (c.file), mpe().GetPitchBendRange());
+            EXPECT_TRUE (manager().IsReadingPreset()) << "the trickling read ended first";
+        }
+
+        EXPECT_FALSE (window.IsDialogShowing());
+        clickListed ("Amber");
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsReadingPreset(); }, 20000));
+        settle();
+    }
+
+    settleDisk();
 }

@@ -1,7 +1,7 @@
 // The plug-in window on a real display goes on while a save's or a load's disk call is held in a
 // preset folder whose system calls hang (support/StalledPaths holds every call below it): a click
 // and a paint are handled meanwhile, Cancel wins over a save under way, the standalone's start
-// paints before the last session's preset arrived or was given up, and a dropped file's check and
+// paints before the last session's preset arrived, however late, and a dropped file's check and
 // read and the preset menu's Delete check leave the window answering.
 #include "PresetManagerFixture.h"
 
@@ -214,18 +214,17 @@ TEST_F (PresetWindowOnScreen, TheBrowserAnswersWhileALoadIsHeldAndTheLoadArrives
     EXPECT_EQ (shownId (manager().GetMessageDialog()), "");
 }
 
-TEST_F (PresetWindowOnScreen, TheStartPaintsAtOnceAndTheLastSessionsPresetArrivesLaterOrIsGivenUp)
+TEST_F (PresetWindowOnScreen, TheStartPaintsAtOnceAndTheLastSessionsPresetArrivesHoweverLateItsFolderAnswers)
 {
     const auto bright = writePreset (userRoot(), "User Presets/Leads/Bright");
     scan();
     core->SetModule (&module);
     options().loadLastPresetStandalone = true;
 
-    // The folder answers while the window still goes on: the preset arrives; or it does not
-    // answer within the bound: the restore is given up, says so, and the preset stays
-    // remembered for the next start.
-    struct Case { const char* what; int boundMs; bool answers; };
-    const Case cases[] { { "arrives later", longBoundMs, true }, { "given up", givenUpBoundMs, false } };
+    // The folder answers within the bound, or long after it: then the strip is told that the
+    // folder is slow, and the restore still waits for it. Nothing gives it up but a quit.
+    struct Case { const char* what; int boundMs; bool pastBound; };
+    const Case cases[] { { "within the bound", longBoundMs, false }, { "past the bound", givenUpBoundMs, true } };
 
     for (const auto& c : cases)
     {
@@ -240,28 +239,19 @@ TEST_F (PresetWindowOnScreen, TheStartPaintsAtOnceAndTheLastSessionsPresetArrive
             gui().RaisePending (gui().loadLastSessionPending);
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
 
-            if (c.answers)
-            {
-                expectWindowAnswersWhileHeld (stall);
-                EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "");
-                stall.release();
-                settle();
-                EXPECT_TRUE (log.containsSubstring ("the last session's preset was restored"));
-                EXPECT_EQ (manager().GetCurrentPreset().location, bright.getFullPathName());
-            }
-            else
-            {
-                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
-                EXPECT_GT (stall.heldNow(), 0);
-                EXPECT_EQ (stall.heldOnArmingThread(), 0);
-                EXPECT_TRUE (log.containsSubstring ("the last session's preset was given up"));
-                EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "");
-                EXPECT_FALSE (manager().IsRestoringLastSession());
-                manager().GetMessageDialog().GetFrame()->CloseDialog();
-                letGo (stall, userRoot());
-            }
+            if (c.pastBound)
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("the preset folder is slow; the click waits for it"); }, 30000));
+
+            expectWindowAnswersWhileHeld (stall);
+            EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "");
+            EXPECT_EQ (shownId (manager().GetMessageDialog()), "");
+            stall.release();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("the last session's preset was restored"); }, 30000));
+            settle();
+            EXPECT_EQ (manager().GetCurrentPreset().location, bright.getFullPathName());
         }
 
+        EXPECT_FALSE (log.containsSubstring ("the last session's preset was given up"));
         EXPECT_EQ (options().lastPresetLoadedForStandalone, bright.getFullPathName());
     }
 }
@@ -310,19 +300,28 @@ TEST_F (PresetWindowOnScreen, TheWindowAnswersWhileADroppedFilesChecksAndReadAnd
         deliverQueued();
     }
 
-    // A dropped file whose folder never answers is given up: "Preset Not Loaded", the sound stays.
+    // A dropped file whose folder is held past the bound waits, and the strip says the folder is
+    // slow; the sound stays until the file comes.
     {
         boundEveryDiskCall (300);
         ZTPrefs::GetInterfaceOptions()->askToSave = false;
+        log.clear();
         StalledPaths stall (dropped.getParentDirectory());
         gui().filesDropped ({ dropped.getFullPathName() }, 0, 0);
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return shownId (manager().GetMessageDialog()) == "loadGivenUp"; }, 30000));
-        EXPECT_EQ (manager().GetMessageDialog().GetFrame()->GetTitle(), "Preset Not Loaded");
-        EXPECT_EQ (stall.heldOnArmingThread(), 0);
-        manager().GetMessageDialog().GetFrame()->CloseDialog();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("the preset folder is slow; the click waits for it"); }, 30000));
+        expectWindowAnswersWhileHeld (stall);
+        EXPECT_EQ (shownId (manager().GetMessageDialog()), "");
+        EXPECT_NE (manager().GetCurrentPresetDisplayName(), "Shared");
         boundEveryDiskCall (longBoundMs);
-        letGo (stall, dropped.getParentDirectory());
+        stall.release();
+        ASSERT_TRUE (stall.waitUntilNoneHeld());
     }
+
+    settleDisk();
+    EXPECT_EQ (manager().GetCurrentPresetDisplayName(), "Shared");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return window().IsDialogShowing(); })) << "a file from outside is offered a place";
+    window().cancelButton.triggerClick();
+    deliverQueued();
 
     // The preset menu's Delete asks the factory folder whether the preset has an original: the
     // question comes once it answered, with the factory wording.
@@ -362,10 +361,10 @@ TEST_F (PresetWindowOnScreen, AModulesSaveStartsItsWriteAndTheWindowAnswersWhile
     const juce::File file (info.location);
     auto& service = static_cast<PresetService&> (manager());
 
-    // The folder answers while the window goes on: the preset is written and listed; or it does
-    // not answer within the bound: the save is given up and says so.
-    struct Case { const char* what; int boundMs; bool answers; };
-    const Case cases[] { { "written later", longBoundMs, true }, { "given up", givenUpBoundMs, false } };
+    // The folder answers while the window goes on, within the bound or long after it (then the
+    // strip is told that the folder is slow): the preset is written and listed once it answers.
+    struct Case { const char* what; int boundMs; bool pastBound; };
+    const Case cases[] { { "within the bound", longBoundMs, false }, { "past the bound", givenUpBoundMs, true } };
 
     for (const auto& c : cases)
     {
@@ -378,24 +377,18 @@ TEST_F (PresetWindowOnScreen, AModulesSaveStartsItsWriteAndTheWindowAnswersWhile
             StalledPaths stall (userRoot());
             EXPECT_TRUE (service.SavePreset (info, true, true)) << "started";
             EXPECT_TRUE (manager().IsSaving());
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
 
-            if (c.answers)
-            {
-                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, 30000));
-                expectWindowAnswersWhileHeld (stall);
-                EXPECT_TRUE (manager().IsSaving());
-                stall.release();
-                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
-            }
-            else
-            {
-                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, 30000));
-                EXPECT_EQ (stall.heldOnArmingThread(), 0);
-                letGo (stall, userRoot());
-            }
+            if (c.pastBound)
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return log.containsSubstring ("the preset folder is slow; the click waits for it"); }, 30000));
+
+            expectWindowAnswersWhileHeld (stall);
+            EXPECT_TRUE (manager().IsSaving());
+            stall.release();
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
         }
 
-        EXPECT_EQ (file.existsAsFile(), c.answers);
-        EXPECT_TRUE (log.containsSubstring (c.answers ? "SavePreset() saved" : "SavePreset() not saved")) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (log.containsSubstring ("SavePreset() saved")) << log.getLines().joinIntoString ("\n");
     }
 }
