@@ -103,6 +103,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "saved_preset", "Saved", true },
         { "preset_not_saved", "Preset Not Saved", false },
         { "preset_save_overtaken", "A Later Change Stands", false },
+        { "preset_saved_beside:Pad (2)", "Saved As Pad (2)", false },
+        { "preset_others_change_kept", "Another Copy's Change Kept", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -122,7 +124,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             // A failure, and a save a later change overtook, show even on a hidden strip; other
             // end states only repaint.
             const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
-                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands";
+                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands"
+                              || c.text.startsWith ("Saved As ") || c.text == "Another Copy's Change Kept";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

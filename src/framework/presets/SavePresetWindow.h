@@ -4,7 +4,6 @@
 #include "dialogs/SafeDialogListener.h"
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/presets/ComboBox_IgnoreKeys.h"
-#include "framework/presets/PresetWriteOrder.h"
 #include "services/PresetInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -132,7 +131,6 @@ private:
     int saveId = 0;    // the manager's save this dialog started, once it did
     juce::MemoryBlock clickSound;   // the sound at the Save click (PresetManager::TakenSound), until it is handed on
     int clickPresetChanges = 0;
-    std::shared_ptr<PresetWriteOrder::Ticket> clickTurn;
     juce::uint64 clickOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
