@@ -4,6 +4,7 @@
 #include "PresetManagerFixture.h"
 #include "OtherLockHolder.h"
 #include "StallingDisk.h"
+#include "store/ZTInternet.h"
 #include "support/StalledPaths.h"
 
 #include <cstdlib>
@@ -728,6 +729,8 @@ TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAn
 {
     constexpr int mine = 3, others = 7;
     const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    EventRecorder strip;
+    ZTInternet::getInstance()->addActionListener (&strip);
 
     for (const bool sameHome : { true, false })
     for (const bool otherClicksLater : { true, false })
@@ -737,6 +740,7 @@ TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAn
         file.getParentDirectory().deleteRecursively();
         startOn (file);
         const auto savedBefore = linesSaying ("SavePreset() saved");
+        strip.clear();
 
         if (! otherClicksLater)
             ASSERT_NO_FATAL_FAILURE (otherCopySaves ("Both", others, sameHome));
@@ -760,6 +764,7 @@ TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAn
         EXPECT_EQ (beside.getFileName(), "Both (2).preset");
         EXPECT_EQ (savedBend (beside), mine);
         EXPECT_TRUE (log.contains (toldBeside (beside))) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (strip.waitFor (juce::String (PresetManager::savedBesideMessage) + "Both (2)"));
         EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore);
         EXPECT_FALSE (log.contains ("SavePreset() not saved"));
 
@@ -771,6 +776,8 @@ TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAn
         EXPECT_EQ (savedBend (beside), mine + 1);
         EXPECT_EQ (savedBend (file), others);
     }
+
+    ZTInternet::getInstance()->removeActionListener (&strip);
 }
 
 TEST_F (PresetTwoCopies, AFileChangedBehindThisCopysBackIsNeverSavedOverAndOneDeletedIsWrittenAgain)
@@ -916,4 +923,50 @@ TEST_F (PresetTwoCopies, ASaveKeptAtAQuitLandsBesideAnotherCopysSaveOrOverItsDel
 
         EXPECT_TRUE (keptFiles().isEmpty());
     }
+}
+
+TEST_F (PresetTwoCopies, ADeleteOrRestoreLeavesAFileAnotherCopyChangedSinceItWasLoadedAndSaysSo)
+{
+    constexpr int theirs = 7;
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");   // an edited factory preset
+    const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+
+    struct Case { const char* what; const char* category; const char* name; juce::File file; std::function<void (const PresetInfo&)> click; };
+    const Case cases[] {
+        { "a delete", "Pads", "Soft", own,
+          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("del_preset", SafeMsgDialog::yesResult, p.presetID)); } },
+        { "a factory restore", "Leads", "Saw", edited,
+          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("restore_factory", SafeMsgDialog::yesResult, p.collection)); } },
+    };
+
+    EventRecorder strip;
+    ZTInternet::getInstance()->addActionListener (&strip);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager().SetCurrentCollection (c.file.isAChildOf (userRoot().getChildFile ("User Presets")) ? "User Presets" : "Synths");
+        ASSERT_TRUE (loadListed (c.category, c.name));
+        const auto clicked = manager().GetCurrentPreset();
+        ASSERT_EQ (clicked.location, c.file.getFullPathName());
+
+        // Another copy saves it after this one loaded it; then the user here deletes or restores.
+        writeBend (c.file, theirs);
+        strip.clear();
+        c.click (clicked);
+        settleEdits();
+
+        EXPECT_EQ (savedBend (c.file), theirs) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (strip.waitFor (PresetManager::othersChangeKeptMessage));
+
+        // Once the user has seen it, the click does what it says.
+        ASSERT_TRUE (loadListed (c.category, c.name));
+        c.click (manager().GetCurrentPreset());
+        settleEdits();
+        EXPECT_FALSE (c.file.existsAsFile());
+    }
+
+    ZTInternet::getInstance()->removeActionListener (&strip);
 }
