@@ -53,43 +53,50 @@ juce::File presetManagerDefaultFolder()
 juce::File presetManagerFreeSibling (const juce::File& file);
 
 /** Disk thread: makes the file's missing folders below its preset folder (the one holding its
-    collection), then replaces the file with the bytes in its turn among the process's writes of
-    it. Neither begins once the ticket was abandoned; nothing is written while a preset folder
-    other than the default one (mayMake) is missing (a share not mounted yet): no folder is made
-    in its place. Whether the file was written is set before its turn ends: once the ticket is
+    collection), unless the ticket was abandoned. Nothing is made while a preset folder other than
+    the default one (mayMake) is missing (a share not mounted yet): no folder is made in its
+    place. False when the folder is not there. overtaken: as BeginLanding tells it. */
+bool presetManagerMakeFolder (PresetWriteOrder::Ticket& ticket, const juce::File& file, const PresetManager::DiskHook& reach,
+                              const juce::File& mayMake, bool* overtaken = nullptr)
+{
+    const auto folder = file.getParentDirectory();
+    const auto presetFolder = folder.getParentDirectory().getParentDirectory();
+    reach (folder);
+
+    if (folder.isDirectory())
+        return true;
+
+    reach (presetFolder);
+
+    if (presetFolder != mayMake && ! presetFolder.isDirectory())
+    {
+        juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
+                                  + " is not there; nothing is made in its place");
+        return false;
+    }
+
+    if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
+        return false;
+
+    const auto made = folder.createDirectory();
+    PresetWriteOrder::EndLanding (ticket, folder);
+    return made.wasOk();
+}
+
+/** Disk thread: makes the file's missing folders (presetManagerMakeFolder), then replaces the file
+    with the bytes in its turn among the process's writes of it; neither begins once the ticket
+    was abandoned. Whether the file was written is set before its turn ends: once the ticket is
     abandoned with nothing landing, `written` holds the outcome for good. overtaken, when given,
     tells whether a write of a later turn already stood in the file: nothing was written. */
 void presetManagerReplace (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
                            const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
                            bool* overtaken = nullptr)
 {
-    const auto folder = file.getParentDirectory();
-    const auto presetFolder = folder.getParentDirectory().getParentDirectory();
-    reach (folder);
-
     if (overtaken != nullptr)
         *overtaken = false;
 
-    if (! folder.isDirectory())
-    {
-        reach (presetFolder);
-
-        if (presetFolder != mayMake && ! presetFolder.isDirectory())
-        {
-            juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
-                                      + " is not there; nothing is made in its place");
-            return;
-        }
-
-        if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
-            return;
-
-        const auto made = folder.createDirectory();
-        PresetWriteOrder::EndLanding (ticket, folder);
-
-        if (made.failed())
-            return;
-    }
+    if (! presetManagerMakeFolder (ticket, file, reach, mayMake, overtaken))
+        return;
 
     reach (file);
 
@@ -135,6 +142,7 @@ void presetManagerSaveFile (PresetWriteOrder::Ticket& ticket, const juce::File& 
                             PresetManagerSaveWrite& outcome)
 {
     using olvane::presets::FolderWriteLock;
+    using Verdict = PresetWriteOrder::SeenFiles::Verdict;
     const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
 
     // Everything the write touches is reached before the lock is taken, so a folder that holds
@@ -142,60 +150,82 @@ void presetManagerSaveFile (PresetWriteOrder::Ticket& ticket, const juce::File& 
     reach (file);
     reach (FolderWriteLock::lockFile (presetFolder));
 
-    if (presetFolder != mayMake && ! presetFolder.isDirectory())
+    if (! presetManagerMakeFolder (ticket, file, reach, mayMake))
+        return;
+
+    // The bytes go to a temporary beside the file with no lock held, however long the folder
+    // takes over them; the lock is held for the check and the rename alone, so another copy's
+    // write is kept waiting no longer than that.
+    std::optional<FolderWriteLock> held;
+    auto verdict = Verdict::replace;
+    bool checked = false, landing = false;
+    const auto digest = PresetWriteOrder::Digest (bytes);
+
+    const auto replaced = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
     {
-        juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
-                                  + " is not there; nothing is made in its place");
+        if (! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        out.flush();
+        held.emplace (presetFolder, FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs),
+                      [&ticket] { return PresetWriteOrder::IsAbandoned (ticket); });
+
+        std::optional<juce::uint64> holds;
+
+        if (held->busy() || ! PresetWriteOrder::ReadHolds (file, holds))
+            return false;
+
+        checked = true;
+        verdict = ticket.seen == nullptr || holds == digest ? Verdict::replace : ticket.seen->Decide (file, holds, ticket.Turn());
+        landing = verdict == Verdict::replace && PresetWriteOrder::BeginLanding (ticket, file);
+        return landing;
+    });
+
+    if (landing)
+    {
+        outcome.written = replaced;
+        PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (digest) : std::nullopt);
+
+        if (replaced && ticket.seen != nullptr)
+            ticket.seen->Left (file, digest, ticket.Turn());
+
         return;
     }
 
-    const FolderWriteLock held (presetFolder, FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs),
-                                [&ticket] { return PresetWriteOrder::IsAbandoned (ticket); });
-
-    if (held.busy())
+    if (held.has_value() && held->busy())
     {
         juce::Logger::writeToLog ("SavePreset() - another copy of the program kept the preset folder locked; not saved: " + file.getFullPathName());
         return;
     }
 
-    std::optional<juce::uint64> holds;
-
-    if (! PresetWriteOrder::ReadHolds (file, holds))
+    if (! checked)
     {
-        juce::Logger::writeToLog ("SavePreset() - the file in the preset's place could not be read; it is not written over: " + file.getFullPathName());
+        juce::Logger::writeToLog ("SavePreset() - the preset could not be written, or the file in its place could not be read; not saved: "
+                                  + file.getFullPathName());
         return;
     }
 
-    const auto digest = PresetWriteOrder::Digest (bytes);
-    const auto verdict = ticket.seen == nullptr || holds == digest ? PresetWriteOrder::SeenFiles::Verdict::replace
-                                                                   : ticket.seen->Decide (file, holds, ticket.Turn());
-
-    if (verdict == PresetWriteOrder::SeenFiles::Verdict::later)
+    if (verdict == Verdict::later)
     {
         outcome.later = true;
         return;
     }
 
-    auto target = file;
-    const auto* written = &bytes;
-    juce::MemoryBlock renamed;
+    if (verdict != Verdict::others)
+        return;   // the ticket was abandoned at its turn
 
-    if (verdict == PresetWriteOrder::SeenFiles::Verdict::others)
-    {
-        target = presetManagerFreeSibling (file);
+    // Another's change stands in the file: the preset goes beside it, the lock still held.
+    const auto beside = presetManagerFreeSibling (file);
 
-        if (target == juce::File())
-            return;
+    if (beside == juce::File())
+        return;
 
-        renamed = presetManagerRenamed (bytes, target.getFileNameWithoutExtension());
-        written = &renamed;
-        outcome.beside = target;
-    }
-
-    presetManagerReplace (ticket, target, *written, reach, mayMake, outcome.written);
+    const auto renamed = presetManagerRenamed (bytes, beside.getFileNameWithoutExtension());
+    outcome.beside = beside;
+    presetManagerReplace (ticket, beside, renamed, reach, mayMake, outcome.written);
 
     if (outcome.written && ticket.seen != nullptr)
-        ticket.seen->Left (target, PresetWriteOrder::Digest (*written), ticket.Turn());
+        ticket.seen->Left (beside, PresetWriteOrder::Digest (renamed), ticket.Turn());
 }
 } // namespace
 

@@ -970,3 +970,66 @@ TEST_F (PresetTwoCopies, ADeleteOrRestoreLeavesAFileAnotherCopyChangedSinceItWas
 
     ZTInternet::getInstance()->removeActionListener (&strip);
 }
+
+// The other copy in the test below: it loads the preset and saves it, its temporary held by its
+// folder until the first copy says go.
+TEST_F (PresetTwoCopies, AsTheOtherCopySaveWhileItsWriteIsHeld)
+{
+    const auto* asked = std::getenv ("OLVANE_TEST_OTHER_COPY_HELD");
+
+    if (asked == nullptr)
+        GTEST_SKIP() << "started only by the test of two copies";
+
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    startOn (file);
+
+    {
+        StalledPaths stall (file.getSiblingFile ("." + file.getFileName()), StalledPaths::Match::namesStartingWith);
+        mpe().SetPitchBendRange (juce::String (asked).getIntValue(), false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        ASSERT_TRUE (root.root().getChildFile ("held").create().wasOk());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return root.root().getChildFile ("go").exists(); }, 30000));
+    }
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+    EXPECT_TRUE (log.containsSubstring ("it stays, and the preset is saved beside it")) << log.getLines().joinIntoString ("\n");
+}
+
+TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolderTakesItsTimeOver)
+{
+    constexpr int mine = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    startOn (file);
+
+    // The other copy clicks first; its folder holds its write.
+    ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
+    ::setenv ("OLVANE_TEST_OTHER_COPY_HELD", juce::String (others).toRawUTF8(), 1);
+    // Its output is let go (nobody reads it while it runs); its exit code tells how it ended.
+    juce::ChildProcess otherCopy;
+    const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                              "--gtest_filter=PresetTwoCopies.AsTheOtherCopySaveWhileItsWriteIsHeld" }, 0);
+    ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
+    ::unsetenv ("OLVANE_TEST_OTHER_COPY_HELD");
+    ASSERT_TRUE (started);
+    const auto go = root.root().getChildFile ("go");
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return root.root().getChildFile ("held").exists() || ! otherCopy.isRunning(); }, 30000));
+    ASSERT_TRUE (otherCopy.isRunning()) << "the other copy ended before its write was held: " << (int) otherCopy.getExitCode();
+
+    // This copy's later Ctrl+S is written and told so while the other one's still waits.
+    const auto savedBefore = linesSaying ("SavePreset() saved");
+    mpe().SetPitchBendRange (mine, false, false);
+    manager().SaveCurrentPreset();
+    const bool answered = EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk()
+                                                                 && log.containsSubstring ("SavePreset() "); });
+    ASSERT_TRUE (go.create().wasOk());
+    ASSERT_TRUE (otherCopy.waitForProcessToFinish (60000));
+    ASSERT_TRUE (answered);
+    EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore + 1) << log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (log.contains ("SavePreset() not saved"));
+    ASSERT_EQ (otherCopy.getExitCode(), 0u);
+
+    // The other copy's save went beside this one's.
+    EXPECT_EQ (savedBend (file), mine);
+    EXPECT_EQ (savedBend (besideOf (file)), others);
+}
