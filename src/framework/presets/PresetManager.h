@@ -63,7 +63,7 @@ class ZTCore;
     A manager that ends while saves have not answered (a quit while a folder hangs) keeps each
     one's record and sound in "Unsaved Presets" of the product folder, within a short bound, and
     says so in the log; the next process's first manager writes them to their files on the disk
-    thread (unless a later save of the file stands there) and lists them. */
+    thread (beside another's change found there) and lists them. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionListener,
                       public SafeDialogListener,
@@ -491,11 +491,13 @@ private:
     void keepUnfinishedSaves();
 
     /** Once the process's first manager knows the user preset folder it starts with: writes the
-        saves an earlier end kept, in the order of their clicks across every process, each one
+        saves an earlier end kept, in the order of their clicks within each end, each one
         once (the kept folder is locked for the pass), in one turn taken before its checks, so a
-        save the user clicks meanwhile stands. A record whose file holds something other than
-        its base, or is missing while its preset folder is there, was saved again or deleted
-        since: told and dropped. One whose preset folder is away waits for the next start, told;
+        save the user clicks meanwhile stands. Each is decided and written under its preset
+        folder's lock: a file that holds something other than the record's base (another's
+        change) stays, and the preset is written beside it under a free name; a file deleted
+        since, its preset folder there, is written again. One whose preset folder is away waits
+        for the next start, told;
         nothing is made where that folder should be. One that can never be written (its file
         lies outside the preset folders) is told and dropped. */
     void landKeptSaves();
