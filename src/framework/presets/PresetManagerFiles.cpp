@@ -1388,6 +1388,12 @@ void PresetManager::landKeptSaves()
             {
                 file = presetManagerFreeSibling (file);
                 xml->setAttribute ("location", file.getFullPathName());
+
+                // Under the name it takes there, which the record keeps with the sound (an earlier
+                // version's pair keeps its sound apart: it stays as it was).
+                if (! earlierKind)
+                    bytes = presetManagerRenamed (bytes, file.getFileNameWithoutExtension());
+
                 const auto claimed = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
                 if (file == juce::File()
@@ -1431,8 +1437,11 @@ void PresetManager::landKeptSaves()
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
 
         for (const auto& path : landing->beside)
+        {
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended found another change in its "
                                       "place; it stays, and the preset is written beside it: " + path);
+            tellStrip (savedBesideMessage + juce::File (path).getFileNameWithoutExtension());
+        }
 
         for (const auto& path : landing->later)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: " + path);

@@ -639,9 +639,11 @@ namespace
 struct PresetTwoCopies : PresetKeptSaves
 {
     /** Ctrl+S on the loaded preset while its folder holds the write (the look whether the file may
-        be written passes); returns once the write is held. */
+        be written passes); returns once the write is held. It is held for as long as another
+        copy takes to start and save, however busy the machine: its bound is not what is tested. */
     void clickSaveHeld (StallingDisk& stall, int bend)
     {
+        manager().SetDiskTimeout (60000);
         mpe().SetPitchBendRange (bend, false, false);
         manager().SaveCurrentPreset();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
@@ -834,8 +836,10 @@ TEST_F (PresetTwoCopies, ASaveDialogsNewPresetGoesBesideOneAnotherCopyOrInstance
         scan();
 
         {
-            // The looks whether the name is taken pass; the write is held.
+            // The looks whether the name is taken pass; the write is held, however long the other
+            // one takes.
             StallingDisk stall (manager(), file, 2);
+            manager().SetDiskTimeout (60000);
             mpe().SetPitchBendRange (mine, false, false);
             window().ShowSaveDialog ({});
             window().collectionDrop.setText (PresetManager::userPresetsName, juce::dontSendNotification);
@@ -982,6 +986,7 @@ TEST_F (PresetTwoCopies, AsTheOtherCopySaveWhileItsWriteIsHeld)
 
     const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
     startOn (file);
+    manager().SetDiskTimeout (60000);
 
     {
         StalledPaths stall (file.getSiblingFile ("." + file.getFileName()), StalledPaths::Match::namesStartingWith);
