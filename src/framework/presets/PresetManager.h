@@ -57,7 +57,9 @@ class ZTCore;
     and leaves the current preset as it was. The disk job gets only copies and shared pointers
     (the bytes, the paths, the hook, its PresetWriteOrder ticket and its outcome), never the
     manager, so an abandoned one runs on alone; its ticket keeps it from creating the folder or
-    replacing the file once abandoned.
+    replacing the file once abandoned. What the user saw of each file (seenFiles, guarded by its
+    own mutex) is shared with those jobs and the database's editor thread: a save, a delete or a
+    restore reads it under the preset folder's lock and goes over only what the user saw.
     The database's messages are delivered on the message thread.
 
     A manager that ends while saves have not answered (a quit while a folder hangs) keeps each

@@ -716,6 +716,8 @@ TEST_F (PresetTwoCopies, AsTheOtherCopySaveAPresetAndQuit)
     if (const auto* presets = std::getenv ("OLVANE_TEST_OTHER_COPY_PRESETS"))
         ASSERT_TRUE (shared().SetUserPresetFolder (presets));
 
+    // However busy the machine: its bound is not what the tests of two copies test.
+    manager().SetDiskTimeout (60000);
     PresetInfo info;
     info.collection = PresetManager::userPresetsName;
     info.category = "Leads";
