@@ -638,6 +638,10 @@ namespace
 {
 struct PresetTwoCopies : PresetKeptSaves
 {
+    // The saves here are bound by a minute (the bound is not what they test): a busy machine is
+    // waited for as long.
+    static constexpr int waitMs = 90000;
+
     /** Ctrl+S on the loaded preset while its folder holds the write (the look whether the file may
         be written passes); returns once the write is held. It is held for as long as another
         copy takes to start and save, however busy the machine: its bound is not what is tested. */
@@ -646,14 +650,14 @@ struct PresetTwoCopies : PresetKeptSaves
         manager().SetDiskTimeout (60000);
         mpe().SetPitchBendRange (bend, false, false);
         manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }, waitMs));
     }
 
     /** Lets the held write go and waits for the save's answer. */
     void letGo (StallingDisk& stall)
     {
         stall.release();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, waitMs));
         settleDisk();
     }
 
@@ -725,7 +729,7 @@ TEST_F (PresetTwoCopies, AsTheOtherCopySaveAPresetAndQuit)
     info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
     mpe().SetPitchBendRange (what.fromLastOccurrenceOf (":", false, false).getIntValue(), false, false);
     EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, waitMs));
     EXPECT_EQ (linesSaying ("SavePreset() saved"), 1) << log.getLines().joinIntoString ("\n");
 }
 
@@ -776,7 +780,7 @@ TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAn
         EXPECT_EQ (manager().GetCurrentPreset().location, beside.getFullPathName());
         mpe().SetPitchBendRange (mine + 1, false, false);
         manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && linesSaying ("SavePreset() saved") > savedBefore; }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && linesSaying ("SavePreset() saved") > savedBefore; }, waitMs));
         EXPECT_EQ (savedBend (beside), mine + 1);
         EXPECT_EQ (savedBend (file), others);
     }
@@ -848,16 +852,17 @@ TEST_F (PresetTwoCopies, ASaveDialogsNewPresetGoesBesideOneAnotherCopyOrInstance
             window().categoryDrop.setText ("Leads", juce::dontSendNotification);
             window().nameEditor.setText ("Both", false);
             window().buttonClicked (&window().saveButton);
-            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }, waitMs));
             ASSERT_TRUE (window().IsSaving());
 
             if (otherInstance)
             {
                 auto& other = managers.size() > 1 ? *managers.back() : addManager();
+                other.SetDiskTimeout (60000);
                 auto info = leadsPreset ("Both", file);
                 mpe().SetPitchBendRange (others, false, false);
                 EXPECT_TRUE (static_cast<PresetService&> (other).SavePreset (std::as_const (info), true, false));
-                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! other.IsSaving(); }));
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! other.IsSaving(); }, waitMs));
             }
             else
             {
@@ -994,12 +999,12 @@ TEST_F (PresetTwoCopies, AsTheOtherCopySaveWhileItsWriteIsHeld)
         StalledPaths stall (file.getSiblingFile ("." + file.getFileName()), StalledPaths::Match::namesStartingWith);
         mpe().SetPitchBendRange (juce::String (asked).getIntValue(), false, false);
         manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, waitMs));
         ASSERT_TRUE (root.root().getChildFile ("held").create().wasOk());
-        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return root.root().getChildFile ("go").exists(); }, 30000));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return root.root().getChildFile ("go").exists(); }, waitMs));
     }
 
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, waitMs));
     EXPECT_TRUE (log.containsSubstring ("it stays, and the preset is saved beside it")) << log.getLines().joinIntoString ("\n");
 }
 
@@ -1020,7 +1025,7 @@ TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolde
     ::unsetenv ("OLVANE_TEST_OTHER_COPY_HELD");
     ASSERT_TRUE (started);
     const auto go = root.root().getChildFile ("go");
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return root.root().getChildFile ("held").exists() || ! otherCopy.isRunning(); }, 30000));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return root.root().getChildFile ("held").exists() || ! otherCopy.isRunning(); }, waitMs));
     ASSERT_TRUE (otherCopy.isRunning()) << "the other copy ended before its write was held: " << (int) otherCopy.getExitCode();
 
     // This copy's later Ctrl+S is written and told so while the other one's still waits.
@@ -1028,9 +1033,9 @@ TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolde
     mpe().SetPitchBendRange (mine, false, false);
     manager().SaveCurrentPreset();
     const bool answered = EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk()
-                                                                 && log.containsSubstring ("SavePreset() "); });
+                                                                 && log.containsSubstring ("SavePreset() "); }, waitMs);
     ASSERT_TRUE (go.create().wasOk());
-    ASSERT_TRUE (otherCopy.waitForProcessToFinish (60000));
+    ASSERT_TRUE (otherCopy.waitForProcessToFinish (waitMs));
     ASSERT_TRUE (answered);
     EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore + 1) << log.getLines().joinIntoString ("\n");
     EXPECT_FALSE (log.contains ("SavePreset() not saved"));
