@@ -155,6 +155,9 @@ struct PresetKeptSaves : PresetManagerFixture
 
         scan();
         ASSERT_TRUE (loadListed (file.getParentDirectory().getFileName(), file.getFileNameWithoutExtension()));
+
+        // Every call the load made has ended: a hold set up next counts the save's calls alone.
+        settleDisk();
     }
 };
 } // namespace
