@@ -723,7 +723,9 @@ TEST_F (PresetTwoCopies, AsTheOtherCopySaveAPresetAndQuit)
     if (const auto* presets = std::getenv ("OLVANE_TEST_OTHER_COPY_PRESETS"))
         ASSERT_TRUE (shared().SetUserPresetFolder (presets));
 
-    // However busy the machine: its bound is not what the tests of two copies test.
+    // However busy the machine: its bound is not what the tests of two copies test. Raised once
+    // the start's own calls (the kept saves' landing, bound as usual) have ended.
+    settleDisk();
     manager().SetDiskTimeout (60000);
     PresetInfo info;
     info.collection = PresetManager::userPresetsName;
