@@ -155,9 +155,6 @@ struct PresetKeptSaves : PresetManagerFixture
 
         scan();
         ASSERT_TRUE (loadListed (file.getParentDirectory().getFileName(), file.getFileNameWithoutExtension()));
-
-        // Every call the load made has ended: a hold set up next counts the save's calls alone.
-        settleDisk();
     }
 };
 } // namespace
@@ -752,6 +749,7 @@ TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAn
         SCOPED_TRACE (otherClicksLater ? "the other copy clicks later and its write lands first" : "the other copy clicked first");
         file.getParentDirectory().deleteRecursively();
         startOn (file);
+        settleDisk();   // every call of the load ended: the hold below counts the save's alone
         const auto savedBefore = linesSaying ("SavePreset() saved");
         strip.clear();
 
@@ -820,6 +818,7 @@ TEST_F (PresetTwoCopies, AFileChangedBehindThisCopysBackIsNeverSavedOverAndOneDe
         SCOPED_TRACE (c.what);
         file.getParentDirectory().deleteRecursively();
         startOn (file);
+        settleDisk();   // every call of the load ended: the hold below counts the save's alone
 
         {
             StallingDisk stall (manager(), file, 1);
@@ -1030,6 +1029,20 @@ TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolde
     ::unsetenv ("OLVANE_TEST_OTHER_COPY_HELD");
     ASSERT_TRUE (started);
     const auto go = root.root().getChildFile ("go");
+
+    // Whatever fails below, the other copy is let go, and ended if it does not end.
+    struct LetGo
+    {
+        juce::ChildProcess& process;
+        juce::File go;
+        ~LetGo()
+        {
+            go.create();
+
+            if (! process.waitForProcessToFinish (waitMs))
+                process.kill();
+        }
+    } letGo { otherCopy, go };
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return root.root().getChildFile ("held").exists() || ! otherCopy.isRunning(); }, waitMs));
     ASSERT_TRUE (otherCopy.isRunning()) << "the other copy ended before its write was held: " << (int) otherCopy.getExitCode();
 
