@@ -844,6 +844,7 @@ TEST_F (PresetTwoCopies, ASaveDialogsNewPresetGoesBesideOneAnotherCopyOrInstance
         file.getParentDirectory().deleteRecursively();
         writeBend (userRoot().getChildFile ("User Presets/Leads/Other.preset"), 0);
         scan();
+        settleDisk();   // every call before ended: the hold below counts the save's alone
 
         {
             // The looks whether the name is taken pass; the write is held, however long the other
