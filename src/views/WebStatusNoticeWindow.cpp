@@ -105,6 +105,11 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m == "preset_save_overtaken")       return { t ("A Later Change Stands"), Mode::final, false, true };
     // A load or save still under way past its bound: nothing failed, the click waits for the folder.
     if (m == "preset_folder_slow")          return { t ("Preset Folder Slow, Waiting"), Mode::final, false, true };
+    // Another's change stood in the preset's file and stays: the save went beside it, under the
+    // name it took, or the delete or restore left it. Shown as a failure is: the user must know.
+    if (m.startsWith ("preset_saved_beside:"))
+        return { t ("Saved As") + " " + m.fromFirstOccurrenceOf (":", false, false), Mode::final, false, true };
+    if (m == "preset_others_change_kept")   return { t ("Another Copy's Change Kept"), Mode::final, false, true };
 
     return { {}, Mode::final };
 }

@@ -104,6 +104,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "preset_not_saved", "Preset Not Saved", false },
         { "preset_save_overtaken", "A Later Change Stands", false },
         { "preset_folder_slow", "Preset Folder Slow, Waiting", false },
+        { "preset_saved_beside:Pad (2)", "Saved As Pad (2)", false },
+        { "preset_others_change_kept", "Another Copy's Change Kept", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -124,7 +126,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             // preset folder show even on a hidden strip; other end states only repaint.
             const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
                               || c.text == "Preset Not Saved" || c.text == "A Later Change Stands"
-                              || c.text == "Preset Folder Slow, Waiting";
+                              || c.text == "Preset Folder Slow, Waiting"
+                              || c.text.startsWith ("Saved As ") || c.text == "Another Copy's Change Kept";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

@@ -336,7 +336,8 @@ public:
         an edited copy is deleted. False when there is no such preset, or when the disk did not
         answer in time: the trees change only when the file was deleted by then. turn: the
         deletion's place among the file's writes, taken when the user asked (none: a new one);
-        a file written in a later turn stays, and so does its node. */
+        a file written in a later turn stays, and so does its node, as does one holding another's
+        change since its user saw it (deleteOnDisk). */
     bool DeletePreset (PresetInfo& record, bool sendUpdate, std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr);
 
     /** Deletes a category's user files and nodes; factory presets stay flagged "bFakeDeleted".
@@ -588,8 +589,10 @@ private:
         with the writes of the same file (PresetWriteOrder); false when the call was abandoned.
         gone tells which files this call deleted, also then: once abandoned, no further deletion
         begins, and only one that was under way then may still end later (it is logged).
-        turn: the deletion's place among the writes (none: a new one); kept, when given, tells
-        which files stay because a write of a later turn stood there. */
+        turn: the deletion's place among the writes (none: a new one); a turn of a user's
+        (carrying what they saw, PresetWriteOrder::SeenFiles) deletes a file only under its preset
+        folder's lock and while it holds what they saw. kept, when given, tells which files stay
+        because a later write of theirs stood there, or another's change (the turn notes that). */
     bool deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& gone,
                        std::shared_ptr<PresetWriteOrder::Ticket> turn = nullptr, std::vector<bool>* kept = nullptr);
     void removeStaleImportFolders();

@@ -543,7 +543,8 @@ bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& 
     auto deleted = std::make_shared<std::vector<std::atomic<bool>>> ((size_t) paths.size());
     auto later = std::make_shared<std::vector<std::atomic<bool>>> ((size_t) paths.size());
 
-    const auto finished = onDisk ([ticket, files, deleted, later] (const DiskHook& reach)
+    const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
+    const auto finished = onDisk ([ticket, files, deleted, later, lockDeadline] (const DiskHook& reach)
     {
         for (int i = 0; i < files->size(); ++i)
         {
@@ -556,6 +557,39 @@ bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& 
 
             if (! file.existsAsFile())
                 continue;
+
+            // A user's deletion goes under the preset folder's lock, which every copy of the
+            // program takes to write there, and only over what the user saw of the file: another's
+            // change found there stays.
+            std::optional<FolderWriteLock> held;
+
+            if (ticket->seen != nullptr)
+            {
+                const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
+                reach (FolderWriteLock::lockFile (presetFolder));
+                held.emplace (presetFolder, lockDeadline, [&ticket] { return PresetWriteOrder::IsAbandoned (*ticket); });
+
+                if (held->busy())
+                    return;
+
+                std::optional<juce::uint64> holds;
+
+                if (! PresetWriteOrder::ReadHolds (file, holds))
+                    return;
+
+                if (! holds.has_value())
+                    continue;
+
+                if (const auto verdict = ticket->seen->Decide (file, holds, ticket->Turn());
+                    verdict != PresetWriteOrder::SeenFiles::Verdict::replace)
+                {
+                    if (verdict == PresetWriteOrder::SeenFiles::Verdict::others)
+                        ticket->NoteLeftOthersChange();
+
+                    (*later)[(size_t) i] = true;
+                    continue;
+                }
+            }
 
             // A deletion is a write: one given up on never begins, as a write never lands, and
             // a file written in a later turn stays.
@@ -572,6 +606,9 @@ bool PresetDB::deleteOnDisk (const juce::StringArray& paths, std::vector<bool>& 
 
             (*deleted)[(size_t) i] = file.deleteFile();
             PresetWriteOrder::EndLanding (*ticket, file);
+
+            if ((*deleted)[(size_t) i] && ticket->seen != nullptr)
+                ticket->seen->Left (file, std::nullopt, ticket->Turn());
         }
     });
 

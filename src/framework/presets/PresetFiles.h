@@ -63,7 +63,8 @@ bool IsShallowXml (const juce::String& text, int maxDepth);
 /** An exclusive lock (flock) on the hidden lock file ".presetdb.lock" of a user preset folder,
     held while the object lives, so every copy of the database that writes the folder's files
     (other processes, another copy of this code in the process) reads, merges and writes them one
-    at a time.
+    at a time; a user's save or delete of a preset file there reads the file and replaces or
+    deletes it under it too.
 
     It never waits inside a system call: it tries the lock without waiting, again and again with
     short pauses, until it has it, the deadline has passed or giveUp() turns true, and is then

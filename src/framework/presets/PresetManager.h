@@ -59,13 +59,15 @@ class ZTCore;
     current preset as it was. The disk job gets only copies and shared pointers
     (the bytes, the paths, the hook, its PresetWriteOrder ticket and its outcome), never the
     manager, so an abandoned one runs on alone; its ticket keeps it from creating the folder or
-    replacing the file once abandoned.
+    replacing the file once abandoned. What the user saw of each file (seenFiles, guarded by its
+    own mutex) is shared with those jobs and the database's editor thread: a save, a delete or a
+    restore reads it under the preset folder's lock and goes over only what the user saw.
     The database's messages are delivered on the message thread.
 
     A manager that ends while saves have not answered (a quit while a folder hangs) keeps each
     one's record and sound in "Unsaved Presets" of the product folder, within a short bound, and
     says so in the log; the next process's first manager writes them to their files on the disk
-    thread (unless a later save of the file stands there) and lists them. */
+    thread (beside another's change found there) and lists them. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionListener,
                       public SafeDialogListener,
@@ -80,6 +82,15 @@ public:
     ~PresetManager() override;
 
     static constexpr const char* allPresetsName = "<All Presets>";
+
+    /** The status strip's messages of a save that went beside another's change (followed by the
+        name it took), and of a delete or restore that left another's change in its file. */
+    static constexpr const char* savedBesideMessage = "preset_saved_beside:";
+    static constexpr const char* othersChangeKeptMessage = "preset_others_change_kept";
+
+    /** What the user was shown of a preset file (the Save dialog asked about it): bytes of that
+        digest, or none when no file was there. Their save of it goes over only that. */
+    void SawPresetFile (const juce::String& path, std::optional<juce::uint64> digest);
     static constexpr const char* recentName = "<Recent>";
     static constexpr const char* favoritesName = "<Favorites>";
     static constexpr const char* allCollectionsName = "<All Collections>";
@@ -154,14 +165,9 @@ public:
         int presetChanges = 0;
         juce::uint64 order = 0;      // the process's count of sounds taken by then: the order of the clicks
 
-        // The save's turn among the writes of its file, taken with the sound: a delete or a
+        // The save's turn among this manager's writes, taken with the sound: a delete or a
         // restore clicked after it comes later, whatever the disk lets happen first.
         std::shared_ptr<PresetWriteOrder::Ticket> turn;
-
-        // The save's base: what the file at basePath held when the user last saw it in this
-        // manager (loaded or saved it), as PresetWriteOrder::Digest; basePath empty: not known.
-        juce::String basePath;
-        juce::uint64 base = 0;
     };
 
     /** Takes the sound now, under info's name, type and keywords. Message thread. */
@@ -178,11 +184,14 @@ public:
     /** Saves as SavePreset does, without waiting for the disk: the sound is the one taken now
         (or the one given, taken at the user's click); the database, the lists and the current
         preset follow once the write answered, then done runs. A save that lands after the user
-        preset folder changed is not recorded in the new folder's lists. Writes of one file land
-        in the order of their clicks across every copy of the program: a save whose file already
-        holds what a later click left (a save of this copy or another, a delete or restore of
-        this one) writes nothing, is told so ("A Later Change Stands", neither failed nor saved),
-        and done hears saved false. Answers the save's id, for CancelSave. */
+        preset folder changed is not recorded in the new folder's lists. The file is replaced only
+        while it holds what this manager's user last saw of it (SeenFiles), or is gone: when
+        another user, instance or copy changed it meanwhile, theirs stays and the preset is saved
+        beside it under the next free "Name (n)", which info in done names ("Saved As" tells it).
+        This manager's own saves, deletes and restores of a file keep the order of their clicks:
+        a save whose file already holds what a later one left writes nothing, is told so ("A
+        Later Change Stands", neither failed nor saved), and done hears saved false. Answers the
+        save's id, for CancelSave. */
     int StartSave (PresetInfo info, bool updateDatabase, bool selectSaved, SaveDone done);
     int StartSave (PresetInfo info, TakenSound sound, bool updateDatabase, bool selectSaved, SaveDone done);
 
@@ -464,15 +473,9 @@ private:
     int lastSaveId = 0;
     int presetChanges = 0;   // how many times another preset was made current (TakenSound)
 
-    // What each preset file held when the user last loaded or saved it here: the saves' bases.
-    std::map<juce::String, juce::uint64> seenBases;   // message thread
-
-    /** Message thread: the file held bytes of that digest when the user loaded or saved it. */
-    void sawFile (const juce::String& path, juce::uint64 digest);
-
-    /** Message thread: takes the click's number of the order shared by every process (the kept
-        saves folder's counter) on a disk thread, for the click of that order. */
-    void takeActTurn (juce::uint64 order);
+    // What this manager's user last saw of each preset file (loaded, saved, deleted or was asked
+    // about): what their writes may go over. Shared with the disk threads of their writes.
+    const std::shared_ptr<PresetWriteOrder::SeenFiles> seenFiles = std::make_shared<PresetWriteOrder::SeenFiles>();
 
     // Ctrl+S saves still asking whether their file may be written: kept at the end like the others.
     struct SaveAsking
@@ -487,11 +490,13 @@ private:
     void keepUnfinishedSaves();
 
     /** Once the process's first manager knows the user preset folder it starts with: writes the
-        saves an earlier end kept, in the order of their clicks across every process, each one
+        saves an earlier end kept, in the order of their clicks within each end, each one
         once (the kept folder is locked for the pass), in one turn taken before its checks, so a
-        save the user clicks meanwhile stands. A record whose file holds something other than
-        its base, or is missing while its preset folder is there, was saved again or deleted
-        since: told and dropped. One whose preset folder is away waits for the next start, told;
+        save the user clicks meanwhile stands. Each is decided and written under its preset
+        folder's lock: a file that holds something other than the record's base (another's
+        change) stays, and the preset is written beside it under a free name; a file deleted
+        since, its preset folder there, is written again. One whose preset folder is away waits
+        for the next start, told;
         nothing is made where that folder should be. One that can never be written (its file
         lies outside the preset folders) is told and dropped. */
     void landKeptSaves();
@@ -501,13 +506,15 @@ private:
                      const juce::String& rememberedCollection, const juce::String& rememberedCategory,
                      bool overtaken = false);
     bool recordSaved (PresetInfo& info);
-    /** laterClickStands: nothing was written because a write of a later click (of this copy
-        or another) stands in the file; told as such, not as a failure. */
-    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false);
+    /** laterClickStands: nothing was written because a later click of this manager's stands in
+        the file; told as such, not as a failure. beside: written beside another's change, under
+        the name info now holds. */
+    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false, bool beside = false);
 
-    /** Creates the file's folders and writes the bytes over it on the disk thread; false when
-        that failed or did not end in time. */
-    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes);
+    /** Saves the bytes to the file as StartSave does, on the disk thread, waiting for it; false
+        when that failed or did not end in time. beside: the file it went to instead, when another
+        change stood in it. */
+    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, juce::File& beside);
 
     /** A preset file read on the disk thread (with fallBackToFactory, its factory original when
         it is gone), and whether it is a user copy of a factory preset. answered: whether the disk
@@ -544,6 +551,11 @@ private:
 
     /** Tells the window's status strip that a click waits for a slow preset folder. */
     static void reportSlow (const juce::File& place);
+    /** Hands a message to the window's status strip; any thread. */
+    static void tellStrip (const juce::String& message);
+
+    /** An edit's thread, once it ended: tells the strip when it left another's change in a file. */
+    static void tellIfOthersChangeKept (const PresetWriteOrder::Ticket& turn);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

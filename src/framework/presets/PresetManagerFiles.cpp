@@ -48,112 +48,184 @@ juce::File presetManagerDefaultFolder()
     return olvane::presets::FileFromPath (PresetDB::GetDefaultUserPresetFolder());
 }
 
-/** Where a save's write stands in the order of the users' clicks across every copy of the
-    program (PresetWriteOrder::ReplaceInClickOrder): the counter's folder, and the click's number,
-    a live save's as its click took it, or a kept save's from its record. No folder: none. */
-struct PresetManagerClickOrder
-{
-    juce::File folder;
-    std::shared_ptr<const PresetWriteOrder::ClickTurn> click;
-    juce::uint64 turn = 0;
-    int boundMs = 0;
-};
+/** A free name beside file for a preset that may not go over it: "Name (2)", "Name (3)"...,
+    the name shortened where the number would make it too long to be written. */
+juce::File presetManagerFreeSibling (const juce::File& file);
 
-/** The disk job of a save: makes the file's missing folders below its preset folder (the one
-    holding its collection), then replaces the file with the bytes in its turn among the process's
-    writes of it, and in the order of the clicks of every copy of the program. Neither begins
-    once the ticket was abandoned; nothing is written while a preset folder other than the default
-    one (mayMake) is missing (a share not mounted yet): no folder is made in its place. Whether
-    the file was written is set before its turn ends: once the ticket is abandoned with nothing
-    landing, `written` holds the outcome for good. overtaken, when given, tells whether a write
-    of a later click (of this process or another) already stood in the file: nothing was written. */
-void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
-                               bool* overtaken = nullptr, const PresetManagerClickOrder& order = {})
+/** Disk thread: makes the file's missing folders below its preset folder (the one holding its
+    collection), unless the ticket was abandoned. Nothing is made while a preset folder other than
+    the default one (mayMake) is missing (a share not mounted yet): no folder is made in its
+    place. False when the folder is not there. overtaken: as BeginLanding tells it. */
+bool presetManagerMakeFolder (PresetWriteOrder::Ticket& ticket, const juce::File& file, const PresetManager::DiskHook& reach,
+                              const juce::File& mayMake, bool* overtaken = nullptr)
 {
     const auto folder = file.getParentDirectory();
     const auto presetFolder = folder.getParentDirectory().getParentDirectory();
     reach (folder);
 
+    if (folder.isDirectory())
+        return true;
+
+    reach (presetFolder);
+
+    if (presetFolder != mayMake && ! presetFolder.isDirectory())
+    {
+        juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
+                                  + " is not there; nothing is made in its place");
+        return false;
+    }
+
+    if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
+        return false;
+
+    const auto made = folder.createDirectory();
+    PresetWriteOrder::EndLanding (ticket, folder);
+    return made.wasOk();
+}
+
+/** Disk thread: makes the file's missing folders (presetManagerMakeFolder), then replaces the file
+    with the bytes in its turn among the process's writes of it; neither begins once the ticket
+    was abandoned. Whether the file was written is set before its turn ends: once the ticket is
+    abandoned with nothing landing, `written` holds the outcome for good. overtaken, when given,
+    tells whether a write of a later turn already stood in the file: nothing was written. */
+void presetManagerReplace (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                           const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
+                           bool* overtaken = nullptr)
+{
     if (overtaken != nullptr)
         *overtaken = false;
 
-    if (! folder.isDirectory())
-    {
-        reach (presetFolder);
-
-        if (presetFolder != mayMake && ! presetFolder.isDirectory())
-        {
-            juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
-                                      + " is not there; nothing is made in its place");
-            return;
-        }
-
-        if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
-            return;
-
-        const auto made = folder.createDirectory();
-        PresetWriteOrder::EndLanding (ticket, folder);
-
-        if (made.failed())
-            return;
-    }
+    if (! presetManagerMakeFolder (ticket, file, reach, mayMake, overtaken))
+        return;
 
     reach (file);
 
-    // The click's number is taken on a disk thread of its own right after the click: waited for
-    // briefly, so a write that got here first still takes its place in the order.
-    const auto abandoned = [&ticket] { return PresetWriteOrder::IsAbandoned (ticket); };
-    const auto now = std::chrono::steady_clock::now();
-    const auto click = order.click != nullptr ? order.click->WaitFor (now + std::chrono::milliseconds (order.boundMs / 2), abandoned)
-                                              : order.turn;
+    if (! PresetWriteOrder::BeginLanding (ticket, file, overtaken))
+        return;
 
-    const auto outcome = PresetWriteOrder::ReplaceInClickOrder (click, order.folder, file, now + std::chrono::milliseconds (order.boundMs),
-                                                                abandoned, [&]
-    {
-        if (! PresetWriteOrder::BeginLanding (ticket, file, overtaken))
-            return false;
-
-        const auto replaced = olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
-                                                                     { return out.write (bytes.getData(), bytes.getSize()); });
-        written = replaced;
-        PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (PresetWriteOrder::Digest (bytes)) : std::nullopt);
-        return replaced;
-    });
-
-    if (outcome == PresetWriteOrder::InClickOrder::overtaken && overtaken != nullptr)
-        *overtaken = true;
+    const auto replaced = olvane::platform::writeFileAtomically (file, [&bytes] (juce::OutputStream& out)
+                                                                 { return out.write (bytes.getData(), bytes.getSize()); });
+    written = replaced;
+    PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (PresetWriteOrder::Digest (bytes)) : std::nullopt);
 }
 
-/** The same, answering whether the file was written. */
-bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool* overtaken = nullptr,
-                               const PresetManagerClickOrder& order = {})
+/** The preset's bytes under another name (the name a save beside another file took). */
+juce::MemoryBlock presetManagerRenamed (const juce::MemoryBlock& bytes, const juce::String& name)
+{
+    auto tree = olvane::presets::ReadValueTreeData (bytes.getData(), bytes.getSize(), presetManagerTreeDepth);
+
+    if (! tree.hasType ("main"))
+        return bytes;
+
+    tree.setProperty ("presetName", name, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** How a user's save of a preset file ended on the disk thread. */
+struct PresetManagerSaveWrite
 {
     std::atomic<bool> written { false };
-    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, written, overtaken, order);
-    return written;
-}
+    bool later = false;      // a save or delete of the user clicked later stands in the file
+    juce::File beside;       // written beside the file, which held another's change: there
+};
 
-/** The acts' numbers in the order every process shares, by the click's process-wide order
-    (TakenSound::order). The map is the message thread's; each number is settled by the disk
-    thread that takes it, or by the message thread when that call was given up. */
-std::map<juce::uint64, std::shared_ptr<PresetWriteOrder::ClickTurn>> presetManagerActTurns;   // message thread
-constexpr size_t presetManagerMostActTurns = 4096;   // the oldest clicks' numbers are let go beyond it
-
-std::shared_ptr<const PresetWriteOrder::ClickTurn> presetManagerClickOf (juce::uint64 order)
+/** Disk thread: a user's save of a preset file. Under its preset folder's lock (the one every
+    copy of the program takes to write there), the file is read and replaced only while it holds
+    what the user last saw of it (the ticket's SeenFiles), or is gone (an edit written again beats
+    a delete elsewhere). Another's change found there stays, and the preset goes beside it under
+    the next free "Name (n)". The lock is waited for within lockWaitMs, given up with the ticket;
+    a file that is there and cannot be read is not written over. */
+void presetManagerSaveFile (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
+                            const PresetManager::DiskHook& reach, const juce::File& mayMake, int lockWaitMs,
+                            PresetManagerSaveWrite& outcome)
 {
-    const auto found = presetManagerActTurns.find (order);
-    return found != presetManagerActTurns.end() ? found->second : nullptr;
-}
+    using olvane::presets::FolderWriteLock;
+    using Verdict = PresetWriteOrder::SeenFiles::Verdict;
+    const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
 
-juce::File presetManagerKeptSavesFolder();
+    // Everything the write touches is reached before the lock is taken, so a folder that holds
+    // the calls holds no lock another copy waits for.
+    reach (file);
+    reach (FolderWriteLock::lockFile (presetFolder));
 
-/** The click's number; 0 while not known. */
-juce::uint64 presetManagerActTurnOf (juce::uint64 order)
-{
-    const auto click = presetManagerClickOf (order);
-    return click != nullptr ? click->Get() : 0;
+    if (! presetManagerMakeFolder (ticket, file, reach, mayMake))
+        return;
+
+    // The bytes go to a temporary beside the file with no lock held, however long the folder
+    // takes over them; the lock is held for the check and the rename alone, so another copy's
+    // write is kept waiting no longer than that.
+    std::optional<FolderWriteLock> held;
+    auto verdict = Verdict::replace;
+    bool checked = false, landing = false;
+    const auto digest = PresetWriteOrder::Digest (bytes);
+
+    const auto replaced = olvane::platform::writeFileAtomically (file, [&] (juce::OutputStream& out)
+    {
+        if (! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        out.flush();
+        held.emplace (presetFolder, FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs),
+                      [&ticket] { return PresetWriteOrder::IsAbandoned (ticket); });
+
+        std::optional<juce::uint64> holds;
+
+        if (held->busy() || ! PresetWriteOrder::ReadHolds (file, holds))
+            return false;
+
+        checked = true;
+        verdict = ticket.seen == nullptr || holds == digest ? Verdict::replace : ticket.seen->Decide (file, holds, ticket.Turn());
+        landing = verdict == Verdict::replace && PresetWriteOrder::BeginLanding (ticket, file);
+        return landing;
+    });
+
+    if (landing)
+    {
+        outcome.written = replaced;
+        PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (digest) : std::nullopt);
+
+        if (replaced && ticket.seen != nullptr)
+            ticket.seen->Left (file, digest, ticket.Turn());
+
+        return;
+    }
+
+    if (held.has_value() && held->busy())
+    {
+        juce::Logger::writeToLog ("SavePreset() - another copy of the program kept the preset folder locked; not saved: " + file.getFullPathName());
+        return;
+    }
+
+    if (! checked)
+    {
+        juce::Logger::writeToLog ("SavePreset() - the preset could not be written, or the file in its place could not be read; not saved: "
+                                  + file.getFullPathName());
+        return;
+    }
+
+    if (verdict == Verdict::later)
+    {
+        outcome.later = true;
+        return;
+    }
+
+    if (verdict != Verdict::others)
+        return;   // the ticket was abandoned at its turn
+
+    // Another's change stands in the file: the preset goes beside it, the lock still held.
+    const auto beside = presetManagerFreeSibling (file);
+
+    if (beside == juce::File())
+        return;
+
+    const auto renamed = presetManagerRenamed (bytes, beside.getFileNameWithoutExtension());
+    outcome.beside = beside;
+    presetManagerReplace (ticket, beside, renamed, reach, mayMake, outcome.written);
+
+    if (outcome.written && ticket.seen != nullptr)
+        ticket.seen->Left (beside, PresetWriteOrder::Digest (renamed), ticket.Turn());
 }
 } // namespace
 
@@ -319,11 +391,17 @@ void PresetManager::SaveCurrentPreset()
     const auto location = info.location;
 
     StartOnDisk ([savable, path = location, user = juce::File (database->GetUserPresetFolder()),
-                  factory = PresetDB::FactoryFolder(),
+                  factory = PresetDB::FactoryFolder(), seen = seenFiles,
                   extension = ZTPrefs::getInstance()->presetFileExtension] (const DiskHook& reach)
     {
-        reach (olvane::presets::FileFromPath (path));
+        const auto file = olvane::presets::FileFromPath (path);
+        reach (file);
         *savable = PresetDB::IsSavablePresetPath (path, user, factory, extension);
+
+        // A preset this run never loaded (a host's state names it): what it holds at the click
+        // is what the save may go over.
+        if (std::optional<juce::uint64> holds; *savable && PresetWriteOrder::ReadHolds (file, holds))
+            seen->SawIfUnknown (file, holds);
     },
     [this, savable, info, asking] (bool answered, bool)
     {
@@ -356,8 +434,20 @@ void PresetManager::SaveCurrentPreset()
 void PresetManager::reportSave (bool saved)
 {
     // The window's status strip says "Saved" for the first only.
+    tellStrip (saved ? "saved_preset" : "preset_not_saved");
+}
+
+void PresetManager::tellStrip (const juce::String& message)
+{
+    // The strip hears its messages on the message thread; an edit's thread hands them there.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([message] { tellStrip (message); });
+        return;
+    }
+
     if (ZTInternet::getReferenceCount() > 0)
-        ZTInternet::getInstance()->sendActionMessage (saved ? "saved_preset" : "preset_not_saved");
+        ZTInternet::getInstance()->sendActionMessage (message);
 }
 
 bool PresetManager::RunOnDisk (std::function<void (const DiskHook& reach)> job, bool* refusedAtOnce)
@@ -423,19 +513,7 @@ PresetManager::TakenSound PresetManager::TakeSound (PresetInfo info)
     TakenSound sound;
     sound.presetChanges = presetChanges;
     sound.order = ++presetManagerSoundsTaken;
-    sound.turn = std::make_shared<PresetWriteOrder::Ticket>();
-
-    // What the user saw of the file it goes to, and the click's place in the order of every copy.
-    if (const auto file = olvane::presets::FileFromPath (info.location); file != juce::File())
-    {
-        if (const auto seen = seenBases.find (file.getFullPathName()); seen != seenBases.end())
-        {
-            sound.basePath = seen->first;
-            sound.base = seen->second;
-        }
-    }
-
-    takeActTurn (sound.order);
+    sound.turn = std::make_shared<PresetWriteOrder::Ticket> (seenFiles);
 
     // Only taken: what the save dialog offers next changes once the write starts, as before.
     const auto keywords = lastKeywords;
@@ -502,6 +580,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
     }
 
     bool result = false;
+    juce::File beside;
     const auto file = located ? olvane::presets::FileFromPath (info.location) : juce::File();
 
     if (file != juce::File())
@@ -513,13 +592,25 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
         juce::MemoryOutputStream bytes;
 
         if (WritePresetToStream (bytes, info))
-            result = writeOnDisk (file, bytes.getMemoryBlock());
+            result = writeOnDisk (file, bytes.getMemoryBlock(), beside);
+    }
+
+    // Another's change stood in the file: the preset went beside it, under the name it took.
+    if (result && beside != juce::File())
+    {
+        info.location = beside.getFullPathName();
+        info.name = info.displayName = beside.getFileNameWithoutExtension();
+        info.presetID = juce::Uuid().toString();
+        info.isEditedFactoryPreset = false;
     }
 
     if (result)
         finishSave (info, updateDatabase, selectSaved, rememberedCollection, rememberedCategory);
 
-    reportSave (result);
+    if (result && beside != juce::File())
+        tellStrip (savedBesideMessage + info.name);
+    else
+        reportSave (result);
     juce::Logger::writeToLog ("SavePreset() EXIT");
     return result;
 }
@@ -614,7 +705,6 @@ struct PresetManager::SaveUnderWay
     juce::String rememberedCollection, rememberedCategory;
     SaveDone done;
     std::shared_ptr<PresetWriteOrder::Ticket> ticket;   // the turn taken with the sound
-    std::shared_ptr<const PresetWriteOrder::ClickTurn> click;   // its click's number among every copy's; none: not known
     bool cancelled = false;
 };
 
@@ -637,8 +727,7 @@ int PresetManager::StartSave (PresetInfo info, TakenSound sound, bool updateData
     save->rememberedCollection = GetCurrentCollectionName();
     save->rememberedCategory = GetCurrentCategoryName (false);
     save->done = std::move (done);
-    save->ticket = save->sound.turn != nullptr ? save->sound.turn : std::make_shared<PresetWriteOrder::Ticket>();
-    save->click = presetManagerClickOf (save->sound.order);
+    save->ticket = save->sound.turn != nullptr ? save->sound.turn : std::make_shared<PresetWriteOrder::Ticket> (seenFiles);
     savesUnderWay.push_back (save);
 
     auto* database = PresetDB::GetShared();
@@ -701,13 +790,21 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     lastCategory = save->info.category;
     lastPresetType = save->info.presetType;
 
-    auto written = std::make_shared<std::atomic<bool>> (false);
-    auto laterClick = std::make_shared<std::atomic<bool>> (false);
+    auto write = std::make_shared<PresetManagerSaveWrite>();
     auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
 
-    const auto ended = [this, save, written, laterClick]
+    const auto ended = [this, save, write]
     {
-        const bool saved = written->load();
+        const bool saved = write->written.load();
+
+        // Another's change stood in the file: the preset went beside it, under the name it took.
+        if (saved && write->beside != juce::File())
+        {
+            save->info.location = write->beside.getFullPathName();
+            save->info.name = save->info.displayName = write->beside.getFileNameWithoutExtension();
+            save->info.presetID = juce::Uuid().toString();
+            save->info.isEditedFactoryPreset = false;
+        }
 
         // A save the user cancelled says nothing; a file it still wrote is listed as it is.
         if (save->cancelled)
@@ -721,17 +818,13 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
             return;
         }
 
-        endSave (save, saved, ! saved && *laterClick);
+        endSave (save, saved, ! saved && write->later, saved && write->beside != juce::File());
     };
 
-    const PresetManagerClickOrder order { presetManagerKeptSavesFolder(), save->click, 0, diskTimeoutMs };
-
-    StartOnDisk ([ticket = save->ticket, written, laterClick, shared, file, order,
+    StartOnDisk ([ticket = save->ticket, write, shared, file, lockWaitMs = diskTimeoutMs / 2,
                   mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
-        bool later = false;
-        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written, &later, order);
-        *laterClick = later;
+        presetManagerSaveFile (*ticket, file, *shared, reach, mayMake, lockWaitMs, *write);
     },
     [file, ended] (bool, bool refused)
     {
@@ -745,28 +838,28 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     file);
 }
 
-void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands)
+void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands, bool beside)
 {
     savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
 
     const bool overtaken = presetChanges != save->sound.presetChanges;
 
     if (saved)
-    {
-        // What the file holds now is what the user saw of it last.
-        sawFile (save->info.location, PresetWriteOrder::Digest (save->sound.bytes));
         finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection,
                     save->rememberedCategory, overtaken);
-    }
 
     if (laterClickStands)
     {
-        // Not a failure: what the user did later, here or in another copy of the program, stays.
+        // Not a failure: what the user did later stays.
         juce::Logger::writeToLog ("SavePreset() - a change of this preset clicked later stands in its file; this save is not written: "
                                   + save->info.location);
-
-        if (ZTInternet::getReferenceCount() > 0)
-            ZTInternet::getInstance()->sendActionMessage ("preset_save_overtaken");
+        tellStrip ("preset_save_overtaken");
+    }
+    else if (beside)
+    {
+        juce::Logger::writeToLog ("SavePreset() - another change stood in the preset's file; it stays, and the preset is saved beside it: "
+                                  + save->info.location);
+        tellStrip (savedBesideMessage + save->info.name);
     }
     else
     {
@@ -808,18 +901,19 @@ constexpr juce::int64 presetManagerKeptRecordBytes = 64 * 1024;     // the text 
 constexpr int presetManagerMostNameBytes = 255 - 32;
 const juce::String presetManagerKeptSaveExtension (".keptsave");
 
-// A kept save is one file, "<turn>-<uuid>.keptsave", written at once: the record's XML text, a
-// zero byte, then the preset's bytes. The turn (16 hex digits) is the click's number in the order
-// every process shares (PresetWriteOrder::TakeFolderTurn on the kept folder), so the names sort
-// in the order of the clicks whichever process made them. The record says where the preset goes
-// and what that file may hold for the save to be written over it:
+// A kept save is one file, "<order>-<uuid>.keptsave", written at once: the record's XML text, a
+// zero byte, then the preset's bytes. The order (16 hex digits) is the time of the end that kept
+// it and the click's place among that end's, so the names sort in the order of the clicks of one
+// end; which of two copies' records lands first changes nothing, since each lands only over what
+// its user saw. The record says where the preset goes and what that file may hold for the save
+// to be written over it:
 //   location  the preset file; folder: the user preset folder when it was kept
 //   chain     the digests of the sounds kept of that file at that end, in click order; place:
 //             this one's index in it
-//   base      the digest of what the file held when the user last saw it (loaded or saved it);
-//             none: not known
-//   asked     "new" for a save from the Save dialog that never learnt whether a file was there:
-//             it is never written over one the user was not asked about
+//   base      the digest of what the file held when the user last saw it (loaded, saved or was
+//             asked about it); none: not known
+//   asked     "new" for a save whose user saw no file there (or a Save dialog's that never learnt
+//             whether one was): it is never written over one the user was not asked about
 // An earlier version kept "<uuid>.xml" beside "<uuid>.preset", the click's time in "taken"; such
 // pairs land first, in the order of those times.
 constexpr int presetManagerKeptOrderDigits = 16;
@@ -845,17 +939,6 @@ juce::uint64 presetManagerKeptOrder (const juce::File& file)
         return 0;
 
     return (juce::uint64) digits.getHexValue64();
-}
-
-/** Disk thread: the next turn of the kept folder, above every record it holds. */
-std::optional<juce::uint64> presetManagerTakeKeptTurn (const juce::File& folder, int boundMs)
-{
-    juce::uint64 highest = 0;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + presetManagerKeptSaveExtension))
-        highest = std::max (highest, presetManagerKeptOrder (f));
-
-    return PresetWriteOrder::TakeFolderTurn (folder, std::chrono::steady_clock::now() + std::chrono::milliseconds (boundMs), highest);
 }
 
 /** A free name beside file for a preset that may not go over it: "Name (2)", "Name (3)"...,
@@ -894,38 +977,10 @@ bool presetManagerWriteKeptRecord (const juce::File& recordFile, const juce::Str
 }
 } // namespace
 
-void PresetManager::sawFile (const juce::String& path, juce::uint64 digest)
+void PresetManager::SawPresetFile (const juce::String& path, std::optional<juce::uint64> digest)
 {
     if (const auto file = olvane::presets::FileFromPath (path); file != juce::File())
-        seenBases[file.getFullPathName()] = digest;
-}
-
-void PresetManager::takeActTurn (juce::uint64 order)
-{
-    const auto folder = presetManagerKeptSavesFolder();
-
-    if (folder == juce::File())
-        return;
-
-    while (presetManagerActTurns.size() >= presetManagerMostActTurns)
-        presetManagerActTurns.erase (presetManagerActTurns.begin());
-
-    auto act = std::make_shared<PresetWriteOrder::ClickTurn>();
-    presetManagerActTurns[order] = act;
-
-    // The kept folder lies beside the preferences, in a lane of its own: a preset folder that
-    // holds its calls never delays the number. One not taken in time is taken when it is kept;
-    // the click's live write then goes on without it.
-    StartOnDisk ([act, folder, boundMs = diskTimeoutMs] (const DiskHook&)
-                 {
-                     std::optional<juce::uint64> turn;
-
-                     if (folder.createDirectory().wasOk())
-                         turn = presetManagerTakeKeptTurn (folder, boundMs / 2);
-
-                     act->Settle (turn);
-                 },
-                 [act] (bool, bool) { act->Settle (std::nullopt); }, folder);
+        seenFiles->Saw (file, digest);
 }
 
 void PresetManager::keepUnfinishedSaves()
@@ -934,7 +989,7 @@ void PresetManager::keepUnfinishedSaves()
     {
         juce::String location;
         juce::MemoryBlock bytes;
-        juce::uint64 order = 0, turn = 0;
+        juce::uint64 order = 0;
         std::optional<juce::uint64> base;
         bool asNew = false;
         juce::String record;   // filled below, in click order
@@ -950,16 +1005,19 @@ void PresetManager::keepUnfinishedSaves()
         if (database != nullptr && PresetDB::IsFactoryPresetLocation (location))
             location = database->GetUserPathForPreset (location);
 
-        // The base is what the user saw of this very file; a save from the Save dialog that
+        // The base is what the user last saw of this very file; a save from the Save dialog that
         // never learnt what is there has none: no file is expected.
         const auto file = olvane::presets::FileFromPath (location);
         std::optional<juce::uint64> base;
 
-        if (! asNew && sound.basePath.isNotEmpty() && olvane::presets::FileFromPath (sound.basePath) == file)
-            base = sound.base;
+        if (const auto seen = seenFiles->Base (file); seen.has_value() && ! asNew)
+        {
+            base = *seen;
+            asNew = ! base.has_value();
+        }
 
         if (location.isNotEmpty() && ! sound.bytes.isEmpty())
-            kept->push_back ({ location, sound.bytes, sound.order, presetManagerActTurnOf (sound.order), base, asNew });
+            kept->push_back ({ location, sound.bytes, sound.order, base, asNew });
     };
 
     for (const auto& save : savesUnderWay)
@@ -1045,24 +1103,13 @@ void PresetManager::keepUnfinishedSaves()
         if (! folder.createDirectory().wasOk())
             return;
 
-        // A click whose number was not taken in time takes the next one now, in click order, so
-        // the process's clicks never land out of their order.
-        juce::uint64 last = 0;
+        // Named by this end's time and the click's place among its clicks: they sort in click order.
+        const auto endedAt = (juce::uint64) juce::Time::currentTimeMillis() << 16;
 
-        for (auto& entry : *kept)
+        for (size_t i = 0; i < kept->size(); ++i)
         {
-            if (entry.turn <= last)
-            {
-                const auto turn = presetManagerTakeKeptTurn (folder, presetManagerKeepBoundMs / 2);
-
-                if (! turn.has_value())
-                    continue;
-
-                entry.turn = *turn;
-            }
-
-            last = entry.turn;
-            const auto name = juce::String::toHexString ((juce::int64) entry.turn).paddedLeft ('0', presetManagerKeptOrderDigits)
+            auto& entry = (*kept)[i];
+            const auto name = juce::String::toHexString ((juce::int64) (endedAt + i)).paddedLeft ('0', presetManagerKeptOrderDigits)
                             + "-" + juce::Uuid().toString();
 
             // One file, written at once: a kill leaves a whole record or none.
@@ -1091,7 +1138,7 @@ void PresetManager::landKeptSaves()
 
     struct Landing
     {
-        juce::StringArray written, beside, later, deleted, damaged, gone, waiting, away;
+        juce::StringArray written, beside, later, damaged, gone, waiting, away;
         bool more = false, otherCopy = false;
     };
 
@@ -1172,7 +1219,7 @@ void PresetManager::landKeptSaves()
 
         // A file whose kept save could not be written now: its later ones wait behind it.
         juce::Array<juce::File> heldBack;
-        std::map<juce::String, juce::StringArray> keptBefore;   // a file's kept sounds met so far
+        std::map<juce::String, juce::StringArray> keptBefore;   // a file's kept sounds of one end met so far
         int handled = 0;
 
         for (const auto& entry : entries)
@@ -1258,38 +1305,47 @@ void PresetManager::landKeptSaves()
                 continue;
             }
 
-            // Whether someone else wrote or deleted the file since the user saw it is read from
-            // what it holds, never from its time: its base (what it held when the user loaded or
-            // saved it), or a sound of the chain before this one, are this user's own; a later
-            // sound of the chain there was landed already.
+            // What the file holds is read and replaced under its preset folder's lock, which every
+            // copy of the program takes to write there.
+            reach (file);
+            reach (olvane::presets::FolderWriteLock::lockFile (presetFolder));
+            const olvane::presets::FolderWriteLock held (presetFolder, olvane::presets::FolderWriteLock::Clock::now()
+                                                                        + std::chrono::milliseconds (boundMs / 2));
+
+            if (held.busy())
+            {
+                landing->waiting.add (location);
+                heldBack.add (file);
+                continue;
+            }
+
+            // Whether someone else wrote the file since the user saw it is read from what it
+            // holds, never from its time: its base (what it held when the user loaded, saved or
+            // was asked about it), or a sound of the chain before this one, are this user's own;
+            // a later sound of the chain there was landed already.
             const auto chain = juce::StringArray::fromTokens (xml->getStringAttribute ("chain"), " ", {});
             const auto place = xml->getIntAttribute ("place", -1);
             const auto base = xml->getStringAttribute ("base");
             const bool asNew = xml->getStringAttribute ("asked") == "new";
             const auto own = presetManagerDigestText (PresetWriteOrder::Digest (bytes));
 
-            reach (file);
-            const bool exists = file.existsAsFile();
-            juce::String holds;
+            std::optional<juce::uint64> current;
 
-            if (exists)
+            if (! PresetWriteOrder::ReadHolds (file, current))
             {
-                juce::MemoryBlock current;
-
-                if (! olvane::presets::ReadWholeFile (file, current))
-                {
-                    landing->waiting.add (location);
-                    heldBack.add (file);
-                    continue;
-                }
-
-                holds = presetManagerDigestText (PresetWriteOrder::Digest (current));
+                landing->waiting.add (location);
+                heldBack.add (file);
+                continue;
             }
 
+            const bool exists = current.has_value();
+            const auto holds = exists ? presetManagerDigestText (*current) : juce::String();
             const auto index = chain.indexOf (holds);
 
-            // Or a kept save of the file clicked before this one (another manager's included).
-            auto& earlier = keptBefore[file.getFullPathName()];
+            // Or a kept save of the file clicked before this one at the same end (another
+            // manager's of the process included); another process's end is another user's.
+            auto& earlier = keptBefore[file.getFullPathName() + "\n" + juce::String (entry.kind) + ":"
+                                       + juce::String ((juce::int64) (entry.order >> 16))];
             const bool ours = exists && ((! asNew && holds == base) || (index >= 0 && index < place) || earlier.contains (holds));
             earlier.add (own);
 
@@ -1299,13 +1355,21 @@ void PresetManager::landKeptSaves()
                 continue;
             }
 
-            if (exists && asNew && ! ours)
+            // Another's change stands there (a file the user never saw, or saved again elsewhere
+            // since): it stays, and the preset goes beside it under a free name. The record names
+            // that file before anything is written, so a landing cut before the record is gone
+            // finds its sound there next time rather than writing it again. A file deleted since
+            // is written again: the edit stays, and the delete can be repeated.
+            if (exists && ! ours && (asNew || base.isNotEmpty()))
             {
-                // Never asked about this file: the preset goes beside it under a free name. The
-                // record names that file before anything is written, so a landing cut before the
-                // record is gone finds its sound there next time rather than writing it again.
                 file = presetManagerFreeSibling (file);
                 xml->setAttribute ("location", file.getFullPathName());
+
+                // Under the name it takes there, which the record keeps with the sound (an earlier
+                // version's pair keeps its sound apart: it stays as it was).
+                if (! earlierKind)
+                    bytes = presetManagerRenamed (bytes, file.getFileNameWithoutExtension());
+
                 const auto claimed = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
                 if (file == juce::File()
@@ -1319,33 +1383,20 @@ void PresetManager::landKeptSaves()
 
                 landing->beside.add (file.getFullPathName());
             }
-            else if (exists && base.isNotEmpty() && ! ours)
-            {
-                landing->later.add (location);
-                forget();
-                continue;
-            }
-            else if (! exists && base.isNotEmpty())
-            {
-                // The file the user saw was deleted since, its preset folder being there: the
-                // later delete stands.
-                landing->deleted.add (location);
-                forget();
-                continue;
-            }
 
             bool overtaken = false;
+            std::atomic<bool> written { false };
+            presetManagerReplace (*ticket, file, bytes, reach, defaultFolder, written, &overtaken);
 
-            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, &overtaken,
-                                          { folder, nullptr, entry.kind == 1 ? entry.order : 0, boundMs }))
+            if (written)
             {
                 landing->written.add (file.getFullPathName());
                 forget();
             }
             else if (overtaken)
             {
-                // The user saved or deleted it in this run after the landing began, or another
-                // copy saved it after this click.
+                // The user saved or deleted it in this run after the landing began: their later
+                // click stands.
                 landing->later.add (location);
                 forget();
             }
@@ -1362,14 +1413,14 @@ void PresetManager::landKeptSaves()
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
 
         for (const auto& path : landing->beside)
-            juce::Logger::writeToLog ("SavePreset() - a preset kept from the Save dialog when the last session ended found "
-                                      "another file in its place; it is written beside it: " + path);
+        {
+            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended found another change in its "
+                                      "place; it stays, and the preset is written beside it: " + path);
+            tellStrip (savedBesideMessage + juce::File (path).getFileNameWithoutExtension());
+        }
 
         for (const auto& path : landing->later)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: " + path);
-
-        for (const auto& path : landing->deleted)
-            juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended was deleted since; the deletion stands: " + path);
 
         for (const auto& name : landing->damaged)
             juce::Logger::writeToLog ("SavePreset() - a kept preset was damaged and is dropped: " + name);
@@ -1398,18 +1449,21 @@ void PresetManager::landKeptSaves()
     });
 }
 
-bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
+bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, juce::File& beside)
 {
-    auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
-    auto written = std::make_shared<std::atomic<bool>> (false);
+    auto ticket = std::make_shared<PresetWriteOrder::Ticket> (seenFiles);
+    auto write = std::make_shared<PresetManagerSaveWrite>();
     auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     bool refused = false;
 
-    if (RunOnDisk ([ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    if (RunOnDisk ([ticket, write, shared, file, lockWaitMs = diskTimeoutMs / 2, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
                    {
-                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake);
+                       presetManagerSaveFile (*ticket, file, *shared, reach, mayMake, lockWaitMs, *write);
                    }, &refused))
-        return written->load();
+    {
+        beside = write->beside;
+        return write->written.load();
+    }
 
     if (refused)
     {
@@ -1757,7 +1811,7 @@ bool PresetManager::loadReadPreset (const ReadPreset& read, bool deferFinish)
 
     currentPreset.location = path;
     currentPreset.isEditedFactoryPreset = read.editedFactory;
-    sawFile (path, PresetWriteOrder::Digest (read.data));
+    SawPresetFile (path, PresetWriteOrder::Digest (read.data));
     currentPresetIndex = FindPresetIndexByLocation (path);
 
     if (currentPresetIndex >= 0)

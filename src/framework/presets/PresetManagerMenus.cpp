@@ -177,8 +177,11 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
             if (database != nullptr)
             {
                 dropList.bKeepScrollPosition = true;
-                database->StartEdit ([record = preset, turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db) mutable
-                                     { db.RestoreFactoryPreset (record, turn); });
+                database->StartEdit ([record = preset, turn = std::make_shared<PresetWriteOrder::Ticket> (seenFiles)] (PresetDB& db) mutable
+                                     {
+                                         db.RestoreFactoryPreset (record, turn);
+                                         tellIfOthersChangeKept (*turn);
+                                     });
             }
             break;
 
@@ -198,6 +201,16 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
 }
 
 //==============================================================================
+void PresetManager::tellIfOthersChangeKept (const PresetWriteOrder::Ticket& turn)
+{
+    // Not a failure: another's change found in a file stays, and the user hears why it is there.
+    if (turn.LeftOthersChange())
+    {
+        juce::Logger::writeToLog ("PresetManager - a preset file changed by someone else since it was seen is left as it is");
+        tellStrip (othersChangeKeptMessage);
+    }
+}
+
 void PresetManager::DeleteCategory (const juce::String& name)
 {
     auto* database = PresetDB::GetShared();
@@ -209,7 +222,7 @@ void PresetManager::DeleteCategory (const juce::String& name)
 
     // The files go on the database's editor thread, in the turn taken now: a save clicked later
     // stands over the deletion whenever the edit runs. The lists follow its update.
-    database->StartEdit ([name, chosen, turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db)
+    database->StartEdit ([name, chosen, turn = std::make_shared<PresetWriteOrder::Ticket> (seenFiles)] (PresetDB& db)
     {
         const int single = chosen != allCollectionsName ? db.GetCollectionIndex (chosen) : -1;
 
@@ -223,6 +236,8 @@ void PresetManager::DeleteCategory (const juce::String& name)
             if (category >= 0)
                 db.DeleteCategory (c, category, turn);
         }
+
+        tellIfOthersChangeKept (*turn);
     });
 }
 
@@ -235,12 +250,14 @@ bool PresetManager::DeletePresetByID (const juce::String& presetID)
         return false;
 
     // Looked up again and deleted on the database's editor thread; the lists follow its update.
-    database->StartEdit ([presetID] (PresetDB& db)
+    database->StartEdit ([presetID, turn = std::make_shared<PresetWriteOrder::Ticket> (seenFiles)] (PresetDB& db)
     {
         PresetInfo found;
 
         if (db.FindPresetByID (presetID, found))
-            db.DeletePreset (found, true);
+            db.DeletePreset (found, true, turn);
+
+        tellIfOthersChangeKept (*turn);
     });
 
     return true;
@@ -293,12 +310,14 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
         // clicked later stands over it whenever the edit runs. The lists follow its update.
         if (auto* database = PresetDB::GetShared(); database != nullptr && value.toString().isNotEmpty())
         {
-            database->StartEdit ([id = value.toString(), turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db)
+            database->StartEdit ([id = value.toString(), turn = std::make_shared<PresetWriteOrder::Ticket> (seenFiles)] (PresetDB& db)
             {
                 PresetInfo record;
 
                 if (db.FindPresetByID (id, record))
                     db.DeletePreset (record, true, turn);
+
+                tellIfOthersChangeKept (*turn);
             });
         }
         else
@@ -314,12 +333,14 @@ bool PresetManager::DialogResult (const juce::String& dialogId, int result, juce
         {
             const auto name = value.isVoid() ? juce::String() : value.toString();
 
-            database->StartEdit ([name, turn = std::make_shared<PresetWriteOrder::Ticket>()] (PresetDB& db)
+            database->StartEdit ([name, turn = std::make_shared<PresetWriteOrder::Ticket> (seenFiles)] (PresetDB& db)
             {
                 if (name.isNotEmpty())
                     db.RestoreCollectionFromFactory (name, true, turn);
                 else
                     db.RestoreAllFromFactory (turn);
+
+                tellIfOthersChangeKept (*turn);
             });
         }
     }

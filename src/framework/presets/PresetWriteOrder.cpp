@@ -5,19 +5,10 @@
 #include "platform/LibraryThreads.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <condition_variable>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <set>
-#include <string_view>
 
 namespace
 {
@@ -58,103 +49,57 @@ struct WriteOrderStateEnd
 
 std::atomic<juce::uint64> writeOrderTurns { 0 };
 
-constexpr size_t writeOrderTurnDigits = 16;
-
-/** A turn as the counter and the click records keep it: sixteen lower-case hex digits. Anything
-    else (a cut write, a hostile file) reads as none. */
-std::optional<juce::uint64> writeOrderParseTurn (const char* text, size_t size)
-{
-    if (size < writeOrderTurnDigits)
-        return std::nullopt;
-
-    juce::uint64 value = 0;
-
-    for (size_t i = 0; i < writeOrderTurnDigits; ++i)
-    {
-        const auto c = text[i];
-
-        if (c >= '0' && c <= '9')
-            value = (value << 4) | (juce::uint64) (c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = (value << 4) | (juce::uint64) (c - 'a' + 10);
-        else
-            return std::nullopt;
-    }
-
-    return value;
-}
-
-juce::String writeOrderTurnText (juce::uint64 turn)
-{
-    return juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', (int) writeOrderTurnDigits);
-}
-
-enum class WriteOrderLock { locked, busy, none };
-
-/** flock of an open file, tried without waiting again and again with short pauses until it is
-    taken, the deadline passed or giveUp() turned true (busy). none: a file system without locks. */
-WriteOrderLock writeOrderLockFile (int fd, std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp)
-{
-    auto pause = std::chrono::milliseconds (1);
-
-    for (;;)
-    {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            return WriteOrderLock::locked;
-
-        if (errno == EINTR)
-            continue;
-
-        if (errno != EWOULDBLOCK)
-            return WriteOrderLock::none;
-
-        const auto now = std::chrono::steady_clock::now();
-
-        if (now >= deadline || (giveUp != nullptr && giveUp()))
-            return WriteOrderLock::busy;
-
-        std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (pause, deadline - now));
-        pause = std::min (pause * 2, std::chrono::milliseconds (20));
-    }
-}
-
-/** The counter of a folder as it stands, read without its lock (it is only ever raised, sixteen
-    bytes at once); none when it is missing or damaged. */
-std::optional<juce::uint64> writeOrderReadCounter (const juce::File& folder)
-{
-    const int fd = ::open (folder.getChildFile (".turns").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-
-    if (fd < 0)
-        return std::nullopt;
-
-    struct stat info {};
-    char text[writeOrderTurnDigits] {};
-    const bool read = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode)
-                   && ::pread (fd, text, sizeof (text), 0) == (ssize_t) sizeof (text);
-    ::close (fd);
-    return read ? writeOrderParseTurn (text, sizeof (text)) : std::nullopt;
-}
-
-/** The number a click record holds for the file at path: its digits, a newline and the path
-    (so a record of another file under the same digest reads as none). */
-std::optional<juce::uint64> writeOrderReadClickRecord (int fd, const juce::String& path)
-{
-    const auto pathBytes = path.getNumBytesAsUTF8();
-    const auto size = writeOrderTurnDigits + 1 + pathBytes;
-    juce::HeapBlock<char> text (size + 1);
-    const auto got = ::pread (fd, text.get(), size + 1, 0);
-
-    if (got != (ssize_t) size || text[writeOrderTurnDigits] != '\n'
-        || std::memcmp (text.get() + writeOrderTurnDigits + 1, path.toRawUTF8(), pathBytes) != 0)
-        return std::nullopt;
-
-    return writeOrderParseTurn (text.get(), writeOrderTurnDigits);
-}
 } // namespace
 
-PresetWriteOrder::Ticket::Ticket()
-    : turn (++writeOrderTurns)
+PresetWriteOrder::Ticket::Ticket (std::shared_ptr<SeenFiles> seenBy)
+    : seen (std::move (seenBy)), turn (++writeOrderTurns)
 {
+}
+
+void PresetWriteOrder::SeenFiles::Saw (const juce::File& file, std::optional<juce::uint64> digest)
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    files[file.getFullPathName()].digest = digest;
+}
+
+void PresetWriteOrder::SeenFiles::SawIfUnknown (const juce::File& file, std::optional<juce::uint64> digest)
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    files.try_emplace (file.getFullPathName(), Entry { digest, 0 });
+}
+
+void PresetWriteOrder::SeenFiles::Left (const juce::File& file, std::optional<juce::uint64> digest, juce::uint64 turn)
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    auto& entry = files[file.getFullPathName()];
+    entry.digest = digest;
+    entry.turn = std::max (entry.turn, turn);
+}
+
+std::optional<std::optional<juce::uint64>> PresetWriteOrder::SeenFiles::Base (const juce::File& file) const
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    const auto found = files.find (file.getFullPathName());
+
+    if (found == files.end())
+        return std::nullopt;
+
+    return found->second.digest;
+}
+
+PresetWriteOrder::SeenFiles::Verdict PresetWriteOrder::SeenFiles::Decide (const juce::File& file, std::optional<juce::uint64> holds,
+                                                                         juce::uint64 turn) const
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    const auto found = files.find (file.getFullPathName());
+
+    if (found == files.end())
+        return Verdict::replace;
+
+    if (found->second.turn > turn)
+        return Verdict::later;
+
+    return ! holds.has_value() || holds == found->second.digest ? Verdict::replace : Verdict::others;
 }
 
 bool PresetWriteOrder::BeginLanding (Ticket& ticket, const juce::File& file, bool* overtaken)
@@ -173,7 +118,9 @@ bool PresetWriteOrder::BeginLanding (Ticket& ticket, const juce::File& file, boo
 
     auto& known = state.files[path];
 
-    if (known.turn > ticket.turn)
+    // A user's writes are ordered among their own by what they saw (SeenFiles), not among
+    // everyone's: another user's later write stands beside theirs.
+    if (known.turn > ticket.turn && ticket.seen == nullptr)
     {
         if (overtaken != nullptr)
             *overtaken = true;
@@ -181,7 +128,7 @@ bool PresetWriteOrder::BeginLanding (Ticket& ticket, const juce::File& file, boo
         return false;
     }
 
-    known.turn = ticket.turn;
+    known.turn = std::max (known.turn, ticket.turn);
     known.digest.reset();
     state.landing.insert (path);
     ++ticket.landing;
@@ -294,6 +241,22 @@ PresetWriteOrder::Locked PresetWriteOrder::ReplaceInTurnLocked (Ticket& ticket, 
     return ReplaceInTurn (ticket, file, bytesInTurn, [] (const juce::File&) {}, overtaken) ? Locked::written : Locked::notWritten;
 }
 
+bool PresetWriteOrder::ReadHolds (const juce::File& file, std::optional<juce::uint64>& holds)
+{
+    holds.reset();
+
+    if (! file.exists())
+        return true;
+
+    juce::MemoryBlock bytes;
+
+    if (! olvane::presets::ReadWholeFile (file, bytes))
+        return false;
+
+    holds = Digest (bytes);
+    return true;
+}
+
 bool PresetWriteOrder::IsAbandoned (const Ticket& ticket)
 {
     auto& state = writeOrderState();
@@ -328,154 +291,4 @@ bool PresetWriteOrder::Abandon (Ticket& ticket)
     // A write of this ticket waiting for its turn wakes up and drops its temporary.
     state.changed.notify_all();
     return nothingLanding;
-}
-
-
-std::optional<juce::uint64> PresetWriteOrder::TakeFolderTurn (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
-                                                              juce::uint64 atLeast)
-{
-    if (! folder.isDirectory())
-        return std::nullopt;
-
-    // No link is followed and no pipe holds the open, as for the folder's write lock.
-    const auto path = folder.getChildFile (".turns").getFullPathName();
-    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-
-    if (fd < 0)
-        return std::nullopt;
-
-    struct stat info {};
-    std::optional<juce::uint64> taken;
-
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
-    {
-        if (writeOrderLockFile (fd, deadline, {}) == WriteOrderLock::locked)
-        {
-            char text[writeOrderTurnDigits] {};
-            const auto got = ::pread (fd, text, sizeof (text), 0);
-            const auto stored = got == (ssize_t) sizeof (text) ? writeOrderParseTurn (text, sizeof (text)).value_or (0) : 0;
-
-            const auto next = std::max (stored, atLeast) + 1;
-            const auto out = writeOrderTurnText (next);
-
-            // Not synced: a counter lost with a crash goes on above the records, which are.
-            if (::pwrite (fd, out.toRawUTF8(), 16, 0) == 16 && ::ftruncate (fd, 16) == 0)
-                taken = next;
-
-            ::flock (fd, LOCK_UN);
-        }
-    }
-
-    ::close (fd);
-    return taken;
-}
-
-void PresetWriteOrder::ClickTurn::Settle (std::optional<juce::uint64> taken)
-{
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-
-        if (isSettled)
-            return;
-
-        isSettled = true;
-        turn = taken.value_or (0);
-    }
-
-    settled.notify_all();
-}
-
-juce::uint64 PresetWriteOrder::ClickTurn::WaitFor (std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp) const
-{
-    std::unique_lock<std::mutex> guard (mutex);
-
-    // Short slices, so a caller giving up is heard soon.
-    while (! isSettled && std::chrono::steady_clock::now() < deadline && (giveUp == nullptr || ! giveUp()))
-        settled.wait_for (guard, std::chrono::milliseconds (5));
-
-    return turn;
-}
-
-juce::uint64 PresetWriteOrder::ClickTurn::Get() const
-{
-    const std::lock_guard<std::mutex> guard (mutex);
-    return turn;
-}
-
-juce::File PresetWriteOrder::ClickRecordFile (const juce::File& orderFolder, const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    const juce::MemoryBlock bytes (path.toRawUTF8(), path.getNumBytesAsUTF8());
-    return orderFolder.getChildFile (".clicks").getChildFile (writeOrderTurnText (Digest (bytes)));
-}
-
-PresetWriteOrder::InClickOrder PresetWriteOrder::ReplaceInClickOrder (juce::uint64 click, const juce::File& orderFolder, const juce::File& file,
-                                                                      std::chrono::steady_clock::time_point lockDeadline,
-                                                                      const std::function<bool()>& giveUp, const std::function<bool()>& replace)
-{
-    const auto unrecorded = [&] { return replace() ? InClickOrder::written : InClickOrder::notWritten; };
-
-    if (click == 0 || orderFolder == juce::File() || ! orderFolder.isDirectory())
-        return unrecorded();
-
-    // The records' folder is made when missing; neither it nor a record is reached through a link,
-    // and a pipe planted under a record's name never holds the open.
-    const auto recordFile = ClickRecordFile (orderFolder, file);
-    const auto recordFolder = recordFile.getParentDirectory();
-    ::mkdir (recordFolder.getFullPathName().toRawUTF8(), 0755);
-    const int folderFd = ::open (recordFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-
-    if (folderFd < 0)
-        return unrecorded();
-
-    const int fd = ::openat (folderFd, recordFile.getFileName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    ::close (folderFd);
-
-    if (fd < 0)
-        return unrecorded();
-
-    struct stat info {};
-
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        ::close (fd);
-        return unrecorded();
-    }
-
-    const auto lock = writeOrderLockFile (fd, lockDeadline, giveUp);
-
-    if (lock != WriteOrderLock::locked)
-    {
-        ::close (fd);
-        return lock == WriteOrderLock::busy ? InClickOrder::lockBusy : unrecorded();
-    }
-
-    // A number above the counter was recorded before the counter was lost (it is not synced):
-    // it tells nothing of the clicks numbered since.
-    const auto path = file.getFullPathName();
-    auto last = writeOrderReadClickRecord (fd, path);
-
-    if (last.has_value())
-        if (const auto counter = writeOrderReadCounter (orderFolder); ! counter.has_value() || *counter < *last)
-            last.reset();
-
-    auto outcome = InClickOrder::overtaken;
-
-    if (! last.has_value() || *last <= click)
-    {
-        outcome = replace() ? InClickOrder::written : InClickOrder::notWritten;
-
-        if (outcome == InClickOrder::written && (! last.has_value() || *last < click))
-        {
-            const auto text = writeOrderTurnText (click) + "\n" + path;
-            const auto size = text.getNumBytesAsUTF8();
-
-            if (::pwrite (fd, text.toRawUTF8(), size, 0) != (ssize_t) size || ::ftruncate (fd, (off_t) size) != 0)
-                juce::Logger::writeToLog ("PresetWriteOrder - the click record of " + path + " could not be written");
-        }
-    }
-
-    ::flock (fd, LOCK_UN);
-    ::close (fd);
-    return outcome;
 }

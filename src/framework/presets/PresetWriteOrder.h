@@ -3,10 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <map>
+#include <memory>
 #include <optional>
+#include <atomic>
 
 /** Keeps a preset file write that its caller gave up on from landing, and an older snapshot of a
     file from landing over a newer one, across every database of the process.
@@ -15,8 +17,11 @@
     ending). Each of its write jobs holds a `Ticket`, which takes the next turn when it is made:
     a Save makes it under the database lock with its snapshot, so turns follow the snapshots;
     a preset's save makes it at the click, with the sound it takes, and a delete or a restore
-    makes it at the click and carries it into its edit, so of a save and a delete or restore
-    the one clicked later stands whatever the disk or the editor answers first.
+    makes it at the click and carries it into its edit, so of one user's save and delete or
+    restore the one clicked later stands whatever the disk or the editor answers first.
+    A preset file's ticket carries what its user saw of the files (SeenFiles): its writes are
+    ordered among that user's own only, and go over a file only while it holds what the user
+    saw, whatever another user, instance or copy of the program did with it meanwhile.
     Before a job changes anything on disk (a folder, a temporary, the file), it calls
     BeginLanding: the call waits while another write of the same file is landing, then refuses
     when the ticket was abandoned meanwhile or when the file already took a later turn (nothing
@@ -38,23 +43,79 @@
 class PresetWriteOrder
 {
 public:
+    class SeenFiles;
+
     /** One Save's writes, shared by the caller and the disk thread (std::shared_ptr). */
     class Ticket
     {
     public:
-        /** Takes the next turn of the process. */
-        Ticket();
+        /** Takes the next turn of the process. seenBy: the files its user saw, for a write of
+            theirs that goes only over what they saw (none: a write of the process's own files). */
+        explicit Ticket (std::shared_ptr<SeenFiles> seenBy = nullptr);
+
+        const std::shared_ptr<SeenFiles> seen;
+
+        juce::uint64 Turn() const noexcept        { return turn; }
+        void NoteLeftOthersChange() noexcept      { leftOthers = true; }
+
+        /** Whether a deletion of this ticket left a file because someone else changed it since
+            its user saw it. Any thread. */
+        bool LeftOthersChange() const noexcept   { return leftOthers.load(); }
 
     private:
         friend class PresetWriteOrder;
         const juce::uint64 turn;
         bool abandoned = false;   // the process-wide mutex
         int landing = 0;          // the process-wide mutex
+        std::atomic<bool> leftOthers { false };
+    };
+
+    /** What one user (one preset manager) last saw of each preset file, and the turns of their
+        own writes that left it so, so a write of theirs replaces or deletes a file only while it
+        holds what they saw: a copy of the program, another home or machine sharing the folder
+        writes it without knowing of this process, and is never overwritten unseen. The check is
+        made with the file's bytes read under its preset folder's lock (FolderWriteLock), which
+        every copy takes for its writes there.
+
+        Threads: any; its own mutex guards the map, held only to read or change it. */
+    class SeenFiles
+    {
+    public:
+        /** The user saw the file holding bytes of that digest (loaded it, or was asked about it);
+            none: no file was there. Their own last write of it stays what orders their clicks. */
+        void Saw (const juce::File& file, std::optional<juce::uint64> digest);
+
+        /** The same, only when nothing is known of the file yet. */
+        void SawIfUnknown (const juce::File& file, std::optional<juce::uint64> digest);
+
+        /** A write of theirs in that turn left the file holding that (none: deleted it). */
+        void Left (const juce::File& file, std::optional<juce::uint64> digest, juce::uint64 turn);
+
+        /** What they saw of the file; none when nothing is known, none inside when no file was there. */
+        std::optional<std::optional<juce::uint64>> Base (const juce::File& file) const;
+
+        enum class Verdict
+        {
+            replace,   ///< it holds what they saw (or nothing is known of it): write or delete it
+            later,     ///< a write of theirs clicked later already stands there: leave it
+            others     ///< someone else changed it since: keep theirs (a save goes beside it)
+        };
+
+        /** Under the file's folder lock: what a write of theirs in that turn does with the file
+            holding `holds` now (none: no file). A file gone counts as replaceable: an edit
+            written again beats a delete elsewhere. */
+        Verdict Decide (const juce::File& file, std::optional<juce::uint64> holds, juce::uint64 turn) const;
+
+    private:
+        struct Entry { std::optional<juce::uint64> digest; juce::uint64 turn = 0; };
+        mutable std::mutex mutex;
+        std::map<juce::String, Entry> files;   // full path
     };
 
     /** Disk thread, after the bytes are written and before the file is replaced. False when the
         ticket was abandoned (before or while waiting for the file's turn), or when the file
-        already took a later turn (overtaken, when given, tells which): drop the write. True:
+        already took a later turn of a write that is not a user's (overtaken, when given, tells
+        which): drop the write. True:
         replace the file, then call EndLanding whatever came of it. */
     static bool BeginLanding (Ticket& ticket, const juce::File& file, bool* overtaken = nullptr);
 
@@ -102,6 +163,10 @@ public:
                                        const std::function<const juce::MemoryBlock*()>& bytesInTurn,
                                        const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
 
+    /** Disk thread, for a check of a user's write: what the file holds now (holds none: no file
+        is there). False when it is there and could not be read: nothing is decided on it. */
+    static bool ReadHolds (const juce::File& file, std::optional<juce::uint64>& holds);
+
     /** Whether the ticket's caller gave it up. */
     static bool IsAbandoned (const Ticket& ticket);
 
@@ -112,59 +177,4 @@ public:
         now on. True when none was landing either, so nothing of the ticket replaces a file any
         more; false when one is landing now (it ends on its own, ahead of later writes). */
     static bool Abandon (Ticket& ticket);
-
-    /** Disk thread: the next number of the counter that orders the users' acts across every
-        process sharing `folder` (the file ".turns" there, read and raised while it is locked with
-        flock, never waiting inside a system call). The number is above every one taken before in
-        any process, and above `atLeast` (the highest one the caller knows of, e.g. in the names of
-        records the folder holds), so a counter that was lost or damaged goes on above them. None
-        when the folder is missing or the lock stayed busy until the deadline. */
-    static std::optional<juce::uint64> TakeFolderTurn (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
-                                                       juce::uint64 atLeast = 0);
-
-    /** A click's number in the order every process shares, taken on a disk thread after the click
-        (TakeFolderTurn) and read by the disk thread of the click's write.
-        Threads: any; its own mutex guards the number, held only to read or set it. */
-    class ClickTurn
-    {
-    public:
-        /** Once: the number taken, or none when it could not be. Later calls change nothing. */
-        void Settle (std::optional<juce::uint64> turn);
-
-        /** Waits until the number was settled, giveUp() turns true or the deadline passed; the
-            number, or 0 when it is not known. */
-        juce::uint64 WaitFor (std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp) const;
-
-        /** The number; 0 while not known. */
-        juce::uint64 Get() const;
-
-    private:
-        mutable std::mutex mutex;
-        mutable std::condition_variable settled;
-        bool isSettled = false;
-        juce::uint64 turn = 0;
-    };
-
-    /** How a write in the order of the clicks of every process ended. */
-    enum class InClickOrder { written, notWritten, overtaken, lockBusy };
-
-    /** Disk thread: replace() replaces a file in the order of the users' clicks across every
-        process sharing orderFolder (the folder of TakeFolderTurn's counter). Beside the counter
-        each file written so has a record of the number of the last click whose write landed
-        (ClickRecordFile), locked with flock for the check, the write and the record, so two
-        processes never decide on one file at once. The lock is tried until it is taken, the
-        deadline has passed or giveUp() turns true (lockBusy, nothing written); no wait happens
-        inside a system call. A record above click (a later click of another copy landed)
-        writes nothing (overtaken); else replace() runs and, when it answers true, click is
-        recorded (written). click 0 (not known), a record that cannot be made or read (a
-        missing folder, a link, damaged or hostile content, a number above the counter, which a
-        lost counter leaves) and a file without a record are written as before, unrecorded when
-        click is 0. */
-    static InClickOrder ReplaceInClickOrder (juce::uint64 click, const juce::File& orderFolder, const juce::File& file,
-                                             std::chrono::steady_clock::time_point lockDeadline,
-                                             const std::function<bool()>& giveUp, const std::function<bool()>& replace);
-
-    /** Where ReplaceInClickOrder keeps the record of a file: a hidden folder of orderFolder,
-        named by a digest of the file's path. */
-    static juce::File ClickRecordFile (const juce::File& orderFolder, const juce::File& file);
 };

@@ -49,6 +49,7 @@ struct SaveTarget
     juce::String loaded, loadedUserCopy;     // the loaded preset of the same names, and its user path
     bool loadedIsUserPreset = false;
     bool exists = false;                     // out: a file is at location
+    std::optional<juce::uint64> holds;       // out: the digest of what it holds, when it could be read
     juce::String factoryOriginal;            // out: the factory file of location, when there is one
 };
 
@@ -98,6 +99,10 @@ void findSaveTarget (SaveTarget& t, const juce::File& factory, const PresetManag
 
     reach (target);
     t.exists = target.existsAsFile();
+
+    // What the user is asked about: a Yes goes over only that.
+    if (t.exists)
+        PresetWriteOrder::ReadHolds (target, t.holds);
 
     if (! t.exists)
     {
@@ -424,7 +429,6 @@ void SavePresetWindow::SaveClicked()
     auto taken = manager.TakeSound (editInfo);
     clickSound = std::move (taken.bytes);
     clickPresetChanges = taken.presetChanges;
-    clickTurn = std::move (taken.turn);
     clickOrder = taken.order;
 
     auto* database = PresetDB::GetShared();
@@ -472,6 +476,17 @@ void SavePresetWindow::targetFound (const savepresetwindow::SaveTarget& found)
     const auto* answer = &found;
     editInfo.location = answer->location;
 
+    // A file there that could not be read is never saved over.
+    if (answer->exists && ! answer->holds.has_value())
+    {
+        showSaveFailed();
+        return;
+    }
+
+    // The save goes over only what the user was shown here (nothing, or the file they are asked
+    // about); whether the name is still free is decided when the file is written.
+    manager.SawPresetFile (editInfo.location, answer->holds);
+
     if (answer->exists)
     {
         const int index = manager.FindPresetIndexByLocation (editInfo.location);
@@ -518,7 +533,6 @@ void SavePresetWindow::CommitSave (PresetInfo info)
     {
         sound.bytes = std::move (clickSound);
         sound.presetChanges = clickPresetChanges;
-        sound.turn = std::move (clickTurn);
         sound.order = clickOrder;
         clickSound.reset();
     }

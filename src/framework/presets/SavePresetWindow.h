@@ -4,7 +4,6 @@
 #include "dialogs/SafeDialogListener.h"
 #include "dialogs/SafeMsgDialog.h"
 #include "framework/presets/ComboBox_IgnoreKeys.h"
-#include "framework/presets/PresetWriteOrder.h"
 #include "services/PresetInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +20,9 @@ class ZTCore;
     and type of the preset to save. Save builds the record, picks the file (its own file in the
     user preset folder, the loaded user preset's file, or the user copy of a loaded factory
     preset), asks before an existing file is overwritten and hands the record to its preset
-    manager, which owns the window.
+    manager, which owns the window. Whether the name is free, and whether a file it asked about
+    still holds what it was when asked, is decided when the file is written: another's file found
+    there then stays, and the preset is saved beside it ("Name (2)").
 
     A save that fails keeps the dialog open and says so; the load that waited for the save does
     not start. Every look at the disk (which file, whether it exists) and the write run on the
@@ -132,7 +133,6 @@ private:
     int saveId = 0;    // the manager's save this dialog started, once it did
     juce::MemoryBlock clickSound;   // the sound at the Save click (PresetManager::TakenSound), until it is handed on
     int clickPresetChanges = 0;
-    std::shared_ptr<PresetWriteOrder::Ticket> clickTurn;
     juce::uint64 clickOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)

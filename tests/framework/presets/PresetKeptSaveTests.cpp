@@ -4,6 +4,7 @@
 #include "PresetManagerFixture.h"
 #include "OtherLockHolder.h"
 #include "StallingDisk.h"
+#include "store/ZTInternet.h"
 #include "support/StalledPaths.h"
 
 #include <cstdlib>
@@ -223,16 +224,19 @@ TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNo
     {
         const char* what;
         std::function<void (const juce::File&)> since;
-        int holds;   // -1: no file
+        int holds;    // -1: no file
+        int beside;   // what a preset written beside it holds; -1: none
     };
 
+    // Nothing the user kept is dropped: another's save stays and the kept one goes beside it; a
+    // delete since is undone by the edit, which can be deleted again.
     const Case cases[] = {
         { "its time runs a minute ahead of the click (a share's clock)",
-          [] (const juce::File& f) { f.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)); }, kept },
+          [] (const juce::File& f) { f.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)); }, kept, -1 },
         { "its time is older than the click",
-          [] (const juce::File& f) { f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)); }, kept },
-        { "another copy saved it since", [] (const juce::File& f) { writeBend (f, otherCopys); }, otherCopys },
-        { "it was deleted since", [] (const juce::File& f) { f.deleteFile(); }, -1 },
+          [] (const juce::File& f) { f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)); }, kept, -1 },
+        { "another copy saved it since", [] (const juce::File& f) { writeBend (f, otherCopys); }, otherCopys, kept },
+        { "it was deleted since", [] (const juce::File& f) { f.deleteFile(); }, kept, -1 },
     };
 
     // What the user last saw of the file is what it held when it was loaded, or what a save of
@@ -243,7 +247,7 @@ TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNo
         SCOPED_TRACE (savedFirst ? "a save of the run landed first" : "the run only loaded it");
         SCOPED_TRACE (c.what);
         const auto file = userRoot().getChildFile ("User Presets/Leads/Twice.preset");
-        file.deleteFile();
+        file.getParentDirectory().deleteRecursively();
         startOn (file);
 
         // A save that lands, then one the quit keeps.
@@ -264,6 +268,13 @@ TEST_F (PresetKeptSaves, WhetherTheFileWasSavedAgainSinceIsReadFromWhatItHoldsNo
         c.since (file);
         nextStart();
         EXPECT_EQ (savedBend (file), c.holds) << log.getLines().joinIntoString ("\n");
+        const auto others = leads (file);
+        EXPECT_EQ (others.size(), c.beside < 0 ? 1 : 2) << others.joinIntoString (", ");
+
+        for (const auto& name : others)
+            if (name != file.getFileName())
+                EXPECT_EQ (savedBend (file.getSiblingFile (name)), c.beside) << name;
+
         EXPECT_TRUE (keptFiles().isEmpty());
     }
 }
@@ -547,8 +558,8 @@ TEST_F (PresetKeptSaves, ADialogSaveWhoseNameLeavesNoRoomForANumberStillGoesBesi
     ASSERT_EQ (names.size(), 2) << names.joinIntoString (", ");
     const auto beside = file.getSiblingFile (names[0] == file.getFileName() ? names[1] : names[0]);
     EXPECT_EQ (savedBend (beside), clicked);
-    EXPECT_TRUE (log.contains ("SavePreset() - a preset kept from the Save dialog when the last session ended found "
-                               "another file in its place; it is written beside it: " + beside.getFullPathName()));
+    EXPECT_TRUE (log.contains ("SavePreset() - a preset kept when the last session ended found another change in its "
+                               "place; it stays, and the preset is written beside it: " + beside.getFullPathName()));
     EXPECT_TRUE (keptFiles().isEmpty());
 }
 
@@ -571,11 +582,10 @@ TEST_F (PresetKeptSaves, AsTheOtherCopySaveWhileTheFolderHoldsAndQuit)
     EXPECT_EQ (linesSaying ("the preset is kept and written at the next start: " + file.getFullPathName()), 1);
 }
 
-TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfTheirClicksWhicheverQuitsFirst)
+TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsBothLandWhicheverQuitsFirst)
 {
     constexpr int first = 4, second = 9;
     const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
-    const auto turns = PresetDB::GetUnsavedChangesFolder().getChildFile (".turns");
 
     // An earlier session of this copy kept a save of another preset, which landed since.
     const auto earlier = userRoot().getChildFile ("User Presets/Leads/Earlier.preset");
@@ -596,9 +606,6 @@ TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfThei
         mpe().SetPitchBendRange (first, false, false);
         manager().SaveCurrentPreset();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
-        // Within the time the held write waits, so that the rest still shows the order of a build
-        // whose clicks take none.
-        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return turns.loadFileAsString().getHexValue64() > 0; }, 5000)) << "the click took no turn";
 
         // The other copy clicks later and quits first.
         ASSERT_NO_FATAL_FAILURE (runOtherCopy ("PresetKeptSaves.AsTheOtherCopySaveWhileTheFolderHoldsAndQuit",
@@ -609,61 +616,97 @@ TEST_F (PresetKeptSaves, SavesOfTwoProcessesKeptAtTheirQuitsLandInTheOrderOfThei
         ASSERT_TRUE (stall.waitUntilLetGo());
     }
 
+    // Each copy saw the file as it was: the one landing first stands in it, the other beside it.
     nextStart();
-    EXPECT_EQ (savedBend (file), second) << log.getLines().joinIntoString ("\n");
+    const auto landed = leads (file);
+    ASSERT_EQ (landed.size(), 3) << landed.joinIntoString (", ");   // Earlier and Both, twice
+    juce::Array<int> bends;
+
+    for (const auto& name : landed)
+        if (name != earlier.getFileName())
+            bends.add (savedBend (file.getSiblingFile (name)));
+
+    bends.sort();
+    EXPECT_EQ (bends, juce::Array<int> ({ first, second })) << log.getLines().joinIntoString ("\n");
     EXPECT_TRUE (keptFiles().isEmpty());
 }
 
 //==============================================================================
-// Saves of one preset by two copies of the program: the later click stands, whichever write
-// reaches the folder last, live or kept.
+// One preset saved by two copies of the program, sharing a home or each with its own (a second
+// home, user or machine sharing the preset folder): neither is ever replaced unseen.
 namespace
 {
-struct PresetClickOrder : PresetKeptSaves
+struct PresetTwoCopies : PresetKeptSaves
 {
-    static juce::File counterFile()     { return PresetDB::GetUnsavedChangesFolder().getChildFile (".turns"); }
-    static juce::uint64 counter()       { return (juce::uint64) counterFile().loadFileAsString().getHexValue64(); }
-
-    static juce::String turnText (juce::uint64 turn)
-    {
-        return juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', 16);
-    }
+    // The saves here are bound by a minute (the bound is not what they test): a busy machine is
+    // waited for as long.
+    static constexpr int waitMs = 90000;
 
     /** Ctrl+S on the loaded preset while its folder holds the write (the look whether the file may
-        be written passes); returns once the write is held and the click has its number. */
+        be written passes); returns once the write is held. It is held for as long as another
+        copy takes to start and save, however busy the machine: its bound is not what is tested. */
     void clickSaveHeld (StallingDisk& stall, int bend)
     {
-        const auto before = counter();
+        manager().SetDiskTimeout (60000);
         mpe().SetPitchBendRange (bend, false, false);
         manager().SaveCurrentPreset();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return counter() > before; })) << "the click took no number";
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }, waitMs));
     }
 
     /** Lets the held write go and waits for the save's answer. */
     void letGo (StallingDisk& stall)
     {
         stall.release();
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, waitMs));
         settleDisk();
     }
 
     /** Another copy of the program, a test process of its own on this machine, saves
-        Leads/<name> with that bend and quits once its save answered. */
-    void otherCopySaves (const juce::String& name, int bend)
+        Leads/<name> with that bend and quits once its save answered: in this test's home, or in
+        a home of its own whose preset folder is this one's. */
+    void otherCopySaves (const juce::String& name, int bend, bool sameHome = true)
     {
-        runOtherCopy ("PresetClickOrder.AsTheOtherCopySaveAPresetAndQuit", "OLVANE_TEST_OTHER_COPY_SAVES", name + ":" + juce::String (bend));
+        const auto what = name + ":" + juce::String (bend);
+
+        if (sameHome)
+        {
+            runOtherCopy ("PresetTwoCopies.AsTheOtherCopySaveAPresetAndQuit", "OLVANE_TEST_OTHER_COPY_SAVES", what);
+            return;
+        }
+
+        ::setenv ("OLVANE_TEST_OTHER_COPY_PRESETS", userRoot().getFullPathName().toRawUTF8(), 1);
+        juce::ChildProcess otherCopy;
+        ::setenv ("OLVANE_TEST_OTHER_COPY_SAVES", what.toRawUTF8(), 1);
+        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                                  "--gtest_filter=PresetTwoCopies.AsTheOtherCopySaveAPresetAndQuit" });
+        ::unsetenv ("OLVANE_TEST_OTHER_COPY_SAVES");
+        ::unsetenv ("OLVANE_TEST_OTHER_COPY_PRESETS");
+        ASSERT_TRUE (started);
+        const auto output = otherCopy.readAllProcessOutput();
+        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     }
 
-    juce::String toldLaterStands (const juce::File& file) const
+    /** The one preset of Leads beside file (not "Other"), or none. */
+    static juce::File besideOf (const juce::File& file)
     {
-        return "SavePreset() - a change of this preset clicked later stands in its file; this save is not written: " + file.getFullPathName();
+        for (const auto& name : leads (file))
+            if (name != file.getFileName())
+                return file.getSiblingFile (name);
+
+        return {};
+    }
+
+    static juce::String toldBeside (const juce::File& beside)
+    {
+        return "SavePreset() - another change stood in the preset's file; it stays, and the preset is saved beside it: "
+             + beside.getFullPathName();
     }
 };
 } // namespace
 
 // The other copy in the tests below.
-TEST_F (PresetClickOrder, AsTheOtherCopySaveAPresetAndQuit)
+TEST_F (PresetTwoCopies, AsTheOtherCopySaveAPresetAndQuit)
 {
     const auto* asked = std::getenv ("OLVANE_TEST_OTHER_COPY_SAVES");
 
@@ -672,6 +715,15 @@ TEST_F (PresetClickOrder, AsTheOtherCopySaveAPresetAndQuit)
 
     const juce::String what (asked);
     scan();
+
+    // A home of its own, whose preset folder is the first copy's.
+    if (const auto* presets = std::getenv ("OLVANE_TEST_OTHER_COPY_PRESETS"))
+        ASSERT_TRUE (shared().SetUserPresetFolder (presets));
+
+    // However busy the machine: its bound is not what the tests of two copies test. Raised once
+    // the start's own calls (the kept saves' landing, bound as usual) have ended.
+    settleDisk();
+    manager().SetDiskTimeout (60000);
     PresetInfo info;
     info.collection = PresetManager::userPresetsName;
     info.category = "Leads";
@@ -679,178 +731,336 @@ TEST_F (PresetClickOrder, AsTheOtherCopySaveAPresetAndQuit)
     info.location = manager().GetUserPresetFile (info.collection, info.category, info.name, false);
     mpe().SetPitchBendRange (what.fromLastOccurrenceOf (":", false, false).getIntValue(), false, false);
     EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, false));
-    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, waitMs));
     EXPECT_EQ (linesSaying ("SavePreset() saved"), 1) << log.getLines().joinIntoString ("\n");
 }
 
-TEST_F (PresetClickOrder, OfTwoCopysSavesOfAPresetTheLaterClickStandsWhicheverWriteLandsLast)
+TEST_F (PresetTwoCopies, OfTwoCopysSavesOfAPresetBothStayWhicheverClickedFirstAndWhateverHomeEachHas)
 {
     constexpr int mine = 3, others = 7;
     const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    EventRecorder strip;
+    ZTInternet::getInstance()->addActionListener (&strip);
 
+    for (const bool sameHome : { true, false })
     for (const bool otherClicksLater : { true, false })
     {
+        SCOPED_TRACE (sameHome ? "both copies in one home" : "each copy in a home of its own");
         SCOPED_TRACE (otherClicksLater ? "the other copy clicks later and its write lands first" : "the other copy clicked first");
-        file.deleteFile();
+        file.getParentDirectory().deleteRecursively();
         startOn (file);
-        const auto toldBefore = linesSaying (toldLaterStands (file));
+        settleDisk();   // every call of the load ended: the hold below counts the save's alone
         const auto savedBefore = linesSaying ("SavePreset() saved");
+        strip.clear();
 
         if (! otherClicksLater)
-            otherCopySaves ("Both", others);
+            ASSERT_NO_FATAL_FAILURE (otherCopySaves ("Both", others, sameHome));
 
         {
             StallingDisk stall (manager(), file, 1);
-            clickSaveHeld (stall, mine);
+            ASSERT_NO_FATAL_FAILURE (clickSaveHeld (stall, mine));
 
             if (otherClicksLater)
             {
-                otherCopySaves ("Both", others);
+                ASSERT_NO_FATAL_FAILURE (otherCopySaves ("Both", others, sameHome));
                 ASSERT_EQ (savedBend (file), others);
             }
 
-            letGo (stall);
+            ASSERT_NO_FATAL_FAILURE (letGo (stall));
         }
 
-        // The earlier click's save is told it was overtaken, neither failed nor saved.
-        EXPECT_EQ (savedBend (file), otherClicksLater ? others : mine) << log.getLines().joinIntoString ("\n");
-        EXPECT_EQ (linesSaying (toldLaterStands (file)) - toldBefore, otherClicksLater ? 1 : 0);
-        EXPECT_EQ (linesSaying ("SavePreset() saved") - savedBefore, otherClicksLater ? 0 : 1);
+        // The other copy's save stays in the file; this one's went beside it, told by its name.
+        EXPECT_EQ (savedBend (file), others) << log.getLines().joinIntoString ("\n");
+        const auto beside = besideOf (file);
+        EXPECT_EQ (beside.getFileName(), "Both (2).preset");
+        EXPECT_EQ (savedBend (beside), mine);
+        EXPECT_TRUE (log.contains (toldBeside (beside))) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (strip.waitFor (juce::String (PresetManager::savedBesideMessage) + "Both (2)"));
+        EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore);
         EXPECT_FALSE (log.contains ("SavePreset() not saved"));
-    }
-}
 
-TEST_F (PresetClickOrder, ASaveDialogsSaveAnotherCopysLaterClickOvertookClosesTheDialogWithoutCallingItAFailure)
-{
-    constexpr int mine = 3, others = 7;
-    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
-    writeBend (userRoot().getChildFile ("User Presets/Leads/Other.preset"), 0);
-    scan();
-
-    {
-        // The looks whether the name is taken pass; the write is held.
-        StallingDisk stall (manager(), file, 2);
-        const auto before = counter();
-        mpe().SetPitchBendRange (mine, false, false);
-        window().ShowSaveDialog ({});
-        window().collectionDrop.setText (PresetManager::userPresetsName, juce::dontSendNotification);
-        window().categoryDrop.setText ("Leads", juce::dontSendNotification);
-        window().nameEditor.setText ("Both", false);
-        window().buttonClicked (&window().saveButton);
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }));
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return counter() > before; })) << "the click took no number";
-        ASSERT_TRUE (window().IsSaving());
-
-        otherCopySaves ("Both", others);
-        ASSERT_EQ (savedBend (file), others);
-        letGo (stall);
+        // The next Ctrl+S goes to the preset the user now has, not over the other copy's.
+        EXPECT_EQ (manager().GetCurrentPreset().location, beside.getFullPathName());
+        mpe().SetPitchBendRange (mine + 1, false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && linesSaying ("SavePreset() saved") > savedBefore; }, waitMs));
+        EXPECT_EQ (savedBend (beside), mine + 1);
+        EXPECT_EQ (savedBend (file), others);
     }
 
-    EXPECT_EQ (savedBend (file), others);
-    EXPECT_TRUE (log.contains (toldLaterStands (file))) << log.getLines().joinIntoString ("\n");
-    EXPECT_FALSE (window().IsSaving());
-    EXPECT_FALSE (window().GetMessageDialog().IsShowing()) << "the dialog said the save failed";
-    EXPECT_FALSE (window().IsDialogShowing());
+    ZTInternet::getInstance()->removeActionListener (&strip);
 }
 
-TEST_F (PresetClickOrder, ASaveKeptAtAQuitNeverLandsOverALaterSaveOfAnotherCopy)
+TEST_F (PresetTwoCopies, AFileChangedBehindThisCopysBackIsNeverSavedOverAndOneDeletedIsWrittenAgain)
 {
-    constexpr int kept = 3, others = 7;
-    const auto file = userRoot().getChildFile ("User Presets/Leads/Fresh.preset");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    scan();
-
-    // A save of a preset this run never loaded, so its record holds no base to judge by.
-    auto info = leadsPreset ("Fresh", file);
-    const auto before = counter();
-
-    quitWhileHeld (file, [&]
-    {
-        mpe().SetPitchBendRange (kept, false, false);
-        EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true));
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return counter() > before; })) << "the click took no number";
-    });
-    ASSERT_EQ (keptFiles().size(), 1) << log.getLines().joinIntoString ("\n");
-
-    // The other copy was running already: the kept save is not its to land.
-    {
-        OtherLockHolder landingElsewhere (PresetDB::GetUnsavedChangesFolder());
-        ASSERT_TRUE (landingElsewhere.isHolding());
-        otherCopySaves ("Fresh", others);
-        ASSERT_EQ (savedBend (file), others);
-    }
-
-    nextStart();
-    EXPECT_EQ (savedBend (file), others) << log.getLines().joinIntoString ("\n");
-    EXPECT_TRUE (log.contains ("SavePreset() - a preset kept when the last session ended was saved again since; the later file stays: "
-                               + file.getFullPathName())) << log.getLines().joinIntoString ("\n");
-    EXPECT_TRUE (keptFiles().isEmpty());
-}
-
-TEST_F (PresetClickOrder, AClickRecordThatIsDamagedOrNotThisFilesIsNotKnownAndTheSaveIsWritten)
-{
+    constexpr int mine = 3, theirs = 7;
     const auto file = userRoot().getChildFile ("User Presets/Leads/Marked.preset");
-    const auto elsewhere = root.root().getChildFile ("Elsewhere.record");
-    startOn (file);
 
-    const auto recordFile = PresetWriteOrder::ClickRecordFile (PresetDB::GetUnsavedChangesFolder(), file);
-    const auto path = file.getFullPathName();
-
-    // What the record holds, from the click's number; whether the counter went on to the number
-    // in it (as another copy's later click takes it); whether the save is written.
+    // What the file holds when the held save goes on: another copy killed right after its write
+    // leaves no word of it but the file itself.
     struct Case
     {
         const char* what;
-        std::function<juce::String (juce::uint64 click)> holds;
-        bool counterRaised;
-        bool written;
+        std::function<void()> meanwhile;
+        int holds;          // what the file holds after the save; -1: no file
+        int beside;         // what a preset beside it holds; -1: none
     };
 
     const Case cases[] {
-        { "another copy's later click landed", [&] (juce::uint64 c) { return turnText (c + 1) + "\n" + path; }, true, false },
-        { "the record of another file under its name", [&] (juce::uint64 c) { return turnText (c + 1) + "\nOther.preset"; }, true, true },
-        { "digits that are no number", [&] (juce::uint64) { return "zzzzzzzzzzzzzzzz\n" + path; }, true, true },
-        { "a number cut short", [&] (juce::uint64 c) { return turnText (c + 1).substring (0, 9); }, true, true },
-        { "a number above the counter (a counter lost)", [&] (juce::uint64 c) { return turnText (c + 50) + "\n" + path; }, false, true },
-        { "a link to a record elsewhere", [&] (juce::uint64 c) { return turnText (c + 1) + "\n" + path; }, true, true },
+        { "another copy wrote it and was killed before it did anything else", [&] { writeBend (file, theirs); }, theirs, mine },
+        { "another copy deleted it (its folder stays)", [&] { file.deleteFile(); }, mine, -1 },
+        { "nothing changed but its time (a sync tool touched it)",
+          [&] { file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)); }, mine, -1 },
     };
-
-    int bend = 10;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto standing = savedBend (file);
-        const bool linked = juce::String (c.what).startsWith ("a link");
-        const auto toldBefore = linesSaying (toldLaterStands (file));
-        StallingDisk stall (manager(), file, 1);
-        clickSaveHeld (stall, ++bend);
+        file.getParentDirectory().deleteRecursively();
+        startOn (file);
+        settleDisk();   // every call of the load ended: the hold below counts the save's alone
 
-        const auto click = counter();
-        ASSERT_TRUE (recordFile.getParentDirectory().createDirectory().wasOk());
-        recordFile.deleteFile();
-
-        if (linked)
         {
-            ASSERT_TRUE (elsewhere.replaceWithText (c.holds (click), false, false, nullptr));
-            ASSERT_TRUE (elsewhere.createSymbolicLink (recordFile, true));
+            StallingDisk stall (manager(), file, 1);
+            ASSERT_NO_FATAL_FAILURE (clickSaveHeld (stall, mine));
+            c.meanwhile();
+            ASSERT_NO_FATAL_FAILURE (letGo (stall));
+        }
+
+        EXPECT_EQ (savedBend (file), c.holds) << log.getLines().joinIntoString ("\n");
+        const auto beside = besideOf (file);
+        EXPECT_EQ (beside != juce::File() ? savedBend (beside) : -1, c.beside);
+    }
+}
+
+TEST_F (PresetTwoCopies, ASaveDialogsNewPresetGoesBesideOneAnotherCopyOrInstanceSavedUnderItsNameMeanwhile)
+{
+    constexpr int mine = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+
+    for (const bool otherInstance : { true, false })
+    {
+        SCOPED_TRACE (otherInstance ? "another instance of this copy" : "another copy of the program");
+        file.getParentDirectory().deleteRecursively();
+        writeBend (userRoot().getChildFile ("User Presets/Leads/Other.preset"), 0);
+        scan();
+        settleDisk();   // every call before ended: the hold below counts the save's alone
+
+        {
+            // The looks whether the name is taken pass; the write is held, however long the other
+            // one takes.
+            StallingDisk stall (manager(), file, 2);
+            manager().SetDiskTimeout (60000);
+            mpe().SetPitchBendRange (mine, false, false);
+            window().ShowSaveDialog ({});
+            window().collectionDrop.setText (PresetManager::userPresetsName, juce::dontSendNotification);
+            window().categoryDrop.setText ("Leads", juce::dontSendNotification);
+            window().nameEditor.setText ("Both", false);
+            window().buttonClicked (&window().saveButton);
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.holding(); }, waitMs));
+            ASSERT_TRUE (window().IsSaving());
+
+            if (otherInstance)
+            {
+                auto& other = managers.size() > 1 ? *managers.back() : addManager();
+                other.SetDiskTimeout (60000);
+                auto info = leadsPreset ("Both", file);
+                mpe().SetPitchBendRange (others, false, false);
+                EXPECT_TRUE (static_cast<PresetService&> (other).SavePreset (std::as_const (info), true, false));
+                ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! other.IsSaving(); }, waitMs));
+            }
+            else
+            {
+                ASSERT_NO_FATAL_FAILURE (otherCopySaves ("Both", others));
+            }
+
+            ASSERT_EQ (savedBend (file), others);
+            ASSERT_NO_FATAL_FAILURE (letGo (stall));
+        }
+
+        // Both stay; the dialog closes as after any save, its preset under the name it took.
+        EXPECT_EQ (savedBend (file), others);
+        const auto beside = besideOf (file);
+        EXPECT_EQ (savedBend (beside), mine);
+        EXPECT_TRUE (log.contains (toldBeside (beside))) << log.getLines().joinIntoString ("\n");
+        EXPECT_FALSE (window().IsSaving());
+        EXPECT_FALSE (window().GetMessageDialog().IsShowing()) << "the dialog said the save failed";
+        EXPECT_FALSE (window().IsDialogShowing());
+        EXPECT_EQ (manager().GetCurrentPreset().location, beside.getFullPathName());
+    }
+}
+
+TEST_F (PresetTwoCopies, ASaveKeptAtAQuitLandsBesideAnotherCopysSaveOrOverItsDeleteMadeAfterTheQuit)
+{
+    constexpr int kept = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Fresh.preset");
+
+    for (const bool otherDeletes : { false, true })
+    {
+        SCOPED_TRACE (otherDeletes ? "the other copy deleted it" : "the other copy saved it");
+        file.getParentDirectory().deleteRecursively();
+        startOn (file);
+
+        quitWhileHeld (file, [&]
+        {
+            mpe().SetPitchBendRange (kept, false, false);
+            manager().SaveCurrentPreset();
+        });
+        ASSERT_EQ (keptFiles().size(), 1) << log.getLines().joinIntoString ("\n");
+
+        // The other copy was running already: the kept save is not its to land.
+        {
+            OtherLockHolder landingElsewhere (PresetDB::GetUnsavedChangesFolder());
+            ASSERT_TRUE (landingElsewhere.isHolding());
+
+            if (otherDeletes)
+                ASSERT_TRUE (file.deleteFile());
+            else
+                ASSERT_NO_FATAL_FAILURE (otherCopySaves ("Fresh", others));
+        }
+
+        nextStart();
+
+        if (otherDeletes)
+        {
+            // The edit stays; the delete can be repeated.
+            EXPECT_EQ (savedBend (file), kept) << log.getLines().joinIntoString ("\n");
+            EXPECT_EQ (besideOf (file), juce::File());
         }
         else
         {
-            ASSERT_TRUE (recordFile.replaceWithText (c.holds (click), false, false, nullptr));
+            EXPECT_EQ (savedBend (file), others) << log.getLines().joinIntoString ("\n");
+            const auto beside = besideOf (file);
+            EXPECT_EQ (savedBend (beside), kept);
+            EXPECT_TRUE (log.contains ("SavePreset() - a preset kept when the last session ended found another change in its "
+                                       "place; it stays, and the preset is written beside it: " + beside.getFullPathName()))
+                << log.getLines().joinIntoString ("\n");
         }
 
-        if (c.counterRaised)
-            ASSERT_TRUE (counterFile().replaceWithText (turnText (click + 1)));
-
-        letGo (stall);
-        EXPECT_EQ (savedBend (file), c.written ? bend : standing) << log.getLines().joinIntoString ("\n");
-        EXPECT_EQ (linesSaying (toldLaterStands (file)) - toldBefore, c.written ? 0 : 1);
-
-        if (linked)
-        {
-            EXPECT_EQ (elsewhere.loadFileAsString(), c.holds (click)) << "written through the link";
-            recordFile.deleteFile();
-        }
+        EXPECT_TRUE (keptFiles().isEmpty());
     }
+}
+
+TEST_F (PresetTwoCopies, ADeleteOrRestoreLeavesAFileAnotherCopyChangedSinceItWasLoadedAndSaysSo)
+{
+    constexpr int theirs = 7;
+    writePreset (factoryRoot(), "Synths/Leads/Saw");
+    const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");   // an edited factory preset
+    const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
+    scan();
+
+    struct Case { const char* what; const char* category; const char* name; juce::File file; std::function<void (const PresetInfo&)> click; };
+    const Case cases[] {
+        { "a delete", "Pads", "Soft", own,
+          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("del_preset", SafeMsgDialog::yesResult, p.presetID)); } },
+        { "a factory restore", "Leads", "Saw", edited,
+          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("restore_factory", SafeMsgDialog::yesResult, p.collection)); } },
+    };
+
+    EventRecorder strip;
+    ZTInternet::getInstance()->addActionListener (&strip);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager().SetCurrentCollection (c.file.isAChildOf (userRoot().getChildFile ("User Presets")) ? "User Presets" : "Synths");
+        ASSERT_TRUE (loadListed (c.category, c.name));
+        const auto clicked = manager().GetCurrentPreset();
+        ASSERT_EQ (clicked.location, c.file.getFullPathName());
+
+        // Another copy saves it after this one loaded it; then the user here deletes or restores.
+        writeBend (c.file, theirs);
+        strip.clear();
+        c.click (clicked);
+        settleEdits();
+
+        EXPECT_EQ (savedBend (c.file), theirs) << log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (strip.waitFor (PresetManager::othersChangeKeptMessage));
+
+        // Once the user has seen it, the click does what it says.
+        ASSERT_TRUE (loadListed (c.category, c.name));
+        c.click (manager().GetCurrentPreset());
+        settleEdits();
+        EXPECT_FALSE (c.file.existsAsFile());
+    }
+
+    ZTInternet::getInstance()->removeActionListener (&strip);
+}
+
+// The other copy in the test below: it loads the preset and saves it, its temporary held by its
+// folder until the first copy says go.
+TEST_F (PresetTwoCopies, AsTheOtherCopySaveWhileItsWriteIsHeld)
+{
+    const auto* asked = std::getenv ("OLVANE_TEST_OTHER_COPY_HELD");
+
+    if (asked == nullptr)
+        GTEST_SKIP() << "started only by the test of two copies";
+
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    startOn (file);
+    manager().SetDiskTimeout (60000);
+
+    {
+        StalledPaths stall (file.getSiblingFile ("." + file.getFileName()), StalledPaths::Match::namesStartingWith);
+        mpe().SetPitchBendRange (juce::String (asked).getIntValue(), false, false);
+        manager().SaveCurrentPreset();
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return stall.heldNow() > 0; }, waitMs));
+        ASSERT_TRUE (root.root().getChildFile ("held").create().wasOk());
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return root.root().getChildFile ("go").exists(); }, waitMs));
+    }
+
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }, waitMs));
+    EXPECT_TRUE (log.containsSubstring ("it stays, and the preset is saved beside it")) << log.getLines().joinIntoString ("\n");
+}
+
+TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolderTakesItsTimeOver)
+{
+    constexpr int mine = 3, others = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Both.preset");
+    startOn (file);
+
+    // The other copy clicks first; its folder holds its write.
+    ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
+    ::setenv ("OLVANE_TEST_OTHER_COPY_HELD", juce::String (others).toRawUTF8(), 1);
+    // Its output is let go (nobody reads it while it runs); its exit code tells how it ended.
+    juce::ChildProcess otherCopy;
+    const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                              "--gtest_filter=PresetTwoCopies.AsTheOtherCopySaveWhileItsWriteIsHeld" }, 0);
+    ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
+    ::unsetenv ("OLVANE_TEST_OTHER_COPY_HELD");
+    ASSERT_TRUE (started);
+    const auto go = root.root().getChildFile ("go");
+
+    // Whatever fails below, the other copy is let go, and ended if it does not end.
+    struct LetGo
+    {
+        juce::ChildProcess& process;
+        juce::File go;
+        ~LetGo()
+        {
+            go.create();
+
+            if (! process.waitForProcessToFinish (waitMs))
+                process.kill();
+        }
+    } letGo { otherCopy, go };
+    ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return root.root().getChildFile ("held").exists() || ! otherCopy.isRunning(); }, waitMs));
+    ASSERT_TRUE (otherCopy.isRunning()) << "the other copy ended before its write was held: " << (int) otherCopy.getExitCode();
+
+    // This copy's later Ctrl+S is written and told so while the other one's still waits.
+    const auto savedBefore = linesSaying ("SavePreset() saved");
+    mpe().SetPitchBendRange (mine, false, false);
+    manager().SaveCurrentPreset();
+    const bool answered = EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk()
+                                                                 && log.containsSubstring ("SavePreset() "); }, waitMs);
+    ASSERT_TRUE (go.create().wasOk());
+    ASSERT_TRUE (otherCopy.waitForProcessToFinish (waitMs));
+    ASSERT_TRUE (answered);
+    EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore + 1) << log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (log.contains ("SavePreset() not saved"));
+    ASSERT_EQ (otherCopy.getExitCode(), 0u);
+
+    // The other copy's save went beside this one's.
+    EXPECT_EQ (savedBend (file), mine);
+    EXPECT_EQ (savedBend (besideOf (file)), others);
 }

@@ -105,6 +105,53 @@ TEST_F (SavePresetWindowFixture, SavingTheLoadedUserPresetUnderItsOwnNameAsksAnd
     EXPECT_GE (juce::File (loaded.location).getLastModificationTime(), before);
 }
 
+TEST_F (SavePresetWindowFixture, YesToOverwriteGoesOverOnlyTheFileTheUserWasShown)
+{
+    constexpr int mine = 3, theirs = 7;
+    const auto file = userRoot().getChildFile ("User Presets/Leads/Bright.preset");
+
+    // What happens to the file between the question and the answer.
+    struct Case { const char* what; std::function<void()> meanwhile; int holds, beside; };
+    const Case cases[] {
+        { "another instance saved it", [&]
+          {
+              auto& other = managers.size() > 1 ? *managers.back() : addManager();
+              auto info = manager().GetCurrentPreset();
+              mpe().SetPitchBendRange (theirs, false, false);
+              EXPECT_TRUE (static_cast<PresetService&> (other).SavePreset (std::as_const (info), true, false));
+              ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! other.IsSaving(); }));
+          }, theirs, mine },
+        { "another copy deleted it", [&] { ASSERT_TRUE (file.deleteFile()); }, mine, -1 },
+        { "nothing", [] {}, mine, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.getParentDirectory().deleteRecursively();
+        writePreset (userRoot(), "User Presets/Leads/Bright", { "Bright" });
+        scan();
+        ASSERT_TRUE (loadListed ("Leads", "Bright"));
+
+        mpe().SetPitchBendRange (mine, false, false);
+        saveAs ("User Presets", "Leads", "Bright");
+        ASSERT_EQ (askedId(), "saveOverExisting");
+        c.meanwhile();
+        settleDisk();
+
+        window().DialogResult ("saveOverExisting", 3, {});
+        answered();
+        EXPECT_FALSE (window().IsDialogShowing());
+
+        EXPECT_EQ (savedBend (file), c.holds) << log.getLines().joinIntoString ("\n");
+        const auto beside = file.getSiblingFile ("Bright (2).preset");
+        EXPECT_EQ (beside.existsAsFile() ? savedBend (beside) : -1, c.beside);
+
+        if (c.beside >= 0)
+            EXPECT_EQ (manager().GetCurrentPreset().location, beside.getFullPathName());
+    }
+}
+
 TEST_F (SavePresetWindowFixture, TheLoadedFactoryPresetSavesToItsUserCopyWithoutAskingAndKeepsItsId)
 {
     writePreset (factoryRoot(), "Synths/Leads/Saw");
