@@ -103,6 +103,8 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     // Nothing failed: a change of the preset clicked after the save (here or in another copy of
     // the program) stands in its file. Shown as a failure is, even when the strip is hidden.
     if (m == "preset_save_overtaken")       return { t ("A Later Change Stands"), Mode::final, false, true };
+    // Nothing lost either: the save is kept and lands once its preset folder is back.
+    if (m == "preset_save_waits_for_folder") return { t ("Preset Folder Not There, Save Waits For It"), Mode::final, false, true };
 
     return { {}, Mode::final };
 }

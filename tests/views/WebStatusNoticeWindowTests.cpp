@@ -103,6 +103,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "saved_preset", "Saved", true },
         { "preset_not_saved", "Preset Not Saved", false },
         { "preset_save_overtaken", "A Later Change Stands", false },
+        { "preset_save_waits_for_folder", "Preset Folder Not There, Save Waits For It", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -119,10 +120,11 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             EXPECT_EQ (strip.GetDotCount(), 0);
             EXPECT_EQ (strip.getTimerInterval (WebStatusNoticeWindow::endTimer), 6000);
 
-            // A failure, and a save a later change overtook, show even on a hidden strip; other
-            // end states only repaint.
+            // A failure, a save a later change overtook and one waiting for its folder show even
+            // on a hidden strip; other end states only repaint.
             const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
-                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands";
+                              || c.text == "Preset Not Saved" || c.text == "A Later Change Stands"
+                              || c.text == "Preset Folder Not There, Save Waits For It";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

@@ -494,10 +494,15 @@ private:
         once (the kept folder is locked for the pass), in one turn taken before its checks, so a
         save the user clicks meanwhile stands. A record whose file holds something other than
         its base, or is missing while its preset folder is there, was saved again or deleted
-        since: told and dropped. One whose preset folder is away waits for the next start, told;
-        nothing is made where that folder should be. One that can never be written (its file
-        lies outside the preset folders) is told and dropped. */
+        since: told and dropped. One whose preset folder is away (IsPresetFolderThere) waits
+        for it, told, and never holds back one whose folder is there; nothing is made where that
+        folder should be; while one waits, each scan pass that ends lands again what is back. One
+        that can never be written (its file lies outside the preset folders) is told and dropped. */
     void landKeptSaves();
+    void landKeptSavesAfterScan();
+    bool landsKeptSaves = false;     // message thread: the process's first manager
+    bool landingKeptSaves = false;   // message thread: a landing has not answered
+    juce::uint32 scansLandedFor = 0;   // message thread: PresetDB::GetScansDone at the last landing
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);
     void startOnDisk (std::function<void (const DiskHook& reach)> job, std::function<void (bool finished, bool refused)> then,
@@ -507,12 +512,14 @@ private:
                      bool overtaken = false);
     bool recordSaved (PresetInfo& info);
     /** laterClickStands: nothing was written because a write of a later click (of this copy
-        or another) stands in the file; told as such, not as a failure. */
-    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false);
+        or another) stands in the file; told as such, not as a failure. keptForFolder: its preset
+        folder was away, and the save is kept until the folder is back; told so. */
+    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false, bool keptForFolder = false);
 
     /** Creates the file's folders and writes the bytes over it on the disk thread; false when
-        that failed or did not end in time. */
-    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes);
+        that failed or did not end in time, or (inLibrary: a preset of the library) its preset
+        folder is away. */
+    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, bool inLibrary);
 
     /** A preset file read on the disk thread (with fallBackToFactory, its factory original when
         it is gone), and whether it is a user copy of a factory preset. answered: whether the disk

@@ -63,13 +63,15 @@ struct PresetManagerClickOrder
     holding its collection), then replaces the file with the bytes in its turn among the process's
     writes of it, and in the order of the clicks of every copy of the program. Neither begins
     once the ticket was abandoned; nothing is written while a preset folder other than the default
-    one (mayMake) is missing (a share not mounted yet): no folder is made in its place. Whether
+    one (mayMake, made with its mark) is away (IsPresetFolderThere: a share not mounted yet, maybe
+    an empty folder in its place): nothing is made in it, and away tells so. Whether
     the file was written is set before its turn ends: once the ticket is abandoned with nothing
     landing, `written` holds the outcome for good. overtaken, when given, tells whether a write
     of a later click (of this process or another) already stood in the file: nothing was written. */
 void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
-                               bool* overtaken = nullptr, const PresetManagerClickOrder& order = {})
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool inLibrary,
+                               std::atomic<bool>& written, bool* overtaken = nullptr, const PresetManagerClickOrder& order = {},
+                               bool* away = nullptr)
 {
     const auto folder = file.getParentDirectory();
     const auto presetFolder = folder.getParentDirectory().getParentDirectory();
@@ -78,17 +80,33 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
     if (overtaken != nullptr)
         *overtaken = false;
 
-    if (! folder.isDirectory())
+    // A preset of the library is written only while its preset folder is there (a file outside
+    // the library, the last session's sound, only where its folder is).
+    bool presetFolderThere = true;
+
+    if (presetFolder == mayMake || inLibrary || ! folder.isDirectory())
     {
         reach (presetFolder);
 
-        if (presetFolder != mayMake && ! presetFolder.isDirectory())
-        {
-            juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
-                                      + " is not there; nothing is made in its place");
-            return;
-        }
+        if (presetFolder == mayMake)
+            presetFolderThere = olvane::presets::MarkPresetFolder (presetFolder, true);
+        else
+            presetFolderThere = inLibrary ? olvane::presets::IsPresetFolderThere (presetFolder) : presetFolder.isDirectory();
+    }
 
+    if (! presetFolderThere)
+    {
+        juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
+                                  + " is not there; nothing is made or written in its place");
+
+        if (away != nullptr)
+            *away = true;
+
+        return;
+    }
+
+    if (! folder.isDirectory())
+    {
         if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
             return;
 
@@ -127,13 +145,18 @@ void presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
 
 /** The same, answering whether the file was written. */
 bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool* overtaken = nullptr,
-                               const PresetManagerClickOrder& order = {})
+                               const PresetManager::DiskHook& reach, const juce::File& mayMake, bool inLibrary,
+                               bool* overtaken = nullptr, const PresetManagerClickOrder& order = {})
 {
     std::atomic<bool> written { false };
-    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, written, overtaken, order);
+    presetManagerWriteInTurn (ticket, file, bytes, reach, mayMake, inLibrary, written, overtaken, order);
     return written;
 }
+
+/** Disk thread: keeps a save whose preset folder is away as a save kept at an end is kept, so
+    it lands once the folder is back; turn is its click's number, 0 when not known. */
+bool presetManagerKeepForFolder (const juce::File& keptFolder, const juce::File& file, const juce::MemoryBlock& bytes,
+                                 std::optional<juce::uint64> base, juce::uint64 turn, int boundMs);
 
 /** The acts' numbers in the order every process shares, by the click's process-wide order
     (TakenSound::order). The map is the message thread's; each number is settled by the disk
@@ -148,6 +171,10 @@ std::shared_ptr<const PresetWriteOrder::ClickTurn> presetManagerClickOf (juce::u
 }
 
 juce::File presetManagerKeptSavesFolder();
+
+// Message thread: a save is kept for a preset folder that was away (by any manager of the
+// process); the landing looks again after the next scan.
+bool presetManagerKeptSavesWait = false;
 
 /** The click's number; 0 while not known. */
 juce::uint64 presetManagerActTurnOf (juce::uint64 order)
@@ -519,7 +546,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
         juce::MemoryOutputStream bytes;
 
         if (WritePresetToStream (bytes, info))
-            result = writeOnDisk (file, bytes.getMemoryBlock());
+            result = writeOnDisk (file, bytes.getMemoryBlock(), updateDatabase);
     }
 
     if (result)
@@ -709,12 +736,19 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
 
     auto written = std::make_shared<std::atomic<bool>> (false);
     auto laterClick = std::make_shared<std::atomic<bool>> (false);
+    auto keptForFolder = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (save->sound.bytes);
+
+    // What the user saw of this very file: what a kept save may land over.
+    std::optional<juce::uint64> base;
+
+    if (save->sound.basePath.isNotEmpty() && olvane::presets::FileFromPath (save->sound.basePath) == file)
+        base = save->sound.base;
 
     // Told once: at the answer, or at the job's end when the write went on past its bound.
     auto told = std::make_shared<bool> (false);
 
-    const auto ended = [this, save, written, laterClick, told]
+    const auto ended = [this, save, written, laterClick, keptForFolder, told]
     {
         if (std::exchange (*told, true))
             return;
@@ -733,17 +767,22 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
             return;
         }
 
-        endSave (save, saved, ! saved && *laterClick);
+        endSave (save, saved, ! saved && *laterClick, ! saved && *keptForFolder);
     };
 
     const PresetManagerClickOrder order { presetManagerKeptSavesFolder(), save->click, 0, diskTimeoutMs };
 
-    StartWriteOnDisk ([ticket = save->ticket, written, laterClick, shared, file, order,
-                       mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    StartWriteOnDisk ([ticket = save->ticket, written, laterClick, keptForFolder, shared, file, order, base,
+                       mayMake = presetManagerDefaultFolder(), keep = save->updateDatabase] (const DiskHook& reach)
     {
-        bool later = false;
-        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, *written, &later, order);
+        bool later = false, away = false;
+        presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, keep, *written, &later, order, &away);
         *laterClick = later;
+
+        // A preset of the library whose folder is away waits for it as a save kept at a quit does.
+        if (away && keep && ! PresetWriteOrder::IsAbandoned (*ticket) && order.folder != juce::File())
+            *keptForFolder = presetManagerKeepForFolder (order.folder, file, *shared, base,
+                                                         order.click != nullptr ? order.click->Get() : 0, order.boundMs);
     },
     [save, file, ended] (bool finished, bool refused)
     {
@@ -769,7 +808,7 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     file, ended);
 }
 
-void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands)
+void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands, bool keptForFolder)
 {
     savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
 
@@ -783,7 +822,18 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
                     save->rememberedCategory, overtaken);
     }
 
-    if (laterClickStands)
+    if (keptForFolder)
+    {
+        // Not saved, not lost: it lands once its folder is back.
+        juce::Logger::writeToLog ("SavePreset() - the preset folder is not there; the preset is kept and written once the folder is back: "
+                                  + save->info.location);
+
+        presetManagerKeptSavesWait = true;
+
+        if (ZTInternet::getReferenceCount() > 0)
+            ZTInternet::getInstance()->sendActionMessage ("preset_save_waits_for_folder");
+    }
+    else if (laterClickStands)
     {
         // Not a failure: what the user did later, here or in another copy of the program, stays.
         juce::Logger::writeToLog ("SavePreset() - a change of this preset clicked later stands in its file; this save is not written: "
@@ -799,7 +849,7 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
     }
 
     if (save->done != nullptr)
-        save->done (saved, save->info, saved ? overtaken : laterClickStands);
+        save->done (saved, save->info, saved ? overtaken : (laterClickStands || keptForFolder));
 }
 
 void PresetManager::CancelSave (int saveId)
@@ -915,6 +965,39 @@ bool presetManagerWriteKeptRecord (const juce::File& recordFile, const juce::Str
         return out.write (text.getAddress(), text.sizeInBytes()) // with its zero byte
             && out.write (bytes.getData(), bytes.getSize());
     });
+}
+
+bool presetManagerKeepForFolder (const juce::File& keptFolder, const juce::File& file, const juce::MemoryBlock& bytes,
+                                 std::optional<juce::uint64> base, juce::uint64 turn, int boundMs)
+{
+    if (! keptFolder.createDirectory().wasOk())
+        return false;
+
+    if (turn == 0)
+    {
+        const auto taken = presetManagerTakeKeptTurn (keptFolder, boundMs / 2);
+
+        if (! taken.has_value())
+            return false;
+
+        turn = *taken;
+    }
+
+    // The folder it waits for is the one the file lies in (folder/collection/category/file).
+    juce::XmlElement record ("KEPTSAVE");
+    record.setAttribute ("location", file.getFullPathName());
+    record.setAttribute ("folder", olvane::presets::WithSeparator (file.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()));
+    record.setAttribute ("chain", presetManagerDigestText (PresetWriteOrder::Digest (bytes)));
+    record.setAttribute ("place", 0);
+
+    if (base.has_value())
+        record.setAttribute ("base", presetManagerDigestText (*base));
+
+    const auto name = juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', presetManagerKeptOrderDigits)
+                    + "-" + juce::Uuid().toString();
+
+    return presetManagerWriteKeptRecord (keptFolder.getChildFile (name + presetManagerKeptSaveExtension),
+                                         record.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), bytes);
 }
 } // namespace
 
@@ -1105,6 +1188,15 @@ void PresetManager::keepUnfinishedSaves()
     }
 }
 
+void PresetManager::landKeptSavesAfterScan()
+{
+    auto* database = PresetDB::GetShared();
+
+    if (landsKeptSaves && ! landingKeptSaves && presetManagerKeptSavesWait && database != nullptr
+        && database->GetScansDone() != scansLandedFor)
+        landKeptSaves();
+}
+
 void PresetManager::landKeptSaves()
 {
     auto* database = PresetDB::GetShared();
@@ -1112,6 +1204,10 @@ void PresetManager::landKeptSaves()
 
     if (database == nullptr || folder == juce::File())
         return;
+
+    scansLandedFor = database->GetScansDone();
+    landingKeptSaves = true;
+    presetManagerKeptSavesWait = false;
 
     struct Landing
     {
@@ -1197,11 +1293,13 @@ void PresetManager::landKeptSaves()
         // A file whose kept save could not be written now: its later ones wait behind it.
         juce::Array<juce::File> heldBack;
         std::map<juce::String, juce::StringArray> keptBefore;   // a file's kept sounds met so far
-        int handled = 0;
+        int handled = 0;   // records that landed, were dropped or could not be written now
 
         for (const auto& entry : entries)
         {
-            if (handled++ == presetManagerMostKeptSaves)
+            // Only records that may land are counted: any number waiting for a folder that is
+            // away never holds back one whose folder is there.
+            if (handled == presetManagerMostKeptSaves)
             {
                 landing->more = true;
                 break;
@@ -1245,6 +1343,7 @@ void PresetManager::landKeptSaves()
             if (location.isEmpty() || bytes.isEmpty()
                 || ! olvane::presets::ReadValueTreeData (bytes.getData(), bytes.getSize(), presetManagerTreeDepth).hasType ("main"))
             {
+                ++handled;
                 landing->damaged.add (recordFile.getFileName());
                 forget();
                 continue;
@@ -1267,6 +1366,7 @@ void PresetManager::landKeptSaves()
 
             if (! savable)
             {
+                ++handled;
                 landing->gone.add (location);
                 forget();
                 continue;
@@ -1275,12 +1375,14 @@ void PresetManager::landKeptSaves()
             const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
             reach (presetFolder);
 
-            if (presetFolder != defaultFolder && ! presetFolder.isDirectory())
+            if (presetFolder != defaultFolder && ! olvane::presets::IsPresetFolderThere (presetFolder))
             {
                 landing->away.add (location);
                 heldBack.add (file);
                 continue;
             }
+
+            ++handled;
 
             // Whether someone else wrote or deleted the file since the user saw it is read from
             // what it holds, never from its time: its base (what it held when the user loaded or
@@ -1360,7 +1462,7 @@ void PresetManager::landKeptSaves()
 
             bool overtaken = false;
 
-            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, &overtaken,
+            if (presetManagerWriteInTurn (*ticket, file, bytes, reach, defaultFolder, true, &overtaken,
                                           { folder, nullptr, entry.kind == 1 ? entry.order : 0, boundMs }))
             {
                 landing->written.add (file.getFullPathName());
@@ -1382,6 +1484,11 @@ void PresetManager::landKeptSaves()
     },
     [this, landing] (bool finished, bool)
     {
+        landingKeptSaves = false;
+
+        if (! landing->away.isEmpty())
+            presetManagerKeptSavesWait = true;
+
         for (const auto& path : landing->written)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
 
@@ -1422,16 +1529,16 @@ void PresetManager::landKeptSaves()
     });
 }
 
-bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes)
+bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, bool inLibrary)
 {
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
     auto written = std::make_shared<std::atomic<bool>> (false);
     auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     bool refused = false;
 
-    if (RunOnDisk ([ticket, written, shared, file, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    if (RunOnDisk ([ticket, written, shared, file, inLibrary, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
                    {
-                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake);
+                       *written = presetManagerWriteInTurn (*ticket, file, *shared, reach, mayMake, inLibrary);
                    }, &refused))
         return written->load();
 
