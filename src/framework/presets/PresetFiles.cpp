@@ -121,7 +121,15 @@ bool IsPresetFolderThere (const juce::File& folder)
     if (folder.getChildFile ("Favorites-And-Recents.xml").existsAsFile())
         return true;
 
+    // A folder of an earlier version, or one filled before the program used it: its collection
+    // files, or its collection folders.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.presetdb", juce::File::findFiles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles))
     {
         juce::ignoreUnused (entry);
         return true;

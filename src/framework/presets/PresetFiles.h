@@ -61,10 +61,11 @@ juce::ValueTree ReadValueTreeData (const void* data, size_t size, int maxDepth);
 bool IsShallowXml (const juce::String& text, int maxDepth);
 
 /** Whether a user preset folder is there to be read and written: a folder holding this
-    program's mark, its lock file (FolderWriteLock::lockFile), or a file the program keeps there
-    (a collection file, the favourites file: a folder an earlier version used). Without it the
-    folder is away, however it looks: an empty folder where a share is mounted is not the share,
-    so nothing in it is read as deleted and nothing is made in it. Touches the disk. */
+    program's mark, its lock file (FolderWriteLock::lockFile), or what the program keeps there
+    (a collection file, the favourites file, a collection folder: a folder an earlier version
+    used, or one filled before it was used). Without any the folder is away, however it looks:
+    an empty folder where a share is mounted is not the share, so nothing in it is read as
+    deleted and nothing is made in it. Touches the disk. */
 bool IsPresetFolderThere (const juce::File& folder);
 
 /** Gives a folder the program uses as its user preset folder its mark (the user chose it, or it

@@ -1036,7 +1036,10 @@ TEST_F (PresetShareAway, AnEmptyFolderChosenInTheSettingsAndAMissingDefaultFolde
         }
         else
         {
+            // Gone once the scan it starts has ended, which would make it again.
             ASSERT_TRUE (shared().SetUserPresetFolder (folder.getFullPathName()));
+            ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsScanning(); }));
+            settleEdits();
             ASSERT_TRUE (folder.deleteRecursively());
         }
 
