@@ -154,9 +154,10 @@ bool presetManagerWriteInTurn (PresetWriteOrder::Ticket& ticket, const juce::Fil
 }
 
 /** Disk thread: keeps a save whose preset folder is away as a save kept at an end is kept, so
-    it lands once the folder is back; turn is its click's number, 0 when not known. */
-bool presetManagerKeepForFolder (const juce::File& keptFolder, const juce::File& file, const juce::MemoryBlock& bytes,
-                                 std::optional<juce::uint64> base, juce::uint64 turn, int boundMs);
+    it lands once the folder is back; turn is its click's number, 0 when not known. Nothing is
+    kept once the ticket was abandoned: a save told as not saved never lands later. */
+bool presetManagerKeepForFolder (PresetWriteOrder::Ticket& ticket, const juce::File& keptFolder, const juce::File& file,
+                                 const juce::MemoryBlock& bytes, std::optional<juce::uint64> base, juce::uint64 turn, int boundMs);
 
 /** The acts' numbers in the order every process shares, by the click's process-wide order
     (TakenSound::order). The map is the message thread's; each number is settled by the disk
@@ -780,8 +781,8 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
         *laterClick = later;
 
         // A preset of the library whose folder is away waits for it as a save kept at a quit does.
-        if (away && keep && ! PresetWriteOrder::IsAbandoned (*ticket) && order.folder != juce::File())
-            *keptForFolder = presetManagerKeepForFolder (order.folder, file, *shared, base,
+        if (away && keep && order.folder != juce::File())
+            *keptForFolder = presetManagerKeepForFolder (*ticket, order.folder, file, *shared, base,
                                                          order.click != nullptr ? order.click->Get() : 0, order.boundMs);
     },
     [save, file, ended] (bool finished, bool refused)
@@ -967,8 +968,8 @@ bool presetManagerWriteKeptRecord (const juce::File& recordFile, const juce::Str
     });
 }
 
-bool presetManagerKeepForFolder (const juce::File& keptFolder, const juce::File& file, const juce::MemoryBlock& bytes,
-                                 std::optional<juce::uint64> base, juce::uint64 turn, int boundMs)
+bool presetManagerKeepForFolder (PresetWriteOrder::Ticket& ticket, const juce::File& keptFolder, const juce::File& file,
+                                 const juce::MemoryBlock& bytes, std::optional<juce::uint64> base, juce::uint64 turn, int boundMs)
 {
     if (! keptFolder.createDirectory().wasOk())
         return false;
@@ -986,7 +987,8 @@ bool presetManagerKeepForFolder (const juce::File& keptFolder, const juce::File&
     // The folder it waits for is the one the file lies in (folder/collection/category/file).
     juce::XmlElement record ("KEPTSAVE");
     record.setAttribute ("location", file.getFullPathName());
-    record.setAttribute ("folder", olvane::presets::WithSeparator (file.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()));
+    const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
+    record.setAttribute ("folder", olvane::presets::WithSeparator (presetFolder.getFullPathName()));
     record.setAttribute ("chain", presetManagerDigestText (PresetWriteOrder::Digest (bytes)));
     record.setAttribute ("place", 0);
 
@@ -996,8 +998,14 @@ bool presetManagerKeepForFolder (const juce::File& keptFolder, const juce::File&
     const auto name = juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', presetManagerKeptOrderDigits)
                     + "-" + juce::Uuid().toString();
 
-    return presetManagerWriteKeptRecord (keptFolder.getChildFile (name + presetManagerKeptSaveExtension),
-                                         record.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), bytes);
+    const auto recordFile = keptFolder.getChildFile (name + presetManagerKeptSaveExtension);
+
+    if (! PresetWriteOrder::BeginLanding (ticket, recordFile))
+        return false;
+
+    const auto kept = presetManagerWriteKeptRecord (recordFile, record.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), bytes);
+    PresetWriteOrder::EndLanding (ticket, recordFile);
+    return kept;
 }
 } // namespace
 
