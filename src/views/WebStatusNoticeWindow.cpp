@@ -110,6 +110,8 @@ WebStatusNoticeWindow::Row WebStatusNoticeWindow::SelectRow (const juce::String&
     if (m.startsWith ("preset_saved_beside:"))
         return { t ("Saved As") + " " + m.fromFirstOccurrenceOf (":", false, false), Mode::final, false, true };
     if (m == "preset_others_change_kept")   return { t ("Another Copy's Change Kept"), Mode::final, false, true };
+    // Nothing lost either: the save is kept and lands once its preset folder is back.
+    if (m == "preset_save_waits_for_folder") return { t ("Preset Folder Not There, Save Waits For It"), Mode::final, false, true };
 
     return { {}, Mode::final };
 }

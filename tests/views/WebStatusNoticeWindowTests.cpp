@@ -106,6 +106,7 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
         { "preset_folder_slow", "Preset Folder Slow, Waiting", false },
         { "preset_saved_beside:Pad (2)", "Saved As Pad (2)", false },
         { "preset_others_change_kept", "Another Copy's Change Kept", false },
+        { "preset_save_waits_for_folder", "Preset Folder Not There, Save Waits For It", false },
         { "full_user_catalog_received", "Retrieved Your Stuff", false },
     };
 
@@ -127,7 +128,8 @@ TEST_F (StatusStrip, EachEventSetsItsTextAndEitherKeepsWorkingOrEnds)
             const bool failure = c.text == WebStatusNoticeWindow::exchangeFailedText || c.text.startsWith ("Failed To Log In")
                               || c.text == "Preset Not Saved" || c.text == "A Later Change Stands"
                               || c.text == "Preset Folder Slow, Waiting"
-                              || c.text.startsWith ("Saved As ") || c.text == "Another Copy's Change Kept";
+                              || c.text.startsWith ("Saved As ") || c.text == "Another Copy's Change Kept"
+                              || c.text == "Preset Folder Not There, Save Waits For It";
             EXPECT_EQ (strip.isVisible(), failure);
         }
     }

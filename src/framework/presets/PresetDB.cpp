@@ -458,9 +458,12 @@ std::optional<bool> PresetDB::lookAtUserFolder (const juce::String& path)
     const auto wantedFolder = FileFromPath (path);
     auto isFolder = std::make_shared<bool> (false);
 
+    // The user chose it: it is in use from now on, and its mark says so to every later look,
+    // this program's and another copy's.
     if (! onDisk ([wantedFolder, isFolder] (const DiskHook& reach)
                   {
                       reach (wantedFolder);
+                      MarkPresetFolder (wantedFolder, false);
                       *isFolder = wantedFolder.isDirectory();
                   }))
     {
@@ -566,9 +569,8 @@ void PresetDB::StartUserPresetFolder (const juce::String& path, bool create, std
                        {
                            reach (wantedFolder);
 
-                           if (create)
-                               wantedFolder.createDirectory();
-
+                           // Marked as the user chose it (see lookAtUserFolder).
+                           MarkPresetFolder (wantedFolder, create);
                            *isFolder = wantedFolder.isDirectory();
                        },
                        hook == nullptr ? DiskHook ([] (const juce::File&) {}) : hook,

@@ -227,6 +227,15 @@ public:
     /** Whether a scan pass is running or about to. */
     bool IsScanning() const;
 
+    /** Whether the user preset folder was away (IsPresetFolderThere: a share not mounted, its
+        mount point empty) at the last look of a read or a scan. While it is away nothing of it is
+        read (its presets are not taken for deleted) and nothing is made or written in it. */
+    bool IsUserFolderAway() const;
+
+    /** How many scan passes of both preset roots have ended: what waits for a folder that was
+        away looks again after each. */
+    juce::uint32 GetScansDone() const;
+
     //==============================================================================
     /** Sets and stores the user preset folder (see the .cpp for the rules); false when refused.
         Once the database was loaded, another folder than the one in use is a new start: the
@@ -770,6 +779,11 @@ private:
         that lifts its bar. True when a file was read into the trees. */
     bool readCollectionFiles (bool onlyUnread);
     void readUserFolder();
+
+    /** Looks whether the user preset folder of that generation is there (the default folder is
+        made with its mark when missing), and keeps the answer; one that came back is read again
+        as never read. False when it is away or did not answer. Not on the message thread. */
+    bool lookWhetherUserFolderThere (const juce::File& folder, juce::uint32 generation);
     void saveSoon (bool saveCollections, bool saveRecentsAndFavs);
 
     //==============================================================================
@@ -795,6 +809,8 @@ private:
 
     // What a load given up on left unread (lock): see the class notes.
     bool collectionFilesUnlisted = false, favouritesUnread = false;
+    bool userFolderAway = false;   // lock: see IsUserFolderAway
+    juce::uint32 scansDone = 0;    // lock: see GetScansDone
     juce::StringArray unreadCollectionFiles;
 
     // See the class notes (lock).

@@ -353,7 +353,8 @@ bool PresetDB::writeFavourites (const FavouritesWrite& w)
     auto outcome = std::make_shared<Outcome>();
     const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
 
-    const auto finished = onDisk ([ticket = w.ticket, file, folder = w.folder, ours = w.ours, base = w.base, outcome, lockDeadline]
+    const auto finished = onDisk ([ticket = w.ticket, file, folder = w.folder, ours = w.ours, base = w.base, outcome, lockDeadline,
+                                   isDefault = w.folder == juce::File (GetDefaultUserPresetFolder())]
                                   (const DiskHook& reach)
     {
         // The folder's lock is taken before the write's turn and held until the file is
@@ -372,7 +373,7 @@ bool PresetDB::writeFavourites (const FavouritesWrite& w)
             }
 
             return ours.get();
-        }, reach);
+        }, reach, nullptr, isDefault);
     });
 
     if (! finished)
@@ -742,7 +743,8 @@ bool PresetDB::landKeptLists()
 
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
 
-    const auto finished = onDisk ([landing, ticket, kept = unsavedChangesFolder, folder, lockDeadline] (const DiskHook& reach)
+    const auto finished = onDisk ([landing, ticket, kept = unsavedChangesFolder, folder, lockDeadline,
+                                   isDefault = folder == juce::File (GetDefaultUserPresetFolder())] (const DiskHook& reach)
     {
         if (! kept.isDirectory())
             return;
@@ -818,7 +820,7 @@ bool PresetDB::landKeptLists()
 
                 merged = disk;
                 return &merged;
-            }, reach);
+            }, reach, nullptr, isDefault);
 
             if (result == PresetWriteOrder::Locked::written)
             {
@@ -858,7 +860,7 @@ bool PresetDB::landKeptLists()
 
             merged = listsFileBytes (lists);
             return &merged;
-        }, reach);
+        }, reach, nullptr, isDefault);
 
         if (result == PresetWriteOrder::Locked::written)
         {

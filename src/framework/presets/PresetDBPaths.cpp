@@ -113,9 +113,16 @@ int PresetDB::addCollection (const juce::String& name, bool keyedByFolder, bool 
     // In turn with the other writes, so a creation given up on never begins afterwards.
     auto created = std::make_shared<bool> (false);
     auto ticket = std::make_shared<PresetWriteOrder::Ticket>();
-    const auto finished = onDisk ([folder, created, ticket] (const DiskHook& reach)
+    // Nothing is made in a preset folder that is away (an empty folder where a share is not
+    // mounted); the default one is made with its mark when missing.
+    const auto isDefault = folder.getParentDirectory() == juce::File (GetDefaultUserPresetFolder());
+    const auto finished = onDisk ([folder, created, ticket, isDefault] (const DiskHook& reach)
                                   {
                                       reach (folder);
+                                      const auto presetFolder = folder.getParentDirectory();
+
+                                      if (! (isDefault ? MarkPresetFolder (presetFolder, true) : IsPresetFolderThere (presetFolder)))
+                                          return;
 
                                       if (! PresetWriteOrder::BeginLanding (*ticket, folder))
                                           return;

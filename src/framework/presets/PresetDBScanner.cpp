@@ -221,16 +221,68 @@ void PresetDB::run()
     }
 }
 
+bool PresetDB::IsUserFolderAway() const
+{
+    const juce::ScopedLock sl (lock);
+    return userFolderAway;
+}
+
+juce::uint32 PresetDB::GetScansDone() const
+{
+    const juce::ScopedLock sl (lock);
+    return scansDone;
+}
+
+bool PresetDB::lookWhetherUserFolderThere (const juce::File& folder, juce::uint32 generation)
+{
+    auto there = std::make_shared<bool> (false);
+    const auto isDefault = folder == juce::File (GetDefaultUserPresetFolder());
+
+    const auto answered = onDisk ([folder, there, isDefault] (const DiskHook& reach)
+    {
+        reach (folder);
+        *there = isDefault ? MarkPresetFolder (folder, true) : IsPresetFolderThere (folder);
+    });
+
+    const auto away = ! (answered && *there);
+
+    if (answered && away)
+        juce::Logger::writeToLog ("PresetDB - the user preset folder " + folder.getFullPathName()
+                                  + " is not there (an empty folder in its place); nothing of it is read or written");
+
+    const juce::ScopedLock sl (lock);
+
+    if (generation != folderGeneration || ! answered)
+        return ! away;
+
+    if (userFolderAway && ! away)
+    {
+        // Back: whatever was looked at while it was away was not the folder; its files are read
+        // as never read.
+        juce::Logger::writeToLog ("PresetDB - the user preset folder " + folder.getFullPathName() + " is back");
+        collectionFilesUnlisted = true;
+        favouritesUnread = true;
+    }
+
+    userFolderAway = away;
+    return ! away;
+}
+
 void PresetDB::ScanPresets()
 {
     juce::StringArray queued;
     juce::uint32 generation = 0;
+    juce::File userFolder;
 
     {
         const juce::ScopedLock sl (lock);
         queued = foldersToScan;
         generation = folderGeneration;
+        userFolder = juce::File (GetUserPresetFolder());
     }
+
+    // An away folder is not scanned: its presets are not there to be seen, nor gone.
+    const auto userThere = lookWhetherUserFolderThere (userFolder, generation);
 
     if (! queued.isEmpty())
     {
@@ -240,7 +292,10 @@ void PresetDB::ScanPresets()
                 break;
 
             const auto& entry = queued.getReference (i);
-            const auto index = FindOrAddCollectionFolder (LastPathComponent (entry.trimCharactersAtEnd ("/\\")));
+
+            // One of an away folder is dropped: the pass that finds the folder back scans it all.
+            const auto away = ! userThere && FileFromPath (entry).isAChildOf (userFolder);
+            const auto index = away ? -1 : FindOrAddCollectionFolder (LastPathComponent (entry.trimCharactersAtEnd ("/\\")));
 
             if (index >= 0)
             {
@@ -270,7 +325,9 @@ void PresetDB::ScanPresets()
 
     juce::StringArray seenNames;
     scanRoot (juce::File (GetFactoryPresetFolder()), true, seenNames);
-    scanRoot (juce::File (GetUserPresetFolder()), false, seenNames);
+
+    if (userThere)
+        scanRoot (userFolder, false, seenNames);
 
     if (threadShouldExit())
         return;
@@ -287,12 +344,17 @@ void PresetDB::ScanPresets()
 
         for (int i = collections.size(); --i >= 0;)
         {
+            if (! userThere && FileFromPath (collections.getReference (i).dbFilePath).isAChildOf (userFolder))
+                continue;
+
             if (! seenNames.contains (collections.getReference (i).name))
             {
                 vanishedFiles.add (collections.getReference (i).dbFilePath);
                 collections.remove (i);
             }
         }
+
+        ++scansDone;
     }
 
     // In turn with the writes, so a deletion given up on never begins afterwards; a file the load

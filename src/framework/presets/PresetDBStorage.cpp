@@ -207,12 +207,15 @@ bool PresetDB::readCollectionFiles (bool onlyUnread)
     {
         // A listing given up on leaves files this database never saw: it must not write over
         // them (mayReplace), or the scanner's new trees would replace every stored collection.
-        bool listed = false;
-        files = listOnDisk (folder, juce::File::findFiles, "*.presetdb", &listed);
+        // An away folder is not listed either: an empty folder in its place holds none of its files.
+        bool listed = lookWhetherUserFolderThere (folder, generation);
+
+        if (listed)
+            files = listOnDisk (folder, juce::File::findFiles, "*.presetdb", &listed);
 
         if (! listed)
         {
-            juce::Logger::writeToLog ("PresetDB::Load() - the user preset folder did not answer in time; no stored collection file is written this time");
+            juce::Logger::writeToLog ("PresetDB::Load() - the user preset folder did not answer in time or is away; no stored collection file is written this time");
             const juce::ScopedLock sl (lock);
 
             if (generation == folderGeneration)
@@ -374,7 +377,8 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
 
         // On a disk thread: a stalled folder holds neither the caller nor the database's end.
         const auto lockDeadline = FolderWriteLock::Clock::now() + std::chrono::milliseconds (lockWaitMs());
-        const auto finished = onDisk ([writes, ticket, treeOf, lockDeadline] (const DiskHook& reach)
+        const auto finished = onDisk ([writes, ticket, treeOf, lockDeadline,
+                                       defaultFolder = juce::File (GetDefaultUserPresetFolder())] (const DiskHook& reach)
         {
             for (auto& w : *writes)
             {
@@ -424,7 +428,7 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                     w.mergedBytes = collectionFileBytes (merged);
                     w.merged = true;
                     return &w.mergedBytes;
-                }, reach, &w.skipped);
+                }, reach, &w.skipped, w.file.getParentDirectory() == defaultFolder);
 
                 w.done = result == PresetWriteOrder::Locked::written;
                 w.lockBusy = result == PresetWriteOrder::Locked::lockBusy;

@@ -107,6 +107,55 @@ bool IsShallowXml (const juce::String& text, int maxDepth)
     return olvane::services::IsParsableXml (text, maxDepth);
 }
 
+bool IsPresetFolderThere (const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return false;
+
+    // The lock file is looked at itself, never through a link planted under its name.
+    struct stat info {};
+
+    if (::lstat (FolderWriteLock::lockFile (folder).getFullPathName().toRawUTF8(), &info) == 0)
+        return true;
+
+    if (folder.getChildFile ("Favorites-And-Recents.xml").existsAsFile())
+        return true;
+
+    // A folder of an earlier version, or one filled before the program used it: its collection
+    // files, or its collection folders.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.presetdb", juce::File::findFiles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+
+    return false;
+}
+
+bool MarkPresetFolder (const juce::File& folder, bool make)
+{
+    if (folder == juce::File() || (make && ! folder.createDirectory().wasOk()) || ! folder.isDirectory())
+        return false;
+
+    if (IsPresetFolderThere (folder))
+        return true;
+
+    // The mark is the lock file, made as the lock makes it: never through a link.
+    const auto fd = ::open (FolderWriteLock::lockFile (folder).getFullPathName().toRawUTF8(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return IsPresetFolderThere (folder);
+}
+
 juce::File FolderWriteLock::lockFile (const juce::File& folder)
 {
     return folder.getChildFile (".presetdb.lock");

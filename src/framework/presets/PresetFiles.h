@@ -60,6 +60,19 @@ juce::ValueTree ReadValueTreeData (const void* data, size_t size, int maxDepth);
     document type, no processing instruction inside the document, nesting at most maxDepth). */
 bool IsShallowXml (const juce::String& text, int maxDepth);
 
+/** Whether a user preset folder is there to be read and written: a folder holding this
+    program's mark, its lock file (FolderWriteLock::lockFile), or what the program keeps there
+    (a collection file, the favourites file, a collection folder: a folder an earlier version
+    used, or one filled before it was used). Without any the folder is away, however it looks:
+    an empty folder where a share is mounted is not the share, so nothing in it is read as
+    deleted and nothing is made in it. Touches the disk. */
+bool IsPresetFolderThere (const juce::File& folder);
+
+/** Gives a folder the program uses as its user preset folder its mark (the user chose it, or it
+    is the default folder beside the preferences), making the folder first when make is true.
+    Answers whether the folder is there afterwards. Touches the disk. */
+bool MarkPresetFolder (const juce::File& folder, bool make);
+
 /** An exclusive lock (flock) on the hidden lock file ".presetdb.lock" of a user preset folder,
     held while the object lives, so every copy of the database that writes the folder's files
     (other processes, another copy of this code in the process) reads, merges and writes them one

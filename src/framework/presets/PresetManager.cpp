@@ -40,7 +40,10 @@ PresetManager::PresetManager (ZTCore* instanceCore, GuiManager* root)
 
     // The saves an earlier end kept land in the preset folder the user chose, once it is known.
     if (firstOfProcess)
+    {
+        landsKeptSaves = true;
         database.WhenStartFolderSet (this, [this] { landKeptSaves(); });
+    }
 
     dropList.addActionListener (this);
     addActionListener (&dropList);
@@ -93,6 +96,8 @@ void PresetManager::actionListenerCallback (const juce::String& message)
     {
         RebuildLists (GetCurrentCollectionName());
         refindCurrentPreset();
+
+        landKeptSavesAfterScan();
     }
     else if (message == Events::pdbUpdateRecent)
     {

@@ -495,11 +495,16 @@ private:
         save the user clicks meanwhile stands. Each is decided and written under its preset
         folder's lock: a file that holds something other than the record's base (another's
         change) stays, and the preset is written beside it under a free name; a file deleted
-        since, its preset folder there, is written again. One whose preset folder is away waits
-        for the next start, told;
-        nothing is made where that folder should be. One that can never be written (its file
-        lies outside the preset folders) is told and dropped. */
+        since, its preset folder there, is written again. One whose preset folder is away
+        (IsPresetFolderThere) waits for it, told, and never holds back one whose folder is there;
+        nothing is made where that folder should be; while one waits, each scan pass that ends
+        lands again what is back. One that can never be written (its file lies outside the preset
+        folders) is told and dropped. */
     void landKeptSaves();
+    void landKeptSavesAfterScan();
+    bool landsKeptSaves = false;     // message thread: the process's first manager
+    bool landingKeptSaves = false;   // message thread: a landing has not answered
+    juce::uint32 scansLandedFor = 0;   // message thread: PresetDB::GetScansDone at the last landing
 
     void startWrite (std::shared_ptr<SaveUnderWay> save);
     void finishSave (PresetInfo& info, bool updateDatabase, bool selectSaved,
@@ -508,13 +513,16 @@ private:
     bool recordSaved (PresetInfo& info);
     /** laterClickStands: nothing was written because a later click of this manager's stands in
         the file; told as such, not as a failure. beside: written beside another's change, under
-        the name info now holds. */
-    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false, bool beside = false);
+        the name info now holds. keptForFolder: its preset folder was away, and the save is kept
+        until the folder is back; told so. */
+    void endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands = false, bool beside = false,
+                  bool keptForFolder = false);
 
     /** Saves the bytes to the file as StartSave does, on the disk thread, waiting for it; false
-        when that failed or did not end in time. beside: the file it went to instead, when another
-        change stood in it. */
-    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, juce::File& beside);
+        when that failed or did not end in time, or (inLibrary: a preset of the library) its
+        preset folder is away. beside: the file it went to instead, when another change stood in
+        it. */
+    bool writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, bool inLibrary, juce::File& beside);
 
     /** A preset file read on the disk thread (with fallBackToFactory, its factory original when
         it is gone), and whether it is a user copy of a factory preset. answered: whether the disk

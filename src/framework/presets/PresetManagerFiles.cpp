@@ -48,32 +48,52 @@ juce::File presetManagerDefaultFolder()
     return olvane::presets::FileFromPath (PresetDB::GetDefaultUserPresetFolder());
 }
 
+// Message thread: a save is kept for a preset folder that was away (by any manager of the
+// process); the landing looks again after the next scan.
+bool presetManagerKeptSavesWait = false;
+
 /** A free name beside file for a preset that may not go over it: "Name (2)", "Name (3)"...,
     the name shortened where the number would make it too long to be written. */
 juce::File presetManagerFreeSibling (const juce::File& file);
 
 /** Disk thread: makes the file's missing folders below its preset folder (the one holding its
-    collection), unless the ticket was abandoned. Nothing is made while a preset folder other than
-    the default one (mayMake) is missing (a share not mounted yet): no folder is made in its
-    place. False when the folder is not there. overtaken: as BeginLanding tells it. */
+    collection), unless the ticket was abandoned. Nothing is made or written while a preset
+    folder other than the default one (mayMake, made with its mark) is away: for a preset of the
+    library (inLibrary) while it lacks its mark (IsPresetFolderThere: a share not mounted yet,
+    maybe an empty folder in its place), else while it is missing. Nothing is made in its place
+    then, and away tells so. False when the folder is not there. overtaken: as BeginLanding tells
+    it. */
 bool presetManagerMakeFolder (PresetWriteOrder::Ticket& ticket, const juce::File& file, const PresetManager::DiskHook& reach,
-                              const juce::File& mayMake, bool* overtaken = nullptr)
+                              const juce::File& mayMake, bool inLibrary, bool* away = nullptr, bool* overtaken = nullptr)
 {
     const auto folder = file.getParentDirectory();
     const auto presetFolder = folder.getParentDirectory().getParentDirectory();
     reach (folder);
 
+    // A preset of the library is written only while its preset folder is there (a file outside
+    // the library, the last session's sound, only where its folder is).
+    if (presetFolder == mayMake || inLibrary || ! folder.isDirectory())
+    {
+        reach (presetFolder);
+
+        const bool there = presetFolder == mayMake ? olvane::presets::MarkPresetFolder (presetFolder, true)
+                         : inLibrary              ? olvane::presets::IsPresetFolderThere (presetFolder)
+                                                  : presetFolder.isDirectory();
+
+        if (! there)
+        {
+            juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
+                                      + " is not there; nothing is made or written in its place");
+
+            if (away != nullptr)
+                *away = true;
+
+            return false;
+        }
+    }
+
     if (folder.isDirectory())
         return true;
-
-    reach (presetFolder);
-
-    if (presetFolder != mayMake && ! presetFolder.isDirectory())
-    {
-        juce::Logger::writeToLog ("SavePreset() - the preset folder " + presetFolder.getFullPathName()
-                                  + " is not there; nothing is made in its place");
-        return false;
-    }
 
     if (! PresetWriteOrder::BeginLanding (ticket, folder, overtaken))
         return false;
@@ -89,13 +109,13 @@ bool presetManagerMakeFolder (PresetWriteOrder::Ticket& ticket, const juce::File
     abandoned with nothing landing, `written` holds the outcome for good. overtaken, when given,
     tells whether a write of a later turn already stood in the file: nothing was written. */
 void presetManagerReplace (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                           const PresetManager::DiskHook& reach, const juce::File& mayMake, std::atomic<bool>& written,
-                           bool* overtaken = nullptr)
+                           const PresetManager::DiskHook& reach, const juce::File& mayMake, bool inLibrary, std::atomic<bool>& written,
+                           bool* overtaken = nullptr, bool* away = nullptr)
 {
     if (overtaken != nullptr)
         *overtaken = false;
 
-    if (! presetManagerMakeFolder (ticket, file, reach, mayMake, overtaken))
+    if (! presetManagerMakeFolder (ticket, file, reach, mayMake, inLibrary, away, overtaken))
         return;
 
     reach (file);
@@ -108,6 +128,14 @@ void presetManagerReplace (PresetWriteOrder::Ticket& ticket, const juce::File& f
     written = replaced;
     PresetWriteOrder::EndLanding (ticket, file, replaced ? std::optional<juce::uint64> (PresetWriteOrder::Digest (bytes)) : std::nullopt);
 }
+
+/** Disk thread: keeps a save whose preset folder is away as a save kept at an end is kept, so
+    it lands once the folder is back, by the same rule. Nothing is kept once the ticket was
+    abandoned: a save told as not saved never lands later. */
+bool presetManagerKeepForFolder (PresetWriteOrder::Ticket& ticket, const juce::File& keptFolder, const juce::File& file,
+                                 const juce::MemoryBlock& bytes);
+
+juce::File presetManagerKeptSavesFolder();
 
 /** The preset's bytes under another name (the name a save beside another file took). */
 juce::MemoryBlock presetManagerRenamed (const juce::MemoryBlock& bytes, const juce::String& name)
@@ -129,6 +157,8 @@ struct PresetManagerSaveWrite
     std::atomic<bool> written { false };
     bool later = false;      // a save or delete of the user clicked later stands in the file
     juce::File beside;       // written beside the file, which held another's change: there
+    bool away = false;       // its preset folder was away: nothing was made or written there
+    bool keptForFolder = false;   // and the save is kept until the folder is back
 };
 
 /** Disk thread: a user's save of a preset file. Under its preset folder's lock (the one every
@@ -138,7 +168,7 @@ struct PresetManagerSaveWrite
     the next free "Name (n)". The lock is waited for within lockWaitMs, given up with the ticket;
     a file that is there and cannot be read is not written over. */
 void presetManagerSaveFile (PresetWriteOrder::Ticket& ticket, const juce::File& file, const juce::MemoryBlock& bytes,
-                            const PresetManager::DiskHook& reach, const juce::File& mayMake, int lockWaitMs,
+                            const PresetManager::DiskHook& reach, const juce::File& mayMake, bool inLibrary, int lockWaitMs,
                             PresetManagerSaveWrite& outcome)
 {
     using olvane::presets::FolderWriteLock;
@@ -150,7 +180,7 @@ void presetManagerSaveFile (PresetWriteOrder::Ticket& ticket, const juce::File& 
     reach (file);
     reach (FolderWriteLock::lockFile (presetFolder));
 
-    if (! presetManagerMakeFolder (ticket, file, reach, mayMake))
+    if (! presetManagerMakeFolder (ticket, file, reach, mayMake, inLibrary, &outcome.away))
         return;
 
     // The bytes go to a temporary beside the file with no lock held, however long the folder
@@ -222,7 +252,7 @@ void presetManagerSaveFile (PresetWriteOrder::Ticket& ticket, const juce::File& 
 
     const auto renamed = presetManagerRenamed (bytes, beside.getFileNameWithoutExtension());
     outcome.beside = beside;
-    presetManagerReplace (ticket, beside, renamed, reach, mayMake, outcome.written);
+    presetManagerReplace (ticket, beside, renamed, reach, mayMake, inLibrary, outcome.written);
 
     if (outcome.written && ticket.seen != nullptr)
         ticket.seen->Left (beside, PresetWriteOrder::Digest (renamed), ticket.Turn());
@@ -592,7 +622,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool sele
         juce::MemoryOutputStream bytes;
 
         if (WritePresetToStream (bytes, info))
-            result = writeOnDisk (file, bytes.getMemoryBlock(), beside);
+            result = writeOnDisk (file, bytes.getMemoryBlock(), updateDatabase, beside);
     }
 
     // Another's change stood in the file: the preset went beside it, under the name it took.
@@ -818,13 +848,17 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
             return;
         }
 
-        endSave (save, saved, ! saved && write->later, saved && write->beside != juce::File());
+        endSave (save, saved, ! saved && write->later, saved && write->beside != juce::File(), ! saved && write->keptForFolder);
     };
 
-    StartOnDisk ([ticket = save->ticket, write, shared, file, lockWaitMs = diskTimeoutMs / 2,
-                  mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    StartOnDisk ([ticket = save->ticket, write, shared, file, lockWaitMs = diskTimeoutMs / 2, keep = save->updateDatabase,
+                  keptFolder = presetManagerKeptSavesFolder(), mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
     {
-        presetManagerSaveFile (*ticket, file, *shared, reach, mayMake, lockWaitMs, *write);
+        presetManagerSaveFile (*ticket, file, *shared, reach, mayMake, keep, lockWaitMs, *write);
+
+        // A preset of the library whose folder is away waits for it as a save kept at a quit does.
+        if (write->away && keep && keptFolder != juce::File())
+            write->keptForFolder = presetManagerKeepForFolder (*ticket, keptFolder, file, *shared);
     },
     [file, ended] (bool, bool refused)
     {
@@ -838,7 +872,7 @@ void PresetManager::startWrite (std::shared_ptr<SaveUnderWay> save)
     file);
 }
 
-void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands, bool beside)
+void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool saved, bool laterClickStands, bool beside, bool keptForFolder)
 {
     savesUnderWay.erase (std::remove (savesUnderWay.begin(), savesUnderWay.end(), save), savesUnderWay.end());
 
@@ -848,7 +882,18 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
         finishSave (save->info, save->updateDatabase, save->selectSaved, save->rememberedCollection,
                     save->rememberedCategory, overtaken);
 
-    if (laterClickStands)
+    if (keptForFolder)
+    {
+        // Not saved, not lost: it lands once its folder is back.
+        juce::Logger::writeToLog ("SavePreset() - the preset folder is not there; the preset is kept and written once the folder is back: "
+                                  + save->info.location);
+
+        presetManagerKeptSavesWait = true;
+
+        if (ZTInternet::getReferenceCount() > 0)
+            ZTInternet::getInstance()->sendActionMessage ("preset_save_waits_for_folder");
+    }
+    else if (laterClickStands)
     {
         // Not a failure: what the user did later stays.
         juce::Logger::writeToLog ("SavePreset() - a change of this preset clicked later stands in its file; this save is not written: "
@@ -868,7 +913,7 @@ void PresetManager::endSave (const std::shared_ptr<SaveUnderWay>& save, bool sav
     }
 
     if (save->done != nullptr)
-        save->done (saved, save->info, saved ? overtaken : laterClickStands);
+        save->done (saved, save->info, saved ? overtaken : (laterClickStands || keptForFolder));
 }
 
 void PresetManager::CancelSave (int saveId)
@@ -974,6 +1019,44 @@ bool presetManagerWriteKeptRecord (const juce::File& recordFile, const juce::Str
         return out.write (text.getAddress(), text.sizeInBytes()) // with its zero byte
             && out.write (bytes.getData(), bytes.getSize());
     });
+}
+
+bool presetManagerKeepForFolder (PresetWriteOrder::Ticket& ticket, const juce::File& keptFolder, const juce::File& file,
+                                 const juce::MemoryBlock& bytes)
+{
+    if (! keptFolder.createDirectory().wasOk())
+        return false;
+
+    // The folder it waits for is the one the file lies in (folder/collection/category/file); its
+    // base is what the user last saw of the file, none when they never saw it.
+    juce::XmlElement record ("KEPTSAVE");
+    record.setAttribute ("location", file.getFullPathName());
+    const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
+    record.setAttribute ("folder", olvane::presets::WithSeparator (presetFolder.getFullPathName()));
+    record.setAttribute ("chain", presetManagerDigestText (PresetWriteOrder::Digest (bytes)));
+    record.setAttribute ("place", 0);
+
+    if (const auto seen = ticket.seen != nullptr ? ticket.seen->Base (file) : std::nullopt; seen.has_value())
+    {
+        if (seen->has_value())
+            record.setAttribute ("base", presetManagerDigestText (**seen));
+        else
+            record.setAttribute ("asked", "new");
+    }
+
+    // Named as an end names its records: they sort in the order they were kept.
+    const auto name = juce::String::toHexString ((juce::int64) ((juce::uint64) juce::Time::currentTimeMillis() << 16))
+                          .paddedLeft ('0', presetManagerKeptOrderDigits)
+                    + "-" + juce::Uuid().toString();
+
+    const auto recordFile = keptFolder.getChildFile (name + presetManagerKeptSaveExtension);
+
+    if (! PresetWriteOrder::BeginLanding (ticket, recordFile))
+        return false;
+
+    const auto kept = presetManagerWriteKeptRecord (recordFile, record.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), bytes);
+    PresetWriteOrder::EndLanding (ticket, recordFile);
+    return kept;
 }
 } // namespace
 
@@ -1128,6 +1211,15 @@ void PresetManager::keepUnfinishedSaves()
     }
 }
 
+void PresetManager::landKeptSavesAfterScan()
+{
+    auto* database = PresetDB::GetShared();
+
+    if (landsKeptSaves && ! landingKeptSaves && presetManagerKeptSavesWait && database != nullptr
+        && database->GetScansDone() != scansLandedFor)
+        landKeptSaves();
+}
+
 void PresetManager::landKeptSaves()
 {
     auto* database = PresetDB::GetShared();
@@ -1135,6 +1227,10 @@ void PresetManager::landKeptSaves()
 
     if (database == nullptr || folder == juce::File())
         return;
+
+    scansLandedFor = database->GetScansDone();
+    landingKeptSaves = true;
+    presetManagerKeptSavesWait = false;
 
     struct Landing
     {
@@ -1220,11 +1316,13 @@ void PresetManager::landKeptSaves()
         // A file whose kept save could not be written now: its later ones wait behind it.
         juce::Array<juce::File> heldBack;
         std::map<juce::String, juce::StringArray> keptBefore;   // a file's kept sounds of one end met so far
-        int handled = 0;
+        int handled = 0;   // records that landed, were dropped or could not be written now
 
         for (const auto& entry : entries)
         {
-            if (handled++ == presetManagerMostKeptSaves)
+            // Only records that may land are counted: any number waiting for a folder that is
+            // away never holds back one whose folder is there.
+            if (handled == presetManagerMostKeptSaves)
             {
                 landing->more = true;
                 break;
@@ -1268,6 +1366,7 @@ void PresetManager::landKeptSaves()
             if (location.isEmpty() || bytes.isEmpty()
                 || ! olvane::presets::ReadValueTreeData (bytes.getData(), bytes.getSize(), presetManagerTreeDepth).hasType ("main"))
             {
+                ++handled;
                 landing->damaged.add (recordFile.getFileName());
                 forget();
                 continue;
@@ -1290,6 +1389,7 @@ void PresetManager::landKeptSaves()
 
             if (! savable)
             {
+                ++handled;
                 landing->gone.add (location);
                 forget();
                 continue;
@@ -1298,12 +1398,14 @@ void PresetManager::landKeptSaves()
             const auto presetFolder = file.getParentDirectory().getParentDirectory().getParentDirectory();
             reach (presetFolder);
 
-            if (presetFolder != defaultFolder && ! presetFolder.isDirectory())
+            if (presetFolder != defaultFolder && ! olvane::presets::IsPresetFolderThere (presetFolder))
             {
                 landing->away.add (location);
                 heldBack.add (file);
                 continue;
             }
+
+            ++handled;
 
             // What the file holds is read and replaced under its preset folder's lock, which every
             // copy of the program takes to write there.
@@ -1386,7 +1488,7 @@ void PresetManager::landKeptSaves()
 
             bool overtaken = false;
             std::atomic<bool> written { false };
-            presetManagerReplace (*ticket, file, bytes, reach, defaultFolder, written, &overtaken);
+            presetManagerReplace (*ticket, file, bytes, reach, defaultFolder, true, written, &overtaken);
 
             if (written)
             {
@@ -1409,6 +1511,11 @@ void PresetManager::landKeptSaves()
     },
     [this, landing] (bool finished, bool)
     {
+        landingKeptSaves = false;
+
+        if (! landing->away.isEmpty())
+            presetManagerKeptSavesWait = true;
+
         for (const auto& path : landing->written)
             juce::Logger::writeToLog ("SavePreset() - a preset kept when the last session ended is written now: " + path);
 
@@ -1449,16 +1556,16 @@ void PresetManager::landKeptSaves()
     });
 }
 
-bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, juce::File& beside)
+bool PresetManager::writeOnDisk (const juce::File& file, juce::MemoryBlock bytes, bool inLibrary, juce::File& beside)
 {
     auto ticket = std::make_shared<PresetWriteOrder::Ticket> (seenFiles);
     auto write = std::make_shared<PresetManagerSaveWrite>();
     auto shared = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     bool refused = false;
 
-    if (RunOnDisk ([ticket, write, shared, file, lockWaitMs = diskTimeoutMs / 2, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
+    if (RunOnDisk ([ticket, write, shared, file, inLibrary, lockWaitMs = diskTimeoutMs / 2, mayMake = presetManagerDefaultFolder()] (const DiskHook& reach)
                    {
-                       presetManagerSaveFile (*ticket, file, *shared, reach, mayMake, lockWaitMs, *write);
+                       presetManagerSaveFile (*ticket, file, *shared, reach, mayMake, inLibrary, lockWaitMs, *write);
                    }, &refused))
     {
         beside = write->beside;

@@ -223,7 +223,8 @@ bool PresetWriteOrder::ReplaceInTurn (Ticket& ticket, const juce::File& file, co
 PresetWriteOrder::Locked PresetWriteOrder::ReplaceInTurnLocked (Ticket& ticket, const juce::File& file, const juce::File& lockFolder,
                                                                 std::chrono::steady_clock::time_point lockDeadline,
                                                                 const std::function<const juce::MemoryBlock*()>& bytesInTurn,
-                                                                const std::function<void (const juce::File&)>& reach, bool* overtaken)
+                                                                const std::function<void (const juce::File&)>& reach, bool* overtaken,
+                                                                bool isDefaultFolder)
 {
     if (overtaken != nullptr)
         *overtaken = false;
@@ -233,6 +234,14 @@ PresetWriteOrder::Locked PresetWriteOrder::ReplaceInTurnLocked (Ticket& ticket, 
     // without the lock reaches it, so no lock is held by a write that never gets to its file.
     reach (file);
     reach (olvane::presets::FolderWriteLock::lockFile (lockFolder));
+
+    if (! (isDefaultFolder ? olvane::presets::MarkPresetFolder (lockFolder, true) : olvane::presets::IsPresetFolderThere (lockFolder)))
+    {
+        juce::Logger::writeToLog ("PresetDB - the preset folder " + lockFolder.getFullPathName() + " is not there; "
+                                  + file.getFileName() + " is not written");
+        return Locked::notWritten;
+    }
+
     const olvane::presets::FolderWriteLock held (lockFolder, lockDeadline, [&ticket] { return IsAbandoned (ticket); });
 
     if (held.busy())

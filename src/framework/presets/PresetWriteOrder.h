@@ -157,11 +157,15 @@ public:
         the ticket is abandoned. So a write waits for another copy's lock before it lands, never
         while landing, and one its caller gave up on meanwhile never lands. lockBusy: the lock
         stayed with another holder until the deadline and nothing was written (the ticket keeps
-        its turn for nothing: a later write of the caller takes a new one). */
+        its turn for nothing: a later write of the caller takes a new one). lockFolder is a
+        user preset folder: while it is away (IsPresetFolderThere) nothing is made or written in
+        it, not even the lock file, and the answer is notWritten; the default folder beside the
+        preferences (isDefaultFolder) is made with its mark instead. */
     static Locked ReplaceInTurnLocked (Ticket& ticket, const juce::File& file, const juce::File& lockFolder,
                                        std::chrono::steady_clock::time_point lockDeadline,
                                        const std::function<const juce::MemoryBlock*()>& bytesInTurn,
-                                       const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr);
+                                       const std::function<void (const juce::File&)>& reach, bool* overtaken = nullptr,
+                                       bool isDefaultFolder = false);
 
     /** Disk thread, for a check of a user's write: what the file holds now (holds none: no file
         is there). False when it is there and could not be read: nothing is decided on it. */

@@ -384,12 +384,14 @@ TEST_F (PresetKeptSaves, AKeptSaveWaitsWhileItsPresetFolderIsAwayAndIsDroppedOnl
                 << log.getLines().joinIntoString ("\n");
             EXPECT_EQ (keptFiles().size(), 1);
 
-            // A save clicked meanwhile makes nothing there either, and says it was not saved.
+            // A save clicked meanwhile makes nothing there either, and is kept to wait for it too.
             EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (std::as_const (info), true, true));
             ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsSaving(); }));
             settleDisk();
             EXPECT_FALSE (other.exists());
-            EXPECT_TRUE (log.contains ("SavePreset() not saved"));
+            EXPECT_TRUE (log.contains ("SavePreset() - the preset folder is not there; the preset is kept and written once the folder is back: "
+                                       + file.getFullPathName()));
+            EXPECT_EQ (keptFiles().size(), 2);
 
             // The share is back at the start after.
             quit();
@@ -1063,4 +1065,204 @@ TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolde
     // The other copy's save went beside this one's.
     EXPECT_EQ (savedBend (file), mine);
     EXPECT_EQ (savedBend (besideOf (file)), others);
+}
+
+//==============================================================================
+// A share mounted on a folder: while it is not mounted, the folder is there and empty. What the
+// program keeps in a preset folder it uses is its mark; without it the folder is away.
+namespace
+{
+struct PresetShareAway : PresetKeptSaves
+{
+    const juce::File share = root.root().getChildFile ("Share");
+    const juce::File shareFiles = root.root().getChildFile ("Share, not mounted");
+
+    juce::File preset (const juce::String& name) const  { return share.getChildFile ("User Presets/Leads/" + name + ".preset"); }
+
+    /** The share chosen in the settings, and a preset of it loaded. */
+    void useShare (const juce::File& file)
+    {
+        writeBend (file, 0);
+        scan();
+        ASSERT_TRUE (shared().SetUserPresetFolder (share.getFullPathName()));
+        startOn (file);
+    }
+
+    /** The share's files go away; emptyMountPoint: an empty folder stays at its path. */
+    void unmount (bool emptyMountPoint)
+    {
+        ASSERT_TRUE (share.moveFileTo (shareFiles));
+
+        if (emptyMountPoint)
+            ASSERT_TRUE (share.createDirectory().wasOk());
+    }
+
+    void mount()
+    {
+        ASSERT_TRUE (share.deleteRecursively());
+        ASSERT_TRUE (shareFiles.moveFileTo (share));
+    }
+
+    /** The next start, in the share, as the standalone starts in the folder its preferences name. */
+    void nextStartInShare()
+    {
+        manager();
+        shared().removeActionListener (&scans);
+        shared().addActionListener (&scans);
+        scans.clear();
+        shared().StartWithUserFolder (share.getFullPathName());
+        scanned = true;
+        ASSERT_TRUE (scans.waitFor (Events::pdbUpdateEverything));
+        ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsScanning(); }));
+        settleDisk();
+        deliverQueued();
+    }
+
+    /** Whatever is at the share's path, hidden files included. */
+    juce::StringArray atMountPoint() const
+    {
+        juce::StringArray names;
+
+        for (const auto& f : share.findChildFiles (juce::File::findFilesAndDirectories, true))
+            names.add (f.getRelativePathFrom (share));
+
+        return names;
+    }
+
+    /** A kept save of one file, as an end keeps it: the record, a zero byte, the preset. */
+    static void keep (int turn, const juce::File& file, const juce::File& folder, int bend)
+    {
+        const auto kept = PresetDB::GetUnsavedChangesFolder();
+        ASSERT_TRUE (kept.createDirectory().wasOk());
+
+        juce::XmlElement record ("KEPTSAVE");
+        record.setAttribute ("location", file.getFullPathName());
+        record.setAttribute ("folder", folder.getFullPathName());
+        record.setAttribute ("chain", "0");
+        record.setAttribute ("place", 0);
+
+        auto tree = presetTree (file.getFileNameWithoutExtension());
+        tree.getChildWithName ("mpe").setProperty ("pitchBendRange", bend, nullptr);
+        juce::MemoryOutputStream out;
+        const auto text = record.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        tree.writeToStream (out);
+
+        const auto name = juce::String::toHexString ((juce::int64) turn).paddedLeft ('0', 16) + "-" + juce::Uuid().toString();
+        ASSERT_TRUE (kept.getChildFile (name + ".keptsave").replaceWithData (out.getData(), out.getDataSize()));
+    }
+};
+} // namespace
+
+TEST_F (PresetShareAway, AtAStartTheEmptyMountPointIsAwayNothingIsMadeThereAndASaveWaitsForTheShare)
+{
+    const auto file = preset ("Mine");
+    useShare (file);
+    mpe().SetPitchBendRange (5, false, false);
+    quitWhileHeld (file, [&] { manager().SaveCurrentPreset(); });
+    unmount (true);
+
+    nextStartInShare();
+
+    // The kept save is not taken for deleted: it waits for the share.
+    EXPECT_FALSE (log.containsSubstring ("was deleted since")) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (keptFiles().size(), 1);
+
+    // Nothing is made in the mount point: no lock, no collection folder, no collection file.
+    EXPECT_TRUE (atMountPoint().isEmpty()) << atMountPoint().joinIntoString (", ");
+
+    // A save clicked meanwhile is kept too, and the strip says it waits for the folder.
+    EventRecorder strip;
+    ZTInternet::getInstance()->addActionListener (&strip);
+    mpe().SetPitchBendRange (7, false, false);
+    const auto info = leadsPreset ("Mine", file);
+    EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (info, true, true));
+    EXPECT_TRUE (strip.waitFor ("preset_save_waits_for_folder")) << strip.getMessages().joinIntoString (", ");
+    ZTInternet::getInstance()->removeActionListener (&strip);
+    settleDisk();
+
+    EXPECT_EQ (strip.count ("saved_preset"), 0);
+    EXPECT_TRUE (atMountPoint().isEmpty()) << atMountPoint().joinIntoString (", ");
+    EXPECT_EQ (keptFiles().size(), 2);
+}
+
+TEST_F (PresetShareAway, KeptSavesLandAtTheRefreshThatFindsTheShareBack)
+{
+    for (const bool emptyMountPoint : { false, true })
+    {
+        SCOPED_TRACE (emptyMountPoint ? "an empty folder at the share's path" : "nothing at the share's path");
+        const auto file = preset (emptyMountPoint ? "Second" : "First");
+        const auto bend = emptyMountPoint ? 9 : 4;
+        useShare (file);
+        mpe().SetPitchBendRange (bend, false, false);
+        quitWhileHeld (file, [&] { manager().SaveCurrentPreset(); });
+        unmount (emptyMountPoint);
+
+        nextStartInShare();
+        ASSERT_EQ (keptFiles().size(), 1);
+
+        // The share comes back during the session; the Refresh that finds it lands the save.
+        mount();
+        scan();
+        EXPECT_TRUE (EventRecorder::pumpUntil ([&] { return keptFiles().isEmpty(); })) << log.getLines().joinIntoString ("\n");
+        settleDisk();
+        EXPECT_EQ (savedBend (file), bend);
+    }
+}
+
+TEST_F (PresetShareAway, SavesWaitingForAFolderThatIsAwayNeverHoldBackOneWhoseFolderIsThere)
+{
+    // More saves kept for a share that is away than a start lands, all clicked before the local one.
+    const auto away = root.root().getChildFile ("Away");
+    constexpr int waiting = 80;
+
+    for (int i = 1; i <= waiting; ++i)
+        keep (i, away.getChildFile ("User Presets/Leads/Away " + juce::String (i) + ".preset"), away, 2);
+
+    const auto local = userRoot().getChildFile ("User Presets/Leads/Local.preset");
+    keep (waiting + 1, local, userRoot(), 3);
+
+    nextStart();
+    EXPECT_EQ (savedBend (local), 3) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (keptFiles().size(), waiting);
+    EXPECT_FALSE (away.exists());
+}
+
+TEST_F (PresetShareAway, AnEmptyFolderChosenInTheSettingsAndAMissingDefaultFolderTakeTheFirstSave)
+{
+    for (const bool chosen : { true, false })
+    {
+        SCOPED_TRACE (chosen ? "an empty folder chosen in the settings" : "the default folder, missing");
+        scan();
+        const auto folder = chosen ? root.root().getChildFile ("Chosen") : userRoot();
+
+        if (chosen)
+        {
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            bool accepted = false, answered = false;
+            shared().StartUserPresetFolder (folder.getFullPathName(), false, [&] (bool ok) { accepted = ok; answered = true; });
+            ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return answered; }));
+            ASSERT_TRUE (accepted);
+        }
+        else
+        {
+            // Gone once the scan it starts has ended, which would make it again.
+            ASSERT_TRUE (shared().SetUserPresetFolder (folder.getFullPathName()));
+            ASSERT_TRUE (EventRecorder::pumpUntil ([this] { return ! shared().IsScanning(); }));
+            settleEdits();
+            ASSERT_TRUE (folder.deleteRecursively());
+        }
+
+        settleEdits();
+        const auto file = folder.getChildFile ("User Presets/Leads/First.preset");
+        EventRecorder strip;
+        ZTInternet::getInstance()->addActionListener (&strip);
+        mpe().SetPitchBendRange (chosen ? 3 : 8, false, false);
+        const auto info = leadsPreset ("First", file);
+        EXPECT_TRUE (static_cast<PresetService&> (manager()).SavePreset (info, true, true));
+        EXPECT_TRUE (strip.waitFor ("saved_preset")) << strip.getMessages().joinIntoString (", ");
+        ZTInternet::getInstance()->removeActionListener (&strip);
+        settleDisk();
+        EXPECT_EQ (savedBend (file), chosen ? 3 : 8);
+    }
 }
