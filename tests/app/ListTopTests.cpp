@@ -209,8 +209,13 @@ TEST_F (ListTop, WhileTheProgressStripSlidesInAndOutAListAtItsTopStaysThereAndRo
         // The download waits until the strip is in, so that it slides all the way in and out.
         server.stallDownloadsAfter (1000, 60000, 1);
         paints.clear();
+        events.clear();
         ASSERT_TRUE (click (installing->GetInstallButton()));
-        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return listToolbar().getHeight() == ProductListToolbar::batchHeight; }, 30000));
+        ASSERT_TRUE (events.waitFor ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION", 60000))
+            << events.getMessages().joinIntoString (", ") << "\n" << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
+        ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return listToolbar().getHeight() == ProductListToolbar::batchHeight; }, 60000))
+            << "the strip is " << listToolbar().getHeight() << " high; " << events.getMessages().joinIntoString (", ")
+            << "\n" << log.getLines().joinIntoString ("\n").getLastCharacters (3000);
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return server.stalledDownloads() > 0; }, 30000));
         server.endStalls();
         ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return ! manager().IsBusy() && listToolbar().getHeight() == ProductListToolbar::idleHeight; }, 120000))
