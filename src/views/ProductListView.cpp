@@ -527,9 +527,13 @@ void ProductListView::ViewAreaMoved()
         return;
 
     // The rows stay where they were on the window: the list moves against the viewport by as much
-    // as the viewport moved, as far as it can scroll.
+    // as the viewport moved, as far as it can scroll. A list at its top stays there and moves with
+    // the viewport: kept on the window, its first rows would go under the bars above, at every
+    // start (the window's first layout moves the viewport down) and whenever the progress strip
+    // slides in.
+    const auto wasAtTop = listTopOnWindow == viewTopOnWindow;
     viewTopOnWindow = viewTop;
-    setTopLeftPosition (getX(), listTopOnWindow - viewTop);
+    setTopLeftPosition (getX(), wasAtTop ? 0 : listTopOnWindow - viewTop);
     listTopOnWindow = viewTop + getY();
 }
 

@@ -32,8 +32,9 @@ class ZTInternet;
     as the viewport can scroll: a row above them that grows or shrinks, rows that come into the
     view above them or leave it, or another order that leaves them together moves the list in
     its viewport by as much; so does the viewport itself moving on the window (a bar above it
-    growing), so what is under the pointer stays there. Only a scroll moves them, and at the very
-    top of the list a change of rows leaves the top in view.
+    growing), so what is under the pointer stays there. Only a scroll moves them. A list at its
+    very top stays there, its first row in sight: rows that come into the view, or the viewport
+    moving on the window, leave it at its top.
 
     The list also owns the pictures the tiles share and the product close-up dialog.
 

@@ -150,9 +150,11 @@ struct Road : ::testing::Test
         ::unsetenv ("OLVANE_STORE_URL");
     }
 
-    void openWindow()
+    /** The program's main window; views: the program's own when empty. */
+    void openWindow (std::unique_ptr<ViewKit> views = {})
     {
         MainComponent::Options options;
+        options.views = std::move (views);
         options.requestQuit = [this] { ++quitRequests; };
         window = std::make_unique<MainWindow> ("Vaskel Audio Olvane", std::move (options));
         main = dynamic_cast<MainComponent*> (window->getContentComponent());

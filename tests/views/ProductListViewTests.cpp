@@ -370,7 +370,7 @@ TEST_F (ListView, RowsInViewKeepTheirPlaceWhenRowsComeIntoTheViewAboveThemOrLeav
     }
 }
 
-TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrinks)
+TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrinksAndAListAtItsTopStaysThere)
 {
     for (int i = 0; i < 40; ++i)
         make ({ juce::String (1000 + i), "Product " + juce::String (1000 + i), true });
@@ -399,7 +399,9 @@ TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrink
         juce::Viewport viewport;
     };
 
-    for (const char* topRow : { "1020", "1000" })
+    // Mid-list a row in view keeps its place on the window; at the top the list stays at its top
+    // and moves with the viewport, its first row in sight.
+    for (const auto& [topRow, atTop] : { std::pair { "1020", false }, std::pair { "1000", true } })
     {
         SCOPED_TRACE (juce::String ("the view starting at ") + topRow);
         BarAndList window (*manager);
@@ -421,6 +423,12 @@ TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrink
         const auto at = onWindow ("1022");
         int furthest = 0;
 
+        // How far the rows went from where they should be at this step.
+        auto off = [&]
+        {
+            return atTop ? window.viewport.getViewPositionY() : onWindow ("1022") - at;
+        };
+
         // Step by step, as the bar's timers drive it.
         window.bar.actionListenerCallback ("PM_STARTING_INSTALLATION_OR_UNINSTALLATION");
         window.bar.stopTimer (ProductListToolbar::growTimer);
@@ -428,10 +436,11 @@ TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrink
         while (window.bar.getHeight() < ProductListToolbar::batchHeight)
         {
             window.bar.timerCallback (ProductListToolbar::growTimer);
-            furthest = std::max (furthest, std::abs (onWindow ("1022") - at));
+            furthest = std::max (furthest, std::abs (off()));
         }
 
         ASSERT_EQ (window.viewport.getY(), ProductListToolbar::batchHeight);
+        EXPECT_EQ (onWindow ("1022"), at + (atTop ? ProductListToolbar::batchHeight - ProductListToolbar::idleHeight : 0));
 
         window.bar.actionListenerCallback ("PM_DONE_INSTALLING");
         window.bar.stopTimer (ProductListToolbar::shrinkTimer);
@@ -439,10 +448,11 @@ TEST_F (ListView, RowsInViewStayOnTheWindowWhileTheBarAboveTheListGrowsAndShrink
         while (window.bar.getHeight() > ProductListToolbar::idleHeight)
         {
             window.bar.timerCallback (ProductListToolbar::shrinkTimer);
-            furthest = std::max (furthest, std::abs (onWindow ("1022") - at));
+            furthest = std::max (furthest, std::abs (off()));
         }
 
-        EXPECT_EQ (furthest, 0) << "pixels the row moved at one of the steps";
+        EXPECT_EQ (furthest, 0) << "pixels the rows were off at one of the steps";
+        EXPECT_EQ (onWindow ("1022"), at);
         EXPECT_EQ (window.viewport.getViewPositionY(), top.getY()) << "the view is back where it was";
 
         window.viewport.setViewedComponent (nullptr, false);
