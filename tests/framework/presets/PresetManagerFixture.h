@@ -2,12 +2,14 @@
 
 #include "PresetFixture.h"
 
+#include "dialogs/SafeMsgDialog.h"
 #include "framework/component/GuiManager.h"
 #include "framework/component/ZTCore.h"
 #include "framework/modular/midi/ControlMappingManager.h"
 #include "framework/modular/midi/MPEMappingManager.h"
 #include "framework/presets/PresetManager.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,6 +160,33 @@ struct PresetManagerFixture : PresetFixture
         const bool loaded = manager().LoadPresetAtIndex (manager().FindPresetIndexByDisplayName (displayName));
         settle();
         return loaded;
+    }
+
+    /** A click that deletes or restores a listed preset, and the preset it is made on. */
+    struct EditClick
+    {
+        const char* what;
+        const char* category;
+        const char* name;
+        juce::File file;
+        std::function<void (const PresetInfo&)> click;
+    };
+
+    /** Writes and lists a user preset and an edited factory preset; the delete of the one and the
+        factory restore of the other, each answered Yes. */
+    std::vector<EditClick> deleteAndRestoreClicks()
+    {
+        writePreset (factoryRoot(), "Synths/Leads/Saw");
+        const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");
+        const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
+        scan();
+
+        return {
+            { "a delete", "Pads", "Soft", own,
+              [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("del_preset", SafeMsgDialog::yesResult, p.presetID)); } },
+            { "a factory restore", "Leads", "Saw", edited,
+              [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("restore_factory", SafeMsgDialog::yesResult, p.collection)); } },
+        };
     }
 
     /** The pitch bend range a preset file holds (-1 without a file): the part of the sound the

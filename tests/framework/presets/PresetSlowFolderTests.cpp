@@ -54,18 +54,7 @@ struct PresetSlowFolder : PresetManagerFixture
 
 TEST_F (PresetSlowFolder, ADeleteOrRestoreClickedAfterASaveStandsWhateverTheDiskAnswersFirst)
 {
-    writePreset (factoryRoot(), "Synths/Leads/Saw");
-    const auto edited = writePreset (userRoot(), "Synths/Leads/Saw");   // an edited factory preset
-    const auto own = writePreset (userRoot(), "User Presets/Pads/Soft");
-    scan();
-
-    struct Case { const char* what; const char* category; const char* name; juce::File file; std::function<void (const PresetInfo&)> click; };
-    const Case cases[] {
-        { "a delete", "Pads", "Soft", own,
-          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("del_preset", SafeMsgDialog::yesResult, p.presetID)); } },
-        { "a factory restore", "Leads", "Saw", edited,
-          [this] (const PresetInfo& p) { EXPECT_TRUE (manager().DialogResult ("restore_factory", SafeMsgDialog::yesResult, p.collection)); } },
-    };
+    const auto cases = deleteAndRestoreClicks();
 
     for (const auto& c : cases)
     {
