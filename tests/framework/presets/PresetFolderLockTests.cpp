@@ -3,6 +3,7 @@
 // never lands once the lock is let go, and a link planted under the lock file's name is never
 // followed. Then the recents two copies played merge by time.
 #include "OtherLockHolder.h"
+#include "support/OtherCopy.h"
 #include "PresetFixture.h"
 
 #include <cstdlib>
@@ -363,16 +364,15 @@ TEST_F (PresetFolderLock, APresetTheOtherCopyPlayedAgainKeepsItsLaterTime)
 
     // The other copy plays Warm again, later than this one plays Cold.
     {
-        juce::ChildProcess other;
         ::setenv (otherCopyVariable, "1", 1);
-        ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                      "--gtest_also_run_disabled_tests",
-                                                      "--gtest_filter=PresetOtherCopy.DISABLED_PlaysWarmAgain" }));
+        OtherCopy other ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                           "--gtest_also_run_disabled_tests", "--gtest_filter=PresetOtherCopy.DISABLED_PlaysWarmAgain" },
+                         juce::File::createTempFile (".log"));
         ::unsetenv (otherCopyVariable);
-        const auto output = other.readAllProcessOutput();
-        ASSERT_TRUE (other.waitForProcessToFinish (60000));
-        ASSERT_EQ (other.getExitCode(), 0u) << output;
-        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        ASSERT_TRUE (other.started());
+        ASSERT_TRUE (other.waitForEnd (60000)) << other.output();
+        ASSERT_EQ (other.exitCode(), 0) << other.output();
+        ASSERT_TRUE (other.output().contains ("[  PASSED  ] 1 test")) << other.output();
     }
 
     database().SetClock ([] { return secondPlay; });

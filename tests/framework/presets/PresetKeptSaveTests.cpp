@@ -5,6 +5,7 @@
 #include "OtherLockHolder.h"
 #include "StallingDisk.h"
 #include "store/ZTInternet.h"
+#include "support/OtherCopy.h"
 #include "support/StalledPaths.h"
 
 #include <cstdlib>
@@ -67,15 +68,23 @@ struct PresetKeptSaves : PresetManagerFixture
     {
         ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
         ::setenv (variable, value.toRawUTF8(), 1);
-        juce::ChildProcess otherCopy;
-        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                                  "--gtest_filter=" + test });
+        runTestToItsEnd (test);
         ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
         ::unsetenv (variable);
-        ASSERT_TRUE (started);
-        const auto output = otherCopy.readAllProcessOutput();
-        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
-        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
+    /** Runs one test of this program in a process of its own with this environment, its output
+        to a file, and fails unless that test passed. This copy's messages are handled meanwhile,
+        and a copy that has not ended after a few minutes (a wait far past any bound of its own)
+        is ended and fails the test with what it wrote, rather than holding this one forever. */
+    void runTestToItsEnd (const juce::String& test)
+    {
+        OtherCopy otherCopy ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--gtest_filter=" + test },
+                             root.root().getNonexistentChildFile ("other-copy", ".log"));
+        ASSERT_TRUE (otherCopy.started());
+        ASSERT_TRUE (otherCopy.waitForEnd (3 * 90000)) << "the other copy did not end:\n" << otherCopy.output();
+        ASSERT_EQ (otherCopy.exitCode(), 0) << otherCopy.output();
+        ASSERT_TRUE (otherCopy.output().contains ("[  PASSED  ] 1 test")) << otherCopy.output();
     }
 
     /** The record of a user preset of Leads, under that name, saved to that file. */
@@ -677,16 +686,10 @@ struct PresetTwoCopies : PresetKeptSaves
         }
 
         ::setenv ("OLVANE_TEST_OTHER_COPY_PRESETS", userRoot().getFullPathName().toRawUTF8(), 1);
-        juce::ChildProcess otherCopy;
         ::setenv ("OLVANE_TEST_OTHER_COPY_SAVES", what.toRawUTF8(), 1);
-        const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                                  "--gtest_filter=PresetTwoCopies.AsTheOtherCopySaveAPresetAndQuit" });
+        runTestToItsEnd ("PresetTwoCopies.AsTheOtherCopySaveAPresetAndQuit");
         ::unsetenv ("OLVANE_TEST_OTHER_COPY_SAVES");
         ::unsetenv ("OLVANE_TEST_OTHER_COPY_PRESETS");
-        ASSERT_TRUE (started);
-        const auto output = otherCopy.readAllProcessOutput();
-        ASSERT_EQ (otherCopy.getExitCode(), 0u) << output;
-        ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     }
 
     /** The one preset of Leads beside file (not "Other"), or none. */
@@ -954,10 +957,8 @@ TEST_F (PresetTwoCopies, ADeleteOrRestoreLeavesAFileAnotherCopyChangedSinceItWas
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        manager().SetCurrentCollection (c.file.isAChildOf (userRoot().getChildFile ("User Presets")) ? "User Presets" : "Synths");
-        ASSERT_TRUE (loadListed (c.category, c.name));
+        ASSERT_TRUE (loadForClick (c));
         const auto clicked = manager().GetCurrentPreset();
-        ASSERT_EQ (clicked.location, c.file.getFullPathName());
 
         // Another copy saves it after this one loaded it; then the user here deletes or restores.
         writeBend (c.file, theirs);
@@ -1013,30 +1014,28 @@ TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolde
     // The other copy clicks first; its folder holds its write.
     ::setenv ("OLVANE_TEST_JOIN_ROOT", root.root().getFullPathName().toRawUTF8(), 1);
     ::setenv ("OLVANE_TEST_OTHER_COPY_HELD", juce::String (others).toRawUTF8(), 1);
-    // Its output is let go (nobody reads it while it runs); its exit code tells how it ended.
-    juce::ChildProcess otherCopy;
-    const auto started = otherCopy.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                              "--gtest_filter=PresetTwoCopies.AsTheOtherCopySaveWhileItsWriteIsHeld" }, 0);
+    // Its output goes to a file; its exit code tells how it ended.
+    OtherCopy otherCopy ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                           "--gtest_filter=PresetTwoCopies.AsTheOtherCopySaveWhileItsWriteIsHeld" },
+                         root.root().getNonexistentChildFile ("other-copy", ".log"));
     ::unsetenv ("OLVANE_TEST_JOIN_ROOT");
     ::unsetenv ("OLVANE_TEST_OTHER_COPY_HELD");
-    ASSERT_TRUE (started);
+    ASSERT_TRUE (otherCopy.started());
     const auto go = root.root().getChildFile ("go");
 
-    // Whatever fails below, the other copy is let go, and ended if it does not end.
+    // Whatever fails below, the other copy is let go; one that does not end is ended with it.
     struct LetGo
     {
-        juce::ChildProcess& process;
+        OtherCopy& process;
         juce::File go;
         ~LetGo()
         {
             go.create();
-
-            if (! process.waitForProcessToFinish (waitMs))
-                process.kill();
+            process.waitForEnd (waitMs);
         }
     } letGo { otherCopy, go };
     ASSERT_TRUE (EventRecorder::pumpUntil ([&] { return root.root().getChildFile ("held").exists() || ! otherCopy.isRunning(); }, waitMs));
-    ASSERT_TRUE (otherCopy.isRunning()) << "the other copy ended before its write was held: " << (int) otherCopy.getExitCode();
+    ASSERT_TRUE (otherCopy.isRunning()) << "the other copy ended before its write was held: " << otherCopy.output();
 
     // This copy's later Ctrl+S is written and told so while the other one's still waits.
     const auto savedBefore = linesSaying ("SavePreset() saved");
@@ -1045,11 +1044,11 @@ TEST_F (PresetTwoCopies, ALaterSaveNeverWaitsForAnotherCopysEarlierWriteTheFolde
     const bool answered = EventRecorder::pumpUntil ([&] { return ! manager().IsSaving() && ! manager().IsWaitingForDisk()
                                                                  && log.containsSubstring ("SavePreset() "); }, waitMs);
     ASSERT_TRUE (go.create().wasOk());
-    ASSERT_TRUE (otherCopy.waitForProcessToFinish (waitMs));
+    ASSERT_TRUE (otherCopy.waitForEnd (waitMs)) << otherCopy.output();
     ASSERT_TRUE (answered);
     EXPECT_EQ (linesSaying ("SavePreset() saved"), savedBefore + 1) << log.getLines().joinIntoString ("\n");
     EXPECT_FALSE (log.contains ("SavePreset() not saved"));
-    ASSERT_EQ (otherCopy.getExitCode(), 0u);
+    ASSERT_EQ (otherCopy.exitCode(), 0) << otherCopy.output();
 
     // The other copy's save went beside this one's.
     EXPECT_EQ (savedBend (file), mine);

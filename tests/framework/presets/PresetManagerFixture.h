@@ -189,6 +189,14 @@ struct PresetManagerFixture : PresetFixture
         };
     }
 
+    /** Loads the preset a click is made on from its collection's list, as the user does; whether
+        it is the current preset now. */
+    bool loadForClick (const EditClick& c)
+    {
+        manager().SetCurrentCollection (c.file.isAChildOf (userRoot().getChildFile ("User Presets")) ? "User Presets" : "Synths");
+        return loadListed (c.category, c.name) && manager().GetCurrentPreset().location == c.file.getFullPathName();
+    }
+
     /** The pitch bend range a preset file holds (-1 without a file): the part of the sound the
         save tests change. */
     static int savedBend (const juce::File& file)

@@ -1,6 +1,7 @@
 // The user preset folder's favourites, recents and deletions are never written over unread: a
 // folder chosen while running, a load given up on, a reload meeting a click, another process.
 #include "PresetFixture.h"
+#include "support/OtherCopy.h"
 #include "StallingDisk.h"
 
 #include <cstdlib>
@@ -32,23 +33,24 @@ struct PresetSharedFolder : PresetFixture
     bool isFavourite (const juce::String& name)   { return database().IsFavorite (preset (name).presetID); }
 
     /** Starts this test binary again as the other process, running PresetOtherProcess.<test>. */
-    static bool startOtherProcess (juce::ChildProcess& other, const char* test)
+    static std::unique_ptr<OtherCopy> startOtherProcess (const char* test)
     {
         ::setenv (otherProcessVariable, "1", 1);
-        const auto started = other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                              "--gtest_also_run_disabled_tests",
-                                                              juce::String ("--gtest_filter=PresetOtherProcess.") + test });
+        auto other = std::make_unique<OtherCopy> (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                                      "--gtest_also_run_disabled_tests",
+                                                                      juce::String ("--gtest_filter=PresetOtherProcess.") + test },
+                                                  juce::File::createTempFile (".log"));
         ::unsetenv (otherProcessVariable);
-        return started;
+        return other;
     }
 
     /** Waits for the other process and tells whether its test passed. */
-    static void expectOtherProcessPassed (juce::ChildProcess& other)
+    static void expectOtherProcessPassed (OtherCopy& other)
     {
-        const auto output = other.readAllProcessOutput();
-        ASSERT_TRUE (other.waitForProcessToFinish (60000));
-        EXPECT_EQ (other.getExitCode(), 0u) << output;
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        ASSERT_TRUE (other.started());
+        ASSERT_TRUE (other.waitForEnd (60000)) << other.output();
+        EXPECT_EQ (other.exitCode(), 0) << other.output();
+        EXPECT_TRUE (other.output().contains ("[  PASSED  ] 1 test")) << other.output();
     }
 
     static void writeFactoryPresets (const juce::StringArray& names)
@@ -198,9 +200,8 @@ TEST_F (PresetSharedFolder, AnotherProcesssFavouriteAndDeletionSurviveThisOnesSa
 
     // Both processes have read the folder; the other one marks Cold, deletes Gone and saves.
     {
-        juce::ChildProcess other;
-        ASSERT_TRUE (startOtherProcess (other, "DISABLED_MarksAFavouriteAndDeletesAPreset"));
-        expectOtherProcessPassed (other);
+        const auto other = startOtherProcess ("DISABLED_MarksAFavouriteAndDeletesAPreset");
+        expectOtherProcessPassed (*other);
         ASSERT_FALSE (HasFailure());
     }
 
@@ -237,13 +238,13 @@ TEST_F (PresetSharedFolder, TwoProcessesMarkingFavouritesAtOnceLoseNone)
     database().Save (true, true);
 
     // Each process marks its half one by one, each mark a save, while the other does the same.
-    juce::ChildProcess other;
-    ASSERT_TRUE (startOtherProcess (other, "DISABLED_MarksTheSecondHalf"));
+    const auto other = startOtherProcess ("DISABLED_MarksTheSecondHalf");
+    ASSERT_TRUE (other->started());
 
     for (int i = 0; i < 8; ++i)
         database().SetFavorite (preset (names[i]).presetID, true);
 
-    expectOtherProcessPassed (other);
+    expectOtherProcessPassed (*other);
     destroyDatabase();
     database().Load();
 

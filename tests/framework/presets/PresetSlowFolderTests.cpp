@@ -59,10 +59,8 @@ TEST_F (PresetSlowFolder, ADeleteOrRestoreClickedAfterASaveStandsWhateverTheDisk
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        manager().SetCurrentCollection (c.file.isAChildOf (userRoot().getChildFile ("User Presets")) ? "User Presets" : "Synths");
-        ASSERT_TRUE (loadListed (c.category, c.name));
+        ASSERT_TRUE (loadForClick (c));
         const auto clicked = manager().GetCurrentPreset();
-        ASSERT_EQ (clicked.location, c.file.getFullPathName());
 
         // The save's first look at the disk is held until the later click has done its work.
         struct Gate { std::mutex mutex; std::condition_variable changed; bool reached = false, open = false; };
